@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace localapi {
+
+// One SQLite value: NULL, integer, real or text/blob bytes.
+using DbValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+
+struct DbRow
+{
+    std::vector<DbValue> values;
+
+    bool isNull(size_t i) const { return std::holds_alternative<std::nullptr_t>(values.at(i)); }
+    std::string text(size_t i) const;
+    std::optional<std::string> optText(size_t i) const;
+    std::int64_t integer(size_t i) const;
+    double real(size_t i) const;
+};
+
+// The server's store. Every statement runs under one lock, with bound
+// parameters only.
+class Db
+{
+public:
+    explicit Db(const std::string &path);
+    ~Db();
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    void execScript(const std::string &sql);
+    std::vector<DbRow> query(const std::string &sql, const std::vector<DbValue> &params = {});
+    std::optional<DbRow> one(const std::string &sql, const std::vector<DbValue> &params = {});
+    std::int64_t run(const std::string &sql, const std::vector<DbValue> &params = {}); // rows changed
+
+    std::recursive_mutex &mutex() { return m_mutex; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::recursive_mutex m_mutex;
+};
+
+} // namespace localapi

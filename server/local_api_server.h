@@ -1,0 +1,97 @@
+#pragma once
+
+// A local stand-in for the cloud service: speaks its REST API over real HTTP on
+// loopback, keeps its state in SQLite, and lets tests script answers per route
+// (status, body, headers, delay, dropped connection) and read a request log.
+
+#include <boost/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace localapi {
+
+struct Options
+{
+    std::string host = "127.0.0.1"; // loopback only
+    int port = 0;                    // 0 picks a free port
+    std::string dbPath = ":memory:";
+    std::chrono::seconds accessTokenLifetime{3600};
+    std::chrono::seconds refreshTokenLifetime{60 * 60 * 24 * 60};
+    bool testControl = false; // serve /__test/* (script, log, reset) over HTTP
+    bool quiet = false;       // no log lines on stderr
+};
+
+// A scripted answer for requests whose method and path match. path is exact,
+// or a prefix when it ends in '*'. status 0 runs the real handler (after delay).
+struct ScriptedAnswer
+{
+    std::string method = "*";
+    std::string path;
+    int status = 0;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::chrono::milliseconds delay{0};
+    bool drop = false; // close the connection without a complete answer
+    int times = 1;     // how many requests it answers; -1 for all
+};
+
+struct LoggedRequest
+{
+    std::string method;
+    std::string path;  // decoded path
+    std::string query; // raw query text
+    std::map<std::string, std::string> headers; // lower-case names
+    std::string body;
+    std::vector<std::string> segments; // decoded path segments
+
+    std::optional<std::string> header(const std::string &lowerName) const;
+};
+
+class Server
+{
+public:
+    explicit Server(Options options = {});
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    // Binds and serves on a thread of its own; returns the port.
+    int start();
+    void stop();
+    int port() const;
+    std::string baseUrl() const;
+
+    // Scripted answers are matched in the order they were added.
+    void script(ScriptedAnswer answer);
+    void clearScripts();
+    std::vector<LoggedRequest> requestLog() const;
+    std::vector<LoggedRequest> requests(const std::string &method, const std::string &path) const;
+    void clearLog();
+
+    // Accounts. Returns the new user's id.
+    std::string createUser(const std::string &email, const std::string &password, bool emailVerified = true);
+    void seedDemo(const std::string &email, const std::string &password);
+    // Stores media bytes owned by a user; returns the media id.
+    std::string addMedia(const std::string &ownerId, const std::string &contentType, const std::string &bytes);
+    // Runs SQL directly against the store (test set-up).
+    void exec(const std::string &sql);
+    // A sign-in answer {user, access_token, refresh_token} for an account, as
+    // a successful sign-in would give.
+    std::string signInAnswer(const std::string &email);
+    std::string userId(const std::string &email);
+    // Expires every access token (the next authorised call gets 401).
+    void expireAccessTokens();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace localapi

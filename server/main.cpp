@@ -1,0 +1,82 @@
+// kestrovane-local-api: the local stand-in for the cloud service.
+//   kestrovane-local-api [--port 8025] [--db FILE] [--seed-demo] [--demo-email E] [--demo-password P]
+//                        [--access-ttl SECONDS] [--test-control] [--quiet]
+
+#include "local_api_server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int)
+{
+    g_stop = 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    localapi::Options options;
+    options.port = 8025;
+    bool seedDemo = false;
+    std::string demoEmail = "demo@kestrovane.local";
+    std::string demoPassword = std::getenv("KESTROVANE_DEMO_PASSWORD") ? std::getenv("KESTROVANE_DEMO_PASSWORD")
+                                                                      : "kestrovane-demo";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--port")
+            options.port = std::stoi(next());
+        else if (arg == "--db")
+            options.dbPath = next();
+        else if (arg == "--seed-demo")
+            seedDemo = true;
+        else if (arg == "--demo-email")
+            demoEmail = next();
+        else if (arg == "--demo-password")
+            demoPassword = next();
+        else if (arg == "--access-ttl")
+            options.accessTokenLifetime = std::chrono::seconds(std::stoi(next()));
+        else if (arg == "--test-control")
+            options.testControl = true;
+        else if (arg == "--quiet")
+            options.quiet = true;
+        else {
+            std::fprintf(stderr, "unknown argument: %s\n", arg.c_str());
+            return 2;
+        }
+    }
+
+    try {
+        localapi::Server server(options);
+        if (seedDemo)
+            server.seedDemo(demoEmail, demoPassword);
+        server.start();
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        std::fprintf(stderr, "local API server on %s (database %s)\n", server.baseUrl().c_str(), options.dbPath.c_str());
+        if (seedDemo)
+            std::fprintf(stderr, "demo account: %s\n", demoEmail.c_str());
+        while (!g_stop)
+            pause();
+        server.stop();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "local API server: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// Settings of the deployment, in one place. Each has a built-in default and
+// can be overridden by an environment variable (tests and the run script point
+// everything at loopback):
+//   KESTROVANE_API_BASE_URL, KESTROVANE_HOSTED_WEB_HOSTS (comma-separated),
+//   KESTROVANE_PUBLIC_SITE_URL, KESTROVANE_SERVICE_DOMAIN, KESTROVANE_FLAG_IMAGE_HOST.
+struct Deployment
+{
+    QString defaultApiBaseUrl;   // https origin without a trailing slash
+    QStringList hostedWebHosts;  // API host, web host and bare domain of the service
+    QString publicSiteUrl;       // public web site (browser sign-in callback, public links)
+    QString serviceDomain;
+    QString flagImageHost;
+
+    // The settings in effect: defaults overridden by the environment.
+    static const Deployment &current();
+    // Re-reads the environment (tests change it between cases).
+    static void reload();
+};
+
+// The API base URL for an application started from appBase (on the desktop a
+// local file address): the app's own origin when it is served from one of the
+// service's hosts, else the deployment's API base URL.
+QString resolveApiBase(const QUrl &appBase);
+// resolveApiBase for the running application.
+QString resolveCompiledApiBase();
+bool isHostedKestrovaneHost(const QString &host);
+QString resolveCompiledPublicSiteUrl();

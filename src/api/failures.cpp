@@ -1,0 +1,130 @@
+#include "api/failures.h"
+
+#include "api/api_exception.h"
+#include "api/deployment.h"
+#include "api/json.h"
+#include "l10n/ui_copy.h"
+
+#include <QUrl>
+
+#include <array>
+#include <cmath>
+
+bool isTransientNetworkText(const QString &text)
+{
+    static const std::array<QLatin1String, 12> fragments = {
+        QLatin1String("socket"),
+        QLatin1String("clientexception"),
+        QLatin1String("connection refused"),
+        QLatin1String("connection abort"),
+        QLatin1String("connection closed"),
+        QLatin1String("connection reset"),
+        QLatin1String("failed host lookup"),
+        QLatin1String("network is unreachable"),
+        QLatin1String("timed out"),
+        QLatin1String("timeout"),
+        QLatin1String("geweigerd"),
+        QLatin1String("verbinding"),
+    };
+    const QString lower = text.toLower();
+    for (const QLatin1String &fragment : fragments) {
+        if (lower.contains(fragment))
+            return true;
+    }
+    return false;
+}
+
+bool isTransientNetworkError(const std::exception &error)
+{
+    return isTransientNetworkText(QString::fromUtf8(error.what()));
+}
+
+QString humanizeApiError(const std::exception &error)
+{
+    if (const auto *api = dynamic_cast<const ApiException *>(&error))
+        return api->message();
+    if (isTransientNetworkError(error)) {
+        const QString host = QUrl(resolveCompiledApiBase()).host().toLower();
+        if (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost"))
+            return UiCopy::t("errorServerLocal");
+        return UiCopy::t("errorServer");
+    }
+    return UiCopy::t("errorLoginFailed");
+}
+
+QString humanizeApiError(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return humanizeApiError(e);
+    } catch (...) {
+    }
+    return UiCopy::t("errorLoginFailed");
+}
+
+std::optional<int> retryAfterSeconds(const HttpResponse &response)
+{
+    boost::system::error_code ec;
+    const boost::json::value body = boost::json::parse(
+        boost::json::string_view(response.body.constData(), size_t(response.body.size())), ec);
+    if (!ec && body.is_object()) {
+        if (const boost::json::value *member = body.get_object().if_contains("retry_after_s")) {
+            if (member->is_number()) {
+                const double seconds = member->to_number<double>();
+                if (std::isfinite(seconds) && std::fabs(seconds) < 2e9)
+                    return int(std::round(seconds)); // halves away from zero
+            } else if (member->is_string()) {
+                bool ok = false;
+                const int seconds = json::toQString(member->get_string()).trimmed().toInt(&ok);
+                if (ok)
+                    return seconds;
+            }
+        }
+    }
+    std::optional<QByteArray> header = response.headerExact("retry-after");
+    if (!header)
+        header = response.headerExact("Retry-After");
+    if (!header)
+        header = response.header("retry-after");
+    if (header) {
+        bool ok = false;
+        const int seconds = header->trimmed().toInt(&ok);
+        if (ok)
+            return seconds;
+    }
+    return std::nullopt;
+}
+
+QString rateLimitWaitMessage(int seconds)
+{
+    return UiCopy::t("rateLimited", {{"wait", formatWait(seconds)}});
+}
+
+QString formatWait(int seconds)
+{
+    seconds = std::max(seconds, 1);
+    if (seconds < 60) {
+        return seconds == 1 ? UiCopy::t("waitSecondOne")
+                            : UiCopy::t("waitSeconds", {{"count", QString::number(seconds)}});
+    }
+    if (seconds < 3600) {
+        const int minutes = (seconds + 59) / 60;
+        return minutes == 1 ? UiCopy::t("waitMinuteOne")
+                            : UiCopy::t("waitMinutes", {{"count", QString::number(minutes)}});
+    }
+    int hours = seconds / 3600;
+    int minutes = (seconds % 3600 + 59) / 60;
+    if (minutes == 60) {
+        ++hours;
+        minutes = 0;
+    }
+    const QString hoursText = hours == 1 ? UiCopy::t("waitHourOne")
+                                         : UiCopy::t("waitHours", {{"count", QString::number(hours)}});
+    if (minutes == 0)
+        return hoursText;
+    const QString minutesText = minutes == 1 ? UiCopy::t("waitMinuteOne")
+                                             : UiCopy::t("waitMinutes", {{"count", QString::number(minutes)}});
+    return UiCopy::t("waitJoin", {{"hours", hoursText}, {"minutes", minutesText}});
+}

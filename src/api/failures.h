@@ -1,0 +1,27 @@
+#pragma once
+
+#include "api/http_client.h"
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+// Turns any thrown failure into the text to show: an ApiException's own message,
+// the unreachable-server texts for transport failures, else the generic text.
+QString humanizeApiError(const std::exception &error);
+QString humanizeApiError(std::exception_ptr error);
+
+// Whether a failure looks like a transport problem (no connection, time-out, ...).
+bool isTransientNetworkError(const std::exception &error);
+bool isTransientNetworkText(const QString &text);
+
+// The retry delay a 429 answer names, from its JSON "retry_after_s" or the
+// Retry-After header; nothing when it names none.
+std::optional<int> retryAfterSeconds(const HttpResponse &response);
+
+// "Too many attempts. You can try again in {wait}."
+QString rateLimitWaitMessage(int seconds);
+
+// A wait in words: "59 seconds", "2 minutes", "1 hour and 1 minute".
+QString formatWait(int seconds);

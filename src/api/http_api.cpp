@@ -1,0 +1,266 @@
+#include "api/http_api.h"
+
+#include "api/api_exception.h"
+#include "api/deployment.h"
+#include "api/video_file_cache.h"
+#include "l10n/ui_copy.h"
+#include "offline/offline_engine.h"
+
+#include <QPromise>
+
+#include <stdexcept>
+
+#include <QCoro/QCoroFuture>
+
+namespace {
+
+bool nonEmpty(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+} // namespace
+
+HttpKestrovaneApi::HttpKestrovaneApi(OfflineEngine &offline, MediaBytesCache *mediaCache)
+    : m_baseUrl(resolveCompiledApiBase())
+    , m_offline(offline)
+{
+    if (mediaCache) {
+        m_mediaCache = mediaCache;
+    } else {
+        m_ownMediaCache = std::make_unique<MediaBytesCache>();
+        m_mediaCache = m_ownMediaCache.get();
+    }
+    m_http = HttpClient::installed();
+    if (!m_http) {
+        m_ownHttp = std::make_unique<HttpClient>();
+        m_http = m_ownHttp.get();
+    }
+}
+
+HttpKestrovaneApi::~HttpKestrovaneApi() = default;
+
+void HttpKestrovaneApi::throw_api(const QString &message)
+{
+    throw ApiException(message);
+}
+
+QUrl HttpKestrovaneApi::endpoint(const QString &path, const QUrlQuery &query) const
+{
+    QUrl url(m_baseUrl + path, QUrl::StrictMode);
+    if (!query.isEmpty())
+        url.setQuery(query);
+    return url;
+}
+
+QString HttpKestrovaneApi::pathSegment(const QString &id)
+{
+    // "." and ".." cannot travel as a segment: URL libraries resolve them even
+    // when encoded, and the request would reach another endpoint. No real id
+    // looks like that, and neither is an empty one.
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        throw std::invalid_argument("not a valid identifier for a request path");
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+HttpKestrovaneApi::Headers HttpKestrovaneApi::bearer(const QString &token, bool json)
+{
+    Headers headers{{"Authorization", "Bearer " + token.toUtf8()}};
+    if (json)
+        headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    return headers;
+}
+
+QString HttpKestrovaneApi::liveToken(const QString &token) const
+{
+    return nonEmpty(m_accessToken) ? *m_accessToken : token;
+}
+
+QCoro::Task<HttpResponse> HttpKestrovaneApi::send(HttpRequest request)
+{
+    return m_http->send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpKestrovaneApi::sendAuthed(QString token, SendFn sendFn, bool mayRefresh)
+{
+    HttpResponse response = co_await sendFn(liveToken(token));
+    if (response.status != 401 || !mayRefresh)
+        co_return response;
+    const bool ok = co_await refreshAccess();
+    if (!ok)
+        co_return response;
+    co_return co_await sendFn(liveToken(token));
+}
+
+QCoro::Task<HttpResponse> HttpKestrovaneApi::authedGet(QUrl url, QString token, bool mayRefresh)
+{
+    co_return co_await sendAuthed(
+        token,
+        [this, url](QString live) -> QCoro::Task<HttpResponse> {
+            HttpRequest request{.method = "GET", .url = url, .headers = bearer(live)};
+            co_return co_await send(std::move(request));
+        },
+        mayRefresh);
+}
+
+QCoro::Task<HttpResponse> HttpKestrovaneApi::authedPost(QUrl url, QString token, std::optional<QByteArray> body)
+{
+    co_return co_await sendAuthed(token, [this, url, body](QString live) -> QCoro::Task<HttpResponse> {
+        HttpRequest request{.method = "POST", .url = url, .headers = bearer(live, body.has_value())};
+        if (body)
+            request.body = *body;
+        co_return co_await send(std::move(request));
+    });
+}
+
+QCoro::Task<HttpResponse> HttpKestrovaneApi::plainPost(QUrl url, QByteArray body)
+{
+    HttpRequest request{.method = "POST", .url = url, .headers = {{"Content-Type", "application/json"}}, .body = body};
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpKestrovaneApi::plainGet(QUrl url)
+{
+    HttpRequest request{.method = "GET", .url = url};
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<bool> HttpKestrovaneApi::refreshAccess()
+{
+    if (m_refreshInFlight) {
+        // Someone else's refresh is running: wait for it instead of starting another.
+        QFuture<Session> running = *m_refreshInFlight;
+        try {
+            co_await running;
+            running.result();
+        } catch (...) {
+            co_return false;
+        }
+        co_return nonEmpty(m_accessToken);
+    }
+    if (!nonEmpty(m_refreshToken))
+        co_return false;
+
+    auto promise = std::make_shared<QPromise<Session>>();
+    promise->start();
+    m_refreshInFlight = promise->future();
+    try {
+        const Session session = co_await refresh(*m_refreshToken);
+        promise->addResult(session);
+        promise->finish();
+        m_refreshInFlight.reset();
+        co_return nonEmpty(session.accessToken);
+    } catch (...) {
+        promise->setException(std::current_exception());
+        promise->finish();
+        m_refreshInFlight.reset();
+        co_return false;
+    }
+}
+
+QCoro::Task<Session> HttpKestrovaneApi::refresh(QString refreshToken)
+{
+    boost::json::object body;
+    body["refresh_token"] = json::toJsonString(refreshToken);
+    const HttpResponse response = co_await plainPost(endpoint(QStringLiteral("/auth/refresh")), json::serialize(body));
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errSessionExpired"), response.status);
+    const Session session = sessionFromBody(response.body);
+    co_return co_await hydrateSession(session, /*insideRefresh=*/true);
+}
+
+QCoro::Task<Session> HttpKestrovaneApi::hydrateSession(Session session, bool insideRefresh)
+{
+    if (!nonEmpty(session.accessToken))
+        co_return session;
+    try {
+        // The profile that completes a refresh must not wait on that same
+        // refresh when it is answered 401: it then counts as a failed step.
+        const ProfileMe profile = co_await fetchProfile(*session.accessToken, !insideRefresh);
+        Session completed = session.withProfile(profile);
+        rememberSession(completed);
+        co_return completed;
+    } catch (...) {
+        co_return session;
+    }
+}
+
+void HttpKestrovaneApi::rememberSession(const Session &session)
+{
+    if (nonEmpty(session.accessToken))
+        m_accessToken = session.accessToken;
+    if (nonEmpty(session.refreshToken))
+        m_refreshToken = session.refreshToken;
+    const QString key = session.accountKey();
+    if (!key.isEmpty()) {
+        [[maybe_unused]] auto started = m_offline.setAccount(key); // runs on; not awaited
+        m_mediaCache->setAccountKey(key);
+        videoFileCache().setAccountKey(key);
+    }
+    if (onSessionChanged)
+        onSessionChanged(session);
+}
+
+Session HttpKestrovaneApi::sessionFromBody(const QByteArray &body)
+{
+    const boost::json::object answer = json::parseObject(body);
+    const boost::json::value *user = answer.if_contains("user");
+    if (!user || !user->is_object())
+        throw json::JsonTypeError("sign-in answer without a user object");
+    const boost::json::value *access = answer.if_contains("access_token");
+    if (!access || !access->is_string())
+        throw json::JsonTypeError("sign-in answer without an access token");
+    const std::optional<QString> refresh = json::optString(answer, "refresh_token");
+    Session session = sessionFromUser(user->get_object(), json::toQString(access->get_string()), refresh);
+    rememberSession(session);
+    return session;
+}
+
+QCoro::Task<ProfileMe> HttpKestrovaneApi::getProfile(QString accessToken)
+{
+    co_return co_await fetchProfile(std::move(accessToken), true);
+}
+
+QCoro::Task<ProfileMe> HttpKestrovaneApi::fetchProfile(QString accessToken, bool mayRefresh)
+{
+    const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/me/profile")), accessToken, mayRefresh);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errProfileLoad"));
+    co_return co_await profileFromBody(accessToken, response.body, mayRefresh);
+}
+
+QCoro::Task<ProfileMe> HttpKestrovaneApi::profileFromBody(QString token, QByteArray body, bool mayRefresh)
+{
+    ProfileMe profile = ProfileMe::fromJson(json::parseObject(body));
+    if (profile.avatarMediaId && !profile.avatarMediaId->isEmpty()) {
+        const std::optional<QByteArray> bytes =
+            co_await fetchMediaBytes(token, *profile.avatarMediaId, QStringLiteral("thumb"), mayRefresh);
+        profile = profile.copyWith(bytes);
+    }
+    co_return profile;
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::getMediaBytes(QString accessToken, QString mediaId,
+                                                                        QString variant)
+{
+    co_return co_await fetchMediaBytes(std::move(accessToken), std::move(mediaId), std::move(variant), true);
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::fetchMediaBytes(QString accessToken, QString mediaId,
+                                                                          QString variant, bool mayRefresh)
+{
+    const bool cached = MediaBytesCache::isCachedVariant(variant);
+    if (cached) {
+        if (std::optional<QByteArray> bytes = m_mediaCache->get(mediaId, variant))
+            co_return bytes;
+    }
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("variant"), variant);
+    const QUrl url = endpoint(QStringLiteral("/media/") + pathSegment(mediaId) + QStringLiteral("/content"), query);
+    const HttpResponse response = co_await authedGet(url, accessToken, mayRefresh);
+    if (response.status != 200 || response.body.isEmpty())
+        co_return std::nullopt;
+    if (cached)
+        m_mediaCache->put(mediaId, variant, response.body);
+    co_return response.body;
+}

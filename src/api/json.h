@@ -1,0 +1,81 @@
+#pragma once
+
+// The one JSON reader layer of the client. Records read the server's answers
+// through these functions, so every record treats missing, null and mistyped
+// members the same way:
+//  - a missing member and a JSON null give the field's default;
+//  - a member of another JSON kind makes the record unreadable (JsonTypeError);
+//  - a flag is true only for the JSON value true (flagOn);
+//  - identifiers that may arrive as numbers are read in their text form;
+//  - lists of sub-records skip elements that are not objects.
+
+#include <boost/json.hpp>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace json {
+
+namespace bj = boost::json;
+
+// A member of the wrong JSON kind, or an answer that is not the JSON expected.
+class JsonTypeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses text as JSON; throws JsonTypeError when it is not JSON.
+bj::value parse(const QByteArray &text);
+// Parses text that must be a JSON object.
+bj::object parseObject(const QByteArray &text);
+// The value as an object, or JsonTypeError.
+const bj::object &asObject(const bj::value &value, std::string_view what = "answer");
+
+// The member, or nullptr when it is missing or null.
+const bj::value *member(const bj::object &object, std::string_view key);
+
+QString toQString(bj::string_view text);
+bj::string toJsonString(const QString &text);
+
+// Strict readers: missing or null give the default or nothing; another kind throws.
+std::optional<QString> optString(const bj::object &object, std::string_view key);
+QString stringOr(const bj::object &object, std::string_view key, const QString &fallback = {});
+bool boolOr(const bj::object &object, std::string_view key, bool fallback = false);
+// An integer member: 12 reads, 12.0 and "12" do not.
+std::optional<qint64> optInt(const bj::object &object, std::string_view key);
+qint64 intOr(const bj::object &object, std::string_view key, qint64 fallback = 0);
+// Any JSON number with its fraction dropped (2.0 and 2.9 give 2).
+std::optional<qint64> optTruncatedInt(const bj::object &object, std::string_view key);
+// Any JSON number as a real.
+std::optional<double> optNumber(const bj::object &object, std::string_view key);
+// An identifier: a text, or a number read in its text form.
+std::optional<QString> optId(const bj::object &object, std::string_view key);
+// A list of texts; non-text elements make the record unreadable.
+QStringList stringList(const bj::object &object, std::string_view key);
+// The object members of a list member; non-object elements are skipped.
+std::vector<const bj::object *> objectList(const bj::object &object, std::string_view key);
+// The member as an object, or nullptr when missing or null; another kind throws.
+const bj::object *optObject(const bj::object &object, std::string_view key);
+
+// Tolerant readers shared by every record.
+// A non-empty text parsed leniently as ISO-8601; anything else gives nothing.
+std::optional<QDateTime> jsonDate(const bj::value *value);
+// null stays null; a number becomes a real; a text is parsed, and a text that
+// is not a number makes the record unreadable.
+std::optional<double> jsonDouble(const bj::value *value);
+// True only when flags is an object and its member is exactly true.
+bool flagOn(const bj::value *flags, std::string_view name);
+// The "detail" member of a JSON object body as text; empty otherwise.
+QString jsonDetail(const QByteArray &body);
+
+// Compact serialisation of a value, as UTF-8 bytes.
+QByteArray serialize(const bj::value &value);
+
+} // namespace json

@@ -1,0 +1,106 @@
+#pragma once
+
+// Test helpers: an in-process local API server on a free loopback port, the
+// API client pointed at it, and a way to run a coroutine to its end.
+
+#include "api/http_api.h"
+#include "local_api_server.h"
+#include "offline/offline_engine.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testsupport {
+
+template <typename T>
+QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error, bool &done,
+                        QEventLoop &loop)
+{
+    try {
+        result.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+
+inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, std::exception_ptr &error, bool &done, QEventLoop &loop)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+
+} // namespace testsupport
+
+// Runs a task to its end on a test event loop and gives its result, or throws
+// what it threw.
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto driver = testsupport::drive(std::move(task), result, error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void run(QCoro::Task<void> task)
+{
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    auto driver = testsupport::driveVoid(std::move(task), error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Opens the protected members of the client to tests.
+class TestApi : public HttpKestrovaneApi
+{
+public:
+    using HttpKestrovaneApi::HttpKestrovaneApi;
+    using HttpKestrovaneApi::authedGet;
+    using HttpKestrovaneApi::authedPost;
+    using HttpKestrovaneApi::rememberSession;
+    using HttpKestrovaneApi::sendAuthed;
+    using HttpKestrovaneApi::sessionFromBody;
+};
+
+class LocalServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Signs the demo user in on the server and hands the answer to the client,
+    // as a password sign-in does before the profile step.
+    Session signIn();
+
+    static constexpr const char *demoEmail = "diver@example.test";
+    static constexpr const char *demoPassword = "correct horse battery";
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<localapi::Server> server;
+    std::unique_ptr<OfflineEngine> offline;
+    std::unique_ptr<MediaBytesCache> mediaCache;
+    std::unique_ptr<TestApi> api;
+};
