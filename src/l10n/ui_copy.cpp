@@ -40,9 +40,20 @@ std::string_view textAt(int language, long index)
 
 QString fill(QString text, UiCopy::Params params)
 {
+    // The needle "{name}" is built on the stack: a lookup allocates only for
+    // the text it returns.
+    char16_t needle[66];
     for (const auto &[name, value] : params) {
-        const QString placeholder = QLatin1Char('{') + QLatin1String(name.data(), qsizetype(name.size())) + QLatin1Char('}');
-        text.replace(placeholder, value);
+        if (name.size() > 64)
+            continue;
+        qsizetype length = 0;
+        needle[length++] = u'{';
+        for (char c : name)
+            needle[length++] = char16_t(static_cast<unsigned char>(c));
+        needle[length++] = u'}';
+        const QStringView placeholder(needle, length);
+        if (text.contains(placeholder))
+            text.replace(reinterpret_cast<const QChar *>(needle), length, value.constData(), value.size());
     }
     return text;
 }
