@@ -402,15 +402,10 @@ QString formatCurrencyAmount(const QString &currencyCode, double amount)
 
 std::optional<double> parseLocaleNumber(const QString &input)
 {
-    const QString trimmed = input.trimmed();
-    if (trimmed.isEmpty())
+    QString text = input.trimmed();
+    if (text.isEmpty())
         return std::nullopt;
-    QString text;
-    text.reserve(trimmed.size());
-    for (QChar c : trimmed) {
-        if (c != u' ' && c != QChar(0x00A0) && c != QChar(0x202F))
-            text.append(c);
-    }
+    text.removeIf([](QChar c) { return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F); });
     if (text.startsWith(QChar(0x2212)))
         text[0] = QLatin1Char('-');
 
