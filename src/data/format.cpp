@@ -315,7 +315,14 @@ QLocale numberLocale()
     const QString name = systemLocaleName();
     if (name.isEmpty())
         return QLocale::system();
-    return qtLocaleFor(canonicalizedLocale(name));
+    // Lists format thousands of numbers: look the locale up once per name.
+    static QString cachedName;
+    static QLocale cached;
+    if (name != cachedName) {
+        cached = qtLocaleFor(canonicalizedLocale(name));
+        cachedName = name;
+    }
+    return cached;
 }
 
 QString syncSystemLocale(const QString &localeName)

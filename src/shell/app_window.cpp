@@ -60,6 +60,12 @@ AppWindow::AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &
     m_backdrop->lower();
 }
 
+AppWindow::~AppWindow()
+{
+    // The child widgets hold on to the controllers: they go first.
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+}
+
 void AppWindow::resizeEvent(QResizeEvent *event)
 {
     m_backdrop->setGeometry(rect());

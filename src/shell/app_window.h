@@ -22,6 +22,7 @@ class AppWindow : public QWidget
     Q_OBJECT
 public:
     AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &settings, QWidget *parent = nullptr);
+    ~AppWindow() override;
 
     ThemeController &theme() { return m_theme; }
     LanguageController &languages() { return m_languages; }

@@ -71,43 +71,47 @@ QString optionKey(UiLanguage language)
 
 } // namespace
 
-// A choice chip: a rounded label, filled and ticked while selected.
+// A choice chip: a rounded label, filled and ticked while selected. It is
+// checkable so that assistive tools announce the selection, but only the
+// picker changes that state: choosing the selected chip again keeps it.
 class LanguageChip : public QAbstractButton
 {
 public:
     explicit LanguageChip(QWidget *parent)
         : QAbstractButton(parent)
     {
+        setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
     }
 
     void setSelected(bool selected)
     {
-        m_selected = selected;
-        setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+        setChecked(selected);
         updateGeometry();
         update();
     }
-    bool isSelected() const { return m_selected; }
 
     QSize sizeHint() const override
     {
         const int textWidth = fontMetrics().horizontalAdvance(text());
-        return {textWidth + 2 * kPadding + (m_selected ? kCheck + 8 : 0), 32};
+        return {textWidth + 2 * kPadding + (isChecked() ? kCheck + 8 : 0), 32};
     }
 
 protected:
+    void nextCheckState() override { }
+
     void paintEvent(QPaintEvent *) override
     {
+        const bool selected = isChecked();
         const VelkoSurfaces surfaces = VelkoSurfaces::of(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        QColor fill = m_selected ? surfaces.accent : surfaces.chipFill;
-        if (m_selected)
+        QColor fill = selected ? surfaces.accent : surfaces.chipFill;
+        if (selected)
             fill.setAlphaF(0.22f);
         painter.fillPath(shape, fill);
         if (underMouse() || hasFocus()) {
@@ -115,9 +119,9 @@ protected:
             state.setAlphaF(isDown() ? 0.12f : 0.08f);
             painter.fillPath(shape, state);
         }
-        painter.strokePath(shape, QPen(m_selected ? surfaces.accent : surfaces.panelBorder, 1));
+        painter.strokePath(shape, QPen(selected ? surfaces.accent : surfaces.panelBorder, 1));
         QRect content = rect().adjusted(kPadding, 0, -kPadding, 0);
-        if (m_selected) {
+        if (selected) {
             painter.setPen(surfaces.ink);
             painter.setFont(materialIconFont(kCheck));
             painter.drawText(
@@ -132,7 +136,6 @@ protected:
 private:
     static constexpr int kPadding = 12;
     static constexpr int kCheck = 18;
-    bool m_selected = false;
 };
 
 LanguagePicker::LanguagePicker(LanguageController &languages, Form form, QWidget *parent)

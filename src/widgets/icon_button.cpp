@@ -15,7 +15,8 @@ IconButton::IconButton(char16_t icon, int padding, QWidget *parent)
     , m_padding(padding)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Focus by keyboard only, so the focus layer never lingers after a click.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
 }

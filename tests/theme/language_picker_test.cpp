@@ -98,13 +98,17 @@ TEST_F(LanguagePickerTest, FullFormShowsChipsAndReChoosingTheCurrentOneStillCoun
     EXPECT_TRUE(french->isVisible());
 
     QSignalSpy chosen(&picker, &LanguagePicker::languageChosen);
+    EXPECT_TRUE(system->isChecked());
     QTest::mouseClick(system, Qt::LeftButton);
     EXPECT_EQ(chosen.count(), 1);
+    EXPECT_TRUE(system->isChecked());
     EXPECT_TRUE(m_languages.isExplicit());
     EXPECT_EQ(m_settings.value(QStringLiteral("app_ui_language")).toString(), QStringLiteral("system"));
     QTest::mouseClick(french, Qt::LeftButton);
     EXPECT_EQ(chosen.count(), 2);
     EXPECT_EQ(m_languages.language(), UiLanguage::Fr);
+    EXPECT_TRUE(french->isChecked());
+    EXPECT_FALSE(system->isChecked());
 
     retranslate(&picker, "fr");
     EXPECT_EQ(labels.at(0)->text(), QStringLiteral("Langue"));
