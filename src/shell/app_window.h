@@ -1,20 +1,47 @@
 #pragma once
 
+#include "l10n/language_controller.h"
+#include "theme/theme_controller.h"
+
 #include <QWidget>
 
+class AtmosphereBackdrop;
+class GlassPanel;
 class HttpKestrovaneApi;
+class LanguagePicker;
 class OfflineEngine;
 class QLabel;
+class QSettings;
+class ThemeToggle;
 
-// The one top-level window of the application.
+// The one top-level window of the application. It owns the theme and language
+// controllers: the theme is in effect for everything in the window, and a new
+// language retranslates every open widget at once.
 class AppWindow : public QWidget
 {
     Q_OBJECT
 public:
-    AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QWidget *parent = nullptr);
+    AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &settings, QWidget *parent = nullptr);
+    ~AppWindow() override;
+
+    ThemeController &theme() { return m_theme; }
+    LanguageController &languages() { return m_languages; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Hands the resolved UI language to the date formatting and the text
+    // table, then has every widget set its texts again.
+    void applyLanguage();
+
     HttpKestrovaneApi &m_api;
     OfflineEngine &m_offline;
+    ThemeController m_theme;
+    LanguageController m_languages;
+    AtmosphereBackdrop *m_backdrop = nullptr;
+    GlassPanel *m_panel = nullptr;
     QLabel *m_placeholder = nullptr;
+    LanguagePicker *m_languagePicker = nullptr;
+    ThemeToggle *m_themeToggle = nullptr;
 };

@@ -1,0 +1,68 @@
+#include "theme/velko_surfaces.h"
+
+#include "theme/theme_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+VelkoSurfaces VelkoSurfaces::light()
+{
+    return {
+        .chipFill = QColor::fromRgba(0x66FFFFFF),
+        .panelFill = QColor::fromRgba(0xC9F1F6FB),
+        .panelBorder = QColor::fromRgba(0x8A6A8498),
+        .ink = QColor::fromRgba(0xFF0B1C2C),
+        .mutedInk = QColor::fromRgba(0xFF3A4E60),
+        .accent = QColor::fromRgba(0xFF0B7C72),
+        .bezelFill = QColor::fromRgba(0xB8EEF4FA),
+    };
+}
+
+VelkoSurfaces VelkoSurfaces::dark()
+{
+    return {
+        .chipFill = QColor::fromRgba(0x14101E2C),
+        .panelFill = QColor::fromRgba(0x3D101E2C),
+        .panelBorder = QColor::fromRgba(0x40D6EEFF),
+        .ink = QColor::fromRgba(0xFFE8F1F8),
+        .mutedInk = QColor::fromRgba(0xFF9BB0C3),
+        .accent = QColor::fromRgba(0xFF14B8A6),
+        .bezelFill = QColor::fromRgba(0x24101E2C),
+    };
+}
+
+VelkoSurfaces VelkoSurfaces::of(const QWidget *widget)
+{
+    if (const ThemeController *theme = ThemeScope::maybeOf(widget))
+        return theme->surfaces();
+    return light();
+}
+
+VelkoSurfaces VelkoSurfaces::lerp(const VelkoSurfaces &other, double t) const
+{
+    return {
+        .chipFill = lerpColor(chipFill, other.chipFill, t),
+        .panelFill = lerpColor(panelFill, other.panelFill, t),
+        .panelBorder = lerpColor(panelBorder, other.panelBorder, t),
+        .ink = lerpColor(ink, other.ink, t),
+        .mutedInk = lerpColor(mutedInk, other.mutedInk, t),
+        .accent = lerpColor(accent, other.accent, t),
+        .bezelFill = lerpColor(bezelFill, other.bezelFill, t),
+    };
+}
+
+QColor lerpColor(const QColor &from, const QColor &to, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    const auto channel = [t](int a, int b) { return std::clamp(int(std::lround(a + (b - a) * t)), 0, 255); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+        channel(from.alpha(), to.alpha()));
+}
+
+QColor denserPanel(const QColor &color, double lessTransparent)
+{
+    const double alpha = color.alphaF();
+    QColor result = color;
+    result.setAlphaF(float(std::clamp(alpha + lessTransparent * (1 - alpha), 0.0, 1.0)));
+    return result;
+}

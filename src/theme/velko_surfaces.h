@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+
+class QWidget;
+
+// The theme's own colours, read by almost every screen: seven roles in a fixed
+// order. Light text over photos is a copy with ink and mutedInk replaced.
+struct VelkoSurfaces
+{
+    QColor chipFill; // small tiles and stat chips
+    QColor panelFill; // default fill of glass panels
+    QColor panelBorder; // outline of glass panels
+    QColor ink; // primary text and icons
+    QColor mutedInk; // secondary text and icons
+    QColor accent; // accent text, links and marks
+    QColor bezelFill; // the shell's bezel and sheet backgrounds
+
+    static VelkoSurfaces light();
+    static VelkoSurfaces dark();
+
+    // The surfaces of the theme in effect at widget; the light ones when no
+    // theme is in effect there.
+    static VelkoSurfaces of(const QWidget *widget);
+
+    // Each role interpolated channel by channel between this (t = 0) and
+    // other (t = 1).
+    VelkoSurfaces lerp(const VelkoSurfaces &other, double t) const;
+
+    friend bool operator==(const VelkoSurfaces &, const VelkoSurfaces &) = default;
+};
+
+// Colour interpolation of each ARGB channel, t clamped to 0..1.
+QColor lerpColor(const QColor &from, const QColor &to, double t);
+
+// color with its opacity a raised to a + lessTransparent × (1 − a), for panels
+// that must hide more of what lies behind them.
+QColor denserPanel(const QColor &color, double lessTransparent = 0.2);

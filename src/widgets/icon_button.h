@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// A round, flat button showing one Material icon in the theme's ink colour,
+// with a soft state layer on hover and press.
+class IconButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    // padding is the space around the 24 px icon.
+    explicit IconButton(char16_t icon, int padding = 8, QWidget *parent = nullptr);
+
+    char16_t icon() const { return m_icon; }
+    void setIcon(char16_t icon);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    char16_t m_icon;
+    int m_padding;
+};

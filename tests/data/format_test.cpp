@@ -1,0 +1,305 @@
+#include "data/format.h"
+#include "support/qt_print.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Sets the operating system's locale name for one test.
+class WithSystemLocale
+{
+public:
+    explicit WithSystemLocale(const char *name)
+    {
+        setSystemLocaleNameSource([n = QString::fromLatin1(name)] { return n; });
+    }
+    ~WithSystemLocale() { setSystemLocaleNameSource(nullptr); }
+};
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TEST(ParseLocaleNumber, ReadsGroupingAndDecimalsByTheNumberLocale)
+{
+    const struct
+    {
+        const char *locale;
+        const char *text;
+        std::optional<double> value;
+    } cases[] = {
+        // A last group of three digits is grouping, any other is a fraction.
+        {"nl_NL.UTF-8", "1.500", 1500},
+        {"nl_NL.UTF-8", "1,5", 1.5},
+        {"nl_NL.UTF-8", "1.5", 1.5},
+        {"nl_NL.UTF-8", "1.234,5", 1234.5},
+        {"nl_NL.UTF-8", "1,234.5", 1234.5},
+        {"nl_NL.UTF-8", "1.234.567", 1234567},
+        {"en_US.UTF-8", "1,500", 1500},
+        {"en_US.UTF-8", "1,5", 1.5},
+        {"en_US.UTF-8", "1.5", 1.5},
+        {"en_US.UTF-8", "1,234,567.25", 1234567.25},
+        {"de_DE", "12,75", 12.75},
+        {"fr_FR.UTF-8", "1 234,5", 1234.5},
+        {"C", "3,25", 3.25},
+        // Blanks, no-break spaces and the typographic minus sign.
+        {"de_DE.UTF-8",
+            "\u2212"
+            "1\u00a0234,5",
+            -1234.5},
+        {"fr_FR.UTF-8", "\u2212 12\u202f345", -12345},
+        {"en_US.UTF-8", "  42  ", 42},
+        {"en_US.UTF-8", "-0.5", -0.5},
+        {"en_US.UTF-8", "+7", 7},
+        {"en_US.UTF-8", ".5", 0.5},
+        {"en_US.UTF-8", "1e3", 1000},
+        // No number at all.
+        {"en_US.UTF-8", "", std::nullopt},
+        {"en_US.UTF-8", "   ", std::nullopt},
+        {"en_US.UTF-8", "abc", std::nullopt},
+        {"en_US.UTF-8", "12abc", std::nullopt},
+        {"en_US.UTF-8", "1.2.3", std::nullopt},
+        {"en_US.UTF-8", "-", std::nullopt},
+        {"en_US.UTF-8", "nan", std::nullopt},
+        {"en_US.UTF-8", "inf", std::nullopt},
+        {"en_US.UTF-8", "1e999", std::nullopt},
+        {"en_US.UTF-8", "--5", std::nullopt},
+        {"en_US.UTF-8", "1e", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        WithSystemLocale locale(c.locale);
+        EXPECT_EQ(parseLocaleNumber(u8(c.text)), c.value) << c.locale << " '" << c.text << "'";
+    }
+}
+
+TEST(ParseLatLonPair, ReadsLinksDegreesAndPlainPairs)
+{
+    WithSystemLocale locale("en_US.UTF-8");
+    const struct
+    {
+        const char *text;
+        std::optional<LatLonPair> pair;
+    } cases[] = {
+        {"https://www.google.com/maps/place/Amsterdam/@52.37,4.89,12z/data", LatLonPair{52.37, 4.89}},
+        {"https://maps.google.com/?q=52.3702,4.8952", LatLonPair{52.3702, 4.8952}},
+        {"https://maps.example.com/?z=3&LL=-8.65, 115.2167", LatLonPair{-8.65, 115.2167}},
+        {"52.37, 4.89", LatLonPair{52.37, 4.89}},
+        {"-8.65 115.22", LatLonPair{-8.65, 115.22}},
+        {"52.37 N 4.89 W", LatLonPair{52.37, -4.89}},
+        {"52.37 S, 4.89 E", LatLonPair{-52.37, 4.89}},
+        // The first value only fits a longitude, the second a latitude.
+        {"100, 10", LatLonPair{10, 100}},
+        {"-170.5, 45", LatLonPair{45, -170.5}},
+        // No valid pair.
+        {"200, 10", std::nullopt},
+        {"10, 200", std::nullopt},
+        {"95, 95", std::nullopt},
+        {"52.37", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"north of the harbour", std::nullopt},
+        {"https://example.com/@52.37,500", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parseLatLonPair(u8(c.text)), c.pair) << c.text;
+}
+
+TEST(ParseLatLonPair, ReadsDegreesMinutesAndSeconds)
+{
+    WithSystemLocale locale("en_US.UTF-8");
+    const struct
+    {
+        const char *text;
+        double latitude, longitude;
+    } cases[] = {
+        {"52° 22′ 12″ N, 4° 53′ 24″ E", 52.37, 4.89},
+        {"52° 22′ 12″ S 4° 53′ 24″ W", -52.37, -4.89},
+        {"52°22'12\"N 4°53'24\"E", 52.37, 4.89},
+        {"52d 22m 12s N 4d 53m 24s E", 52.37, 4.89},
+        {"-52° 22.2′, 4° 53.4′", -52.37, 4.89},
+        {"52,5° N 4,25° E", 52.5, 4.25},
+        // A hemisphere letter wins over the sign before it.
+        {"-52.37° N 4.89° W", 52.37, -4.89},
+        // Swapped, as with plain numbers.
+        {"115° 13′ E 8° 39′ S", -8.65, 115.21667},
+    };
+    for (const auto &c : cases) {
+        const auto pair = parseLatLonPair(u8(c.text));
+        ASSERT_TRUE(pair) << c.text;
+        EXPECT_NEAR(pair->latitude, c.latitude, 1e-4) << c.text;
+        EXPECT_NEAR(pair->longitude, c.longitude, 1e-4) << c.text;
+    }
+}
+
+TEST(ParseLatLonPair, ReadsLinkNumbersWithAFullStopInEveryLocale)
+{
+    // A link is written by a machine: "0.123" in it is never grouping, even
+    // where the number locale groups with a full stop.
+    WithSystemLocale locale("de_DE.UTF-8");
+    EXPECT_EQ(parseLatLonPair(u8("https://maps.google.com/?q=0.123,45.5")), (LatLonPair{0.123, 45.5}));
+    EXPECT_EQ(parseLatLonPair(u8("https://www.google.com/maps/@52.370,4.895,15z")), (LatLonPair{52.37, 4.895}));
+    // Typed numbers still follow the locale.
+    EXPECT_EQ(parseLatLonPair(u8("52,37; 4,89")), (LatLonPair{52.37, 4.89}));
+}
+
+TEST(ParseLatLonPair, HugePastesEndQuickly)
+{
+    // Shapes that would make a backtracking pattern retry a long run from
+    // every position: these must read or fail in linear time.
+    WithSystemLocale locale("en_US.UTF-8");
+    const qsizetype size = 100 * 1024;
+    const QString digits(size, QLatin1Char('7'));
+    EXPECT_EQ(parseLatLonPair(digits), std::nullopt);
+    EXPECT_EQ(parseLatLonPair(QLatin1Char('@') + digits), std::nullopt);
+    EXPECT_EQ(parseLatLonPair(QStringLiteral("1.").repeated(size / 2)), std::nullopt);
+    EXPECT_EQ(parseLatLonPair(QStringLiteral("-1 ").repeated(size / 3)), (LatLonPair{-1, -1}));
+    EXPECT_EQ(parseLatLonPair(QStringLiteral("1°N 2°E ").repeated(size / 8)), (LatLonPair{1, 2}));
+    EXPECT_EQ(parseLatLonPair(digits + QChar(0x00B0)), std::nullopt);
+    EXPECT_EQ(
+        parseLatLonPair(QStringLiteral("@1") + QString(size, QLatin1Char(' ')) + QStringLiteral("x")), std::nullopt);
+    EXPECT_EQ(parseLatLonPair(QStringLiteral("?q=") + digits + QStringLiteral(",") + digits), std::nullopt);
+    EXPECT_EQ(parseLatLonPair(QString(size, QLatin1Char('N'))), std::nullopt);
+    EXPECT_EQ(parseLocaleNumber(digits + QLatin1Char('x')), std::nullopt);
+    EXPECT_EQ(parseLocaleNumber(QStringLiteral("1,000").repeated(size / 5)), std::nullopt);
+    // Grouped correctly, but far beyond what a double holds.
+    EXPECT_EQ(parseLocaleNumber(QStringLiteral("1") + QStringLiteral(",000").repeated(size / 4)), std::nullopt);
+}
+
+TEST(FormatUnits, ConvertForDisplayOnly)
+{
+    WithSystemLocale locale("en_US.UTF-8");
+    EXPECT_EQ(formatDepth(10.0, true), QStringLiteral("32.8 ft"));
+    EXPECT_EQ(formatDepth(10.0, false), QStringLiteral("10.0 m"));
+    EXPECT_EQ(formatDepth(std::nullopt, true), u8("—"));
+    EXPECT_EQ(formatDepth(1234.0, false, 0), QStringLiteral("1,234 m"));
+    EXPECT_EQ(formatTemp(20.0, true), u8("68.0 °F"));
+    EXPECT_EQ(formatTemp(-0.01, false), u8("0.0 °C"));
+    EXPECT_EQ(formatTemp(std::nullopt, false), u8("—"));
+    EXPECT_EQ(formatTempValue(true, 1000.0, 0), QStringLiteral("1832"));
+    EXPECT_DOUBLE_EQ(metersToDisplay(true, 1), 3.280839895);
+    EXPECT_EQ(depthUnit(true), QStringLiteral("ft"));
+    EXPECT_EQ(tempUnit(false), u8("°C"));
+
+    WithSystemLocale german("de_DE.UTF-8");
+    EXPECT_EQ(formatDepth(10.0, true), QStringLiteral("32,8 ft"));
+    EXPECT_EQ(formatTemp(20.0, true), u8("68,0 °F"));
+}
+
+TEST(FormatUnits, TemperatureBandsInFahrenheit)
+{
+    const struct
+    {
+        const char *band;
+        const char *fahrenheit;
+    } cases[] = {
+        {"10–15 °C", "50–59 °F"},
+        {"10-15°C", "50–59 °F"},
+        {"< 5 °C", "< 41 °F"},
+        {"28 °C+", "82 °F+"},
+        {"26,5 °C", "80 °F"},
+        {"  20 °C ", "68 °F"},
+        {"warm", "warm"},
+        {"10–15 °F", "10–15 °F"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatTempBandLabel(u8(c.band), true), u8(c.fahrenheit)) << c.band;
+    EXPECT_EQ(formatTempBandLabel(u8("10–15 °C"), false), u8("10–15 °C"));
+}
+
+TEST(FormatNumbers, DecimalsAndInputsFollowTheNumberLocale)
+{
+    WithSystemLocale locale("de_DE.UTF-8");
+    EXPECT_EQ(formatDecimal(1234.5, 2), QStringLiteral("1.234,5"));
+    EXPECT_EQ(formatDecimal(1234.5, 2, {.grouping = false, .minFractionDigits = 2}), QStringLiteral("1234,50"));
+    EXPECT_EQ(formatDecimal(2.5, 0), QStringLiteral("3"));
+    EXPECT_EQ(formatDecimal(-2.5, 0), QStringLiteral("-3"));
+    EXPECT_EQ(formatDecimal(-0.04, 1), QStringLiteral("0"));
+    EXPECT_EQ(formatInputDecimal(12), QStringLiteral("12,0"));
+    EXPECT_EQ(formatInputDecimal(1234.567, 2), QStringLiteral("1234,57"));
+    EXPECT_EQ(formatInputNumber(12), QStringLiteral("12"));
+    EXPECT_EQ(formatInputNumber(1234.25, 2), QStringLiteral("1234,25"));
+}
+
+TEST(FormatNumbers, CoordinatesIgnoreTheLocale)
+{
+    for (const char *name : {"de_DE.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8", "C"}) {
+        WithSystemLocale locale(name);
+        EXPECT_EQ(formatCoord(4.9), QStringLiteral("4.90000")) << name;
+        EXPECT_EQ(formatCoord(-12345.678912), QStringLiteral("-12345.67891")) << name;
+        EXPECT_EQ(formatCoord(52.1, 2), QStringLiteral("52.10")) << name;
+    }
+}
+
+TEST(FormatNumbers, PricesUseTheCurrencySymbolAndDigits)
+{
+    WithSystemLocale dutch("nl_NL.UTF-8");
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("eur"), 1234.5), u8("€\u00a01.234,50"));
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral(" JPY "), 1234.5), u8("¥\u00a01.235"));
+    EXPECT_EQ(formatCurrencyAmount(QString(), 1234.5), QStringLiteral("1.234,5"));
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("  "), 12), QStringLiteral("12"));
+    // A code no formatter can know: the plain amount and the code as typed.
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("euro"), 12), QStringLiteral("12,00 euro"));
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("XYZ"), 12), u8("XYZ\u00a012,00"));
+
+    WithSystemLocale english("en_US.UTF-8");
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("USD"), 1234.5), QStringLiteral("$1,234.50"));
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("GBP"), 0.125), u8("£0.13"));
+}
+
+TEST(FormatDates, FollowTheUiLanguage)
+{
+    const QDateTime time(QDate(2024, 3, 5), QTime(14, 7));
+    const struct
+    {
+        const char *language;
+        const char *date;
+        const char *time12;
+    } cases[] = {
+        {"en", "Mar 5, 2024", "2:07 PM"},
+        {"nl", "5 mrt. 2024", "2:07 p.m."},
+        {"de", "5. März 2024", "2:07 PM"},
+        {"fr", "5 mars 2024", "2:07 PM"},
+        {"es", "5 mar 2024", "2:07 p.\u00a0m."},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(syncSystemLocale(QString::fromLatin1(c.language)), QString::fromLatin1(c.language));
+        EXPECT_EQ(formatDate(time), u8(c.date)) << c.language;
+        EXPECT_EQ(formatTime(time, false), u8(c.time12)) << c.language;
+        EXPECT_EQ(formatTime(time, true), QStringLiteral("14:07")) << c.language;
+        EXPECT_EQ(formatDateTime(time, true), u8(c.date) + QStringLiteral(" 14:07")) << c.language;
+    }
+    syncSystemLocale(QStringLiteral("en"));
+    EXPECT_EQ(formatTime(QTime(0, 5), false), QStringLiteral("12:05 AM"));
+    EXPECT_EQ(formatTime(QTime(12, 0), false), QStringLiteral("12:00 PM"));
+
+    // Without a language the operating system's locale name is taken.
+    WithSystemLocale locale("nl_BE.UTF-8");
+    EXPECT_EQ(syncSystemLocale(), QStringLiteral("nl_BE.UTF-8"));
+    EXPECT_EQ(formatDate(QDate(2024, 10, 1)), u8("1 okt. 2024"));
+    syncSystemLocale(QStringLiteral("en"));
+}
+
+TEST(FormatLocales, CanonicalNames)
+{
+    const struct
+    {
+        const char *name;
+        const char *canonical;
+    } cases[] = {
+        {"C", "en_ISO"},
+        {"nl", "nl"},
+        {"en-us", "en_US"},
+        {"nl_NL.UTF-8", "nl_NL.UTF-8"},
+        {"es-419", "es_419"},
+        {"zh-Hans-CN", "zh_Hans-CN"},
+        {"POSIX", "POSIX"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(canonicalizedLocale(QString::fromLatin1(c.name)), QString::fromLatin1(c.canonical)) << c.name;
+}

@@ -1,0 +1,113 @@
+#include "theme/velko_style.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+
+namespace {
+
+// A form longer than its scroll area, with a short list and a long list.
+struct Form
+{
+    Form()
+    {
+        area.resize(300, 300);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        shortList = new QListWidget;
+        shortList->addItems({QStringLiteral("Air"), QStringLiteral("Nitrox")});
+        shortList->setFixedHeight(150);
+        longList = new QListWidget;
+        for (int i = 0; i < 100; ++i)
+            longList->addItem(QStringLiteral("Dive %1").arg(i));
+        longList->setFixedHeight(150);
+        layout->addWidget(shortList);
+        layout->addWidget(longList);
+        layout->addSpacing(1200);
+        area.setWidget(content);
+        area.show();
+    }
+
+    // A wheel notch down over widget, delivered as the window system would.
+    static void wheel(QWidget *widget)
+    {
+        const QPointF local = widget->rect().center();
+        QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(widget, &event);
+    }
+
+    QScrollArea area;
+    QListWidget *shortList = nullptr;
+    QListWidget *longList = nullptr;
+};
+
+} // namespace
+
+TEST(ScrollBehavior, AWheelOverAListThatCannotScrollScrollsTheForm)
+{
+    Form form;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form.area));
+    ASSERT_EQ(form.shortList->verticalScrollBar()->maximum(), 0);
+
+    Form::wheel(form.shortList->viewport());
+    EXPECT_GT(form.area.verticalScrollBar()->value(), 0);
+
+    // A list with something to scroll keeps the wheel for itself.
+    const int formPosition = form.area.verticalScrollBar()->value();
+    Form::wheel(form.longList->viewport());
+    EXPECT_GT(form.longList->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(form.area.verticalScrollBar()->value(), formPosition);
+}
+
+TEST(ScrollBehavior, ScrollBarsAreThinRoundedAndWithoutArrows)
+{
+    VelkoStyle style;
+    QScrollBar bar(Qt::Vertical);
+    bar.setStyle(&style);
+    bar.setRange(0, 900);
+    bar.setPageStep(100);
+    bar.resize(style.pixelMetric(QStyle::PM_ScrollBarExtent), 200);
+    EXPECT_EQ(bar.width(), 10);
+
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = 900;
+    option.pageStep = 100;
+    option.sliderPosition = 900;
+    option.rect = bar.rect();
+    EXPECT_TRUE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, &bar).isEmpty());
+    EXPECT_EQ(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar), bar.rect());
+    // The thumb takes its share of the track and sits at the end at the end.
+    const QRect thumb = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+    EXPECT_EQ(thumb.height(), 24);
+    EXPECT_EQ(thumb.bottom(), bar.rect().bottom());
+
+    // Dragging the thumb scrolls.
+    bar.show();
+    option.sliderPosition = 0;
+    const QRect start = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+    QTest::mousePress(&bar, Qt::LeftButton, {}, start.center());
+    QTest::mouseMove(&bar, start.center() + QPoint(0, 80));
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, start.center() + QPoint(0, 80));
+    EXPECT_GT(bar.value(), 300);
+}
+
+TEST(ScrollBehavior, MenuRowsAre48High)
+{
+    VelkoStyle style;
+    QStyleOptionMenuItem item;
+    item.menuItemType = QStyleOptionMenuItem::Normal;
+    item.text = QStringLiteral("Deutsch");
+    EXPECT_GE(style.sizeFromContents(QStyle::CT_MenuItem, &item, QSize(60, 20)).height(), 48);
+}
