@@ -1,5 +1,6 @@
 #include "theme/language_picker.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/theme_controller.h"
@@ -20,28 +21,10 @@ namespace {
 constexpr UiLanguage kOptions[]
     = {UiLanguage::System, UiLanguage::Nl, UiLanguage::En, UiLanguage::De, UiLanguage::Fr, UiLanguage::Es};
 
-enum class PickerText { Language, System, SystemHint };
-
-// The picker's own words, in the bound UI language. They belong with the
-// generated strings of the sign-in screen and navigation; this table stands in
-// until the picker reads them from there.
-QString pickerText(PickerText text)
+// The picker's own words come from the generated strings, in the bound UI language.
+const AppLocalizations &strings()
 {
-    static const char *const table[][3] = {
-        // Language, System, SystemHint
-        {"Taal", "Systeem", "Volgt de taal van dit apparaat"},
-        {"Language", "System", "Follows this device’s language"},
-        {"Sprache", "System", "Folgt der Sprache dieses Geräts"},
-        {"Langue", "Système", "Suit la langue de cet appareil"},
-        {"Idioma", "Sistema", "Sigue el idioma de este dispositivo"},
-    };
-    const QString bound = UiCopy::boundLanguage();
-    int row = 1;
-    for (int i = 0; i < int(std::size(UiCopy::languages)); ++i) {
-        if (bound == QLatin1String(UiCopy::languages[i].data(), qsizetype(UiCopy::languages[i].size())))
-            row = i;
-    }
-    return QString::fromUtf8(table[row][int(text)]);
+    return AppLocalizations::forLanguage(UiCopy::boundLanguage());
 }
 
 // Each language is named in its own words, the same in every UI language.
@@ -61,7 +44,7 @@ QString optionLabel(UiLanguage language)
     case UiLanguage::Es:
         return QStringLiteral("Español");
     }
-    return pickerText(PickerText::System);
+    return strings().languageSystem();
 }
 
 QString optionKey(UiLanguage language)
@@ -215,14 +198,14 @@ void LanguagePicker::showEvent(QShowEvent *event)
 
 void LanguagePicker::retranslate()
 {
-    const QString language = pickerText(PickerText::Language);
+    const QString language = strings().language();
     if (m_button) {
         m_button->setToolTip(language);
         m_button->setAccessibleName(language);
         m_actions.first()->setText(optionLabel(UiLanguage::System));
     } else {
         m_title->setText(language);
-        m_hint->setText(pickerText(PickerText::SystemHint));
+        m_hint->setText(strings().languageSystemHint());
         m_chips.first()->setText(optionLabel(UiLanguage::System));
         m_chips.first()->updateGeometry();
     }
