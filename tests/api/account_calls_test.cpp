@@ -372,6 +372,10 @@ TEST_F(AccountCallsTest, HelpAccessLeadsOnlyToTheService)
     EXPECT_EQ(QStringLiteral("%1://%2:%3").arg(url.scheme(), url.host()).arg(url.port()),
         QString::fromStdString(server->baseUrl()));
     EXPECT_EQ(server->requests("POST", "/me/help-access").back().query, "lang=de");
+    // The address signs in once.
+    HttpClient browser;
+    EXPECT_EQ(run(browser.send({.url = url})).status, 200);
+    EXPECT_EQ(run(browser.send({.url = url})).status, 403);
 
     run(api->mintHelpAccess(token, QString()));
     const auto sent = server->requests("POST", "/me/help-access").back();
