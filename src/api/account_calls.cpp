@@ -58,12 +58,6 @@ bool isServiceAddress(const QUrl &url, const QUrl &apiBase)
     return scheme == QLatin1String("https") && url.port(443) == 443 && isHostedKestrovaneHost(url.host());
 }
 
-// The member is the JSON value true.
-bool exactlyTrue(const boost::json::object &object, std::string_view key)
-{
-    const boost::json::value *value = object.if_contains(key);
-    return value && value->is_bool() && value->get_bool();
-}
 
 } // namespace
 
@@ -129,7 +123,7 @@ QCoro::Task<EmailState> HttpKestrovaneApi::meEmailState(QString accessToken)
         co_return state;
     if (const boost::json::value *email = answer.get_object().if_contains("email"); email && email->is_string())
         state.email = json::toQString(email->get_string());
-    state.emailVerified = exactlyTrue(answer.get_object(), "email_verified");
+    state.emailVerified = json::flagOn(answer.get_object(), "email_verified");
     co_return state;
 }
 
@@ -230,7 +224,7 @@ QCoro::Task<bool> HttpKestrovaneApi::pushConfigured(QString accessToken)
     boost::system::error_code ec;
     const boost::json::value answer
         = boost::json::parse(boost::json::string_view(response.body.constData(), size_t(response.body.size())), ec);
-    co_return !ec && answer.is_object() && exactlyTrue(answer.get_object(), "configured");
+    co_return !ec && answer.is_object() && json::flagOn(answer.get_object(), "configured");
 }
 
 QCoro::Task<void> HttpKestrovaneApi::pingActivity(QString accessToken, QString area, QString platform)

@@ -2,24 +2,13 @@
 
 #include "api/json.h"
 
-namespace {
-
-// True only for the JSON value true; any other value, or none, is false.
-bool exactlyTrue(const boost::json::object &object, std::string_view key)
-{
-    const boost::json::value *value = object.if_contains(key);
-    return value && value->is_bool() && value->get_bool();
-}
-
-} // namespace
-
 EmailChange EmailChange::fromJson(const boost::json::object &answer, const QString &newEmail)
 {
     const boost::json::object *user = json::optObject(answer, "user");
     const boost::json::object &u = user ? *user : answer;
     EmailChange change;
     change.email = json::stringOr(u, "email", newEmail);
-    change.emailVerified = exactlyTrue(u, "email_verified");
+    change.emailVerified = json::flagOn(u, "email_verified");
     change.pendingEmail = json::stringOr(answer, "pending_email", newEmail);
     return change;
 }
@@ -46,7 +35,7 @@ PasskeyMethod PasskeyMethod::fromJson(const boost::json::object &json)
 AuthMethods AuthMethods::fromJson(const boost::json::object &json)
 {
     AuthMethods methods;
-    methods.password = exactlyTrue(json, "password");
+    methods.password = json::flagOn(json, "password");
     for (const boost::json::object *identity : json::objectList(json, "identities"))
         methods.identities.push_back(AuthMethodIdentity::fromJson(*identity));
     for (const boost::json::object *passkey : json::objectList(json, "passkeys"))
