@@ -58,7 +58,6 @@ bool isServiceAddress(const QUrl &url, const QUrl &apiBase)
     return scheme == QLatin1String("https") && url.port(443) == 443 && isHostedKestrovaneHost(url.host());
 }
 
-
 } // namespace
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::authedRequest(
