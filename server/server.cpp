@@ -105,6 +105,8 @@ Server::Impl::Impl(Options o)
     registerAuthRoutes(*this);
     registerMeRoutes(*this);
     registerMediaRoutes(*this);
+    registerAccountRoutes(*this);
+    registerLogbookRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
     // so that an encoded "/" inside an id stays inside its segment.
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
@@ -156,6 +158,47 @@ CREATE TABLE IF NOT EXISTS media (
 );
 CREATE TABLE IF NOT EXISTS config (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 INSERT OR IGNORE INTO config(key, value) VALUES ('terms_current_version', '1');
+)SQL");
+
+    // Account state: logbook settings, sign-in methods, pending e-mail changes,
+    // help sign-ins and the last activity.
+    db.execScript(R"SQL(
+CREATE TABLE IF NOT EXISTS logbook_settings (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  first_dive_number INTEGER NOT NULL DEFAULT 1,
+  units TEXT NOT NULL DEFAULT 'metric',
+  temp_scale TEXT NOT NULL DEFAULT 'c'
+);
+CREATE TABLE IF NOT EXISTS auth_identities (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  provider TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (user_id, provider)
+);
+CREATE TABLE IF NOT EXISTS passkeys (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT,
+  created_at INTEGER NOT NULL,
+  last_used_at INTEGER
+);
+CREATE TABLE IF NOT EXISTS email_changes (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  pending_email TEXT NOT NULL,
+  requested_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS help_access (
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  lang TEXT NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS activity (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  area TEXT NOT NULL,
+  platform TEXT NOT NULL,
+  at INTEGER NOT NULL
+);
 )SQL");
 }
 
@@ -365,7 +408,8 @@ json::object Server::Impl::userObject(const std::string &userId)
     user["flags"] = ec ? json::value(json::object()) : flags;
     user["terms_ok"] = row->integer(10) >= termsCurrent;
     user["terms_current_version"] = termsCurrent;
-    const auto used = db.one("SELECT COALESCE(SUM(LENGTH(bytes)), 0) FROM media WHERE owner_id = ?", {userId});
+    const auto used
+        = db.one("SELECT COALESCE(SUM(LENGTH(CAST(bytes AS BLOB))), 0) FROM media WHERE owner_id = ?", {userId});
     json::object storage;
     const std::int64_t mediaBytes = used ? used->integer(0) : 0;
     storage["used_bytes"] = mediaBytes;

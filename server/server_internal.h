@@ -77,4 +77,10 @@ void registerAuthRoutes(Server::Impl &server);
 void registerMeRoutes(Server::Impl &server);
 void registerMediaRoutes(Server::Impl &server);
 
+// Account calls under /me, and the account's logbook settings.
+void registerAccountRoutes(Server::Impl &server);
+void registerLogbookRoutes(Server::Impl &server);
+// The answer of GET /me/profile for a user.
+json::object profileObject(Server::Impl &server, const std::string &userId);
+
 } // namespace localapi

@@ -128,3 +128,30 @@ QString formatWait(int seconds)
                                              : UiCopy::t("waitMinutes", {{"count", QString::number(minutes)}});
     return UiCopy::t("waitJoin", {{"hours", hoursText}, {"minutes", minutesText}});
 }
+
+QString validationCode(const QByteArray &body)
+{
+    boost::system::error_code ec;
+    const boost::json::value value
+        = boost::json::parse(boost::json::string_view(body.constData(), size_t(body.size())), ec);
+    if (ec || !value.is_object())
+        return {};
+    const boost::json::value *detail = value.get_object().if_contains("detail");
+    if (!detail)
+        return {};
+    if (detail->is_string())
+        return json::toQString(detail->get_string());
+    if (!detail->is_object())
+        return {};
+    const auto textOf = [](const boost::json::value *member) -> QString {
+        if (!member || member->is_null())
+            return {};
+        if (member->is_string())
+            return json::toQString(member->get_string());
+        return QString::fromUtf8(json::serialize(*member));
+    };
+    const QString code = textOf(detail->get_object().if_contains("code"));
+    if (!code.isEmpty())
+        return code;
+    return textOf(detail->get_object().if_contains("message"));
+}

@@ -25,3 +25,8 @@ QString rateLimitWaitMessage(int seconds);
 
 // A wait in words: "59 seconds", "2 minutes", "1 hour and 1 minute".
 QString formatWait(int seconds);
+
+// The error code of a refused answer: its JSON "detail" when that is text,
+// else the "code" of a "detail" object, else that object's "message" (each in
+// text form when not empty); the empty text otherwise.
+QString validationCode(const QByteArray &body);

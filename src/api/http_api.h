@@ -1,7 +1,9 @@
 #pragma once
 
+#include "api/account_records.h"
 #include "api/http_client.h"
 #include "api/json.h"
+#include "api/logbook_settings.h"
 #include "api/media_bytes_cache.h"
 #include "api/session.h"
 
@@ -55,6 +57,38 @@ public:
     QCoro::Task<std::optional<QByteArray>> getMediaBytes(QString accessToken, QString mediaId,
                                                          QString variant = QStringLiteral("card"));
 
+    // ---- Account (/me): profile photo, e-mail, password, sign-in methods, terms,
+    // export, deletion, help access, push status and heartbeat ----
+    // Uploads the photo and makes it the profile's avatar; the new profile.
+    QCoro::Task<ProfileMe> uploadAvatar(QString accessToken, QByteArray bytes, QString contentType, QString fileName);
+    QCoro::Task<EmailChange> changeEmail(QString accessToken, QString currentPassword, QString newEmail);
+    // The account's address and its confirmation; (none, false) for any answer but a readable 200.
+    QCoro::Task<EmailState> meEmailState(QString accessToken);
+    QCoro::Task<void> changePassword(QString accessToken, QString currentPassword, QString newPassword);
+    QCoro::Task<AuthMethods> authMethods(QString accessToken);
+    QCoro::Task<void> unlinkOidc(QString accessToken, QString provider);
+    QCoro::Task<void> deletePasskey(QString accessToken, QString id);
+    // Records the agreement; the session as the server now reports it (not remembered here).
+    QCoro::Task<Session> acceptTerms(QString accessToken, int version);
+    // The export archive, byte for byte.
+    QCoro::Task<QByteArray> exportMe(QString accessToken);
+    // Sends the confirmation "DELETE" with the password and, when given, the authenticator code.
+    QCoro::Task<void> deleteAccount(QString accessToken, QString mfaCode, QString password);
+    // A one-time address that signs the user in to the help pages. It is a
+    // credential: only https addresses on the service's own hosts are accepted,
+    // and it must never be shown or logged.
+    QCoro::Task<QUrl> mintHelpAccess(QString accessToken, QString lang);
+    QCoro::Task<bool> pushConfigured(QString accessToken);
+    // Fire and forget: every failure is swallowed.
+    QCoro::Task<void> pingActivity(QString accessToken, QString area, QString platform);
+
+    // ---- Logbook settings and profile patch ----
+    QCoro::Task<LogbookSettings> logbookSettings(QString accessToken);
+    // Sends only the members given; the settings the server stored.
+    QCoro::Task<LogbookSettings> patchLogbookSettings(QString accessToken, LogbookSettingsPatch patch);
+    // Sends only the members given; the updated profile with its avatar thumbnail.
+    QCoro::Task<ProfileMe> patchProfile(QString accessToken, ProfilePatch patch);
+
 protected:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
     using SendFn = std::function<QCoro::Task<HttpResponse>(QString token)>;
@@ -90,6 +124,20 @@ protected:
     QCoro::Task<ProfileMe> profileFromBody(QString token, QByteArray body, bool mayRefresh);
     QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(QString accessToken, QString mediaId, QString variant,
                                                            bool mayRefresh);
+
+    // ---- Media upload shared by the avatar and the media of records ----
+    // Multipart POST /media/upload with one file part "file", through the
+    // authorised exchange (a re-send after 401 builds the whole body anew).
+    // The plain answer: 201 with {"id", ...} on success. A content type that is
+    // not a media type fails with std::invalid_argument before anything is sent.
+    QCoro::Task<HttpResponse> sendUpload(QString accessToken, QByteArray bytes, QString contentType, QString fileName);
+    // The text of a refused upload: the wait for 429 (an hour when the answer
+    // names none), the storage text for 413 or the code
+    // "storage_quota_exceeded", else fallback.
+    static QString mediaUploadError(const HttpResponse &response, const QString &fallback);
+    // An authorised request of any verb (PATCH, DELETE, ...), with a JSON body when given.
+    QCoro::Task<HttpResponse> authedRequest(
+        QByteArray method, QUrl url, QString token, std::optional<QByteArray> jsonBody = std::nullopt);
 
 private:
     QString m_baseUrl;

@@ -23,6 +23,26 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
         && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
+// A name or file name inside a quoted Content-Disposition parameter, encoded as
+// browsers do: a quote or a line break in a file name must not end the
+// parameter or the header and smuggle in parts of its own.
+QByteArray dispositionText(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool carriesCredentials(const HttpRequest &request)
 {
     for (const auto &[name, value] : request.headers) {
@@ -116,9 +136,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (const HttpFormPart &part : *request.form) {
             QHttpPart httpPart;
-            QByteArray disposition = "form-data; name=\"" + part.name + "\"";
+            QByteArray disposition = "form-data; name=\"" + dispositionText(part.name) + "\"";
             if (!part.fileName.isEmpty())
-                disposition += "; filename=\"" + part.fileName + "\"";
+                disposition += "; filename=\"" + dispositionText(part.fileName) + "\"";
             httpPart.setRawHeader("Content-Disposition", disposition);
             if (!part.contentType.isEmpty())
                 httpPart.setRawHeader("Content-Type", part.contentType);

@@ -228,6 +228,12 @@ bool flagOn(const bj::value *flags, std::string_view name)
     return flag && flag->is_bool() && flag->get_bool();
 }
 
+bool flagOn(const bj::object &flags, std::string_view name)
+{
+    const bj::value *flag = flags.if_contains(name);
+    return flag && flag->is_bool() && flag->get_bool();
+}
+
 QString jsonDetail(const QByteArray &body)
 {
     boost::system::error_code ec;

@@ -72,6 +72,7 @@ std::optional<QDateTime> jsonDate(const bj::value *value);
 std::optional<double> jsonDouble(const bj::value *value);
 // True only when flags is an object and its member is exactly true.
 bool flagOn(const bj::value *flags, std::string_view name);
+bool flagOn(const bj::object &flags, std::string_view name);
 // The "detail" member of a JSON object body as text; empty otherwise.
 QString jsonDetail(const QByteArray &body);
 

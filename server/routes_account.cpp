@@ -1,0 +1,489 @@
+#include "crypto.h"
+#include "server_internal.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <set>
+
+namespace localapi {
+
+namespace {
+
+std::string memberText(const json::object &body, const char *key)
+{
+    const json::value *v = body.if_contains(key);
+    return v && v->is_string() ? std::string(v->get_string()) : std::string();
+}
+
+std::string lower(std::string text)
+{
+    for (char &c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool plausibleEmail(const std::string &email)
+{
+    const size_t at = email.find('@');
+    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos || email.size() > 254)
+        return false;
+    const size_t dot = email.find('.', at + 2);
+    if (dot == std::string::npos || dot + 1 >= email.size())
+        return false;
+    for (const char c : email) {
+        if (static_cast<unsigned char>(c) <= ' ')
+            return false;
+    }
+    return true;
+}
+
+bool commonPassword(const std::string &password)
+{
+    static const std::set<std::string> common = {"1234567890", "0123456789", "password12", "password123", "qwertyuiop",
+        "1q2w3e4r5t", "iloveyou12", "passw0rd12", "abcdefghij", "welcome123", "letmein123", "football12"};
+    return common.count(lower(password)) > 0;
+}
+
+// RFC 6238 with SHA-1, 30-second steps, six digits and one step of drift, on
+// a base32 secret.
+bool totpMatches(const std::string &base32Secret, const std::string &code, std::int64_t now)
+{
+    if (code.size() != 6)
+        return false;
+    std::string key;
+    unsigned buffer = 0;
+    int bits = 0;
+    for (const char c : base32Secret) {
+        const char u = char(std::toupper(static_cast<unsigned char>(c)));
+        int value = -1;
+        if (u >= 'A' && u <= 'Z')
+            value = u - 'A';
+        else if (u >= '2' && u <= '7')
+            value = u - '2' + 26;
+        if (value < 0)
+            continue; // padding and blanks
+        buffer = (buffer << 5) | unsigned(value);
+        bits += 5;
+        if (bits >= 8) {
+            key += char((buffer >> (bits - 8)) & 0xff);
+            bits -= 8;
+        }
+    }
+    if (key.empty())
+        return false;
+    for (std::int64_t step = now / 30 - 1; step <= now / 30 + 1; ++step) {
+        unsigned char counter[8];
+        for (int i = 7; i >= 0; --i)
+            counter[7 - i] = static_cast<unsigned char>((std::uint64_t(step) >> (i * 8)) & 0xff);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        HMAC(EVP_sha1(), key.data(), int(key.size()), counter, sizeof counter, digest, &size);
+        const int offset = digest[size - 1] & 0x0f;
+        const std::uint32_t binary = (std::uint32_t(digest[offset] & 0x7f) << 24)
+            | (std::uint32_t(digest[offset + 1]) << 16) | (std::uint32_t(digest[offset + 2]) << 8)
+            | std::uint32_t(digest[offset + 3]);
+        char expected[7];
+        std::snprintf(expected, sizeof expected, "%06u", binary % 1000000u);
+        if (code == expected)
+            return true;
+    }
+    return false;
+}
+
+void appendLE16(std::string &out, unsigned v)
+{
+    out += char(v & 0xff);
+    out += char((v >> 8) & 0xff);
+}
+
+void appendLE32(std::string &out, std::uint32_t v)
+{
+    appendLE16(out, v & 0xffff);
+    appendLE16(out, v >> 16);
+}
+
+// A zip archive of stored (uncompressed) entries.
+std::string zipStored(const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    std::string archive;
+    std::string directory;
+    for (const auto &[name, data] : entries) {
+        const std::uint32_t crc
+            = std::uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data.data()), uInt(data.size())));
+        const std::uint32_t offset = std::uint32_t(archive.size());
+        appendLE32(archive, 0x04034b50);
+        appendLE16(archive, 20); // version needed
+        appendLE16(archive, 0x0800); // UTF-8 names
+        appendLE16(archive, 0); // stored
+        appendLE16(archive, 0); // time
+        appendLE16(archive, 0x21); // date: 1980-01-01
+        appendLE32(archive, crc);
+        appendLE32(archive, std::uint32_t(data.size()));
+        appendLE32(archive, std::uint32_t(data.size()));
+        appendLE16(archive, unsigned(name.size()));
+        appendLE16(archive, 0);
+        archive += name;
+        archive += data;
+
+        appendLE32(directory, 0x02014b50);
+        appendLE16(directory, 20);
+        appendLE16(directory, 20);
+        appendLE16(directory, 0x0800);
+        appendLE16(directory, 0);
+        appendLE16(directory, 0);
+        appendLE16(directory, 0x21);
+        appendLE32(directory, crc);
+        appendLE32(directory, std::uint32_t(data.size()));
+        appendLE32(directory, std::uint32_t(data.size()));
+        appendLE16(directory, unsigned(name.size()));
+        appendLE16(directory, 0); // extra
+        appendLE16(directory, 0); // comment
+        appendLE16(directory, 0); // disk
+        appendLE16(directory, 0); // internal attributes
+        appendLE32(directory, 0); // external attributes
+        appendLE32(directory, offset);
+        directory += name;
+    }
+    const std::uint32_t directoryOffset = std::uint32_t(archive.size());
+    archive += directory;
+    appendLE32(archive, 0x06054b50);
+    appendLE16(archive, 0);
+    appendLE16(archive, 0);
+    appendLE16(archive, unsigned(entries.size()));
+    appendLE16(archive, unsigned(entries.size()));
+    appendLE32(archive, std::uint32_t(directory.size()));
+    appendLE32(archive, directoryOffset);
+    appendLE16(archive, 0);
+    return archive;
+}
+
+std::string htmlEscape(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+int signInMethodCount(Server::Impl &server, const std::string &userId)
+{
+    const auto password = server.db.one("SELECT password_hash IS NOT NULL FROM users WHERE id = ?", {userId});
+    const auto identities = server.db.one("SELECT COUNT(*) FROM auth_identities WHERE user_id = ?", {userId});
+    const auto passkeys = server.db.one("SELECT COUNT(*) FROM passkeys WHERE user_id = ?", {userId});
+    return int(password->integer(0) + identities->integer(0) + passkeys->integer(0));
+}
+
+} // namespace
+
+void registerAccountRoutes(Server::Impl &s)
+{
+    s.route("GET", "/me", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        json::object answer = server.userObject(*user);
+        const auto pending = server.db.one("SELECT pending_email FROM email_changes WHERE user_id = ?", {*user});
+        answer["pending_email"] = pending ? json::value(pending->text(0)) : json::value(nullptr);
+        ctx.json(200, answer);
+    });
+
+    s.route("POST", "/me/profile/avatar", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const std::string mediaId = memberText(*body, "media_id");
+        const auto media
+            = server.db.one("SELECT content_type FROM media WHERE id = ? AND owner_id = ?", {mediaId, *user});
+        if (!media) {
+            ctx.error(404, "Media not found");
+            return;
+        }
+        if (media->text(0).rfind("image/", 0) != 0) {
+            ctx.error(422, "A profile photo must be an image");
+            return;
+        }
+        server.db.run("UPDATE users SET avatar_media_id = ? WHERE id = ?", {mediaId, *user});
+        ctx.json(200, profileObject(server, *user));
+    });
+
+    s.route("POST", "/me/email", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const std::string email = memberText(*body, "email");
+        const auto row = server.db.one("SELECT email, password_hash FROM users WHERE id = ?", {*user});
+        if (!row->isNull(1) && !verifyPassword(memberText(*body, "current_password"), row->text(1))) {
+            ctx.error(400, "Current password is incorrect");
+            return;
+        }
+        if (!plausibleEmail(email)) {
+            ctx.error(422, "Enter a valid email address");
+            return;
+        }
+        if (lower(email) == lower(row->text(0))) {
+            ctx.error(400, "This is already your email address");
+            return;
+        }
+        if (server.db.one("SELECT id FROM users WHERE email = ? AND id <> ?", {email, *user})) {
+            ctx.error(409, "Email address already in use");
+            return;
+        }
+        // The address changes once the mail to it is confirmed.
+        server.db.run("INSERT OR REPLACE INTO email_changes(user_id, pending_email, requested_at) VALUES (?, ?, ?)",
+            {*user, email, server.now()});
+        json::object answer;
+        answer["user"] = server.userObject(*user);
+        answer["pending_email"] = email;
+        ctx.json(200, answer);
+    });
+
+    s.route("POST", "/me/password", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const auto row = server.db.one("SELECT password_hash FROM users WHERE id = ?", {*user});
+        if (!row->isNull(0) && !verifyPassword(memberText(*body, "current_password"), row->text(0))) {
+            ctx.error(400, "Current password is incorrect");
+            return;
+        }
+        const std::string password = memberText(*body, "new_password");
+        if (password.size() < 10) {
+            ctx.error(422, "Password must be at least 10 characters");
+            return;
+        }
+        if (commonPassword(password)) {
+            ctx.error(422, "This password is too common");
+            return;
+        }
+        server.db.run("UPDATE users SET password_hash = ? WHERE id = ?", {hashPassword(password), *user});
+        ctx.noContent();
+    });
+
+    s.route("GET", "/me/auth-methods", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto password = server.db.one("SELECT password_hash IS NOT NULL FROM users WHERE id = ?", {*user});
+        json::array identities;
+        for (const DbRow &row : server.db.query(
+                 "SELECT provider, created_at FROM auth_identities WHERE user_id = ? ORDER BY created_at", {*user})) {
+            json::object identity;
+            identity["provider"] = row.text(0);
+            identity["created_at"] = row.integer(1);
+            identities.push_back(std::move(identity));
+        }
+        json::array passkeys;
+        for (const DbRow &row : server.db.query(
+                 "SELECT id, name, last_used_at FROM passkeys WHERE user_id = ? ORDER BY created_at", {*user})) {
+            json::object passkey;
+            passkey["id"] = row.text(0);
+            passkey["name"] = row.isNull(1) ? json::value(nullptr) : json::value(row.text(1));
+            passkey["last_used_at"] = row.isNull(2) ? json::value(nullptr) : json::value(row.integer(2));
+            passkeys.push_back(std::move(passkey));
+        }
+        json::object answer;
+        answer["password"] = password->integer(0) != 0;
+        answer["identities"] = std::move(identities);
+        answer["passkeys"] = std::move(passkeys);
+        ctx.json(200, answer);
+    });
+
+    s.route("DELETE", "/me/auth-methods/oidc/:provider", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        if (!server.db.one(
+                "SELECT 1 FROM auth_identities WHERE user_id = ? AND provider = ?", {*user, ctx.params["provider"]})) {
+            ctx.error(404, "No such linked account");
+            return;
+        }
+        if (signInMethodCount(server, *user) <= 1) {
+            ctx.error(409, "The last sign-in method cannot be removed");
+            return;
+        }
+        server.db.run(
+            "DELETE FROM auth_identities WHERE user_id = ? AND provider = ?", {*user, ctx.params["provider"]});
+        ctx.noContent();
+    });
+
+    s.route("DELETE", "/me/auth-methods/passkeys/:id", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        if (!server.db.one("SELECT 1 FROM passkeys WHERE user_id = ? AND id = ?", {*user, ctx.params["id"]})) {
+            ctx.error(404, "No such passkey");
+            return;
+        }
+        if (signInMethodCount(server, *user) <= 1) {
+            ctx.error(409, "The last sign-in method cannot be removed");
+            return;
+        }
+        server.db.run("DELETE FROM passkeys WHERE user_id = ? AND id = ?", {*user, ctx.params["id"]});
+        ctx.noContent();
+    });
+
+    s.route("POST", "/me/terms", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const json::value *version = body->if_contains("version");
+        if (!version || !version->is_int64()) {
+            ctx.error(422, "version must be a whole number");
+            return;
+        }
+        const auto current = server.db.one("SELECT value FROM config WHERE key = 'terms_current_version'");
+        if (version->get_int64() != std::stoll(current->text(0))) {
+            ctx.error(409, "The terms were updated");
+            return;
+        }
+        server.db.run("UPDATE users SET terms_version = ? WHERE id = ?", {version->get_int64(), *user});
+        ctx.json(200, server.userObject(*user));
+    });
+
+    s.route("GET", "/me/export", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::vector<std::pair<std::string, std::string>> entries;
+        json::array media;
+        for (const DbRow &row : server.db.query(
+                 "SELECT id, content_type, bytes, created_at FROM media WHERE owner_id = ? ORDER BY created_at",
+                 {*user})) {
+            json::object item;
+            item["id"] = row.text(0);
+            item["content_type"] = row.text(1);
+            item["byte_size"] = std::int64_t(row.text(2).size());
+            item["created_at"] = row.integer(3);
+            media.push_back(std::move(item));
+            entries.emplace_back("media/" + row.text(0), row.text(2));
+        }
+        json::object account;
+        account["user"] = server.userObject(*user);
+        account["profile"] = profileObject(server, *user);
+        account["media"] = std::move(media);
+        entries.insert(entries.begin(), {"account.json", json::serialize(account)});
+        ctx.status = 200;
+        ctx.contentType = "application/zip";
+        ctx.headers.emplace_back("Content-Disposition", "attachment; filename=\"kestrovane-export.zip\"");
+        ctx.body = zipStored(entries);
+    });
+
+    s.route("DELETE", "/me", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        if (memberText(*body, "confirm") != "DELETE") {
+            ctx.error(400, "Type DELETE to confirm");
+            return;
+        }
+        const auto row
+            = server.db.one("SELECT password_hash, mfa_enabled, mfa_secret FROM users WHERE id = ?", {*user});
+        if (!row->isNull(0) && !verifyPassword(memberText(*body, "password"), row->text(0))) {
+            ctx.error(403, "Password is incorrect");
+            return;
+        }
+        if (row->integer(1) != 0
+            && (row->isNull(2) || !totpMatches(row->text(2), memberText(*body, "mfa_code"), server.now()))) {
+            ctx.error(403, "Authenticator code is incorrect");
+            return;
+        }
+        server.db.run("DELETE FROM users WHERE id = ?", {*user});
+        ctx.noContent();
+    });
+
+    // A one-time address that signs the user in to the help pages.
+    s.route("POST", "/me/help-access", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::string lang = ctx.query("lang");
+        const bool plain = lang.size() <= 8 && std::all_of(lang.begin(), lang.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c));
+        });
+        if (lang.empty() || !plain)
+            lang = "nl";
+        const std::string token = randomToken();
+        server.db.run("INSERT INTO help_access(token_hash, user_id, lang, expires_at) VALUES (?, ?, ?, ?)",
+            {sha256Hex(token), *user, lang, server.now() + 300});
+        json::object answer;
+        answer["url"] = "http://" + server.options.host + ":" + std::to_string(server.boundPort.load())
+            + "/help/access?token=" + token + "&lang=" + lang;
+        ctx.json(200, answer);
+    });
+
+    s.route("GET", "/help/access", [](Server::Impl &server, Ctx &ctx) {
+        std::lock_guard lock(server.db.mutex()); // use the address once
+        const std::string hash = sha256Hex(ctx.query("token"));
+        const auto row = server.db.one("SELECT u.email FROM help_access h JOIN users u ON u.id = h.user_id "
+                                       "WHERE h.token_hash = ? AND h.expires_at > ?",
+            {hash, server.now()});
+        server.db.run("DELETE FROM help_access WHERE token_hash = ?", {hash});
+        ctx.contentType = "text/html; charset=utf-8";
+        if (!row) {
+            ctx.status = 403;
+            ctx.body = "<!doctype html><title>Help</title><p>This help link has expired. Open help from the app again.";
+            return;
+        }
+        ctx.status = 200;
+        ctx.body = "<!doctype html><title>Kestrovane help</title><h1>Kestrovane help</h1><p>Signed in as "
+            + htmlEscape(row->text(0)) + ".";
+    });
+
+    s.route("GET", "/me/push-status", [](Server::Impl &server, Ctx &ctx) {
+        if (!server.requireUser(ctx))
+            return;
+        json::object answer;
+        answer["configured"] = false; // no push service behind the local server
+        ctx.json(200, answer);
+    });
+
+    s.route("POST", "/me/activity/heartbeat", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        server.db.run("INSERT OR REPLACE INTO activity(user_id, area, platform, at) VALUES (?, ?, ?, ?)",
+            {*user, memberText(*body, "area"), memberText(*body, "platform"), server.now()});
+        ctx.noContent();
+    });
+}
+
+} // namespace localapi
