@@ -94,23 +94,24 @@ QCoro::Task<HttpResponse> HttpKestrovaneApi::sendAuthed(QString token, SendFn se
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::authedGet(QUrl url, QString token, bool mayRefresh)
 {
-    co_return co_await sendAuthed(
-        token,
-        [this, url](QString live) -> QCoro::Task<HttpResponse> {
-            HttpRequest request{.method = "GET", .url = url, .headers = bearer(live)};
-            co_return co_await send(std::move(request));
-        },
-        mayRefresh);
+    // The send function lives in a named variable: GCC 12 mishandles closures
+    // built inside a co_await expression.
+    SendFn sendFn = [this, url](QString live) -> QCoro::Task<HttpResponse> {
+        HttpRequest request{.method = "GET", .url = url, .headers = bearer(live)};
+        co_return co_await send(std::move(request));
+    };
+    co_return co_await sendAuthed(token, std::move(sendFn), mayRefresh);
 }
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::authedPost(QUrl url, QString token, std::optional<QByteArray> body)
 {
-    co_return co_await sendAuthed(token, [this, url, body](QString live) -> QCoro::Task<HttpResponse> {
+    SendFn sendFn = [this, url, body](QString live) -> QCoro::Task<HttpResponse> {
         HttpRequest request{.method = "POST", .url = url, .headers = bearer(live, body.has_value())};
         if (body)
             request.body = *body;
         co_return co_await send(std::move(request));
-    });
+    };
+    co_return co_await sendAuthed(token, std::move(sendFn));
 }
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::plainPost(QUrl url, QByteArray body)

@@ -627,18 +627,3 @@ QString formatStorageBytes(qint64 bytes)
     return scaled(double(bytes) / mib, "MB");
 }
 
-QString canonicalLocaleName(const QString &name)
-{
-    if (name == QLatin1String("C"))
-        return QStringLiteral("en_ISO");
-    if (name.size() <= 4)
-        return name;
-    for (const qsizetype at : {qsizetype(2), qsizetype(3)}) {
-        const QChar c = name.at(at);
-        if (c == QLatin1Char('-') || c == QLatin1Char('_')) {
-            const QString rest = name.mid(at + 1);
-            return name.left(at) + QLatin1Char('_') + (rest.size() < 4 ? rest.toUpper() : rest);
-        }
-    }
-    return name;
-}

@@ -110,8 +110,3 @@ QString formatTempBandLabel(const QString &band, bool fahrenheit);
 // A byte count as B, kB, MB or GB in steps of 1024, one decimal below 10.
 QString formatStorageBytes(qint64 bytes);
 
-// A locale name in the formatter's canonical form: "C" becomes "en_ISO"; names
-// of four characters or fewer stay; otherwise a "-" or "_" at the third or
-// fourth place becomes "_", and the rest is upper-cased when it is shorter
-// than four characters ("en-us" gives "en_US", "en_US.UTF-8" stays).
-QString canonicalLocaleName(const QString &name);

@@ -130,7 +130,7 @@ std::optional<QString> systemCountryCode(const QString &systemLocaleName, const 
     if (!systemLocaleName.isEmpty()) {
         // "en_US" passes; "en_US.UTF-8" keeps its encoding in the last part
         // and leaves the decision to the platform locale.
-        const QStringList parts = canonicalLocaleName(systemLocaleName).split(QLatin1Char('_'));
+        const QStringList parts = canonicalizedLocale(systemLocaleName).split(QLatin1Char('_'));
         if (parts.size() >= 2) {
             const QString last = parts.last().toUpper();
             if (isTwoLetterCode(last))
