@@ -142,7 +142,8 @@ QCoro::Task<void> MemorySessionStore::removeEntry(QString key)
 
 KeychainSessionStore::KeychainSessionStore(QString service)
     : m_service(std::move(service))
-{ }
+{
+}
 
 namespace {
 
