@@ -4,7 +4,7 @@
 #include <QHostAddress>
 #include <QProcess>
 
-#include <QCoro/QCoroProcess>
+#include "auth/sign_in_clock.h"
 
 using namespace std::chrono_literals;
 
@@ -26,6 +26,23 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
+// Waits until reached() holds, checking on every change of the process's
+// state, or until limit passes.
+QCoro::Task<void> waitForState(QProcess *process, std::function<bool()> reached, std::chrono::milliseconds limit)
+{
+    if (reached())
+        co_return;
+    auto outcome = std::make_shared<signin_detail::Outcome<bool>>();
+    QObject watcher;
+    QObject::connect(process, &QProcess::stateChanged, &watcher, [outcome, reached] {
+        if (reached())
+            outcome->succeed(true);
+    });
+    const auto timer = SignInClock::system().start(limit, [outcome] { outcome->succeed(false); });
+    signin_detail::OutcomeAwaiter<bool> settled{outcome};
+    co_await settled;
+}
+
 class QProcessRunner : public ProcessRunner
 {
 public:
@@ -41,14 +58,21 @@ public:
 
         ProcessOutcome outcome;
         const auto begun = std::chrono::steady_clock::now();
-        outcome.started = co_await qCoro(process).waitForStarted(limit);
+        // Starting ends in Running, or in NotRunning when the program is missing
+        // (or already done).
+        co_await waitForState(
+            process, [process] { return process->state() != QProcess::Starting; }, limit);
+        outcome.started = process->state() == QProcess::Running
+            || (process->state() == QProcess::NotRunning && process->error() != QProcess::FailedToStart);
         if (!outcome.started) {
             process->deleteLater();
             co_return outcome;
         }
         const auto spent
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
-        outcome.finished = co_await qCoro(process).waitForFinished(std::max(limit - spent, 1ms));
+        co_await waitForState(
+            process, [process] { return process->state() == QProcess::NotRunning; }, std::max(limit - spent, 1ms));
+        outcome.finished = process->state() == QProcess::NotRunning;
         if (!outcome.finished) {
             // Deleting a QProcess kills its child; a slow opener may still be
             // bringing up the browser, so let it run and clean up after it.

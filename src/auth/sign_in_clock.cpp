@@ -61,5 +61,6 @@ QCoro::Task<void> pauseStep(std::chrono::milliseconds delay, SignInClock &clock,
     auto outcome = std::make_shared<signin_detail::Outcome<bool>>();
     signin_detail::CancelWatch watch(cancel, outcome);
     const auto timer = clock.start(delay, [outcome] { outcome->succeed(true); });
-    co_await signin_detail::OutcomeAwaiter<bool>{outcome};
+    signin_detail::OutcomeAwaiter<bool> settled{outcome};
+    co_await settled;
 }

@@ -169,7 +169,9 @@ QCoro::Task<T> limitedStep(
         timer = clock.start(*limit, [outcome] { outcome->fail(std::make_exception_ptr(SignInTimeout())); });
     }
     [[maybe_unused]] auto running = signin_detail::feed(outcome, std::move(task));
-    co_return co_await signin_detail::OutcomeAwaiter<T>{outcome};
+    // A named awaiter: GCC 12 may destroy a temporary inside co_await twice.
+    signin_detail::OutcomeAwaiter<T> settled{outcome};
+    co_return co_await settled;
 }
 
 // Waits delay, unless cancel completes first (the cancelled text).

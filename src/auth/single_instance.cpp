@@ -83,12 +83,8 @@ bool SingleInstance::listen()
     }
     if (m_server->isListening())
         return true;
-    if (m_server->listen(m_socketPath))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // The name is taken. A live instance answers at once; a file left behind
-    // by one that crashed does not, and may be replaced.
+    // A live instance answers at once and keeps its name; a socket file left
+    // behind by one that crashed does not, and is replaced.
     QLocalSocket probe;
     probe.connectToServer(m_socketPath);
     const bool alive = probe.state() != QLocalSocket::UnconnectedState;
