@@ -381,19 +381,18 @@ TEST_F(AuthCallsTest, NewSignInReplacesBothTokens)
 
 TEST_F(AuthCallsTest, PasskeysEndInTheirFailureTextsOnThisDesktop)
 {
-    EXPECT_EQ(failureOf([&] { run(api->signInWithPasskey(QString::fromUtf8(demoEmail))); }),
-              "Passkey sign-in failed.");
+    EXPECT_EQ(failureOf([&] { run(api->signInWithPasskey(QString::fromUtf8(demoEmail))); }), "Passkey sign-in failed.");
     EXPECT_EQ(server->requests("POST", "/auth/passkeys/login/options").size(), 1u);
     EXPECT_TRUE(server->requests("POST", "/auth/passkeys/login").empty()) << "no authenticator, no credential";
 
     signIn();
     EXPECT_EQ(failureOf([&] { run(api->addPasskey(QString(), QStringLiteral("This PC"))); }),
-              "A passkey could not be created.");
+        "A passkey could not be created.");
     EXPECT_TRUE(server->requests("POST", "/auth/passkeys/register").empty());
 
     server->script({.method = "POST", .path = "/auth/passkeys/login/options", .status = 503, .body = "{}"});
     EXPECT_EQ(failureOf([&] { run(api->signInWithPasskey()); }), "Passkey sign-in is not available right now.");
     server->script({.method = "POST", .path = "/auth/passkeys/register/options", .status = 500, .body = "{}"});
     EXPECT_EQ(failureOf([&] { run(api->addPasskey(QString(), QStringLiteral("This PC"))); }),
-              "Passkey could not be prepared.");
+        "Passkey could not be prepared.");
 }

@@ -18,7 +18,11 @@ TEST(LocalApiAuth, TotpMatchesTheRfcVectors)
         std::int64_t time;
         const char *code;
     } cases[] = {
-        {59, "287082"}, {1111111109, "081804"}, {1111111111, "050471"}, {1234567890, "005924"}, {2000000000, "279037"},
+        {59, "287082"},
+        {1111111109, "081804"},
+        {1111111111, "050471"},
+        {1234567890, "005924"},
+        {2000000000, "279037"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(localapi::totpCode(secret, c.time), c.code) << c.time;
@@ -34,8 +38,8 @@ TEST(LocalApiAuth, BrowserSignInReturnsOnlyToItsOwnCallback)
     server.createUser("diver@example.test", "a long password");
     httplib::Client client(server.baseUrl());
     const auto start = [&](const std::string &redirect) {
-        return client.Post("/auth/oidc/google/start", R"({"handoff":true,"redirect_uri":")" + redirect + R"("})",
-                           "application/json");
+        return client.Post(
+            "/auth/oidc/google/start", R"({"handoff":true,"redirect_uri":")" + redirect + R"("})", "application/json");
     };
     EXPECT_EQ(start("https://evil.example/auth/oidc/google/callback")->status, 400);
     EXPECT_EQ(client.Post("/auth/oidc/other/start", "{}", "application/json")->status, 404);
@@ -52,17 +56,15 @@ TEST(LocalApiAuth, BrowserSignInReturnsOnlyToItsOwnCallback)
     EXPECT_NE(page->body.find("name=\"password\""), std::string::npos);
 
     const auto submit = [&](const char *password) {
-        return client.Post("/auth/oidc/google/authorize", httplib::Params{{"state", state},
-                                                                           {"email", "diver@example.test"},
-                                                                           {"password", password},
-                                                                           {"action", "continue"}});
+        return client.Post("/auth/oidc/google/authorize",
+            httplib::Params{
+                {"state", state}, {"email", "diver@example.test"}, {"password", password}, {"action", "continue"}});
     };
     EXPECT_EQ(submit("wrong password")->status, 401);
     EXPECT_EQ(client.Get(pendingPath)->status, 204) << "a wrong password hands out nothing";
     const auto accepted = submit("a long password");
     ASSERT_EQ(accepted->status, 303);
-    EXPECT_EQ(accepted->get_header_value("Location"),
-              server.baseUrl() + "/auth/oidc/google/callback?state=" + state);
+    EXPECT_EQ(accepted->get_header_value("Location"), server.baseUrl() + "/auth/oidc/google/callback?state=" + state);
 
     const auto pending = boost::json::parse(client.Get(pendingPath)->body).as_object();
     const std::string ticket(pending.at("ticket").as_string());
