@@ -180,14 +180,15 @@ QCoro::Task<Session> HttpKestrovaneApi::refresh(QString refreshToken)
     if (epoch != m_epoch)
         throw ApiException(UiCopy::t("errSessionExpired"), 401);
     const Session session = sessionFromBody(response.body, epoch);
-    Session completed = co_await hydrateSession(session, epoch, /*insideRefresh=*/true);
+    Session completed = co_await hydrateSession(session, /*insideRefresh=*/true);
     if (epoch != m_epoch)
         throw ApiException(UiCopy::t("errSessionExpired"), 401);
     co_return completed;
 }
 
-QCoro::Task<Session> HttpKestrovaneApi::hydrateSession(Session session, quint64 epoch, bool insideRefresh)
+QCoro::Task<Session> HttpKestrovaneApi::hydrateSession(Session session, bool insideRefresh)
 {
+    const quint64 epoch = m_epoch;
     if (!nonEmpty(session.accessToken))
         co_return session;
     try {
@@ -249,7 +250,7 @@ QCoro::Task<Session> HttpKestrovaneApi::completeSignIn(QByteArray body)
     m_accessToken.reset();
     m_refreshToken.reset();
     rememberSession(session, epoch);
-    co_return co_await hydrateSession(session, epoch);
+    co_return co_await hydrateSession(session);
 }
 
 QCoro::Task<ProfileMe> HttpKestrovaneApi::getProfile(QString accessToken)

@@ -129,10 +129,9 @@ protected:
     [[noreturn]] static void throw_api(const QString &message);
 
     QCoro::Task<bool> refreshAccess();
-    // Completes a session with the profile. The session belongs to the sign-in
-    // counted by epoch; once the user has signed in or out since, it is no
-    // longer remembered.
-    QCoro::Task<Session> hydrateSession(Session session, quint64 epoch, bool insideRefresh = false);
+    // Completes a session with the profile and remembers it, unless the user
+    // has signed in or out while the profile loaded.
+    QCoro::Task<Session> hydrateSession(Session session, bool insideRefresh = false);
 
     // Sign-ins and sign-outs are counted. Work that started under an older count
     // (a refresh running while the user signed out) must not bring its session back.
