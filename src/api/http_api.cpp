@@ -94,25 +94,28 @@ QCoro::Task<HttpResponse> HttpKestrovaneApi::sendAuthed(QString token, SendFn se
     co_return co_await sendFn(liveToken(token));
 }
 
+// The send functions are named before they are awaited: GCC 12 destroys a
+// capturing lambda twice when it is converted to a std::function argument
+// inside a co_await expression.
+
 QCoro::Task<HttpResponse> HttpKestrovaneApi::authedGet(QUrl url, QString token, bool mayRefresh)
 {
-    co_return co_await sendAuthed(
-        token,
-        [this, url](QString live) -> QCoro::Task<HttpResponse> {
-            HttpRequest request{.method = "GET", .url = url, .headers = bearer(live)};
-            co_return co_await send(std::move(request));
-        },
-        mayRefresh);
+    const SendFn sendGet = [this, url](QString live) -> QCoro::Task<HttpResponse> {
+        HttpRequest request{.method = "GET", .url = url, .headers = bearer(live)};
+        co_return co_await send(std::move(request));
+    };
+    co_return co_await sendAuthed(token, sendGet, mayRefresh);
 }
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::authedPost(QUrl url, QString token, std::optional<QByteArray> body)
 {
-    co_return co_await sendAuthed(token, [this, url, body](QString live) -> QCoro::Task<HttpResponse> {
+    const SendFn sendPost = [this, url, body](QString live) -> QCoro::Task<HttpResponse> {
         HttpRequest request{.method = "POST", .url = url, .headers = bearer(live, body.has_value())};
         if (body)
             request.body = *body;
         co_return co_await send(std::move(request));
-    });
+    };
+    co_return co_await sendAuthed(token, sendPost);
 }
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::plainPost(QUrl url, QByteArray body)

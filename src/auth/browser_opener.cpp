@@ -60,8 +60,11 @@ public:
         const auto begun = std::chrono::steady_clock::now();
         // Starting ends in Running, or in NotRunning when the program is missing
         // (or already done).
-        co_await waitForState(
-            process, [process] { return process->state() != QProcess::Starting; }, limit);
+        // Named before awaiting: GCC 12 destroys a capturing lambda twice when it
+        // becomes a std::function argument inside a co_await expression.
+        const std::function<bool()> startEnded = [process] { return process->state() != QProcess::Starting; };
+        const std::function<bool()> ended = [process] { return process->state() == QProcess::NotRunning; };
+        co_await waitForState(process, startEnded, limit);
         outcome.started = process->state() == QProcess::Running
             || (process->state() == QProcess::NotRunning && process->error() != QProcess::FailedToStart);
         if (!outcome.started) {
@@ -70,8 +73,7 @@ public:
         }
         const auto spent
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
-        co_await waitForState(
-            process, [process] { return process->state() == QProcess::NotRunning; }, std::max(limit - spent, 1ms));
+        co_await waitForState(process, ended, std::max(limit - spent, 1ms));
         outcome.finished = process->state() == QProcess::NotRunning;
         if (!outcome.finished) {
             // Deleting a QProcess kills its child; a slow opener may still be
