@@ -58,12 +58,12 @@ public:
 
         ProcessOutcome outcome;
         const auto begun = std::chrono::steady_clock::now();
-        // Starting ends in Running, or in NotRunning when the program is missing
-        // (or already done).
         // Named before awaiting: GCC 12 destroys a capturing lambda twice when it
         // becomes a std::function argument inside a co_await expression.
         const std::function<bool()> startEnded = [process] { return process->state() != QProcess::Starting; };
         const std::function<bool()> ended = [process] { return process->state() == QProcess::NotRunning; };
+        // Starting ends in Running, or in NotRunning when the program is missing
+        // (or already done).
         co_await waitForState(process, startEnded, limit);
         outcome.started = process->state() == QProcess::Running
             || (process->state() == QProcess::NotRunning && process->error() != QProcess::FailedToStart);
