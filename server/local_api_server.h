@@ -87,6 +87,13 @@ public:
     std::string userId(const std::string &email);
     // Expires every access token (the next authorised call gets 401).
     void expireAccessTokens();
+    // The token of the last mail of a kind ("verify", "magic", "reset") to an
+    // address; the local server writes mails to its log instead of sending them.
+    std::optional<std::string> lastMailedToken(const std::string &email, const std::string &kind) const;
+    // Turns two-factor sign-in on for an account; returns the base32 secret.
+    std::string enableMfa(const std::string &email);
+    // Whether any token of this sign-in (access or refresh) is still accepted.
+    bool tokenAccepted(const std::string &token);
 
     struct Impl;
 

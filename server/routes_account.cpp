@@ -47,52 +47,6 @@ bool commonPassword(const std::string &password)
     return common.count(lower(password)) > 0;
 }
 
-// RFC 6238 with SHA-1, 30-second steps, six digits and one step of drift, on
-// a base32 secret.
-bool totpMatches(const std::string &base32Secret, const std::string &code, std::int64_t now)
-{
-    if (code.size() != 6)
-        return false;
-    std::string key;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (const char c : base32Secret) {
-        const char u = char(std::toupper(static_cast<unsigned char>(c)));
-        int value = -1;
-        if (u >= 'A' && u <= 'Z')
-            value = u - 'A';
-        else if (u >= '2' && u <= '7')
-            value = u - '2' + 26;
-        if (value < 0)
-            continue; // padding and blanks
-        buffer = (buffer << 5) | unsigned(value);
-        bits += 5;
-        if (bits >= 8) {
-            key += char((buffer >> (bits - 8)) & 0xff);
-            bits -= 8;
-        }
-    }
-    if (key.empty())
-        return false;
-    for (std::int64_t step = now / 30 - 1; step <= now / 30 + 1; ++step) {
-        unsigned char counter[8];
-        for (int i = 7; i >= 0; --i)
-            counter[7 - i] = static_cast<unsigned char>((std::uint64_t(step) >> (i * 8)) & 0xff);
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        HMAC(EVP_sha1(), key.data(), int(key.size()), counter, sizeof counter, digest, &size);
-        const int offset = digest[size - 1] & 0x0f;
-        const std::uint32_t binary = (std::uint32_t(digest[offset] & 0x7f) << 24)
-            | (std::uint32_t(digest[offset + 1]) << 16) | (std::uint32_t(digest[offset + 2]) << 8)
-            | std::uint32_t(digest[offset + 3]);
-        char expected[7];
-        std::snprintf(expected, sizeof expected, "%06u", binary % 1000000u);
-        if (code == expected)
-            return true;
-    }
-    return false;
-}
-
 void appendLE16(std::string &out, unsigned v)
 {
     out += char(v & 0xff);
@@ -419,7 +373,7 @@ void registerAccountRoutes(Server::Impl &s)
             return;
         }
         if (row->integer(1) != 0
-            && (row->isNull(2) || !totpMatches(row->text(2), memberText(*body, "mfa_code"), server.now()))) {
+            && (row->isNull(2) || !verifyTotp(row->text(2), memberText(*body, "mfa_code"), server.now()))) {
             ctx.error(403, "Authenticator code is incorrect");
             return;
         }

@@ -425,14 +425,15 @@ json::object Server::Impl::userObject(const std::string &userId)
     return user;
 }
 
-json::object Server::Impl::issueSession(const std::string &userId)
+json::object Server::Impl::issueSession(const std::string &userId, const std::string &family)
 {
     const std::string access = randomToken();
     const std::string refresh = randomToken();
-    db.run("INSERT INTO tokens(token_hash, user_id, kind, expires_at) VALUES (?, ?, 'access', ?)",
-           {sha256Hex(access), userId, now() + options.accessTokenLifetime.count()});
-    db.run("INSERT INTO tokens(token_hash, user_id, kind, expires_at) VALUES (?, ?, 'refresh', ?)",
-           {sha256Hex(refresh), userId, now() + options.refreshTokenLifetime.count()});
+    const std::string tokenFamily = family.empty() ? randomUuid() : family;
+    db.run("INSERT INTO tokens(token_hash, user_id, kind, expires_at, family) VALUES (?, ?, 'access', ?, ?)",
+           {sha256Hex(access), userId, now() + options.accessTokenLifetime.count(), tokenFamily});
+    db.run("INSERT INTO tokens(token_hash, user_id, kind, expires_at, family) VALUES (?, ?, 'refresh', ?, ?)",
+           {sha256Hex(refresh), userId, now() + options.refreshTokenLifetime.count(), tokenFamily});
     json::object answer;
     answer["user"] = userObject(userId);
     answer["access_token"] = access;
@@ -571,6 +572,48 @@ std::string Server::signInAnswer(const std::string &email)
 void Server::expireAccessTokens()
 {
     d->db.run("UPDATE tokens SET expires_at = 0 WHERE kind = 'access'");
+}
+
+void Server::Impl::mail(const std::string &email, const std::string &kind, const std::string &token)
+{
+    std::string key = kind + " ";
+    for (const char c : email)
+        key += char(std::tolower(static_cast<unsigned char>(c)));
+    {
+        std::lock_guard lock(mailMutex);
+        mailed[key] = token;
+    }
+    if (!options.quiet) {
+        // The link as the application receives it: pass it to "kestrovane <link>".
+        std::fprintf(stderr, "local-api: mail to %s: kestrovane://auth/%s#token=%s\n", email.c_str(), kind.c_str(),
+                     token.c_str());
+    }
+}
+
+std::optional<std::string> Server::lastMailedToken(const std::string &email, const std::string &kind) const
+{
+    std::string key = kind + " ";
+    for (const char c : email)
+        key += char(std::tolower(static_cast<unsigned char>(c)));
+    std::lock_guard lock(d->mailMutex);
+    const auto it = d->mailed.find(key);
+    if (it == d->mailed.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::string Server::enableMfa(const std::string &email)
+{
+    const std::string secret = newTotpSecret();
+    d->db.run("UPDATE users SET mfa_enabled = 1, mfa_secret = ? WHERE id = ?", {secret, userId(email)});
+    return secret;
+}
+
+bool Server::tokenAccepted(const std::string &token)
+{
+    return d->db
+        .one("SELECT 1 FROM tokens WHERE token_hash = ? AND revoked = 0 AND expires_at > ?", {sha256Hex(token), d->now()})
+        .has_value();
 }
 
 } // namespace localapi

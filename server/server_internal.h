@@ -59,6 +59,12 @@ struct Server::Impl
 
     std::vector<Route> routes;
 
+    // Mail the local server does not send: the link goes to stderr (unless
+    // quiet) and the token is kept for tests, by kind and lower-case address.
+    mutable std::mutex mailMutex;
+    std::map<std::string, std::string> mailed;
+    void mail(const std::string &email, const std::string &kind, const std::string &token);
+
     void route(const std::string &method, const std::string &path, Handler handler);
     void migrate();
     httplib::Server::HandlerResponse dispatch(const httplib::Request &request, httplib::Response &response);
@@ -67,8 +73,9 @@ struct Server::Impl
     std::optional<std::string> userForAccessToken(const std::string &token);
     // The signed-in user of the request, or nullopt after answering 401.
     std::optional<std::string> requireUser(Ctx &ctx);
-    // {user, access_token, refresh_token} for a fresh token pair.
-    json::object issueSession(const std::string &userId);
+    // {user, access_token, refresh_token} for a fresh token pair. Tokens of one
+    // sign-in share a family, which survives refreshes and ends at sign-out.
+    json::object issueSession(const std::string &userId, const std::string &family = {});
     json::object userObject(const std::string &userId);
     std::int64_t now() const;
 };

@@ -1,4 +1,7 @@
 #include "api/http_api.h"
+#include "auth/app_links_hub.h"
+#include "auth/browser_opener.h"
+#include "auth/single_instance.h"
 #include "data/format.h"
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
@@ -6,7 +9,46 @@
 #include "theme/velko_style.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QSettings>
+
+#include <memory>
+
+namespace {
+
+struct Services
+{
+    QSettings &settings;
+    HttpKestrovaneApi &api;
+    OfflineEngine &offline;
+    SystemColorScheme &desktop;
+};
+
+// A second launch hands its link to the running application and quits;
+// otherwise this process becomes the running one and opens the window.
+QCoro::Task<void> start(SingleInstance &instance, Services services, std::unique_ptr<AppWindow> &window)
+{
+    if (co_await instance.handToRunningInstance()) {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        co_return;
+    }
+    instance.listen(); // without the socket the app still runs, only alone
+    AppLinksHub::instance().setListener(&instance);
+    window = std::make_unique<AppWindow>(services.api, services.offline, services.settings);
+
+    // In the system mode the look follows the desktop's light or dark choice.
+    window->theme().setSystemBrightness(services.desktop.brightness());
+    QObject::connect(&services.desktop, &SystemColorScheme::brightnessChanged, &window->theme(),
+                     &ThemeController::setSystemBrightness);
+    QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [w = window.get()] {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    });
+    window->show();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,20 +56,20 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Kestrovane"));
     QApplication::setOrganizationName(QStringLiteral("Kestrovane"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROVANE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("kestrovane"));
     QApplication::setStyle(new VelkoStyle);
     initSystemLocale();
+    setExternalUrlLauncher([](const QUrl &url) { return QDesktopServices::openUrl(url); });
 
+    SingleInstance instance(
+        SingleInstance::defaultSocketPath(), SingleInstance::linkFromArguments(QApplication::arguments()));
     QSettings settings;
     OfflineEngine offline;
     HttpKestrovaneApi api(offline);
-    AppWindow window(api, offline, settings);
-
-    // In the system mode the look follows the desktop's light or dark choice.
     SystemColorScheme desktop;
-    window.theme().setSystemBrightness(desktop.brightness());
-    QObject::connect(
-        &desktop, &SystemColorScheme::brightnessChanged, &window.theme(), &ThemeController::setSystemBrightness);
-
-    window.show();
-    return app.exec();
+    std::unique_ptr<AppWindow> window;
+    [[maybe_unused]] auto starting = start(instance, Services{settings, api, offline, desktop}, window);
+    const int status = app.exec();
+    window.reset(); // before the services it uses
+    return status;
 }

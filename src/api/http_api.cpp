@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/deployment.h"
 #include "api/video_file_cache.h"
+#include "auth/browser_sign_in.h"
 #include "l10n/ui_copy.h"
 #include "offline/offline_engine.h"
 
@@ -24,6 +25,7 @@ bool nonEmpty(const std::optional<QString> &text)
 HttpKestrovaneApi::HttpKestrovaneApi(OfflineEngine &offline, MediaBytesCache *mediaCache)
     : m_baseUrl(resolveCompiledApiBase())
     , m_offline(offline)
+    , m_browserSignIn(std::make_unique<BrowserSignInEnvironment>())
 {
     if (mediaCache) {
         m_mediaCache = mediaCache;
@@ -92,26 +94,28 @@ QCoro::Task<HttpResponse> HttpKestrovaneApi::sendAuthed(QString token, SendFn se
     co_return co_await sendFn(liveToken(token));
 }
 
+// The send functions are named before they are awaited: GCC 12 destroys a
+// capturing lambda twice when it is converted to a std::function argument
+// inside a co_await expression.
+
 QCoro::Task<HttpResponse> HttpKestrovaneApi::authedGet(QUrl url, QString token, bool mayRefresh)
 {
-    // The send function lives in a named variable: GCC 12 mishandles closures
-    // built inside a co_await expression.
-    SendFn sendFn = [this, url](QString live) -> QCoro::Task<HttpResponse> {
+    const SendFn sendGet = [this, url](QString live) -> QCoro::Task<HttpResponse> {
         HttpRequest request{.method = "GET", .url = url, .headers = bearer(live)};
         co_return co_await send(std::move(request));
     };
-    co_return co_await sendAuthed(token, std::move(sendFn), mayRefresh);
+    co_return co_await sendAuthed(token, sendGet, mayRefresh);
 }
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::authedPost(QUrl url, QString token, std::optional<QByteArray> body)
 {
-    SendFn sendFn = [this, url, body](QString live) -> QCoro::Task<HttpResponse> {
+    const SendFn sendPost = [this, url, body](QString live) -> QCoro::Task<HttpResponse> {
         HttpRequest request{.method = "POST", .url = url, .headers = bearer(live, body.has_value())};
         if (body)
             request.body = *body;
         co_return co_await send(std::move(request));
     };
-    co_return co_await sendAuthed(token, std::move(sendFn));
+    co_return co_await sendAuthed(token, sendPost);
 }
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::plainPost(QUrl url, QByteArray body)
@@ -128,9 +132,9 @@ QCoro::Task<HttpResponse> HttpKestrovaneApi::plainGet(QUrl url)
 
 QCoro::Task<bool> HttpKestrovaneApi::refreshAccess()
 {
-    if (m_refreshInFlight) {
+    if (m_refreshInFlight && m_refreshInFlight->epoch == m_epoch) {
         // Someone else's refresh is running: wait for it instead of starting another.
-        QFuture<Session> running = *m_refreshInFlight;
+        QFuture<Session> running = m_refreshInFlight->future;
         try {
             co_await running;
             running.result();
@@ -142,36 +146,52 @@ QCoro::Task<bool> HttpKestrovaneApi::refreshAccess()
     if (!nonEmpty(m_refreshToken))
         co_return false;
 
+    const quint64 epoch = m_epoch;
     auto promise = std::make_shared<QPromise<Session>>();
     promise->start();
-    m_refreshInFlight = promise->future();
+    m_refreshInFlight = RefreshInFlight{promise->future(), epoch};
+    // A refresh of an earlier sign-in may still be running when a newer one
+    // starts; each clears only its own entry.
+    const auto done = [this, epoch] {
+        if (m_refreshInFlight && m_refreshInFlight->epoch == epoch)
+            m_refreshInFlight.reset();
+    };
     try {
         const Session session = co_await refresh(*m_refreshToken);
         promise->addResult(session);
         promise->finish();
-        m_refreshInFlight.reset();
+        done();
         co_return nonEmpty(session.accessToken);
     } catch (...) {
         promise->setException(std::current_exception());
         promise->finish();
-        m_refreshInFlight.reset();
+        done();
         co_return false;
     }
 }
 
 QCoro::Task<Session> HttpKestrovaneApi::refresh(QString refreshToken)
 {
+    const quint64 epoch = m_epoch;
     boost::json::object body;
     body["refresh_token"] = json::toJsonString(refreshToken);
     const HttpResponse response = co_await plainPost(endpoint(QStringLiteral("/auth/refresh")), json::serialize(body));
     if (response.status != 200)
         throw ApiException(UiCopy::t("errSessionExpired"), response.status);
-    const Session session = sessionFromBody(response.body);
-    co_return co_await hydrateSession(session, /*insideRefresh=*/true);
+    // The user signed out (or in again) while this refresh ran: its session
+    // must not come back, so the refresh ends as an expired sign-in.
+    if (epoch != m_epoch)
+        throw ApiException(UiCopy::t("errSessionExpired"), 401);
+    const Session session = sessionFromBody(response.body, epoch);
+    Session completed = co_await hydrateSession(session, /*insideRefresh=*/true);
+    if (epoch != m_epoch)
+        throw ApiException(UiCopy::t("errSessionExpired"), 401);
+    co_return completed;
 }
 
 QCoro::Task<Session> HttpKestrovaneApi::hydrateSession(Session session, bool insideRefresh)
 {
+    const quint64 epoch = m_epoch;
     if (!nonEmpty(session.accessToken))
         co_return session;
     try {
@@ -179,15 +199,17 @@ QCoro::Task<Session> HttpKestrovaneApi::hydrateSession(Session session, bool ins
         // refresh when it is answered 401: it then counts as a failed step.
         const ProfileMe profile = co_await fetchProfile(*session.accessToken, !insideRefresh);
         Session completed = session.withProfile(profile);
-        rememberSession(completed);
+        rememberSession(completed, epoch);
         co_return completed;
     } catch (...) {
         co_return session;
     }
 }
 
-void HttpKestrovaneApi::rememberSession(const Session &session)
+bool HttpKestrovaneApi::rememberSession(const Session &session, quint64 epoch)
 {
+    if (epoch != m_epoch)
+        return false;
     if (nonEmpty(session.accessToken))
         m_accessToken = session.accessToken;
     if (nonEmpty(session.refreshToken))
@@ -200,9 +222,10 @@ void HttpKestrovaneApi::rememberSession(const Session &session)
     }
     if (onSessionChanged)
         onSessionChanged(session);
+    return true;
 }
 
-Session HttpKestrovaneApi::sessionFromBody(const QByteArray &body)
+Session HttpKestrovaneApi::parseSignInAnswer(const QByteArray &body)
 {
     const boost::json::object answer = json::parseObject(body);
     const boost::json::value *user = answer.if_contains("user");
@@ -212,9 +235,25 @@ Session HttpKestrovaneApi::sessionFromBody(const QByteArray &body)
     if (!access || !access->is_string())
         throw json::JsonTypeError("sign-in answer without an access token");
     const std::optional<QString> refresh = json::optString(answer, "refresh_token");
-    Session session = sessionFromUser(user->get_object(), json::toQString(access->get_string()), refresh);
-    rememberSession(session);
+    return sessionFromUser(user->get_object(), json::toQString(access->get_string()), refresh);
+}
+
+Session HttpKestrovaneApi::sessionFromBody(const QByteArray &body, quint64 epoch)
+{
+    Session session = parseSignInAnswer(body);
+    rememberSession(session, epoch);
     return session;
+}
+
+QCoro::Task<Session> HttpKestrovaneApi::completeSignIn(QByteArray body)
+{
+    // Parse before counting: an unreadable answer leaves the held sign-in alone.
+    const Session session = parseSignInAnswer(body);
+    const quint64 epoch = ++m_epoch;
+    m_accessToken.reset();
+    m_refreshToken.reset();
+    rememberSession(session, epoch);
+    co_return co_await hydrateSession(session);
 }
 
 QCoro::Task<ProfileMe> HttpKestrovaneApi::getProfile(QString accessToken)
@@ -234,21 +273,21 @@ QCoro::Task<ProfileMe> HttpKestrovaneApi::profileFromBody(QString token, QByteAr
 {
     ProfileMe profile = ProfileMe::fromJson(json::parseObject(body));
     if (profile.avatarMediaId && !profile.avatarMediaId->isEmpty()) {
-        const std::optional<QByteArray> bytes =
-            co_await fetchMediaBytes(token, *profile.avatarMediaId, QStringLiteral("thumb"), mayRefresh);
+        const std::optional<QByteArray> bytes
+            = co_await fetchMediaBytes(token, *profile.avatarMediaId, QStringLiteral("thumb"), mayRefresh);
         profile = profile.copyWith(bytes);
     }
     co_return profile;
 }
 
-QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::getMediaBytes(QString accessToken, QString mediaId,
-                                                                        QString variant)
+QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::getMediaBytes(
+    QString accessToken, QString mediaId, QString variant)
 {
     co_return co_await fetchMediaBytes(std::move(accessToken), std::move(mediaId), std::move(variant), true);
 }
 
-QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::fetchMediaBytes(QString accessToken, QString mediaId,
-                                                                          QString variant, bool mayRefresh)
+QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::fetchMediaBytes(
+    QString accessToken, QString mediaId, QString variant, bool mayRefresh)
 {
     const bool cached = MediaBytesCache::isCachedVariant(variant);
     if (cached) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/account_records.h"
+#include "api/auth_records.h"
 #include "api/http_client.h"
 #include "api/json.h"
 #include "api/logbook_settings.h"
@@ -18,6 +19,8 @@
 #include <optional>
 
 class OfflineEngine;
+class SignInCancel;
+struct BrowserSignInEnvironment;
 
 // The single client of the cloud REST API. Every endpoint method takes the
 // caller's access token first; the client's own freshest token wins over it.
@@ -53,9 +56,52 @@ public:
     QCoro::Task<Session> refresh(QString refreshToken);
     QCoro::Task<ProfileMe> getProfile(QString accessToken);
 
+    // Sign-in and account security (auth_calls.cpp). The "wrapping" calls
+    // (login, registerAccount, the magic-link and password-reset calls) turn
+    // every failure into an ApiException with the text to show, except the two
+    // exceptions that ask the sign-in screen for more.
+    QCoro::Task<AuthChallenge> authChallenge();
+    QCoro::Task<Session> login(QString email, QString password, QString mfaCode = {});
+    QCoro::Task<void> registerAccount(QString email, QString password, QString joinToken = {}, int termsVersion = 1);
+    // A failure keeps the HTTP status, so callers can tell an expired code.
+    QCoro::Task<void> verifyEmail(QString token);
+    QCoro::Task<void> resendVerification(QString email);
+    QCoro::Task<void> requestMagicLink(QString email);
+    QCoro::Task<Session> consumeMagicLink(QString token, QString mfaCode = {});
+    QCoro::Task<void> requestPasswordReset(QString email);
+    QCoro::Task<void> confirmPasswordReset(QString token, QString password);
+    QCoro::Task<MfaSetup> setupMfa(QString accessToken);
+    // The recovery codes of the newly enabled second factor.
+    QCoro::Task<QStringList> confirmMfa(QString accessToken, QString code);
+    QCoro::Task<void> disableMfa(QString accessToken, QString code, QString password);
+    // Forgets the held tokens whatever the server answers, and empties the
+    // media caches. A transport failure of the request still reaches the caller.
+    QCoro::Task<void> logout(QString accessToken);
+
+    // Browser sign-in with an identity provider ("google", "microsoft"). With an
+    // access token the provider is linked to the signed-in account. Completing
+    // cancelled ends the wait at once with the cancelled text.
+    QCoro::Task<Session> signInWithProvider(
+        QString provider, QString accessToken = {}, std::shared_ptr<SignInCancel> cancelled = {}, QString mfaCode = {});
+    QCoro::Task<OidcStart> oidcStart(QString provider, QString accessToken, bool handoff, QString redirectUri);
+    QCoro::Task<OidcPending> oidcPending(QString provider, QString state);
+    QCoro::Task<Session> oidcHandoff(QString mfaCode, QString ticket);
+    // What the browser sign-in waits with and opens the browser with; tests replace it.
+    void setBrowserSignInEnvironment(const BrowserSignInEnvironment &environment);
+    const BrowserSignInEnvironment &browserSignInEnvironment() const { return *m_browserSignIn; }
+
+    // Passkeys. This desktop has no authenticator: both flows end in their failure texts.
+    QCoro::Task<Session> signInWithPasskey(QString email = {}, QString mfaCode = {});
+    QCoro::Task<boost::json::object> passkeyLoginOptions(QString email);
+    QCoro::Task<Session> passkeyLogin(QString challenge, boost::json::object credential, QString mfaCode = {});
+    QCoro::Task<void> addPasskey(QString accessToken, QString name);
+    QCoro::Task<boost::json::object> passkeyRegisterOptions(QString accessToken);
+    QCoro::Task<void> registerPasskey(
+        QString accessToken, QString challenge, boost::json::object credential, QString name);
+
     // Media bytes through the client's cache ("thumb", "card" and "hero" are cached).
-    QCoro::Task<std::optional<QByteArray>> getMediaBytes(QString accessToken, QString mediaId,
-                                                         QString variant = QStringLiteral("card"));
+    QCoro::Task<std::optional<QByteArray>> getMediaBytes(
+        QString accessToken, QString mediaId, QString variant = QStringLiteral("card"));
 
     // ---- Account (/me): profile photo, e-mail, password, sign-in methods, terms,
     // export, deletion, help access, push status and heartbeat ----
@@ -117,13 +163,28 @@ protected:
     [[noreturn]] static void throw_api(const QString &message);
 
     QCoro::Task<bool> refreshAccess();
+    // Completes a session with the profile and remembers it, unless the user
+    // has signed in or out while the profile loaded.
     QCoro::Task<Session> hydrateSession(Session session, bool insideRefresh = false);
-    void rememberSession(const Session &session);
-    Session sessionFromBody(const QByteArray &body);
+
+    // Sign-ins and sign-outs are counted. Work that started under an older count
+    // (a refresh running while the user signed out) must not bring its session back.
+    quint64 signInEpoch() const { return m_epoch; }
+    // Takes the session's non-empty tokens, sets the account key everywhere and
+    // reports the session; nothing happens when epoch is not the current count.
+    bool rememberSession(const Session &session, quint64 epoch);
+    void rememberSession(const Session &session) { rememberSession(session, m_epoch); }
+    // Parses a sign-in answer and remembers it under epoch.
+    Session sessionFromBody(const QByteArray &body, quint64 epoch);
+    Session sessionFromBody(const QByteArray &body) { return sessionFromBody(body, m_epoch); }
+    // A new sign-in from its answer: counts it, replaces both held tokens (so an
+    // answer without a refresh token does not keep the previous account's) and
+    // completes the session with the profile.
+    QCoro::Task<Session> completeSignIn(QByteArray body);
     QCoro::Task<ProfileMe> fetchProfile(QString accessToken, bool mayRefresh);
     QCoro::Task<ProfileMe> profileFromBody(QString token, QByteArray body, bool mayRefresh);
-    QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(QString accessToken, QString mediaId, QString variant,
-                                                           bool mayRefresh);
+    QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(
+        QString accessToken, QString mediaId, QString variant, bool mayRefresh);
 
     // ---- Media upload shared by the avatar and the media of records ----
     // Multipart POST /media/upload with one file part "file", through the
@@ -140,13 +201,22 @@ protected:
         QByteArray method, QUrl url, QString token, std::optional<QByteArray> jsonBody = std::nullopt);
 
 private:
+    Session parseSignInAnswer(const QByteArray &body);
+
     QString m_baseUrl;
     HttpClient *m_http = nullptr;
     std::unique_ptr<HttpClient> m_ownHttp;
     OfflineEngine &m_offline;
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;
-    std::optional<QFuture<Session>> m_refreshInFlight;
+    struct RefreshInFlight
+    {
+        QFuture<Session> future;
+        quint64 epoch = 0;
+    };
+    std::optional<RefreshInFlight> m_refreshInFlight;
+    quint64 m_epoch = 0;
+    std::unique_ptr<BrowserSignInEnvironment> m_browserSignIn;
     bool m_flushing = false;
     std::unique_ptr<MediaBytesCache> m_ownMediaCache;
     MediaBytesCache *m_mediaCache = nullptr;

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
@@ -20,7 +21,8 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+        == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 // A name or file name inside a quoted Content-Disposition parameter, encoded as
@@ -126,6 +128,8 @@ void HttpClient::install(HttpClient *client)
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
+    ++m_inFlight;
+    const auto done = qScopeGuard([this] { --m_inFlight; });
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
@@ -150,7 +154,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     } else {
         rawReply = m_manager.sendCustomRequest(networkRequest, request.method, request.body);
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(rawReply, [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        rawReply, [](QNetworkReply *r) { r->deleteLater(); });
 
     bool redirectRefused = false;
     const bool credentials = carriesCredentials(request);

@@ -17,7 +17,7 @@ struct HttpFormPart
 {
     QByteArray name;
     QByteArray body;
-    QByteArray fileName;    // empty for a plain field
+    QByteArray fileName; // empty for a plain field
     QByteArray contentType; // empty for a plain field
 };
 
@@ -56,6 +56,9 @@ public:
     explicit HttpClient(QObject *parent = nullptr);
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
+    // Requests sent and not yet answered or failed. A sign-in step that lost its
+    // race still runs to its end; tests wait for such late answers.
+    int requestsInFlight() const { return m_inFlight; }
 
     // The client installed for the current context, if any (tests install one).
     static HttpClient *installed();
@@ -63,4 +66,5 @@ public:
 
 private:
     QNetworkAccessManager m_manager;
+    int m_inFlight = 0;
 };
