@@ -1,0 +1,428 @@
+#include "offline/file_store.h"
+
+#include "api/json.h"
+#include "offline/safe_name.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace bj = boost::json;
+
+namespace {
+
+[[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
+{
+    throw OfflineStoreError(
+        QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason).toStdString());
+}
+
+void makeDirectory(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        fail(QStringLiteral("Could not create"), path, QStringLiteral("the directory cannot be made"));
+}
+
+// Writes a whole file through a temporary file that replaces the old one only
+// once it is complete and flushed to disk.
+template <typename BeforeReplacing>
+void writeWhole(const QString &path, const char *data, qint64 size, BeforeReplacing beforeReplacing)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("Could not write"), path, file.errorString());
+    if (file.write(data, size) != size)
+        fail(QStringLiteral("Could not write"), path, file.errorString());
+    beforeReplacing();
+    if (!file.commit())
+        fail(QStringLiteral("Could not write"), path, file.errorString());
+}
+
+// The three lists of a state file, as read so far.
+struct Sections
+{
+    std::vector<bj::value> dives;
+    std::vector<bj::value> sites;
+    std::vector<bj::value> outbox;
+    // Something of the file could not be used: it must not be lost by the next write.
+    bool damaged = false;
+
+    std::vector<bj::value> *section(std::string_view key)
+    {
+        if (key == "dives")
+            return &dives;
+        if (key == "sites")
+            return &sites;
+        if (key == "outbox")
+            return &outbox;
+        return nullptr;
+    }
+};
+
+Sections sectionsOf(const bj::object &state)
+{
+    Sections sections;
+    for (const std::string_view key : {"dives", "sites", "outbox"}) {
+        const bj::value *list = json::member(state, key);
+        if (!list)
+            continue;
+        if (!list->is_array()) {
+            sections.damaged = true; // that list alone is lost; the others still count
+            continue;
+        }
+        std::vector<bj::value> &into = *sections.section(key);
+        into.assign(list->get_array().begin(), list->get_array().end());
+    }
+    return sections;
+}
+
+size_t skipBlanks(std::string_view text, size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t'))
+        ++at;
+    return at;
+}
+
+// One complete JSON value at text[at], or nothing when it is cut off or broken.
+std::optional<bj::value> valueAt(bj::parser &parser, std::string_view text, size_t &at)
+{
+    parser.reset();
+    boost::system::error_code ec;
+    const size_t used = parser.write_some(text.data() + at, text.size() - at, ec);
+    if (ec)
+        return std::nullopt;
+    at += used;
+    return parser.release();
+}
+
+// What can still be read of a state file that does not parse whole (cut off
+// by a crash of a version that wrote it in place, or damaged later): the
+// complete elements of each list up to the first one that is not.
+Sections salvage(std::string_view text)
+{
+    Sections sections;
+    sections.damaged = true;
+    bj::parser parser;
+    size_t at = skipBlanks(text, 0);
+    if (at >= text.size() || text[at] != '{')
+        return sections;
+    ++at;
+    while (true) {
+        at = skipBlanks(text, at);
+        const std::optional<bj::value> key = valueAt(parser, text, at);
+        if (!key || !key->is_string())
+            return sections;
+        at = skipBlanks(text, at);
+        if (at >= text.size() || text[at] != ':')
+            return sections;
+        at = skipBlanks(text, at + 1);
+        std::vector<bj::value> *into = sections.section(key->get_string());
+        if (into && at < text.size() && text[at] == '[') {
+            into->clear();
+            at = skipBlanks(text, at + 1);
+            if (at < text.size() && text[at] == ']') {
+                ++at;
+            } else {
+                while (true) {
+                    std::optional<bj::value> element = valueAt(parser, text, at);
+                    if (!element)
+                        return sections;
+                    into->push_back(std::move(*element));
+                    at = skipBlanks(text, at);
+                    if (at < text.size() && text[at] == ',') {
+                        at = skipBlanks(text, at + 1);
+                        continue;
+                    }
+                    if (at < text.size() && text[at] == ']') {
+                        ++at;
+                        break;
+                    }
+                    return sections;
+                }
+            }
+        } else if (!valueAt(parser, text, at)) {
+            return sections;
+        }
+        at = skipBlanks(text, at);
+        if (at < text.size() && text[at] == ',') {
+            ++at;
+            continue;
+        }
+        return sections;
+    }
+}
+
+void appendSection(std::string &out, const char *key, const std::string &listText, bool last)
+{
+    out += "  \"";
+    out += key;
+    out += "\": ";
+    out += listText;
+    out += last ? "\n" : ",\n";
+}
+
+} // namespace
+
+QString defaultOfflineBase()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        home = QDir::tempPath();
+    return home + QStringLiteral("/.local/share/Kestrovane/offline");
+}
+
+QString accountDirectory(const QString &base, const QString &key)
+{
+    return base + QLatin1Char('/') + (key.isEmpty() ? QStringLiteral("default") : safeFileName(key));
+}
+
+FileOfflineStore::FileOfflineStore(QString root)
+    : m_root(std::move(root))
+{ }
+
+FileOfflineStore::~FileOfflineStore() = default;
+
+QString FileOfflineStore::statePath() const
+{
+    return m_root + QStringLiteral("/state.json");
+}
+
+QString FileOfflineStore::blobsPath() const
+{
+    return m_root + QStringLiteral("/blobs");
+}
+
+QString FileOfflineStore::blobPath(const QString &fileName) const
+{
+    // A name read from the state file is used only when it is one plain file
+    // name: a damaged or altered file must not make us read or delete a file
+    // elsewhere.
+    if (!isPlainFileName(fileName))
+        return QString();
+    return blobsPath() + QLatin1Char('/') + fileName;
+}
+
+QCoro::Task<void> FileOfflineStore::load()
+{
+    loadNow();
+    co_return;
+}
+
+void FileOfflineStore::loadNow()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+
+    QFile file(statePath());
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        setAside(true);
+        return;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+
+    Sections sections;
+    boost::system::error_code ec;
+    bj::value state = bj::parse(bj::string_view(text.constData(), size_t(text.size())), ec);
+    const bool whole = !ec && state.is_object();
+    if (whole)
+        sections = sectionsOf(state.get_object());
+    else
+        sections = salvage(std::string_view(text.constData(), size_t(text.size())));
+
+    QList<DiveListItem> dives;
+    dives.reserve(qsizetype(sections.dives.size()));
+    for (const bj::value &element : sections.dives) {
+        try {
+            dives.append(DiveListItem::fromJson(json::asObject(element)));
+        } catch (const std::exception &) {
+            sections.damaged = true;
+        }
+    }
+    std::vector<bj::object> sites;
+    for (bj::value &element : sections.sites) {
+        if (element.is_object())
+            sites.push_back(std::move(element.get_object()));
+        else
+            sections.damaged = true;
+    }
+    QList<std::shared_ptr<OutboxOp>> outbox;
+    for (const bj::value &element : sections.outbox) {
+        try {
+            outbox.append(std::make_shared<OutboxOp>(OutboxOp::fromJson(json::asObject(element))));
+        } catch (const std::exception &) {
+            sections.damaged = true;
+        }
+    }
+
+    m_memory.restore(std::move(dives), std::move(sites), std::move(outbox));
+    if (sections.damaged) {
+        // Keep the file as it was before anything is written over it: a file
+        // that does not parse whole is moved aside, one with unreadable parts
+        // copied. Then write what could be read, so the next start finds it.
+        setAside(!whole);
+        writeState();
+    }
+}
+
+void FileOfflineStore::setAside(bool move)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    QString target = statePath() + QStringLiteral(".broken-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = statePath() + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
+    const bool done = move ? QFile::rename(statePath(), target) : QFile::copy(statePath(), target);
+    if (!done)
+        fail(QStringLiteral("Could not keep the damaged"), statePath(), QStringLiteral("it cannot be set aside"));
+    m_setAside = target;
+}
+
+std::optional<QByteArray> FileOfflineStore::readBytes(const OutboxOp &op) const
+{
+    if (std::optional<QByteArray> bytes = m_memory.readBytes(op))
+        return bytes;
+    if (!op.fileName)
+        return std::nullopt;
+    const QString path = blobPath(*op.fileName);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+QCoro::Task<void> FileOfflineStore::upsertDive(DiveListItem item)
+{
+    m_memory.putDive(std::move(item));
+    m_divesStale = true;
+    writeState();
+    co_return;
+}
+
+QCoro::Task<void> FileOfflineStore::replaceDives(QList<DiveListItem> page)
+{
+    m_memory.putDives(std::move(page));
+    m_divesStale = true;
+    writeState();
+    co_return;
+}
+
+QCoro::Task<void> FileOfflineStore::replaceSites(std::vector<bj::object> sites)
+{
+    m_memory.putSites(std::move(sites));
+    m_sitesStale = true;
+    writeState();
+    co_return;
+}
+
+QCoro::Task<std::shared_ptr<const OutboxOp>> FileOfflineStore::enqueue(
+    QString diveId, OutboxKind kind, bj::object payload, std::optional<QByteArray> bytes)
+{
+    std::shared_ptr<OutboxOp> op
+        = MemoryOfflineStore::makeOperation(diveId, kind, std::move(payload), bytes.has_value());
+    // The bytes are on disk before any state file names them.
+    if (bytes)
+        writeBlob(*op->fileName, *bytes);
+    m_memory.append(op, std::move(bytes));
+    try {
+        writeState();
+    } catch (...) {
+        // Not on disk, so not queued: the caller hears of the failure and
+        // nothing is sent behind its back later.
+        m_memory.remove(op->id);
+        if (op->fileName)
+            QFile::remove(blobPath(*op->fileName));
+        throw;
+    }
+    co_return op;
+}
+
+QCoro::Task<void> FileOfflineStore::markDone(QString opId)
+{
+    bool found = false;
+    const std::optional<QString> fileName = m_memory.remove(opId, &found);
+    if (!found)
+        co_return; // nothing changed: also no directory re-made after clear()
+    writeState();
+    // The bytes go only once the state no longer names them; a failure to
+    // delete leaves an unused file, never an operation without its bytes.
+    if (fileName) {
+        const QString path = blobPath(*fileName);
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+}
+
+QCoro::Task<void> FileOfflineStore::markFailed(QString opId, QString error)
+{
+    if (m_memory.fail(opId, error))
+        writeState();
+    co_return;
+}
+
+QCoro::Task<void> FileOfflineStore::retargetDiveId(QString fromId, QString toId)
+{
+    if (m_memory.retarget(fromId, toId))
+        writeState();
+    co_return;
+}
+
+QCoro::Task<void> FileOfflineStore::clear()
+{
+    m_memory.wipe();
+    m_divesStale = m_sitesStale = true;
+    m_loaded = true;
+    QDir root(m_root);
+    if (root.exists() && !root.removeRecursively())
+        fail(QStringLiteral("Could not delete"), m_root, QStringLiteral("some files remain"));
+    co_return;
+}
+
+void FileOfflineStore::writeBlob(const QString &fileName, const QByteArray &bytes)
+{
+    makeDirectory(blobsPath());
+    writeWhole(blobPath(fileName), bytes.constData(), bytes.size(), [] {});
+}
+
+void FileOfflineStore::writeState()
+{
+    if (m_divesStale) {
+        bj::array list;
+        list.reserve(size_t(m_memory.dives().size()));
+        for (const DiveListItem &dive : m_memory.dives())
+            list.emplace_back(dive.toJson());
+        m_divesText.clear();
+        json::appendPretty(m_divesText, list, 1);
+        m_divesStale = false;
+    }
+    if (m_sitesStale) {
+        bj::array list;
+        for (const bj::object &site : m_memory.sites())
+            list.emplace_back(site);
+        m_sitesText.clear();
+        json::appendPretty(m_sitesText, list, 1);
+        m_sitesStale = false;
+    }
+    bj::array outbox;
+    outbox.reserve(size_t(m_memory.operations().size()));
+    for (const std::shared_ptr<OutboxOp> &op : m_memory.operations())
+        outbox.emplace_back(op->toJson());
+    std::string outboxText;
+    json::appendPretty(outboxText, outbox, 1);
+
+    std::string text;
+    text.reserve(m_divesText.size() + m_sitesText.size() + outboxText.size() + 64);
+    text += "{\n";
+    appendSection(text, "dives", m_divesText, false);
+    appendSection(text, "sites", m_sitesText, false);
+    appendSection(text, "outbox", outboxText, true);
+    text += "}\n";
+
+    makeDirectory(m_root);
+    writeWhole(statePath(), text.data(), qint64(text.size()), [this] { beforeReplacingStateFile(); });
+}
