@@ -2,6 +2,8 @@
 
 #include "api/json.h"
 
+#include <algorithm>
+
 namespace bj = boost::json;
 
 namespace {
@@ -24,6 +26,100 @@ void putInt(bj::object &out, std::string_view key, const std::optional<qint64> &
         out.emplace(key, std::int64_t(*number));
 }
 
+enum class SummaryKey : unsigned char {
+    BuddyIds,
+    BuddyNames,
+    CategoryId,
+    CategoryName,
+    ConfirmedRoles,
+    CreatedAt,
+    DivemasterId,
+    DivemasterName,
+    DurationS,
+    HasProfile,
+    HeartCount,
+    Hearted,
+    Id,
+    InstructorId,
+    InstructorName,
+    Locked,
+    LogLevel,
+    MaxDepthM,
+    Notes,
+    Number,
+    OwnerId,
+    OwnerName,
+    Party,
+    Pending,
+    PhotoUrl,
+    Printable,
+    SacMlMin,
+    SiteCountryCode,
+    SiteId,
+    SiteLatitude,
+    SiteLongitude,
+    SiteName,
+    StartedAt,
+    TripId,
+    TripName,
+    Visibility,
+};
+
+struct SummaryKeyName
+{
+    std::string_view name;
+    SummaryKey key;
+};
+
+// Sorted by name, for the binary search of summaryKeyOf.
+constexpr SummaryKeyName summaryKeys[] = {
+    {"buddy_ids", SummaryKey::BuddyIds},
+    {"buddy_names", SummaryKey::BuddyNames},
+    {"category_id", SummaryKey::CategoryId},
+    {"category_name", SummaryKey::CategoryName},
+    {"confirmed_roles", SummaryKey::ConfirmedRoles},
+    {"created_at", SummaryKey::CreatedAt},
+    {"divemaster_id", SummaryKey::DivemasterId},
+    {"divemaster_name", SummaryKey::DivemasterName},
+    {"duration_s", SummaryKey::DurationS},
+    {"has_profile", SummaryKey::HasProfile},
+    {"heart_count", SummaryKey::HeartCount},
+    {"hearted", SummaryKey::Hearted},
+    {"id", SummaryKey::Id},
+    {"instructor_id", SummaryKey::InstructorId},
+    {"instructor_name", SummaryKey::InstructorName},
+    {"locked", SummaryKey::Locked},
+    {"log_level", SummaryKey::LogLevel},
+    {"max_depth_m", SummaryKey::MaxDepthM},
+    {"notes", SummaryKey::Notes},
+    {"number", SummaryKey::Number},
+    {"owner_id", SummaryKey::OwnerId},
+    {"owner_name", SummaryKey::OwnerName},
+    {"party", SummaryKey::Party},
+    {"pending", SummaryKey::Pending},
+    {"photo_url", SummaryKey::PhotoUrl},
+    {"printable", SummaryKey::Printable},
+    {"sac_ml_min", SummaryKey::SacMlMin},
+    {"site_country_code", SummaryKey::SiteCountryCode},
+    {"site_id", SummaryKey::SiteId},
+    {"site_latitude", SummaryKey::SiteLatitude},
+    {"site_longitude", SummaryKey::SiteLongitude},
+    {"site_name", SummaryKey::SiteName},
+    {"started_at", SummaryKey::StartedAt},
+    {"trip_id", SummaryKey::TripId},
+    {"trip_name", SummaryKey::TripName},
+    {"visibility", SummaryKey::Visibility},
+};
+static_assert(std::ranges::is_sorted(summaryKeys, {}, &SummaryKeyName::name));
+
+std::optional<SummaryKey> summaryKeyOf(std::string_view name)
+{
+    const auto found = std::ranges::lower_bound(summaryKeys, name, {}, &SummaryKeyName::name);
+    if (found == std::ranges::end(summaryKeys) || found->name != name)
+        return std::nullopt;
+    return found->key;
+}
+
 bj::array textArray(const QStringList &texts)
 {
     bj::array out;
@@ -37,44 +133,145 @@ bj::array textArray(const QStringList &texts)
 
 DiveListItem DiveListItem::fromJson(const bj::object &json)
 {
+    // One walk over the members: lists of thousands of dives are read on every
+    // logbook page, and looking up each of the 36 keys by name costs more than
+    // reading the values.
     DiveListItem dive;
-    dive.id = json::requiredId(json, "id");
-    dive.startedAt = json::requiredInstant(json, "started_at");
-    dive.number = json::optInt(json, "number");
-    dive.durationS = json::optInt(json, "duration_s");
-    dive.siteId = json::optId(json, "site_id");
-    dive.siteName = json::optString(json, "site_name");
-    dive.siteCountryCode = json::optString(json, "site_country_code");
-    dive.siteLatitude = json::optNumber(json, "site_latitude");
-    dive.siteLongitude = json::optNumber(json, "site_longitude");
-    dive.photoUrl = json::optString(json, "photo_url");
-    dive.maxDepthM = json::optNumber(json, "max_depth_m");
-    dive.hasProfile = json::boolOr(json, "has_profile");
-    dive.logLevel = json::stringOr(json, "log_level", dive.logLevel);
-    dive.notes = json::optString(json, "notes");
-    dive.sacMlMin = json::optInt(json, "sac_ml_min");
-    dive.visibility = json::stringOr(json, "visibility", dive.visibility);
-    dive.createdAt = json::optInstant(json, "created_at");
-    dive.ownerName = json::optString(json, "owner_name");
-    dive.buddyIds = json::textFormList(json, "buddy_ids");
-    dive.buddyNames = json::textFormList(json, "buddy_names");
-    dive.instructorId = json::optTextForm(json, "instructor_id");
-    dive.instructorName = json::optString(json, "instructor_name");
-    dive.divemasterId = json::optTextForm(json, "divemaster_id");
-    dive.divemasterName = json::optString(json, "divemaster_name");
-    dive.locked = json::boolOr(json, "locked");
-    dive.printable = json::boolOr(json, "printable", true);
-    for (const bj::object *member : json::objectList(json, "party"))
-        dive.party.append(PartyMember::fromJson(*member));
-    dive.confirmedRoles = json::textFormList(json, "confirmed_roles");
-    dive.categoryId = json::optTextForm(json, "category_id");
-    dive.categoryName = json::optString(json, "category_name");
-    dive.tripId = json::optTextForm(json, "trip_id");
-    dive.tripName = json::optString(json, "trip_name");
-    dive.pending = json::boolOr(json, "pending");
-    dive.heartCount = json::intOr(json, "heart_count");
-    dive.hearted = json::boolOr(json, "hearted");
-    dive.ownerId = json::optTextForm(json, "owner_id");
+    bool hasId = false;
+    bool hasStart = false;
+    for (const auto &entry : json) {
+        const std::optional<SummaryKey> which = summaryKeyOf(entry.key());
+        if (!which)
+            continue;
+        const std::string_view key = entry.key();
+        const bj::value *v = &entry.value();
+        switch (*which) {
+        case SummaryKey::Id:
+            if (std::optional<QString> id = json::optId(v, key)) {
+                dive.id = std::move(*id);
+                hasId = true;
+            }
+            break;
+        case SummaryKey::StartedAt:
+            if (!v->is_null()) {
+                std::optional<QDateTime> start = json::optInstant(v, key);
+                if (!start)
+                    throw json::JsonTypeError("JSON member 'started_at' is not an ISO-8601 instant");
+                dive.startedAt = *start;
+                hasStart = true;
+            }
+            break;
+        case SummaryKey::Number:
+            dive.number = json::optInt(v, key);
+            break;
+        case SummaryKey::DurationS:
+            dive.durationS = json::optInt(v, key);
+            break;
+        case SummaryKey::SiteId:
+            dive.siteId = json::optId(v, key);
+            break;
+        case SummaryKey::SiteName:
+            dive.siteName = json::optString(v, key);
+            break;
+        case SummaryKey::SiteCountryCode:
+            dive.siteCountryCode = json::optString(v, key);
+            break;
+        case SummaryKey::SiteLatitude:
+            dive.siteLatitude = json::optNumber(v, key);
+            break;
+        case SummaryKey::SiteLongitude:
+            dive.siteLongitude = json::optNumber(v, key);
+            break;
+        case SummaryKey::PhotoUrl:
+            dive.photoUrl = json::optString(v, key);
+            break;
+        case SummaryKey::MaxDepthM:
+            dive.maxDepthM = json::optNumber(v, key);
+            break;
+        case SummaryKey::HasProfile:
+            dive.hasProfile = json::boolOr(v, key);
+            break;
+        case SummaryKey::LogLevel:
+            if (std::optional<QString> level = json::optString(v, key))
+                dive.logLevel = std::move(*level);
+            break;
+        case SummaryKey::Notes:
+            dive.notes = json::optString(v, key);
+            break;
+        case SummaryKey::SacMlMin:
+            dive.sacMlMin = json::optInt(v, key);
+            break;
+        case SummaryKey::Visibility:
+            if (std::optional<QString> visibility = json::optString(v, key))
+                dive.visibility = std::move(*visibility);
+            break;
+        case SummaryKey::CreatedAt:
+            dive.createdAt = json::optInstant(v, key);
+            break;
+        case SummaryKey::OwnerName:
+            dive.ownerName = json::optString(v, key);
+            break;
+        case SummaryKey::BuddyIds:
+            dive.buddyIds = json::textFormList(v, key);
+            break;
+        case SummaryKey::BuddyNames:
+            dive.buddyNames = json::textFormList(v, key);
+            break;
+        case SummaryKey::InstructorId:
+            dive.instructorId = json::textForm(v);
+            break;
+        case SummaryKey::InstructorName:
+            dive.instructorName = json::optString(v, key);
+            break;
+        case SummaryKey::DivemasterId:
+            dive.divemasterId = json::textForm(v);
+            break;
+        case SummaryKey::DivemasterName:
+            dive.divemasterName = json::optString(v, key);
+            break;
+        case SummaryKey::Locked:
+            dive.locked = json::boolOr(v, key);
+            break;
+        case SummaryKey::Printable:
+            dive.printable = json::boolOr(v, key, true);
+            break;
+        case SummaryKey::Party:
+            for (const bj::object *member : json::objectList(v, key))
+                dive.party.append(PartyMember::fromJson(*member));
+            break;
+        case SummaryKey::ConfirmedRoles:
+            dive.confirmedRoles = json::textFormList(v, key);
+            break;
+        case SummaryKey::CategoryId:
+            dive.categoryId = json::textForm(v);
+            break;
+        case SummaryKey::CategoryName:
+            dive.categoryName = json::optString(v, key);
+            break;
+        case SummaryKey::TripId:
+            dive.tripId = json::textForm(v);
+            break;
+        case SummaryKey::TripName:
+            dive.tripName = json::optString(v, key);
+            break;
+        case SummaryKey::Pending:
+            dive.pending = json::boolOr(v, key);
+            break;
+        case SummaryKey::HeartCount:
+            dive.heartCount = json::optInt(v, key).value_or(0);
+            break;
+        case SummaryKey::Hearted:
+            dive.hearted = json::boolOr(v, key);
+            break;
+        case SummaryKey::OwnerId:
+            dive.ownerId = json::textForm(v);
+            break;
+        }
+    }
+    if (!hasId)
+        throw json::JsonTypeError("JSON member 'id' is missing");
+    if (!hasStart)
+        throw json::JsonTypeError("JSON member 'started_at' is missing");
     return dive;
 }
 
@@ -160,6 +357,19 @@ QStringList DiveListItem::validatedRoles() const
             roles.append(member.role);
     }
     return roles;
+}
+
+DiveListResult DiveListResult::fromJson(const QByteArray &answer)
+{
+    // The whole answer in one arena that is dropped at once: a long list
+    // otherwise spends as much time allocating and freeing its many small
+    // values as reading them.
+    bj::monotonic_resource arena(size_t(answer.size()) * 2);
+    boost::system::error_code ec;
+    const bj::value value = bj::parse(bj::string_view(answer.constData(), size_t(answer.size())), ec, &arena);
+    if (ec)
+        throw json::JsonTypeError("answer is not JSON: " + ec.message());
+    return fromJson(json::asObject(value));
 }
 
 DiveListResult DiveListResult::fromJson(const bj::object &json)

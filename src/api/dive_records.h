@@ -92,6 +92,9 @@ struct DiveListResult
     // Reads a list answer: "items" (non-object elements skipped) and "total"
     // (the number of items when it is missing).
     static DiveListResult fromJson(const boost::json::object &json);
+    // The same from the bytes of the answer; JsonTypeError when they are not
+    // a JSON object.
+    static DiveListResult fromJson(const QByteArray &answer);
 };
 
 // The server's view of a dive that would start at a given time.

@@ -224,7 +224,13 @@ bj::string toJsonString(const QString &text)
 
 std::optional<QString> optString(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
+    return optString(member(object, key), key);
+}
+
+std::optional<QString> optString(const bj::value *value, std::string_view key)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return std::nullopt;
     if (!value->is_string())
@@ -239,7 +245,13 @@ QString stringOr(const bj::object &object, std::string_view key, const QString &
 
 bool boolOr(const bj::object &object, std::string_view key, bool fallback)
 {
-    const bj::value *value = member(object, key);
+    return boolOr(member(object, key), key, fallback);
+}
+
+bool boolOr(const bj::value *value, std::string_view key, bool fallback)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return fallback;
     if (!value->is_bool())
@@ -249,7 +261,13 @@ bool boolOr(const bj::object &object, std::string_view key, bool fallback)
 
 std::optional<qint64> optInt(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
+    return optInt(member(object, key), key);
+}
+
+std::optional<qint64> optInt(const bj::value *value, std::string_view key)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return std::nullopt;
     if (value->is_int64())
@@ -284,7 +302,13 @@ std::optional<qint64> optTruncatedInt(const bj::object &object, std::string_view
 
 std::optional<double> optNumber(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
+    return optNumber(member(object, key), key);
+}
+
+std::optional<double> optNumber(const bj::value *value, std::string_view key)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return std::nullopt;
     if (!value->is_number())
@@ -294,7 +318,13 @@ std::optional<double> optNumber(const bj::object &object, std::string_view key)
 
 std::optional<QString> optId(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
+    return optId(member(object, key), key);
+}
+
+std::optional<QString> optId(const bj::value *value, std::string_view key)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return std::nullopt;
     if (value->is_string())
@@ -324,8 +354,14 @@ QStringList stringList(const bj::object &object, std::string_view key)
 
 std::vector<const bj::object *> objectList(const bj::object &object, std::string_view key)
 {
+    return objectList(member(object, key), key);
+}
+
+std::vector<const bj::object *> objectList(const bj::value *value, std::string_view key)
+{
     std::vector<const bj::object *> out;
-    const bj::value *value = member(object, key);
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return out;
     if (!value->is_array())
@@ -425,8 +461,14 @@ std::optional<QString> optTextForm(const bj::object &object, std::string_view ke
 
 QStringList textFormList(const bj::object &object, std::string_view key)
 {
+    return textFormList(member(object, key), key);
+}
+
+QStringList textFormList(const bj::value *value, std::string_view key)
+{
     QStringList out;
-    const bj::value *value = member(object, key);
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return out;
     if (!value->is_array())
@@ -451,7 +493,13 @@ QString requiredId(const bj::object &object, std::string_view key)
 
 std::optional<QDateTime> optInstant(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
+    return optInstant(member(object, key), key);
+}
+
+std::optional<QDateTime> optInstant(const bj::value *value, std::string_view key)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return std::nullopt;
     if (!value->is_string())

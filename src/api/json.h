@@ -74,6 +74,18 @@ std::optional<QString> optTextForm(const bj::object &object, std::string_view ke
 // (lists and objects inside it are skipped). A member that is not a list fails.
 QStringList textFormList(const bj::object &object, std::string_view key);
 
+// The same readers for a member already found, for records that walk their
+// members once: value is the member (nullptr or null give nothing), key names
+// it in errors.
+std::optional<QString> optString(const bj::value *value, std::string_view key);
+bool boolOr(const bj::value *value, std::string_view key, bool fallback = false);
+std::optional<qint64> optInt(const bj::value *value, std::string_view key);
+std::optional<double> optNumber(const bj::value *value, std::string_view key);
+std::optional<QString> optId(const bj::value *value, std::string_view key);
+std::optional<QDateTime> optInstant(const bj::value *value, std::string_view key);
+QStringList textFormList(const bj::value *value, std::string_view key);
+std::vector<const bj::object *> objectList(const bj::value *value, std::string_view key);
+
 // A required text or identifier (see optId); missing or null fails.
 QString requiredId(const bj::object &object, std::string_view key);
 // An instant given as an ISO-8601 text. Missing or null give nothing, another

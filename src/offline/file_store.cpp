@@ -27,13 +27,15 @@ void makeDirectory(const QString &path)
 // Writes a whole file through a temporary file that replaces the old one only
 // once it is complete and flushed to disk.
 template <typename BeforeReplacing>
-void writeWhole(const QString &path, const char *data, qint64 size, BeforeReplacing beforeReplacing)
+void writeWhole(const QString &path, std::initializer_list<std::string_view> parts, BeforeReplacing beforeReplacing)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(QStringLiteral("Could not write"), path, file.errorString());
-    if (file.write(data, size) != size)
-        fail(QStringLiteral("Could not write"), path, file.errorString());
+    for (const std::string_view part : parts) {
+        if (file.write(part.data(), qint64(part.size())) != qint64(part.size()))
+            fail(QStringLiteral("Could not write"), path, file.errorString());
+    }
     beforeReplacing();
     if (!file.commit())
         fail(QStringLiteral("Could not write"), path, file.errorString());
@@ -151,15 +153,6 @@ Sections salvage(std::string_view text)
         }
         return sections;
     }
-}
-
-void appendSection(std::string &out, const char *key, const std::string &listText, bool last)
-{
-    out += "  \"";
-    out += key;
-    out += "\": ";
-    out += listText;
-    out += last ? "\n" : ",\n";
 }
 
 } // namespace
@@ -375,6 +368,7 @@ QCoro::Task<void> FileOfflineStore::retargetDiveId(QString fromId, QString toId)
 QCoro::Task<void> FileOfflineStore::clear()
 {
     m_memory.wipe();
+    m_writtenDives.clear();
     m_divesStale = m_sitesStale = true;
     m_loaded = true;
     QDir root(m_root);
@@ -386,18 +380,47 @@ QCoro::Task<void> FileOfflineStore::clear()
 void FileOfflineStore::writeBlob(const QString &fileName, const QByteArray &bytes)
 {
     makeDirectory(blobsPath());
-    writeWhole(blobPath(fileName), bytes.constData(), bytes.size(), [] {});
+    writeWhole(blobPath(fileName), {std::string_view(bytes.constData(), size_t(bytes.size()))}, [] {});
+}
+
+void FileOfflineStore::writeDivesText()
+{
+    // Each dive's text is kept with the dive it was made from and used again
+    // while that dive is unchanged: a new or changed dive then costs its own
+    // text, not the text of the whole logbook.
+    const QList<DiveListItem> dives = m_memory.dives();
+    QHash<QString, WrittenDive> written;
+    written.reserve(dives.size());
+    m_divesText.clear();
+    if (dives.isEmpty()) {
+        m_divesText = "[]";
+        m_writtenDives.clear();
+        return;
+    }
+    m_divesText += "[\n";
+    for (qsizetype i = 0; i < dives.size(); ++i) {
+        const DiveListItem &dive = dives[i];
+        auto cached = m_writtenDives.find(dive.id);
+        WrittenDive entry;
+        if (cached != m_writtenDives.end() && cached->dive == dive) {
+            entry = std::move(*cached);
+        } else {
+            entry.dive = dive;
+            json::appendPretty(entry.text, dive.toJson(), 2);
+        }
+        m_divesText += "    ";
+        m_divesText += entry.text;
+        m_divesText += i + 1 < dives.size() ? ",\n" : "\n";
+        written.insert(dive.id, std::move(entry));
+    }
+    m_divesText += "  ]";
+    m_writtenDives = std::move(written);
 }
 
 void FileOfflineStore::writeState()
 {
     if (m_divesStale) {
-        bj::array list;
-        list.reserve(size_t(m_memory.dives().size()));
-        for (const DiveListItem &dive : m_memory.dives())
-            list.emplace_back(dive.toJson());
-        m_divesText.clear();
-        json::appendPretty(m_divesText, list, 1);
+        writeDivesText();
         m_divesStale = false;
     }
     if (m_sitesStale) {
@@ -415,14 +438,8 @@ void FileOfflineStore::writeState()
     std::string outboxText;
     json::appendPretty(outboxText, outbox, 1);
 
-    std::string text;
-    text.reserve(m_divesText.size() + m_sitesText.size() + outboxText.size() + 64);
-    text += "{\n";
-    appendSection(text, "dives", m_divesText, false);
-    appendSection(text, "sites", m_sitesText, false);
-    appendSection(text, "outbox", outboxText, true);
-    text += "}\n";
-
     makeDirectory(m_root);
-    writeWhole(statePath(), text.data(), qint64(text.size()), [this] { beforeReplacingStateFile(); });
+    writeWhole(statePath(),
+        {"{\n  \"dives\": ", m_divesText, ",\n  \"sites\": ", m_sitesText, ",\n  \"outbox\": ", outboxText, "\n}\n"},
+        [this] { beforeReplacingStateFile(); });
 }

@@ -67,6 +67,7 @@ private:
     QString blobsPath() const;
     QString blobPath(const QString &fileName) const;
     void writeState();
+    void writeDivesText();
     void writeBlob(const QString &fileName, const QByteArray &bytes);
     void setAside(bool move);
 
@@ -77,6 +78,12 @@ private:
     // The written text of the dive and site lists, kept while they do not
     // change: most writes only change the outbox.
     std::string m_divesText;
+    struct WrittenDive
+    {
+        DiveListItem dive;
+        std::string text;
+    };
+    QHash<QString, WrittenDive> m_writtenDives; // by id
     std::string m_sitesText;
     bool m_divesStale = true;
     bool m_sitesStale = true;

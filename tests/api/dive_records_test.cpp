@@ -174,6 +174,12 @@ TEST(DiveListResult, ReadsItemsAndTotal)
     EXPECT_EQ(page.items[1].id, QStringLiteral("8"));
     EXPECT_EQ(page.total, 57);
     EXPECT_EQ(DiveListResult::fromJson(json::parseObject(R"({"items": []})")).total, 0);
+    EXPECT_EQ(DiveListResult::fromJson(QByteArray(R"({"items": [{"id": "a", "started_at": "2024-05-01T09:30:00Z"}]})"))
+                  .items.first()
+                  .id,
+        QStringLiteral("a"));
+    EXPECT_THROW(DiveListResult::fromJson(QByteArray("[]")), json::JsonTypeError);
+    EXPECT_THROW(DiveListResult::fromJson(QByteArray("{\"items\": [")), json::JsonTypeError);
     EXPECT_THROW(DiveListResult::fromJson(json::parseObject(R"({"items": {}})")), json::JsonTypeError);
     EXPECT_THROW(DiveListResult::fromJson(json::parseObject(R"({"items": [], "total": 3.0})")), json::JsonTypeError);
 }

@@ -209,6 +209,7 @@ TEST_F(FileStoreTest, WritesReadableStateAndReadsItBack)
     EXPECT_LT(text.indexOf("\n  \"dives\""), text.indexOf("\n  \"sites\""));
     EXPECT_LT(text.indexOf("\n  \"sites\""), text.indexOf("\n  \"outbox\""));
     EXPECT_TRUE(text.contains("\"file_name\": null"));
+    EXPECT_EQ(text, json::serializePretty(json::parse(text)) + "\n") << "two-space indentation throughout";
 
     auto store = open();
     EXPECT_EQ(idsOf(store->dives()), QStringList({"d1"}));
@@ -226,6 +227,11 @@ TEST_F(FileStoreTest, WritesReadableStateAndReadsItBack)
     run(store->markDone(ops[1]->id));
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/blobs/") + *ops[1]->fileName));
     EXPECT_EQ(open()->pendingCount(), 2) << "a fresh store sees the same outbox";
+
+    DiveListItem changed = store->dives().first();
+    changed.notes = QStringLiteral("Changed after the first write");
+    run(store->upsertDive(changed));
+    EXPECT_EQ(open()->dives().first().notes, changed.notes) << "a changed dive is written anew";
 }
 
 TEST_F(FileStoreTest, TruncatedStateKeepsEveryCompleteOperation)
