@@ -107,11 +107,22 @@ QList<DiveListItem> OfflineEngine::cachedDives() const
     return dives;
 }
 
-std::shared_ptr<OfflineStore> OfflineEngine::loadFileStore(const QString &key) const
+void OfflineEngine::useAccountStore(const QString &key)
 {
     auto store = std::make_shared<FileOfflineStore>(accountDirectory(offlineBase(), key));
-    store->loadNow();
-    return store;
+    std::exception_ptr failure;
+    try {
+        store->loadNow();
+        install(store);
+    } catch (...) {
+        // Never keep the previous account's store for this account: its
+        // outbox would later be sent with the wrong account's sign-in.
+        failure = std::current_exception();
+        install(std::make_shared<MemoryOfflineStore>());
+    }
+    emit changed();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void OfflineEngine::install(std::shared_ptr<OfflineStore> store)
@@ -127,16 +138,14 @@ QCoro::Task<void> OfflineEngine::setAccount(QString key)
     m_accountKey = key;
     if (!m_fileStoreInUse)
         co_return;
-    install(loadFileStore(key));
-    emit changed();
+    useAccountStore(key);
 }
 
 QCoro::Task<void> OfflineEngine::attachFileStore(QString key)
 {
     m_accountKey = key;
-    install(loadFileStore(key));
     m_fileStoreInUse = true;
-    emit changed();
+    useAccountStore(key);
     co_return;
 }
 

@@ -73,6 +73,8 @@ public:
     QString offlineBase() const;
     void setOfflineBase(const QString &base) { m_offlineBase = base; }
 
+    // The installed store. Another account's store can replace it at any
+    // co_await, so take it anew after waiting rather than holding on to it.
     OfflineStore &store() { return *m_store; }
     const OfflineStore &store() const { return *m_store; }
     OfflineLink link() const { return m_link; }
@@ -141,7 +143,9 @@ signals:
 
 private:
     QCoro::Task<void> sendOutbox(OutboxSender sender);
-    std::shared_ptr<OfflineStore> loadFileStore(const QString &key) const;
+    // Installs the key's file store; when it cannot be loaded, an empty
+    // memory store instead, and the failure passes on.
+    void useAccountStore(const QString &key);
     void install(std::shared_ptr<OfflineStore> store);
 
     std::shared_ptr<OfflineStore> m_store;

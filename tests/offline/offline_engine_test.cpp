@@ -383,6 +383,34 @@ TEST_F(OfflineEngineTest, AccountsHaveTheirOwnStores)
     EXPECT_TRUE(QFileInfo::exists(accountDirectory(m_dir.path(), QStringLiteral("b"))));
 }
 
+TEST_F(OfflineEngineTest, AStoreThatCannotBeLoadedNeverLeavesAnotherAccountsStoreInPlace)
+{
+    run(engine.attachFileStore(QStringLiteral("a")));
+    queue({"a-dive"});
+
+    // Account b's damaged state file sits at a path so long that no name for
+    // setting it aside fits: it can be neither used nor moved.
+    QString base = m_dir.path();
+    while (base.size() < 4062)
+        base += QLatin1Char('/') + QString(std::min<qsizetype>(200, 4062 - base.size()), QLatin1Char('d'));
+    engine.setOfflineBase(base);
+    const QString directory = accountDirectory(base, QStringLiteral("b"));
+    ASSERT_TRUE(QDir().mkpath(directory));
+    QFile damaged(directory + QStringLiteral("/state.json"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"outbox\": [");
+    damaged.close();
+
+    EXPECT_THROW(run(engine.setAccount(QStringLiteral("b"))), OfflineStoreError);
+    EXPECT_EQ(engine.pendingCount(), 0) << "account a's outbox must not be sent as account b's";
+    queue({"b-dive"});
+    engine.setOfflineBase(m_dir.path());
+    OfflineEngine again;
+    again.setOfflineBase(m_dir.path());
+    run(again.attachFileStore(QStringLiteral("a")));
+    EXPECT_EQ(queuedDiveIds(again), QStringList({"a-dive"}));
+}
+
 TEST_F(OfflineEngineTest, RememberDivesKeepsTheLocalPendingOnes)
 {
     const DiveListItem local = run(engine.queueCreate(draftAt("2024-05-01T09:30:00Z")));
