@@ -15,7 +15,8 @@ public:
         : m_message(std::move(message))
         , m_utf8(m_message.toStdString())
         , m_status(status)
-    { }
+    {
+    }
 
     const QString &message() const { return m_message; }
     std::optional<int> status() const { return m_status; }

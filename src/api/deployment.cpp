@@ -20,8 +20,8 @@ Deployment fromEnvironment()
     d.defaultApiBaseUrl = envOr("KESTROVANE_API_BASE_URL", QStringLiteral("https://api.kestrovane.com"));
     while (d.defaultApiBaseUrl.endsWith(QLatin1Char('/')))
         d.defaultApiBaseUrl.chop(1);
-    const QString hosts
-        = envOr("KESTROVANE_HOSTED_WEB_HOSTS", QStringLiteral("api.kestrovane.com,app.kestrovane.com,kestrovane.com"));
+    const QString hosts = envOr("KESTROVANE_HOSTED_WEB_HOSTS",
+                                QStringLiteral("api.kestrovane.com,app.kestrovane.com,kestrovane.com"));
     for (const QString &host : hosts.split(QLatin1Char(','), Qt::SkipEmptyParts))
         d.hostedWebHosts.append(host.trimmed().toLower());
     d.publicSiteUrl = envOr("KESTROVANE_PUBLIC_SITE_URL", QStringLiteral("https://kestrovane.com"));

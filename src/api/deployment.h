@@ -11,9 +11,9 @@
 //   KESTROVANE_PUBLIC_SITE_URL, KESTROVANE_SERVICE_DOMAIN, KESTROVANE_FLAG_IMAGE_HOST.
 struct Deployment
 {
-    QString defaultApiBaseUrl; // https origin without a trailing slash
-    QStringList hostedWebHosts; // API host, web host and bare domain of the service
-    QString publicSiteUrl; // public web site (browser sign-in callback, public links)
+    QString defaultApiBaseUrl;   // https origin without a trailing slash
+    QStringList hostedWebHosts;  // API host, web host and bare domain of the service
+    QString publicSiteUrl;       // public web site (browser sign-in callback, public links)
     QString serviceDomain;
     QString flagImageHost;
 

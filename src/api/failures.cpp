@@ -59,15 +59,16 @@ QString humanizeApiError(std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const std::exception &e) {
         return humanizeApiError(e);
-    } catch (...) { }
+    } catch (...) {
+    }
     return UiCopy::t("errorLoginFailed");
 }
 
 std::optional<int> retryAfterSeconds(const HttpResponse &response)
 {
     boost::system::error_code ec;
-    const boost::json::value body
-        = boost::json::parse(boost::json::string_view(response.body.constData(), size_t(response.body.size())), ec);
+    const boost::json::value body = boost::json::parse(
+        boost::json::string_view(response.body.constData(), size_t(response.body.size())), ec);
     if (!ec && body.is_object()) {
         if (const boost::json::value *member = body.get_object().if_contains("retry_after_s")) {
             if (member->is_number()) {
@@ -119,11 +120,11 @@ QString formatWait(int seconds)
         ++hours;
         minutes = 0;
     }
-    const QString hoursText
-        = hours == 1 ? UiCopy::t("waitHourOne") : UiCopy::t("waitHours", {{"count", QString::number(hours)}});
+    const QString hoursText = hours == 1 ? UiCopy::t("waitHourOne")
+                                         : UiCopy::t("waitHours", {{"count", QString::number(hours)}});
     if (minutes == 0)
         return hoursText;
-    const QString minutesText
-        = minutes == 1 ? UiCopy::t("waitMinuteOne") : UiCopy::t("waitMinutes", {{"count", QString::number(minutes)}});
+    const QString minutesText = minutes == 1 ? UiCopy::t("waitMinuteOne")
+                                             : UiCopy::t("waitMinutes", {{"count", QString::number(minutes)}});
     return UiCopy::t("waitJoin", {{"hours", hoursText}, {"minutes", minutesText}});
 }

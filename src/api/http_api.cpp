@@ -233,21 +233,21 @@ QCoro::Task<ProfileMe> HttpKestrovaneApi::profileFromBody(QString token, QByteAr
 {
     ProfileMe profile = ProfileMe::fromJson(json::parseObject(body));
     if (profile.avatarMediaId && !profile.avatarMediaId->isEmpty()) {
-        const std::optional<QByteArray> bytes
-            = co_await fetchMediaBytes(token, *profile.avatarMediaId, QStringLiteral("thumb"), mayRefresh);
+        const std::optional<QByteArray> bytes =
+            co_await fetchMediaBytes(token, *profile.avatarMediaId, QStringLiteral("thumb"), mayRefresh);
         profile = profile.copyWith(bytes);
     }
     co_return profile;
 }
 
-QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::getMediaBytes(
-    QString accessToken, QString mediaId, QString variant)
+QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::getMediaBytes(QString accessToken, QString mediaId,
+                                                                        QString variant)
 {
     co_return co_await fetchMediaBytes(std::move(accessToken), std::move(mediaId), std::move(variant), true);
 }
 
-QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::fetchMediaBytes(
-    QString accessToken, QString mediaId, QString variant, bool mayRefresh)
+QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::fetchMediaBytes(QString accessToken, QString mediaId,
+                                                                          QString variant, bool mayRefresh)
 {
     const bool cached = MediaBytesCache::isCachedVariant(variant);
     if (cached) {

@@ -52,8 +52,8 @@ public:
     QCoro::Task<ProfileMe> getProfile(QString accessToken);
 
     // Media bytes through the client's cache ("thumb", "card" and "hero" are cached).
-    QCoro::Task<std::optional<QByteArray>> getMediaBytes(
-        QString accessToken, QString mediaId, QString variant = QStringLiteral("card"));
+    QCoro::Task<std::optional<QByteArray>> getMediaBytes(QString accessToken, QString mediaId,
+                                                         QString variant = QStringLiteral("card"));
 
 protected:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
@@ -88,8 +88,8 @@ protected:
     Session sessionFromBody(const QByteArray &body);
     QCoro::Task<ProfileMe> fetchProfile(QString accessToken, bool mayRefresh);
     QCoro::Task<ProfileMe> profileFromBody(QString token, QByteArray body, bool mayRefresh);
-    QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(
-        QString accessToken, QString mediaId, QString variant, bool mayRefresh);
+    QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(QString accessToken, QString mediaId, QString variant,
+                                                           bool mayRefresh);
 
 private:
     QString m_baseUrl;

@@ -17,7 +17,7 @@ struct HttpFormPart
 {
     QByteArray name;
     QByteArray body;
-    QByteArray fileName; // empty for a plain field
+    QByteArray fileName;    // empty for a plain field
     QByteArray contentType; // empty for a plain field
 };
 

@@ -108,37 +108,24 @@ QString Session::accountKey() const
 Session Session::copyWith(const Changes &c) const
 {
     Session s = *this;
-    if (c.refreshToken)
-        s.refreshToken = c.refreshToken;
-    if (c.email)
-        s.email = c.email;
-    if (c.emailVerified)
-        s.emailVerified = *c.emailVerified;
-    if (c.mfaEnabled)
-        s.mfaEnabled = *c.mfaEnabled;
-    if (c.firstName)
-        s.firstName = c.firstName;
-    if (c.lastName)
-        s.lastName = c.lastName;
-    if (c.displayName)
-        s.displayName = c.displayName;
+    if (c.refreshToken) s.refreshToken = c.refreshToken;
+    if (c.email) s.email = c.email;
+    if (c.emailVerified) s.emailVerified = *c.emailVerified;
+    if (c.mfaEnabled) s.mfaEnabled = *c.mfaEnabled;
+    if (c.firstName) s.firstName = c.firstName;
+    if (c.lastName) s.lastName = c.lastName;
+    if (c.displayName) s.displayName = c.displayName;
     if (c.clearAvatar) {
         s.avatarMediaId = c.avatarMediaId;
         s.avatarBytes = c.avatarBytes;
     } else {
-        if (c.avatarMediaId)
-            s.avatarMediaId = c.avatarMediaId;
-        if (c.avatarBytes)
-            s.avatarBytes = c.avatarBytes;
+        if (c.avatarMediaId) s.avatarMediaId = c.avatarMediaId;
+        if (c.avatarBytes) s.avatarBytes = c.avatarBytes;
     }
-    if (c.profilePublic)
-        s.profilePublic = *c.profilePublic;
-    if (c.termsOk)
-        s.termsOk = *c.termsOk;
-    if (c.termsCurrentVersion)
-        s.termsCurrentVersion = *c.termsCurrentVersion;
-    if (c.fromCache)
-        s.fromCache = *c.fromCache;
+    if (c.profilePublic) s.profilePublic = *c.profilePublic;
+    if (c.termsOk) s.termsOk = *c.termsOk;
+    if (c.termsCurrentVersion) s.termsCurrentVersion = *c.termsCurrentVersion;
+    if (c.fromCache) s.fromCache = *c.fromCache;
     return s;
 }
 
@@ -184,8 +171,8 @@ std::optional<StorageQuota> storageFromUser(const boost::json::object &user)
     return StorageQuota::fromJson(storage->get_object());
 }
 
-Session sessionFromUser(
-    const boost::json::object &user, std::optional<QString> accessToken, std::optional<QString> refreshToken)
+Session sessionFromUser(const boost::json::object &user, std::optional<QString> accessToken,
+                        std::optional<QString> refreshToken)
 {
     Session s;
     s.accessToken = std::move(accessToken);

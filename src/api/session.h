@@ -102,6 +102,6 @@ struct Session
 bool operator==(const StorageQuota &a, const StorageQuota &b);
 
 // The user object of a sign-in answer, read into a Session with the given tokens.
-Session sessionFromUser(
-    const boost::json::object &user, std::optional<QString> accessToken, std::optional<QString> refreshToken);
+Session sessionFromUser(const boost::json::object &user, std::optional<QString> accessToken,
+                        std::optional<QString> refreshToken);
 std::optional<StorageQuota> storageFromUser(const boost::json::object &user);
