@@ -41,6 +41,15 @@ void writeWhole(const QString &path, std::initializer_list<std::string_view> par
         fail(QStringLiteral("Could not write"), path, file.errorString());
 }
 
+// Reading our own file must never fail where writing it did not: payloads
+// hold values of the server's answers, nested a few levels deeper here.
+bj::parse_options stateParseOptions()
+{
+    bj::parse_options options;
+    options.max_depth = 256;
+    return options;
+}
+
 // The three lists of a state file, as read so far.
 struct Sections
 {
@@ -105,7 +114,7 @@ Sections salvage(std::string_view text)
 {
     Sections sections;
     sections.damaged = true;
-    bj::parser parser;
+    bj::parser parser({}, stateParseOptions());
     size_t at = skipBlanks(text, 0);
     if (at >= text.size() || text[at] != '{')
         return sections;
@@ -220,7 +229,7 @@ void FileOfflineStore::loadNow()
 
     Sections sections;
     boost::system::error_code ec;
-    bj::value state = bj::parse(bj::string_view(text.constData(), size_t(text.size())), ec);
+    bj::value state = bj::parse(bj::string_view(text.constData(), size_t(text.size())), ec, {}, stateParseOptions());
     const bool whole = !ec && state.is_object();
     if (whole)
         sections = sectionsOf(state.get_object());
@@ -269,8 +278,10 @@ void FileOfflineStore::setAside(bool move)
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = statePath() + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
     const bool done = move ? QFile::rename(statePath(), target) : QFile::copy(statePath(), target);
-    if (!done)
+    if (!done) {
+        m_keptInPlace = true; // from now on nothing may be written over it
         fail(QStringLiteral("Could not keep the damaged"), statePath(), QStringLiteral("it cannot be set aside"));
+    }
     m_setAside = target;
 }
 
@@ -419,6 +430,9 @@ void FileOfflineStore::writeDivesText()
 
 void FileOfflineStore::writeState()
 {
+    if (m_keptInPlace)
+        fail(QStringLiteral("Could not write"), statePath(),
+            QStringLiteral("a damaged state file is kept in its place"));
     if (m_divesStale) {
         writeDivesText();
         m_divesStale = false;

@@ -75,6 +75,7 @@ private:
     MemoryOfflineStore m_memory;
     bool m_loaded = false;
     QString m_setAside;
+    bool m_keptInPlace = false; // a damaged state file could not be set aside
     // The written text of the dive and site lists, kept while they do not
     // change: most writes only change the outbox.
     std::string m_divesText;

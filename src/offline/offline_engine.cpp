@@ -99,17 +99,22 @@ QList<DiveListItem> OfflineEngine::cachedDives() const
     for (const std::shared_ptr<const OutboxOp> &op : m_store->outbox())
         pending.insert(op->diveId);
     QList<DiveListItem> dives = m_store->dives();
-    for (DiveListItem &dive : dives) {
-        const bool isPending = pending.contains(dive.id);
-        if (dive.pending != isPending)
-            dive.pending = isPending;
-    }
+    for (DiveListItem &dive : dives)
+        dive.pending = pending.contains(dive.id);
     return dives;
 }
 
 void OfflineEngine::useAccountStore(const QString &key)
 {
-    auto store = std::make_shared<FileOfflineStore>(accountDirectory(offlineBase(), key));
+    const QString root = accountDirectory(offlineBase(), key);
+    // The account's store is in place already: everything of it is on disk,
+    // so a second store of the same directory would only compete with it.
+    if (const auto *current = dynamic_cast<const FileOfflineStore *>(m_store.get());
+        current && current->root() == root) {
+        emit changed();
+        return;
+    }
+    auto store = std::make_shared<FileOfflineStore>(root);
     std::exception_ptr failure;
     try {
         store->loadNow();

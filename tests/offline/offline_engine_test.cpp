@@ -291,6 +291,24 @@ TEST_F(OfflineEngineTest, SwitchingAccountsDuringAFlushStopsIt)
     EXPECT_EQ(queuedDiveIds(again), QStringList({"d2"}));
 }
 
+TEST_F(OfflineEngineTest, AttachingTheSameAccountAgainKeepsItsStore)
+{
+    run(engine.attachFileStore(QStringLiteral("a")));
+    queue({"d1", "d2"});
+    QStringList sent;
+    OutboxSender send = [&](std::shared_ptr<const OutboxOp> op) -> QCoro::Task<void> {
+        sent.append(op->diveId);
+        co_await engine.attachFileStore(QStringLiteral("a")); // a restored sign-in of the same account
+    };
+    run(engine.flush(send));
+    EXPECT_EQ(sent, QStringList({"d1", "d2"}));
+    EXPECT_EQ(engine.pendingCount(), 0);
+    OfflineEngine again;
+    again.setOfflineBase(m_dir.path());
+    run(again.attachFileStore(QStringLiteral("a")));
+    EXPECT_EQ(again.pendingCount(), 0) << "what was sent is not queued again on disk";
+}
+
 TEST_F(OfflineEngineTest, StoreFailureEndsTheFlushAndPassesOn)
 {
     run(engine.attachFileStore(QStringLiteral("acct")));

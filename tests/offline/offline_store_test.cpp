@@ -408,3 +408,17 @@ TEST(OfflineBase, FallsBackToTheTempDirectoryWithoutHome)
         QDir::tempPath() + QStringLiteral("/.local/share/Kestrovane/offline/default"));
     EXPECT_EQ(defaultOfflineBase(), QString::fromLocal8Bit(home) + QStringLiteral("/.local/share/Kestrovane/offline"));
 }
+
+TEST_F(FileStoreTest, DeeplyNestedPayloadsReadBack)
+{
+    // Extras of a server answer may nest as deep as that answer allowed; in the
+    // state file they sit a few levels deeper still.
+    bj::value nested = bj::object{{"leaf", true}};
+    for (int depth = 0; depth < 30; ++depth)
+        nested = bj::object{{"x", std::move(nested)}};
+    open()->enqueue(QStringLiteral("d1"), OutboxKind::PatchDive, bj::object{{"extras", nested}});
+    auto store = open();
+    ASSERT_EQ(store->pendingCount(), 1);
+    EXPECT_EQ(store->outbox().first()->payload.at("extras"), nested);
+    EXPECT_TRUE(setAsideFiles(root()).isEmpty());
+}
