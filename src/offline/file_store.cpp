@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <deque>
+
 namespace bj = boost::json;
 
 namespace {
@@ -162,6 +164,28 @@ Sections salvage(std::string_view text)
         }
         return sections;
     }
+}
+
+// A list at the first level of the state file from its elements' texts
+// (each made at the second level).
+void joinList(std::string &out, const std::vector<const std::string *> &texts)
+{
+    out.clear();
+    if (texts.empty()) {
+        out = "[]";
+        return;
+    }
+    size_t size = 8;
+    for (const std::string *text : texts)
+        size += text->size() + 6;
+    out.reserve(size);
+    out += "[\n";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        out += "    ";
+        out += *texts[i];
+        out += i + 1 < texts.size() ? ",\n" : "\n";
+    }
+    out += "  ]";
 }
 
 } // namespace
@@ -380,6 +404,7 @@ QCoro::Task<void> FileOfflineStore::clear()
 {
     m_memory.wipe();
     m_writtenDives.clear();
+    m_writtenOps.clear();
     m_divesStale = m_sitesStale = true;
     m_loaded = true;
     QDir root(m_root);
@@ -400,32 +425,61 @@ void FileOfflineStore::writeDivesText()
     // while that dive is unchanged: a new or changed dive then costs its own
     // text, not the text of the whole logbook.
     const QList<DiveListItem> dives = m_memory.dives();
-    QHash<QString, WrittenDive> written;
-    written.reserve(dives.size());
-    m_divesText.clear();
-    if (dives.isEmpty()) {
-        m_divesText = "[]";
-        m_writtenDives.clear();
-        return;
-    }
-    m_divesText += "[\n";
-    for (qsizetype i = 0; i < dives.size(); ++i) {
-        const DiveListItem &dive = dives[i];
-        auto cached = m_writtenDives.find(dive.id);
-        WrittenDive entry;
-        if (cached != m_writtenDives.end() && cached->dive == dive) {
-            entry = std::move(*cached);
-        } else {
+    const quint64 pass = ++m_writePass;
+    std::deque<std::string> repeated; // texts of ids met twice in the list
+    std::vector<const std::string *> texts;
+    texts.reserve(size_t(dives.size()));
+    for (const DiveListItem &dive : dives) {
+        auto [slot, added] = m_writtenDives.try_emplace(dive.id);
+        WrittenDive &entry = slot->second;
+        if (!added && entry.pass == pass) {
+            json::appendPretty(repeated.emplace_back(), dive.toJson(), 2);
+            texts.push_back(&repeated.back());
+            continue;
+        }
+        if (added || !(entry.dive == dive)) {
             entry.dive = dive;
+            entry.text.clear();
             json::appendPretty(entry.text, dive.toJson(), 2);
         }
-        m_divesText += "    ";
-        m_divesText += entry.text;
-        m_divesText += i + 1 < dives.size() ? ",\n" : "\n";
-        written.insert(dive.id, std::move(entry));
+        entry.pass = pass;
+        texts.push_back(&entry.text);
     }
-    m_divesText += "  ]";
-    m_writtenDives = std::move(written);
+    joinList(m_divesText, texts);
+    if (m_writtenDives.size() > size_t(dives.size()))
+        std::erase_if(m_writtenDives, [pass](const auto &kept) { return kept.second.pass != pass; });
+}
+
+void FileOfflineStore::writeOutboxText()
+{
+    // The same for operations: once queued, only their dive id, status and
+    // error change.
+    const QList<std::shared_ptr<OutboxOp>> &ops = m_memory.operations();
+    const quint64 pass = ++m_writePass;
+    std::deque<std::string> repeated;
+    std::vector<const std::string *> texts;
+    texts.reserve(size_t(ops.size()));
+    for (const std::shared_ptr<OutboxOp> &op : ops) {
+        auto [slot, added] = m_writtenOps.try_emplace(op->id);
+        WrittenOp &entry = slot->second;
+        if (!added && entry.pass == pass) {
+            json::appendPretty(repeated.emplace_back(), op->toJson(), 2);
+            texts.push_back(&repeated.back());
+            continue;
+        }
+        if (added || entry.diveId != op->diveId || entry.status != op->status || entry.error != op->error) {
+            entry.diveId = op->diveId;
+            entry.status = op->status;
+            entry.error = op->error;
+            entry.text.clear();
+            json::appendPretty(entry.text, op->toJson(), 2);
+        }
+        entry.pass = pass;
+        texts.push_back(&entry.text);
+    }
+    joinList(m_outboxText, texts);
+    if (m_writtenOps.size() > size_t(ops.size()))
+        std::erase_if(m_writtenOps, [pass](const auto &kept) { return kept.second.pass != pass; });
 }
 
 void FileOfflineStore::writeState()
@@ -445,15 +499,10 @@ void FileOfflineStore::writeState()
         json::appendPretty(m_sitesText, list, 1);
         m_sitesStale = false;
     }
-    bj::array outbox;
-    outbox.reserve(size_t(m_memory.operations().size()));
-    for (const std::shared_ptr<OutboxOp> &op : m_memory.operations())
-        outbox.emplace_back(op->toJson());
-    std::string outboxText;
-    json::appendPretty(outboxText, outbox, 1);
+    writeOutboxText();
 
     makeDirectory(m_root);
     writeWhole(statePath(),
-        {"{\n  \"dives\": ", m_divesText, ",\n  \"sites\": ", m_sitesText, ",\n  \"outbox\": ", outboxText, "\n}\n"},
+        {"{\n  \"dives\": ", m_divesText, ",\n  \"sites\": ", m_sitesText, ",\n  \"outbox\": ", m_outboxText, "\n}\n"},
         [this] { beforeReplacingStateFile(); });
 }

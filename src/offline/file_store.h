@@ -3,6 +3,7 @@
 #include "offline/memory_store.h"
 
 #include <string>
+#include <unordered_map>
 
 // The directory that holds every account's store: HOME/.local/share/Kestrovane/offline
 // (the system temp directory stands in for HOME when it is not set).
@@ -68,6 +69,7 @@ private:
     QString blobPath(const QString &fileName) const;
     void writeState();
     void writeDivesText();
+    void writeOutboxText();
     void writeBlob(const QString &fileName, const QByteArray &bytes);
     void setAside(bool move);
 
@@ -83,8 +85,20 @@ private:
     {
         DiveListItem dive;
         std::string text;
+        quint64 pass = 0; // the write that last used it
     };
-    QHash<QString, WrittenDive> m_writtenDives; // by id
+    std::unordered_map<QString, WrittenDive> m_writtenDives; // by id
+    struct WrittenOp
+    {
+        QString diveId;
+        OutboxStatus status = OutboxStatus::Pending;
+        std::optional<QString> error;
+        std::string text;
+        quint64 pass = 0;
+    };
+    std::unordered_map<QString, WrittenOp> m_writtenOps; // by operation id
+    std::string m_outboxText;
+    quint64 m_writePass = 0;
     std::string m_sitesText;
     bool m_divesStale = true;
     bool m_sitesStale = true;

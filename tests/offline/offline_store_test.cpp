@@ -422,3 +422,28 @@ TEST_F(FileStoreTest, DeeplyNestedPayloadsReadBack)
     EXPECT_EQ(store->outbox().first()->payload.at("extras"), nested);
     EXPECT_TRUE(setAsideFiles(root()).isEmpty());
 }
+
+TEST_F(FileStoreTest, TheFileFollowsEveryChange)
+{
+    // Texts of unchanged dives and operations are reused between writes; each
+    // change must still reach the file.
+    auto store = open();
+    DiveListItem first = dive("same");
+    first.notes = QStringLiteral("first");
+    DiveListItem second = dive("same");
+    second.notes = QStringLiteral("second");
+    run(store->replaceDives({first, second, dive("other")}));
+    const auto op = run(store->enqueue(QStringLiteral("local"), OutboxKind::CreateDive, {}));
+    run(store->markFailed(op->id, QStringLiteral("Dive could not be saved.")));
+    run(store->retargetDiveId(QStringLiteral("local"), QStringLiteral("server-1")));
+
+    const bj::object state = json::parseObject(readFile(store->statePath()));
+    const bj::array &dives = state.at("dives").as_array();
+    ASSERT_EQ(dives.size(), 3u);
+    EXPECT_EQ(dives[0].at("notes"), "first");
+    EXPECT_EQ(dives[1].at("notes"), "second");
+    const bj::object &written = state.at("outbox").as_array().at(0).as_object();
+    EXPECT_EQ(written.at("status"), "failed");
+    EXPECT_EQ(written.at("error"), "Dive could not be saved.");
+    EXPECT_EQ(written.at("dive_id"), "server-1");
+}
