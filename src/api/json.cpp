@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 
 namespace json {
@@ -11,6 +12,169 @@ namespace {
 [[noreturn]] void wrongKind(std::string_view key, const char *expected)
 {
     throw JsonTypeError("JSON member '" + std::string(key) + "' is not " + expected);
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+struct Civil
+{
+    qint64 year;
+    unsigned month;
+    unsigned day;
+};
+
+Civil civilFromDays(qint64 z)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {qint64(yoe) + era * 400 + (m <= 2), m, d};
+}
+
+bool isLeap(qint64 y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+unsigned daysInMonth(qint64 y, unsigned m)
+{
+    static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+}
+
+// Reads n digits at text[at]; -1 when they are not all digits.
+int digits(std::string_view text, size_t at, size_t n)
+{
+    if (at + n > text.size())
+        return -1;
+    int value = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The common shape "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM)" read without
+// QDateTime's general parser, which dominates the reading of long dive lists.
+// Anything else (no zone, other separators) is left to the general parser.
+std::optional<QDateTime> parseCommonInstant(std::string_view t)
+{
+    const int year = digits(t, 0, 4), month = digits(t, 5, 2), day = digits(t, 8, 2);
+    const int hour = digits(t, 11, 2), minute = digits(t, 14, 2), second = digits(t, 17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > 59 || t[4] != '-' || t[7] != '-' || t[13] != ':' || t[16] != ':'
+        || (t[10] != 'T' && t[10] != 't' && t[10] != ' ') || unsigned(day) > daysInMonth(year, unsigned(month)))
+        return std::nullopt;
+    size_t at = 19;
+    int millis = 0;
+    if (at < t.size() && t[at] == '.') {
+        ++at;
+        const size_t start = at;
+        while (at < t.size() && t[at] >= '0' && t[at] <= '9') {
+            if (at - start < 3)
+                millis = millis * 10 + (t[at] - '0');
+            ++at;
+        }
+        if (at == start)
+            return std::nullopt;
+        for (size_t n = at - start; n < 3; ++n)
+            millis *= 10;
+    }
+    if (at >= t.size())
+        return std::nullopt; // no zone: local time, for the general parser
+    int offsetMinutes = 0;
+    if (t[at] == 'Z' || t[at] == 'z') {
+        ++at;
+    } else if (t[at] == '+' || t[at] == '-') {
+        const int sign = t[at] == '-' ? -1 : 1;
+        const int oh = digits(t, at + 1, 2);
+        const size_t colon = at + 3 < t.size() && t[at + 3] == ':' ? 1 : 0;
+        const int om = digits(t, at + 3 + colon, 2);
+        if (oh < 0 || oh > 23 || om < 0 || om > 59)
+            return std::nullopt;
+        offsetMinutes = sign * (oh * 60 + om);
+        at += 5 + colon;
+    } else {
+        return std::nullopt;
+    }
+    if (at != t.size())
+        return std::nullopt;
+    const qint64 seconds = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60
+        + second - qint64(offsetMinutes) * 60;
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + millis, Qt::UTC);
+}
+
+void appendEscaped(std::string &out, std::string_view text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out.push_back(hex[(c >> 4) & 0xF]);
+                out.push_back(hex[c & 0xF]);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+// The shortest text that reads back to the same real; whole values keep ".0".
+void appendReal(std::string &out, double d)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+    const std::string_view text(buffer, size_t(end - buffer));
+    out += text;
+    if (text.find_first_of(".en") == std::string_view::npos)
+        out += ".0";
+}
+
+void appendIndent(std::string &out, int level)
+{
+    out.append(size_t(level) * 2, ' ');
 }
 
 } // namespace
@@ -60,7 +224,13 @@ bj::string toJsonString(const QString &text)
 
 std::optional<QString> optString(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
+    return optString(member(object, key), key);
+}
+
+std::optional<QString> optString(const bj::value *value, std::string_view key)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return std::nullopt;
     if (!value->is_string())
@@ -75,7 +245,13 @@ QString stringOr(const bj::object &object, std::string_view key, const QString &
 
 bool boolOr(const bj::object &object, std::string_view key, bool fallback)
 {
-    const bj::value *value = member(object, key);
+    return boolOr(member(object, key), key, fallback);
+}
+
+bool boolOr(const bj::value *value, std::string_view key, bool fallback)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return fallback;
     if (!value->is_bool())
@@ -85,7 +261,13 @@ bool boolOr(const bj::object &object, std::string_view key, bool fallback)
 
 std::optional<qint64> optInt(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
+    return optInt(member(object, key), key);
+}
+
+std::optional<qint64> optInt(const bj::value *value, std::string_view key)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return std::nullopt;
     if (value->is_int64())
@@ -120,7 +302,13 @@ std::optional<qint64> optTruncatedInt(const bj::object &object, std::string_view
 
 std::optional<double> optNumber(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
+    return optNumber(member(object, key), key);
+}
+
+std::optional<double> optNumber(const bj::value *value, std::string_view key)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return std::nullopt;
     if (!value->is_number())
@@ -130,7 +318,13 @@ std::optional<double> optNumber(const bj::object &object, std::string_view key)
 
 std::optional<QString> optId(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
+    return optId(member(object, key), key);
+}
+
+std::optional<QString> optId(const bj::value *value, std::string_view key)
+{
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return std::nullopt;
     if (value->is_string())
@@ -160,8 +354,14 @@ QStringList stringList(const bj::object &object, std::string_view key)
 
 std::vector<const bj::object *> objectList(const bj::object &object, std::string_view key)
 {
+    return objectList(member(object, key), key);
+}
+
+std::vector<const bj::object *> objectList(const bj::value *value, std::string_view key)
+{
     std::vector<const bj::object *> out;
-    const bj::value *value = member(object, key);
+    if (value && value->is_null())
+        value = nullptr;
     if (!value)
         return out;
     if (!value->is_array())
@@ -188,18 +388,7 @@ std::optional<QDateTime> jsonDate(const bj::value *value)
 {
     if (!value || !value->is_string() || value->get_string().empty())
         return std::nullopt;
-    QString text = toQString(value->get_string()).trimmed();
-    // Accept a blank between date and time, and fractions of any length.
-    if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
-        text[10] = QLatin1Char('T');
-    static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
-    text.replace(longFraction, QStringLiteral("\\1"));
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed;
+    return parseInstant(value->get_string());
 }
 
 std::optional<double> jsonDouble(const bj::value *value)
@@ -246,6 +435,206 @@ QString jsonDetail(const QByteArray &body)
     if (detail->is_string())
         return toQString(detail->get_string());
     return QString::fromUtf8(json::serialize(*detail));
+}
+
+std::optional<QString> textForm(const bj::value *value)
+{
+    if (!value)
+        return std::nullopt;
+    switch (value->kind()) {
+    case bj::kind::string:
+        return toQString(value->get_string());
+    case bj::kind::int64:
+        return QString::number(value->get_int64());
+    case bj::kind::uint64:
+        return QString::number(value->get_uint64());
+    case bj::kind::double_: {
+        std::string text;
+        appendReal(text, value->get_double());
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    }
+    case bj::kind::bool_:
+        return value->get_bool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> optTextForm(const bj::object &object, std::string_view key)
+{
+    return textForm(member(object, key));
+}
+
+QStringList textFormList(const bj::object &object, std::string_view key)
+{
+    return textFormList(member(object, key), key);
+}
+
+QStringList textFormList(const bj::value *value, std::string_view key)
+{
+    QStringList out;
+    if (value && value->is_null())
+        value = nullptr;
+    if (!value)
+        return out;
+    if (!value->is_array())
+        wrongKind(key, "a list");
+    out.reserve(qsizetype(value->get_array().size()));
+    for (const bj::value &element : value->get_array()) {
+        if (element.is_null())
+            out.append(QStringLiteral("null"));
+        else if (auto text = textForm(&element))
+            out.append(*text);
+    }
+    return out;
+}
+
+QString requiredId(const bj::object &object, std::string_view key)
+{
+    std::optional<QString> id = optId(object, key);
+    if (!id)
+        throw JsonTypeError("JSON member '" + std::string(key) + "' is missing");
+    return *id;
+}
+
+std::optional<QDateTime> optInstant(const bj::object &object, std::string_view key)
+{
+    return optInstant(member(object, key), key);
+}
+
+std::optional<QDateTime> optInstant(const bj::value *value, std::string_view key)
+{
+    if (value && value->is_null())
+        value = nullptr;
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        wrongKind(key, "a text");
+    return parseInstant(value->get_string());
+}
+
+QDateTime requiredInstant(const bj::object &object, std::string_view key)
+{
+    const bj::value *value = member(object, key);
+    if (!value)
+        throw JsonTypeError("JSON member '" + std::string(key) + "' is missing");
+    if (!value->is_string())
+        wrongKind(key, "a text");
+    std::optional<QDateTime> instant = parseInstant(value->get_string());
+    if (!instant)
+        wrongKind(key, "an ISO-8601 instant");
+    return *instant;
+}
+
+std::optional<QDateTime> parseInstant(std::string_view text)
+{
+    if (text.size() >= 20) {
+        if (std::optional<QDateTime> common = parseCommonInstant(text))
+            return common;
+    }
+    QString qtext = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+    if (qtext.isEmpty())
+        return std::nullopt;
+    // Accept a blank between date and time, and fractions of any length.
+    if (qtext.size() > 10 && qtext.at(10) == QLatin1Char(' '))
+        qtext[10] = QLatin1Char('T');
+    static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
+    qtext.replace(longFraction, QStringLiteral("\\1"));
+    QDateTime parsed = QDateTime::fromString(qtext, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(qtext, Qt::ISODate);
+    if (!parsed.isValid())
+        return std::nullopt;
+    if (parsed.timeSpec() == Qt::OffsetFromUTC)
+        parsed = parsed.toUTC();
+    return parsed;
+}
+
+bj::string instantText(const QDateTime &instant)
+{
+    if (!instant.isValid())
+        return {};
+    const qint64 ms = instant.toMSecsSinceEpoch();
+    const qint64 days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+    const qint64 inDay = ms - days * 86400000;
+    const Civil date = civilFromDays(days);
+    if (date.year < 0 || date.year > 9999)
+        return toJsonString(instant.toUTC().toString(Qt::ISODateWithMs));
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(date.year),
+        date.month, date.day, int(inDay / 3600000), int(inDay / 60000 % 60), int(inDay / 1000 % 60), int(inDay % 1000));
+    return bj::string(buffer, size_t(n));
+}
+
+void appendPretty(std::string &out, const bj::value &value, int level)
+{
+    switch (value.kind()) {
+    case bj::kind::null:
+        out += "null";
+        break;
+    case bj::kind::bool_:
+        out += value.get_bool() ? "true" : "false";
+        break;
+    case bj::kind::int64:
+    case bj::kind::uint64: {
+        char buffer[24];
+        const auto [end, ec] = value.is_int64() ? std::to_chars(buffer, buffer + sizeof buffer, value.get_int64())
+                                                : std::to_chars(buffer, buffer + sizeof buffer, value.get_uint64());
+        out.append(buffer, end);
+        break;
+    }
+    case bj::kind::double_:
+        if (std::isfinite(value.get_double()))
+            appendReal(out, value.get_double());
+        else
+            out += "null";
+        break;
+    case bj::kind::string:
+        appendEscaped(out, value.get_string());
+        break;
+    case bj::kind::array: {
+        const bj::array &array = value.get_array();
+        if (array.empty()) {
+            out += "[]";
+            break;
+        }
+        out += "[\n";
+        for (size_t i = 0; i < array.size(); ++i) {
+            appendIndent(out, level + 1);
+            appendPretty(out, array[i], level + 1);
+            out += i + 1 < array.size() ? ",\n" : "\n";
+        }
+        appendIndent(out, level);
+        out += ']';
+        break;
+    }
+    case bj::kind::object: {
+        const bj::object &object = value.get_object();
+        if (object.empty()) {
+            out += "{}";
+            break;
+        }
+        out += "{\n";
+        size_t i = 0;
+        for (const auto &entry : object) {
+            appendIndent(out, level + 1);
+            appendEscaped(out, entry.key());
+            out += ": ";
+            appendPretty(out, entry.value(), level + 1);
+            out += ++i < object.size() ? ",\n" : "\n";
+        }
+        appendIndent(out, level);
+        out += '}';
+        break;
+    }
+    }
+}
+
+QByteArray serializePretty(const bj::value &value)
+{
+    std::string out;
+    appendPretty(out, value);
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 QByteArray serialize(const bj::value &value)

@@ -64,6 +64,42 @@ std::vector<const bj::object *> objectList(const bj::object &object, std::string
 // The member as an object, or nullptr when missing or null; another kind throws.
 const bj::object *optObject(const bj::object &object, std::string_view key);
 
+// Text form: any scalar as text. A text stays as it is, an integer is written in
+// decimal, a real as the shortest decimal that reads back to it (whole values
+// keep ".0"), true and false as those words. Missing, null, lists and objects
+// give nothing; it never fails.
+std::optional<QString> textForm(const bj::value *value);
+std::optional<QString> optTextForm(const bj::object &object, std::string_view key);
+// A list whose elements are read in text form, null elements as the text "null"
+// (lists and objects inside it are skipped). A member that is not a list fails.
+QStringList textFormList(const bj::object &object, std::string_view key);
+
+// The same readers for a member already found, for records that walk their
+// members once: value is the member (nullptr or null give nothing), key names
+// it in errors.
+std::optional<QString> optString(const bj::value *value, std::string_view key);
+bool boolOr(const bj::value *value, std::string_view key, bool fallback = false);
+std::optional<qint64> optInt(const bj::value *value, std::string_view key);
+std::optional<double> optNumber(const bj::value *value, std::string_view key);
+std::optional<QString> optId(const bj::value *value, std::string_view key);
+std::optional<QDateTime> optInstant(const bj::value *value, std::string_view key);
+QStringList textFormList(const bj::value *value, std::string_view key);
+std::vector<const bj::object *> objectList(const bj::value *value, std::string_view key);
+
+// A required text or identifier (see optId); missing or null fails.
+QString requiredId(const bj::object &object, std::string_view key);
+// An instant given as an ISO-8601 text. Missing or null give nothing, another
+// JSON kind fails, and a text that is no instant gives nothing.
+std::optional<QDateTime> optInstant(const bj::object &object, std::string_view key);
+// The same for an instant the record cannot do without: missing, null and a
+// text that is no instant fail too.
+QDateTime requiredInstant(const bj::object &object, std::string_view key);
+// An ISO-8601 text as an instant; nothing when it is none. Ends in "Z" or an
+// offset: that instant; no zone: local time.
+std::optional<QDateTime> parseInstant(std::string_view text);
+// An instant as the UTC ISO-8601 text with milliseconds: 2024-05-01T08:30:00.000Z.
+bj::string instantText(const QDateTime &instant);
+
 // Tolerant readers shared by every record.
 // A non-empty text parsed leniently as ISO-8601; anything else gives nothing.
 std::optional<QDateTime> jsonDate(const bj::value *value);
@@ -78,5 +114,11 @@ QString jsonDetail(const QByteArray &body);
 
 // Compact serialisation of a value, as UTF-8 bytes.
 QByteArray serialize(const bj::value &value);
+// Readable serialisation with an indent of two spaces per level, appended to
+// out as if the value stood at the given level. Reals keep a fraction or an
+// exponent so they read back as reals; a real that is not finite (which JSON
+// cannot hold) is written as null, so the text always parses again.
+void appendPretty(std::string &out, const bj::value &value, int level = 0);
+QByteArray serializePretty(const bj::value &value);
 
 } // namespace json

@@ -1,34 +1,161 @@
 #pragma once
 
+#include "api/dive_detail.h"
+#include "api/dive_records.h"
+#include "offline/offline_store.h"
+
 #include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <concepts>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The state of the link to the server as the outbox sees it.
-enum class OfflineLink { Online, Waiting, Failed };
+enum class OfflineLink {
+    Online, // the last contact worked, or nothing has failed yet
+    Waiting, // the server was unreachable; work stays queued
+    Failed, // the server refused an operation or asked to slow down
+};
 
-// The one owner of offline work: the per-account store of dives, sites and the
-// outbox, and the state of the link to the server.
+// The texts of the offline banner, in the UI language. The generated strings
+// (AppLocalizations) provide them; anything with these members will do.
+template <typename T>
+concept OfflineBannerTexts = requires(const T &texts, int count, const QString &detail)
+{
+    {
+        texts.offlinePendingSync(count)
+        } -> std::convertible_to<QString>;
+    {
+        texts.offlineDisconnected()
+        } -> std::convertible_to<QString>;
+    {
+        texts.offlineDisconnectedPending(count)
+        } -> std::convertible_to<QString>;
+    {
+        texts.offlineSendFailed()
+        } -> std::convertible_to<QString>;
+    {
+        texts.offlineSendFailedDetail(detail)
+        } -> std::convertible_to<QString>;
+};
+
+// Sends one queued operation: completes once the server has taken it, throws
+// otherwise (an ApiException with the status where there was one). The API
+// client provides it.
+using OutboxSender = std::function<QCoro::Task<void>(std::shared_ptr<const OutboxOp>)>;
+
+// The error's text, in lower case, names a transport failure ("connection
+// refused", "timed out", ...); a NetworkError of the HTTP client always does.
+bool looksLikeNetworkFailure(const QString &text);
+bool looksLikeNetworkFailure(const std::exception &error);
+// The server could not be reached or asked to wait: an ApiException with status
+// 5xx, 408 or 429, or any failure that looks like a network failure.
+bool isConnectivityFailure(const std::exception &error);
+bool isConnectivityFailure(std::exception_ptr error);
+
+// The one owner of offline work: the current account's store of dives, sites
+// and the outbox, the state of the link to the server, and the one line of
+// text that says how things stand.
 class OfflineEngine : public QObject
 {
     Q_OBJECT
 public:
     explicit OfflineEngine(QObject *parent = nullptr);
+    ~OfflineEngine() override;
 
+    // The directory that holds the accounts' stores (defaultOfflineBase()
+    // unless set; tests point it elsewhere).
+    QString offlineBase() const;
+    void setOfflineBase(const QString &base) { m_offlineBase = base; }
+
+    // The installed store. Another account's store can replace it at any
+    // co_await, so take it anew after waiting rather than holding on to it.
+    OfflineStore &store() { return *m_store; }
+    const OfflineStore &store() const { return *m_store; }
     OfflineLink link() const { return m_link; }
     const std::optional<QString> &accountKey() const { return m_accountKey; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    bool isFlushing() const { return m_flushing; }
 
-    // Switches to the account's store when the account changes.
+    int pendingCount() const { return m_store->pendingCount(); }
+    bool hasPending() const { return pendingCount() > 0; }
+    bool isPending(const QString &diveId) const { return m_store->isPending(diveId); }
+    // Every stored dive in store order, each marked pending when it has queued work.
+    QList<DiveListItem> cachedDives() const;
+
+    // The banner line: empty while online with nothing queued.
+    template <OfflineBannerTexts Texts> QString bannerText(const Texts &texts) const
+    {
+        const int n = pendingCount();
+        switch (m_link) {
+        case OfflineLink::Online:
+            return n == 0 ? QString() : QString(texts.offlinePendingSync(n));
+        case OfflineLink::Waiting:
+            return n == 0 ? QString(texts.offlineDisconnected()) : QString(texts.offlineDisconnectedPending(n));
+        case OfflineLink::Failed:
+            if (m_lastError && !m_lastError->trimmed().isEmpty())
+                return texts.offlineSendFailedDetail(m_lastError->trimmed());
+            return texts.offlineSendFailed();
+        }
+        return QString();
+    }
+
+    // Switches to the account's file store when the key changes and a file
+    // store is in use; while the memory store is in use only the key changes.
     QCoro::Task<void> setAccount(QString key);
+    // Installs the account's file store, loaded from disk, in place of the current one.
+    QCoro::Task<void> attachFileStore(QString key);
+    // Sign-out: empties the store (a file store deletes its directory, unsent
+    // work included), forgets the key, link online.
+    QCoro::Task<void> clearAccount();
+
+    // Queues a new dive: its id is the draft's own or a new UUIDv7. Answers
+    // the local summary, pending.
+    QCoro::Task<DiveListItem> queueCreate(DiveDraft draft);
+    static DiveListItem localFromDraft(const DiveDraft &draft, const QString &id);
+    QCoro::Task<void> queuePatch(QString diveId, boost::json::object body);
+    QCoro::Task<void> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename);
+    QCoro::Task<void> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind);
+    QCoro::Task<void> rememberDives(QList<DiveListItem> page);
+    QCoro::Task<void> rememberSites(std::vector<boost::json::object> sites);
+    QCoro::Task<void> retargetDive(QString fromId, QString toId);
+
+    void markOnline();
     void markWaiting();
+    // The trimmed text replaces the last error unless it is empty.
+    void markFailed(const QString &text);
+
+    // Sends the outbox as it stands now, in order, through sender. A flush
+    // asked for while one runs returns at once. Per operation: sent, it is
+    // removed; 429 stops the flush with it queued as it was; 5xx, 408 or a
+    // network failure leaves it queued and the link waiting; any other
+    // failure marks it failed with its text. Store failures end the flush and
+    // pass on.
+    QCoro::Task<void> flush(OutboxSender sender);
 
 signals:
     void changed();
 
 private:
+    QCoro::Task<void> sendOutbox(OutboxSender sender);
+    // Installs the key's file store; when it cannot be loaded, an empty
+    // memory store instead, and the failure passes on.
+    void useAccountStore(const QString &key);
+    void install(std::shared_ptr<OfflineStore> store);
+
+    std::shared_ptr<OfflineStore> m_store;
     OfflineLink m_link = OfflineLink::Online;
     std::optional<QString> m_accountKey;
+    std::optional<QString> m_lastError;
+    bool m_flushing = false;
+    bool m_fileStoreInUse = false;
+    // Counts store switches and sign-outs, so that a running flush notices
+    // that its operations no longer belong to the installed store.
+    quint64 m_storeGeneration = 0;
+    QString m_offlineBase;
 };

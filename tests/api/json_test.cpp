@@ -68,3 +68,99 @@ TEST(JsonReaders, TolerantHelpers)
     EXPECT_EQ(json::jsonDetail("not json"), QString());
     EXPECT_EQ(json::jsonDetail(R"(["detail"])"), QString());
 }
+
+TEST(JsonReaders, TextFormTakesAnyScalar)
+{
+    const struct
+    {
+        const char *json;
+        std::optional<QString> text;
+    } cases[] = {
+        {R"("b7")", QStringLiteral("b7")},
+        {"42", QStringLiteral("42")},
+        {"-3", QStringLiteral("-3")},
+        {"12.0", QStringLiteral("12.0")},
+        {"2.5", QStringLiteral("2.5")},
+        {"0.1", QStringLiteral("0.1")},
+        {"1e21", QStringLiteral("1e+21")},
+        {"true", QStringLiteral("true")},
+        {"false", QStringLiteral("false")},
+        {"null", std::nullopt},
+        {"[1]", std::nullopt},
+        {"{}", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const bj::value value = bj::parse(c.json);
+        EXPECT_EQ(json::textForm(&value), c.text) << c.json;
+    }
+    const bj::object o = obj(R"({"ids":[1,"x",null,2.5,[3]],"bad":{"a":1}})");
+    EXPECT_EQ(json::textFormList(o, "ids"),
+        QStringList({QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("null"), QStringLiteral("2.5")}));
+    EXPECT_THROW(json::textFormList(o, "bad"), json::JsonTypeError);
+}
+
+TEST(JsonReaders, InstantsReadAndWriteInUtc)
+{
+    const struct
+    {
+        const char *text;
+        const char *utc; // nullptr: not an instant
+    } cases[] = {
+        {"2024-05-01T09:30:00Z", "2024-05-01T09:30:00.000Z"},
+        {"2024-05-01T09:30:00.5Z", "2024-05-01T09:30:00.500Z"},
+        {"2024-05-01T09:30:00.123456789Z", "2024-05-01T09:30:00.123Z"},
+        {"2024-05-01T11:30:00+02:00", "2024-05-01T09:30:00.000Z"},
+        {"2024-05-01 09:30:00-0130", "2024-05-01T11:00:00.000Z"},
+        {"2024-02-29T23:59:59.999+00:00", "2024-02-29T23:59:59.999Z"},
+        {"1969-12-31T23:59:59.001Z", "1969-12-31T23:59:59.001Z"},
+        {"2023-02-29T10:00:00Z", nullptr},
+        {"2024-05-01T25:00:00Z", nullptr},
+        {"2024-05-01T09:30:00Zjunk", nullptr},
+        {"yesterday", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QDateTime> instant = json::parseInstant(c.text);
+        if (!c.utc) {
+            EXPECT_EQ(instant, std::nullopt) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(instant.has_value()) << c.text;
+        EXPECT_EQ(json::instantText(*instant), c.utc) << c.text;
+    }
+    // Without a zone the text is local time.
+    const std::optional<QDateTime> local = json::parseInstant("2024-05-01T09:30:00");
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(*local, QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::LocalTime));
+
+    const bj::object o = obj(R"({"at":"2024-05-01T09:30:00Z","bad":"soon","num":5})");
+    EXPECT_TRUE(json::optInstant(o, "at").has_value());
+    EXPECT_EQ(json::optInstant(o, "bad"), std::nullopt);
+    EXPECT_THROW(json::optInstant(o, "num"), json::JsonTypeError);
+    EXPECT_THROW(json::requiredInstant(o, "bad"), json::JsonTypeError);
+    EXPECT_THROW(json::requiredInstant(o, "absent"), json::JsonTypeError);
+}
+
+TEST(JsonWriter, PrettyTextIndentsByTwoAndReadsBack)
+{
+    bj::object value = json::parseObject(R"({"a":[1,{"b":"x\"y\n\u0001"}],"e":[],"o":{},"r":12.0,"s":0.25})");
+    value["inf"] = std::numeric_limits<double>::infinity();
+    const QByteArray text = json::serializePretty(value);
+    EXPECT_EQ(text,
+        QByteArray("{\n"
+                   "  \"a\": [\n"
+                   "    1,\n"
+                   "    {\n"
+                   "      \"b\": \"x\\\"y\\n\\u0001\"\n"
+                   "    }\n"
+                   "  ],\n"
+                   "  \"e\": [],\n"
+                   "  \"o\": {},\n"
+                   "  \"r\": 12.0,\n"
+                   "  \"s\": 0.25,\n"
+                   "  \"inf\": null\n"
+                   "}"));
+    const bj::object back = json::parseObject(text);
+    EXPECT_TRUE(back.at("r").is_double()) << "a whole real stays a real";
+    EXPECT_EQ(back.at("a"), value.at("a"));
+}

@@ -1,0 +1,431 @@
+#include "api/dive_records.h"
+
+#include "api/json.h"
+
+#include <algorithm>
+
+namespace bj = boost::json;
+
+namespace {
+
+void putText(bj::object &out, std::string_view key, const std::optional<QString> &text)
+{
+    if (text)
+        out.emplace(key, json::toJsonString(*text));
+}
+
+void putNumber(bj::object &out, std::string_view key, const std::optional<double> &number)
+{
+    if (number)
+        out.emplace(key, *number);
+}
+
+void putInt(bj::object &out, std::string_view key, const std::optional<qint64> &number)
+{
+    if (number)
+        out.emplace(key, std::int64_t(*number));
+}
+
+enum class SummaryKey : unsigned char {
+    BuddyIds,
+    BuddyNames,
+    CategoryId,
+    CategoryName,
+    ConfirmedRoles,
+    CreatedAt,
+    DivemasterId,
+    DivemasterName,
+    DurationS,
+    HasProfile,
+    HeartCount,
+    Hearted,
+    Id,
+    InstructorId,
+    InstructorName,
+    Locked,
+    LogLevel,
+    MaxDepthM,
+    Notes,
+    Number,
+    OwnerId,
+    OwnerName,
+    Party,
+    Pending,
+    PhotoUrl,
+    Printable,
+    SacMlMin,
+    SiteCountryCode,
+    SiteId,
+    SiteLatitude,
+    SiteLongitude,
+    SiteName,
+    StartedAt,
+    TripId,
+    TripName,
+    Visibility,
+};
+
+struct SummaryKeyName
+{
+    std::string_view name;
+    SummaryKey key;
+};
+
+// Sorted by name, for the binary search of summaryKeyOf.
+constexpr SummaryKeyName summaryKeys[] = {
+    {"buddy_ids", SummaryKey::BuddyIds},
+    {"buddy_names", SummaryKey::BuddyNames},
+    {"category_id", SummaryKey::CategoryId},
+    {"category_name", SummaryKey::CategoryName},
+    {"confirmed_roles", SummaryKey::ConfirmedRoles},
+    {"created_at", SummaryKey::CreatedAt},
+    {"divemaster_id", SummaryKey::DivemasterId},
+    {"divemaster_name", SummaryKey::DivemasterName},
+    {"duration_s", SummaryKey::DurationS},
+    {"has_profile", SummaryKey::HasProfile},
+    {"heart_count", SummaryKey::HeartCount},
+    {"hearted", SummaryKey::Hearted},
+    {"id", SummaryKey::Id},
+    {"instructor_id", SummaryKey::InstructorId},
+    {"instructor_name", SummaryKey::InstructorName},
+    {"locked", SummaryKey::Locked},
+    {"log_level", SummaryKey::LogLevel},
+    {"max_depth_m", SummaryKey::MaxDepthM},
+    {"notes", SummaryKey::Notes},
+    {"number", SummaryKey::Number},
+    {"owner_id", SummaryKey::OwnerId},
+    {"owner_name", SummaryKey::OwnerName},
+    {"party", SummaryKey::Party},
+    {"pending", SummaryKey::Pending},
+    {"photo_url", SummaryKey::PhotoUrl},
+    {"printable", SummaryKey::Printable},
+    {"sac_ml_min", SummaryKey::SacMlMin},
+    {"site_country_code", SummaryKey::SiteCountryCode},
+    {"site_id", SummaryKey::SiteId},
+    {"site_latitude", SummaryKey::SiteLatitude},
+    {"site_longitude", SummaryKey::SiteLongitude},
+    {"site_name", SummaryKey::SiteName},
+    {"started_at", SummaryKey::StartedAt},
+    {"trip_id", SummaryKey::TripId},
+    {"trip_name", SummaryKey::TripName},
+    {"visibility", SummaryKey::Visibility},
+};
+static_assert(std::ranges::is_sorted(summaryKeys, {}, &SummaryKeyName::name));
+
+std::optional<SummaryKey> summaryKeyOf(std::string_view name)
+{
+    const auto found = std::ranges::lower_bound(summaryKeys, name, {}, &SummaryKeyName::name);
+    if (found == std::ranges::end(summaryKeys) || found->name != name)
+        return std::nullopt;
+    return found->key;
+}
+
+bj::array textArray(const QStringList &texts)
+{
+    bj::array out;
+    out.reserve(size_t(texts.size()));
+    for (const QString &text : texts)
+        out.emplace_back(json::toJsonString(text));
+    return out;
+}
+
+} // namespace
+
+DiveListItem DiveListItem::fromJson(const bj::object &json)
+{
+    // One walk over the members: lists of thousands of dives are read on every
+    // logbook page, and looking up each of the 36 keys by name costs more than
+    // reading the values.
+    DiveListItem dive;
+    bool hasId = false;
+    bool hasStart = false;
+    for (const auto &entry : json) {
+        const std::optional<SummaryKey> which = summaryKeyOf(entry.key());
+        if (!which)
+            continue;
+        const std::string_view key = entry.key();
+        const bj::value *v = &entry.value();
+        switch (*which) {
+        case SummaryKey::Id:
+            if (std::optional<QString> id = json::optId(v, key)) {
+                dive.id = std::move(*id);
+                hasId = true;
+            }
+            break;
+        case SummaryKey::StartedAt:
+            if (!v->is_null()) {
+                std::optional<QDateTime> start = json::optInstant(v, key);
+                if (!start)
+                    throw json::JsonTypeError("JSON member 'started_at' is not an ISO-8601 instant");
+                dive.startedAt = *start;
+                hasStart = true;
+            }
+            break;
+        case SummaryKey::Number:
+            dive.number = json::optInt(v, key);
+            break;
+        case SummaryKey::DurationS:
+            dive.durationS = json::optInt(v, key);
+            break;
+        case SummaryKey::SiteId:
+            dive.siteId = json::optId(v, key);
+            break;
+        case SummaryKey::SiteName:
+            dive.siteName = json::optString(v, key);
+            break;
+        case SummaryKey::SiteCountryCode:
+            dive.siteCountryCode = json::optString(v, key);
+            break;
+        case SummaryKey::SiteLatitude:
+            dive.siteLatitude = json::optNumber(v, key);
+            break;
+        case SummaryKey::SiteLongitude:
+            dive.siteLongitude = json::optNumber(v, key);
+            break;
+        case SummaryKey::PhotoUrl:
+            dive.photoUrl = json::optString(v, key);
+            break;
+        case SummaryKey::MaxDepthM:
+            dive.maxDepthM = json::optNumber(v, key);
+            break;
+        case SummaryKey::HasProfile:
+            dive.hasProfile = json::boolOr(v, key);
+            break;
+        case SummaryKey::LogLevel:
+            if (std::optional<QString> level = json::optString(v, key))
+                dive.logLevel = std::move(*level);
+            break;
+        case SummaryKey::Notes:
+            dive.notes = json::optString(v, key);
+            break;
+        case SummaryKey::SacMlMin:
+            dive.sacMlMin = json::optInt(v, key);
+            break;
+        case SummaryKey::Visibility:
+            if (std::optional<QString> visibility = json::optString(v, key))
+                dive.visibility = std::move(*visibility);
+            break;
+        case SummaryKey::CreatedAt:
+            dive.createdAt = json::optInstant(v, key);
+            break;
+        case SummaryKey::OwnerName:
+            dive.ownerName = json::optString(v, key);
+            break;
+        case SummaryKey::BuddyIds:
+            dive.buddyIds = json::textFormList(v, key);
+            break;
+        case SummaryKey::BuddyNames:
+            dive.buddyNames = json::textFormList(v, key);
+            break;
+        case SummaryKey::InstructorId:
+            dive.instructorId = json::textForm(v);
+            break;
+        case SummaryKey::InstructorName:
+            dive.instructorName = json::optString(v, key);
+            break;
+        case SummaryKey::DivemasterId:
+            dive.divemasterId = json::textForm(v);
+            break;
+        case SummaryKey::DivemasterName:
+            dive.divemasterName = json::optString(v, key);
+            break;
+        case SummaryKey::Locked:
+            dive.locked = json::boolOr(v, key);
+            break;
+        case SummaryKey::Printable:
+            dive.printable = json::boolOr(v, key, true);
+            break;
+        case SummaryKey::Party:
+            for (const bj::object *member : json::objectList(v, key))
+                dive.party.append(PartyMember::fromJson(*member));
+            break;
+        case SummaryKey::ConfirmedRoles:
+            dive.confirmedRoles = json::textFormList(v, key);
+            break;
+        case SummaryKey::CategoryId:
+            dive.categoryId = json::textForm(v);
+            break;
+        case SummaryKey::CategoryName:
+            dive.categoryName = json::optString(v, key);
+            break;
+        case SummaryKey::TripId:
+            dive.tripId = json::textForm(v);
+            break;
+        case SummaryKey::TripName:
+            dive.tripName = json::optString(v, key);
+            break;
+        case SummaryKey::Pending:
+            dive.pending = json::boolOr(v, key);
+            break;
+        case SummaryKey::HeartCount:
+            dive.heartCount = json::optInt(v, key).value_or(0);
+            break;
+        case SummaryKey::Hearted:
+            dive.hearted = json::boolOr(v, key);
+            break;
+        case SummaryKey::OwnerId:
+            dive.ownerId = json::textForm(v);
+            break;
+        }
+    }
+    if (!hasId)
+        throw json::JsonTypeError("JSON member 'id' is missing");
+    if (!hasStart)
+        throw json::JsonTypeError("JSON member 'started_at' is missing");
+    return dive;
+}
+
+bj::object DiveListItem::toJson() const
+{
+    bj::object out;
+    out.reserve(36);
+    out.emplace("id", json::toJsonString(id));
+    out.emplace("started_at", json::instantText(startedAt));
+    putInt(out, "number", number);
+    putInt(out, "duration_s", durationS);
+    putText(out, "site_id", siteId);
+    putText(out, "site_name", siteName);
+    putText(out, "site_country_code", siteCountryCode);
+    putNumber(out, "site_latitude", siteLatitude);
+    putNumber(out, "site_longitude", siteLongitude);
+    putText(out, "photo_url", photoUrl);
+    putNumber(out, "max_depth_m", maxDepthM);
+    out.emplace("has_profile", hasProfile);
+    out.emplace("log_level", json::toJsonString(logLevel));
+    putText(out, "notes", notes);
+    putInt(out, "sac_ml_min", sacMlMin);
+    out.emplace("visibility", json::toJsonString(visibility));
+    if (createdAt)
+        out.emplace("created_at", json::instantText(*createdAt));
+    putText(out, "owner_name", ownerName);
+    out.emplace("buddy_ids", textArray(buddyIds));
+    out.emplace("buddy_names", textArray(buddyNames));
+    putText(out, "instructor_id", instructorId);
+    putText(out, "instructor_name", instructorName);
+    putText(out, "divemaster_id", divemasterId);
+    putText(out, "divemaster_name", divemasterName);
+    out.emplace("locked", locked);
+    out.emplace("printable", printable);
+    out.emplace("confirmed_roles", textArray(confirmedRoles));
+    putText(out, "category_id", categoryId);
+    putText(out, "category_name", categoryName);
+    putText(out, "trip_id", tripId);
+    putText(out, "trip_name", tripName);
+    out.emplace("pending", pending);
+    out.emplace("heart_count", std::int64_t(heartCount));
+    out.emplace("hearted", hearted);
+    putText(out, "owner_id", ownerId);
+    return out;
+}
+
+DiveListItem DiveListItem::withPending(bool isPending) const
+{
+    DiveListItem copy = *this;
+    copy.pending = isPending;
+    return copy;
+}
+
+DiveListItem DiveListItem::withHeart(qint64 count, bool isHearted) const
+{
+    DiveListItem copy = *this;
+    copy.heartCount = count;
+    copy.hearted = isHearted;
+    return copy;
+}
+
+DiveListItem DiveListItem::withCatalog(const Catalog &catalog) const
+{
+    DiveListItem copy = *this;
+    if (catalog.categoryId)
+        copy.categoryId = catalog.categoryId;
+    if (catalog.categoryName)
+        copy.categoryName = catalog.categoryName;
+    if (catalog.tripId)
+        copy.tripId = catalog.tripId;
+    if (catalog.tripName)
+        copy.tripName = catalog.tripName;
+    return copy;
+}
+
+QStringList DiveListItem::validatedRoles() const
+{
+    if (!confirmedRoles.isEmpty())
+        return confirmedRoles;
+    QStringList roles;
+    for (const PartyMember &member : party) {
+        if (member.isConfirmed())
+            roles.append(member.role);
+    }
+    return roles;
+}
+
+DiveListResult DiveListResult::fromJson(const QByteArray &answer)
+{
+    // The whole answer in one arena that is dropped at once: a long list
+    // otherwise spends as much time allocating and freeing its many small
+    // values as reading them.
+    bj::monotonic_resource arena(size_t(answer.size()) * 2);
+    boost::system::error_code ec;
+    const bj::value value = bj::parse(bj::string_view(answer.constData(), size_t(answer.size())), ec, &arena);
+    if (ec)
+        throw json::JsonTypeError("answer is not JSON: " + ec.message());
+    return fromJson(json::asObject(value));
+}
+
+DiveListResult DiveListResult::fromJson(const bj::object &json)
+{
+    DiveListResult result;
+    const std::vector<const bj::object *> items = json::objectList(json, "items");
+    result.items.reserve(qsizetype(items.size()));
+    for (const bj::object *item : items)
+        result.items.append(DiveListItem::fromJson(*item));
+    result.total = json::optInt(json, "total").value_or(result.items.size());
+    return result;
+}
+
+DivePreview DivePreview::fromJson(const bj::object &json)
+{
+    auto required = [&json](std::string_view key) {
+        std::optional<qint64> value = json::optInt(json, key);
+        if (!value)
+            throw json::JsonTypeError("JSON member '" + std::string(key) + "' is missing");
+        return *value;
+    };
+    DivePreview preview;
+    preview.number = required("number");
+    preview.dayIndex = required("day_index");
+    preview.dayTotal = required("day_total");
+    preview.previousEndedAt = json::optInstant(json, "previous_ended_at");
+    preview.lastCategoryId = json::optId(json, "last_category_id");
+    preview.lastCategoryName = json::optString(json, "last_category_name");
+    preview.lastTripId = json::optId(json, "last_trip_id");
+    preview.lastTripName = json::optString(json, "last_trip_name");
+    preview.lastSiteId = json::optId(json, "last_site_id");
+    preview.lastSiteName = json::optString(json, "last_site_name");
+    preview.lastSiteLat = json::optNumber(json, "last_site_lat");
+    preview.lastSiteLon = json::optNumber(json, "last_site_lon");
+    preview.lastOperatorId = json::optId(json, "last_operator_id");
+    preview.lastOperatorName = json::optString(json, "last_operator_name");
+    preview.lastMaxDepthM = json::optNumber(json, "last_max_depth_m");
+    preview.lastMeanDepthM = json::optNumber(json, "last_mean_depth_m");
+    preview.lastDurationS = json::optTruncatedInt(json, "last_duration_s");
+    preview.lastStopTimeS = json::optTruncatedInt(json, "last_stop_time_s");
+    preview.lastComputerSource = json::optString(json, "last_computer_source");
+    preview.lastComputerModel = json::optString(json, "last_computer_model");
+    preview.lastComputerSerial = json::optString(json, "last_computer_serial");
+    preview.overlapDiveId = json::optId(json, "overlap_dive_id");
+    preview.overlapNumber = json::optInt(json, "overlap_number");
+    preview.overlapStartedAt = json::optInstant(json, "overlap_started_at");
+    return preview;
+}
+
+DiveMediaUsage DiveMediaUsage::fromDeletionJson(const bj::object &json)
+{
+    return {json::optTruncatedInt(json, "deleted_media").value_or(0),
+        json::optTruncatedInt(json, "freed_bytes").value_or(0)};
+}
+
+DiveMediaUsage DiveMediaUsage::fromUsageJson(const bj::object &json)
+{
+    return {json::optTruncatedInt(json, "count").value_or(0), json::optTruncatedInt(json, "bytes").value_or(0)};
+}

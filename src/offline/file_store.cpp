@@ -1,0 +1,508 @@
+#include "offline/file_store.h"
+
+#include "api/json.h"
+#include "offline/safe_name.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <deque>
+
+namespace bj = boost::json;
+
+namespace {
+
+[[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
+{
+    throw OfflineStoreError(
+        QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason).toStdString());
+}
+
+void makeDirectory(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        fail(QStringLiteral("Could not create"), path, QStringLiteral("the directory cannot be made"));
+}
+
+// Writes a whole file through a temporary file that replaces the old one only
+// once it is complete and flushed to disk.
+template <typename BeforeReplacing>
+void writeWhole(const QString &path, std::initializer_list<std::string_view> parts, BeforeReplacing beforeReplacing)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("Could not write"), path, file.errorString());
+    for (const std::string_view part : parts) {
+        if (file.write(part.data(), qint64(part.size())) != qint64(part.size()))
+            fail(QStringLiteral("Could not write"), path, file.errorString());
+    }
+    beforeReplacing();
+    if (!file.commit())
+        fail(QStringLiteral("Could not write"), path, file.errorString());
+}
+
+// Reading our own file must never fail where writing it did not: payloads
+// hold values of the server's answers, nested a few levels deeper here.
+bj::parse_options stateParseOptions()
+{
+    bj::parse_options options;
+    options.max_depth = 256;
+    return options;
+}
+
+// The three lists of a state file, as read so far.
+struct Sections
+{
+    std::vector<bj::value> dives;
+    std::vector<bj::value> sites;
+    std::vector<bj::value> outbox;
+    // Something of the file could not be used: it must not be lost by the next write.
+    bool damaged = false;
+
+    std::vector<bj::value> *section(std::string_view key)
+    {
+        if (key == "dives")
+            return &dives;
+        if (key == "sites")
+            return &sites;
+        if (key == "outbox")
+            return &outbox;
+        return nullptr;
+    }
+};
+
+Sections sectionsOf(const bj::object &state)
+{
+    Sections sections;
+    for (const std::string_view key : {"dives", "sites", "outbox"}) {
+        const bj::value *list = json::member(state, key);
+        if (!list)
+            continue;
+        if (!list->is_array()) {
+            sections.damaged = true; // that list alone is lost; the others still count
+            continue;
+        }
+        std::vector<bj::value> &into = *sections.section(key);
+        into.assign(list->get_array().begin(), list->get_array().end());
+    }
+    return sections;
+}
+
+size_t skipBlanks(std::string_view text, size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t'))
+        ++at;
+    return at;
+}
+
+// One complete JSON value at text[at], or nothing when it is cut off or broken.
+std::optional<bj::value> valueAt(bj::parser &parser, std::string_view text, size_t &at)
+{
+    parser.reset();
+    boost::system::error_code ec;
+    const size_t used = parser.write_some(text.data() + at, text.size() - at, ec);
+    if (ec)
+        return std::nullopt;
+    at += used;
+    return parser.release();
+}
+
+// What can still be read of a state file that does not parse whole (cut off
+// by a crash of a version that wrote it in place, or damaged later): the
+// complete elements of each list up to the first one that is not.
+Sections salvage(std::string_view text)
+{
+    Sections sections;
+    sections.damaged = true;
+    bj::parser parser({}, stateParseOptions());
+    size_t at = skipBlanks(text, 0);
+    if (at >= text.size() || text[at] != '{')
+        return sections;
+    ++at;
+    while (true) {
+        at = skipBlanks(text, at);
+        const std::optional<bj::value> key = valueAt(parser, text, at);
+        if (!key || !key->is_string())
+            return sections;
+        at = skipBlanks(text, at);
+        if (at >= text.size() || text[at] != ':')
+            return sections;
+        at = skipBlanks(text, at + 1);
+        std::vector<bj::value> *into = sections.section(key->get_string());
+        if (into && at < text.size() && text[at] == '[') {
+            into->clear();
+            at = skipBlanks(text, at + 1);
+            if (at < text.size() && text[at] == ']') {
+                ++at;
+            } else {
+                while (true) {
+                    std::optional<bj::value> element = valueAt(parser, text, at);
+                    if (!element)
+                        return sections;
+                    into->push_back(std::move(*element));
+                    at = skipBlanks(text, at);
+                    if (at < text.size() && text[at] == ',') {
+                        at = skipBlanks(text, at + 1);
+                        continue;
+                    }
+                    if (at < text.size() && text[at] == ']') {
+                        ++at;
+                        break;
+                    }
+                    return sections;
+                }
+            }
+        } else if (!valueAt(parser, text, at)) {
+            return sections;
+        }
+        at = skipBlanks(text, at);
+        if (at < text.size() && text[at] == ',') {
+            ++at;
+            continue;
+        }
+        return sections;
+    }
+}
+
+// A list at the first level of the state file from its elements' texts
+// (each made at the second level).
+void joinList(std::string &out, const std::vector<const std::string *> &texts)
+{
+    out.clear();
+    if (texts.empty()) {
+        out = "[]";
+        return;
+    }
+    size_t size = 8;
+    for (const std::string *text : texts)
+        size += text->size() + 6;
+    out.reserve(size);
+    out += "[\n";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        out += "    ";
+        out += *texts[i];
+        out += i + 1 < texts.size() ? ",\n" : "\n";
+    }
+    out += "  ]";
+}
+
+} // namespace
+
+QString defaultOfflineBase()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        home = QDir::tempPath();
+    return home + QStringLiteral("/.local/share/Kestrovane/offline");
+}
+
+QString accountDirectory(const QString &base, const QString &key)
+{
+    return base + QLatin1Char('/') + (key.isEmpty() ? QStringLiteral("default") : safeFileName(key));
+}
+
+FileOfflineStore::FileOfflineStore(QString root)
+    : m_root(std::move(root))
+{ }
+
+FileOfflineStore::~FileOfflineStore() = default;
+
+QString FileOfflineStore::statePath() const
+{
+    return m_root + QStringLiteral("/state.json");
+}
+
+QString FileOfflineStore::blobsPath() const
+{
+    return m_root + QStringLiteral("/blobs");
+}
+
+QString FileOfflineStore::blobPath(const QString &fileName) const
+{
+    // A name read from the state file is used only when it is one plain file
+    // name: a damaged or altered file must not make us read or delete a file
+    // elsewhere.
+    if (!isPlainFileName(fileName))
+        return QString();
+    return blobsPath() + QLatin1Char('/') + fileName;
+}
+
+QCoro::Task<void> FileOfflineStore::load()
+{
+    loadNow();
+    co_return;
+}
+
+void FileOfflineStore::loadNow()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+
+    QFile file(statePath());
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        setAside(true);
+        return;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+
+    Sections sections;
+    boost::system::error_code ec;
+    bj::value state = bj::parse(bj::string_view(text.constData(), size_t(text.size())), ec, {}, stateParseOptions());
+    const bool whole = !ec && state.is_object();
+    if (whole)
+        sections = sectionsOf(state.get_object());
+    else
+        sections = salvage(std::string_view(text.constData(), size_t(text.size())));
+
+    QList<DiveListItem> dives;
+    dives.reserve(qsizetype(sections.dives.size()));
+    for (const bj::value &element : sections.dives) {
+        try {
+            dives.append(DiveListItem::fromJson(json::asObject(element)));
+        } catch (const std::exception &) {
+            sections.damaged = true;
+        }
+    }
+    std::vector<bj::object> sites;
+    for (bj::value &element : sections.sites) {
+        if (element.is_object())
+            sites.push_back(std::move(element.get_object()));
+        else
+            sections.damaged = true;
+    }
+    QList<std::shared_ptr<OutboxOp>> outbox;
+    for (const bj::value &element : sections.outbox) {
+        try {
+            outbox.append(std::make_shared<OutboxOp>(OutboxOp::fromJson(json::asObject(element))));
+        } catch (const std::exception &) {
+            sections.damaged = true;
+        }
+    }
+
+    m_memory.restore(std::move(dives), std::move(sites), std::move(outbox));
+    if (sections.damaged) {
+        // Keep the file as it was before anything is written over it: a file
+        // that does not parse whole is moved aside, one with unreadable parts
+        // copied. Then write what could be read, so the next start finds it.
+        setAside(!whole);
+        writeState();
+    }
+}
+
+void FileOfflineStore::setAside(bool move)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    QString target = statePath() + QStringLiteral(".broken-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = statePath() + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
+    const bool done = move ? QFile::rename(statePath(), target) : QFile::copy(statePath(), target);
+    if (!done) {
+        m_keptInPlace = true; // from now on nothing may be written over it
+        fail(QStringLiteral("Could not keep the damaged"), statePath(), QStringLiteral("it cannot be set aside"));
+    }
+    m_setAside = target;
+}
+
+std::optional<QByteArray> FileOfflineStore::readBytes(const OutboxOp &op) const
+{
+    if (std::optional<QByteArray> bytes = m_memory.readBytes(op))
+        return bytes;
+    if (!op.fileName)
+        return std::nullopt;
+    const QString path = blobPath(*op.fileName);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+QCoro::Task<void> FileOfflineStore::upsertDive(DiveListItem item)
+{
+    m_memory.putDive(std::move(item));
+    m_divesStale = true;
+    writeState();
+    co_return;
+}
+
+QCoro::Task<void> FileOfflineStore::replaceDives(QList<DiveListItem> page)
+{
+    m_memory.putDives(std::move(page));
+    m_divesStale = true;
+    writeState();
+    co_return;
+}
+
+QCoro::Task<void> FileOfflineStore::replaceSites(std::vector<bj::object> sites)
+{
+    m_memory.putSites(std::move(sites));
+    m_sitesStale = true;
+    writeState();
+    co_return;
+}
+
+QCoro::Task<std::shared_ptr<const OutboxOp>> FileOfflineStore::enqueue(
+    QString diveId, OutboxKind kind, bj::object payload, std::optional<QByteArray> bytes)
+{
+    std::shared_ptr<OutboxOp> op
+        = MemoryOfflineStore::makeOperation(diveId, kind, std::move(payload), bytes.has_value());
+    // The bytes are on disk before any state file names them.
+    if (bytes)
+        writeBlob(*op->fileName, *bytes);
+    m_memory.append(op, std::move(bytes));
+    try {
+        writeState();
+    } catch (...) {
+        // Not on disk, so not queued: the caller hears of the failure and
+        // nothing is sent behind its back later.
+        m_memory.remove(op->id);
+        if (op->fileName)
+            QFile::remove(blobPath(*op->fileName));
+        throw;
+    }
+    co_return op;
+}
+
+QCoro::Task<void> FileOfflineStore::markDone(QString opId)
+{
+    bool found = false;
+    const std::optional<QString> fileName = m_memory.remove(opId, &found);
+    if (!found)
+        co_return; // nothing changed: also no directory re-made after clear()
+    writeState();
+    // The bytes go only once the state no longer names them; a failure to
+    // delete leaves an unused file, never an operation without its bytes.
+    if (fileName) {
+        const QString path = blobPath(*fileName);
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+}
+
+QCoro::Task<void> FileOfflineStore::markFailed(QString opId, QString error)
+{
+    if (m_memory.fail(opId, error))
+        writeState();
+    co_return;
+}
+
+QCoro::Task<void> FileOfflineStore::retargetDiveId(QString fromId, QString toId)
+{
+    if (m_memory.retarget(fromId, toId))
+        writeState();
+    co_return;
+}
+
+QCoro::Task<void> FileOfflineStore::clear()
+{
+    m_memory.wipe();
+    m_writtenDives.clear();
+    m_writtenOps.clear();
+    m_divesStale = m_sitesStale = true;
+    m_loaded = true;
+    QDir root(m_root);
+    if (root.exists() && !root.removeRecursively())
+        fail(QStringLiteral("Could not delete"), m_root, QStringLiteral("some files remain"));
+    co_return;
+}
+
+void FileOfflineStore::writeBlob(const QString &fileName, const QByteArray &bytes)
+{
+    makeDirectory(blobsPath());
+    writeWhole(blobPath(fileName), {std::string_view(bytes.constData(), size_t(bytes.size()))}, [] {});
+}
+
+void FileOfflineStore::writeDivesText()
+{
+    // Each dive's text is kept with the dive it was made from and used again
+    // while that dive is unchanged: a new or changed dive then costs its own
+    // text, not the text of the whole logbook.
+    const QList<DiveListItem> dives = m_memory.dives();
+    const quint64 pass = ++m_writePass;
+    std::deque<std::string> repeated; // texts of ids met twice in the list
+    std::vector<const std::string *> texts;
+    texts.reserve(size_t(dives.size()));
+    for (const DiveListItem &dive : dives) {
+        auto [slot, added] = m_writtenDives.try_emplace(dive.id);
+        WrittenDive &entry = slot->second;
+        if (!added && entry.pass == pass) {
+            json::appendPretty(repeated.emplace_back(), dive.toJson(), 2);
+            texts.push_back(&repeated.back());
+            continue;
+        }
+        if (added || !(entry.dive == dive)) {
+            entry.dive = dive;
+            entry.text.clear();
+            json::appendPretty(entry.text, dive.toJson(), 2);
+        }
+        entry.pass = pass;
+        texts.push_back(&entry.text);
+    }
+    joinList(m_divesText, texts);
+    if (m_writtenDives.size() > size_t(dives.size()))
+        std::erase_if(m_writtenDives, [pass](const auto &kept) { return kept.second.pass != pass; });
+}
+
+void FileOfflineStore::writeOutboxText()
+{
+    // The same for operations: once queued, only their dive id, status and
+    // error change.
+    const QList<std::shared_ptr<OutboxOp>> &ops = m_memory.operations();
+    const quint64 pass = ++m_writePass;
+    std::deque<std::string> repeated;
+    std::vector<const std::string *> texts;
+    texts.reserve(size_t(ops.size()));
+    for (const std::shared_ptr<OutboxOp> &op : ops) {
+        auto [slot, added] = m_writtenOps.try_emplace(op->id);
+        WrittenOp &entry = slot->second;
+        if (!added && entry.pass == pass) {
+            json::appendPretty(repeated.emplace_back(), op->toJson(), 2);
+            texts.push_back(&repeated.back());
+            continue;
+        }
+        if (added || entry.diveId != op->diveId || entry.status != op->status || entry.error != op->error) {
+            entry.diveId = op->diveId;
+            entry.status = op->status;
+            entry.error = op->error;
+            entry.text.clear();
+            json::appendPretty(entry.text, op->toJson(), 2);
+        }
+        entry.pass = pass;
+        texts.push_back(&entry.text);
+    }
+    joinList(m_outboxText, texts);
+    if (m_writtenOps.size() > size_t(ops.size()))
+        std::erase_if(m_writtenOps, [pass](const auto &kept) { return kept.second.pass != pass; });
+}
+
+void FileOfflineStore::writeState()
+{
+    if (m_keptInPlace)
+        fail(QStringLiteral("Could not write"), statePath(),
+            QStringLiteral("a damaged state file is kept in its place"));
+    if (m_divesStale) {
+        writeDivesText();
+        m_divesStale = false;
+    }
+    if (m_sitesStale) {
+        bj::array list;
+        for (const bj::object &site : m_memory.sites())
+            list.emplace_back(site);
+        m_sitesText.clear();
+        json::appendPretty(m_sitesText, list, 1);
+        m_sitesStale = false;
+    }
+    writeOutboxText();
+
+    makeDirectory(m_root);
+    writeWhole(statePath(),
+        {"{\n  \"dives\": ", m_divesText, ",\n  \"sites\": ", m_sitesText, ",\n  \"outbox\": ", m_outboxText, "\n}\n"},
+        [this] { beforeReplacingStateFile(); });
+}

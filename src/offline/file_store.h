@@ -1,0 +1,105 @@
+#pragma once
+
+#include "offline/memory_store.h"
+
+#include <string>
+#include <unordered_map>
+
+// The directory that holds every account's store: HOME/.local/share/Kestrovane/offline
+// (the system temp directory stands in for HOME when it is not set).
+QString defaultOfflineBase();
+// The store directory of one account under base: the key as one safe name
+// (see safeFileName), "default" for an empty key.
+QString accountDirectory(const QString &base, const QString &key);
+
+// One account's store on disk: "state.json" (the dives, sites and outbox, as
+// readable JSON) and "blobs/" (the bytes of queued uploads and imports). It is
+// the only copy of dives not yet sent, so:
+//  - state.json is written whole to a new file that then replaces the old one,
+//    so a crash leaves either the old or the new file, never a part of one;
+//  - bytes are on disk before the operation that names them;
+//  - a state file that cannot be read whole is moved aside, never overwritten,
+//    and what can still be read of it is kept; a single unreadable element is
+//    skipped alone and a copy of the file is kept beside it.
+// Writes are synchronous, so every change is on disk before the next one starts.
+class FileOfflineStore : public OfflineStore
+{
+public:
+    explicit FileOfflineStore(QString root);
+    ~FileOfflineStore() override;
+
+    const QString &root() const { return m_root; }
+    QString statePath() const;
+    bool isLoaded() const { return m_loaded; }
+    // Where an unreadable state file (or a copy of one with unreadable parts)
+    // was put; empty when nothing had to be set aside.
+    const QString &setAsidePath() const { return m_setAside; }
+
+    // Reads state.json once. Throws OfflineStoreError only when a damaged file
+    // cannot be set aside (then nothing may be written over it).
+    QCoro::Task<void> load();
+    void loadNow();
+
+    QList<DiveListItem> dives() const override { return m_memory.dives(); }
+    std::vector<boost::json::object> sites() const override { return m_memory.sites(); }
+    QList<std::shared_ptr<const OutboxOp>> outbox() const override { return m_memory.outbox(); }
+    int pendingCount() const override { return m_memory.pendingCount(); }
+    bool isPending(const QString &diveId) const override { return m_memory.isPending(diveId); }
+    bool hasOperation(const QString &opId) const override { return m_memory.hasOperation(opId); }
+    std::optional<QByteArray> readBytes(const OutboxOp &op) const override;
+
+    QCoro::Task<void> upsertDive(DiveListItem item) override;
+    QCoro::Task<void> replaceDives(QList<DiveListItem> page) override;
+    QCoro::Task<void> replaceSites(std::vector<boost::json::object> sites) override;
+    QCoro::Task<std::shared_ptr<const OutboxOp>> enqueue(QString diveId, OutboxKind kind, boost::json::object payload,
+        std::optional<QByteArray> bytes = std::nullopt) override;
+    QCoro::Task<void> markDone(QString opId) override;
+    QCoro::Task<void> markFailed(QString opId, QString error) override;
+    QCoro::Task<void> retargetDiveId(QString fromId, QString toId) override;
+    // Empties the store and deletes its directory, unsent work included.
+    QCoro::Task<void> clear() override;
+
+protected:
+    // Runs when the new state file is written in full and has not yet
+    // replaced the old one. Tests stop the process here to play a crash.
+    virtual void beforeReplacingStateFile() { }
+
+private:
+    QString blobsPath() const;
+    QString blobPath(const QString &fileName) const;
+    void writeState();
+    void writeDivesText();
+    void writeOutboxText();
+    void writeBlob(const QString &fileName, const QByteArray &bytes);
+    void setAside(bool move);
+
+    QString m_root;
+    MemoryOfflineStore m_memory;
+    bool m_loaded = false;
+    QString m_setAside;
+    bool m_keptInPlace = false; // a damaged state file could not be set aside
+    // The written text of the dive and site lists, kept while they do not
+    // change: most writes only change the outbox.
+    std::string m_divesText;
+    struct WrittenDive
+    {
+        DiveListItem dive;
+        std::string text;
+        quint64 pass = 0; // the write that last used it
+    };
+    std::unordered_map<QString, WrittenDive> m_writtenDives; // by id
+    struct WrittenOp
+    {
+        QString diveId;
+        OutboxStatus status = OutboxStatus::Pending;
+        std::optional<QString> error;
+        std::string text;
+        quint64 pass = 0;
+    };
+    std::unordered_map<QString, WrittenOp> m_writtenOps; // by operation id
+    std::string m_outboxText;
+    quint64 m_writePass = 0;
+    std::string m_sitesText;
+    bool m_divesStale = true;
+    bool m_sitesStale = true;
+};

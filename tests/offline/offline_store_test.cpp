@@ -1,0 +1,449 @@
+#include "api/json.h"
+#include "offline/file_store.h"
+#include "offline/memory_store.h"
+#include "offline/safe_name.h"
+#include "offline/uuid7.h"
+#include "support/local_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bj = boost::json;
+
+namespace {
+
+DiveListItem dive(const char *id, bool pending = false, const char *start = "2024-05-01T09:30:00Z")
+{
+    DiveListItem item;
+    item.id = QString::fromUtf8(id);
+    item.startedAt = QDateTime::fromString(QString::fromUtf8(start), Qt::ISODate);
+    item.pending = pending;
+    return item;
+}
+
+QStringList idsOf(const QList<DiveListItem> &dives)
+{
+    QStringList ids;
+    for (const DiveListItem &d : dives)
+        ids.append(d.id);
+    return ids;
+}
+
+QStringList opDiveIds(const OfflineStore &store)
+{
+    QStringList ids;
+    for (const auto &op : store.outbox())
+        ids.append(op->diveId);
+    return ids;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList setAsideFiles(const QString &root)
+{
+    return QDir(root).entryList({QStringLiteral("state.json.broken-*")}, QDir::Files);
+}
+
+class FileStoreTest : public ::testing::Test
+{
+protected:
+    QString root() const { return m_dir.path() + QStringLiteral("/offline/acct"); }
+
+    std::unique_ptr<FileOfflineStore> open()
+    {
+        auto store = std::make_unique<FileOfflineStore>(root());
+        run(store->load());
+        return store;
+    }
+
+    // A store with a dive and three queued operations, one of them with bytes.
+    void fill(FileOfflineStore &store)
+    {
+        run(store.upsertDive(dive("d1", true)));
+        run(store.enqueue(QStringLiteral("d1"), OutboxKind::CreateDive, json::parseObject(R"({"id":"d1"})")));
+        run(store.enqueue(QStringLiteral("d1"), OutboxKind::UploadMedia,
+            json::parseObject(R"({"filename":"a.jpg","content_type":"image/jpeg"})"), QByteArray("JPEG-BYTES")));
+        run(store.enqueue(QStringLiteral("d2"), OutboxKind::PatchDive, json::parseObject(R"({"notes":null})")));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST(Uuid7, LayoutAndOrder)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    QStringList ids;
+    for (int i = 0; i < 5000; ++i)
+        ids.append(uuid7());
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+
+    int sameMillisecond = 0;
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString &id = ids[i];
+        ASSERT_TRUE(shape.match(id).hasMatch()) << id.toStdString();
+        const qint64 millis = QString(id).remove(QLatin1Char('-')).left(12).toLongLong(nullptr, 16);
+        EXPECT_GE(millis, before);
+        EXPECT_LE(millis, after + 1);
+        if (i > 0) {
+            ASSERT_LT(ids[i - 1], id) << "identifiers made later sort later, also within one millisecond";
+            sameMillisecond += ids[i - 1].left(13) == id.left(13);
+        }
+    }
+    EXPECT_GT(sameMillisecond, 0) << "the loop should make several identifiers per millisecond";
+}
+
+TEST(OutboxOp, ReadsLeniently_ButNeverTurnsAnUnknownKindIntoAnotherKind)
+{
+    const bj::object unknown = json::parseObject(
+        R"({"id":"o1","kind":"deleteDive","dive_id":"d1","payload":{"x":1},"status":"weird","created_at":"soon"})");
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const OutboxOp op = OutboxOp::fromJson(unknown);
+    EXPECT_EQ(op.kind, OutboxKind::Unknown);
+    EXPECT_EQ(op.status, OutboxStatus::Failed);
+    EXPECT_EQ(op.error, QStringLiteral("unknown operation"));
+    EXPECT_GE(op.createdAt.toMSecsSinceEpoch(), before) << "an unreadable time is the time of reading";
+    EXPECT_EQ(op.toJson().at("kind"), "deleteDive") << "the stored kind is written back as it was";
+    EXPECT_EQ(op.toJson().at("payload"), unknown.at("payload"));
+
+    const OutboxOp patch
+        = OutboxOp::fromJson(json::parseObject(R"({"id":"o2","kind":"patchDive","dive_id":"d1","status":"strange"})"));
+    EXPECT_EQ(patch.kind, OutboxKind::PatchDive);
+    EXPECT_EQ(patch.status, OutboxStatus::Pending);
+    EXPECT_TRUE(patch.payload.empty());
+
+    for (const char *broken :
+        {R"({"kind":"patchDive","dive_id":"d1"})", R"({"id":"o","kind":"patchDive","dive_id":[]})",
+            R"({"id":"o","dive_id":"d","file_name":3})", R"({"id":"o","dive_id":"d","payload":[]})"}) {
+        EXPECT_THROW(OutboxOp::fromJson(json::parseObject(broken)), json::JsonTypeError) << broken;
+    }
+
+    OutboxOp written;
+    written.id = QStringLiteral("o3");
+    written.kind = OutboxKind::AttachImport;
+    written.diveId = QStringLiteral("d3");
+    written.createdAt = QDateTime::fromMSecsSinceEpoch(1714555800123, Qt::UTC);
+    QStringList keys;
+    for (const auto &entry : written.toJson())
+        keys.append(json::toQString(entry.key()));
+    EXPECT_EQ(keys, QStringList({"id", "kind", "dive_id", "payload", "file_name", "status", "error", "created_at"}));
+    EXPECT_EQ(written.toJson().at("file_name"), nullptr);
+    EXPECT_EQ(written.toJson().at("created_at"), "2024-05-01T09:30:00.123Z");
+}
+
+TEST(MemoryOfflineStore, ReplaceDivesKeepsExactlyTheLocalDivesWithLiveWork)
+{
+    MemoryOfflineStore store;
+    for (const char *id : {"queued", "failedCreate", "failedPatch", "noWork", "server"})
+        run(store.upsertDive(dive(id, QByteArray(id) != "server")));
+    run(store.enqueue(QStringLiteral("queued"), OutboxKind::UploadMedia, {}, QByteArray("x")));
+    const auto create = run(store.enqueue(QStringLiteral("failedCreate"), OutboxKind::CreateDive, {}));
+    run(store.markFailed(create->id, QStringLiteral("refused")));
+    const auto patch = run(store.enqueue(QStringLiteral("failedPatch"), OutboxKind::PatchDive, {}));
+    run(store.markFailed(patch->id, QStringLiteral("refused")));
+
+    run(store.replaceDives({}));
+    EXPECT_EQ(idsOf(store.dives()), QStringList({"queued", "failedCreate"}));
+
+    run(store.replaceDives({dive("s1"), dive("queued", true)}));
+    EXPECT_EQ(idsOf(store.dives()), QStringList({"s1", "queued", "failedCreate"}))
+        << "a dive on the page and queued locally is there once, as the page's copy";
+    EXPECT_FALSE(store.dives().at(1).pending);
+
+    EXPECT_EQ(store.pendingCount(), 3) << "failed operations count";
+    EXPECT_TRUE(store.isPending(QStringLiteral("failedPatch")));
+}
+
+TEST(MemoryOfflineStore, RetargetMovesEveryOperationOfTheDive)
+{
+    MemoryOfflineStore store;
+    const auto create = run(store.enqueue(QStringLiteral("local"), OutboxKind::CreateDive, {}));
+    const auto media = run(store.enqueue(QStringLiteral("local"), OutboxKind::UploadMedia,
+        json::parseObject(R"({"filename":"a.jpg"})"), QByteArray("x")));
+    run(store.markFailed(media->id, QStringLiteral("no")));
+    run(store.enqueue(QStringLiteral("other"), OutboxKind::PatchDive, {}));
+    const QString fileName = *media->fileName;
+
+    run(store.retargetDiveId(QStringLiteral("local"), QStringLiteral("local")));
+    EXPECT_EQ(opDiveIds(store), QStringList({"local", "local", "other"}));
+    run(store.retargetDiveId(QStringLiteral("local"), QStringLiteral("X")));
+    EXPECT_EQ(opDiveIds(store), QStringList({"X", "X", "other"}));
+    EXPECT_EQ(create->diveId, QStringLiteral("X")) << "operations taken earlier see the change";
+    EXPECT_EQ(media->fileName, fileName);
+    EXPECT_EQ(media->payload.at("filename"), "a.jpg");
+    EXPECT_EQ(store.readBytes(*media), QByteArray("x"));
+}
+
+TEST_F(FileStoreTest, WritesReadableStateAndReadsItBack)
+{
+    {
+        auto store = open();
+        fill(*store);
+        run(store->replaceSites({json::parseObject(R"({"id":"s1","name":"Reef"})")}));
+    }
+    const QByteArray text = readFile(root() + QStringLiteral("/state.json"));
+    EXPECT_TRUE(text.startsWith("{\n  \"dives\": [\n    {\n      \"id\": \"d1\",\n")) << text.left(80).toStdString();
+    EXPECT_LT(text.indexOf("\n  \"dives\""), text.indexOf("\n  \"sites\""));
+    EXPECT_LT(text.indexOf("\n  \"sites\""), text.indexOf("\n  \"outbox\""));
+    EXPECT_TRUE(text.contains("\"file_name\": null"));
+    EXPECT_EQ(text, json::serializePretty(json::parse(text)) + "\n") << "two-space indentation throughout";
+
+    auto store = open();
+    EXPECT_EQ(idsOf(store->dives()), QStringList({"d1"}));
+    EXPECT_TRUE(store->dives().first().pending);
+    ASSERT_EQ(store->sites().size(), 1u);
+    EXPECT_EQ(store->sites().front().at("name"), "Reef");
+    const auto ops = store->outbox();
+    ASSERT_EQ(ops.size(), 3);
+    EXPECT_EQ(ops[0]->kind, OutboxKind::CreateDive);
+    ASSERT_TRUE(ops[1]->fileName.has_value());
+    EXPECT_TRUE(ops[1]->fileName->startsWith(QStringLiteral("d1-")));
+    EXPECT_EQ(store->readBytes(*ops[1]), QByteArray("JPEG-BYTES")) << "bytes come back from the blob file";
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/blobs/") + *ops[1]->fileName));
+
+    run(store->markDone(ops[1]->id));
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/blobs/") + *ops[1]->fileName));
+    EXPECT_EQ(open()->pendingCount(), 2) << "a fresh store sees the same outbox";
+
+    DiveListItem changed = store->dives().first();
+    changed.notes = QStringLiteral("Changed after the first write");
+    run(store->upsertDive(changed));
+    EXPECT_EQ(open()->dives().first().notes, changed.notes) << "a changed dive is written anew";
+}
+
+TEST_F(FileStoreTest, TruncatedStateKeepsEveryCompleteOperation)
+{
+    {
+        auto store = open();
+        fill(*store);
+    }
+    const QString state = root() + QStringLiteral("/state.json");
+    const QByteArray whole = readFile(state);
+    // Cut off inside the closing of the outbox, as an interrupted in-place write leaves it.
+    const QByteArray cut = whole.left(whole.lastIndexOf("\n  ]"));
+    writeFile(state, cut);
+
+    auto store = open();
+    EXPECT_EQ(store->pendingCount(), 3);
+    EXPECT_EQ(idsOf(store->dives()), QStringList({"d1"}));
+    EXPECT_EQ(store->readBytes(*store->outbox().at(1)), QByteArray("JPEG-BYTES")) << "blobs are kept";
+    ASSERT_EQ(setAsideFiles(root()).size(), 1);
+    EXPECT_EQ(readFile(root() + QLatin1Char('/') + setAsideFiles(root()).first()), cut)
+        << "the damaged file is moved aside, not overwritten";
+    EXPECT_EQ(open()->pendingCount(), 3) << "what was read is written back at once";
+
+    // Cut inside the third operation: the first two survive.
+    writeFile(state, whole.left(whole.lastIndexOf("\"kind\": \"patchDive\"")));
+    EXPECT_EQ(open()->pendingCount(), 2);
+}
+
+TEST_F(FileStoreTest, AnUnreadableElementIsSkippedAlone)
+{
+    {
+        auto store = open();
+        fill(*store);
+        run(store->upsertDive(dive("d2")));
+    }
+    const QString state = root() + QStringLiteral("/state.json");
+    bj::object parsed = json::parseObject(readFile(state));
+    parsed["dives"].as_array()[1].as_object().erase("started_at"); // the second dive lacks its start
+    parsed["outbox"].as_array()[2].as_object()["dive_id"] = bj::array(); // one operation is unreadable
+    parsed["outbox"].as_array().emplace_back(bj::object{{"id", "o9"}, {"kind", "futureKind"}, {"dive_id", "d1"}});
+    parsed["sites"] = "not a list";
+    const QByteArray damaged = json::serializePretty(parsed);
+    writeFile(state, damaged);
+
+    auto store = open();
+    EXPECT_EQ(idsOf(store->dives()), QStringList({"d1"}));
+    const auto ops = store->outbox();
+    ASSERT_EQ(ops.size(), 3);
+    EXPECT_EQ(ops[2]->kind, OutboxKind::Unknown) << "an unknown kind is kept";
+    EXPECT_EQ(ops[2]->status, OutboxStatus::Failed);
+    ASSERT_EQ(setAsideFiles(root()).size(), 1);
+    EXPECT_EQ(readFile(root() + QLatin1Char('/') + setAsideFiles(root()).first()), damaged)
+        << "a copy of the file as it was is kept";
+    EXPECT_TRUE(readFile(state).contains("\"kind\": \"futureKind\""));
+}
+
+TEST_F(FileStoreTest, StateThatIsNoJsonIsMovedAsideNotReplaced)
+{
+    writeFile(root() + QStringLiteral("/blobs/d1-x"), "BYTES");
+    writeFile(root() + QStringLiteral("/state.json"), "\x00\x01 not json");
+    auto store = open();
+    EXPECT_EQ(store->pendingCount(), 0);
+    EXPECT_FALSE(store->setAsidePath().isEmpty());
+    EXPECT_EQ(readFile(store->setAsidePath()), QByteArray("\x00\x01 not json"));
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/blobs/d1-x"))) << "blobs are kept";
+}
+
+TEST_F(FileStoreTest, ACrashBeforeTheNewStateReplacesTheOldLosesNothing)
+{
+    {
+        auto store = open();
+        fill(*store);
+    }
+    const QByteArray before = readFile(root() + QStringLiteral("/state.json"));
+
+    // A store whose process dies after writing the new state file in full and
+    // before it replaces the old one.
+    class DyingStore : public FileOfflineStore
+    {
+    public:
+        using FileOfflineStore::FileOfflineStore;
+
+    protected:
+        void beforeReplacingStateFile() override { ::_exit(0); }
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DyingStore store(root());
+        store.loadNow();
+        auto never = store.enqueue(QStringLiteral("d3"), OutboxKind::PatchDive, {});
+        ::_exit(1); // not reached when the write dies where it should
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child should have died inside the write";
+
+    EXPECT_EQ(readFile(root() + QStringLiteral("/state.json")), before) << "the old file is whole";
+    auto store = open();
+    EXPECT_EQ(opDiveIds(*store), QStringList({"d1", "d1", "d2"}));
+    EXPECT_TRUE(setAsideFiles(root()).isEmpty());
+}
+
+TEST_F(FileStoreTest, AFailedWriteQueuesNothing)
+{
+    writeFile(m_dir.path() + QStringLiteral("/offline/acct"), "a file where the directory belongs");
+    auto store = std::make_unique<FileOfflineStore>(root());
+    EXPECT_THROW(run(store->enqueue(QStringLiteral("d1"), OutboxKind::PatchDive, {})), OfflineStoreError);
+    EXPECT_EQ(store->pendingCount(), 0) << "what is not on disk is not queued";
+}
+
+TEST_F(FileStoreTest, ClearDeletesTheDirectoryAndTheNextChangeMakesItAgain)
+{
+    auto store = open();
+    fill(*store);
+    const auto first = store->outbox().first();
+    run(store->clear());
+    EXPECT_FALSE(QFileInfo::exists(root()));
+    EXPECT_EQ(store->pendingCount(), 0);
+
+    run(store->markDone(first->id));
+    EXPECT_FALSE(QFileInfo::exists(root())) << "a change that changes nothing writes nothing";
+    run(store->enqueue(QStringLiteral("d9"), OutboxKind::UploadMedia, {}, QByteArray("x")));
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/state.json")));
+    EXPECT_EQ(QDir(root() + QStringLiteral("/blobs")).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(FileStoreTest, NamesFromOutsideStayInsideTheirDirectory)
+{
+    const QString base = m_dir.path() + QStringLiteral("/offline");
+    const QString canonicalBase = [&] {
+        QDir().mkpath(base);
+        return QFileInfo(base).canonicalFilePath();
+    }();
+    for (const QString &key : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("."), QStringLiteral(".."),
+             QStringLiteral("../../etc"), QStringLiteral("%2e%2e"), QStringLiteral("a\\b c")}) {
+        const QString directory = accountDirectory(base, key);
+        ASSERT_TRUE(QDir().mkpath(directory)) << directory.toStdString();
+        EXPECT_EQ(QFileInfo(QFileInfo(directory).canonicalFilePath()).path(), canonicalBase) << key.toStdString();
+        EXPECT_EQ(nameFromSafeFileName(QFileInfo(directory).fileName()), key) << "the name can be read back";
+    }
+    EXPECT_EQ(
+        accountDirectory(base, QStringLiteral("diver@example.test")), base + QStringLiteral("/diver@example.test"));
+    EXPECT_EQ(accountDirectory(base, QStringLiteral("user-1")), base + QStringLiteral("/user-1"));
+    EXPECT_EQ(accountDirectory(base, QString()), base + QStringLiteral("/default"));
+
+    // A dive id with a path in it cannot place its bytes outside "blobs".
+    auto store = open();
+    const auto op = run(store->enqueue(QStringLiteral("../../escape"), OutboxKind::UploadMedia, {}, QByteArray("x")));
+    EXPECT_FALSE(op->fileName->contains(QLatin1Char('/')));
+    EXPECT_EQ(QDir(root() + QStringLiteral("/blobs")).entryList(QDir::Files).size(), 1);
+
+    // A stored file name that leads elsewhere is neither read nor deleted.
+    const QString victim = m_dir.path() + QStringLiteral("/victim");
+    writeFile(victim, "keep me");
+    bj::object state = json::parseObject(readFile(store->statePath()));
+    state["outbox"].as_array()[0].as_object()["file_name"] = "../../victim";
+    writeFile(store->statePath(), json::serializePretty(state));
+    auto reopened = open();
+    const auto tampered = reopened->outbox().first();
+    EXPECT_EQ(reopened->readBytes(*tampered), std::nullopt);
+    run(reopened->markDone(tampered->id));
+    EXPECT_EQ(readFile(victim), QByteArray("keep me"));
+}
+
+TEST(OfflineBase, FallsBackToTheTempDirectoryWithoutHome)
+{
+    const QByteArray home = qgetenv("HOME");
+    qunsetenv("HOME");
+    const QString base = defaultOfflineBase();
+    qputenv("HOME", home);
+    EXPECT_EQ(accountDirectory(base, QString()),
+        QDir::tempPath() + QStringLiteral("/.local/share/Kestrovane/offline/default"));
+    EXPECT_EQ(defaultOfflineBase(), QString::fromLocal8Bit(home) + QStringLiteral("/.local/share/Kestrovane/offline"));
+}
+
+TEST_F(FileStoreTest, DeeplyNestedPayloadsReadBack)
+{
+    // Extras of a server answer may nest as deep as that answer allowed; in the
+    // state file they sit a few levels deeper still.
+    bj::value nested = bj::object{{"leaf", true}};
+    for (int depth = 0; depth < 30; ++depth)
+        nested = bj::object{{"x", std::move(nested)}};
+    open()->enqueue(QStringLiteral("d1"), OutboxKind::PatchDive, bj::object{{"extras", nested}});
+    auto store = open();
+    ASSERT_EQ(store->pendingCount(), 1);
+    EXPECT_EQ(store->outbox().first()->payload.at("extras"), nested);
+    EXPECT_TRUE(setAsideFiles(root()).isEmpty());
+}
+
+TEST_F(FileStoreTest, TheFileFollowsEveryChange)
+{
+    // Texts of unchanged dives and operations are reused between writes; each
+    // change must still reach the file.
+    auto store = open();
+    DiveListItem first = dive("same");
+    first.notes = QStringLiteral("first");
+    DiveListItem second = dive("same");
+    second.notes = QStringLiteral("second");
+    run(store->replaceDives({first, second, dive("other")}));
+    const auto op = run(store->enqueue(QStringLiteral("local"), OutboxKind::CreateDive, {}));
+    run(store->markFailed(op->id, QStringLiteral("Dive could not be saved.")));
+    run(store->retargetDiveId(QStringLiteral("local"), QStringLiteral("server-1")));
+
+    const bj::object state = json::parseObject(readFile(store->statePath()));
+    const bj::array &dives = state.at("dives").as_array();
+    ASSERT_EQ(dives.size(), 3u);
+    EXPECT_EQ(dives[0].at("notes"), "first");
+    EXPECT_EQ(dives[1].at("notes"), "second");
+    const bj::object &written = state.at("outbox").as_array().at(0).as_object();
+    EXPECT_EQ(written.at("status"), "failed");
+    EXPECT_EQ(written.at("error"), "Dive could not be saved.");
+    EXPECT_EQ(written.at("dive_id"), "server-1");
+}
