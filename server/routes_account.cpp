@@ -1,8 +1,6 @@
 #include "crypto.h"
 #include "server_internal.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <zlib.h>
 
 #include <cctype>
