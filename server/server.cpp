@@ -100,11 +100,13 @@ std::string Ctx::query(const std::string &name) const
 Server::Impl::Impl(Options o)
     : options(std::move(o))
     , db(options.dbPath)
+    , clientUpdate(options.clientUpdate)
 {
     migrate();
     registerAuthRoutes(*this);
     registerMeRoutes(*this);
     registerMediaRoutes(*this);
+    registerClientRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
     // so that an encoded "/" inside an id stays inside its segment.
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
@@ -527,6 +529,12 @@ std::string Server::signInAnswer(const std::string &email)
 void Server::expireAccessTokens()
 {
     d->db.run("UPDATE tokens SET expires_at = 0 WHERE kind = 'access'");
+}
+
+void Server::setClientUpdate(ClientUpdate update)
+{
+    std::lock_guard lock(d->clientUpdateMutex);
+    d->clientUpdate = std::move(update);
 }
 
 } // namespace localapi

@@ -59,6 +59,9 @@ struct Server::Impl
 
     std::vector<Route> routes;
 
+    std::mutex clientUpdateMutex;
+    ClientUpdate clientUpdate;
+
     void route(const std::string &method, const std::string &path, Handler handler);
     void migrate();
     httplib::Server::HandlerResponse dispatch(const httplib::Request &request, httplib::Response &response);
@@ -76,5 +79,6 @@ struct Server::Impl
 void registerAuthRoutes(Server::Impl &server);
 void registerMeRoutes(Server::Impl &server);
 void registerMediaRoutes(Server::Impl &server);
+void registerClientRoutes(Server::Impl &server);
 
 } // namespace localapi

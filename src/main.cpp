@@ -1,6 +1,8 @@
+#include "api/client_update.h"
 #include "api/http_api.h"
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
+#include "updates/client_update_checker.h"
 
 #include <QApplication>
 
@@ -14,6 +16,9 @@ int main(int argc, char **argv)
     OfflineEngine offline;
     HttpKestrovaneApi api(offline);
     AppWindow window(api, offline);
+    ClientUpdateChecker updates(
+        &window, api, {QStringLiteral(KESTROVANE_VERSION), parseBuildNumber(QStringLiteral(KESTROVANE_BUILD))});
     window.show();
+    updates.start();
     return app.exec();
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QVariant>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+// The content of a plain dialog on the overlay layer: a title, a body and a
+// row of actions. Each action closes the overlay the dialog sits in with its
+// value, which the opener receives from OverlayHost::push.
+class AlertDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class ActionStyle { Text, Filled };
+
+    AlertDialog(const QString &title, const QString &body, QWidget *parent = nullptr);
+
+    QPushButton *addAction(
+        const QString &key, const QString &text, QVariant value, ActionStyle style = ActionStyle::Text);
+
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *bodyLabel() const { return m_body; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_title = nullptr;
+    QLabel *m_body = nullptr;
+    QHBoxLayout *m_actions = nullptr;
+};

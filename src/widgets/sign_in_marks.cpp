@@ -1,0 +1,128 @@
+#include "widgets/sign_in_marks.h"
+
+#include "widgets/material_icons.h"
+
+#include <QPainter>
+
+#include <numbers>
+
+namespace {
+
+const QColor teal = QColor::fromRgba(0xFF14B8A6);
+
+void setUp(QWidget *mark, int size, const char *name)
+{
+    mark->setFixedSize(size, size);
+    mark->setAttribute(Qt::WA_TranslucentBackground);
+    mark->setAccessibleName(QString::fromLatin1(name));
+}
+
+// Degrees counter-clockwise, as Qt's arcs take them, from radians clockwise
+// with y growing downwards.
+int qtAngle(double radians)
+{
+    return int(std::lround(-radians * 180.0 / std::numbers::pi * 16.0));
+}
+
+} // namespace
+
+GoogleMark::GoogleMark(int size, QWidget *parent)
+    : QWidget(parent)
+{
+    setUp(this, size, "Google");
+}
+
+void GoogleMark::paint(QPainter &painter, const QRectF &box)
+{
+    const double w = box.width();
+    const double h = box.height();
+    const double s = std::min(w, h);
+    const double t = 0.18 * s;
+    const QPointF centre = box.topLeft() + QPointF(w / 2, h / 2);
+    const double d = s - t; // the stroke's outer edge touches the shorter side
+    const QRectF circle(centre.x() - d / 2, centre.y() - d / 2, d, d);
+    const struct
+    {
+        QRgb color;
+        double start;
+        double sweep;
+    } arcs[] = {
+        {0xFF4285F4, -0.35, 1.55},
+        {0xFF34A853, 1.2, 1.2},
+        {0xFFFBBC05, 2.4, 0.85},
+        {0xFFEA4335, 3.25, 1.35},
+    };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const auto &arc : arcs) {
+        painter.setPen(QPen(QColor::fromRgba(arc.color), t, Qt::SolidLine, Qt::FlatCap));
+        painter.drawArc(circle, qtAngle(arc.start), qtAngle(arc.sweep));
+    }
+    painter.setPen(QPen(QColor::fromRgba(0xFF4285F4), t, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(centre, QPointF(box.left() + w - 0.2 * t, centre.y()));
+    painter.restore();
+}
+
+void GoogleMark::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, QRectF(rect()));
+}
+
+MicrosoftMark::MicrosoftMark(int size, QWidget *parent)
+    : QWidget(parent)
+{
+    setUp(this, size, "Microsoft");
+}
+
+void MicrosoftMark::paint(QPainter &painter, const QRectF &box)
+{
+    const double s = std::min(box.width(), box.height());
+    const double g = 0.08 * s;
+    const double q = (s - g) / 2;
+    const QPointF o = box.topLeft();
+    painter.fillRect(QRectF(o.x(), o.y(), q, q), QColor::fromRgba(0xFFF25022));
+    painter.fillRect(QRectF(o.x() + q + g, o.y(), q, q), QColor::fromRgba(0xFF7FBA00));
+    painter.fillRect(QRectF(o.x(), o.y() + q + g, q, q), QColor::fromRgba(0xFF00A4EF));
+    painter.fillRect(QRectF(o.x() + q + g, o.y() + q + g, q, q), QColor::fromRgba(0xFFFFB900));
+}
+
+void MicrosoftMark::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, QRectF(rect()));
+}
+
+MagicLinkMark::MagicLinkMark(int size, QWidget *parent)
+    : QWidget(parent)
+{
+    setUp(this, size, "Mail");
+}
+
+void MagicLinkMark::paint(QPainter &painter, const QRectF &box)
+{
+    MaterialIcons::paint(painter, box, MaterialIcons::mailOutline, teal);
+}
+
+void MagicLinkMark::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, QRectF(rect()));
+}
+
+PasskeyMark::PasskeyMark(int size, QWidget *parent)
+    : QWidget(parent)
+{
+    setUp(this, size, "Passkey");
+}
+
+void PasskeyMark::paint(QPainter &painter, const QRectF &box)
+{
+    MaterialIcons::paint(painter, box, MaterialIcons::fingerprint, teal);
+}
+
+void PasskeyMark::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, QRectF(rect()));
+}
