@@ -322,8 +322,9 @@ void OverlayHost::complete(const std::shared_ptr<Completion> &completion, QVaria
 
 QCoro::Task<QVariant> OverlayHost::open(QWidget *content, OverlayOptions options)
 {
-    const std::shared_ptr<Completion> completion = attach(content, std::move(options))->completion();
-    co_return co_await Awaiter{completion};
+    // A named awaiter: GCC 12 destroys a temporary in a co_await expression twice.
+    Awaiter awaiter{attach(content, std::move(options))->completion()};
+    co_return co_await awaiter;
 }
 
 void OverlayHost::show(QWidget *content, OverlayOptions options)
@@ -466,12 +467,10 @@ void OverlayHost::back()
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window) {
-        if (event->type() == QEvent::Resize) {
-            for (OverlayEntry *entry : m_entries)
-                entry->setGeometry(m_window->rect());
-            placeToast();
-        }
+    if (watched == m_window && event->type() == QEvent::Resize) {
+        for (OverlayEntry *entry : m_entries)
+            entry->setGeometry(m_window->rect());
+        placeToast();
         return false;
     }
     const bool backButton
