@@ -130,9 +130,10 @@ protected:
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isTop()) {
             if (m_options.dismissible)
                 m_host->finish(this, {});
-            return; // swallowed either way: Escape never reaches the content below
+            return; // swallowed either way
         }
-        QWidget::keyPressEvent(event);
+        // Keys the overlay's controls leave alone end here, not in the window.
+        event->accept();
     }
 
     // Clicks that reach the scrim (or bubble up from inert parts of the content)

@@ -89,12 +89,7 @@ ClientUpdateForceBarrier::ClientUpdateForceBarrier(ClientUpdateInfo info, QWidge
         download->setObjectName(QStringLiteral("update-download"));
         download->setAccessibleName(label);
         download->setAutoDefault(true);
-        download->setCursor(Qt::PointingHandCursor);
-        download->setMinimumHeight(44);
-        download->setStyleSheet(
-            QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
-                           " border: none; border-radius: 22px; padding: 0 24px; font-weight: 600; }"
-                           "QPushButton:focus { border: 2px solid palette(window-text); }"));
+        AlertDialog::styleAction(download, AlertDialog::ActionStyle::Filled);
         connect(download, &QPushButton::clicked, this, [this] { openClientDownload(m_info.downloadUrl); });
         column->addWidget(download, 0, Qt::AlignLeft);
     }

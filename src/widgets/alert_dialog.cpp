@@ -51,22 +51,35 @@ QPushButton *AlertDialog::addAction(const QString &key, const QString &text, QVa
     button->setObjectName(key);
     button->setAccessibleName(text);
     button->setAutoDefault(true); // Enter presses the focused action
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(40);
-    if (style == ActionStyle::Filled) {
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
-                           " border: none; border-radius: 20px; padding: 0 24px; font-weight: 600; }"
-                           "QPushButton:focus { border: 2px solid palette(window-text); }"));
-    } else {
-        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: palette(highlight);"
-                                             " border: none; border-radius: 20px; padding: 0 12px; font-weight: 600; }"
-                                             "QPushButton:hover { background: rgba(127,127,127,0.12); }"
-                                             "QPushButton:focus { border: 2px solid palette(highlight); }"));
-    }
+    styleAction(button, style);
     connect(button, &QPushButton::clicked, this, [this, value = std::move(value)] { OverlayHost::close(this, value); });
     m_actions->addWidget(button);
     return button;
+}
+
+void AlertDialog::styleAction(QPushButton *button, ActionStyle style)
+{
+    // The weight goes on the font, not the style sheet: the button sizes
+    // itself by its font, and a bolder sheet font would be clipped.
+    QFont font = button->font();
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumSize(64, 40);
+    // A transparent border in every state keeps the focus ring from
+    // changing the button's size.
+    if (style == ActionStyle::Filled) {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
+                           " border: 2px solid transparent; border-radius: 20px; padding: 0 22px; }"
+                           "QPushButton:focus { border-color: palette(window-text); }"));
+    } else {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: palette(highlight);"
+                                             " border: 2px solid transparent; border-radius: 20px; padding: 0 12px; }"
+                                             "QPushButton:hover { background: rgba(127,127,127,0.12); }"
+                                             "QPushButton:focus { border-color: palette(highlight); }"));
+    }
 }
 
 void AlertDialog::paintEvent(QPaintEvent *)

@@ -21,6 +21,9 @@ public:
     QPushButton *addAction(
         const QString &key, const QString &text, QVariant value, ActionStyle style = ActionStyle::Text);
 
+    // The look of a dialog action, for buttons of other dialog-like content.
+    static void styleAction(QPushButton *button, ActionStyle style);
+
     QLabel *titleLabel() const { return m_title; }
     QLabel *bodyLabel() const { return m_body; }
 

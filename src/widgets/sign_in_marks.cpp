@@ -1,5 +1,6 @@
 #include "widgets/sign_in_marks.h"
 
+#include "l10n/ui_copy.h"
 #include "widgets/material_icons.h"
 
 #include <QPainter>
@@ -10,11 +11,11 @@ namespace {
 
 const QColor teal = QColor::fromRgba(0xFF14B8A6);
 
-void setUp(QWidget *mark, int size, const char *name)
+void setUp(QWidget *mark, int size, const QString &name)
 {
     mark->setFixedSize(size, size);
     mark->setAttribute(Qt::WA_TranslucentBackground);
-    mark->setAccessibleName(QString::fromLatin1(name));
+    mark->setAccessibleName(name);
 }
 
 // Degrees counter-clockwise, as Qt's arcs take them, from radians clockwise
@@ -29,7 +30,7 @@ int qtAngle(double radians)
 GoogleMark::GoogleMark(int size, QWidget *parent)
     : QWidget(parent)
 {
-    setUp(this, size, "Google");
+    setUp(this, size, QStringLiteral("Google"));
 }
 
 void GoogleMark::paint(QPainter &painter, const QRectF &box)
@@ -72,7 +73,7 @@ void GoogleMark::paintEvent(QPaintEvent *)
 MicrosoftMark::MicrosoftMark(int size, QWidget *parent)
     : QWidget(parent)
 {
-    setUp(this, size, "Microsoft");
+    setUp(this, size, QStringLiteral("Microsoft"));
 }
 
 void MicrosoftMark::paint(QPainter &painter, const QRectF &box)
@@ -96,7 +97,7 @@ void MicrosoftMark::paintEvent(QPaintEvent *)
 MagicLinkMark::MagicLinkMark(int size, QWidget *parent)
     : QWidget(parent)
 {
-    setUp(this, size, "Mail");
+    setUp(this, size, UiCopy::t("loginMagicLink"));
 }
 
 void MagicLinkMark::paint(QPainter &painter, const QRectF &box)
@@ -113,7 +114,7 @@ void MagicLinkMark::paintEvent(QPaintEvent *)
 PasskeyMark::PasskeyMark(int size, QWidget *parent)
     : QWidget(parent)
 {
-    setUp(this, size, "Passkey");
+    setUp(this, size, QStringLiteral("Passkey"));
 }
 
 void PasskeyMark::paint(QPainter &painter, const QRectF &box)
