@@ -5,11 +5,14 @@
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
 #include "shell/exit_guard.h"
-#include "shell/overlay_test_support.h"
+#include "shell/overlay_host.h"
+#include "support/ui_test.h"
 #include "updates/client_update_prompts.h"
 
 #include <QLabel>
 #include <QLayout>
+
+#include <gtest/gtest.h>
 
 class ExitGuardTest : public ::testing::Test
 {

@@ -1,10 +1,9 @@
 #pragma once
 
-// A window with some content of its own and an overlay layer, and the helpers
-// screen tests of overlays share.
+// A window with some content of its own and an overlay layer.
 
 #include "shell/overlay_host.h"
-#include "support/ui_wait.h"
+#include "support/ui_test.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,37 +16,6 @@
 
 #include <memory>
 #include <optional>
-
-// Awaits task and keeps its result in *out (a task started in a test runs on
-// the test's event loop while the test clicks).
-template <typename T> QCoro::Task<void> collectInto(QCoro::Task<T> task, std::optional<T> *out)
-{
-    *out = co_await std::move(task);
-}
-
-// A real click at the widget's centre, through the window, so the click
-// lands on whatever is on top there.
-inline void clickOn(QWidget *window, QPoint posInWindow, Qt::MouseButton button = Qt::LeftButton)
-{
-    QTest::mouseClick(window->windowHandle(), button, {}, posInWindow);
-}
-
-inline QPoint centreOf(QWidget *window, const QWidget *widget)
-{
-    return widget->mapTo(window, widget->rect().center());
-}
-
-inline void pressKey(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-{
-    QTest::keyClick(window->windowHandle(), key, modifiers);
-}
-
-// Whether widget is focus or holds it.
-inline bool holdsFocus(const QWidget *widget)
-{
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && (focus == widget || widget->isAncestorOf(focus));
-}
 
 class OverlayWindowTest : public ::testing::Test
 {

@@ -4,15 +4,16 @@
 
 #include "api/client_update.h"
 #include "shell/app_window.h"
-#include "shell/overlay_test_support.h"
 #include "support/local_server.h"
 #include "support/temp_settings.h"
+#include "support/ui_test.h"
 #include "updates/client_update_checker.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
 // The wordmark and the sign-in provider marks, as drawn.
 
+#include "support/render.h"
 #include "widgets/brand_lockup.h"
-#include "widgets/render.h"
 #include "widgets/sign_in_marks.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 // QR images: the server's PNG or a drawn code, and the screen brightness held
 // up while a code is on screen.
 
+#include "support/render.h"
 #include "widgets/mfa_qr_image.h"
 #include "widgets/mfa_qr_panel.h"
 #include "widgets/qr_screen_brightness.h"
-#include "widgets/render.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
