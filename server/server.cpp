@@ -103,10 +103,10 @@ Server::Impl::Impl(Options o)
     , clientUpdate(options.clientUpdate)
 {
     migrate();
+    registerClientRoutes(*this);
     registerAuthRoutes(*this);
     registerMeRoutes(*this);
     registerMediaRoutes(*this);
-    registerClientRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
     // so that an encoded "/" inside an id stays inside its segment.
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) {

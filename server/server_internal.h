@@ -76,9 +76,10 @@ struct Server::Impl
     std::int64_t now() const;
 };
 
+// The desktop update check, GET /client/update.
+void registerClientRoutes(Server::Impl &server);
 void registerAuthRoutes(Server::Impl &server);
 void registerMeRoutes(Server::Impl &server);
 void registerMediaRoutes(Server::Impl &server);
-void registerClientRoutes(Server::Impl &server);
 
 } // namespace localapi

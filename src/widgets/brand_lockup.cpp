@@ -10,7 +10,7 @@ namespace {
 
 const QPixmap &wordmark()
 {
-    static const QPixmap pixmap(QStringLiteral(":/brand/official-wordmark.png"));
+    static const QPixmap pixmap(QStringLiteral(":/assets/brand/official-wordmark.png"));
     return pixmap;
 }
 

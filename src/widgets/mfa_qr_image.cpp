@@ -1,6 +1,6 @@
 #include "widgets/mfa_qr_image.h"
 
-#include "widgets/material_icons.h"
+#include "theme/material_icons.h"
 #include "widgets/qr_screen_brightness.h"
 
 #include <QHideEvent>
@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int quietZone = 10;
+constexpr char16_t qrCodeIcon = 0xef6b; // in the Material Icons font
 
 // The code's modules, one pixel each, black on white; a null image when the
 // text does not fit into any version.
@@ -142,8 +143,10 @@ void MfaQrImage::paintEvent(QPaintEvent *)
     case Shows::Placeholder: {
         QColor ink(Qt::black);
         ink.setAlphaF(0.54);
-        MaterialIcons::paint(
-            painter, QRectF(square.center() - QPointF(36, 36), QSizeF(72, 72)), MaterialIcons::qrCode, ink);
+        painter.setFont(materialIconFont(72));
+        painter.setPen(ink);
+        painter.drawText(
+            QRectF(square.center() - QPointF(36, 36), QSizeF(72, 72)), Qt::AlignCenter, QString(QChar(qrCodeIcon)));
         break;
     }
     }

@@ -1,7 +1,7 @@
 #include "widgets/sign_in_marks.h"
 
 #include "l10n/ui_copy.h"
-#include "widgets/material_icons.h"
+#include "theme/material_icons.h"
 
 #include <QPainter>
 
@@ -10,6 +10,19 @@
 namespace {
 
 const QColor teal = QColor::fromRgba(0xFF14B8A6);
+
+// Glyphs of the Material Icons font.
+constexpr char16_t mailOutlineIcon = 0xe0e1;
+constexpr char16_t fingerprintIcon = 0xe90d;
+
+void paintIcon(QPainter &painter, const QRectF &box, char16_t icon)
+{
+    painter.save();
+    painter.setFont(materialIconFont(int(box.height())));
+    painter.setPen(teal);
+    painter.drawText(box, Qt::AlignCenter, QString(QChar(icon)));
+    painter.restore();
+}
 
 void setUp(QWidget *mark, int size, const QString &name)
 {
@@ -102,7 +115,7 @@ MagicLinkMark::MagicLinkMark(int size, QWidget *parent)
 
 void MagicLinkMark::paint(QPainter &painter, const QRectF &box)
 {
-    MaterialIcons::paint(painter, box, MaterialIcons::mailOutline, teal);
+    paintIcon(painter, box, mailOutlineIcon);
 }
 
 void MagicLinkMark::paintEvent(QPaintEvent *)
@@ -119,7 +132,7 @@ PasskeyMark::PasskeyMark(int size, QWidget *parent)
 
 void PasskeyMark::paint(QPainter &painter, const QRectF &box)
 {
-    MaterialIcons::paint(painter, box, MaterialIcons::fingerprint, teal);
+    paintIcon(painter, box, fingerprintIcon);
 }
 
 void PasskeyMark::paintEvent(QPaintEvent *)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QChar>
+#include <QFont>
+
+// Glyphs of the Material Icons font, by their code points.
+namespace MaterialIcon {
+constexpr char16_t language = 0xe894;
+constexpr char16_t lightMode = 0xe518;
+constexpr char16_t darkMode = 0xe51c;
+constexpr char16_t check = 0xe5ca;
+} // namespace MaterialIcon
+
+// The Material Icons font at a pixel size, loaded on first use from the
+// system's fonts-material-design-icons-iconfont package.
+QFont materialIconFont(int pixelSize);
