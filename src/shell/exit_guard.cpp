@@ -38,11 +38,15 @@ QCoro::Task<bool> confirmAppExit(QWidget *context)
     const quint64 id = ++g_pendingId;
     g_pending = promise.future();
 
-    auto *dialog = new AlertDialog(UiCopy::t("exitAppTitle"), UiCopy::t("exitAppBody"));
+    auto *dialog = new AlertDialog(QString(), QString());
     dialog->setObjectName(QStringLiteral("exit-app-dialog"));
-    dialog->addAction(QStringLiteral("exit-app-cancel"), UiCopy::t("cancel"), false);
-    dialog->addAction(
-        QStringLiteral("exit-app-confirm"), UiCopy::t("exitAppConfirm"), true, AlertDialog::ActionStyle::Filled);
+    dialog->addAction(QStringLiteral("exit-app-cancel"), QString(), false);
+    dialog->addAction(QStringLiteral("exit-app-confirm"), QString(), true, AlertDialog::ActionStyle::Filled);
+    dialog->setRetranslate([](AlertDialog &d) {
+        d.setTexts(UiCopy::t("exitAppTitle"), UiCopy::t("exitAppBody"));
+        d.setActionText(QStringLiteral("exit-app-cancel"), UiCopy::t("cancel"));
+        d.setActionText(QStringLiteral("exit-app-confirm"), UiCopy::t("exitAppConfirm"));
+    });
     OverlayOptions options = OverlayOptions::dialog();
     options.barrierDismissible = false;
     options.topmost = true;

@@ -5,6 +5,7 @@
 #include "widgets/alert_dialog.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,14 +33,16 @@ QCoro::Task<void> showClientUpdateSoft(QWidget *context, ClientUpdateInfo info)
     OverlayHost *host = OverlayHost::of(context);
     if (!host)
         co_return;
-    auto *dialog
-        = new AlertDialog(UiCopy::t("updateSoftTitle"), UiCopy::t("updateSoftBody", {{"version", shownVersion(info)}}));
+    auto *dialog = new AlertDialog(QString(), QString());
     dialog->setObjectName(QStringLiteral("update-soft-dialog"));
-    dialog->addAction(QStringLiteral("update-later"), UiCopy::t("updateLater"), false);
-    if (!info.downloadUrl.isEmpty()) {
-        dialog->addAction(QStringLiteral("update-download-now"), UiCopy::t("updateDownloadNow"), true,
-            AlertDialog::ActionStyle::Filled);
-    }
+    dialog->addAction(QStringLiteral("update-later"), QString(), false);
+    if (!info.downloadUrl.isEmpty())
+        dialog->addAction(QStringLiteral("update-download-now"), QString(), true, AlertDialog::ActionStyle::Filled);
+    dialog->setRetranslate([version = shownVersion(info)](AlertDialog &d) {
+        d.setTexts(UiCopy::t("updateSoftTitle"), UiCopy::t("updateSoftBody", {{"version", version}}));
+        d.setActionText(QStringLiteral("update-later"), UiCopy::t("updateLater"));
+        d.setActionText(QStringLiteral("update-download-now"), UiCopy::t("updateDownloadNow"));
+    });
     const std::optional<bool> download = co_await host->push<bool>(dialog, OverlayOptions::dialog());
     if (download.value_or(false))
         openClientDownload(info.downloadUrl);
@@ -56,43 +59,59 @@ ClientUpdateForceBarrier::ClientUpdateForceBarrier(ClientUpdateInfo info, QWidge
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(16);
 
-    const QString titleText = UiCopy::t("updateForceTitle");
-    auto *title = new QLabel(titleText, this);
-    title->setObjectName(QStringLiteral("update-force-title"));
-    title->setWordWrap(true);
-    QFont titleFont = title->font();
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("update-force-title"));
+    m_title->setWordWrap(true);
+    QFont titleFont = m_title->font();
     titleFont.setPixelSize(22);
     titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    column->addWidget(title);
+    m_title->setFont(titleFont);
+    column->addWidget(m_title);
 
-    const bool hasAddress = !m_info.downloadUrl.isEmpty();
-    QString bodyText;
-    if (hasAddress)
-        bodyText = UiCopy::t("updateForceBody", {{"version", shownVersion(m_info)}});
-    else
-        bodyText = m_info.notes.isEmpty() ? UiCopy::t("updateForceNoUrl") : m_info.notes;
-    auto *body = new QLabel(bodyText, this);
-    body->setObjectName(QStringLiteral("update-force-body"));
-    body->setWordWrap(true);
-    body->setTextFormat(Qt::PlainText); // notes come from the server
-    QFont bodyFont = body->font();
+    m_body = new QLabel(this);
+    m_body->setObjectName(QStringLiteral("update-force-body"));
+    m_body->setWordWrap(true);
+    m_body->setTextFormat(Qt::PlainText); // notes come from the server
+    QFont bodyFont = m_body->font();
     bodyFont.setPixelSize(14);
-    body->setFont(bodyFont);
-    column->addWidget(body);
-    setAccessibleName(titleText);
-    setAccessibleDescription(bodyText);
+    m_body->setFont(bodyFont);
+    column->addWidget(m_body);
 
-    if (hasAddress) {
-        const QString label = UiCopy::t("updateDownload");
-        auto *download = new QPushButton(label, this);
-        download->setObjectName(QStringLiteral("update-download"));
-        download->setAccessibleName(label);
-        download->setAutoDefault(true);
-        AlertDialog::styleAction(download, AlertDialog::ActionStyle::Filled);
-        connect(download, &QPushButton::clicked, this, [this] { openClientDownload(m_info.downloadUrl); });
-        column->addWidget(download, 0, Qt::AlignLeft);
+    if (!m_info.downloadUrl.isEmpty()) {
+        m_download = new QPushButton(this);
+        m_download->setObjectName(QStringLiteral("update-download"));
+        m_download->setAutoDefault(true);
+        AlertDialog::styleAction(m_download, AlertDialog::ActionStyle::Filled);
+        connect(m_download, &QPushButton::clicked, this, [this] { openClientDownload(m_info.downloadUrl); });
+        column->addWidget(m_download, 0, Qt::AlignLeft);
     }
+    retranslate();
+}
+
+void ClientUpdateForceBarrier::retranslate()
+{
+    const QString title = UiCopy::t("updateForceTitle");
+    QString body;
+    if (!m_info.downloadUrl.isEmpty())
+        body = UiCopy::t("updateForceBody", {{"version", shownVersion(m_info)}});
+    else
+        body = m_info.notes.isEmpty() ? UiCopy::t("updateForceNoUrl") : m_info.notes;
+    m_title->setText(title);
+    m_body->setText(body);
+    setAccessibleName(title);
+    setAccessibleDescription(body);
+    if (m_download) {
+        m_download->setText(UiCopy::t("updateDownload"));
+        m_download->setAccessibleName(m_download->text());
+    }
+}
+
+void ClientUpdateForceBarrier::changeEvent(QEvent *event)
+{
+    // The barrier stays for the rest of the run: it follows a language change.
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void ClientUpdateForceBarrier::paintEvent(QPaintEvent *)

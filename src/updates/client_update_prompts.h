@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+class QLabel;
+class QPushButton;
+
 #include <QCoro/QCoroTask>
 
 // Opens the download in the system browser; only https addresses are opened
@@ -24,9 +27,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void retranslate();
+
     ClientUpdateInfo m_info;
+    QLabel *m_title = nullptr;
+    QLabel *m_body = nullptr;
+    QPushButton *m_download = nullptr;
 };
 
 void showClientUpdateForceBarrier(QWidget *context, const ClientUpdateInfo &info);

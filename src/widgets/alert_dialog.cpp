@@ -2,6 +2,7 @@
 
 #include "shell/overlay_host.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -55,6 +56,36 @@ QPushButton *AlertDialog::addAction(const QString &key, const QString &text, QVa
     connect(button, &QPushButton::clicked, this, [this, value = std::move(value)] { OverlayHost::close(this, value); });
     m_actions->addWidget(button);
     return button;
+}
+
+void AlertDialog::setTexts(const QString &title, const QString &body)
+{
+    m_title->setText(title);
+    m_body->setText(body);
+    setAccessibleName(title);
+    setAccessibleDescription(body);
+}
+
+void AlertDialog::setActionText(const QString &key, const QString &text)
+{
+    if (auto *button = findChild<QPushButton *>(key)) {
+        button->setText(text);
+        button->setAccessibleName(text);
+    }
+}
+
+void AlertDialog::setRetranslate(std::function<void(AlertDialog &)> retranslate)
+{
+    m_retranslate = std::move(retranslate);
+    if (m_retranslate)
+        m_retranslate(*this);
+}
+
+void AlertDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && m_retranslate)
+        m_retranslate(*this);
+    QWidget::changeEvent(event);
 }
 
 void AlertDialog::styleAction(QPushButton *button, ActionStyle style)

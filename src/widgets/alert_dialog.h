@@ -3,6 +3,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -21,6 +23,12 @@ public:
     QPushButton *addAction(
         const QString &key, const QString &text, QVariant value, ActionStyle style = ActionStyle::Text);
 
+    void setTexts(const QString &title, const QString &body);
+    void setActionText(const QString &key, const QString &text);
+    // Sets the dialog's texts now and again whenever the UI language changes
+    // while it is open.
+    void setRetranslate(std::function<void(AlertDialog &)> retranslate);
+
     // The look of a dialog action, for buttons of other dialog-like content.
     static void styleAction(QPushButton *button, ActionStyle style);
 
@@ -29,9 +37,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QLabel *m_title = nullptr;
     QLabel *m_body = nullptr;
     QHBoxLayout *m_actions = nullptr;
+    std::function<void(AlertDialog &)> m_retranslate;
 };

@@ -2,6 +2,7 @@
 // screen share one confirmation, and only "Quit" ends the application.
 
 #include "api/http_api.h"
+#include "l10n/ui_copy.h"
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
 #include "shell/exit_guard.h"
@@ -149,6 +150,19 @@ TEST_F(ExitGuardTest, TheWindowCanBeClosedWhileAForcedUpdateBlocksIt)
     QTest::qWait(10);
     ASSERT_EQ(dialogs().size(), 1);
     EXPECT_EQ(window->overlays().topContent(), dialogs().first()) << "the confirmation opens above the barrier";
+
+    // Both follow a change of language while they are open.
+    UiCopy::bind(QStringLiteral("de"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(window.get(), &change);
+    UiCopy::bind(QStringLiteral("en"));
+    EXPECT_EQ(
+        dialogs().first()->findChild<QLabel *>(QStringLiteral("dialog-title"))->text(), QStringLiteral("App beenden?"));
+    auto *barrier = window->findChild<QWidget *>(QStringLiteral("client-update-force-barrier"));
+    ASSERT_TRUE(barrier);
+    EXPECT_EQ(barrier->findChild<QLabel *>(QStringLiteral("update-force-title"))->text(),
+        QStringLiteral("Update erforderlich"));
+
     press("exit-app-confirm");
     ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
 }
