@@ -7,6 +7,7 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,17 @@
 #include <vector>
 
 namespace localapi {
+
+// What GET /client/update answers: the newest desktop build and how strongly
+// the client should move to it ("none", "soft" or "force").
+struct ClientUpdate
+{
+    std::string update = "none";
+    std::string latestVersion;
+    std::int64_t latestBuild = 0;
+    std::string downloadUrl;
+    std::string notes;
+};
 
 struct Options
 {
@@ -25,6 +37,7 @@ struct Options
     std::chrono::seconds refreshTokenLifetime{60 * 60 * 24 * 60};
     bool testControl = false; // serve /__test/* (script, log, reset) over HTTP
     bool quiet = false;       // no log lines on stderr
+    ClientUpdate clientUpdate;
 };
 
 // A scripted answer for requests whose method and path match. path is exact,
@@ -94,6 +107,8 @@ public:
     std::string enableMfa(const std::string &email);
     // Whether any token of this sign-in (access or refresh) is still accepted.
     bool tokenAccepted(const std::string &token);
+    // Changes what the update endpoint answers from now on.
+    void setClientUpdate(ClientUpdate update);
 
     struct Impl;
 

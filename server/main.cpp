@@ -1,6 +1,8 @@
 // kestrovane-local-api: the local stand-in for the cloud service.
 //   kestrovane-local-api [--port 8025] [--db FILE] [--seed-demo] [--demo-email E] [--demo-password P]
 //                        [--access-ttl SECONDS] [--test-control] [--quiet]
+//                        [--update none|soft|force] [--update-version V] [--update-build N]
+//                        [--update-url URL] [--update-notes TEXT]
 
 #include "local_api_server.h"
 
@@ -55,6 +57,21 @@ int main(int argc, char **argv)
             options.testControl = true;
         else if (arg == "--quiet")
             options.quiet = true;
+        else if (arg == "--update") {
+            options.clientUpdate.update = next();
+            if (options.clientUpdate.update != "none" && options.clientUpdate.update != "soft"
+                && options.clientUpdate.update != "force") {
+                std::fprintf(stderr, "--update takes none, soft or force\n");
+                return 2;
+            }
+        } else if (arg == "--update-version")
+            options.clientUpdate.latestVersion = next();
+        else if (arg == "--update-build")
+            options.clientUpdate.latestBuild = std::stoll(next());
+        else if (arg == "--update-url")
+            options.clientUpdate.downloadUrl = next();
+        else if (arg == "--update-notes")
+            options.clientUpdate.notes = next();
         else {
             std::fprintf(stderr, "unknown argument: %s\n", arg.c_str());
             return 2;

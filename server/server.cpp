@@ -100,8 +100,10 @@ std::string Ctx::query(const std::string &name) const
 Server::Impl::Impl(Options o)
     : options(std::move(o))
     , db(options.dbPath)
+    , clientUpdate(options.clientUpdate)
 {
     migrate();
+    registerClientRoutes(*this);
     registerAuthRoutes(*this);
     registerMeRoutes(*this);
     registerMediaRoutes(*this);
@@ -614,6 +616,12 @@ bool Server::tokenAccepted(const std::string &token)
     return d->db
         .one("SELECT 1 FROM tokens WHERE token_hash = ? AND revoked = 0 AND expires_at > ?", {sha256Hex(token), d->now()})
         .has_value();
+}
+
+void Server::setClientUpdate(ClientUpdate update)
+{
+    std::lock_guard lock(d->clientUpdateMutex);
+    d->clientUpdate = std::move(update);
 }
 
 } // namespace localapi

@@ -64,6 +64,8 @@ struct Server::Impl
     mutable std::mutex mailMutex;
     std::map<std::string, std::string> mailed;
     void mail(const std::string &email, const std::string &kind, const std::string &token);
+    std::mutex clientUpdateMutex;
+    ClientUpdate clientUpdate;
 
     void route(const std::string &method, const std::string &path, Handler handler);
     void migrate();
@@ -80,6 +82,8 @@ struct Server::Impl
     std::int64_t now() const;
 };
 
+// The desktop update check, GET /client/update.
+void registerClientRoutes(Server::Impl &server);
 void registerAuthRoutes(Server::Impl &server);
 void registerMeRoutes(Server::Impl &server);
 void registerMediaRoutes(Server::Impl &server);

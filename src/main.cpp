@@ -1,3 +1,4 @@
+#include "api/client_update.h"
 #include "api/http_api.h"
 #include "auth/app_links_hub.h"
 #include "auth/browser_opener.h"
@@ -7,6 +8,7 @@
 #include "shell/app_window.h"
 #include "theme/system_color_scheme.h"
 #include "theme/velko_style.h"
+#include "updates/client_update_checker.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -26,7 +28,8 @@ struct Services
 
 // A second launch hands its link to the running application and quits;
 // otherwise this process becomes the running one and opens the window.
-QCoro::Task<void> start(SingleInstance &instance, Services services, std::unique_ptr<AppWindow> &window)
+QCoro::Task<void> start(SingleInstance &instance, Services services, std::unique_ptr<AppWindow> &window,
+                        std::unique_ptr<ClientUpdateChecker> &updates)
 {
     if (co_await instance.handToRunningInstance()) {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -46,6 +49,9 @@ QCoro::Task<void> start(SingleInstance &instance, Services services, std::unique
         w->activateWindow();
     });
     window->show();
+    updates = std::make_unique<ClientUpdateChecker>(window.get(), services.api,
+        AppBuild{QStringLiteral(KESTROVANE_VERSION), parseBuildNumber(QStringLiteral(KESTROVANE_BUILD))});
+    updates->start();
 }
 
 } // namespace
@@ -68,8 +74,10 @@ int main(int argc, char **argv)
     HttpKestrovaneApi api(offline);
     SystemColorScheme desktop;
     std::unique_ptr<AppWindow> window;
-    [[maybe_unused]] auto starting = start(instance, Services{settings, api, offline, desktop}, window);
+    std::unique_ptr<ClientUpdateChecker> updates;
+    [[maybe_unused]] auto starting = start(instance, Services{settings, api, offline, desktop}, window, updates);
     const int status = app.exec();
+    updates.reset();
     window.reset(); // before the services it uses
     return status;
 }

@@ -10,6 +10,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include "shell/exit_guard.h"
+#include "shell/overlay_host.h"
+
+#include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -58,6 +62,7 @@ AppWindow::AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &
     layout->addWidget(m_panel, 0, Qt::AlignHCenter);
     layout->addStretch();
     m_backdrop->lower();
+    m_overlays = new OverlayHost(this);
 }
 
 AppWindow::~AppWindow()
@@ -80,4 +85,15 @@ void AppWindow::applyLanguage()
     QEvent change(QEvent::LanguageChange);
     for (QWidget *window : QApplication::topLevelWidgets())
         QCoreApplication::sendEvent(window, &change);
+}
+
+void AppWindow::closeEvent(QCloseEvent *event)
+{
+    if (isLeavingApp()) {
+        event->accept();
+        return;
+    }
+    // Never close without asking; the answer quits the application.
+    event->ignore();
+    handleWindowCloseRequest(this);
 }

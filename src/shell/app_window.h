@@ -10,6 +10,7 @@ class GlassPanel;
 class HttpKestrovaneApi;
 class LanguagePicker;
 class OfflineEngine;
+class OverlayHost;
 class QLabel;
 class QSettings;
 class ThemeToggle;
@@ -26,9 +27,12 @@ public:
 
     ThemeController &theme() { return m_theme; }
     LanguageController &languages() { return m_languages; }
+    // The layer that pages, sheets, dialogs and toasts open on.
+    OverlayHost &overlays() const { return *m_overlays; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // Hands the resolved UI language to the date formatting and the text
@@ -41,6 +45,7 @@ private:
     LanguageController m_languages;
     AtmosphereBackdrop *m_backdrop = nullptr;
     GlassPanel *m_panel = nullptr;
+    OverlayHost *m_overlays = nullptr;
     QLabel *m_placeholder = nullptr;
     LanguagePicker *m_languagePicker = nullptr;
     ThemeToggle *m_themeToggle = nullptr;

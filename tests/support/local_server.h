@@ -19,8 +19,8 @@
 namespace testsupport {
 
 template <typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error, bool &done,
-                        QEventLoop &loop)
+QCoro::Task<void> drive(
+    QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error, bool &done, QEventLoop &loop)
 {
     try {
         result.emplace(co_await std::move(task));
@@ -46,8 +46,7 @@ inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, std::exception_ptr &e
 
 // Runs a task to its end on a test event loop and gives its result, or throws
 // what it threw.
-template <typename T>
-T run(QCoro::Task<T> task)
+template <typename T> T run(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::optional<T> result;
@@ -77,9 +76,9 @@ inline void run(QCoro::Task<void> task)
 class TestApi : public HttpKestrovaneApi
 {
 public:
-    using HttpKestrovaneApi::HttpKestrovaneApi;
     using HttpKestrovaneApi::authedGet;
     using HttpKestrovaneApi::authedPost;
+    using HttpKestrovaneApi::HttpKestrovaneApi;
     using HttpKestrovaneApi::rememberSession;
     using HttpKestrovaneApi::sendAuthed;
     using HttpKestrovaneApi::sessionFromBody;

@@ -1,0 +1,123 @@
+#include "widgets/alert_dialog.h"
+
+#include "shell/overlay_host.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+AlertDialog::AlertDialog(const QString &title, const QString &body, QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAccessibleName(title);
+    setAccessibleDescription(body);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(0);
+
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("dialog-title"));
+    m_title->setWordWrap(true);
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(22);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    column->addWidget(m_title);
+    column->addSpacing(16);
+
+    m_body = new QLabel(body, this);
+    m_body->setObjectName(QStringLiteral("dialog-body"));
+    m_body->setWordWrap(true);
+    m_body->setTextFormat(Qt::PlainText);
+    QFont bodyFont = m_body->font();
+    bodyFont.setPixelSize(14);
+    m_body->setFont(bodyFont);
+    column->addWidget(m_body);
+    column->addSpacing(24);
+
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(8);
+    m_actions->addStretch(1);
+    column->addLayout(m_actions);
+}
+
+QPushButton *AlertDialog::addAction(const QString &key, const QString &text, QVariant value, ActionStyle style)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(key);
+    button->setAccessibleName(text);
+    button->setAutoDefault(true); // Enter presses the focused action
+    styleAction(button, style);
+    connect(button, &QPushButton::clicked, this, [this, value = std::move(value)] { OverlayHost::close(this, value); });
+    m_actions->addWidget(button);
+    return button;
+}
+
+void AlertDialog::setTexts(const QString &title, const QString &body)
+{
+    m_title->setText(title);
+    m_body->setText(body);
+    setAccessibleName(title);
+    setAccessibleDescription(body);
+}
+
+void AlertDialog::setActionText(const QString &key, const QString &text)
+{
+    if (auto *button = findChild<QPushButton *>(key)) {
+        button->setText(text);
+        button->setAccessibleName(text);
+    }
+}
+
+void AlertDialog::setRetranslate(std::function<void(AlertDialog &)> retranslate)
+{
+    m_retranslate = std::move(retranslate);
+    if (m_retranslate)
+        m_retranslate(*this);
+}
+
+void AlertDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && m_retranslate)
+        m_retranslate(*this);
+    QWidget::changeEvent(event);
+}
+
+void AlertDialog::styleAction(QPushButton *button, ActionStyle style)
+{
+    // The weight goes on the font, not the style sheet: the button sizes
+    // itself by its font, and a bolder sheet font would be clipped.
+    QFont font = button->font();
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumSize(64, 40);
+    // A transparent border in every state keeps the focus ring from
+    // changing the button's size.
+    if (style == ActionStyle::Filled) {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
+                           " border: 2px solid transparent; border-radius: 20px; padding: 0 22px; }"
+                           "QPushButton:focus { border-color: palette(window-text); }"));
+    } else {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: palette(highlight);"
+                                             " border: 2px solid transparent; border-radius: 20px; padding: 0 12px; }"
+                                             "QPushButton:hover { background: rgba(127,127,127,0.12); }"
+                                             "QPushButton:focus { border-color: palette(highlight); }"));
+    }
+}
+
+void AlertDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), 28, 28);
+    painter.fillPath(card, palette().color(QPalette::Window));
+}

@@ -1,0 +1,116 @@
+#include "widgets/brand_lockup.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace {
+
+const QPixmap &wordmark()
+{
+    static const QPixmap pixmap(QStringLiteral(":/assets/brand/official-wordmark.png"));
+    return pixmap;
+}
+
+double aspect()
+{
+    const QPixmap &image = wordmark();
+    return image.isNull() || image.height() == 0 ? 4.9 : double(image.width()) / image.height();
+}
+
+// The wordmark image, scaled to fit with smooth filtering; the scaled copy is
+// kept until the size changes.
+class WordmarkImage : public QWidget
+{
+public:
+    explicit WordmarkImage(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("official-wordmark"));
+        setAccessibleName(QStringLiteral("Kestrovane"));
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QPixmap &source = wordmark();
+        if (source.isNull())
+            return;
+        const qreal dpr = devicePixelRatioF();
+        const QSize target = (QSizeF(source.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio) * dpr).toSize();
+        if (m_scaled.size() != target) {
+            m_scaled = source.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            m_scaled.setDevicePixelRatio(dpr);
+        }
+        const QSizeF shown = QSizeF(m_scaled.size()) / dpr;
+        QPainter painter(this);
+        painter.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_scaled);
+    }
+
+private:
+    QPixmap m_scaled;
+};
+
+bool isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
+}
+
+} // namespace
+
+const QMargins BrandLockup::padding(8, 6, 8, 6);
+
+BrandLockup::BrandLockup(int height, QWidget *parent)
+    : QWidget(parent)
+    , m_height(height)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(padding);
+    m_wordmark = new WordmarkImage(this);
+    layout->addWidget(m_wordmark);
+    setLockupHeight(height);
+}
+
+void BrandLockup::setLockupHeight(int height)
+{
+    m_height = height;
+    m_wordmark->setFixedHeight(height);
+    m_wordmark->setMinimumWidth(1);
+    updateGeometry();
+    update();
+}
+
+QSize BrandLockup::sizeHint() const
+{
+    return {int(std::ceil(m_height * aspect())) + padding.left() + padding.right(),
+        m_height + padding.top() + padding.bottom()};
+}
+
+QSize BrandLockup::minimumSizeHint() const
+{
+    // It scales down to fit a narrow bar.
+    return {padding.left() + padding.right() + m_height, m_height + padding.top() + padding.bottom()};
+}
+
+void BrandLockup::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+void BrandLockup::paintEvent(QPaintEvent *)
+{
+    if (!isDark(palette()))
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath backing;
+    backing.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(backing, QColor::fromRgba(0xFFF7FBFF));
+}

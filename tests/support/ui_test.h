@@ -1,0 +1,57 @@
+#pragma once
+
+// Helpers of screen tests: input through the window, so it lands on whatever
+// lies on top (as a person's click would), and waiting for what a person
+// would see, with the event loop running.
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// Spins the event loop until done() holds or timeoutMs pass; the final value of done().
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// Awaits task and keeps its result in *out: a task started in a test runs on
+// the test's event loop while the test clicks and types.
+template <typename T> QCoro::Task<void> collectInto(QCoro::Task<T> task, std::optional<T> *out)
+{
+    *out = co_await std::move(task);
+}
+
+// A click at a point of the window, delivered through the window system.
+inline void clickOn(QWidget *window, QPoint posInWindow, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(window->windowHandle(), button, {}, posInWindow);
+}
+
+inline QPoint centreOf(QWidget *window, const QWidget *widget)
+{
+    return widget->mapTo(window, widget->rect().center());
+}
+
+// A key press delivered to whatever holds the window's focus.
+inline void pressKey(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+// Whether widget has the focus or holds the widget that has it.
+inline bool holdsFocus(const QWidget *widget)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
