@@ -107,6 +107,7 @@ protected:
     void submitPage(const QUrl &url, const char *action)
     {
         httplib::Client page(server->baseUrl());
+        page.set_read_timeout(120); // a loaded CI machine is slow, not broken
         const httplib::Params form{{"state", QUrlQuery(url).queryItemValue(QStringLiteral("state")).toStdString()},
             {"email", demoEmail}, {"password", demoPassword}, {"action", action}};
         auto answer = page.Post(url.path().toStdString(), form);

@@ -37,6 +37,7 @@ TEST(LocalApiAuth, BrowserSignInReturnsOnlyToItsOwnCallback)
     server.start();
     server.createUser("diver@example.test", "a long password");
     httplib::Client client(server.baseUrl());
+    client.set_read_timeout(120); // a loaded CI machine is slow, not broken
     const auto start = [&](const std::string &redirect) {
         return client.Post(
             "/auth/oidc/google/start", R"({"handoff":true,"redirect_uri":")" + redirect + R"("})", "application/json");

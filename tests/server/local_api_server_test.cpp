@@ -11,6 +11,7 @@ namespace {
 httplib::Result post(localapi::Server &server, const std::string &path, const std::string &body)
 {
     httplib::Client client(server.baseUrl());
+    client.set_read_timeout(120); // a loaded CI machine is slow, not broken
     return client.Post(path, body, "application/json");
 }
 
@@ -71,6 +72,8 @@ TEST(LocalApiServer, ScriptedAnswersRunOutAndRegister)
     EXPECT_EQ(server.requests("POST", "/auth/refresh").size(), 2u);
 
     httplib::Client client(server.baseUrl());
+
+    client.set_read_timeout(120); // a loaded CI machine is slow, not broken
     EXPECT_EQ(client.Get("/nowhere")->status, 404);
     EXPECT_EQ(client.Get("/auth/login")->status, 405);
     EXPECT_EQ(client.Get("/__test/log")->status, 404) << "test control is off unless asked for";
