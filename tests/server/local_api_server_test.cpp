@@ -72,7 +72,6 @@ TEST(LocalApiServer, ScriptedAnswersRunOutAndRegister)
     EXPECT_EQ(server.requests("POST", "/auth/refresh").size(), 2u);
 
     httplib::Client client(server.baseUrl());
-
     client.set_read_timeout(120); // a loaded CI machine is slow, not broken
     EXPECT_EQ(client.Get("/nowhere")->status, 404);
     EXPECT_EQ(client.Get("/auth/login")->status, 405);
