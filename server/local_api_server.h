@@ -62,6 +62,15 @@ struct LoggedRequest
     std::map<std::string, std::string> headers; // lower-case names
     std::string body;
     std::vector<std::string> segments; // decoded path segments
+    // The parts of a multipart form (whose body is not kept in body), by name.
+    struct FormPart
+    {
+        std::string name, fileName, contentType, content;
+    };
+    std::vector<FormPart> form;
+
+    // The named part of the form, or nullptr.
+    const FormPart *formPart(const std::string &name) const;
 
     std::optional<std::string> header(const std::string &lowerName) const;
 };

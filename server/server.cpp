@@ -67,6 +67,15 @@ std::optional<std::string> LoggedRequest::header(const std::string &lowerName) c
     return it->second;
 }
 
+const LoggedRequest::FormPart *LoggedRequest::formPart(const std::string &name) const
+{
+    for (const FormPart &part : form) {
+        if (part.name == name)
+            return &part;
+    }
+    return nullptr;
+}
+
 void Ctx::json(int code, const json::value &value)
 {
     status = code;
@@ -109,6 +118,9 @@ Server::Impl::Impl(Options o)
     registerMediaRoutes(*this);
     registerAccountRoutes(*this);
     registerLogbookRoutes(*this);
+    registerSignoffRoutes(*this);
+    registerDiveSocialRoutes(*this);
+    registerImportRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
     // so that an encoded "/" inside an id stays inside its segment.
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
@@ -231,6 +243,8 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
         logged.headers[lower] = value;
     }
     logged.body = request.body;
+    for (const auto &[name, part] : request.files)
+        logged.form.push_back({name, part.filename, part.content_type, part.content});
     logged.segments = splitPath(rawPath);
     {
         std::lock_guard lock(logMutex);

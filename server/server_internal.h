@@ -94,4 +94,14 @@ void registerLogbookRoutes(Server::Impl &server);
 // The answer of GET /me/profile for a user.
 json::object profileObject(Server::Impl &server, const std::string &userId);
 
+
+// Dive sign-off requests and live codes; offers to take a dive over, hearts
+// and sightings; dive profiles and the import of logbook files. Each family
+// creates its own tables when registered.
+void registerSignoffRoutes(Server::Impl &server);
+void registerDiveSocialRoutes(Server::Impl &server);
+void registerImportRoutes(Server::Impl &server);
+// A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").
+std::string isoInstant(std::int64_t secondsSinceEpoch);
+
 } // namespace localapi

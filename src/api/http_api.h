@@ -4,10 +4,15 @@
 #include "api/auth_records.h"
 #include "api/http_client.h"
 #include "api/json.h"
+#include "api/dive_profile.h"
+#include "api/dive_social_records.h"
+#include "api/import_records.h"
 #include "api/logbook_settings.h"
 #include "api/media_bytes_cache.h"
 #include "api/session.h"
+#include "api/signoff_records.h"
 
+#include <QDate>
 #include <QFuture>
 #include <QUrl>
 #include <QUrlQuery>
@@ -135,6 +140,46 @@ public:
     // Sends only the members given; the updated profile with its avatar thumbnail.
     QCoro::Task<ProfileMe> patchProfile(QString accessToken, ProfilePatch patch);
 
+    // ---- Dive sign-off, adopts, hearts, sightings, profiles and imports ----
+    // (signoff_calls.cpp, dive_social_calls.cpp, profile_import_calls.cpp)
+    // Sign-off failures carry the text of the server's error code, a 409 or a
+    // 404, else the call's own text; only the scan keeps the HTTP status.
+    QCoro::Task<DiveValidation> requestDiveValidation(
+        QString accessToken, QString diveId, QString buddyId, QString role, QStringList channels, QDate diveDate);
+    QCoro::Task<QList<DiveValidation>> listDiveValidations(QString accessToken, QString diveId);
+    // The requests addressed to the signed-in diver; status filters when not empty.
+    QCoro::Task<QList<DiveValidation>> listMyValidations(QString accessToken, QString status = {});
+    QCoro::Task<ValidationQr> getDiveValidationQr(QString accessToken, QString diveId, QString requestId);
+    QCoro::Task<ValidationQr> refreshDiveValidation(QString accessToken, QString diveId, QString requestId);
+    QCoro::Task<ValidationPreview> scanDiveValidation(QString accessToken, QString pin, QString liveToken);
+    // Agency, member id and remark are sent trimmed, and only when not blank.
+    QCoro::Task<DiveValidation> confirmDiveValidation(QString accessToken, QString agency, QString factsHash,
+        QString memberId, QString remark, QString requestId);
+    QCoro::Task<DiveValidation> declineDiveValidation(
+        QString accessToken, QString factsHash, QString requestId, QString remark = {});
+
+    QCoro::Task<void> inviteDiveAdopt(QString accessToken, bool allowMedia, QStringList buddyIds, QString diveId);
+    QCoro::Task<QList<DiveAdoptInvite>> listDiveAdopts(QString accessToken);
+    // The id of the new dive in this logbook.
+    QCoro::Task<QString> acceptDiveAdopt(QString accessToken, QString inviteId);
+    QCoro::Task<void> declineDiveAdopt(QString accessToken, QString inviteId);
+    QCoro::Task<DiveHeart> setDiveHeart(QString accessToken, QString diveId);
+    QCoro::Task<DiveHeart> clearDiveHeart(QString accessToken, QString diveId);
+    // Never fails on a refusal: a dive whose sightings cannot be read has none.
+    QCoro::Task<QList<DiveSighting>> listSightings(QString accessToken, QString diveId);
+    QCoro::Task<DiveSighting> addSighting(QString accessToken, QString diveId, QString taxonId);
+    QCoro::Task<void> deleteSighting(QString accessToken, QString diveId, QString sightingId);
+
+    // Never fails on a refusal: a dive whose profiles cannot be read has none.
+    QCoro::Task<QList<DiveProfile>> listDiveProfiles(QString accessToken, QString diveId);
+    QCoro::Task<QList<DiveComputerVendor>> listComputerVendors(QString accessToken);
+    // The dives of a file as the server reads them; kind names the file's format.
+    QCoro::Task<QList<ImportCandidate>> previewImport(
+        QString accessToken, QByteArray bytes, QString fileName, QString kind);
+    // Imports the picked dives of the same file; milestones it unlocks are handed on.
+    QCoro::Task<ImportJob> importLogbook(
+        QString accessToken, QByteArray bytes, QString fileName, QString kind, QList<ImportPick> picks);
+
 protected:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
     using SendFn = std::function<QCoro::Task<HttpResponse>(QString token)>;
@@ -196,6 +241,11 @@ protected:
     // names none), the storage text for 413 or the code
     // "storage_quota_exceeded", else fallback.
     static QString mediaUploadError(const HttpResponse &response, const QString &fallback);
+    // Multipart POST of a logbook file to path with the form fields "kind",
+    // "select" (the picks as JSON, only when given) and "file", built anew for
+    // the re-send after a 401.
+    QCoro::Task<HttpResponse> sendImportUpload(QString accessToken, QString path, QByteArray bytes, QString fileName,
+        QString kind, std::optional<QList<ImportPick>> picks = std::nullopt);
     // An authorised request of any verb (PATCH, DELETE, ...), with a JSON body when given.
     QCoro::Task<HttpResponse> authedRequest(
         QByteArray method, QUrl url, QString token, std::optional<QByteArray> jsonBody = std::nullopt);

@@ -1,0 +1,83 @@
+// Reading a profiles answer of three dive computers with 50,000 samples each:
+// Boost.JSON's parse alone against the parse plus building every
+// DiveProfilePoint. Reading should stay within twice the bare parse.
+
+#include "api/dive_profile.h"
+#include "api/json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace {
+
+QByteArray profilesAnswer(int computers, int samples)
+{
+    namespace bj = boost::json;
+    bj::array profiles;
+    for (int c = 0; c < computers; ++c) {
+        bj::array points;
+        points.reserve(size_t(samples));
+        for (int i = 0; i < samples; ++i) {
+            bj::object point{{"t", i * 2}, {"d", std::round(std::sin(i / 900.0) * 1800.0 + 1900.0) / 100.0}};
+            if (i % 10 == 0)
+                point["c"] = 24.5 - (i % 300) / 100.0;
+            if (i % 5 == 0)
+                point["p"] = 200.0 - i * 0.001;
+            points.emplace_back(std::move(point));
+        }
+        profiles.emplace_back(bj::object{
+            {"dive_id", "0190c3a2-7b1e-7c4d-9a00-5e6f7a8b9c0d"},
+            {"computer_id", json::toJsonString(QStringLiteral("computer-%1").arg(c))},
+            {"sample_count", samples},
+            {"downsampled", false},
+            {"points", std::move(points)},
+            {"events", bj::array{bj::object{{"t", 600}, {"type", "ascent"}, {"name", "fast ascent"}}}},
+            {"label", json::toJsonString(QStringLiteral("Computer %1").arg(c + 1))},
+            {"position", c},
+        });
+    }
+    return json::serialize(profiles);
+}
+
+const QByteArray &answer()
+{
+    static const QByteArray bytes = profilesAnswer(3, 50'000);
+    return bytes;
+}
+
+void BM_BoostJsonParseOnly(benchmark::State &state)
+{
+    const QByteArray &bytes = answer();
+    for (auto _ : state) {
+        boost::json::value value = json::parse(bytes);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_BoostJsonParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDiveProfiles(benchmark::State &state)
+{
+    const QByteArray &bytes = answer();
+    for (auto _ : state) {
+        const QList<DiveProfile> profiles = DiveProfile::listFromJson(bytes);
+        benchmark::DoNotOptimize(profiles.size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["samples"] = 150'000;
+}
+BENCHMARK(BM_ReadDiveProfiles)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

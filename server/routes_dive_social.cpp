@@ -1,0 +1,246 @@
+// Offers to take a dive over, hearts on dives and the species seen on a dive.
+//
+// As with sign-off requests, a "buddy_ids" entry that names an account
+// addresses that account; other ids are skipped.
+
+#include "crypto.h"
+#include "server_internal.h"
+
+namespace localapi {
+
+namespace {
+
+struct Species
+{
+    const char *id, *scientificName, *vernacularNl, *vernacularEn;
+    std::int64_t aphiaId;
+};
+
+// A small species catalogue, enough to log sightings locally.
+constexpr Species catalogue[] = {
+    {"taxon-chelonia-mydas", "Chelonia mydas", "Soepschildpad", "Green sea turtle", 137206},
+    {"taxon-cheilinus-undulatus", "Cheilinus undulatus", "Napoleonvis", "Humphead wrasse", 218965},
+    {"taxon-manta-alfredi", "Mobula alfredi", "Rifmanta", "Reef manta ray", 1026300},
+    {"taxon-amphiprion-bicinctus", "Amphiprion bicinctus", "Rode Zee-anemoonvis", "Red Sea clownfish", 212682},
+    {"taxon-octopus-vulgaris", "Octopus vulgaris", "Gewone octopus", "Common octopus", 140605},
+};
+
+const Species *findSpecies(const std::string &id)
+{
+    for (const Species &species : catalogue) {
+        if (id == species.id)
+            return &species;
+    }
+    return nullptr;
+}
+
+json::object taxonObject(const Species &species)
+{
+    json::object o;
+    o["id"] = species.id;
+    o["scientific_name"] = species.scientificName;
+    o["vernacular_nl"] = species.vernacularNl;
+    o["vernacular_en"] = species.vernacularEn;
+    o["kingdom"] = "animalia";
+    o["worms_aphia_id"] = species.aphiaId;
+    return o;
+}
+
+json::object sightingObject(const std::string &id, const std::string &diveId, const Species &species)
+{
+    json::object o;
+    o["id"] = id;
+    o["dive_id"] = diveId;
+    o["taxon"] = taxonObject(species);
+    o["count"] = 1;
+    o["notes"] = nullptr;
+    o["media"] = json::array{};
+    return o;
+}
+
+json::object heartObject(Server::Impl &server, const std::string &diveId, const std::string &user)
+{
+    json::object o;
+    o["heart_count"] = server.db.one("SELECT COUNT(*) FROM dive_hearts WHERE dive_id = ?", {diveId})->integer(0);
+    o["hearted"]
+        = server.db.one("SELECT 1 FROM dive_hearts WHERE dive_id = ? AND user_id = ?", {diveId, user}).has_value();
+    return o;
+}
+
+void migrateDiveSocial(Server::Impl &server)
+{
+    server.db.execScript(R"SQL(
+CREATE TABLE IF NOT EXISTS dive_adopts (
+  id TEXT PRIMARY KEY,
+  from_user TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  to_user TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  source_dive_id TEXT NOT NULL,
+  allow_media INTEGER NOT NULL,
+  status TEXT NOT NULL DEFAULT 'pending',
+  adopted_dive_id TEXT,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS dive_hearts (
+  dive_id TEXT NOT NULL,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  PRIMARY KEY (dive_id, user_id)
+);
+CREATE TABLE IF NOT EXISTS dive_sightings (
+  id TEXT PRIMARY KEY,
+  dive_id TEXT NOT NULL,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  taxon_id TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+)SQL");
+}
+
+std::string displayName(Server::Impl &server, const std::string &userId)
+{
+    auto row = server.db.one("SELECT COALESCE(display_name, first_name, email) FROM users WHERE id = ?", {userId});
+    return row && !row->isNull(0) ? row->text(0) : std::string("Diver");
+}
+
+} // namespace
+
+void registerDiveSocialRoutes(Server::Impl &s)
+{
+    migrateDiveSocial(s);
+
+    s.route("POST", "/dives/:dive/adopts", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const json::value *ids = body->if_contains("buddy_ids");
+        const json::value *media = body->if_contains("allow_media");
+        if (!ids || !ids->is_array() || !media || !media->is_bool()) {
+            ctx.error(422, "buddy_ids and allow_media are required");
+            return;
+        }
+        std::lock_guard lock(server.db.mutex());
+        for (const json::value &id : ids->get_array()) {
+            if (!id.is_string())
+                continue;
+            const std::string to(id.get_string());
+            if (to == *user || !server.db.one("SELECT 1 FROM users WHERE id = ?", {to}))
+                continue;
+            server.db.run("INSERT INTO dive_adopts(id, from_user, to_user, source_dive_id, allow_media, created_at) "
+                          "VALUES (?, ?, ?, ?, ?, ?)",
+                {randomUuid(), *user, to, ctx.params["dive"], std::int64_t(media->get_bool()), server.now()});
+        }
+        ctx.json(200, json::object{{"ok", true}});
+    });
+
+    s.route("GET", "/me/dive-adopts", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        json::array list;
+        for (const DbRow &row : server.db.query("SELECT id, from_user, source_dive_id, allow_media FROM dive_adopts "
+                                                "WHERE to_user = ? AND status = 'pending' ORDER BY created_at, id",
+                 {*user})) {
+            json::object o;
+            o["id"] = row.text(0);
+            o["from_name"] = displayName(server, row.text(1));
+            o["source_dive_id"] = row.text(2);
+            o["allow_media"] = row.integer(3) != 0;
+            o["started_at"] = nullptr;
+            list.emplace_back(std::move(o));
+        }
+        ctx.json(200, list);
+    });
+
+    const auto answer = [](bool accept) {
+        return [accept](Server::Impl &server, Ctx &ctx) {
+            const auto user = server.requireUser(ctx);
+            if (!user)
+                return;
+            std::lock_guard lock(server.db.mutex());
+            if (!server.db.one("SELECT 1 FROM dive_adopts WHERE id = ? AND to_user = ? AND status = 'pending'",
+                    {ctx.params["invite"], *user})) {
+                ctx.error(404, "Invitation not found");
+                return;
+            }
+            if (!accept) {
+                server.db.run("UPDATE dive_adopts SET status = 'declined' WHERE id = ?", {ctx.params["invite"]});
+                ctx.json(200, json::object{{"ok", true}});
+                return;
+            }
+            const std::string dive = randomUuid();
+            server.db.run("UPDATE dive_adopts SET status = 'accepted', adopted_dive_id = ? WHERE id = ?",
+                {dive, ctx.params["invite"]});
+            ctx.json(200, json::object{{"adopted_dive_id", dive}});
+        };
+    };
+    s.route("POST", "/me/dive-adopts/:invite/accept", answer(true));
+    s.route("POST", "/me/dive-adopts/:invite/decline", answer(false));
+
+    s.route("PUT", "/dives/:dive/heart", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        server.db.run("INSERT OR IGNORE INTO dive_hearts(dive_id, user_id) VALUES (?, ?)", {ctx.params["dive"], *user});
+        ctx.json(200, heartObject(server, ctx.params["dive"], *user));
+    });
+
+    s.route("DELETE", "/dives/:dive/heart", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        server.db.run("DELETE FROM dive_hearts WHERE dive_id = ? AND user_id = ?", {ctx.params["dive"], *user});
+        ctx.json(200, heartObject(server, ctx.params["dive"], *user));
+    });
+
+    s.route("GET", "/dives/:dive/sightings", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        json::array list;
+        for (const DbRow &row : server.db.query("SELECT id, taxon_id FROM dive_sightings WHERE dive_id = ? AND "
+                                                "user_id = ? ORDER BY created_at, id",
+                 {ctx.params["dive"], *user})) {
+            if (const Species *species = findSpecies(row.text(1)))
+                list.emplace_back(sightingObject(row.text(0), ctx.params["dive"], *species));
+        }
+        ctx.json(200, list);
+    });
+
+    s.route("POST", "/dives/:dive/sightings", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const json::value *taxon = body->if_contains("taxon_id");
+        const Species *species = taxon && taxon->is_string() ? findSpecies(std::string(taxon->get_string())) : nullptr;
+        if (!species) {
+            ctx.error(422, "Unknown taxon_id");
+            return;
+        }
+        const std::string id = randomUuid();
+        server.db.run("INSERT INTO dive_sightings(id, dive_id, user_id, taxon_id, created_at) VALUES (?, ?, ?, ?, ?)",
+            {id, ctx.params["dive"], *user, std::string(species->id), server.now()});
+        ctx.json(201, sightingObject(id, ctx.params["dive"], *species));
+    });
+
+    s.route("DELETE", "/dives/:dive/sightings/:sighting", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        if (server.db.run("DELETE FROM dive_sightings WHERE id = ? AND dive_id = ? AND user_id = ?",
+                {ctx.params["sighting"], ctx.params["dive"], *user})
+            == 0) {
+            ctx.error(404, "Sighting not found");
+            return;
+        }
+        ctx.noContent();
+    });
+}
+
+} // namespace localapi

@@ -1,0 +1,266 @@
+// Dive sign-off calls against the local API server.
+
+#include "api/api_exception.h"
+#include "l10n/ui_copy.h"
+#include "support/local_server.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+boost::json::object bodyOf(const localapi::LoggedRequest &request)
+{
+    return boost::json::parse(request.body).as_object();
+}
+
+template <typename T> ApiException failureOf(QCoro::Task<T> task)
+{
+    try {
+        run(std::move(task));
+    } catch (const ApiException &e) {
+        return e;
+    }
+    return ApiException(QStringLiteral("(no failure)"));
+}
+
+} // namespace
+
+class SignoffCallsTest : public LocalServerTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalServerTest::SetUp();
+        UiCopy::bind(QStringLiteral("en"));
+        token = *signIn().accessToken;
+        server->clearLog();
+    }
+
+    // A second diver with a client of their own.
+    void signInValidator()
+    {
+        server->createUser(validatorEmail, "another good password");
+        validatorId = QString::fromStdString(server->userId(validatorEmail));
+        validatorOffline = std::make_unique<OfflineEngine>();
+        validator = std::make_unique<TestApi>(*validatorOffline, mediaCache.get());
+        validatorToken
+            = *validator->sessionFromBody(QByteArray::fromStdString(server->signInAnswer(validatorEmail))).accessToken;
+    }
+
+    static constexpr const char *validatorEmail = "validator@example.test";
+    QString token;
+    QString validatorId;
+    QString validatorToken;
+    std::unique_ptr<OfflineEngine> validatorOffline;
+    std::unique_ptr<TestApi> validator;
+};
+
+TEST_F(SignoffCallsTest, LiveCodeFlowFromRequestToConfirm)
+{
+    signInValidator();
+    const QString dive = QStringLiteral("dive-1");
+    const DiveValidation requested = run(api->requestDiveValidation(token, dive, QStringLiteral("buddy-9"),
+        QStringLiteral("instructor"), {QStringLiteral("qr")}, QDate(824, 5, 1)));
+    EXPECT_EQ(requested.status, QStringLiteral("requested"));
+    EXPECT_FALSE(requested.factsHash.isEmpty());
+    const auto sent = bodyOf(server->requests("POST", "/dives/dive-1/validations").at(0));
+    EXPECT_EQ(boost::json::serialize(sent),
+        R"({"buddy_id":"buddy-9","role":"instructor","channels":["qr"],"started_on":"0824-05-01"})");
+
+    // The owner's list reads the request back; a second one for the same person is refused.
+    const QList<DiveValidation> listed = run(api->listDiveValidations(token, dive));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].id, requested.id);
+    EXPECT_EQ(failureOf(api->requestDiveValidation(token, dive, QStringLiteral("buddy-9"), QStringLiteral("instructor"),
+                            {QStringLiteral("qr")}, QDate(2024, 5, 1)))
+                  .message(),
+        UiCopy::t("errValidationConflict"));
+
+    const ValidationQr qr = run(api->getDiveValidationQr(token, dive, requested.id));
+    ASSERT_TRUE(qr.liveToken().has_value());
+    EXPECT_EQ(qr.pin.size(), 6);
+    const ValidationQr fresh = run(api->refreshDiveValidation(token, dive, requested.id));
+    EXPECT_NE(fresh.liveToken(), qr.liveToken());
+
+    // The old code is gone; the new one needs its PIN.
+    const ApiException unknown = failureOf(validator->scanDiveValidation(validatorToken, fresh.pin, *qr.liveToken()));
+    EXPECT_EQ(unknown.message(), UiCopy::t("errScanUnknown"));
+    EXPECT_EQ(unknown.status(), 404);
+    EXPECT_EQ(failureOf(validator->scanDiveValidation(validatorToken, {}, *fresh.liveToken())).message(),
+        UiCopy::t("errPinRequired"));
+    EXPECT_EQ(failureOf(validator->scanDiveValidation(validatorToken, QStringLiteral("000000x"), *fresh.liveToken()))
+                  .message(),
+        UiCopy::t("errPinRequired"));
+
+    const ValidationPreview preview = run(validator->scanDiveValidation(validatorToken, fresh.pin, *fresh.liveToken()));
+    EXPECT_EQ(preview.role, QStringLiteral("instructor"));
+    const DiveValidation shown = preview.toDiveValidation();
+    EXPECT_EQ(shown.id, requested.id);
+    EXPECT_EQ(shown.factsHash, requested.factsHash);
+
+    // A confirm against other facts is refused; with the preview's facts it goes through.
+    EXPECT_EQ(failureOf(validator->confirmDiveValidation(validatorToken, {}, QStringLiteral("stale"), {}, {}, shown.id))
+                  .message(),
+        UiCopy::t("errFactsChanged"));
+    server->clearLog();
+    const DiveValidation confirmed = run(validator->confirmDiveValidation(validatorToken, QStringLiteral("  PADI "),
+        shown.factsHash, QStringLiteral("   "), QStringLiteral(" great dive "), shown.id));
+    EXPECT_EQ(boost::json::serialize(bodyOf(server->requestLog().back())),
+        R"({"facts_hash":")" + shown.factsHash.toStdString() + R"(","agency":"PADI","remark":"great dive"})");
+    EXPECT_EQ(confirmed.status, QStringLiteral("confirmed_guest"));
+    EXPECT_TRUE(confirmed.isConfirmed());
+    EXPECT_EQ(confirmed.agency, QStringLiteral("PADI"));
+    EXPECT_EQ(run(api->listDiveValidations(token, dive)).at(0).validatorUserId, validatorId);
+}
+
+TEST_F(SignoffCallsTest, InboxListsRequestsAddressedToTheValidatorWhoDeclines)
+{
+    signInValidator();
+    const DiveValidation requested = run(api->requestDiveValidation(token, QStringLiteral("dive-2"), validatorId,
+        QStringLiteral("buddy"), {QStringLiteral("in_app")}, QDate(2024, 5, 1)));
+
+    server->clearLog();
+    const QList<DiveValidation> pending = run(validator->listMyValidations(validatorToken, QStringLiteral("pending")));
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].id, requested.id);
+    EXPECT_EQ(server->requestLog().back().query, "status=pending");
+    for (const QString &none : {QString(), QStringLiteral("")}) {
+        run(validator->listMyValidations(validatorToken, none));
+        EXPECT_EQ(server->requestLog().back().query, "");
+    }
+
+    // Without facts hash and with a blank remark the body is empty.
+    server->clearLog();
+    const DiveValidation declined
+        = run(validator->declineDiveValidation(validatorToken, {}, requested.id, QStringLiteral("   ")));
+    EXPECT_EQ(server->requestLog().back().body, "{}");
+    EXPECT_EQ(declined.status, QStringLiteral("declined"));
+    EXPECT_TRUE(run(validator->listMyValidations(validatorToken, QStringLiteral("pending"))).isEmpty());
+    EXPECT_EQ(failureOf(validator->declineDiveValidation(validatorToken, {}, requested.id)).message(),
+        UiCopy::t("errValidationConflict"));
+}
+
+TEST_F(SignoffCallsTest, RefusalsGiveTheTextOfTheirCodeOrStatus)
+{
+    const QString requestFallback = QStringLiteral("Validatie kon niet worden aangevraagd.");
+    const struct
+    {
+        int status;
+        const char *body;
+        QString text;
+    } cases[] = {
+        {422, R"({"detail":"facts_changed"})", UiCopy::t("errFactsChanged")},
+        {409, R"({"detail":{"code":"live_token_unavailable"}})", UiCopy::t("errLiveToken")},
+        {400, R"({"detail":{"code":"","message":"live_token_unavailable"}})", UiCopy::t("errLiveToken")},
+        {409, R"({"detail":"already open"})", UiCopy::t("errValidationConflict")},
+        {404, "{}", UiCopy::t("errValidation404")},
+        {500, "Internal Server Error", requestFallback},
+        {400, R"({"detail":{"code":"other"}})", requestFallback},
+    };
+    for (const auto &c : cases) {
+        server->script({.method = "POST", .path = "/dives/d/validations", .status = c.status, .body = c.body});
+        const ApiException failure = failureOf(api->requestDiveValidation(
+            token, QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("buddy"), {}, QDate(2024, 1, 2)));
+        EXPECT_EQ(failure.message(), c.text) << c.status << " " << c.body;
+        EXPECT_EQ(failure.status(), std::nullopt);
+    }
+}
+
+TEST_F(SignoffCallsTest, ScanRefusalsKeepTheirStatus)
+{
+    const struct
+    {
+        int status;
+        const char *body;
+        QString text;
+    } cases[] = {
+        {400, R"({"detail":"Invalid pin"})", UiCopy::t("errPinRequired")},
+        {403, R"({"detail":"PIN required"})", UiCopy::t("errPinRequired")},
+        {403, R"({"detail":"Invalid pin"})", UiCopy::t("errScanCheck")},
+        {409, R"({"detail":"facts_changed"})", UiCopy::t("errFactsChanged")},
+        {404, R"({"detail":"live_token_unavailable"})", UiCopy::t("errScanUnknown")},
+        {410, R"({"detail":"live_token_unavailable"})", UiCopy::t("errLiveToken")},
+        {404, "{}", UiCopy::t("errScanUnknown")},
+        {409, "{}", UiCopy::t("errValidationConflict")},
+        {500, "<html>oops</html>", UiCopy::t("errScanCheck")},
+    };
+    for (const auto &c : cases) {
+        server->script({.method = "POST", .path = "/validations/scan", .status = c.status, .body = c.body});
+        const ApiException failure
+            = failureOf(api->scanDiveValidation(token, QStringLiteral("1234"), QStringLiteral("tok")));
+        EXPECT_EQ(failure.message(), c.text) << c.status << " " << c.body;
+        EXPECT_EQ(failure.status(), c.status);
+    }
+}
+
+TEST_F(SignoffCallsTest, OtherCallsFallBackToTheirOwnTexts)
+{
+    server->script({.method = "*", .path = "/*", .status = 500, .body = "{}", .times = -1});
+    EXPECT_EQ(failureOf(api->listDiveValidations(token, QStringLiteral("d"))).message(),
+        QStringLiteral("Validaties konden niet worden geladen."));
+    EXPECT_EQ(failureOf(api->getDiveValidationQr(token, QStringLiteral("d"), QStringLiteral("r"))).message(),
+        QStringLiteral("QR-code kon niet worden geladen."));
+    EXPECT_EQ(failureOf(api->refreshDiveValidation(token, QStringLiteral("d"), QStringLiteral("r"))).message(),
+        QStringLiteral("Code kon niet worden vernieuwd."));
+    EXPECT_EQ(
+        failureOf(api->confirmDiveValidation(token, {}, QStringLiteral("h"), {}, {}, QStringLiteral("r"))).message(),
+        UiCopy::t("errConfirmFailed"));
+    EXPECT_EQ(failureOf(api->declineDiveValidation(token, {}, QStringLiteral("r"))).message(),
+        QStringLiteral("Weigeren is niet gelukt."));
+}
+
+TEST_F(SignoffCallsTest, ListAnswersThatAreNoListOfObjectsReadLeniently)
+{
+    server->script({.method = "GET", .path = "/me/validations", .status = 200, .body = R"({"items":[]})"});
+    EXPECT_TRUE(run(api->listMyValidations(token)).isEmpty());
+    server->script({.method = "GET", .path = "/me/validations", .status = 200, .body = R"([7,{"id":12},"x"])"});
+    const QList<DiveValidation> listed = run(api->listMyValidations(token));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].id, QStringLiteral("12"));
+    // A success that is not a request object fails although the server acted.
+    server->script({.method = "POST", .path = "/validations/r/confirm", .status = 200, .body = "[]"});
+    EXPECT_THROW(run(api->confirmDiveValidation(token, {}, QStringLiteral("h"), {}, {}, QStringLiteral("r"))),
+        json::JsonTypeError);
+}
+
+TEST(SignoffRecords, ReadTheirMembers)
+{
+    UiCopy::bind(QStringLiteral("en"));
+    const DiveValidation empty = DiveValidation::fromJson({});
+    EXPECT_EQ(empty.id, QStringLiteral("null"));
+    EXPECT_EQ(empty.buddyId, QStringLiteral("null"));
+    EXPECT_EQ(empty.role, QStringLiteral("buddy"));
+    EXPECT_EQ(empty.status, QStringLiteral("none"));
+
+    const DiveValidation listed = DiveValidation::fromJson(
+        boost::json::parse(R"({"max_depth_m":18,"email_expires_at":"soon","validator_user_id":5})").as_object());
+    EXPECT_EQ(listed.maxDepthM, QStringLiteral("18"));
+    EXPECT_FALSE(listed.emailExpiresAt.has_value());
+    EXPECT_EQ(listed.validatorUserId, QStringLiteral("5"));
+    for (const char *bad :
+        {R"({"requested_channels":"qr"})", R"({"resolved_channel":1})", R"({"validator_name":[]})", R"({"role":2})"})
+        EXPECT_THROW(DiveValidation::fromJson(boost::json::parse(bad).as_object()), json::JsonTypeError) << bad;
+
+    const ValidationPreview preview
+        = ValidationPreview::fromJson(boost::json::parse(R"({"max_depth_m":18,"agency_prefill":"SSI"})").as_object());
+    EXPECT_EQ(preview.ownerName, UiCopy::t("diver"));
+    const DiveValidation fromPreview = preview.toDiveValidation();
+    EXPECT_EQ(fromPreview.maxDepthM, QStringLiteral("18.0"));
+    EXPECT_EQ(fromPreview.id, QString());
+    EXPECT_EQ(fromPreview.buddyId, QString());
+    EXPECT_EQ(fromPreview.status, QStringLiteral("requested"));
+    EXPECT_EQ(fromPreview.agency, QStringLiteral("SSI"));
+    EXPECT_EQ(ValidationPreview::fromJson(boost::json::parse(R"({"max_depth_m":"12.5"})").as_object()).maxDepthM, 12.5);
+    EXPECT_THROW(
+        ValidationPreview::fromJson(boost::json::parse(R"({"max_depth_m":"deep"})").as_object()), json::JsonTypeError);
+
+    const auto qr = [](const char *url) {
+        boost::json::object o{{"url", url}, {"live_expires_at", "2024-05-01T08:00:00Z"}};
+        return ValidationQr::fromJson(o).liveToken();
+    };
+    EXPECT_EQ(qr("https://app.example.test/v/AB12CD"), QStringLiteral("AB12CD"));
+    EXPECT_EQ(qr("https://app.example.test/v/%20AB%2012%20"), QStringLiteral("AB 12"));
+    EXPECT_EQ(qr(""), std::nullopt);
+    EXPECT_EQ(qr("https://app.example.test/v/"), std::nullopt);
+    EXPECT_THROW(ValidationQr::fromJson(boost::json::parse(R"({"url":"x"})").as_object()), json::JsonTypeError);
+}
