@@ -294,11 +294,14 @@ void registerDiveRoutes(Server::Impl &s)
             site = std::string(v->get_string());
         body->erase("id");
         body->erase("number");
+        // A new dive takes the number after the dives before it and moves the later ones up.
+        const auto before
+            = server.db.one("SELECT COUNT(*) FROM dives WHERE owner_id = ? AND started_ms < ?", {*user, *start});
+        server.db.run("UPDATE dives SET number = number + 1 WHERE owner_id = ? AND started_ms >= ?", {*user, *start});
         server.db.run("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, has_profile, "
-                      "created_at) VALUES (?, ?, ?, 0, ?, ?, ?, 0, ?)",
-            {id, *user, json::serialize(*body), *start, duration, site ? DbValue(*site) : DbValue(nullptr),
-                server.now()});
-        renumber(server, *user);
+                      "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
+            {id, *user, json::serialize(*body), before->integer(0) + 1, *start, duration,
+                site ? DbValue(*site) : DbValue(nullptr), server.now()});
         ctx.json(201, diveObject(*ownDive(server, *user, id)));
     });
 
