@@ -121,6 +121,8 @@ Server::Impl::Impl(Options o)
     registerSignoffRoutes(*this);
     registerDiveSocialRoutes(*this);
     registerImportRoutes(*this);
+
+    registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
     // so that an encoded "/" inside an id stays inside its segment.
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
@@ -212,6 +214,36 @@ CREATE TABLE IF NOT EXISTS activity (
   area TEXT NOT NULL,
   platform TEXT NOT NULL,
   at INTEGER NOT NULL
+);
+)SQL");
+
+    // Dives, the computer dumps attached to them and the links of media to records.
+    db.execScript(R"SQL(
+CREATE TABLE IF NOT EXISTS dives (
+  id TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  body TEXT NOT NULL,
+  number INTEGER NOT NULL,
+  started_ms INTEGER NOT NULL,
+  duration_s INTEGER NOT NULL DEFAULT 0,
+  site_id TEXT,
+  has_profile INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS dives_owner_start ON dives(owner_id, started_ms);
+CREATE TABLE IF NOT EXISTS dive_imports (
+  dive_id TEXT NOT NULL REFERENCES dives(id) ON DELETE CASCADE,
+  idx INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  dump TEXT NOT NULL,
+  PRIMARY KEY (dive_id, idx)
+);
+CREATE TABLE IF NOT EXISTS media_links (
+  media_id TEXT NOT NULL REFERENCES media(id) ON DELETE CASCADE,
+  entity_type TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  role TEXT NOT NULL,
+  PRIMARY KEY (media_id, entity_type, entity_id)
 );
 )SQL");
 }

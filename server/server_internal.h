@@ -91,6 +91,8 @@ void registerMediaRoutes(Server::Impl &server);
 // Account calls under /me, and the account's logbook settings.
 void registerAccountRoutes(Server::Impl &server);
 void registerLogbookRoutes(Server::Impl &server);
+// Dives, their computer dumps and the links of media to dives (/media/{id}/attach).
+void registerDiveRoutes(Server::Impl &server);
 // The answer of GET /me/profile for a user.
 json::object profileObject(Server::Impl &server, const std::string &userId);
 

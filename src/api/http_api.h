@@ -2,6 +2,8 @@
 
 #include "api/account_records.h"
 #include "api/auth_records.h"
+#include "api/dive_detail.h"
+#include "api/dive_records.h"
 #include "api/http_client.h"
 #include "api/json.h"
 #include "api/dive_profile.h"
@@ -24,6 +26,7 @@
 #include <optional>
 
 class OfflineEngine;
+struct OutboxOp;
 class SignInCancel;
 struct BrowserSignInEnvironment;
 
@@ -180,7 +183,54 @@ public:
     QCoro::Task<ImportJob> importLogbook(
         QString accessToken, QByteArray bytes, QString fileName, QString kind, QList<ImportPick> picks);
 
+    // ---- Dives (dive_calls.cpp) ----
+    // A page of the dive list. Every successful list sends the outbox; the
+    // diver's own first page shows the dives still waiting to be sent. When
+    // the server cannot be reached, the stored dives answer.
+    QCoro::Task<DiveListResult> listDives(QString accessToken, qint64 limit = 20, qint64 offset = 0,
+        bool shared = false, std::optional<QString> siteId = std::nullopt);
+    QCoro::Task<DiveDetail> getDive(QString accessToken, QString diveId);
+    QCoro::Task<DivePreview> divePreview(QString accessToken, std::optional<QString> excludeId, QDateTime startedAt,
+        std::optional<qint64> durationS = std::nullopt);
+    // The deletions also forget the dive's queued work and its stored copy; a
+    // dive that exists only on this device needs no request.
+    QCoro::Task<void> deleteDive(QString accessToken, QString diveId);
+    QCoro::Task<DiveMediaUsage> deleteDiveWithMedia(QString accessToken, QString diveId);
+    QCoro::Task<void> deleteDiveProfile(QString accessToken, QString diveId);
+    // The media only this dive uses; 0 and 0 for any answer but 200.
+    QCoro::Task<DiveMediaUsage> diveExclusiveMedia(QString accessToken, QString diveId);
+
+    // Dive writes go through the outbox: queued, then sent by a flush. While a
+    // flush runs they are sent at once, unless the dive still has queued work,
+    // which they must not overtake; then they are queued behind it.
+    // The server's copy when it arrived, else the local pending summary.
+    QCoro::Task<DiveListItem> createDive(QString accessToken, DiveDraft draft);
+    QCoro::Task<DiveDetail> patchDive(QString accessToken, QString diveId,
+        std::optional<DiveDraft> draft = std::nullopt, std::optional<QString> categoryId = std::nullopt,
+        bool clearCategory = false);
+    QCoro::Task<void> attachDiveImport(
+        QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind);
+    // The new media id when it was sent at once, else none (queued).
+    QCoro::Task<std::optional<QString>> uploadDiveMedia(QString accessToken, QByteArray bytes, QString contentType,
+        QString diveId, QString filename, std::optional<QString> title = std::nullopt);
+
 protected:
+    // Sends the outbox with the client's own token; nothing without one, and
+    // nothing when a flush runs already.
+    QCoro::Task<void> flushOffline();
+    QCoro::Task<void> sendOutboxOp(std::shared_ptr<const OutboxOp> op);
+    // The existing dive that a refused new dive overlaps, asked of the server's preview.
+    QCoro::Task<std::optional<QString>> overlapDiveId(QString accessToken, std::shared_ptr<const OutboxOp> op);
+    // The direct requests.
+    QCoro::Task<DiveListItem> createDiveNow(QString accessToken, DiveDraft draft);
+    QCoro::Task<DiveDetail> patchDiveNow(QString accessToken, QString diveId, boost::json::object body);
+    QCoro::Task<void> attachDiveImportNow(
+        QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind);
+    QCoro::Task<QString> uploadDiveMediaNow(
+        QString accessToken, QByteArray bytes, QString contentType, QString diveId, QString filename);
+    // The link waits for the server, unless it has failed: a refusal stays shown.
+    void markWaitingUnlessFailed();
+
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
     using SendFn = std::function<QCoro::Task<HttpResponse>(QString token)>;
 

@@ -400,6 +400,22 @@ QCoro::Task<void> FileOfflineStore::retargetDiveId(QString fromId, QString toId)
     co_return;
 }
 
+QCoro::Task<void> FileOfflineStore::removeDive(QString diveId)
+{
+    bool changed = false;
+    const QStringList fileNames = m_memory.forget(diveId, &changed);
+    if (!changed)
+        co_return;
+    m_divesStale = true;
+    writeState();
+    // As for a finished operation: the bytes go once the state no longer names them.
+    for (const QString &fileName : fileNames) {
+        const QString path = blobPath(fileName);
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+}
+
 QCoro::Task<void> FileOfflineStore::clear()
 {
     m_memory.wipe();

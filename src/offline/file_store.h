@@ -56,6 +56,7 @@ public:
     QCoro::Task<void> markDone(QString opId) override;
     QCoro::Task<void> markFailed(QString opId, QString error) override;
     QCoro::Task<void> retargetDiveId(QString fromId, QString toId) override;
+    QCoro::Task<void> removeDive(QString diveId) override;
     // Empties the store and deletes its directory, unsent work included.
     QCoro::Task<void> clear() override;
 

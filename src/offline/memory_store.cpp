@@ -78,6 +78,13 @@ QCoro::Task<void> MemoryOfflineStore::retargetDiveId(QString fromId, QString toI
     co_return;
 }
 
+QCoro::Task<void> MemoryOfflineStore::removeDive(QString diveId)
+{
+    bool changed = false;
+    forget(diveId, &changed);
+    co_return;
+}
+
 QCoro::Task<void> MemoryOfflineStore::clear()
 {
     wipe();
@@ -193,6 +200,28 @@ bool MemoryOfflineStore::retarget(const QString &fromId, const QString &toId)
         }
     }
     return changed;
+}
+
+QStringList MemoryOfflineStore::forget(const QString &diveId, bool *changed)
+{
+    QStringList fileNames;
+    *changed = false;
+    for (qsizetype i = m_outbox.size() - 1; i >= 0; --i) {
+        if (m_outbox[i]->diveId != diveId)
+            continue;
+        if (m_outbox[i]->fileName) {
+            m_bytes.remove(*m_outbox[i]->fileName);
+            fileNames.append(*m_outbox[i]->fileName);
+        }
+        m_outbox.removeAt(i);
+        *changed = true;
+    }
+    if (m_diveIndex.contains(diveId)) {
+        m_dives.removeAt(m_diveIndex.value(diveId));
+        reindex();
+        *changed = true;
+    }
+    return fileNames;
 }
 
 void MemoryOfflineStore::wipe()

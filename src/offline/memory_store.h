@@ -3,6 +3,7 @@
 #include "offline/offline_store.h"
 
 #include <QHash>
+#include <QStringList>
 
 // The store in memory: what the engine uses until an account's file store is
 // attached, and the content a file store carries.
@@ -25,6 +26,7 @@ public:
     QCoro::Task<void> markDone(QString opId) override;
     QCoro::Task<void> markFailed(QString opId, QString error) override;
     QCoro::Task<void> retargetDiveId(QString fromId, QString toId) override;
+    QCoro::Task<void> removeDive(QString diveId) override;
     QCoro::Task<void> clear() override;
 
     // The same changes done at once, for the file store that keeps its content here.
@@ -40,6 +42,9 @@ public:
     std::optional<QString> remove(const QString &opId, bool *found = nullptr);
     bool fail(const QString &opId, const QString &error);
     bool retarget(const QString &fromId, const QString &toId);
+    // Removes the dive and its operations; gives the file names of their
+    // bytes. changed tells whether anything was there.
+    QStringList forget(const QString &diveId, bool *changed);
     void wipe();
     // Whole content read back from a file: later dives with an id already seen
     // replace the earlier one.

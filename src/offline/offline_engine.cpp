@@ -225,6 +225,12 @@ QCoro::Task<void> OfflineEngine::rememberDives(QList<DiveListItem> page)
     emit changed();
 }
 
+QCoro::Task<void> OfflineEngine::rememberDive(DiveListItem dive)
+{
+    co_await m_store->upsertDive(std::move(dive));
+    emit changed();
+}
+
 QCoro::Task<void> OfflineEngine::rememberSites(std::vector<bj::object> sites)
 {
     co_await m_store->replaceSites(std::move(sites));
@@ -234,6 +240,12 @@ QCoro::Task<void> OfflineEngine::rememberSites(std::vector<bj::object> sites)
 QCoro::Task<void> OfflineEngine::retargetDive(QString fromId, QString toId)
 {
     co_await m_store->retargetDiveId(fromId, toId);
+    emit changed();
+}
+
+QCoro::Task<void> OfflineEngine::forgetDive(QString diveId)
+{
+    co_await m_store->removeDive(diveId);
     emit changed();
 }
 
@@ -284,51 +296,79 @@ QCoro::Task<void> OfflineEngine::sendOutbox(OutboxSender sender)
     // when another account's store is installed meanwhile.
     const std::shared_ptr<OfflineStore> store = m_store;
     const quint64 generation = m_storeGeneration;
-    const QList<std::shared_ptr<const OutboxOp>> snapshot = store->outbox();
+    // Operations tried in this flush and still queued, and the dives whose
+    // later work must wait. Sent operations leave the store and these sets,
+    // so a long flush keeps only what stays queued.
+    QSet<QString> tried;
+    QSet<QString> held;
 
-    for (const std::shared_ptr<const OutboxOp> &op : snapshot) {
-        // Signed out or switched to another account while sending: the rest
-        // is not this session's to send.
-        if (m_storeGeneration != generation)
-            co_return;
-        // An operation of a kind this version does not know is kept, never sent.
-        if (op->kind == OutboxKind::Unknown || !store->hasOperation(op->id))
-            continue;
-
-        std::exception_ptr failure;
-        try {
-            co_await sender(op);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-
-        if (!failure) {
-            co_await store->markDone(op->id);
-            if (m_link != OfflineLink::Online || store->pendingCount() != 0 || m_lastError) {
-                m_link = OfflineLink::Online;
-                m_lastError.reset();
-                emit changed();
+    // Passes over the outbox until one finds nothing new: work queued while
+    // the flush runs (a save during a flush, for a dive with queued work)
+    // goes out behind what was queued before it.
+    for (bool sentAny = true; sentAny;) {
+        sentAny = false;
+        const QList<std::shared_ptr<const OutboxOp>> snapshot = store->outbox();
+        for (const std::shared_ptr<const OutboxOp> &op : snapshot) {
+            // Signed out or switched to another account while sending: the rest
+            // is not this session's to send.
+            if (m_storeGeneration != generation)
+                co_return;
+            // An operation of a kind this version does not know is kept, never sent.
+            if (op->kind == OutboxKind::Unknown || tried.contains(op->id) || !store->hasOperation(op->id))
+                continue;
+            // Read the target now: a retarget earlier in this flush may have moved it.
+            if (held.contains(op->diveId)) {
+                tried.insert(op->id);
+                continue;
             }
-            continue;
-        }
-
-        const SendFailure outcome = judge(failure);
-        switch (outcome.kind) {
-        case SendFailure::SlowDown:
-            markFailed(outcome.message);
-            co_return; // the rest waits for the next flush
-        case SendFailure::Unreachable:
-            m_link = OfflineLink::Waiting;
-            emit changed();
-            break;
-        case SendFailure::Refused: {
-            co_await store->markFailed(op->id, outcome.message);
-            markFailed(outcome.message);
-            break;
-        }
+            sentAny = true;
+            const SendStep step = co_await sendOne(*store, op, sender);
+            if (step == SendStep::Sent)
+                continue;
+            tried.insert(op->id);
+            held.insert(op->diveId);
+            if (step == SendStep::Stop)
+                co_return;
         }
     }
 
     if (m_storeGeneration == generation && store->pendingCount() == 0 && m_link != OfflineLink::Waiting)
         markOnline();
+}
+
+QCoro::Task<OfflineEngine::SendStep> OfflineEngine::sendOne(
+    OfflineStore &store, std::shared_ptr<const OutboxOp> op, const OutboxSender &sender)
+{
+    std::exception_ptr failure;
+    try {
+        co_await sender(op);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!failure) {
+        co_await store.markDone(op->id);
+        if (m_link != OfflineLink::Online || store.pendingCount() != 0 || m_lastError) {
+            m_link = OfflineLink::Online;
+            m_lastError.reset();
+            emit changed();
+        }
+        co_return SendStep::Sent;
+    }
+
+    const SendFailure outcome = judge(failure);
+    switch (outcome.kind) {
+    case SendFailure::SlowDown:
+        markFailed(outcome.message);
+        co_return SendStep::Stop; // the rest waits for the next flush
+    case SendFailure::Unreachable:
+        m_link = OfflineLink::Waiting;
+        emit changed();
+        co_return SendStep::Held;
+    case SendFailure::Refused:
+        co_await store.markFailed(op->id, outcome.message);
+        markFailed(outcome.message);
+        co_return SendStep::Held;
+    }
+    co_return SendStep::Held;
 }

@@ -122,27 +122,36 @@ public:
     QCoro::Task<void> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename);
     QCoro::Task<void> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind);
     QCoro::Task<void> rememberDives(QList<DiveListItem> page);
+    // Stores one dive in place of the stored copy with its id, else at the end.
+    QCoro::Task<void> rememberDive(DiveListItem dive);
     QCoro::Task<void> rememberSites(std::vector<boost::json::object> sites);
     QCoro::Task<void> retargetDive(QString fromId, QString toId);
+    // A dive was deleted: its summary and its queued work go.
+    QCoro::Task<void> forgetDive(QString diveId);
 
     void markOnline();
     void markWaiting();
     // The trimmed text replaces the last error unless it is empty.
     void markFailed(const QString &text);
 
-    // Sends the outbox as it stands now, in order, through sender. A flush
-    // asked for while one runs returns at once. Per operation: sent, it is
-    // removed; 429 stops the flush with it queued as it was; 5xx, 408 or a
-    // network failure leaves it queued and the link waiting; any other
-    // failure marks it failed with its text. Store failures end the flush and
-    // pass on.
+    // Sends the outbox, in order, through sender, and what is queued while it
+    // runs before it ends. A flush asked for while one runs returns at once.
+    // Per operation: sent, it is removed; 429 stops the flush with it queued
+    // as it was; 5xx, 408 or a network failure leaves it queued and the link
+    // waiting; any other failure marks it failed with its text. Once an
+    // operation of a dive is left queued or fails, the later operations of
+    // that dive wait for the next flush: they must not reach the server
+    // before it (a photo for a dive the server does not have yet). Store
+    // failures end the flush and pass on.
     QCoro::Task<void> flush(OutboxSender sender);
 
 signals:
     void changed();
 
 private:
+    enum class SendStep { Sent, Held, Stop };
     QCoro::Task<void> sendOutbox(OutboxSender sender);
+    QCoro::Task<SendStep> sendOne(OfflineStore &store, std::shared_ptr<const OutboxOp> op, const OutboxSender &sender);
     // Installs the key's file store; when it cannot be loaded, an empty
     // memory store instead, and the failure passes on.
     void useAccountStore(const QString &key);

@@ -68,6 +68,9 @@ public:
     virtual QCoro::Task<void> markFailed(QString opId, QString error) = 0;
     // Every operation of fromId now targets toId; payloads and stored bytes stay.
     virtual QCoro::Task<void> retargetDiveId(QString fromId, QString toId) = 0;
+    // Forgets a deleted dive: its summary, every operation for it and their
+    // stored bytes.
+    virtual QCoro::Task<void> removeDive(QString diveId) = 0;
     // Empties dives, sites, outbox and stored bytes.
     virtual QCoro::Task<void> clear() = 0;
 };

@@ -220,7 +220,7 @@ TEST_F(OfflineEngineTest, ASecondFlushDuringAFlushReturnsAtOnce)
     EXPECT_EQ(engine.pendingCount(), 0);
 }
 
-TEST_F(OfflineEngineTest, OperationsQueuedDuringAFlushWaitAndRetargetsReachTheSnapshot)
+TEST_F(OfflineEngineTest, OperationsQueuedDuringAFlushGoOutBeforeItEndsAndRetargetsReachTheSnapshot)
 {
     queue({"local", "other"});
     ScriptedSender sender;
@@ -234,8 +234,21 @@ TEST_F(OfflineEngineTest, OperationsQueuedDuringAFlushWaitAndRetargetsReachTheSn
         }
     };
     run(engine.flush(send));
-    EXPECT_EQ(sender.sent, QStringList({"local", "server-9"}));
-    EXPECT_EQ(queuedDiveIds(engine), QStringList({"late"}));
+    EXPECT_EQ(sender.sent, QStringList({"local", "server-9", "late"}));
+    EXPECT_TRUE(queuedDiveIds(engine).isEmpty());
+}
+
+TEST_F(OfflineEngineTest, LaterOperationsOfAHeldDiveWaitWhileOtherDivesGoOn)
+{
+    queue({"a", "b", "a", "c", "b"});
+    ScriptedSender sender;
+    sender.failures[QStringLiteral("a")] = [] { throw ApiException(QStringLiteral("Server error"), 503); };
+    sender.failures[QStringLiteral("b")] = [] { throw ApiException(QStringLiteral("Not allowed"), 422); };
+    run(engine.flush(sender.function()));
+    // Each of a and b was tried once; their later operations stayed queued.
+    EXPECT_EQ(sender.sent, QStringList({"a", "b", "c"}));
+    EXPECT_EQ(queuedDiveIds(engine), QStringList({"a", "b", "a", "b"}));
+    EXPECT_EQ(engine.store().outbox()[2]->status, OutboxStatus::Pending);
 }
 
 TEST_F(OfflineEngineTest, UnknownOperationsAreNeverSent)

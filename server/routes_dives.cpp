@@ -1,0 +1,476 @@
+// The diver's dives: list, read, preview, create with the client's id, patch,
+// deletions, computer dumps and the media linked to a dive.
+
+#include "crypto.h"
+#include "server_internal.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace localapi {
+
+namespace {
+
+// "YYYY-MM-DDTHH:MM:SS[.fff](Z|±HH:MM)" in milliseconds since the epoch; a
+// text without a zone is taken as UTC here (the client always sends "Z").
+std::optional<std::int64_t> parseInstant(const std::string &text)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6)
+        return std::nullopt;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    std::int64_t ms = std::int64_t(timegm(&tm)) * 1000;
+    size_t i = size_t(used);
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        int digits = 0, fraction = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            if (digits < 3) {
+                fraction = fraction * 10 + (text[i] - '0');
+                ++digits;
+            }
+            ++i;
+        }
+        while (digits++ < 3)
+            fraction *= 10;
+        ms += fraction;
+    }
+    if (i < text.size()) {
+        if (text[i] == 'Z' && i + 1 == text.size())
+            return ms;
+        int oh = 0, om = 0;
+        if ((text[i] == '+' || text[i] == '-') && std::sscanf(text.c_str() + i + 1, "%2d:%2d", &oh, &om) == 2) {
+            const std::int64_t offset = (std::int64_t(oh) * 60 + om) * 60000;
+            return text[i] == '+' ? ms - offset : ms + offset;
+        }
+        return std::nullopt;
+    }
+    return ms;
+}
+
+std::string instantText(std::int64_t ms)
+{
+    const std::time_t seconds = std::time_t(ms / 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms % 1000));
+    return buffer;
+}
+
+std::optional<std::int64_t> wholeNumber(const json::value *v)
+{
+    if (!v)
+        return std::nullopt;
+    if (v->is_int64())
+        return v->get_int64();
+    if (v->is_uint64())
+        return std::int64_t(v->get_uint64());
+    if (v->is_double())
+        return std::int64_t(v->get_double());
+    return std::nullopt;
+}
+
+const char *diveColumns = "id, body, number, started_ms, has_profile, created_at";
+
+// A stored dive as the list and the detail give it: the stored members, then
+// the server's own.
+json::object diveObject(const DbRow &row)
+{
+    json::object dive;
+    boost::system::error_code ec;
+    json::value stored = json::parse(row.text(1), ec);
+    if (!ec && stored.is_object())
+        dive = std::move(stored.as_object());
+    dive["id"] = row.text(0);
+    dive["number"] = row.integer(2);
+    dive["started_at"] = instantText(row.integer(3));
+    dive["has_profile"] = row.integer(4) != 0;
+    dive["created_at"] = instantText(row.integer(5) * 1000);
+    return dive;
+}
+
+// Renumbers the owner's dives by start, so that numbers follow the log.
+void renumber(Server::Impl &server, const std::string &owner)
+{
+    const auto rows = server.db.query("SELECT id FROM dives WHERE owner_id = ? ORDER BY started_ms, id", {owner});
+    std::int64_t number = 1;
+    for (const DbRow &row : rows)
+        server.db.run("UPDATE dives SET number = ? WHERE id = ?", {number++, row.text(0)});
+}
+
+// The owner's dive whose time overlaps [start, start + duration), other than exclude.
+std::optional<DbRow> overlapping(Server::Impl &server, const std::string &owner, std::int64_t startMs,
+    std::int64_t durationS, const std::string &exclude)
+{
+    const std::int64_t endMs = startMs + std::max<std::int64_t>(durationS, 0) * 1000;
+    return server.db.one("SELECT id, number, started_ms FROM dives WHERE owner_id = ? AND id != ? AND "
+                         "((started_ms = ?) OR (started_ms < ? AND started_ms + duration_s * 1000 > ?)) "
+                         "ORDER BY started_ms LIMIT 1",
+        {owner, exclude, startMs, endMs, startMs});
+}
+
+std::optional<DbRow> ownDive(Server::Impl &server, const std::string &owner, const std::string &id)
+{
+    return server.db.one(
+        std::string("SELECT ") + diveColumns + " FROM dives WHERE id = ? AND owner_id = ?", {id, owner});
+}
+
+// Media linked to this dive and to no other record.
+std::pair<std::int64_t, std::int64_t> exclusiveMedia(Server::Impl &server, const std::string &diveId)
+{
+    const auto row
+        = server.db.one("SELECT COUNT(*), COALESCE(SUM(LENGTH(CAST(m.bytes AS BLOB))), 0) FROM media m "
+                        "WHERE m.id IN (SELECT media_id FROM media_links WHERE entity_type = 'dive' AND entity_id = ?) "
+                        "AND NOT EXISTS (SELECT 1 FROM media_links o WHERE o.media_id = m.id "
+                        "AND NOT (o.entity_type = 'dive' AND o.entity_id = ?))",
+            {diveId, diveId});
+    return {row->integer(0), row->integer(1)};
+}
+
+} // namespace
+
+void registerDiveRoutes(Server::Impl &s)
+{
+    s.route("GET", "/dives", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::int64_t limit = 20, offset = 0;
+        try {
+            if (!ctx.query("limit").empty())
+                limit = std::stoll(ctx.query("limit"));
+            if (!ctx.query("offset").empty())
+                offset = std::stoll(ctx.query("offset"));
+        } catch (const std::exception &) {
+            ctx.error(422, "limit and offset must be whole numbers");
+            return;
+        }
+        if (limit < 1 || limit > 500 || offset < 0) {
+            ctx.error(422, "limit must be 1 to 500 and offset not negative");
+            return;
+        }
+        // This server keeps no shared dives: a shared list is empty.
+        const bool shared = ctx.query("shared") == "true";
+        const std::string site = ctx.query("site_id");
+        std::string where = "owner_id = ?";
+        std::vector<DbValue> params{*user};
+        if (shared)
+            where += " AND 0";
+        if (!site.empty()) {
+            where += " AND site_id = ?";
+            params.push_back(site);
+        }
+        const auto total = server.db.one("SELECT COUNT(*) FROM dives WHERE " + where, params);
+        params.push_back(limit);
+        params.push_back(offset);
+        const auto rows = server.db.query(std::string("SELECT ") + diveColumns + " FROM dives WHERE " + where
+                + " ORDER BY started_ms DESC, id LIMIT ? OFFSET ?",
+            params);
+        json::array items;
+        for (const DbRow &row : rows)
+            items.push_back(diveObject(row));
+        json::object answer;
+        answer["items"] = std::move(items);
+        answer["total"] = total->integer(0);
+        ctx.json(200, answer);
+    });
+
+    // Before /dives/:id, which would take "preview" for an id.
+    s.route("GET", "/dives/preview", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto start = parseInstant(ctx.query("started_at"));
+        if (!start) {
+            ctx.error(422, "started_at must be an ISO-8601 time");
+            return;
+        }
+        std::int64_t duration = 0;
+        if (!ctx.query("duration_s").empty()) {
+            try {
+                duration = std::stoll(ctx.query("duration_s"));
+            } catch (const std::exception &) {
+                ctx.error(422, "duration_s must be a whole number");
+                return;
+            }
+        }
+        const std::string exclude = ctx.query("exclude_id");
+        const auto before = server.db.one(
+            "SELECT COUNT(*) FROM dives WHERE owner_id = ? AND id != ? AND started_ms < ?", {*user, exclude, *start});
+        const std::int64_t dayStart = *start - ((*start % 86'400'000) + 86'400'000) % 86'400'000;
+        const auto dayBefore = server.db.one(
+            "SELECT COUNT(*) FROM dives WHERE owner_id = ? AND id != ? AND started_ms >= ? AND started_ms < ?",
+            {*user, exclude, dayStart, *start});
+        const auto dayAll = server.db.one(
+            "SELECT COUNT(*) FROM dives WHERE owner_id = ? AND id != ? AND started_ms >= ? AND started_ms < ?",
+            {*user, exclude, dayStart, dayStart + 86'400'000});
+        json::object answer;
+        answer["number"] = before->integer(0) + 1;
+        answer["day_index"] = dayBefore->integer(0) + 1;
+        answer["day_total"] = dayAll->integer(0) + 1;
+        if (const auto overlap = overlapping(server, *user, *start, duration, exclude)) {
+            answer["overlap_dive_id"] = overlap->text(0);
+            answer["overlap_number"] = overlap->integer(1);
+            answer["overlap_started_at"] = instantText(overlap->integer(2));
+        } else {
+            answer["overlap_dive_id"] = nullptr;
+        }
+        ctx.json(200, answer);
+    });
+
+    s.route("GET", "/dives/:id", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto row = ownDive(server, *user, ctx.params["id"]);
+        if (!row) {
+            ctx.error(404, "Dive not found");
+            return;
+        }
+        json::object dive = diveObject(*row);
+        json::array media;
+        for (const DbRow &link : server.db.query(
+                 "SELECT media_id FROM media_links WHERE entity_type = 'dive' AND entity_id = ? ORDER BY rowid",
+                 {row->text(0)}))
+            media.push_back(json::value(link.text(0)));
+        dive["media_ids"] = std::move(media);
+        ctx.json(200, dive);
+    });
+
+    // The client makes the id of a new dive, so that a create sent again after
+    // a lost answer finds the dive it made instead of making a second one.
+    s.route("POST", "/dives", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const json::value *startValue = body->if_contains("started_at");
+        const auto start = startValue && startValue->is_string() ? parseInstant(std::string(startValue->get_string()))
+                                                                 : std::nullopt;
+        if (!start) {
+            ctx.error(422, "started_at must be an ISO-8601 time");
+            return;
+        }
+        std::string id;
+        if (const json::value *v = body->if_contains("id"); v && !v->is_null()) {
+            if (!v->is_string() || v->get_string().empty() || v->get_string().size() > 64) {
+                ctx.error(422, "id must be a short text");
+                return;
+            }
+            id = std::string(v->get_string());
+        }
+        std::lock_guard lock(server.db.mutex()); // the checks and the insert as one step
+        if (!id.empty()) {
+            if (const auto existing = server.db.one("SELECT owner_id FROM dives WHERE id = ?", {id})) {
+                if (existing->text(0) != *user) {
+                    ctx.error(409, "dive_id_taken");
+                    return;
+                }
+                ctx.json(200, diveObject(*ownDive(server, *user, id)));
+                return;
+            }
+        } else {
+            id = randomUuid();
+        }
+        const std::int64_t duration = wholeNumber(body->if_contains("duration_s")).value_or(0);
+        if (overlapping(server, *user, *start, duration, id)) {
+            ctx.error(409, "dive_overlap");
+            return;
+        }
+        std::optional<std::string> site;
+        if (const json::value *v = body->if_contains("site_id"); v && v->is_string())
+            site = std::string(v->get_string());
+        body->erase("id");
+        body->erase("number");
+        // A new dive takes the number after the dives before it and moves the later ones up.
+        const auto before
+            = server.db.one("SELECT COUNT(*) FROM dives WHERE owner_id = ? AND started_ms < ?", {*user, *start});
+        server.db.run("UPDATE dives SET number = number + 1 WHERE owner_id = ? AND started_ms >= ?", {*user, *start});
+        server.db.run("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, has_profile, "
+                      "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
+            {id, *user, json::serialize(*body), before->integer(0) + 1, *start, duration,
+                site ? DbValue(*site) : DbValue(nullptr), server.now()});
+        ctx.json(201, diveObject(*ownDive(server, *user, id)));
+    });
+
+    s.route("PATCH", "/dives/:id", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto patch = ctx.jsonBody();
+        if (!patch)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        const auto row = ownDive(server, *user, ctx.params["id"]);
+        if (!row) {
+            ctx.error(404, "Dive not found");
+            return;
+        }
+        json::object dive = diveObject(*row);
+        std::int64_t start = row->integer(3);
+        if (const json::value *v = patch->if_contains("started_at"); v && !v->is_null()) {
+            const auto parsed = v->is_string() ? parseInstant(std::string(v->get_string())) : std::nullopt;
+            if (!parsed) {
+                ctx.error(422, "started_at must be an ISO-8601 time");
+                return;
+            }
+            start = *parsed;
+        }
+        for (const auto &member : *patch) {
+            if (member.key() == "id" || member.key() == "number")
+                continue;
+            dive[member.key()] = member.value();
+        }
+        const std::int64_t duration = wholeNumber(dive.if_contains("duration_s")).value_or(0);
+        if (overlapping(server, *user, start, duration, row->text(0))) {
+            ctx.error(409, "dive_overlap");
+            return;
+        }
+        std::optional<std::string> site;
+        if (const json::value *v = dive.if_contains("site_id"); v && v->is_string())
+            site = std::string(v->get_string());
+        for (const char *own : {"id", "number", "started_at", "has_profile", "created_at", "media_ids"})
+            dive.erase(own);
+        server.db.run("UPDATE dives SET body = ?, started_ms = ?, duration_s = ?, site_id = ? WHERE id = ?",
+            {json::serialize(dive), start, duration, site ? DbValue(*site) : DbValue(nullptr), row->text(0)});
+        renumber(server, *user);
+        ctx.json(200, diveObject(*ownDive(server, *user, row->text(0))));
+    });
+
+    s.route("DELETE", "/dives/:id", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        const std::string id = ctx.params["id"];
+        if (!ownDive(server, *user, id)) {
+            ctx.error(404, "Dive not found");
+            return;
+        }
+        const bool withMedia = ctx.query("delete_media") == "true";
+        std::int64_t deleted = 0, freed = 0;
+        if (withMedia) {
+            std::tie(deleted, freed) = exclusiveMedia(server, id);
+            server.db.run("DELETE FROM media WHERE id IN (SELECT media_id FROM media_links WHERE entity_type = "
+                          "'dive' AND entity_id = ?) AND NOT EXISTS (SELECT 1 FROM media_links o WHERE o.media_id "
+                          "= media.id AND NOT (o.entity_type = 'dive' AND o.entity_id = ?))",
+                {id, id});
+        }
+        server.db.run("DELETE FROM media_links WHERE entity_type = 'dive' AND entity_id = ?", {id});
+        server.db.run("DELETE FROM dive_imports WHERE dive_id = ?", {id});
+        server.db.run("DELETE FROM dives WHERE id = ?", {id});
+        renumber(server, *user);
+        if (!withMedia) {
+            ctx.noContent();
+            return;
+        }
+        json::object answer;
+        answer["deleted_media"] = deleted;
+        answer["freed_bytes"] = freed;
+        ctx.json(200, answer);
+    });
+
+    s.route("DELETE", "/dives/:id/profile", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const std::string id = ctx.params["id"];
+        if (!ownDive(server, *user, id)) {
+            ctx.error(404, "Dive not found");
+            return;
+        }
+        server.db.run("DELETE FROM dive_imports WHERE dive_id = ?", {id});
+        server.db.run("UPDATE dives SET has_profile = 0 WHERE id = ?", {id});
+        ctx.noContent();
+    });
+
+    s.route("POST", "/dives/:id/attach-import", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const std::string id = ctx.params["id"];
+        if (!ownDive(server, *user, id)) {
+            ctx.error(404, "Dive not found");
+            return;
+        }
+        const json::value *kind = body->if_contains("kind");
+        const json::value *dump = body->if_contains("dump");
+        if (!kind || !kind->is_string() || !dump || !dump->is_string()) {
+            ctx.error(422, "kind and dump must be texts");
+            return;
+        }
+        const std::int64_t index = wholeNumber(body->if_contains("index")).value_or(0);
+        server.db.run("INSERT OR REPLACE INTO dive_imports(dive_id, idx, kind, dump) VALUES (?, ?, ?, ?)",
+            {id, index, std::string(kind->get_string()), std::string(dump->get_string())});
+        server.db.run("UPDATE dives SET has_profile = 1 WHERE id = ?", {id});
+        json::object answer;
+        answer["ok"] = true;
+        ctx.json(200, answer);
+    });
+
+    s.route("GET", "/dives/:id/exclusive-media", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const std::string id = ctx.params["id"];
+        if (!ownDive(server, *user, id)) {
+            ctx.error(404, "Dive not found");
+            return;
+        }
+        const auto [count, bytes] = exclusiveMedia(server, id);
+        json::object answer;
+        answer["count"] = count;
+        answer["bytes"] = bytes;
+        ctx.json(200, answer);
+    });
+
+    // Links an uploaded media to a record; only dives are known here.
+    s.route("POST", "/media/:id/attach", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const json::value *type = body->if_contains("entity_type");
+        const json::value *entity = body->if_contains("entity_id");
+        const json::value *role = body->if_contains("role");
+        if (!type || !type->is_string() || !entity || !entity->is_string()) {
+            ctx.error(400, "entity_type and entity_id must be texts");
+            return;
+        }
+        const std::string mediaId = ctx.params["id"];
+        if (!server.db.one("SELECT 1 FROM media WHERE id = ? AND owner_id = ?", {mediaId, *user})) {
+            ctx.error(404, "Media not found");
+            return;
+        }
+        if (type->get_string() != "dive" || !ownDive(server, *user, std::string(entity->get_string()))) {
+            ctx.error(404, "Record not found");
+            return;
+        }
+        server.db.run("INSERT OR IGNORE INTO media_links(media_id, entity_type, entity_id, role) VALUES (?, ?, ?, ?)",
+            {mediaId, std::string(type->get_string()), std::string(entity->get_string()),
+                role && role->is_string() ? std::string(role->get_string()) : std::string("gallery")});
+        json::object answer;
+        answer["media_id"] = mediaId;
+        answer["entity_id"] = entity->get_string();
+        ctx.json(200, answer);
+    });
+}
+
+} // namespace localapi

@@ -1,0 +1,608 @@
+// The dive calls: the list with the dives still waiting to be sent, reads,
+// deletions, and the writes that all go through the outbox.
+
+#include "api/api_exception.h"
+#include "api/failures.h"
+#include "api/http_api.h"
+#include "api/milestone_unlocks.h"
+#include "l10n/ui_copy.h"
+#include "offline/offline_engine.h"
+
+#include <QHash>
+
+#include <stdexcept>
+
+namespace bj = boost::json;
+
+namespace {
+
+QString quotaOr(const HttpResponse &response, const char *fallbackKey)
+{
+    return validationCode(response.body) == QLatin1String("storage_quota_exceeded") ? UiCopy::t("errQuota")
+                                                                                    : UiCopy::t(fallbackKey);
+}
+
+std::optional<int> statusOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.status();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<DiveListItem> storedDive(const OfflineEngine &engine, const QString &id)
+{
+    for (const DiveListItem &dive : engine.store().dives()) {
+        if (dive.id == id)
+            return dive;
+    }
+    return std::nullopt;
+}
+
+// A dive that exists only on this device: its create has not been sent yet.
+bool onlyLocal(const OfflineEngine &engine, const QString &id)
+{
+    for (const std::shared_ptr<const OutboxOp> &op : engine.store().outbox()) {
+        if (op->kind == OutboxKind::CreateDive && op->diveId == id)
+            return true;
+    }
+    return false;
+}
+
+QString payloadText(const bj::object &payload, std::string_view key, const QString &fallback)
+{
+    const bj::value *value = payload.if_contains(key);
+    return value && value->is_string() ? json::toQString(value->get_string()) : fallback;
+}
+
+} // namespace
+
+void HttpKestrovaneApi::markWaitingUnlessFailed()
+{
+    if (m_offline.link() != OfflineLink::Failed)
+        m_offline.markWaiting();
+}
+
+// ---- Reads ----
+
+QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
+    QString accessToken, qint64 limit, qint64 offset, bool shared, std::optional<QString> siteId)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
+    query.addQueryItem(QStringLiteral("offset"), QString::number(offset));
+    if (siteId)
+        query.addQueryItem(QStringLiteral("site_id"), *siteId);
+    if (shared)
+        query.addQueryItem(QStringLiteral("shared"), QStringLiteral("true"));
+    const QUrl url = endpoint(QStringLiteral("/dives"), query);
+
+    if (accessToken.isEmpty()) {
+        const QList<DiveListItem> cached = m_offline.cachedDives();
+        if (!cached.isEmpty()) {
+            m_offline.markWaiting();
+            co_return DiveListResult{cached, cached.size()};
+        }
+    }
+
+    std::exception_ptr failure;
+    try {
+        const HttpResponse response = co_await authedGet(url, accessToken);
+        if (response.status != 200)
+            throw ApiException(UiCopy::t("errDivesLoad"), response.status);
+        DiveListResult page = DiveListResult::fromJson(response.body);
+        m_offline.markOnline();
+
+        // The diver's own list from its start is what the store keeps.
+        const bool ownFirstPage = !shared && offset == 0;
+        if (ownFirstPage && !siteId)
+            co_await m_offline.rememberDives(page.items);
+
+        // Dives waiting to be sent replace their server copy where the page
+        // has one. The others are added only where they belong: the diver's
+        // own first page (of their site under a site filter), so that no
+        // later page and no shared list shows them, and no dive is counted twice.
+        QList<DiveListItem> pending;
+        QHash<QString, qsizetype> pendingIndex;
+        for (DiveListItem &dive : m_offline.cachedDives()) {
+            if (!dive.pending)
+                continue;
+            if (const auto found = pendingIndex.constFind(dive.id); found != pendingIndex.cend()) {
+                pending[*found] = std::move(dive);
+                continue;
+            }
+            pendingIndex.insert(dive.id, pending.size());
+            pending.append(std::move(dive));
+        }
+        QList<bool> used(pending.size(), false);
+        QList<DiveListItem> merged;
+        merged.reserve(page.items.size() + pending.size());
+        for (DiveListItem &item : page.items) {
+            if (const auto found = pendingIndex.constFind(item.id); found != pendingIndex.cend()) {
+                used[*found] = true;
+                merged.append(pending[*found]);
+            } else {
+                merged.append(std::move(item));
+            }
+            merged.back().pending = m_offline.isPending(merged.back().id);
+        }
+        qint64 appended = 0;
+        if (ownFirstPage) {
+            for (qsizetype i = 0; i < pending.size(); ++i) {
+                if (used[i] || (siteId && pending[i].siteId != siteId))
+                    continue;
+                merged.append(pending[i]);
+                ++appended;
+            }
+        }
+        std::stable_sort(merged.begin(), merged.end(),
+            [](const DiveListItem &a, const DiveListItem &b) { return a.startedAt > b.startedAt; });
+
+        co_await flushOffline();
+        co_return DiveListResult{std::move(merged), page.total + appended};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (isConnectivityFailure(failure)) {
+        m_offline.markWaiting();
+        const QList<DiveListItem> cached = m_offline.cachedDives();
+        if (!cached.isEmpty())
+            co_return DiveListResult{cached, cached.size()};
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &) {
+        throw;
+    } catch (...) {
+        throw ApiException(UiCopy::t("errDivesLoad"));
+    }
+}
+
+QCoro::Task<DiveDetail> HttpKestrovaneApi::getDive(QString accessToken, QString diveId)
+{
+    const QUrl url = endpoint(QStringLiteral("/dives/") + pathSegment(diveId));
+    const HttpResponse response = co_await authedGet(url, accessToken);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errDiveLoad"));
+    co_return DiveDetail::fromJson(json::parseObject(response.body));
+}
+
+QCoro::Task<DivePreview> HttpKestrovaneApi::divePreview(
+    QString accessToken, std::optional<QString> excludeId, QDateTime startedAt, std::optional<qint64> durationS)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("started_at"), json::toQString(json::instantText(startedAt)));
+    if (excludeId)
+        query.addQueryItem(QStringLiteral("exclude_id"), *excludeId);
+    if (durationS)
+        query.addQueryItem(QStringLiteral("duration_s"), QString::number(*durationS));
+    const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/dives/preview"), query), accessToken);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errDiveNumber"));
+    co_return DivePreview::fromJson(json::parseObject(response.body));
+}
+
+QCoro::Task<DiveMediaUsage> HttpKestrovaneApi::diveExclusiveMedia(QString accessToken, QString diveId)
+{
+    const QUrl url = endpoint(QStringLiteral("/dives/") + pathSegment(diveId) + QStringLiteral("/exclusive-media"));
+    const HttpResponse response = co_await authedGet(url, accessToken);
+    if (response.status != 200)
+        co_return DiveMediaUsage{};
+    co_return DiveMediaUsage::fromUsageJson(json::parseObject(response.body));
+}
+
+// ---- Deletions ----
+
+QCoro::Task<void> HttpKestrovaneApi::deleteDive(QString accessToken, QString diveId)
+{
+    // Not sent yet: the server has nothing to delete, and the queued work must not make it.
+    if (onlyLocal(m_offline, diveId)) {
+        co_await m_offline.forgetDive(diveId);
+        co_return;
+    }
+    const QUrl url = endpoint(QStringLiteral("/dives/") + pathSegment(diveId));
+    const HttpResponse response = co_await authedRequest("DELETE", url, accessToken);
+    if (response.status != 204)
+        throw ApiException(UiCopy::t("errDiveDelete"));
+    co_await m_offline.forgetDive(diveId);
+}
+
+QCoro::Task<DiveMediaUsage> HttpKestrovaneApi::deleteDiveWithMedia(QString accessToken, QString diveId)
+{
+    if (onlyLocal(m_offline, diveId)) {
+        co_await m_offline.forgetDive(diveId);
+        co_return DiveMediaUsage{};
+    }
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("delete_media"), QStringLiteral("true"));
+    const QUrl url = endpoint(QStringLiteral("/dives/") + pathSegment(diveId), query);
+    const HttpResponse response = co_await authedRequest("DELETE", url, accessToken);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errDiveDelete"));
+    const DiveMediaUsage usage = DiveMediaUsage::fromDeletionJson(json::parseObject(response.body));
+    co_await m_offline.forgetDive(diveId);
+    co_return usage;
+}
+
+QCoro::Task<void> HttpKestrovaneApi::deleteDiveProfile(QString accessToken, QString diveId)
+{
+    const QUrl url = endpoint(QStringLiteral("/dives/") + pathSegment(diveId) + QStringLiteral("/profile"));
+    const HttpResponse response = co_await authedRequest("DELETE", url, accessToken);
+    if (response.status != 204)
+        throw ApiException(UiCopy::t("errProfileDelete"));
+}
+
+// ---- Writes ----
+
+QCoro::Task<DiveListItem> HttpKestrovaneApi::createDive(QString accessToken, DiveDraft draft)
+{
+    // During a flush a new dive goes straight to the server; a dive that
+    // still has queued work waits behind it.
+    if (m_flushing && !(draft.id && m_offline.isPending(*draft.id))) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await createDiveNow(accessToken, draft);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Unreachable right now: keep the dive rather than lose it.
+        if (!isConnectivityFailure(failure))
+            std::rethrow_exception(failure);
+    }
+
+    const DiveListItem local = co_await m_offline.queueCreate(draft);
+    std::exception_ptr failure;
+    try {
+        if (!m_flushing)
+            co_await flushOffline();
+        if (const std::optional<DiveListItem> stored = storedDive(m_offline, local.id); stored && !stored->pending)
+            co_return *stored;
+        if (m_offline.isPending(local.id))
+            markWaitingUnlessFailed();
+        co_return local;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (isConnectivityFailure(failure)) {
+        markWaitingUnlessFailed();
+        co_return local;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &) {
+        throw;
+    } catch (...) {
+        throw ApiException(humanizeApiError(failure));
+    }
+}
+
+QCoro::Task<DiveListItem> HttpKestrovaneApi::createDiveNow(QString accessToken, DiveDraft draft)
+{
+    HttpResponse response;
+    try {
+        response
+            = co_await authedPost(endpoint(QStringLiteral("/dives")), accessToken, json::serialize(draft.toJson()));
+    } catch (const ApiException &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw ApiException(humanizeApiError(e));
+    }
+    switch (response.status) {
+    case 200:
+    case 201:
+        try {
+            const bj::value answer = json::parse(response.body);
+            emitMilestoneUnlocks(answer);
+            co_return DiveListItem::fromJson(json::asObject(answer));
+        } catch (const std::exception &e) {
+            throw ApiException(humanizeApiError(e));
+        }
+    case 403:
+        throw ApiException(quotaOr(response, "errConfirmEmailShare"), 403);
+    case 409:
+        throw ApiException(UiCopy::t("diveOverlapTitle"), 409);
+    default:
+        throw ApiException(UiCopy::t("errDiveSave"));
+    }
+}
+
+QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDive(QString accessToken, QString diveId,
+    std::optional<DiveDraft> draft, std::optional<QString> categoryId, bool clearCategory)
+{
+    bj::object body;
+    if (draft)
+        body = draft->toPatchJson();
+    else if (clearCategory || !categoryId)
+        body["category_id"] = nullptr;
+    else
+        body["category_id"] = json::toJsonString(*categoryId);
+
+    if (m_flushing && !m_offline.isPending(diveId)) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await patchDiveNow(accessToken, diveId, body);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isConnectivityFailure(failure))
+            std::rethrow_exception(failure);
+    }
+
+    if (draft)
+        co_await m_offline.rememberDive(OfflineEngine::localFromDraft(draft->withId(diveId), diveId));
+    co_await m_offline.queuePatch(diveId, body);
+    const bool insideFlush = m_flushing;
+    if (!insideFlush) {
+        std::exception_ptr failure;
+        try {
+            co_await flushOffline();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && !isConnectivityFailure(failure))
+            std::rethrow_exception(failure);
+    }
+    if (!m_offline.isPending(diveId))
+        co_return co_await getDive(accessToken, diveId);
+
+    markWaitingUnlessFailed();
+    if (const std::optional<DiveListItem> stored = storedDive(m_offline, diveId)) {
+        bj::object summary = stored->toJson();
+        summary["log_level"] = json::toJsonString(draft ? draft->logLevel : QStringLiteral("basic"));
+        co_return DiveDetail::fromJson(summary);
+    }
+    if (insideFlush) {
+        // Sending now would overtake the dive's queued work; the running
+        // flush sends the change behind it.
+        bj::object summary = body;
+        summary["id"] = json::toJsonString(diveId);
+        co_return DiveDetail::fromJson(summary);
+    }
+    co_return co_await patchDiveNow(accessToken, diveId, body);
+}
+
+QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDiveNow(QString accessToken, QString diveId, bj::object body)
+{
+    const QUrl url = endpoint(QStringLiteral("/dives/") + pathSegment(diveId));
+    const HttpResponse response = co_await authedRequest("PATCH", url, accessToken, json::serialize(body));
+    switch (response.status) {
+    case 200:
+        co_return DiveDetail::fromJson(json::parseObject(response.body));
+    case 403:
+        throw ApiException(quotaOr(response, "errDiveUpdate"), 403);
+    case 409:
+        throw ApiException(UiCopy::t("diveOverlapTitle"), 409);
+    default:
+        throw ApiException(UiCopy::t("errDiveUpdate"));
+    }
+}
+
+QCoro::Task<void> HttpKestrovaneApi::attachDiveImport(
+    QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind)
+{
+    if (m_flushing && !m_offline.isPending(diveId)) {
+        std::exception_ptr failure;
+        try {
+            co_await attachDiveImportNow(accessToken, bytes, diveId, index, kind);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isConnectivityFailure(failure))
+            std::rethrow_exception(failure);
+    }
+    co_await m_offline.queueImport(bytes, diveId, index, kind);
+    if (!m_flushing)
+        co_await flushOffline();
+    if (m_offline.isPending(diveId))
+        markWaitingUnlessFailed();
+}
+
+QCoro::Task<void> HttpKestrovaneApi::attachDiveImportNow(
+    QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind)
+{
+    // Malformed UTF-8 becomes U+FFFD: the dump still goes up.
+    const bj::object body{{"kind", json::toJsonString(kind)}, {"dump", json::toJsonString(QString::fromUtf8(bytes))},
+        {"index", std::int64_t(index)}};
+    const QUrl url = endpoint(QStringLiteral("/dives/") + pathSegment(diveId) + QStringLiteral("/attach-import"));
+    const HttpResponse response = co_await authedPost(url, accessToken, json::serialize(body));
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errComputerProfile"), response.status);
+}
+
+QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString accessToken, QByteArray bytes,
+    QString contentType, QString diveId, QString filename, std::optional<QString> title)
+{
+    Q_UNUSED(title) // a queued upload keeps no title, so neither does a direct one
+    if (m_flushing && !m_offline.isPending(diveId)) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await uploadDiveMediaNow(accessToken, bytes, contentType, diveId, filename);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isConnectivityFailure(failure))
+            std::rethrow_exception(failure);
+    }
+    co_await m_offline.queueMedia(bytes, contentType, diveId, filename);
+    if (!m_flushing)
+        co_await flushOffline();
+    if (m_offline.isPending(diveId))
+        markWaitingUnlessFailed();
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> HttpKestrovaneApi::uploadDiveMediaNow(
+    QString accessToken, QByteArray bytes, QString contentType, QString diveId, QString filename)
+{
+    HttpResponse uploaded;
+    try {
+        uploaded = co_await sendUpload(accessToken, bytes, contentType, filename);
+    } catch (const std::invalid_argument &) {
+        throw ApiException(UiCopy::t("errPhotoUpload"));
+    }
+    if (uploaded.status != 201)
+        throw ApiException(mediaUploadError(uploaded, UiCopy::t("errPhotoUpload")), uploaded.status);
+    const QString mediaId = json::requiredId(json::parseObject(uploaded.body), "id");
+
+    const bj::object link{{"entity_type", "dive"}, {"entity_id", json::toJsonString(diveId)}, {"role", "gallery"}};
+    const QUrl url = endpoint(QStringLiteral("/media/") + pathSegment(mediaId) + QStringLiteral("/attach"));
+    const HttpResponse attached = co_await authedPost(url, accessToken, json::serialize(link));
+    if (attached.status != 200 && attached.status != 201)
+        throw ApiException(UiCopy::t("errPhotoLink"), attached.status);
+    co_return mediaId;
+}
+
+// ---- The outbox sender ----
+
+QCoro::Task<void> HttpKestrovaneApi::flushOffline()
+{
+    if (!m_accessToken || m_accessToken->isEmpty())
+        co_return;
+    // A running flush keeps the flag until it ends; a second one never starts.
+    if (m_flushing || m_offline.isFlushing())
+        co_return;
+    m_flushing = true;
+    const OutboxSender sender = [this](std::shared_ptr<const OutboxOp> op) { return sendOutboxOp(std::move(op)); };
+    std::exception_ptr failure;
+    try {
+        co_await m_offline.flush(sender);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_flushing = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp> op)
+{
+    const QString token = m_accessToken.value_or(QString());
+    switch (op->kind) {
+    case OutboxKind::CreateDive: {
+        const HttpResponse response
+            = co_await authedPost(endpoint(QStringLiteral("/dives")), token, json::serialize(op->payload));
+        if (response.status == 200 || response.status == 201) {
+            std::optional<DiveListItem> copy;
+            try {
+                copy = DiveListItem::fromJson(json::parseObject(response.body)).withPending(false);
+            } catch (const std::exception &) {
+                // The dive is made; its copy arrives with the next list.
+            }
+            if (copy)
+                co_await m_offline.rememberDive(*copy);
+            co_return;
+        }
+        if (response.status == 409) {
+            const QString localId = op->diveId;
+            if (const std::optional<QString> existing = co_await overlapDiveId(token, op)) {
+                co_await m_offline.retargetDive(localId, *existing);
+                co_return;
+            }
+            // Nothing to merge with: keep the dive and tell the diver.
+            throw ApiException(UiCopy::t("diveOverlapTitle"), 409);
+        }
+        throw ApiException(quotaOr(response, "errDiveSave"), response.status);
+    }
+    case OutboxKind::PatchDive: {
+        const QUrl url = endpoint(QStringLiteral("/dives/") + pathSegment(op->diveId));
+        const HttpResponse response = co_await authedRequest("PATCH", url, token, json::serialize(op->payload));
+        if (response.status == 200) {
+            const DiveListItem copy = DiveListItem::fromJson(json::parseObject(response.body)).withPending(false);
+            co_await m_offline.rememberDive(copy);
+            co_return;
+        }
+        if (response.status == 404)
+            co_return; // the dive is gone: the change has nowhere to go
+        if (response.status == 409)
+            throw ApiException(UiCopy::t("diveOverlapTitle"), 409);
+        throw ApiException(quotaOr(response, "errDiveUpdate"), response.status);
+    }
+    case OutboxKind::UploadMedia: {
+        const std::optional<QByteArray> bytes = m_offline.store().readBytes(*op);
+        if (!bytes)
+            throw ApiException(UiCopy::t("errPhotoMissing"));
+        const QString contentType = payloadText(op->payload, "content_type", QStringLiteral("image/jpeg"));
+        const QString filename = payloadText(op->payload, "filename", QStringLiteral("photo.jpg"));
+        const QString target = op->diveId;
+        std::exception_ptr failure;
+        try {
+            co_await uploadDiveMediaNow(token, *bytes, contentType, target, filename);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::optional<int> status = statusOf(failure);
+        if (status != 400 && status != 404)
+            std::rethrow_exception(failure);
+        const std::optional<QString> existing = co_await overlapDiveId(token, op);
+        if (!existing)
+            co_return; // no dive to put it on: dropped
+        co_await m_offline.retargetDive(target, *existing);
+        co_await uploadDiveMediaNow(token, *bytes, contentType, *existing, filename);
+        co_return;
+    }
+    case OutboxKind::AttachImport: {
+        const std::optional<QByteArray> bytes = m_offline.store().readBytes(*op);
+        if (!bytes)
+            throw ApiException(UiCopy::t("errComputerFileMissing"));
+        const qint64 index = json::optTruncatedInt(op->payload, "index").value_or(0);
+        const QString kind = payloadText(op->payload, "kind", QStringLiteral("libdivecomputer"));
+        std::exception_ptr failure;
+        try {
+            co_await attachDiveImportNow(token, *bytes, op->diveId, index, kind);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::optional<int> status = statusOf(failure);
+        if (status == 404 || status == 409)
+            co_return; // the dive is gone or has its profile: dropped
+        std::rethrow_exception(failure);
+    }
+    case OutboxKind::Unknown:
+        break;
+    }
+    throw ApiException(OutboxOp::unknownOperationText());
+}
+
+QCoro::Task<std::optional<QString>> HttpKestrovaneApi::overlapDiveId(
+    QString accessToken, std::shared_ptr<const OutboxOp> op)
+{
+    std::optional<QDateTime> start;
+    std::optional<qint64> duration;
+    if (const bj::value *value = op->payload.if_contains("started_at"); value && value->is_string())
+        start = json::parseInstant(value->get_string());
+    if (const bj::value *value = op->payload.if_contains("duration_s"); value && value->is_number())
+        duration = qint64(value->to_number<double>());
+    const QString diveId = op->diveId;
+    if (!start) {
+        if (const std::optional<DiveListItem> stored = storedDive(m_offline, diveId)) {
+            start = stored->startedAt;
+            duration = stored->durationS;
+        }
+    }
+    if (!start || !start->isValid())
+        co_return std::nullopt;
+
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("started_at"), json::toQString(json::instantText(*start)));
+    if (duration)
+        query.addQueryItem(QStringLiteral("duration_s"), QString::number(*duration));
+    const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/dives/preview"), query), accessToken);
+    if (response.status != 200)
+        co_return std::nullopt;
+    try {
+        const bj::value answer = json::parse(response.body);
+        if (!answer.is_object())
+            co_return std::nullopt;
+        const std::optional<QString> overlap = json::textForm(answer.as_object().if_contains("overlap_dive_id"));
+        if (overlap && !overlap->isEmpty() && *overlap != diveId)
+            co_return overlap;
+    } catch (const std::exception &) { }
+    co_return std::nullopt;
+}

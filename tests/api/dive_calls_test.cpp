@@ -1,0 +1,441 @@
+// The dive calls and the outbox sender against the local API server.
+
+#include "api/api_exception.h"
+#include "l10n/app_localizations.h"
+#include "l10n/ui_copy.h"
+#include "support/local_server.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+namespace bj = boost::json;
+
+namespace {
+
+DiveDraft draftAt(const QString &iso, qint64 durationS = 2400, std::optional<QString> siteId = std::nullopt)
+{
+    DiveDraft draft;
+    draft.startedAt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    draft.durationS = durationS;
+    draft.siteId = std::move(siteId);
+    draft.maxDepthM = 18.5;
+    return draft;
+}
+
+localapi::ScriptedAnswer answer(std::string method, std::string path, int status, int times = 1)
+{
+    localapi::ScriptedAnswer a;
+    a.method = std::move(method);
+    a.path = std::move(path);
+    a.status = status;
+    a.times = times;
+    return a;
+}
+
+localapi::ScriptedAnswer dropAll(std::string path)
+{
+    localapi::ScriptedAnswer a;
+    a.path = std::move(path);
+    a.drop = true;
+    a.times = -1;
+    return a;
+}
+
+bj::object jsonOf(const std::string &text)
+{
+    return bj::parse(text).as_object();
+}
+
+} // namespace
+
+class DiveCallsTest : public LocalServerTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalServerTest::SetUp();
+        UiCopy::bind(QStringLiteral("en"));
+        token = *signIn().accessToken;
+        server->clearLog();
+    }
+
+    QString banner() const { return offline->bannerText(AppLocalizations::forLanguage(u"en")); }
+
+    // The server's copy of a dive, as GET /dives/<id> gives it to its owner.
+    std::optional<DiveDetail> serverDive(const QString &id)
+    {
+        try {
+            return run(api->getDive(token, id));
+        } catch (const ApiException &) {
+            return std::nullopt;
+        }
+    }
+
+    // The media linked to the dive on the server.
+    size_t linkedMedia(const QString &id)
+    {
+        const auto response = run(api->authedGet(api->endpoint(QStringLiteral("/dives/") + id), token));
+        return jsonOf(response.body.toStdString()).at("media_ids").as_array().size();
+    }
+
+    size_t sent(const std::string &method, const std::string &path) const
+    {
+        return server->requests(method, path).size();
+    }
+
+    QString token;
+};
+
+TEST_F(DiveCallsTest, ListWithoutTokenAnswersTheStoreAndSendsNothing)
+{
+    QList<DiveListItem> stored;
+    for (const char *id : {"a", "b", "c"}) {
+        DiveListItem dive;
+        dive.id = QString::fromLatin1(id);
+        dive.startedAt = QDateTime::currentDateTimeUtc();
+        stored.append(dive);
+    }
+    run(offline->rememberDives(stored));
+
+    const DiveListResult result = run(api->listDives(QString()));
+    EXPECT_EQ(result.items.size(), 3);
+    EXPECT_EQ(result.total, 3);
+    EXPECT_EQ(offline->link(), OfflineLink::Waiting);
+    EXPECT_TRUE(server->requestLog().empty());
+}
+
+TEST_F(DiveCallsTest, ListFailuresKeepTheStatus)
+{
+    server->script(answer("GET", "/dives", 503));
+    try {
+        run(api->listDives(token));
+        FAIL() << "an empty store cannot answer";
+    } catch (const ApiException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Dives could not be loaded"));
+        EXPECT_EQ(e.status(), 503);
+    }
+    EXPECT_EQ(offline->link(), OfflineLink::Waiting);
+
+    // A refusal is no outage: the store does not answer it.
+    DiveListItem dive;
+    dive.id = QStringLiteral("kept");
+    dive.startedAt = QDateTime::currentDateTimeUtc();
+    run(offline->rememberDives({dive}));
+    server->script(answer("GET", "/dives", 404));
+    try {
+        run(api->listDives(token));
+        FAIL() << "a 404 must fail";
+    } catch (const ApiException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Dives could not be loaded"));
+        EXPECT_EQ(e.status(), 404);
+    }
+}
+
+TEST_F(DiveCallsTest, PendingDivesJoinOnlyTheOwnFirstPageAndCountOnce)
+{
+    run(api->createDive(token, draftAt(QStringLiteral("2024-05-01T08:00:00.000Z"), 2400, QStringLiteral("s1"))));
+    run(api->createDive(token, draftAt(QStringLiteral("2024-05-02T08:00:00.000Z"), 2400, QStringLiteral("s2"))));
+    ASSERT_EQ(offline->pendingCount(), 0);
+
+    // Two dives made while the server cannot take them.
+    server->script(dropAll("/dives"));
+    run(api->createDive(token, draftAt(QStringLiteral("2024-05-03T08:00:00.000Z"), 2400, QStringLiteral("s1"))));
+    run(api->createDive(token, draftAt(QStringLiteral("2024-05-04T08:00:00.000Z"), 2400, QStringLiteral("s2"))));
+    server->clearScripts();
+    server->script([] {
+        auto a = dropAll("/dives");
+        a.method = "POST";
+        return a;
+    }());
+    ASSERT_EQ(offline->pendingCount(), 2);
+
+    const DiveListResult own = run(api->listDives(token));
+    ASSERT_EQ(own.items.size(), 4);
+    EXPECT_EQ(own.total, 4);
+    EXPECT_TRUE(own.items[0].pending);
+    EXPECT_EQ(own.items[0].startedAt, QDateTime::fromString(QStringLiteral("2024-05-04T08:00:00.000Z"), Qt::ISODate));
+
+    const DiveListResult site = run(api->listDives(token, 20, 0, false, QStringLiteral("s1")));
+    ASSERT_EQ(site.items.size(), 2);
+    EXPECT_EQ(site.total, 2);
+    for (const DiveListItem &dive : site.items)
+        EXPECT_EQ(dive.siteId, QStringLiteral("s1"));
+
+    const DiveListResult second = run(api->listDives(token, 1, 1));
+    ASSERT_EQ(second.items.size(), 1);
+    EXPECT_EQ(second.total, 2);
+    EXPECT_FALSE(second.items[0].pending);
+
+    const DiveListResult shared = run(api->listDives(token, 20, 0, true));
+    EXPECT_TRUE(shared.items.isEmpty());
+    EXPECT_EQ(shared.total, 0);
+}
+
+TEST_F(DiveCallsTest, DiveMadeWhileServerIsDownIsSentWithItsIdWhenItIsBack)
+{
+    server->script(dropAll("/dives"));
+    const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2024-06-01T09:00:00.000Z"))));
+    EXPECT_TRUE(local.pending);
+    EXPECT_EQ(offline->link(), OfflineLink::Waiting);
+    EXPECT_EQ(banner(), QStringLiteral("Not connected — 1 waiting to send"));
+
+    server->clearScripts();
+    server->clearLog();
+    const DiveListResult list = run(api->listDives(token));
+    const auto posts = server->requests("POST", "/dives");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(jsonOf(posts[0].body).at("id").as_string(), local.id.toStdString());
+    EXPECT_EQ(banner(), QString());
+    EXPECT_TRUE(serverDive(local.id));
+    ASSERT_EQ(list.items.size(), 1);
+    EXPECT_EQ(list.items[0].id, local.id);
+}
+
+TEST_F(DiveCallsTest, OfflineDiveArrivesWholeAndInOrderThroughFailures)
+{
+    server->script(dropAll("/dives*"));
+    server->script(dropAll("/media*"));
+    const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2024-06-02T09:00:00.000Z"))));
+    EXPECT_EQ(run(api->uploadDiveMedia(
+                  token, "jpeg bytes", QStringLiteral("image/jpeg"), local.id, QStringLiteral("reef.jpg"))),
+        std::nullopt);
+    run(api->attachDiveImport(token, "dump \xff bytes", local.id, 0, QStringLiteral("libdivecomputer")));
+    ASSERT_EQ(offline->pendingCount(), 3);
+    server->clearScripts();
+    server->clearLog();
+
+    // The create is refused for now: nothing of its dive may follow it.
+    server->script(answer("POST", "/dives", 503));
+    run(api->listDives(token));
+    EXPECT_EQ(sent("POST", "/media/upload"), 0u);
+    EXPECT_EQ(sent("POST", "/dives/" + local.id.toStdString() + "/attach-import"), 0u);
+    EXPECT_EQ(offline->pendingCount(), 3);
+
+    // Now the photo fails half-way: the dive is made, the dump waits behind the photo.
+    server->script(answer("POST", "/media/upload", 503));
+    run(api->listDives(token));
+    EXPECT_TRUE(serverDive(local.id));
+    EXPECT_EQ(sent("POST", "/dives/" + local.id.toStdString() + "/attach-import"), 0u);
+    EXPECT_EQ(offline->pendingCount(), 2);
+
+    server->clearLog();
+    run(api->listDives(token));
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_EQ(linkedMedia(local.id), 1u);
+    const auto imports = server->requests("POST", "/dives/" + local.id.toStdString() + "/attach-import");
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(jsonOf(imports[0].body).at("dump").as_string(), "dump \xEF\xBF\xBD bytes");
+    // Photo before dump, as they were made.
+    const auto log = server->requestLog();
+    const auto upload = std::find_if(log.begin(), log.end(), [](const auto &r) { return r.path == "/media/upload"; });
+    const auto dump
+        = std::find_if(log.begin(), log.end(), [](const auto &r) { return r.path.ends_with("/attach-import"); });
+    EXPECT_LT(upload, dump);
+    EXPECT_TRUE(serverDive(local.id)->hasProfile);
+}
+
+TEST_F(DiveCallsTest, RefusedOverlapRetargetsEveryLaterOperationOfTheLocalDive)
+{
+    const DiveListItem existing = run(api->createDive(token, draftAt(QStringLiteral("2024-07-01T10:00:00.000Z"))));
+    ASSERT_FALSE(existing.pending);
+
+    // The same dive logged again on a boat without signal.
+    server->script(dropAll("/dives*"));
+    server->script(dropAll("/media*"));
+    const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2024-07-01T10:05:00.000Z"))));
+    run(api->patchDive(token, local.id, std::nullopt, QStringLiteral("cat-7")));
+    run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), local.id, QStringLiteral("a.jpg")));
+    run(api->attachDiveImport(token, "dump", local.id, 2, QStringLiteral("libdivecomputer")));
+    server->clearScripts();
+    server->clearLog();
+
+    run(api->listDives(token));
+    EXPECT_EQ(offline->pendingCount(), 0);
+    const std::string target = "/dives/" + existing.id.toStdString();
+    EXPECT_EQ(sent("PATCH", target), 1u);
+    EXPECT_EQ(sent("POST", target + "/attach-import"), 1u);
+    EXPECT_EQ(sent("PATCH", "/dives/" + local.id.toStdString()), 0u);
+    EXPECT_EQ(linkedMedia(existing.id), 1u);
+    EXPECT_FALSE(serverDive(local.id));
+    EXPECT_EQ(serverDive(existing.id)->categoryId, QStringLiteral("cat-7"));
+}
+
+TEST_F(DiveCallsTest, RefusedCreateWithoutOverlapIsKeptAndShownFailed)
+{
+    server->script(answer("POST", "/dives", 409, -1));
+    const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2024-08-01T10:00:00.000Z"))));
+    EXPECT_TRUE(local.pending);
+    ASSERT_EQ(offline->pendingCount(), 1);
+    const auto op = offline->store().outbox().front();
+    EXPECT_EQ(op->status, OutboxStatus::Failed);
+    EXPECT_EQ(op->error, QStringLiteral("This dive overlaps"));
+    EXPECT_EQ(op->payload.at("started_at").as_string(), "2024-08-01T10:00:00.000Z");
+    EXPECT_EQ(offline->link(), OfflineLink::Failed);
+
+    // A later write keeps the refusal shown rather than calling it an outage,
+    // and waits behind the refused create.
+    server->clearLog();
+    run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), local.id, QStringLiteral("a.jpg")));
+    EXPECT_EQ(offline->link(), OfflineLink::Failed);
+    EXPECT_EQ(banner(), QStringLiteral("Send failed — This dive overlaps"));
+    EXPECT_EQ(sent("POST", "/media/upload"), 0u);
+    EXPECT_EQ(offline->pendingCount(), 2);
+}
+
+TEST_F(DiveCallsTest, RefusedPatchIsKeptWithItsText)
+{
+    const DiveListItem a = run(api->createDive(token, draftAt(QStringLiteral("2024-09-01T10:00:00.000Z"))));
+    run(api->createDive(token, draftAt(QStringLiteral("2024-09-01T12:00:00.000Z"))));
+    // Moving the first dive onto the second one is refused.
+    DiveDraft moved = draftAt(QStringLiteral("2024-09-01T12:10:00.000Z"));
+    const DiveDetail shown = run(api->patchDive(token, a.id, moved));
+    EXPECT_EQ(shown.id, a.id);
+    ASSERT_EQ(offline->pendingCount(), 1);
+    EXPECT_EQ(offline->store().outbox().front()->error, QStringLiteral("This dive overlaps"));
+    EXPECT_EQ(offline->link(), OfflineLink::Failed);
+}
+
+TEST_F(DiveCallsTest, DeletingForgetsQueuedWork)
+{
+    server->script(dropAll("/dives*"));
+    const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2024-10-01T10:00:00.000Z"))));
+    run(api->attachDiveImport(token, "dump", local.id, 0, QStringLiteral("libdivecomputer")));
+    server->clearScripts();
+    server->clearLog();
+    run(api->deleteDive(token, local.id));
+    EXPECT_TRUE(server->requestLog().empty());
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_TRUE(offline->store().dives().isEmpty());
+
+    const DiveListItem kept = run(api->createDive(token, draftAt(QStringLiteral("2024-10-02T10:00:00.000Z"))));
+    run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), kept.id, QStringLiteral("a.jpg")));
+    EXPECT_EQ(run(api->diveExclusiveMedia(token, kept.id)).count, 1);
+    server->script(answer("POST", "/dives/" + kept.id.toStdString() + "/attach-import", 503));
+    run(api->attachDiveImport(token, "dump", kept.id, 0, QStringLiteral("libdivecomputer")));
+    ASSERT_EQ(offline->pendingCount(), 1);
+    const DiveMediaUsage freed = run(api->deleteDiveWithMedia(token, kept.id));
+    EXPECT_EQ(freed.count, 1);
+    EXPECT_EQ(freed.bytes, 4);
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_FALSE(serverDive(kept.id));
+    EXPECT_THROW(run(api->deleteDive(token, kept.id)), ApiException);
+}
+
+TEST_F(DiveCallsTest, SaveDuringAFlushWaitsBehindTheDivesQueuedWork)
+{
+    server->script(dropAll("/dives*"));
+    const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2024-11-01T10:00:00.000Z"))));
+    server->clearScripts();
+    server->clearLog();
+    localapi::ScriptedAnswer slow;
+    slow.method = "POST";
+    slow.path = "/dives";
+    slow.delay = std::chrono::milliseconds(300);
+    server->script(slow);
+
+    auto scenario = [](TestApi &client, QString token, QString id) -> QCoro::Task<void> {
+        auto listing = client.listDives(token);
+        while (!client.flushing())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await client.patchDive(token, id, std::nullopt, QStringLiteral("cat-1"));
+        co_await std::move(listing);
+    };
+    run(scenario(*api, token, local.id));
+
+    EXPECT_EQ(offline->pendingCount(), 0);
+    const auto log = server->requestLog();
+    const auto create = std::find_if(log.begin(), log.end(), [](const auto &r) { return r.method == "POST"; });
+    const auto patch = std::find_if(log.begin(), log.end(), [](const auto &r) { return r.method == "PATCH"; });
+    ASSERT_NE(patch, log.end());
+    EXPECT_LT(create, patch);
+    EXPECT_EQ(serverDive(local.id)->categoryId, QStringLiteral("cat-1"));
+}
+
+TEST_F(DiveCallsTest, SeededFaultRunEndsWithExactlyWhatTheDiverMade)
+{
+    std::mt19937 random(20240614);
+    std::map<QString, QString> category; // dive -> last category set
+    std::map<QString, int> photos;
+    QStringList dives;
+    const QDateTime base = QDateTime::fromString(QStringLiteral("2023-01-01T08:00:00.000Z"), Qt::ISODate);
+
+    auto fault = [&random]() {
+        static const char *const paths[][2]
+            = {{"POST", "/dives"}, {"PATCH", "/dives/*"}, {"POST", "/media/upload"}, {"POST", "/media/*"}};
+        const auto &route = paths[random() % 4];
+        localapi::ScriptedAnswer a;
+        a.method = route[0];
+        a.path = route[1];
+        a.times = 1 + int(random() % 2);
+        switch (random() % 5) {
+        case 0:
+            a.status = 503;
+            break;
+        case 1:
+            a.status = 408;
+            break;
+        case 2:
+            a.status = 429;
+            a.headers = {{"Retry-After", "1"}};
+            break;
+        case 3:
+            a.drop = true;
+            break;
+        default:
+            a.delay = std::chrono::milliseconds(20);
+            break;
+        }
+        return a;
+    };
+
+    for (int step = 0; step < 40; ++step) {
+        if (random() % 2)
+            server->script(fault());
+        const unsigned action = dives.isEmpty() ? 0 : random() % 3;
+        try {
+            if (action == 0) {
+                DiveDraft draft;
+                draft.startedAt = base.addDays(dives.size());
+                draft.durationS = 3000;
+                dives.append(run(api->createDive(token, draft)).id);
+            } else if (action == 1) {
+                const QString id = dives[qsizetype(random() % dives.size())];
+                const QString value = QStringLiteral("cat-%1").arg(step);
+                run(api->patchDive(token, id, std::nullopt, value));
+                category[id] = value;
+            } else {
+                const QString id = dives[qsizetype(random() % dives.size())];
+                const QByteArray bytes = QByteArray("photo ") + QByteArray::number(step);
+                run(api->uploadDiveMedia(token, bytes, QStringLiteral("image/jpeg"), id, QStringLiteral("p.jpg")));
+                ++photos[id];
+            }
+        } catch (const std::exception &e) {
+            // The server's answer to a read after a write may fail; the write is kept.
+            ADD_FAILURE() << "step " << step << ": " << e.what();
+        }
+    }
+
+    server->clearScripts();
+    for (int round = 0; round < 5 && offline->pendingCount() > 0; ++round)
+        run(api->listDives(token));
+    ASSERT_EQ(offline->pendingCount(), 0);
+
+    const DiveListResult all = run(api->listDives(token, 500));
+    std::set<QString> onServer;
+    for (const DiveListItem &dive : all.items)
+        onServer.insert(dive.id);
+    EXPECT_EQ(onServer, std::set<QString>(dives.begin(), dives.end()));
+    EXPECT_EQ(all.total, dives.size());
+    for (const QString &id : dives) {
+        const std::optional<DiveDetail> dive = serverDive(id);
+        ASSERT_TRUE(dive) << id.toStdString();
+        const auto wanted = category.find(id);
+        EXPECT_EQ(dive->categoryId, wanted == category.end() ? std::nullopt : std::optional(wanted->second));
+        EXPECT_EQ(linkedMedia(id), size_t(photos[id])) << id.toStdString();
+    }
+}
