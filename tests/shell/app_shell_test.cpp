@@ -46,7 +46,11 @@ protected:
 
     void TearDown() override
     {
-        QTest::qWait(150); // lets requests still on the way (the ping, the profile patch) finish
+        // Lets requests still on the way (the ping, the profile patch) finish
+        // before the client goes away.
+        if (expectPing)
+            waitUntil([&] { return heartbeats() >= 1; });
+        QTest::qWait(300);
         window.reset();
         QTest::qWait(0);
         setLeaveAppHandler({});
@@ -98,6 +102,7 @@ protected:
     size_t heartbeats() const { return server->requests("POST", "/me/activity/heartbeat").size(); }
 
     TempSettings temp;
+    bool expectPing = true;
     int quits = 0;
     std::unique_ptr<QWidget> window;
     AppShell *shell = nullptr;
@@ -200,6 +205,7 @@ TEST_F(AppShellTest, SigningOutOnTheTermsPageEndsTheStepsThere)
 {
     Session session = signIn();
     session.termsOk = false;
+    expectPing = false;
     open(session);
     QSignalSpy signOut(shell, &AppShell::signOutRequested);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-terms")); })) << "the terms come first";
@@ -257,4 +263,34 @@ TEST_F(AppShellTest, WizardRunsUntilAnsweredAndItsImportAnswerOpensTheImport)
     press(QStringLiteral("placeholder-done"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-computer-import")); }));
     EXPECT_TRUE(IntentStore(session.userId).load().done);
+}
+
+TEST_F(AppShellTest, LogbookMountsLateAndStaysAliveBehindTheGlobe)
+{
+    open(returningSession(), {900, 700});
+    press(QStringLiteral("nav-log"));
+    QWidget *logbook = window->findChild<QWidget *>(QStringLiteral("placeholder-logbook"));
+    ASSERT_TRUE(logbook) << "built on the first visit";
+    EXPECT_FALSE(logbook->isVisible()) << "not in the frame in which the globe starts to shrink";
+    ASSERT_TRUE(waitUntil([&] { return logbook->isVisible(); }));
+    QWidget *globe = window->findChild<QWidget *>(QStringLiteral("globe-yield-slot"));
+    EXPECT_TRUE(waitUntil([&] { return globe->height() >= 160 && globe->height() <= 248; }));
+
+    press(QStringLiteral("nav-globe"));
+    EXPECT_FALSE(logbook->isVisible());
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("placeholder-logbook")), logbook) << "kept, not rebuilt";
+
+    shell->setAnimationsEnabled(false);
+    press(QStringLiteral("nav-log"));
+    EXPECT_TRUE(logbook->isVisible()) << "with animations off it shows at once";
+}
+
+TEST_F(AppShellTest, OfflineBannerFollowsTheEngine)
+{
+    open(returningSession());
+    EXPECT_FALSE(shown(QStringLiteral("offline-banner")));
+    offline->markWaiting();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("offline-banner")); }));
+    offline->markOnline();
+    EXPECT_TRUE(waitUntil([&] { return !shown(QStringLiteral("offline-banner")); }));
 }
