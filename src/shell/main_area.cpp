@@ -1,0 +1,277 @@
+#include "shell/main_area.h"
+
+#include "l10n/ui_copy.h"
+#include "shell/globe_selection.h"
+#include "shell/shell_destinations.h"
+#include "theme/velko_surfaces.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+MainAreaGeometry mainAreaGeometry(
+    ShellBreakpoint breakpoint, int bezelWidth, int bezelHeight, bool hasSelection, bool logMode)
+{
+    MainAreaGeometry g;
+    int reserved = 0;
+    if (breakpoint != ShellBreakpoint::Compact && hasSelection && !logMode)
+        reserved = breakpoint == ShellBreakpoint::Expanded ? 396 : 336;
+    g.available = std::max(0, bezelWidth - reserved);
+    g.isShort = bezelHeight < 520;
+    if (g.isShort)
+        g.headerHeight = logMode ? 52 : 56;
+    else
+        g.headerHeight = logMode ? 80 : (breakpoint == ShellBreakpoint::Compact ? 120 : 124);
+    const double c = std::min(std::max(0, g.available - 16), std::max(0, bezelHeight - g.headerHeight - 8));
+    g.searchWidth = int(std::lround(2 * std::clamp(0.46 * c, 160.0, 460.0)));
+    g.stacked = breakpoint == ShellBreakpoint::Compact || g.isShort;
+    return g;
+}
+
+int globeSlotHeight(ShellBreakpoint breakpoint, int areaHeight, bool logMode, bool panelOpen)
+{
+    const bool wide = breakpoint != ShellBreakpoint::Compact;
+    if (wide && logMode)
+        return int(std::lround(std::clamp(0.38 * areaHeight, 160.0, 248.0)));
+    if (!wide && (logMode || panelOpen))
+        return int(std::lround(0.25 * areaHeight));
+    return areaHeight;
+}
+
+int sidePanelWidth(ShellBreakpoint breakpoint, bool panelOpen)
+{
+    if (!panelOpen || breakpoint == ShellBreakpoint::Compact)
+        return 0;
+    return 16 + (breakpoint == ShellBreakpoint::Expanded ? 380 : 320);
+}
+
+int mainAreaDurationMs(bool animationsOn, bool logMode, bool panelOpen)
+{
+    if (!animationsOn)
+        return 0;
+    if (logMode)
+        return 200;
+    return panelOpen ? 380 : 320;
+}
+
+MainArea::MainArea(ShellDestinations &destinations, HttpKestrovaneApi &api, const Session &session,
+    GlobeSelectionController &selection, GlobeSearchController &search, QWidget *parent)
+    : GlassPanel(10, parent)
+    , m_destinations(destinations)
+    , m_api(api)
+    , m_session(session)
+    , m_selection(selection)
+    , m_title(new QLabel(this))
+    , m_tagline(new QLabel(this))
+    , m_searchBar(new QPushButton(this))
+    , m_globeSlot(new QWidget(this))
+    , m_sideSlot(new QWidget(this))
+    , m_logbookTimer(new QTimer(this))
+    , m_globeAnimation(new QVariantAnimation(this))
+    , m_sideAnimation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("shell-bezel"));
+    setRadii(CornerRadii::all(28));
+    setFill(VelkoSurfaces::of(this).bezelFill);
+    m_title->setObjectName(QStringLiteral("bezel-title"));
+    m_tagline->setObjectName(QStringLiteral("bezel-tagline"));
+    m_searchBar->setObjectName(QStringLiteral("globe-search-bar"));
+    connect(m_searchBar, &QPushButton::clicked, &search, &GlobeSearchController::open);
+
+    m_globeSlot->setObjectName(QStringLiteral("globe-yield-slot"));
+    m_globe = destinations.createGlobePage(api, session);
+    m_globe->setParent(m_globeSlot);
+    m_sideSlot->setObjectName(QStringLiteral("selection-side-slot"));
+    m_sidePanel = destinations.createSelectionPanel(api, session);
+    m_sidePanel->setParent(m_sideSlot);
+    m_belowPanel = destinations.createSelectionPanel(api, session);
+    m_belowPanel->setParent(this);
+    m_belowPanel->setObjectName(QStringLiteral("selection-below-panel"));
+
+    m_logbookTimer->setSingleShot(true);
+    m_logbookTimer->setInterval(200);
+    connect(m_logbookTimer, &QTimer::timeout, this, [this] {
+        m_logbookReady = true;
+        relayout();
+    });
+    for (QVariantAnimation *animation : {m_globeAnimation, m_sideAnimation})
+        animation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_globeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_globeFraction = value.toDouble();
+        relayout();
+    });
+    connect(m_sideAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_sideWidth = value.toInt();
+        relayout();
+    });
+    connect(&m_selection, &GlobeSelectionController::changed, this, [this] { update(true); });
+    retranslate();
+    update(false);
+}
+
+void MainArea::setBreakpoint(ShellBreakpoint breakpoint)
+{
+    if (breakpoint == m_breakpoint)
+        return;
+    m_breakpoint = breakpoint;
+    update(false);
+}
+
+void MainArea::setLogMode(bool logMode)
+{
+    if (logMode == m_logMode)
+        return;
+    m_logMode = logMode;
+    if (logMode)
+        armLogbook();
+    update(true);
+}
+
+void MainArea::setAnimationsEnabled(bool on)
+{
+    m_animations = on;
+}
+
+void MainArea::scrollLogbookToTop()
+{
+    if (m_logbook)
+        m_destinations.scrollLogbookToTop(m_logbook);
+}
+
+void MainArea::armLogbook()
+{
+    if (!m_logbook) {
+        m_logbook = m_destinations.createLogbookPage(m_api, m_session);
+        m_logbook->setParent(this);
+        m_logbook->setObjectName(
+            m_logbook->objectName().isEmpty() ? QStringLiteral("logbook") : m_logbook->objectName());
+    }
+    // Building the list waits until the globe has started to shrink.
+    m_logbookTimer->stop();
+    m_logbookReady = !m_animations;
+    if (m_animations)
+        m_logbookTimer->start();
+}
+
+void MainArea::update(bool animate)
+{
+    const bool panelOpen = m_selection.hasSelection() && !m_logMode;
+    const int duration = animate ? mainAreaDurationMs(m_animations, m_logMode, panelOpen) : 0;
+    const int areaHeight = std::max(1,
+        height()
+            - mainAreaGeometry(m_breakpoint, width(), height(), m_selection.hasSelection(), m_logMode).headerHeight);
+    const double globeTarget = double(globeSlotHeight(m_breakpoint, areaHeight, m_logMode, panelOpen)) / areaHeight;
+    const int sideTarget = sidePanelWidth(m_breakpoint, panelOpen);
+    m_globeAnimation->stop();
+    m_sideAnimation->stop();
+    if (duration == 0) {
+        m_globeFraction = globeTarget;
+        m_sideWidth = sideTarget;
+    } else {
+        m_globeAnimation->setDuration(duration);
+        m_globeAnimation->setStartValue(m_globeFraction);
+        m_globeAnimation->setEndValue(globeTarget);
+        m_globeAnimation->start();
+        m_sideAnimation->setDuration(duration);
+        m_sideAnimation->setStartValue(m_sideWidth);
+        m_sideAnimation->setEndValue(sideTarget);
+        m_sideAnimation->start();
+    }
+    relayout();
+}
+
+void MainArea::relayout()
+{
+    const int w = width();
+    const int h = height();
+    const bool panelOpen = m_selection.hasSelection() && !m_logMode;
+    const MainAreaGeometry g = mainAreaGeometry(m_breakpoint, w, h, m_selection.hasSelection(), m_logMode);
+
+    // Header.
+    m_tagline->setVisible(!g.isShort);
+    QFont title = m_title->font();
+    title.setBold(true);
+    title.setPixelSize(g.isShort ? 16 : 24);
+    m_title->setFont(title);
+    m_searchBar->setVisible(!m_logMode);
+    const int titleHeight = m_title->sizeHint().height();
+    const int taglineHeight = g.isShort ? 0 : m_tagline->sizeHint().height();
+    if (g.stacked) {
+        m_title->setGeometry(16, 8, std::max(0, w - 32), titleHeight);
+        m_tagline->setGeometry(16, 8 + titleHeight, std::max(0, w - 32), taglineHeight);
+        const int searchWidth = std::min(g.searchWidth, std::max(0, w - 32));
+        m_searchBar->setGeometry(
+            (w - searchWidth) / 2, 8 + titleHeight + taglineHeight + (g.isShort ? 8 : 12), searchWidth, 40);
+    } else {
+        const int a = g.available;
+        const int value = a > 0 ? std::clamp(g.searchWidth, 160, std::max(a, 160)) : g.searchWidth;
+        const int left = std::max(0, (a - value) / 2);
+        const bool showHeading = m_logMode || left > 148;
+        m_title->setVisible(showHeading);
+        m_tagline->setVisible(showHeading && !g.isShort);
+        const int headingWidth = std::max(0, m_logMode ? a - 48 : left - 36);
+        m_title->setGeometry(24, 16, headingWidth, titleHeight);
+        m_tagline->setGeometry(24, 16 + titleHeight, headingWidth, taglineHeight);
+        m_searchBar->setGeometry(left, 16, value, 44);
+    }
+    if (g.stacked)
+        m_title->setVisible(true);
+
+    // The area below the header.
+    const int top = g.headerHeight;
+    const int areaHeight = std::max(0, h - top);
+    const int columnWidth = std::max(0, w - m_sideWidth);
+    const int globeHeight = int(std::lround(m_globeFraction * areaHeight));
+    m_globeSlot->setGeometry(0, top, columnWidth, globeHeight);
+    m_globe->setGeometry(0, 0, columnWidth, globeHeight);
+    m_globe->setVisible(globeHeight > 0);
+
+    if (m_logbook) {
+        const bool show = m_logMode && m_logbookReady;
+        // Kept alive behind the globe: not painted, not clickable, out of the focus chain.
+        m_logbook->setVisible(show);
+        if (show)
+            m_logbook->setGeometry(0, top + globeHeight, columnWidth, std::max(0, areaHeight - globeHeight));
+    }
+
+    const bool below = m_breakpoint == ShellBreakpoint::Compact && panelOpen;
+    m_belowPanel->setVisible(below);
+    if (below)
+        m_belowPanel->setGeometry(
+            12, top + globeHeight + 8, std::max(0, w - 24), std::max(0, areaHeight - globeHeight - 24));
+
+    m_sideSlot->setGeometry(columnWidth, top, m_sideWidth, areaHeight);
+    m_sideSlot->setVisible(m_sideWidth > 0);
+    const int target = sidePanelWidth(m_breakpoint, panelOpen);
+    const int panelWidth = std::max(0, (target > 0 ? target : m_sideWidth) - 16);
+    m_sidePanel->setGeometry(0, 0, panelWidth, std::max(0, areaHeight - 16));
+}
+
+void MainArea::resizeEvent(QResizeEvent *event)
+{
+    GlassPanel::resizeEvent(event);
+    update(false);
+}
+
+void MainArea::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    if (event->type() == QEvent::PaletteChange)
+        setFill(VelkoSurfaces::of(this).bezelFill);
+    GlassPanel::changeEvent(event);
+}
+
+void MainArea::retranslate()
+{
+    m_title->setText(UiCopy::t("globeDiveSites"));
+    m_tagline->setText(UiCopy::t("globeTagline"));
+    m_searchBar->setText(UiCopy::t("search"));
+    m_searchBar->setAccessibleName(UiCopy::t("search"));
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "api/session.h"
+#include "data/onboarding_stores.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class GlobeSelectionController;
+class HttpKestrovaneApi;
+class QWidget;
+
+// What the signed-in shell opens and shows but does not build itself: the
+// pages and sheets of the features. Each feature plugs its real page in here;
+// the shell only calls these. Every opener takes the widget it opens from
+// (its window's overlay layer is used) and completes when the page closes.
+class ShellDestinations
+{
+public:
+    virtual ~ShellDestinations() = default;
+
+    // The pages of the main area, built once per shell and owned by it.
+    virtual QWidget *createGlobePage(HttpKestrovaneApi &api, const Session &session) = 0;
+    virtual QWidget *createLogbookPage(HttpKestrovaneApi &api, const Session &session) = 0;
+    // Scrolls the logbook page's list to its top.
+    virtual void scrollLogbookToTop(QWidget *logbookPage) = 0;
+    virtual QWidget *createSelectionPanel(HttpKestrovaneApi &api, const Session &session) = 0;
+
+    // Editors: true when something was saved.
+    virtual QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session,
+        std::optional<QString> siteId, std::optional<QString> siteLabel)
+        = 0;
+    virtual QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    virtual QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    virtual QCoro::Task<void> openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    virtual QCoro::Task<void> openAccountSheet(QWidget *context, HttpKestrovaneApi &api, Session session,
+        std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut)
+        = 0;
+    virtual QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    virtual void openSearchPalette(QWidget *context) = 0;
+
+    // The after-login steps.
+    // The updated session after acceptance, nothing when the user signed out instead.
+    virtual QCoro::Task<std::optional<Session>> openTermsPage(QWidget *context, HttpKestrovaneApi &api, Session session)
+        = 0;
+    // True when the user stepped past the last card, false on skip, nothing when dismissed.
+    virtual QCoro::Task<std::optional<bool>> openSpotlight(QWidget *context, SpotlightDeck deck) = 0;
+    // The chosen answers marked done, or nothing when dismissed.
+    virtual QCoro::Task<std::optional<IntentPrefs>> openIntentWizard(QWidget *context, IntentPrefs current) = 0;
+
+    // The notification and celebration layers that wrap the shell's page:
+    // each takes the page and gives the widget to show (the page itself when
+    // it adds nothing). The inbox bell of the shell's header, or nullptr.
+    virtual QWidget *wrapInHosts(QWidget *page, HttpKestrovaneApi &api, const Session &session) = 0;
+    virtual QWidget *createInboxBell() = 0;
+};
+
+// Plain placeholder pages for all of the above, until the features exist.
+// Each opens a small titled overlay, keyed "placeholder-" followed by its
+// name, with a button keyed "placeholder-done" that closes it with the
+// success answer and a close button that dismisses it.
+class PlaceholderDestinations : public ShellDestinations
+{
+public:
+    QWidget *createGlobePage(HttpKestrovaneApi &api, const Session &session) override;
+    QWidget *createLogbookPage(HttpKestrovaneApi &api, const Session &session) override;
+    void scrollLogbookToTop(QWidget *logbookPage) override;
+    QWidget *createSelectionPanel(HttpKestrovaneApi &api, const Session &session) override;
+    QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session,
+        std::optional<QString> siteId, std::optional<QString> siteLabel) override;
+    QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<void> openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<void> openAccountSheet(QWidget *context, HttpKestrovaneApi &api, Session session,
+        std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut) override;
+    QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    void openSearchPalette(QWidget *context) override;
+    QCoro::Task<std::optional<Session>> openTermsPage(
+        QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<std::optional<bool>> openSpotlight(QWidget *context, SpotlightDeck deck) override;
+    QCoro::Task<std::optional<IntentPrefs>> openIntentWizard(QWidget *context, IntentPrefs current) override;
+    QWidget *wrapInHosts(QWidget *page, HttpKestrovaneApi &api, const Session &session) override;
+    QWidget *createInboxBell() override;
+
+    int logbookScrolls() const { return m_logbookScrolls; }
+
+private:
+    int m_logbookScrolls = 0;
+};

@@ -1,0 +1,190 @@
+#include "widgets/editor_sheet.h"
+
+#include "l10n/ui_copy.h"
+#include "theme/theme_controller.h"
+#include "theme/velko_surfaces.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr char16_t kCloseIcon = 0xe5cd;
+constexpr int kMinimumSheetRoom = 120;
+} // namespace
+
+int editorSheetWidthLimit(int windowWidth, std::optional<int> maxWidth)
+{
+    if (maxWidth)
+        return *maxWidth;
+    if (windowWidth >= 1100)
+        return int(std::lround(0.75 * windowWidth));
+    return 640;
+}
+
+OverlayOptions editorSheetOptions(int windowWidth, std::optional<int> maxWidth)
+{
+    OverlayOptions options = OverlayOptions::sheet(editorSheetWidthLimit(windowWidth, maxWidth));
+    options.scrim = QColor(0, 0, 0, 115); // black at 45 %
+    return options;
+}
+
+int keyboardInset()
+{
+    const QInputMethod *input = QGuiApplication::inputMethod();
+    if (!input || !input->isVisible())
+        return 0;
+    return std::max(0, int(std::ceil(input->keyboardRectangle().height())));
+}
+
+KeyboardSheet::KeyboardSheet(
+    QWidget *child, std::optional<double> heightFactor, std::optional<double> maxHeightFactor, QWidget *parent)
+    : QWidget(parent)
+    , m_child(child)
+    , m_heightFactor(heightFactor)
+    , m_maxHeightFactor(maxHeightFactor)
+{
+    setObjectName(QStringLiteral("keyboard-sheet"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+}
+
+std::optional<int> KeyboardSheet::sheetHeight(int windowHeight, int inset, std::optional<double> heightFactor,
+    std::optional<double> maxHeightFactor, int childHeight)
+{
+    const int available = std::max(windowHeight - inset, kMinimumSheetRoom);
+    if (heightFactor)
+        return std::min(int(std::lround(windowHeight * *heightFactor)), available) + inset;
+    if (maxHeightFactor)
+        return std::min({childHeight, int(std::lround(windowHeight * *maxHeightFactor)), available}) + inset;
+    return std::nullopt;
+}
+
+int KeyboardSheet::heightForWidth(int width) const
+{
+    const int inset = keyboardInset();
+    const int childHeight
+        = m_child->hasHeightForWidth() ? m_child->heightForWidth(width) : m_child->sizeHint().height();
+    const std::optional<int> fixed
+        = sheetHeight(window()->height(), inset, m_heightFactor, m_maxHeightFactor, std::max(childHeight, 0));
+    return fixed ? *fixed : std::max(childHeight, 0) + inset;
+}
+
+QSize KeyboardSheet::sizeHint() const
+{
+    const int width = m_child->sizeHint().width();
+    return {width, heightForWidth(width)};
+}
+
+void KeyboardSheet::keyPressEvent(QKeyEvent *event)
+{
+    // Paging keys the content did not use stop here: the screen behind a
+    // modal sheet never scrolls.
+    if ((event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QWidget *editorSheetChrome(QWidget *child, const QString &key, const QString &panelKey)
+{
+    auto *outer = new QWidget;
+    outer->setObjectName(key);
+    auto *layout = new QVBoxLayout(outer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new GlassPanel(12, outer);
+    panel->setObjectName(panelKey);
+    panel->setRadii({28, 28, 0, 0});
+    panel->setFill(VelkoSurfaces::of(outer).bezelFill);
+    auto *inner = new QVBoxLayout(panel);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(child);
+    layout->addWidget(panel);
+    return outer;
+}
+
+QColor overlayGlassFill(const QWidget *context)
+{
+    const ThemeController *theme = ThemeScope::maybeOf(context);
+    const bool dark = theme && theme->brightness() == Brightness::Dark;
+    return dark ? QColor::fromRgba(0xCC101E2C) : QColor::fromRgba(0xCCF7FBFF);
+}
+
+OverlayOptions overlayGlassOptions()
+{
+    OverlayOptions options = OverlayOptions::page();
+    options.scrim = QColor(0, 0, 0, 66); // black at 26 %
+    return options;
+}
+
+OverlayGlassFrame::OverlayGlassFrame(
+    QWidget *child, const QString &key, std::optional<QColor> color, qreal sigma, QWidget *parent)
+    : QWidget(parent)
+    , m_panel(new GlassPanel(sigma, this))
+    , m_color(color)
+{
+    m_panel->setObjectName(key);
+    m_panel->setRadii(CornerRadii::all(28));
+    auto *layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    m_panel->setFill(m_color.value_or(overlayGlassFill(this)));
+}
+
+int OverlayGlassFrame::panelWidth(int frameWidth)
+{
+    if (frameWidth < 720)
+        return std::max(0, frameWidth - 24);
+    const int target = std::max(int(std::lround(0.7 * frameWidth)), 280);
+    return std::min(target, frameWidth);
+}
+
+void OverlayGlassFrame::resizeEvent(QResizeEvent *event)
+{
+    const int w = width();
+    const int panelW = panelWidth(w);
+    m_panel->setGeometry((w - panelW) / 2, 8, panelW, std::max(0, height() - 8 - 12));
+    QWidget::resizeEvent(event);
+}
+
+void OverlayGlassFrame::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange && !m_color)
+        m_panel->setFill(overlayGlassFill(this));
+    QWidget::changeEvent(event);
+}
+
+VelkoSheetCloseButton::VelkoSheetCloseButton(const QString &closeKey, std::function<void()> onPressed, QWidget *parent)
+    : IconButton(kCloseIcon, 8, parent)
+    , m_onPressed(std::move(onPressed))
+{
+    setObjectName(closeKey.isEmpty() ? QStringLiteral("sheet-close") : closeKey);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_onPressed)
+            m_onPressed();
+        else
+            OverlayHost::close(this);
+    });
+    retranslate();
+}
+
+void VelkoSheetCloseButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    IconButton::changeEvent(event);
+}
+
+void VelkoSheetCloseButton::retranslate()
+{
+    setToolTip(UiCopy::t("close"));
+    setAccessibleName(UiCopy::t("close"));
+}

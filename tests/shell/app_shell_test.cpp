@@ -1,0 +1,296 @@
+// The signed-in shell: its layouts by window size, its shortcuts and back
+// action, and the steps it runs after each sign-in, driven through the real
+// widgets with the placeholder pages of the features behind it.
+
+#include "data/onboarding_stores.h"
+#include "l10n/ui_copy.h"
+#include "shell/app_shell.h"
+#include "shell/exit_guard.h"
+#include "shell/globe_selection.h"
+#include "shell/overlay_host.h"
+#include "shell/shell_destinations.h"
+#include "support/local_server.h"
+#include "support/temp_settings.h"
+#include "support/ui_test.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList navLabels(QWidget *container)
+{
+    QStringList labels;
+    for (const char *id : {"globe", "log", "new-dive", "new-site", "new-buddy", "more"}) {
+        auto *button = container->findChild<QAbstractButton *>(QStringLiteral("nav-") + QLatin1String(id));
+        labels.append(button ? button->text() : QStringLiteral("<missing>"));
+    }
+    return labels;
+}
+
+} // namespace
+
+class AppShellTest : public LocalServerTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalServerTest::SetUp();
+        UiCopy::bind(QStringLiteral("en"));
+        setLeaveAppHandler([this] { ++quits; });
+    }
+
+    void TearDown() override
+    {
+        // Lets requests still on the way (the ping, the profile patch) finish
+        // before the client goes away.
+        if (expectPing)
+            waitUntil([&] { return heartbeats() >= 1; });
+        QTest::qWait(300);
+        window.reset();
+        QTest::qWait(0);
+        setLeaveAppHandler({});
+        LocalServerTest::TearDown();
+    }
+
+    // A user who has seen the tour and answered the wizard.
+    static void markReturning(const QString &userId)
+    {
+        SpotlightStore(userId).mark();
+        IntentStore(userId).save({.done = true});
+    }
+
+    Session returningSession()
+    {
+        Session session = signIn();
+        markReturning(session.userId.value_or(QString()));
+        return session;
+    }
+
+    void open(Session session, QSize size = {1200, 800})
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        shell = new AppShell({.api = *api, .offline = *offline, .destinations = nullptr}, std::move(session));
+        layout->addWidget(shell);
+        host = new OverlayHost(window.get());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    QWidget *shown(const QString &name) const
+    {
+        for (QWidget *widget : window->findChildren<QWidget *>(name))
+            if (widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+
+    void press(const QString &name)
+    {
+        QWidget *button = shown(name);
+        ASSERT_TRUE(button) << name.toStdString();
+        clickOn(window.get(), centreOf(window.get(), button));
+    }
+
+    size_t heartbeats() const { return server->requests("POST", "/me/activity/heartbeat").size(); }
+
+    TempSettings temp;
+    bool expectPing = true;
+    int quits = 0;
+    std::unique_ptr<QWidget> window;
+    AppShell *shell = nullptr;
+    OverlayHost *host = nullptr;
+};
+
+TEST_F(AppShellTest, WidthChoosesRailOrTopAndBottomBars)
+{
+    open(returningSession());
+    struct Case
+    {
+        int width;
+        ShellBreakpoint breakpoint;
+    };
+    for (const Case c : {Case{1100, ShellBreakpoint::Expanded}, Case{1099, ShellBreakpoint::Medium},
+             Case{720, ShellBreakpoint::Medium}, Case{719, ShellBreakpoint::Compact}}) {
+        SCOPED_TRACE(c.width);
+        window->resize(c.width, 800);
+        ASSERT_TRUE(waitUntil([&] { return shell->breakpoint() == c.breakpoint; }));
+        QWidget *rail = shown(QStringLiteral("shell-rail"));
+        QWidget *bottom = shown(QStringLiteral("shell-bottom-nav"));
+        if (c.breakpoint == ShellBreakpoint::Expanded) {
+            ASSERT_TRUE(rail);
+            EXPECT_FALSE(bottom);
+            EXPECT_FALSE(shown(QStringLiteral("shell-top-bar")));
+            EXPECT_EQ(navLabels(rail).join(u", "), "Globe, Logbook, New dive, New dive site, New buddy, More");
+            EXPECT_EQ(rail->width(), 232);
+        } else {
+            EXPECT_FALSE(rail);
+            ASSERT_TRUE(bottom);
+            EXPECT_TRUE(shown(QStringLiteral("shell-top-bar")));
+            EXPECT_EQ(navLabels(bottom).join(u", "), "Globe, Logbook, Dive, Site, Buddy, More");
+            EXPECT_EQ(bottom->height(), 64);
+        }
+    }
+
+    window->resize(900, 519);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("shell-bottom-nav"))->height() == 52; }))
+        << "a window under 520 high gets the short bottom bar";
+    window->resize(900, 520);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("shell-bottom-nav"))->height() == 64; }));
+}
+
+TEST_F(AppShellTest, CtrlKInASheetFieldOpensThePaletteAndLeavesTheTextAlone)
+{
+    open(returningSession());
+    press(QStringLiteral("nav-new-dive"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-new-dive")); }));
+    auto *field
+        = shown(QStringLiteral("placeholder-new-dive"))->findChild<QLineEdit *>(QStringLiteral("placeholder-field"));
+    ASSERT_TRUE(field);
+    clickOn(window.get(), centreOf(window.get(), field));
+    QTest::keyClicks(field, QStringLiteral("reef"));
+    ASSERT_EQ(field->text(), QStringLiteral("reef"));
+    ASSERT_TRUE(field->hasFocus());
+
+    pressKey(window.get(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-search-palette")); }));
+    EXPECT_EQ(field->text(), QStringLiteral("reef")) << "the line edit's own Ctrl+K (delete to end) did not run";
+
+    // Meta+K does the same from the shell itself.
+    host->back();
+    host->back();
+    ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
+    pressKey(window.get(), Qt::Key_K, Qt::MetaModifier);
+    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-search-palette")); }));
+}
+
+TEST_F(AppShellTest, BackClearsTheSelectionFirstAndThenAsksToExit)
+{
+    open(returningSession());
+    shell->selection().select({QStringLiteral("site-1"), QStringLiteral("Blue Hole")});
+    host->back();
+    QTest::qWait(30);
+    EXPECT_FALSE(shell->selection().hasSelection());
+    EXPECT_FALSE(shown(QStringLiteral("exit-app-dialog"))) << "the back action only cleared the selection";
+
+    host->back();
+    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("exit-app-dialog")); }));
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(AppShellTest, EscapeAndGlobeTapClearTheSelectionAndLogbookTapScrollsToTop)
+{
+    open(returningSession());
+    shell->selection().select({QStringLiteral("site-1"), QStringLiteral("Blue Hole")});
+    pressKey(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !shell->selection().hasSelection(); }));
+
+    shell->selection().select({QStringLiteral("site-1"), QStringLiteral("Blue Hole")});
+    press(QStringLiteral("nav-globe"));
+    EXPECT_TRUE(waitUntil([&] { return !shell->selection().hasSelection(); }));
+
+    press(QStringLiteral("nav-log"));
+    EXPECT_EQ(shell->destination(), ShellDestination::Log);
+    EXPECT_TRUE(shell->selection().logMode());
+}
+
+TEST_F(AppShellTest, SigningOutOnTheTermsPageEndsTheStepsThere)
+{
+    Session session = signIn();
+    session.termsOk = false;
+    expectPing = false;
+    open(session);
+    QSignalSpy signOut(shell, &AppShell::signOutRequested);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-terms")); })) << "the terms come first";
+    EXPECT_EQ(host->count(), 1);
+    press(QStringLiteral("placeholder-sign-out"));
+    ASSERT_TRUE(waitUntil([&] { return signOut.count() == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(heartbeats(), 0u) << "no activity ping after signing out";
+    EXPECT_FALSE(shown(QStringLiteral("placeholder-spotlight")));
+    EXPECT_FALSE(shown(QStringLiteral("placeholder-intent-wizard")));
+}
+
+TEST_F(AppShellTest, AcceptedTermsGoOnToThePingAndTheSteps)
+{
+    Session session = returningSession();
+    session.termsOk = false;
+    open(session);
+    std::optional<Session> changed;
+    QObject::connect(shell, &AppShell::sessionChanged, shell, [&](const Session &s) { changed = s; });
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-terms")); }));
+    press(QStringLiteral("placeholder-done"));
+    ASSERT_TRUE(waitUntil([&] { return changed.has_value(); }));
+    EXPECT_TRUE(changed->termsOk);
+    EXPECT_TRUE(waitUntil([&] { return heartbeats() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(host->count(), 0) << "a returning user sees neither tour nor wizard";
+}
+
+TEST_F(AppShellTest, FirstRunTourOpensTheNewDiveEditorAndNoWizard)
+{
+    const Session session = signIn();
+    open(session);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-spotlight")); }));
+    EXPECT_TRUE(waitUntil([&] { return heartbeats() == 1; })) << "the ping runs beside the tour";
+    press(QStringLiteral("placeholder-done"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-new-dive")); }));
+    EXPECT_TRUE(waitUntil([&] { return server->requests("PATCH", "/me/profile").size() == 1; }))
+        << "the default log level is set to basic";
+    press(QStringLiteral("placeholder-close"));
+    ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
+    QTest::qWait(50);
+    EXPECT_FALSE(shown(QStringLiteral("placeholder-intent-wizard"))) << "the tour seeded the answers";
+    EXPECT_TRUE(SpotlightStore(session.userId).load().has_value());
+    EXPECT_TRUE(IntentStore(session.userId).load().done);
+}
+
+TEST_F(AppShellTest, WizardRunsUntilAnsweredAndItsImportAnswerOpensTheImport)
+{
+    const Session session = signIn();
+    SpotlightStore(session.userId).mark();
+    IntentStore(session.userId).save({.next = QStringLiteral("import")});
+    open(session);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-intent-wizard")); }));
+    EXPECT_FALSE(shown(QStringLiteral("placeholder-spotlight"))) << "no news: no tour for a returning user";
+    press(QStringLiteral("placeholder-done"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-computer-import")); }));
+    EXPECT_TRUE(IntentStore(session.userId).load().done);
+}
+
+TEST_F(AppShellTest, LogbookMountsLateAndStaysAliveBehindTheGlobe)
+{
+    open(returningSession(), {900, 700});
+    press(QStringLiteral("nav-log"));
+    QWidget *logbook = window->findChild<QWidget *>(QStringLiteral("placeholder-logbook"));
+    ASSERT_TRUE(logbook) << "built on the first visit";
+    EXPECT_FALSE(logbook->isVisible()) << "not in the frame in which the globe starts to shrink";
+    ASSERT_TRUE(waitUntil([&] { return logbook->isVisible(); }));
+    QWidget *globe = window->findChild<QWidget *>(QStringLiteral("globe-yield-slot"));
+    EXPECT_TRUE(waitUntil([&] { return globe->height() >= 160 && globe->height() <= 248; }));
+
+    press(QStringLiteral("nav-globe"));
+    EXPECT_FALSE(logbook->isVisible());
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("placeholder-logbook")), logbook) << "kept, not rebuilt";
+
+    shell->setAnimationsEnabled(false);
+    press(QStringLiteral("nav-log"));
+    EXPECT_TRUE(logbook->isVisible()) << "with animations off it shows at once";
+}
+
+TEST_F(AppShellTest, OfflineBannerFollowsTheEngine)
+{
+    open(returningSession());
+    EXPECT_FALSE(shown(QStringLiteral("offline-banner")));
+    offline->markWaiting();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("offline-banner")); }));
+    offline->markOnline();
+    EXPECT_TRUE(waitUntil([&] { return !shown(QStringLiteral("offline-banner")); }));
+}
