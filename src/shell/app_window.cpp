@@ -184,6 +184,8 @@ AppWindow::AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &
     };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppWindow::onApplicationStateChanged);
 
+    // The start link (a join link or a sign-in mail link) is the hub's first.
+    m_links->ensureStarted();
     if (const std::optional<QUrl> &start = m_links->lastLink())
         m_pendingJoinToken = joinTokenFromUri(*start);
 
@@ -418,8 +420,12 @@ QCoro::Task<void> AppWindow::hydrateProfile()
     if (!m_session.accessToken || m_session.accessToken->isEmpty())
         co_return;
     QPointer<AppWindow> self(this);
+    const QString token = *m_session.accessToken;
+    // The profile belongs to the session it was asked for: after a sign-out or
+    // another sign-in meanwhile it is dropped.
+    const auto stillSameSession = [&] { return self && m_session.isSignedIn() && m_session.accessToken == token; };
     try {
-        const ProfileMe profile = co_await m_api.getProfile(*m_session.accessToken);
+        const ProfileMe profile = co_await m_api.getProfile(token);
         if (!self)
             co_return;
         if (m_languages.isExplicit()) {
@@ -429,7 +435,7 @@ QCoro::Task<void> AppWindow::hydrateProfile()
                 ProfilePatch patch;
                 patch.locale = code;
                 try {
-                    co_await m_api.patchProfile(*m_session.accessToken, patch);
+                    co_await m_api.patchProfile(token, patch);
                 } catch (...) { }
                 if (!self)
                     co_return;
@@ -437,7 +443,7 @@ QCoro::Task<void> AppWindow::hydrateProfile()
         } else {
             m_languages.applyFromProfile(profile.locale);
         }
-        if (!m_session.isSignedIn())
+        if (!stillSameSession())
             co_return;
         m_session = m_session.withProfile(profile);
         emit sessionChanged(m_session);
@@ -480,7 +486,6 @@ void AppWindow::openJoinedGroup(const QString &groupId)
 
 void AppWindow::bindMailLinks()
 {
-    m_links->ensureStarted();
     connect(m_links, &AppLinksHub::linkReceived, this, [this](const QUrl &link) { acceptMailUri(link); });
     acceptMailUri(m_links->lastLink());
 }

@@ -2,6 +2,7 @@
 
 #include "api/client_update.h"
 #include "api/session.h"
+#include "auth/session_store.h"
 #include "l10n/language_controller.h"
 #include "theme/theme_controller.h"
 
@@ -26,7 +27,6 @@ class QLabel;
 class QPushButton;
 class QSettings;
 class QVBoxLayout;
-class SessionStore;
 
 // What the signed-in home is built with. The shell follows later changes of
 // the session through AppWindow::sessionChanged.

@@ -1,6 +1,7 @@
 #include "auth/app_links_hub.h"
 #include "auth/session_store.h"
 #include "crypto.h"
+#include "data/format.h"
 #include "l10n/ui_copy.h"
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -30,7 +32,8 @@ public:
 class TestLinks : public AppLinkListener
 {
 public:
-    std::optional<QUrl> initialLink() const override { return std::nullopt; }
+    std::optional<QUrl> initialLink() const override { return start; }
+    std::optional<QUrl> start;
     void send(const QUrl &link) { emit linkArrived(link); }
 };
 
@@ -40,13 +43,22 @@ protected:
     void SetUp() override
     {
         LocalServerTest::SetUp();
+        setSystemLocaleNameSource([] { return QStringLiteral("en_GB.UTF-8"); });
         offline->setOfflineBase(m_dir.filePath(QStringLiteral("offline")));
         hub.setListener(&links);
     }
     void TearDown() override
     {
+        // Requests still under way (preferences, profile) finish first: a
+        // coroutine whose reply goes away with the server would never end.
+        size_t seen = 0;
+        do {
+            seen = server->requestLog().size();
+            QTest::qWait(150);
+        } while (server->requestLog().size() != seen);
         window.reset();
         QTest::qWait(0);
+        setSystemLocaleNameSource(nullptr);
         LocalServerTest::TearDown();
     }
 
@@ -60,7 +72,7 @@ protected:
 
     bool waitForHome(AppWindow::Home home)
     {
-        return waitUntil([&] { return window->home() == home; });
+        return waitUntil([&] { return window->home() == home; }, 15000);
     }
 
     Session cachedSession()
@@ -274,4 +286,43 @@ TEST(LoginPageTexts, TheOtherMethodsAreNamedInOrder)
         QStringLiteral("Sent (lokaal: 127.0.0.1:8025)."));
     EXPECT_EQ(LoginPage::mailCodeInfo(QStringLiteral("Sent."), QStringLiteral("https://api.example.com")),
         QStringLiteral("Sent."));
+}
+
+TEST_F(AppRootTest, SignUpChecksTheRepeatAndTheTermsBeforeSending)
+{
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    click("auth-mode-toggle");
+    ASSERT_TRUE(waitUntil([&] { return find<QPushButton>("register-button") != nullptr; }));
+    EXPECT_FALSE(find<QPushButton>("login-forgot")->isVisible());
+    typeInto("email-field", QStringLiteral("new@example.test"));
+    typeInto("password-field", QStringLiteral("first password"));
+    typeInto("password-confirm-field", QStringLiteral("other password"));
+    click("register-button");
+    auto *error = find<QLabel>("login-error");
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->text(), QStringLiteral("The passwords do not match."));
+
+    find<QLineEdit>("password-confirm-field")->clear();
+    typeInto("password-confirm-field", QStringLiteral("first password"));
+    click("register-button");
+    EXPECT_TRUE(waitUntil([&] { return error->text() == QStringLiteral("Accept the terms to create an account."); }));
+    EXPECT_TRUE(server->requests("POST", "/auth/register").empty());
+}
+
+TEST_F(AppRootTest, TheJoinLinkOfTheStartIsAcceptedOnceAfterSignIn)
+{
+    links.start = QUrl(QStringLiteral("https://kestrovane.com/j/invite-1"));
+    server->script({.method = "POST", .path = "/me/join/*", .status = 200, .body = R"({"group_id":"g1"})"});
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    EXPECT_TRUE(server->requests("POST", "/me/join/invite-1/accept").empty()) << "nobody to join as yet";
+
+    Session session = signIn();
+    session.groups = true;
+    window->onSignedIn(session);
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("group-home-page") != nullptr; }));
+    window->onShellSessionChanged(session);
+    QTest::qWait(50);
+    EXPECT_EQ(server->requests("POST", "/me/join/invite-1/accept").size(), 1u);
 }

@@ -56,6 +56,8 @@ TEST_F(AppWindowTest, StartsInTheStoredLanguageAndTheme)
     auto *toggle = window.findChild<ThemeToggle *>(QStringLiteral("theme-toggle"));
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Heller Modus"));
+    // The sign-in screen's question to the (absent) server ends before the window goes.
+    QTest::qWait(200);
 }
 
 TEST_F(AppWindowTest, SwitchingLanguageAndThemeRestylesTheOpenWindow)
