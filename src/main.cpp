@@ -2,13 +2,13 @@
 #include "api/http_api.h"
 #include "auth/app_links_hub.h"
 #include "auth/browser_opener.h"
+#include "auth/session_store.h"
 #include "auth/single_instance.h"
 #include "data/format.h"
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
 #include "theme/system_color_scheme.h"
 #include "theme/velko_style.h"
-#include "updates/client_update_checker.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -28,8 +28,7 @@ struct Services
 
 // A second launch hands its link to the running application and quits;
 // otherwise this process becomes the running one and opens the window.
-QCoro::Task<void> start(SingleInstance &instance, Services services, std::unique_ptr<AppWindow> &window,
-                        std::unique_ptr<ClientUpdateChecker> &updates)
+QCoro::Task<void> start(SingleInstance &instance, Services services, std::unique_ptr<AppWindow> &window)
 {
     if (co_await instance.handToRunningInstance()) {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -37,21 +36,21 @@ QCoro::Task<void> start(SingleInstance &instance, Services services, std::unique
     }
     instance.listen(); // without the socket the app still runs, only alone
     AppLinksHub::instance().setListener(&instance);
-    window = std::make_unique<AppWindow>(services.api, services.offline, services.settings);
+    window = std::make_unique<AppWindow>(
+        services.api, services.offline, services.settings, createPersistentSessionStore());
 
     // In the system mode the look follows the desktop's light or dark choice.
     window->theme().setSystemBrightness(services.desktop.brightness());
     QObject::connect(&services.desktop, &SystemColorScheme::brightnessChanged, &window->theme(),
-                     &ThemeController::setSystemBrightness);
+        &ThemeController::setSystemBrightness);
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [w = window.get()] {
         w->show();
         w->raise();
         w->activateWindow();
     });
     window->show();
-    updates = std::make_unique<ClientUpdateChecker>(window.get(), services.api,
+    window->startUpdateChecks(
         AppBuild{QStringLiteral(KESTROVANE_VERSION), parseBuildNumber(QStringLiteral(KESTROVANE_BUILD))});
-    updates->start();
 }
 
 } // namespace
@@ -74,10 +73,8 @@ int main(int argc, char **argv)
     HttpKestrovaneApi api(offline);
     SystemColorScheme desktop;
     std::unique_ptr<AppWindow> window;
-    std::unique_ptr<ClientUpdateChecker> updates;
-    [[maybe_unused]] auto starting = start(instance, Services{settings, api, offline, desktop}, window, updates);
+    [[maybe_unused]] auto starting = start(instance, Services{settings, api, offline, desktop}, window);
     const int status = app.exec();
-    updates.reset();
     window.reset(); // before the services it uses
     return status;
 }

@@ -5,6 +5,7 @@
 #include "api/dive_detail.h"
 #include "api/dive_records.h"
 #include "api/http_client.h"
+#include "api/join_calls.h"
 #include "api/json.h"
 #include "api/dive_profile.h"
 #include "api/dive_social_records.h"
@@ -135,6 +136,11 @@ public:
     QCoro::Task<bool> pushConfigured(QString accessToken);
     // Fire and forget: every failure is swallowed.
     QCoro::Task<void> pingActivity(QString accessToken, QString area, QString platform);
+
+    // ---- Join links (join_calls.cpp) ----
+    // Accepts a group or buddy invitation. 400/404: the invitation is no
+    // longer valid; 403: the server's reason; anything else: the link failed.
+    QCoro::Task<JoinAccept> acceptJoin(QString accessToken, QString joinToken);
 
     // ---- Logbook settings and profile patch ----
     QCoro::Task<LogbookSettings> logbookSettings(QString accessToken);

@@ -157,8 +157,15 @@ QCoro::Task<void> OfflineEngine::attachFileStore(QString key)
 QCoro::Task<void> OfflineEngine::clearAccount()
 {
     const std::shared_ptr<OfflineStore> store = m_store;
-    ++m_storeGeneration; // a running flush must not send what was just thrown away
-    co_await store->clear();
+    if (store->pendingCount() > 0) {
+        // Queued work is the only copy of dives the server has not seen yet:
+        // the account's files stay where they are and are only let go of, so
+        // the next sign-in of the account sends them.
+        install(std::make_shared<MemoryOfflineStore>());
+    } else {
+        ++m_storeGeneration; // a running flush must not send what was just thrown away
+        co_await store->clear();
+    }
     m_accountKey.reset();
     m_link = OfflineLink::Online;
     m_lastError.reset();

@@ -110,8 +110,10 @@ public:
     QCoro::Task<void> setAccount(QString key);
     // Installs the account's file store, loaded from disk, in place of the current one.
     QCoro::Task<void> attachFileStore(QString key);
-    // Sign-out: empties the store (a file store deletes its directory, unsent
-    // work included), forgets the key, link online.
+    // Sign-out: forgets the key and sets the link online. A store without
+    // queued work is emptied (a file store deletes its directory); a store
+    // that still holds unsent work is only detached, its files kept for the
+    // account's next sign-in.
     QCoro::Task<void> clearAccount();
 
     // Queues a new dive: its id is the draft's own or a new UUIDv7. Answers

@@ -1,28 +1,166 @@
 #include "shell/app_window.h"
 
+#include "api/api_exception.h"
+#include "api/failures.h"
+#include "api/http_api.h"
+#include "auth/app_links_hub.h"
+#include "auth/mail_link.h"
+#include "auth/session_store.h"
 #include "data/format.h"
+#include "data/logbook_prefs.h"
+#include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
+#include "offline/offline_engine.h"
+#include "shell/exit_guard.h"
+#include "shell/login_page.h"
+#include "shell/overlay_host.h"
 #include "theme/atmosphere_backdrop.h"
-#include "theme/glass_panel.h"
-#include "theme/language_picker.h"
-#include "theme/theme_toggle.h"
+#include "updates/client_update_checker.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QHBoxLayout>
-#include "shell/exit_guard.h"
-#include "shell/overlay_host.h"
-
 #include <QCloseEvent>
+#include <QEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-AppWindow::AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &settings, QWidget *parent)
+#include <utility>
+
+namespace {
+
+ShellFactory &shellFactory()
+{
+    static ShellFactory factory;
+    return factory;
+}
+
+// A save that may outlive the window: the store is kept alive by the task.
+QCoro::Task<void> saveDetached(std::shared_ptr<SessionStore> store, Session session)
+{
+    try {
+        co_await store->save(std::move(session));
+    } catch (...) {
+        // Without a working credential store the user signs in again next time.
+    }
+}
+
+QCoro::Task<void> setAccountDetached(OfflineEngine &offline, QString key)
+{
+    try {
+        co_await offline.setAccount(std::move(key));
+    } catch (...) { }
+}
+
+QCoro::Task<void> attachDetached(OfflineEngine &offline, QString key)
+{
+    try {
+        co_await offline.attachFileStore(std::move(key));
+    } catch (...) {
+        // The memory store stands in; nothing the user did is lost.
+    }
+}
+
+// The placeholder page of a group that a join link led to.
+QWidget *groupHomePage(const QString &groupId)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("group-home-page"));
+    page->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(groupId, page);
+    label->setObjectName(QStringLiteral("group-home-id"));
+    label->setAlignment(Qt::AlignCenter);
+    auto *close = new QPushButton(UiCopy::t("close"), page);
+    close->setObjectName(QStringLiteral("group-home-close"));
+    close->setAccessibleName(close->text());
+    QObject::connect(close, &QPushButton::clicked, page, [page] { OverlayHost::close(page); });
+    layout->addStretch();
+    layout->addWidget(label);
+    layout->addWidget(close, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+} // namespace
+
+// ---- SignedInFrame ----
+
+SignedInFrame::SignedInFrame(const ShellContext &context, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("app-shell"));
+    m_backdrop = new AtmosphereBackdrop(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch();
+    m_identity = new QLabel(this);
+    m_identity->setObjectName(QStringLiteral("shell-identity"));
+    m_identity->setAlignment(Qt::AlignCenter);
+    QFont big = m_identity->font();
+    big.setPixelSize(24);
+    big.setBold(true);
+    m_identity->setFont(big);
+    m_cacheNote = new QLabel(this);
+    m_cacheNote->setObjectName(QStringLiteral("shell-from-cache"));
+    m_cacheNote->setAlignment(Qt::AlignCenter);
+    m_signOut = new QPushButton(this);
+    m_signOut->setObjectName(QStringLiteral("sign-out-button"));
+    layout->addWidget(m_identity);
+    layout->addWidget(m_cacheNote);
+    layout->addWidget(m_signOut, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    m_backdrop->lower();
+
+    AppWindow *root = &context.root;
+    connect(m_signOut, &QPushButton::clicked, root, [root] { root->signOut(); });
+    connect(root, &AppWindow::sessionChanged, this, &SignedInFrame::showSession);
+    showSession(context.session);
+    retranslate();
+}
+
+void SignedInFrame::showSession(const Session &session)
+{
+    m_identity->setText(session.identityName());
+    m_identity->setAccessibleName(session.identityName());
+    m_cacheNote->setVisible(session.fromCache);
+}
+
+void SignedInFrame::resizeEvent(QResizeEvent *event)
+{
+    m_backdrop->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void SignedInFrame::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void SignedInFrame::retranslate()
+{
+    m_signOut->setText(UiCopy::t("signOut"));
+    m_signOut->setAccessibleName(m_signOut->text());
+    m_cacheNote->setText(AppLocalizations::forLanguage(UiCopy::boundLanguage()).offlineDisconnected());
+}
+
+// ---- AppWindow ----
+
+void AppWindow::setShellFactory(ShellFactory factory)
+{
+    shellFactory() = std::move(factory);
+}
+
+AppWindow::AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &settings,
+    std::unique_ptr<SessionStore> sessions, AppLinksHub *links, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_offline(offline)
     , m_theme(settings)
     , m_languages(settings)
+    , m_sessions(sessions ? std::move(sessions) : std::unique_ptr<SessionStore>(std::make_unique<MemorySessionStore>()))
+    , m_links(links ? links : &AppLinksHub::instance())
 {
     setObjectName(QStringLiteral("app-window"));
     setWindowTitle(QStringLiteral("Kestrovane"));
@@ -34,47 +172,40 @@ AppWindow::AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &
     m_languages.load();
     applyLanguage();
 
-    m_backdrop = new AtmosphereBackdrop(this);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 16);
-    auto *bar = new QHBoxLayout;
-    bar->addStretch();
-    m_languagePicker = new LanguagePicker(m_languages, LanguagePicker::Form::Compact, this);
-    m_themeToggle = new ThemeToggle(m_theme, this);
-    bar->addWidget(m_languagePicker);
-    bar->addWidget(m_themeToggle);
-    layout->addLayout(bar);
-    layout->addStretch();
-
-    m_panel = new GlassPanel(12, this);
-    m_panel->setObjectName(QStringLiteral("app-placeholder-panel"));
-    m_panel->setPadding(QMargins(48, 32, 48, 32));
-    auto *panelLayout = new QVBoxLayout(m_panel);
-    m_placeholder = new QLabel(QStringLiteral("Kestrovane"), m_panel);
-    m_placeholder->setObjectName(QStringLiteral("app-placeholder"));
-    m_placeholder->setAlignment(Qt::AlignCenter);
-    QFont wordmark = m_placeholder->font();
-    wordmark.setPixelSize(32);
-    wordmark.setBold(true);
-    m_placeholder->setFont(wordmark);
-    panelLayout->addWidget(m_placeholder);
-    layout->addWidget(m_panel, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    m_backdrop->lower();
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
     m_overlays = new OverlayHost(this);
+
+    // A session the client remembers (a token refresh) reaches the root here.
+    QPointer<AppWindow> self(this);
+    m_api.onSessionChanged = [self](const Session &session) {
+        if (self)
+            self->takeClientSession(session);
+    };
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppWindow::onApplicationStateChanged);
+
+    // The start link (a join link or a sign-in mail link) is the hub's first.
+    m_links->ensureStarted();
+    if (const std::optional<QUrl> &start = m_links->lastLink())
+        m_pendingJoinToken = joinTokenFromUri(*start);
+
+    showHome();
+    restoreSession();
+    bindMailLinks();
 }
 
 AppWindow::~AppWindow()
 {
+    m_api.onSessionChanged = nullptr;
+    m_updates.reset();
     // The child widgets hold on to the controllers: they go first.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
-void AppWindow::resizeEvent(QResizeEvent *event)
+void AppWindow::startUpdateChecks(const AppBuild &build)
 {
-    m_backdrop->setGeometry(rect());
-    QWidget::resizeEvent(event);
+    m_updates = std::make_unique<ClientUpdateChecker>(this, m_api, build);
+    m_updates->start();
 }
 
 void AppWindow::applyLanguage()
@@ -96,4 +227,345 @@ void AppWindow::closeEvent(QCloseEvent *event)
     // Never close without asking; the answer quits the application.
     event->ignore();
     handleWindowCloseRequest(this);
+}
+
+void AppWindow::showHome()
+{
+    const Home want = m_restoring ? Home::Restoring : (m_session.isSignedIn() ? Home::Shell : Home::SignIn);
+    if (want == m_home && m_homeWidget) {
+        if (want == Home::SignIn && m_login && m_pendingMailToken) {
+            m_login->setMailLink(m_pendingMailKind, m_pendingMailToken);
+            m_pendingMailKind.reset();
+            m_pendingMailToken.reset();
+        }
+        return;
+    }
+    if (m_homeWidget) {
+        // The old home may be the sender of what brought us here (a click).
+        m_layout->removeWidget(m_homeWidget);
+        m_homeWidget->hide();
+        m_homeWidget->deleteLater();
+    }
+    m_home = want;
+    QWidget *home = nullptr;
+    switch (want) {
+    case Home::Restoring: {
+        home = new QWidget(this);
+        home->setObjectName(QStringLiteral("restoring-page"));
+        auto *layout = new QVBoxLayout(home);
+        auto *spinner = new QProgressBar(home);
+        spinner->setObjectName(QStringLiteral("restoring-spinner"));
+        spinner->setAccessibleName(UiCopy::t("busy"));
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setFixedWidth(160);
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+        break;
+    }
+    case Home::SignIn: {
+        auto *login = new LoginPage(m_api, m_theme, m_languages, m_pendingJoinToken);
+        connect(login, &LoginPage::signedIn, this, &AppWindow::onSignedIn);
+        m_login = login;
+        home = new AppExitScope(login, {}, this);
+        break;
+    }
+    case Home::Shell: {
+        const ShellContext context{*this, m_api, m_offline, m_session};
+        home = shellFactory() ? shellFactory()(context) : new SignedInFrame(context);
+        home->setParent(this);
+        break;
+    }
+    }
+    m_homeWidget = home;
+    m_layout->addWidget(home);
+    home->show();
+    home->lower(); // below any overlay that is open
+    if (want == Home::SignIn && m_pendingMailToken) {
+        // Handed over once: a later sign-in screen must not apply it again.
+        m_login->setMailLink(m_pendingMailKind, m_pendingMailToken);
+        m_pendingMailKind.reset();
+        m_pendingMailToken.reset();
+    }
+    emit homeChanged(want);
+}
+
+void AppWindow::takeClientSession(const Session &incoming)
+{
+    // A refresh that completes after sign-out must not sign the user back in.
+    if (!m_session.isSignedIn())
+        return;
+    const Session session = incoming.preservingAvatarFrom(m_session);
+    saveDetached(m_sessions, session);
+    setAccountDetached(m_offline, session.accountKey());
+    m_session = session;
+    if (m_prefs)
+        m_prefs->setSession(session);
+    showHome();
+    emit sessionChanged(m_session);
+}
+
+QCoro::Task<void> AppWindow::restoreSession()
+{
+    QPointer<AppWindow> self(this);
+    std::optional<QString> token;
+    std::optional<Session> snapshot;
+    try {
+        token = co_await m_sessions->readRefreshToken();
+        if (!self)
+            co_return;
+        snapshot = co_await m_sessions->readSnapshot();
+        if (!self)
+            co_return;
+    } catch (...) {
+        if (self) {
+            m_restoring = false;
+            showHome();
+        }
+        co_return;
+    }
+    if (!token && !snapshot) {
+        m_restoring = false;
+        showHome();
+        co_return;
+    }
+    if (!token) {
+        co_await restoreFromCache(token, snapshot);
+        co_return;
+    }
+
+    bool rejected = false;
+    try {
+        const Session session = co_await m_api.refresh(*token);
+        if (!self)
+            co_return;
+        co_await m_sessions->save(session);
+        if (!self)
+            co_return;
+        co_await m_offline.attachFileStore(session.accountKey());
+        if (!self)
+            co_return;
+        m_session = session;
+        m_restoring = false;
+        showHome();
+        bindPrefs();
+        hydrateProfile();
+        consumeJoin();
+        co_return;
+    } catch (const ApiException &error) {
+        const std::optional<int> status = error.status();
+        rejected = status && (*status == 400 || *status == 401 || *status == 403);
+    } catch (...) { }
+    if (!self)
+        co_return;
+    if (rejected) {
+        // The server no longer knows the sign-in: forget it.
+        try {
+            co_await m_sessions->clear();
+        } catch (...) { }
+        if (!self)
+            co_return;
+        m_restoring = false;
+        showHome();
+        co_return;
+    }
+    m_offline.markWaiting();
+    co_await restoreFromCache(token, snapshot);
+}
+
+QCoro::Task<void> AppWindow::restoreFromCache(std::optional<QString> token, std::optional<Session> snapshot)
+{
+    QPointer<AppWindow> self(this);
+    Session session;
+    if (snapshot) {
+        session = *snapshot;
+        session.refreshToken = token ? token : snapshot->refreshToken;
+    } else {
+        session.refreshToken = token;
+    }
+    session.fromCache = true;
+    // A token alone names no account: the sign-in screen shows and the token
+    // stays stored. Nothing is attached for it.
+    if (session.isSignedIn()) {
+        try {
+            co_await m_offline.attachFileStore(session.accountKey());
+        } catch (...) {
+            if (self) {
+                m_restoring = false;
+                showHome();
+            }
+            co_return;
+        }
+        if (!self)
+            co_return;
+    }
+    m_session = session;
+    m_restoring = false;
+    showHome();
+    if (m_session.isSignedIn()) {
+        bindPrefs();
+        consumeJoin();
+    }
+}
+
+void AppWindow::bindPrefs()
+{
+    if (!m_prefs)
+        m_prefs = new LogbookPrefs(m_api, m_session, this);
+    m_prefs->setSession(m_session);
+    m_prefs->load();
+}
+
+QCoro::Task<void> AppWindow::hydrateProfile()
+{
+    if (!m_session.accessToken || m_session.accessToken->isEmpty())
+        co_return;
+    QPointer<AppWindow> self(this);
+    const QString token = *m_session.accessToken;
+    // The profile belongs to the session it was asked for: after a sign-out or
+    // another sign-in meanwhile it is dropped.
+    const auto stillSameSession = [&] { return self && m_session.isSignedIn() && m_session.accessToken == token; };
+    try {
+        const ProfileMe profile = co_await m_api.getProfile(token);
+        if (!self)
+            co_return;
+        if (m_languages.isExplicit()) {
+            // The choice made on this device wins and is written to the profile.
+            const QString code = uiLanguageCode(m_languages.language());
+            if (profile.locale != code) {
+                ProfilePatch patch;
+                patch.locale = code;
+                try {
+                    co_await m_api.patchProfile(token, patch);
+                } catch (...) { }
+                if (!self)
+                    co_return;
+            }
+        } else {
+            m_languages.applyFromProfile(profile.locale);
+        }
+        if (!stillSameSession())
+            co_return;
+        m_session = m_session.withProfile(profile);
+        emit sessionChanged(m_session);
+    } catch (...) {
+        // The session stays as it is.
+    }
+}
+
+QCoro::Task<void> AppWindow::consumeJoin()
+{
+    if (!m_pendingJoinToken || m_pendingJoinToken->isEmpty() || !m_session.isSignedIn() || !m_session.accessToken)
+        co_return;
+    // Taken before the request: a token is tried once, however often this runs.
+    const QString join = *std::exchange(m_pendingJoinToken, std::nullopt);
+    QPointer<AppWindow> self(this);
+    QString failure;
+    try {
+        const JoinAccept accepted = co_await m_api.acceptJoin(*m_session.accessToken, join);
+        if (!self)
+            co_return;
+        if (!accepted.groupId.isEmpty())
+            openJoinedGroup(accepted.groupId);
+        co_return;
+    } catch (const ApiException &error) {
+        failure = error.message();
+    } catch (...) {
+        failure = UiCopy::t("errBuddyLink");
+    }
+    if (!self)
+        co_return;
+    m_overlays->showToast(Toast{.text = failure, .key = QStringLiteral("join-failed-toast")});
+}
+
+void AppWindow::openJoinedGroup(const QString &groupId)
+{
+    if (!m_session.groups)
+        return;
+    m_overlays->show(groupHomePage(groupId), OverlayOptions::page());
+}
+
+void AppWindow::bindMailLinks()
+{
+    connect(m_links, &AppLinksHub::linkReceived, this, [this](const QUrl &link) { acceptMailUri(link); });
+    acceptMailUri(m_links->lastLink());
+}
+
+void AppWindow::acceptMailUri(const std::optional<QUrl> &uri)
+{
+    if (!uri)
+        return;
+    const std::optional<AuthMailLink> link = AuthMailLink::fromUri(*uri);
+    if (!link)
+        return;
+    if (m_session.isSignedIn()) {
+        // Signed in, only a reset link acts: it leads to the sign-in screen.
+        if (link->kind != QLatin1String("reset"))
+            return;
+        m_pendingMailKind = link->kind;
+        m_pendingMailToken = link->token;
+        signOut();
+        return;
+    }
+    m_pendingMailKind = link->kind;
+    m_pendingMailToken = link->token;
+    showHome();
+}
+
+void AppWindow::onSignedIn(const Session &session)
+{
+    m_session = session;
+    showHome();
+    bindPrefs();
+    consumeJoin();
+    saveDetached(m_sessions, session);
+    attachDetached(m_offline, session.accountKey());
+}
+
+QCoro::Task<void> AppWindow::signOut()
+{
+    const std::optional<QString> token = m_session.accessToken;
+    delete m_prefs;
+    m_prefs = nullptr;
+    m_session = Session::signedOut();
+    showHome();
+    // The rest runs to its end even when the window goes meanwhile.
+    std::shared_ptr<SessionStore> sessions = m_sessions;
+    OfflineEngine &offline = m_offline;
+    HttpKestrovaneApi &api = m_api;
+    try {
+        co_await sessions->clear();
+    } catch (...) { }
+    try {
+        co_await offline.clearAccount();
+    } catch (...) { }
+    if (token && !token->isEmpty()) {
+        try {
+            co_await api.logout(*token);
+        } catch (...) { }
+    }
+}
+
+void AppWindow::onShellSessionChanged(const Session &incoming)
+{
+    const Session session = incoming.preservingAvatarFrom(m_session);
+    saveDetached(m_sessions, session);
+    if (m_prefs)
+        m_prefs->setSession(session);
+    m_session = session;
+    showHome();
+    emit sessionChanged(m_session);
+    consumeJoin();
+}
+
+void AppWindow::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        pingOnResume();
+}
+
+QCoro::Task<void> AppWindow::pingOnResume()
+{
+    // Seam: once the dive list call exists, a one-dive request goes here
+    // (answer dropped, failures swallowed) so the client re-checks the link.
+    co_return;
 }

@@ -1,52 +1,153 @@
 #pragma once
 
+#include "api/client_update.h"
+#include "api/session.h"
+#include "auth/session_store.h"
 #include "l10n/language_controller.h"
 #include "theme/theme_controller.h"
 
+#include <QPointer>
 #include <QWidget>
 
-class AtmosphereBackdrop;
-class GlassPanel;
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppLinksHub;
+class AppWindow;
+class ClientUpdateChecker;
 class HttpKestrovaneApi;
-class LanguagePicker;
+class LoginPage;
+class LogbookPrefs;
 class OfflineEngine;
 class OverlayHost;
 class QLabel;
+class QPushButton;
 class QSettings;
-class ThemeToggle;
+class QVBoxLayout;
 
-// The one top-level window of the application. It owns the theme and language
-// controllers: the theme is in effect for everything in the window, and a new
-// language retranslates every open widget at once.
+// What the signed-in home is built with. The shell follows later changes of
+// the session through AppWindow::sessionChanged.
+struct ShellContext
+{
+    AppWindow &root;
+    HttpKestrovaneApi &api;
+    OfflineEngine &offline;
+    Session session;
+};
+using ShellFactory = std::function<QWidget *(const ShellContext &context)>;
+
+// The placeholder signed-in home: who is signed in and a way out.
+class SignedInFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SignedInFrame(const ShellContext &context, QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void retranslate();
+    void showSession(const Session &session);
+
+    QWidget *m_backdrop = nullptr;
+    QLabel *m_identity = nullptr;
+    QLabel *m_cacheNote = nullptr;
+    QPushButton *m_signOut = nullptr;
+};
+
+// The one top-level window and the root of the application's state. It owns
+// the sign-in state, the theme and language controllers, the overlay layer,
+// the session store and the update check, and shows one of three homes: a
+// spinner while the stored sign-in is restored, the sign-in screen while
+// signed out, and the shell while signed in.
 class AppWindow : public QWidget
 {
     Q_OBJECT
 public:
-    AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &settings, QWidget *parent = nullptr);
+    enum class Home { Restoring, SignIn, Shell };
+
+    // sessions: where the sign-in survives between runs (main passes
+    // createPersistentSessionStore(); without one it lives in memory only).
+    // links: the app-link hub (AppLinksHub::instance() when none).
+    AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &settings,
+        std::unique_ptr<SessionStore> sessions = nullptr, AppLinksHub *links = nullptr, QWidget *parent = nullptr);
     ~AppWindow() override;
 
     ThemeController &theme() { return m_theme; }
     LanguageController &languages() { return m_languages; }
     // The layer that pages, sheets, dialogs and toasts open on.
     OverlayHost &overlays() const { return *m_overlays; }
+    SessionStore &sessions() { return *m_sessions; }
+
+    const Session &session() const { return m_session; }
+    Home home() const { return m_home; }
+    QWidget *homeWidget() const { return m_homeWidget; }
+    LogbookPrefs *logbookPrefs() const { return m_prefs; }
+
+    // The signed-in home; the placeholder frame until a shell is plugged in.
+    static void setShellFactory(ShellFactory factory);
+
+    // Runs the forced update check now and a check whenever the application
+    // becomes active again.
+    void startUpdateChecks(const AppBuild &build);
+
+    // After any successful sign-in on the sign-in screen.
+    void onSignedIn(const Session &session);
+    // The shell's sign-out; the sign-in screen shows at once.
+    QCoro::Task<void> signOut();
+    // The shell's updated session (terms accepted, profile edited, ...).
+    void onShellSessionChanged(const Session &session);
+    // A link from the app-link hub: sign-in mail links.
+    void acceptMailUri(const std::optional<QUrl> &uri);
+
+signals:
+    // The session changed while the shell shows; the shell follows it.
+    void sessionChanged(const Session &session);
+    void homeChanged(AppWindow::Home home);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     // Hands the resolved UI language to the date formatting and the text
     // table, then has every widget set its texts again.
     void applyLanguage();
+    void showHome();
+    void takeClientSession(const Session &session);
+    QCoro::Task<void> restoreSession();
+    QCoro::Task<void> restoreFromCache(std::optional<QString> token, std::optional<Session> snapshot);
+    void bindPrefs();
+    QCoro::Task<void> hydrateProfile();
+    QCoro::Task<void> consumeJoin();
+    void openJoinedGroup(const QString &groupId);
+    void bindMailLinks();
+    void onApplicationStateChanged(Qt::ApplicationState state);
+    // The one-dive list request of a resume: it lets the client re-check the
+    // link to the server. The list call does not exist yet; this is its seam.
+    QCoro::Task<void> pingOnResume();
 
     HttpKestrovaneApi &m_api;
     OfflineEngine &m_offline;
     ThemeController m_theme;
     LanguageController m_languages;
-    AtmosphereBackdrop *m_backdrop = nullptr;
-    GlassPanel *m_panel = nullptr;
+    // Shared with saves that run on after the window has gone.
+    std::shared_ptr<SessionStore> m_sessions;
+    AppLinksHub *m_links = nullptr;
+    Session m_session;
+    bool m_restoring = true;
+    std::optional<QString> m_pendingJoinToken;
+    std::optional<QString> m_pendingMailKind;
+    std::optional<QString> m_pendingMailToken;
+    LogbookPrefs *m_prefs = nullptr;
+    Home m_home = Home::Restoring;
+    QPointer<QWidget> m_homeWidget;
+    QPointer<LoginPage> m_login;
+    QVBoxLayout *m_layout = nullptr;
     OverlayHost *m_overlays = nullptr;
-    QLabel *m_placeholder = nullptr;
-    LanguagePicker *m_languagePicker = nullptr;
-    ThemeToggle *m_themeToggle = nullptr;
+    std::unique_ptr<ClientUpdateChecker> m_updates;
 };

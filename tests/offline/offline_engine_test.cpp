@@ -281,8 +281,27 @@ TEST_F(OfflineEngineTest, SigningOutDuringAFlushStopsIt)
             ADD_FAILURE() << "an operation of the signed-out account was sent";
     };
     run(engine.flush(send));
-    EXPECT_FALSE(QFileInfo::exists(accountDirectory(m_dir.path(), QStringLiteral("acct"))))
-        << "finishing the operation in flight does not bring the account's files back";
+    EXPECT_EQ(engine.pendingCount(), 0) << "the signed-out account's work is no longer in the engine";
+    // The unsent dive is still on disk for the account's next sign-in.
+    run(engine.attachFileStore(QStringLiteral("acct")));
+    EXPECT_TRUE(queuedDiveIds(engine).contains(QStringLiteral("d2")));
+}
+
+TEST_F(OfflineEngineTest, SigningOutKeepsUnsentWorkAndDeletesAnAccountWithNone)
+{
+    run(engine.attachFileStore(QStringLiteral("busy")));
+    queue({"unsent"});
+    run(engine.clearAccount());
+    EXPECT_EQ(engine.pendingCount(), 0);
+    EXPECT_EQ(engine.accountKey(), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(accountDirectory(m_dir.path(), QStringLiteral("busy"))));
+
+    run(engine.attachFileStore(QStringLiteral("busy")));
+    EXPECT_EQ(queuedDiveIds(engine), QStringList({"unsent"}));
+
+    run(engine.attachFileStore(QStringLiteral("idle")));
+    run(engine.clearAccount());
+    EXPECT_FALSE(QFileInfo::exists(accountDirectory(m_dir.path(), QStringLiteral("idle"))));
 }
 
 TEST_F(OfflineEngineTest, SwitchingAccountsDuringAFlushStopsIt)
@@ -410,7 +429,8 @@ TEST_F(OfflineEngineTest, AccountsHaveTheirOwnStores)
     run(engine.clearAccount());
     EXPECT_EQ(engine.accountKey(), std::nullopt);
     EXPECT_EQ(engine.link(), OfflineLink::Online);
-    EXPECT_FALSE(QFileInfo::exists(accountDirectory(m_dir.path(), QStringLiteral("a"))));
+    EXPECT_TRUE(QFileInfo::exists(accountDirectory(m_dir.path(), QStringLiteral("a"))))
+        << "unsent work survives sign-out";
     EXPECT_TRUE(QFileInfo::exists(accountDirectory(m_dir.path(), QStringLiteral("b"))));
 }
 

@@ -50,11 +50,14 @@ TEST_F(AppWindowTest, StartsInTheStoredLanguageAndTheme)
     m_settings.setValue(QStringLiteral("theme_mode"), QStringLiteral("dark"));
     AppWindow window(m_api, m_offline, m_settings);
     EXPECT_EQ(UiCopy::boundLanguage(), QStringLiteral("de"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.home() == AppWindow::Home::SignIn; }));
     EXPECT_EQ(dateLocaleName(), QStringLiteral("de"));
     EXPECT_EQ(window.theme().brightness(), Brightness::Dark);
     auto *toggle = window.findChild<ThemeToggle *>(QStringLiteral("theme-toggle"));
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Heller Modus"));
+    // The sign-in screen's question to the (absent) server ends before the window goes.
+    QTest::qWait(200);
 }
 
 TEST_F(AppWindowTest, SwitchingLanguageAndThemeRestylesTheOpenWindow)
@@ -68,8 +71,13 @@ TEST_F(AppWindowTest, SwitchingLanguageAndThemeRestylesTheOpenWindow)
 
     auto *toggle = window.findChild<ThemeToggle *>(QStringLiteral("theme-toggle"));
     auto *languageButton = window.findChild<QWidget *>(QStringLiteral("language-menu"));
-    auto *label = window.findChild<QLabel *>(QStringLiteral("app-placeholder"));
-    auto *panel = window.findChild<GlassPanel *>(QStringLiteral("app-placeholder-panel"));
+    // Signed out, the window shows the sign-in screen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.home() == AppWindow::Home::SignIn; }));
+    toggle = window.findChild<ThemeToggle *>(QStringLiteral("theme-toggle"));
+    languageButton = window.findChild<QWidget *>(QStringLiteral("language-menu"));
+    QWidget *heading = window.findChild<QWidget *>(QStringLiteral("login-section-email"));
+    auto *label = heading ? heading->findChild<QLabel *>() : nullptr;
+    auto *panel = window.findChild<GlassPanel *>(QStringLiteral("login-bevel"));
     ASSERT_TRUE(toggle && languageButton && label && panel);
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Dark mode"));
     EXPECT_EQ(languageButton->toolTip(), QStringLiteral("Language"));

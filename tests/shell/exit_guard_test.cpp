@@ -125,6 +125,8 @@ TEST_F(ExitGuardTest, BackOnARootScreenAsksUnlessItsHandlerTakesIt)
         ++handled;
         co_return consume;
     });
+    // The screen stands in for the window's own home.
+    window->homeWidget()->hide();
     window->layout()->addWidget(scope);
     QTest::qWait(10);
 

@@ -15,7 +15,12 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    // A screen that asks the service something on its own (the sign-in screen's
+    // offer of methods) must never reach the real one from a test.
+    if (qEnvironmentVariableIsEmpty("KESTROVANE_API_BASE_URL"))
+        qputenv("KESTROVANE_API_BASE_URL", QByteArray("http://127.0.0.1:9"));
     // Keep tests away from the user's own caches and settings.
     QStandardPaths::setTestModeEnabled(true);
     TestApplication app(argc, argv);

@@ -1,0 +1,1007 @@
+#include "shell/login_page.h"
+
+#include "api/api_exception.h"
+#include "api/deployment.h"
+#include "api/failures.h"
+#include "api/http_api.h"
+#include "auth/browser_opener.h"
+#include "auth/sign_in_clock.h"
+#include "l10n/app_localizations.h"
+#include "l10n/language_controller.h"
+#include "l10n/ui_copy.h"
+#include "shell/exit_guard.h"
+#include "theme/atmosphere_backdrop.h"
+#include "theme/glass_panel.h"
+#include "theme/language_picker.h"
+#include "theme/theme_controller.h"
+#include "theme/theme_toggle.h"
+#include "widgets/brand_lockup.h"
+#include "widgets/sign_in_marks.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const AppLocalizations &texts()
+{
+    return AppLocalizations::forLanguage(UiCopy::boundLanguage());
+}
+
+QLineEdit *field(const char *key, QWidget *parent, bool obscured = false)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(key));
+    if (obscured) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    }
+    edit->setMinimumHeight(44);
+    return edit;
+}
+
+QLineEdit *codeField(const char *key, QWidget *parent)
+{
+    QLineEdit *edit = field(key, parent);
+    edit->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
+    QFont digits = edit->font();
+    digits.setPixelSize(22);
+    digits.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    edit->setFont(digits);
+    return edit;
+}
+
+QPushButton *button(const char *key, QWidget *parent, bool filled)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QLatin1String(key));
+    b->setMinimumSize(88, 44);
+    if (filled)
+        b->setStyleSheet(QStringLiteral("QPushButton { background: #14B8A6; color: white; border-radius: 8px; "
+                                        "padding: 0 16px; } QPushButton:disabled { background: #7fd8cf; }"));
+    else
+        b->setFlat(true);
+    return b;
+}
+
+// Sets a control's text, its accessible name and its placeholder (fields).
+void name(QLineEdit *edit, const QString &label)
+{
+    edit->setPlaceholderText(label);
+    edit->setAccessibleName(label);
+}
+
+void name(QPushButton *b, const QString &label)
+{
+    b->setText(label);
+    b->setAccessibleName(label);
+}
+
+bool isStatus(const std::exception_ptr &error, int status)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.status() == status;
+    } catch (...) {
+        return false;
+    }
+}
+
+template <typename E> bool isA(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString orEmpty(const std::optional<QString> &text)
+{
+    return text.value_or(QString());
+}
+
+} // namespace
+
+LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageController &languages,
+    std::optional<QString> pendingJoinToken, QWidget *parent)
+    : QWidget(parent)
+    , m_api(api)
+    , m_theme(theme)
+    , m_pendingJoinToken(std::move(pendingJoinToken))
+{
+    setObjectName(QStringLiteral("login-page"));
+    m_backdrop = new AtmosphereBackdrop(this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 12, 16, 0);
+    bar->addWidget(new LanguagePicker(languages, LanguagePicker::Form::Compact, this));
+    bar->addStretch();
+    bar->addWidget(new ThemeToggle(theme, this));
+    outer->addLayout(bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("login-scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(24, 24, 24, 24);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
+
+    m_card = new GlassPanel(10, content);
+    m_card->setObjectName(QStringLiteral("login-bevel"));
+    m_card->setPadding(QMargins(28, 28, 28, 28));
+    m_card->setMaximumWidth(400);
+    contentLayout->addWidget(m_card, 0, Qt::AlignHCenter | Qt::AlignTop);
+    contentLayout->addStretch();
+
+    auto *card = new QVBoxLayout(m_card);
+    card->setSpacing(10);
+    card->addWidget(new BrandLockup(44, m_card), 0, Qt::AlignHCenter);
+
+    auto heading = [&](const char *key, QLabel *&title, QLabel *&subtitle) {
+        auto *box = new QWidget(m_card);
+        box->setObjectName(QLatin1String(key));
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        title = new QLabel(box);
+        QFont bold = title->font();
+        bold.setPixelSize(15);
+        bold.setBold(true);
+        title->setFont(bold);
+        subtitle = new QLabel(box);
+        QFont small = subtitle->font();
+        small.setPixelSize(12);
+        subtitle->setFont(small);
+        title->setAlignment(Qt::AlignCenter);
+        subtitle->setAlignment(Qt::AlignCenter);
+        layout->addWidget(title);
+        layout->addWidget(subtitle);
+        return box;
+    };
+    card->addWidget(heading("login-section-email", m_accountTitle, m_accountSubtitle));
+
+    m_email = field("email-field", m_card);
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    card->addWidget(m_email);
+    m_password = field("password-field", m_card, true);
+    card->addWidget(m_password);
+    m_passwordHint = new QLabel(m_card);
+    m_passwordHint->setObjectName(QStringLiteral("password-hint"));
+    card->addWidget(m_passwordHint);
+
+    m_resetCode = codeField("login-reset-code", m_card);
+    m_resetPassword = field("login-reset-password", m_card, true);
+    m_resetConfirm = field("login-reset-confirm", m_card, true);
+    card->addWidget(m_resetCode);
+    card->addWidget(m_resetPassword);
+    card->addWidget(m_resetConfirm);
+
+    m_forgot = button("login-forgot", m_card, false);
+    card->addWidget(m_forgot, 0, Qt::AlignLeft);
+
+    m_passwordConfirm = field("password-confirm-field", m_card, true);
+    card->addWidget(m_passwordConfirm);
+    m_terms = new QCheckBox(m_card);
+    m_terms->setObjectName(QStringLiteral("register-terms-check"));
+    card->addWidget(m_terms);
+    m_termsLinks = new QWidget(m_card);
+    auto *links = new QHBoxLayout(m_termsLinks);
+    links->setContentsMargins(0, 0, 0, 0);
+    m_termsLink = button("register-link-voorwaarden", m_termsLinks, false);
+    m_privacyLink = button("register-link-privacy", m_termsLinks, false);
+    links->addWidget(m_termsLink);
+    links->addWidget(m_privacyLink);
+    links->addStretch();
+    card->addWidget(m_termsLinks);
+
+    m_errorLine = new QLabel(m_card);
+    m_errorLine->setObjectName(QStringLiteral("login-error"));
+    m_errorLine->setWordWrap(true);
+    m_errorLine->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    card->addWidget(m_errorLine);
+    m_infoLine = new QLabel(m_card);
+    m_infoLine->setObjectName(QStringLiteral("login-info"));
+    m_infoLine->setWordWrap(true);
+    m_infoLine->setAlignment(Qt::AlignCenter);
+    card->addWidget(m_infoLine);
+
+    m_magicCode = codeField("login-magic-field", m_card);
+    m_magicConsume = button("login-magic-consume", m_card, true);
+    card->addWidget(m_magicCode);
+    card->addWidget(m_magicConsume);
+
+    m_mfaCode = field("login-mfa-field", m_card);
+    m_mfaCode->setInputMethodHints(Qt::ImhNoPredictiveText);
+    QFont spaced = m_mfaCode->font();
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    m_mfaCode->setFont(spaced);
+    card->addWidget(m_mfaCode);
+
+    m_verifyCode = codeField("login-verify-field", m_card);
+    m_verifyButton = button("login-verify-button", m_card, true);
+    m_verifyResend = button("login-verify-resend", m_card, false);
+    card->addWidget(m_verifyCode);
+    card->addWidget(m_verifyButton);
+    card->addWidget(m_verifyResend);
+
+    m_resetSubmit = button("login-reset-submit", m_card, true);
+    m_resetCancel = button("login-reset-cancel", m_card, false);
+    card->addWidget(m_resetSubmit);
+    card->addWidget(m_resetCancel);
+
+    m_main = button("login-button", m_card, true);
+    card->addWidget(m_main);
+    m_cancelExternal = button("login-cancel-external", m_card, false);
+    card->addWidget(m_cancelExternal);
+    m_modeToggle = button("auth-mode-toggle", m_card, false);
+    card->addWidget(m_modeToggle);
+
+    m_alternatives = new QWidget(m_card);
+    auto *alternatives = new QVBoxLayout(m_alternatives);
+    alternatives->setContentsMargins(0, 8, 0, 0);
+    auto *divider = new QFrame(m_alternatives);
+    divider->setFrameShape(QFrame::HLine);
+    alternatives->addWidget(divider);
+    alternatives->addWidget(heading("login-section-alternatives", m_alternativesTitle, m_alternativesSubtitle));
+    auto method = [&](const char *key, QWidget *mark) {
+        QPushButton *b = button(key, m_alternatives, false);
+        b->setFlat(false);
+        auto *row = new QHBoxLayout(b);
+        row->setContentsMargins(14, 0, 14, 0);
+        mark->setParent(b);
+        mark->setFixedSize(18, 18);
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(mark);
+        row->addStretch();
+        alternatives->addWidget(b);
+        return b;
+    };
+    m_magicRequest = method("login-magic-request", new MagicLinkMark);
+    m_google = method("login-google", new GoogleMark);
+    m_microsoft = method("login-microsoft", new MicrosoftMark);
+    card->addWidget(m_alternatives);
+
+    m_showAlternatives = button("login-show-alternatives", m_card, false);
+    card->addWidget(m_showAlternatives);
+
+    m_themeCaption = new QLabel(m_card);
+    m_themeCaption->setObjectName(QStringLiteral("login-theme-caption"));
+    m_copyright = new QLabel(m_card);
+    m_copyright->setObjectName(QStringLiteral("login-copyright"));
+    m_copyright->setAlignment(Qt::AlignCenter);
+    QFont tiny = m_copyright->font();
+    tiny.setPixelSize(11);
+    m_copyright->setFont(tiny);
+    QFont caption = m_themeCaption->font();
+    caption.setPixelSize(12);
+    m_themeCaption->setFont(caption);
+    card->addWidget(m_themeCaption, 0, Qt::AlignHCenter);
+    card->addWidget(m_copyright);
+    m_backdrop->lower();
+
+    // Actions. Every task guards itself with a QPointer after each await.
+    connect(m_email, &QLineEdit::returnPressed, m_password, qOverload<>(&QWidget::setFocus));
+    connect(m_password, &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(m_mfaCode, &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(m_main, &QPushButton::clicked, this, [this] { submit(); });
+    connect(m_magicRequest, &QPushButton::clicked, this, [this] { requestMagicLink(); });
+    connect(m_magicCode, &QLineEdit::returnPressed, this, [this] { consumeMagicLink(); });
+    connect(m_magicConsume, &QPushButton::clicked, this, [this] { consumeMagicLink(); });
+    connect(m_verifyCode, &QLineEdit::returnPressed, this, [this] { confirmVerify(); });
+    connect(m_verifyButton, &QPushButton::clicked, this, [this] { confirmVerify(); });
+    connect(m_verifyResend, &QPushButton::clicked, this, [this] { resendVerify(); });
+    connect(m_forgot, &QPushButton::clicked, this, [this] { requestPasswordReset(); });
+    connect(m_resetConfirm, &QLineEdit::returnPressed, this, [this] { confirmPasswordReset(); });
+    connect(m_resetSubmit, &QPushButton::clicked, this, [this] { confirmPasswordReset(); });
+    connect(m_resetCancel, &QPushButton::clicked, this, [this] {
+        m_resetMode = false;
+        m_rememberedPassword.reset();
+        m_error.reset();
+        m_info.reset();
+        updateCard();
+    });
+    connect(m_google, &QPushButton::clicked, this, [this] { providerLogin(QStringLiteral("google")); });
+    connect(m_microsoft, &QPushButton::clicked, this, [this] { providerLogin(QStringLiteral("microsoft")); });
+    connect(m_cancelExternal, &QPushButton::clicked, this, &LoginPage::cancelExternal);
+    connect(m_modeToggle, &QPushButton::clicked, this, &LoginPage::toggleMode);
+    connect(m_showAlternatives, &QPushButton::clicked, this, [this] {
+        m_attempted = false;
+        m_error.reset();
+        updateCard();
+    });
+    connect(m_terms, &QCheckBox::toggled, this, [this] { updateCard(); });
+    auto openPage = [](const QString &path) {
+        QUrl page(resolveCompiledPublicSiteUrl());
+        page.setPath(path);
+        openAuthorizationUrl(page);
+    };
+    connect(m_termsLink, &QPushButton::clicked, this, [openPage] { openPage(QStringLiteral("/voorwaarden")); });
+    connect(m_privacyLink, &QPushButton::clicked, this, [openPage] { openPage(QStringLiteral("/privacy")); });
+    connect(&m_theme, &ThemeController::themeChanged, this, &LoginPage::retranslate);
+
+    retranslate();
+    loadChallenge();
+}
+
+LoginPage::~LoginPage()
+{
+    ++m_attempt;
+    if (m_externalCancel)
+        m_externalCancel->cancel();
+    // The password kept for the second factor leaves with the screen.
+    if (m_rememberedPassword)
+        m_rememberedPassword->fill(QChar(u'\0'));
+}
+
+QString LoginPage::alternativesSubtitle(const AuthChallenge &challenge)
+{
+    QStringList names;
+    if (challenge.magicLink)
+        names << UiCopy::t("loginMagicLink");
+    if (challenge.google)
+        names << QStringLiteral("Google");
+    if (challenge.microsoft)
+        names << QStringLiteral("Microsoft");
+    if (names.size() <= 1)
+        return names.value(0);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + u' ' + UiCopy::t("loginOr") + u' ' + last;
+}
+
+QString LoginPage::mailCodeInfo(const QString &text, const QString &apiBase)
+{
+    const QString host = QUrl(apiBase).host();
+    if (host != QLatin1String("127.0.0.1") && host != QLatin1String("localhost"))
+        return text;
+    if (text.endsWith(u'.'))
+        return text + QStringLiteral(" Open lokaal 127.0.0.1:8025.");
+    return text + QStringLiteral(" (lokaal: 127.0.0.1:8025).");
+}
+
+bool LoginPage::hasAlternatives() const
+{
+    // No passkey authenticator exists on this desktop, whatever the server offers.
+    return m_challenge.magicLink || m_challenge.google || m_challenge.microsoft;
+}
+
+bool LoginPage::showAlternatives() const
+{
+    return hasAlternatives() && !m_registerMode && !m_verifyMode && !m_mfaMode && !m_resetMode && !m_attempted
+        && !m_externalWait;
+}
+
+void LoginPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void LoginPage::resizeEvent(QResizeEvent *event)
+{
+    m_backdrop->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void LoginPage::retranslate()
+{
+    const AppLocalizations &l = texts();
+    m_accountTitle->setText(UiCopy::t("loginAccountTitle"));
+    m_accountSubtitle->setText(UiCopy::t("loginEmailPassword"));
+    name(m_email, QStringLiteral("E-mail"));
+    name(m_password, l.loginPassword());
+    name(m_resetCode, UiCopy::t("loginResetCode"));
+    m_resetCode->setToolTip(UiCopy::t("sixDigitMailCode"));
+    name(m_resetPassword, UiCopy::t("accountNewPassword"));
+    m_resetPassword->setToolTip(l.loginPasswordHint());
+    name(m_resetConfirm, UiCopy::t("confirmNewPassword"));
+    name(m_passwordConfirm, l.loginConfirmPassword());
+    m_terms->setText(l.loginAcceptTerms());
+    m_terms->setAccessibleName(l.loginAcceptTerms());
+    name(m_termsLink, l.loginTerms());
+    name(m_privacyLink, l.loginPrivacy());
+    name(m_magicCode, l.loginMagicCode());
+    m_magicCode->setToolTip(UiCopy::t("sixDigitMailCode"));
+    name(m_mfaCode, l.loginMfaCode());
+    name(m_verifyCode, l.loginVerifyCode());
+    m_verifyCode->setToolTip(UiCopy::t("sixDigitMailCode"));
+    name(m_verifyResend, l.loginResendCode());
+    name(m_resetCancel, l.cancel());
+    name(m_cancelExternal, l.cancel());
+    name(m_showAlternatives, l.loginShowOtherMethods());
+    m_alternativesTitle->setText(l.loginOtherMethods());
+    name(m_google, l.loginContinueGoogle());
+    name(m_microsoft, l.loginContinueMicrosoft());
+    m_copyright->setText(QStringLiteral("© Kestrovane"));
+    m_errorLine->setAccessibleName(QStringLiteral("login-error"));
+    m_infoLine->setAccessibleName(QStringLiteral("login-info"));
+    updateCard();
+}
+
+void LoginPage::updateCard()
+{
+    const AppLocalizations &l = texts();
+    const bool idle = !m_busy;
+
+    m_password->setVisible(!m_resetMode && !m_mfaMode);
+    m_passwordHint->setVisible(!m_resetMode && !m_mfaMode);
+    // The hint keeps its line in every mode, so the field never jumps.
+    m_passwordHint->setText(m_registerMode ? l.loginPasswordHint() : QStringLiteral(" "));
+
+    for (QWidget *w : {static_cast<QWidget *>(m_resetCode), static_cast<QWidget *>(m_resetPassword),
+             static_cast<QWidget *>(m_resetConfirm), static_cast<QWidget *>(m_resetSubmit),
+             static_cast<QWidget *>(m_resetCancel)})
+        w->setVisible(m_resetMode);
+    m_resetCode->setEnabled(idle);
+    m_resetSubmit->setEnabled(idle);
+    m_resetCancel->setEnabled(idle);
+    name(m_resetSubmit, m_busy ? l.busy() : UiCopy::t("loginResetSubmit"));
+
+    m_forgot->setVisible(!m_registerMode && !m_verifyMode && !m_magicMode && !m_mfaMode);
+    m_forgot->setEnabled(idle);
+    name(m_forgot, m_resetMode ? l.loginResendCode() : UiCopy::t("forgotPassword"));
+
+    m_passwordConfirm->setVisible(m_registerMode);
+    m_terms->setVisible(m_registerMode);
+    m_terms->setEnabled(idle);
+    m_termsLinks->setVisible(m_registerMode);
+
+    m_errorLine->setVisible(m_error.has_value());
+    m_errorLine->setText(orEmpty(m_error));
+    m_infoLine->setVisible(m_info.has_value());
+    m_infoLine->setText(orEmpty(m_info));
+
+    m_magicCode->setVisible(m_magicMode);
+    m_magicCode->setEnabled(idle);
+    m_magicConsume->setVisible(m_magicMode);
+    m_magicConsume->setEnabled(idle);
+    name(m_magicConsume, m_busy ? l.busy() : l.loginWithCode());
+
+    m_mfaCode->setVisible(m_mfaMode);
+
+    m_verifyCode->setVisible(m_verifyMode);
+    m_verifyButton->setVisible(m_verifyMode);
+    m_verifyButton->setEnabled(idle);
+    name(m_verifyButton, m_busy ? l.busy() : l.loginConfirmEmail());
+    m_verifyResend->setVisible(m_verifyMode);
+    m_verifyResend->setEnabled(idle);
+
+    m_main->setVisible(!m_verifyMode && !m_magicMode && !m_resetMode);
+    m_main->setEnabled(idle);
+    m_main->setObjectName(m_registerMode ? QStringLiteral("register-button") : QStringLiteral("login-button"));
+    name(m_main, m_busy && !m_externalWait ? l.busy() : (m_registerMode ? l.loginCreateAccount() : l.login()));
+
+    m_cancelExternal->setVisible(m_externalWait);
+    m_modeToggle->setVisible(!m_resetMode);
+    m_modeToggle->setEnabled(idle);
+    name(m_modeToggle, m_registerMode ? l.loginHaveAccount() : l.loginNewHere());
+
+    m_alternatives->setVisible(showAlternatives());
+    m_alternativesSubtitle->setText(alternativesSubtitle(m_challenge));
+    m_magicRequest->setVisible(m_challenge.magicLink);
+    name(m_magicRequest, m_magicMode ? l.loginSendMagicLinkAgain() : l.loginSendMagicLink());
+    m_google->setVisible(m_challenge.google);
+    m_microsoft->setVisible(m_challenge.microsoft);
+    for (QPushButton *b : {m_magicRequest, m_google, m_microsoft})
+        b->setEnabled(idle);
+
+    m_showAlternatives->setVisible(m_attempted && hasAlternatives() && !m_registerMode && !m_verifyMode && !m_mfaMode
+        && !m_resetMode && !m_externalWait);
+    m_showAlternatives->setEnabled(idle);
+
+    m_themeCaption->setText(UiCopy::t(m_theme.brightness() == Brightness::Dark ? "darkMode" : "lightMode"));
+}
+
+void LoginPage::start()
+{
+    m_busy = true;
+    m_error.reset();
+    updateCard();
+}
+
+void LoginPage::fail(std::exception_ptr error)
+{
+    m_busy = false;
+    m_error = humanizeApiError(error);
+    updateCard();
+}
+
+void LoginPage::finishSignIn(const Session &session)
+{
+    // The password kept for the second factor is not needed past this point.
+    if (m_rememberedPassword)
+        m_rememberedPassword->fill(QChar(u'\0'));
+    m_rememberedPassword.reset();
+    emit signedIn(session);
+}
+
+QCoro::Task<void> LoginPage::loadChallenge()
+{
+    QPointer<LoginPage> self(this);
+    try {
+        const AuthChallenge challenge = co_await m_api.authChallenge();
+        if (!self)
+            co_return;
+        m_challenge = challenge;
+        updateCard();
+    } catch (...) {
+        // The default offer stays.
+    }
+}
+
+QCoro::Task<void> LoginPage::submit()
+{
+    if (m_mfaMode && m_pendingMethod
+        && (*m_pendingMethod == QLatin1String("google") || *m_pendingMethod == QLatin1String("microsoft"))) {
+        co_await providerLogin(*m_pendingMethod);
+        co_return;
+    }
+    if (m_mfaMode && m_pendingMethod == QStringLiteral("passkey"))
+        co_return; // no passkey path on this desktop
+    const QString email = m_email->text().trimmed();
+    QString password = m_password->text();
+    if (m_mfaMode && m_rememberedPassword && !m_rememberedPassword->isEmpty())
+        password = *m_rememberedPassword;
+    else if (!password.isEmpty())
+        m_rememberedPassword = password;
+    if (m_registerMode) {
+        if (password != m_passwordConfirm->text()) {
+            m_error = UiCopy::t("errPasswordsMismatch");
+            updateCard();
+            co_return;
+        }
+        if (!m_terms->isChecked()) {
+            m_error = UiCopy::t("errAcceptTerms");
+            updateCard();
+            co_return;
+        }
+    }
+    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+    const bool registering = m_registerMode;
+    m_attempted = true;
+    m_magicMode = m_resetMode = m_externalWait = false;
+    m_pendingMethod.reset();
+    start();
+
+    QPointer<LoginPage> self(this);
+    std::exception_ptr failure;
+    try {
+        if (registering) {
+            co_await m_api.registerAccount(email, password, m_pendingJoinToken.value_or(QString()));
+            if (!self)
+                co_return;
+            m_busy = m_registerMode = false;
+            m_verifyMode = true;
+            m_error.reset();
+            m_info = mailCodeInfo(UiCopy::t("confirmEmailSent", {{"email", email}}), m_api.baseUrl());
+            updateCard();
+        } else {
+            const Session session = co_await m_api.login(email, password, mfa);
+            if (!self)
+                co_return;
+            finishSignIn(session);
+        }
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (isA<EmailVerificationRequiredException>(failure)) {
+        m_busy = m_mfaMode = false;
+        m_verifyMode = true;
+        m_error.reset();
+        m_info = mailCodeInfo(UiCopy::t("confirmEmailFirst"), m_api.baseUrl());
+        updateCard();
+    } else if (isA<MfaRequiredException>(failure)) {
+        m_busy = false;
+        m_mfaMode = true;
+        m_error.reset();
+        m_info = UiCopy::t("mfaEnterCode");
+        updateCard();
+        m_mfaCode->setFocus();
+    } else {
+        fail(failure);
+    }
+}
+
+QCoro::Task<void> LoginPage::requestMagicLink()
+{
+    const QString email = m_email->text().trimmed();
+    if (email.isEmpty()) {
+        m_error = UiCopy::t("enterEmailFirst");
+        updateCard();
+        co_return;
+    }
+    start();
+    QPointer<LoginPage> self(this);
+    try {
+        co_await m_api.requestMagicLink(email);
+        if (!self)
+            co_return;
+        m_busy = m_verifyMode = m_registerMode = false;
+        m_magicMode = true;
+        m_info = mailCodeInfo(UiCopy::t("magicLinkSent"), m_api.baseUrl());
+        updateCard();
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+}
+
+QCoro::Task<void> LoginPage::consumeMagicLink()
+{
+    const QString code = normalizeEmailCode(m_magicCode->text());
+    if (code.isEmpty()) {
+        m_error = UiCopy::t("enterMagicCode");
+        updateCard();
+        co_return;
+    }
+    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+    start();
+    QPointer<LoginPage> self(this);
+    try {
+        const Session session = co_await m_api.consumeMagicLink(code, mfa);
+        if (self)
+            finishSignIn(session);
+    } catch (const MfaRequiredException &) {
+        if (!self)
+            co_return;
+        m_busy = false;
+        m_mfaMode = true;
+        m_error.reset();
+        m_info = UiCopy::t("mfaEnterCode");
+        updateCard();
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+}
+
+QCoro::Task<void> LoginPage::resendVerify()
+{
+    const QString email = m_email->text().trimmed();
+    if (email.isEmpty() || m_busy)
+        co_return;
+    start();
+    QPointer<LoginPage> self(this);
+    try {
+        co_await m_api.resendVerification(email);
+        if (!self)
+            co_return;
+        m_busy = false;
+        m_info = mailCodeInfo(UiCopy::t("verifyMailSent", {{"email", email}}), m_api.baseUrl());
+        updateCard();
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+}
+
+QCoro::Task<void> LoginPage::confirmVerify()
+{
+    const QString code = normalizeEmailCode(m_verifyCode->text());
+    if (code.isEmpty()) {
+        m_error = UiCopy::t("enterVerifyCode");
+        updateCard();
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    start();
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+    bool alreadyConfirmed = false;
+    QPointer<LoginPage> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await m_api.verifyEmail(code);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && isStatus(failure, 400)) {
+        // The address may have been confirmed already (the link opened twice).
+        try {
+            const Session session = co_await m_api.login(email, password, mfa);
+            if (!self)
+                co_return;
+            if (session.emailVerified) {
+                finishSignIn(session);
+                co_return;
+            }
+        } catch (const MfaRequiredException &) {
+            alreadyConfirmed = true;
+            failure = std::current_exception();
+        } catch (...) { }
+        if (!self)
+            co_return;
+    } else if (!failure) {
+        try {
+            const Session session = co_await m_api.login(email, password, mfa);
+            if (self)
+                finishSignIn(session);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+    }
+    if (isA<MfaRequiredException>(failure)) {
+        m_busy = m_verifyMode = false;
+        m_mfaMode = true;
+        m_error.reset();
+        m_info = UiCopy::t(alreadyConfirmed ? "emailAlreadyVerifiedLogin" : "emailConfirmedMfa");
+        m_verifyCode->clear();
+        updateCard();
+    } else {
+        fail(failure);
+    }
+}
+
+QCoro::Task<void> LoginPage::confirmVerifyFromMail()
+{
+    const QString code = normalizeEmailCode(m_verifyCode->text());
+    if (code.isEmpty() || m_busy)
+        co_return;
+    start();
+    QPointer<LoginPage> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await m_api.verifyEmail(code);
+        if (!self)
+            co_return;
+        m_busy = m_verifyMode = false;
+        m_verifyCode->clear();
+        m_info = UiCopy::t("emailConfirmedLogin");
+        updateCard();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!isStatus(failure, 400)) {
+        fail(failure);
+        co_return;
+    }
+    if (m_password->text().isEmpty()) {
+        m_busy = m_verifyMode = false;
+        m_verifyCode->clear();
+        m_error.reset();
+        m_info = UiCopy::t("emailAlreadyVerifiedSignIn");
+        updateCard();
+        co_return;
+    }
+    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+    try {
+        const Session session = co_await m_api.login(m_email->text().trimmed(), m_password->text(), mfa);
+        if (self && session.emailVerified) {
+            finishSignIn(session);
+            co_return;
+        }
+    } catch (const MfaRequiredException &) {
+        if (!self)
+            co_return;
+        m_busy = m_verifyMode = false;
+        m_mfaMode = true;
+        m_error.reset();
+        m_info = UiCopy::t("emailAlreadyVerifiedLogin");
+        m_verifyCode->clear();
+        updateCard();
+        co_return;
+    } catch (...) { }
+    if (self)
+        fail(failure);
+}
+
+QCoro::Task<void> LoginPage::requestPasswordReset()
+{
+    const QString email = m_email->text().trimmed();
+    if (email.isEmpty()) {
+        m_error = UiCopy::t("enterEmailFirst");
+        updateCard();
+        co_return;
+    }
+    start();
+    QPointer<LoginPage> self(this);
+    try {
+        co_await m_api.requestPasswordReset(email);
+        if (!self)
+            co_return;
+        m_busy = m_magicMode = m_verifyMode = m_registerMode = false;
+        m_resetMode = true;
+        m_info = mailCodeInfo(UiCopy::t("resetCodeSent"), m_api.baseUrl());
+        updateCard();
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+}
+
+QCoro::Task<void> LoginPage::confirmPasswordReset()
+{
+    const QString code = normalizeEmailCode(m_resetCode->text());
+    if (code.isEmpty()) {
+        m_error = UiCopy::t("enterResetCode");
+        updateCard();
+        co_return;
+    }
+    const QString password = m_resetPassword->text();
+    if (password != m_resetConfirm->text()) {
+        m_error = UiCopy::t("errPasswordsMismatch");
+        updateCard();
+        co_return;
+    }
+    start();
+    QPointer<LoginPage> self(this);
+    try {
+        co_await m_api.confirmPasswordReset(code, password);
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+    std::exception_ptr failure;
+    try {
+        const Session session = co_await m_api.login(m_email->text().trimmed(), password, mfa);
+        if (self)
+            finishSignIn(session);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_rememberedPassword = password;
+    m_password->setText(password);
+    m_busy = m_resetMode = false;
+    if (isA<MfaRequiredException>(failure)) {
+        m_mfaMode = true;
+        m_error.reset();
+        m_info = UiCopy::t("mfaEnterCode");
+    } else if (isA<EmailVerificationRequiredException>(failure)) {
+        m_verifyMode = true;
+        m_info = mailCodeInfo(UiCopy::t("confirmEmailFirst"), m_api.baseUrl());
+    } else {
+        m_error.reset();
+        m_info = UiCopy::t("snackPasswordReset");
+    }
+    updateCard();
+}
+
+QCoro::Task<void> LoginPage::providerLogin(QString provider)
+{
+    if (m_busy)
+        co_return;
+    const int attempt = ++m_attempt;
+    if (m_externalCancel)
+        m_externalCancel->cancel();
+    m_externalCancel = std::make_shared<SignInCancel>();
+    const std::shared_ptr<SignInCancel> cancel = m_externalCancel;
+    m_busy = m_externalWait = true;
+    m_attempted = false;
+    m_pendingMethod = provider;
+    m_error.reset();
+    m_info = UiCopy::t("finishInBrowser");
+    updateCard();
+    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+
+    QPointer<LoginPage> self(this);
+    std::exception_ptr failure;
+    try {
+        const Session session = co_await m_api.signInWithProvider(provider, QString(), cancel, mfa);
+        if (!self || m_attempt != attempt)
+            co_return;
+        finishSignIn(session);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_attempt != attempt)
+        co_return;
+    m_busy = m_externalWait = false;
+    if (isA<MfaRequiredException>(failure)) {
+        m_mfaMode = true;
+        m_info = UiCopy::t("mfaEnterCode");
+    } else {
+        m_pendingMethod.reset();
+        m_error = humanizeApiError(failure);
+        m_info.reset();
+    }
+    updateCard();
+}
+
+void LoginPage::cancelExternal()
+{
+    ++m_attempt;
+    if (m_externalCancel)
+        m_externalCancel->cancel();
+    m_busy = m_externalWait = false;
+    m_pendingMethod.reset();
+    m_info.reset();
+    m_error = UiCopy::t("errLoginCancelled");
+    updateCard();
+}
+
+void LoginPage::toggleMode()
+{
+    m_registerMode = !m_registerMode;
+    m_verifyMode = m_mfaMode = m_magicMode = m_resetMode = m_attempted = false;
+    m_terms->setChecked(false);
+    m_rememberedPassword.reset();
+    m_pendingMethod.reset();
+    m_error.reset();
+    if (m_registerMode)
+        m_info.reset();
+    updateCard();
+}
+
+void LoginPage::setMailLink(const std::optional<QString> &kind, const std::optional<QString> &token)
+{
+    if (kind == m_mailKind && token == m_mailToken)
+        return;
+    m_mailKind = kind;
+    m_mailToken = token;
+    applyMailLink();
+}
+
+void LoginPage::applyMailLink()
+{
+    const QString code = normalizeEmailCode(m_mailToken.value_or(QString()));
+    if (code.isEmpty() || !m_mailKind || code == m_lastMailToken)
+        return;
+    // Used up before the kind is looked at: a token acts once, whatever it is.
+    m_lastMailToken = code;
+    const QString &kind = *m_mailKind;
+    if (kind == QLatin1String("magic")) {
+        m_magicCode->setText(code);
+        m_magicMode = true;
+        m_registerMode = false;
+        m_error.reset();
+        m_info = UiCopy::t("codeFromEmailSigningIn");
+        updateCard();
+        consumeMagicLink();
+    } else if (kind == QLatin1String("verify")) {
+        m_verifyCode->setText(code);
+        m_verifyMode = true;
+        m_registerMode = false;
+        m_error.reset();
+        updateCard();
+        if (!m_password->text().isEmpty())
+            confirmVerify();
+        else
+            confirmVerifyFromMail();
+    } else if (kind == QLatin1String("reset")) {
+        m_resetCode->setText(code);
+        m_resetMode = true;
+        m_magicMode = m_verifyMode = m_registerMode = false;
+        m_error.reset();
+        m_info = UiCopy::t("resetCodeFromEmail");
+        updateCard();
+    }
+}

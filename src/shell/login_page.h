@@ -1,0 +1,138 @@
+#pragma once
+
+#include "api/auth_records.h"
+#include "api/session.h"
+
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class AtmosphereBackdrop;
+class GlassPanel;
+class HttpKestrovaneApi;
+class LanguageController;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class SignInCancel;
+class ThemeController;
+
+// The sign-in screen: password sign-in and sign-up, confirmation of the
+// address, sign-in and password reset by mailed code, the second factor and
+// browser sign-in. It stores nothing: a successful flow emits signedIn once.
+class LoginPage : public QWidget
+{
+    Q_OBJECT
+public:
+    LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageController &languages,
+        std::optional<QString> pendingJoinToken = std::nullopt, QWidget *parent = nullptr);
+    ~LoginPage() override;
+
+    // A sign-in mail link handed over by the root; the same token twice acts once.
+    void setMailLink(const std::optional<QString> &kind, const std::optional<QString> &token);
+
+    // The texts of the other methods, as the card names them.
+    static QString alternativesSubtitle(const AuthChallenge &challenge);
+    // Appends the local mail catcher's address on a development server.
+    static QString mailCodeInfo(const QString &text, const QString &apiBase);
+
+signals:
+    void signedIn(const Session &session);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void retranslate();
+    // Shows, hides, enables and labels the card's controls for the current flags.
+    void updateCard();
+    bool hasAlternatives() const;
+    bool showAlternatives() const;
+    void start();
+    void fail(std::exception_ptr error);
+    void finishSignIn(const Session &session);
+
+    QCoro::Task<void> loadChallenge();
+    QCoro::Task<void> submit();
+    QCoro::Task<void> requestMagicLink();
+    QCoro::Task<void> consumeMagicLink();
+    QCoro::Task<void> resendVerify();
+    QCoro::Task<void> confirmVerify();
+    QCoro::Task<void> confirmVerifyFromMail();
+    QCoro::Task<void> requestPasswordReset();
+    QCoro::Task<void> confirmPasswordReset();
+    QCoro::Task<void> providerLogin(QString provider);
+    void cancelExternal();
+    void toggleMode();
+    void applyMailLink();
+
+    HttpKestrovaneApi &m_api;
+    ThemeController &m_theme;
+    std::optional<QString> m_pendingJoinToken;
+    std::optional<QString> m_mailKind;
+    std::optional<QString> m_mailToken;
+
+    bool m_busy = false;
+    bool m_registerMode = false;
+    bool m_verifyMode = false;
+    bool m_mfaMode = false;
+    bool m_magicMode = false;
+    bool m_resetMode = false;
+    bool m_attempted = false;
+    bool m_externalWait = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_info;
+    std::optional<QString> m_rememberedPassword;
+    std::optional<QString> m_pendingMethod;
+    std::shared_ptr<SignInCancel> m_externalCancel;
+    int m_attempt = 0;
+    AuthChallenge m_challenge;
+    std::optional<QString> m_lastMailToken;
+
+    AtmosphereBackdrop *m_backdrop = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    GlassPanel *m_card = nullptr;
+    QLabel *m_accountTitle = nullptr;
+    QLabel *m_accountSubtitle = nullptr;
+    QLineEdit *m_email = nullptr;
+    QLineEdit *m_password = nullptr;
+    QLabel *m_passwordHint = nullptr;
+    QLineEdit *m_resetCode = nullptr;
+    QLineEdit *m_resetPassword = nullptr;
+    QLineEdit *m_resetConfirm = nullptr;
+    QPushButton *m_forgot = nullptr;
+    QLineEdit *m_passwordConfirm = nullptr;
+    QCheckBox *m_terms = nullptr;
+    QWidget *m_termsLinks = nullptr;
+    QPushButton *m_termsLink = nullptr;
+    QPushButton *m_privacyLink = nullptr;
+    QLabel *m_errorLine = nullptr;
+    QLabel *m_infoLine = nullptr;
+    QLineEdit *m_magicCode = nullptr;
+    QPushButton *m_magicConsume = nullptr;
+    QLineEdit *m_mfaCode = nullptr;
+    QLineEdit *m_verifyCode = nullptr;
+    QPushButton *m_verifyButton = nullptr;
+    QPushButton *m_verifyResend = nullptr;
+    QPushButton *m_resetSubmit = nullptr;
+    QPushButton *m_resetCancel = nullptr;
+    QPushButton *m_main = nullptr;
+    QPushButton *m_cancelExternal = nullptr;
+    QPushButton *m_modeToggle = nullptr;
+    QWidget *m_alternatives = nullptr;
+    QLabel *m_alternativesTitle = nullptr;
+    QLabel *m_alternativesSubtitle = nullptr;
+    QPushButton *m_magicRequest = nullptr;
+    QPushButton *m_google = nullptr;
+    QPushButton *m_microsoft = nullptr;
+    QPushButton *m_showAlternatives = nullptr;
+    QLabel *m_themeCaption = nullptr;
+    QLabel *m_copyright = nullptr;
+};

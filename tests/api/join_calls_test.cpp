@@ -1,0 +1,73 @@
+// Join links: finding the token in an address and accepting it.
+
+#include "api/api_exception.h"
+#include "api/join_calls.h"
+#include "l10n/ui_copy.h"
+#include "support/local_server.h"
+
+#include <gtest/gtest.h>
+
+TEST(JoinToken, IsFoundInTheQueryOrAfterAJSegment)
+{
+    const struct
+    {
+        const char *address;
+        std::optional<QString> token;
+    } cases[] = {
+        {"https://kestrovane.com/?join=%20abc%20", QStringLiteral("abc")},
+        {"https://kestrovane.com/j/abc123", QStringLiteral("abc123")},
+        {"https://kestrovane.com/j/abc123/", QStringLiteral("abc123")},
+        {"kestrovane://j/xyz", QStringLiteral("xyz")},
+        {"https://kestrovane.com/x/j/t?other=1#frag", QStringLiteral("t")},
+        {"https://kestrovane.com/?join=https://kestrovane.com/j/inner?x=1", QStringLiteral("inner")},
+        {"https://kestrovane.com/j/", std::nullopt},
+        {"https://kestrovane.com/a/magic#token=1", std::nullopt},
+        {"https://kestrovane.com/?join=%20%20", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(joinTokenFromUri(QUrl(QString::fromLatin1(c.address))), c.token) << c.address;
+}
+
+class JoinCallsTest : public LocalServerTest
+{
+};
+
+TEST_F(JoinCallsTest, AcceptingSendsTheEncodedTokenAndReadsTheGroup)
+{
+    const Session session = signIn();
+    server->script({.method = "POST", .path = "/me/join/*", .status = 200, .body = R"({"group_id":42})"});
+    const JoinAccept accepted = run(api->acceptJoin(*session.accessToken, QStringLiteral("a/b c")));
+    EXPECT_EQ(accepted.groupId, QStringLiteral("42"));
+    const auto log = server->requestLog();
+    ASSERT_FALSE(log.empty());
+    const auto &request = log.back();
+    ASSERT_EQ(request.segments.size(), 4u);
+    EXPECT_EQ(request.segments.at(2), "a/b c");
+    EXPECT_EQ(request.body, "{}");
+}
+
+TEST_F(JoinCallsTest, RefusalsBecomeTheirTexts)
+{
+    const Session session = signIn();
+    const struct
+    {
+        int status;
+        std::string body;
+        QString text;
+    } cases[] = {
+        {404, "{}", QStringLiteral("Deze uitnodiging is niet meer geldig.")},
+        {400, "{}", QStringLiteral("Deze uitnodiging is niet meer geldig.")},
+        {403, R"({"detail":"Group is full"})", QStringLiteral("Group is full")},
+        {500, "{}", QStringLiteral("Could not link.")},
+    };
+    UiCopy::bind(QStringLiteral("en"));
+    for (const auto &c : cases) {
+        server->script({.method = "POST", .path = "/me/join/*", .status = c.status, .body = c.body});
+        try {
+            run(api->acceptJoin(*session.accessToken, QStringLiteral("tok")));
+            ADD_FAILURE() << c.status;
+        } catch (const ApiException &error) {
+            EXPECT_EQ(error.message(), c.text) << c.status;
+        }
+    }
+}

@@ -1,0 +1,335 @@
+#include "auth/app_links_hub.h"
+#include "auth/session_store.h"
+#include "crypto.h"
+#include "data/format.h"
+#include "l10n/ui_copy.h"
+#include "offline/offline_engine.h"
+#include "shell/app_window.h"
+#include "shell/login_page.h"
+#include "support/local_server.h"
+#include "support/qt_print.h"
+#include "support/temp_settings.h"
+#include "support/ui_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+
+#include <ctime>
+
+namespace {
+
+// A memory store whose entries a test can write one by one.
+class SeededStore : public MemorySessionStore
+{
+public:
+    using MemorySessionStore::writeEntry;
+};
+
+class TestLinks : public AppLinkListener
+{
+public:
+    std::optional<QUrl> initialLink() const override { return start; }
+    std::optional<QUrl> start;
+    void send(const QUrl &link) { emit linkArrived(link); }
+};
+
+class AppRootTest : public LocalServerTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalServerTest::SetUp();
+        setSystemLocaleNameSource([] { return QStringLiteral("en_GB.UTF-8"); });
+        offline->setOfflineBase(m_dir.filePath(QStringLiteral("offline")));
+        hub.setListener(&links);
+    }
+    void TearDown() override
+    {
+        // Requests still under way (preferences, profile) finish first: a
+        // coroutine whose reply goes away with the server would never end.
+        size_t seen = 0;
+        do {
+            seen = server->requestLog().size();
+            QTest::qWait(150);
+        } while (server->requestLog().size() != seen);
+        window.reset();
+        QTest::qWait(0);
+        setSystemLocaleNameSource(nullptr);
+        LocalServerTest::TearDown();
+    }
+
+    void open()
+    {
+        window = std::make_unique<AppWindow>(*api, *offline, settings, std::move(ownedStore), &hub);
+        window->resize(900, 1000);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    bool waitForHome(AppWindow::Home home)
+    {
+        return waitUntil([&] { return window->home() == home; }, 15000);
+    }
+
+    Session cachedSession()
+    {
+        Session session = signIn();
+        session.refreshToken = QStringLiteral("stored-refresh-token");
+        return session;
+    }
+
+    template <typename T> T *find(const char *key) const { return window->findChild<T *>(QLatin1String(key)); }
+
+    void typeInto(const char *key, const QString &text)
+    {
+        auto *edit = find<QLineEdit>(key);
+        ASSERT_TRUE(edit && edit->isVisible()) << key;
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+
+    void click(const char *key)
+    {
+        auto *b = find<QPushButton>(key);
+        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << key;
+        clickOn(window.get(), centreOf(window.get(), b));
+    }
+
+    TempSettings tempSettings;
+    QSettings settings;
+    std::unique_ptr<SeededStore> ownedStore = std::make_unique<SeededStore>();
+    SeededStore *store = ownedStore.get();
+    TestLinks links;
+    AppLinksHub hub;
+    std::unique_ptr<AppWindow> window;
+};
+
+} // namespace
+
+TEST_F(AppRootTest, AnEmptyStoreShowsTheSignInScreenWithoutAskingTheServerToRestore)
+{
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    EXPECT_TRUE(server->requests("POST", "/auth/refresh").empty());
+    EXPECT_TRUE(find<LoginPage>("login-page"));
+}
+
+TEST_F(AppRootTest, ARefusedRefreshClearsTheStoreAndShowsTheSignInScreen)
+{
+    run(store->save(cachedSession()));
+    server->script({.method = "POST", .path = "/auth/refresh", .status = 401, .body = R"({"detail":"invalid"})"});
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    EXPECT_EQ(server->requests("POST", "/auth/refresh").size(), 1u);
+    EXPECT_EQ(store->entry(SessionStore::refreshTokenKey), std::nullopt);
+    EXPECT_EQ(store->entry(SessionStore::snapshotKey), std::nullopt);
+}
+
+TEST_F(AppRootTest, AnUnreachableServerOpensTheShellFromTheCacheWithTheLinkWaiting)
+{
+    const Session cached = cachedSession();
+    run(store->save(cached));
+    server->clearLog();
+    server->script({.method = "POST", .path = "/auth/refresh", .drop = true});
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    EXPECT_TRUE(window->session().fromCache);
+    EXPECT_EQ(window->session().email, cached.email);
+    EXPECT_EQ(offline->link(), OfflineLink::Waiting);
+    EXPECT_EQ(offline->accountKey(), cached.accountKey());
+    auto *frame = find<QWidget>("app-shell");
+    ASSERT_TRUE(frame && frame->isVisible());
+    QTest::qWait(50);
+    EXPECT_TRUE(server->requests("GET", "/me").empty()) << "the profile is not loaded from the cache";
+    EXPECT_TRUE(store->entry(SessionStore::refreshTokenKey).has_value());
+}
+
+TEST_F(AppRootTest, ATokenWithoutASnapshotEndsOnTheSignInScreenAndKeepsTheToken)
+{
+    run(store->writeEntry(QString::fromLatin1(SessionStore::refreshTokenKey), QByteArray("lonely-token")));
+    server->script({.method = "POST", .path = "/auth/refresh", .drop = true});
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    EXPECT_EQ(server->requests("POST", "/auth/refresh").size(), 1u);
+    EXPECT_EQ(store->entry(SessionStore::refreshTokenKey), QByteArray("lonely-token"));
+}
+
+TEST_F(AppRootTest, AStoredSignInIsRefreshedAndSaved)
+{
+    run(store->save(signIn()));
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    EXPECT_FALSE(window->session().fromCache);
+    EXPECT_EQ(offline->link(), OfflineLink::Online);
+    EXPECT_NE(store->entry(SessionStore::refreshTokenKey), QByteArray("stored-refresh-token"));
+}
+
+TEST_F(AppRootTest, ASessionArrivingAfterSignOutIsNeitherStoredNorShown)
+{
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    const Session session = signIn();
+    window->onSignedIn(session);
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    EXPECT_TRUE(waitUntil([&] { return store->entry(SessionStore::refreshTokenKey).has_value(); }));
+
+    click("sign-out-button");
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("POST", "/auth/logout").empty(); }));
+
+    // A refresh that was under way reports its session only now.
+    api->onSessionChanged(session);
+    QTest::qWait(20);
+    EXPECT_EQ(window->home(), AppWindow::Home::SignIn);
+    EXPECT_FALSE(window->session().isSignedIn());
+    EXPECT_EQ(store->entry(SessionStore::refreshTokenKey), std::nullopt);
+    EXPECT_EQ(store->entry(SessionStore::snapshotKey), std::nullopt);
+}
+
+TEST_F(AppRootTest, SigningOutKeepsTheAccountsUnsentWork)
+{
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    const Session session = signIn();
+    window->onSignedIn(session);
+    ASSERT_TRUE(waitUntil([&] { return offline->accountKey() == session.accountKey(); }));
+    DiveDraft draft;
+    run(offline->queueCreate(draft));
+    ASSERT_EQ(offline->pendingCount(), 1);
+
+    run(window->signOut());
+    EXPECT_EQ(offline->pendingCount(), 0);
+    run(offline->attachFileStore(session.accountKey()));
+    EXPECT_EQ(offline->pendingCount(), 1) << "the unsent dive waits for the next sign-in";
+}
+
+TEST_F(AppRootTest, TheSecondFactorStepSendsTheRememberedPasswordWithTheCode)
+{
+    const std::string secret = server->enableMfa(demoEmail);
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    typeInto("email-field", QString::fromLatin1(demoEmail));
+    typeInto("password-field", QString::fromLatin1(demoPassword));
+    click("login-button");
+    ASSERT_TRUE(waitUntil([&] {
+        auto *mfa = find<QLineEdit>("login-mfa-field");
+        return mfa && mfa->isVisible();
+    }));
+    EXPECT_FALSE(find<QLineEdit>("password-field")->isVisible());
+    EXPECT_EQ(find<QPushButton>("login-button")->text(), QStringLiteral("Log in"));
+
+    typeInto("login-mfa-field", QString::fromStdString(localapi::totpCode(secret, std::time(nullptr))));
+    server->clearLog();
+    click("login-button");
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    const auto logins = server->requests("POST", "/auth/login");
+    ASSERT_EQ(logins.size(), 1u);
+    const boost::json::object body = boost::json::parse(logins.front().body).as_object();
+    EXPECT_EQ(body.at("email").as_string(), demoEmail);
+    EXPECT_EQ(body.at("password").as_string(), demoPassword);
+    EXPECT_TRUE(body.contains("mfa_code"));
+}
+
+TEST_F(AppRootTest, TheSameMailLinkAppliedTwiceActsOnce)
+{
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    // The local server mails long random tokens; one that holds exactly six
+    // digits would be read as a six-digit code, so take one that does not.
+    std::optional<std::string> token;
+    for (int i = 0; i < 20; ++i) {
+        run(api->requestMagicLink(QString::fromLatin1(demoEmail)));
+        token = server->lastMailedToken(demoEmail, "magic");
+        if (token && normalizeEmailCode(QString::fromStdString(*token)) == QString::fromStdString(*token))
+            break;
+    }
+    ASSERT_TRUE(token);
+    const QUrl link(QStringLiteral("kestrovane://auth/magic#token=%1").arg(QString::fromStdString(*token)));
+    server->clearLog();
+    links.send(link);
+    links.send(link);
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    QTest::qWait(50);
+    EXPECT_EQ(server->requests("POST", "/auth/magic-link/consume").size(), 1u);
+}
+
+TEST_F(AppRootTest, AResetLinkWhileSignedInSignsOutAndOpensTheReset)
+{
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    window->onSignedIn(signIn());
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+
+    links.send(QUrl(QStringLiteral("kestrovane://auth/magic#token=111111")));
+    QTest::qWait(20);
+    EXPECT_EQ(window->home(), AppWindow::Home::Shell) << "a sign-in link changes nothing while signed in";
+
+    links.send(QUrl(QStringLiteral("kestrovane://auth/reset#token=123456")));
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *code = find<QLineEdit>("login-reset-code");
+        return code && code->isVisible() && code->text() == QStringLiteral("123456");
+    }));
+}
+
+TEST(LoginPageTexts, TheOtherMethodsAreNamedInOrder)
+{
+    UiCopy::bind(QStringLiteral("en"));
+    AuthChallenge all{.magicLink = true, .google = true, .microsoft = true};
+    EXPECT_EQ(LoginPage::alternativesSubtitle(all), QStringLiteral("Sign-in link, Google or Microsoft"));
+    AuthChallenge two{.magicLink = true, .google = false, .microsoft = true};
+    EXPECT_EQ(LoginPage::alternativesSubtitle(two), QStringLiteral("Sign-in link or Microsoft"));
+    AuthChallenge one{.magicLink = false, .google = true, .microsoft = false};
+    EXPECT_EQ(LoginPage::alternativesSubtitle(one), QStringLiteral("Google"));
+
+    const QString local = QStringLiteral("http://127.0.0.1:8000");
+    EXPECT_EQ(LoginPage::mailCodeInfo(QStringLiteral("Paste it."), local),
+        QStringLiteral("Paste it. Open lokaal 127.0.0.1:8025."));
+    EXPECT_EQ(LoginPage::mailCodeInfo(QStringLiteral("Sent"), QStringLiteral("http://localhost:1")),
+        QStringLiteral("Sent (lokaal: 127.0.0.1:8025)."));
+    EXPECT_EQ(LoginPage::mailCodeInfo(QStringLiteral("Sent."), QStringLiteral("https://api.example.com")),
+        QStringLiteral("Sent."));
+}
+
+TEST_F(AppRootTest, SignUpChecksTheRepeatAndTheTermsBeforeSending)
+{
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    click("auth-mode-toggle");
+    ASSERT_TRUE(waitUntil([&] { return find<QPushButton>("register-button") != nullptr; }));
+    EXPECT_FALSE(find<QPushButton>("login-forgot")->isVisible());
+    typeInto("email-field", QStringLiteral("new@example.test"));
+    typeInto("password-field", QStringLiteral("first password"));
+    typeInto("password-confirm-field", QStringLiteral("other password"));
+    click("register-button");
+    auto *error = find<QLabel>("login-error");
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->text(), QStringLiteral("The passwords do not match."));
+
+    find<QLineEdit>("password-confirm-field")->clear();
+    typeInto("password-confirm-field", QStringLiteral("first password"));
+    click("register-button");
+    EXPECT_TRUE(waitUntil([&] { return error->text() == QStringLiteral("Accept the terms to create an account."); }));
+    EXPECT_TRUE(server->requests("POST", "/auth/register").empty());
+}
+
+TEST_F(AppRootTest, TheJoinLinkOfTheStartIsAcceptedOnceAfterSignIn)
+{
+    links.start = QUrl(QStringLiteral("https://kestrovane.com/j/invite-1"));
+    server->script({.method = "POST", .path = "/me/join/*", .status = 200, .body = R"({"group_id":"g1"})"});
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    EXPECT_TRUE(server->requests("POST", "/me/join/invite-1/accept").empty()) << "nobody to join as yet";
+
+    Session session = signIn();
+    session.groups = true;
+    window->onSignedIn(session);
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("group-home-page") != nullptr; }));
+    window->onShellSessionChanged(session);
+    QTest::qWait(50);
+    EXPECT_EQ(server->requests("POST", "/me/join/invite-1/accept").size(), 1u);
+}
