@@ -6,7 +6,9 @@
 #include "auth/single_instance.h"
 #include "data/format.h"
 #include "offline/offline_engine.h"
+#include "shell/app_shell.h"
 #include "shell/app_window.h"
+#include "shell/shell_destinations.h"
 #include "theme/system_color_scheme.h"
 #include "theme/velko_style.h"
 
@@ -68,6 +70,22 @@ int main(int argc, char **argv)
 
     SingleInstance instance(
         SingleInstance::defaultSocketPath(), SingleInstance::linkFromArguments(QApplication::arguments()));
+    // The signed-in home: the shell, with placeholders for the features still to come.
+    AppWindow::setShellFactory([](const ShellContext &context) -> QWidget * {
+        auto *shell = new AppShell({.api = context.api,
+                                    .offline = context.offline,
+                                    .destinations = std::make_shared<PlaceholderDestinations>(),
+                                    .theme = &context.root.theme(),
+                                    .languages = &context.root.languages()},
+                                   context.session);
+        QObject::connect(shell, &AppShell::signOutRequested, &context.root, [root = &context.root] {
+            [[maybe_unused]] auto signingOut = root->signOut();
+        });
+        QObject::connect(shell, &AppShell::sessionChanged, &context.root, &AppWindow::onShellSessionChanged);
+        QObject::connect(&context.root, &AppWindow::sessionChanged, shell, &AppShell::setSession);
+        return shell;
+    });
+
     QSettings settings;
     OfflineEngine offline;
     HttpKestrovaneApi api(offline);

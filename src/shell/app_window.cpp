@@ -565,7 +565,13 @@ void AppWindow::onApplicationStateChanged(Qt::ApplicationState state)
 
 QCoro::Task<void> AppWindow::pingOnResume()
 {
-    // Seam: once the dive list call exists, a one-dive request goes here
-    // (answer dropped, failures swallowed) so the client re-checks the link.
-    co_return;
+    // A one-dive list on every return is the wake-up: a successful list sends
+    // whatever the outbox still holds. Its answer and failures are of no use here.
+    if (!m_session.isSignedIn())
+        co_return;
+    const QString token = m_session.accessToken.value_or(QString());
+    try {
+        co_await m_api.listDives(token, 1, 0);
+    } catch (...) {
+    }
 }
