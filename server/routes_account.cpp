@@ -1,5 +1,6 @@
 #include "crypto.h"
 #include "server_internal.h"
+#include "text.h"
 
 #include <zlib.h>
 
@@ -9,19 +10,6 @@
 namespace localapi {
 
 namespace {
-
-std::string memberText(const json::object &body, const char *key)
-{
-    const json::value *v = body.if_contains(key);
-    return v && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
-std::string lower(std::string text)
-{
-    for (char &c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool plausibleEmail(const std::string &email)
 {
@@ -110,30 +98,6 @@ std::string zipStored(const std::vector<std::pair<std::string, std::string>> &en
     appendLE32(archive, directoryOffset);
     appendLE16(archive, 0);
     return archive;
-}
-
-std::string htmlEscape(const std::string &text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 int signInMethodCount(Server::Impl &server, const std::string &userId)

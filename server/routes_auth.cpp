@@ -5,6 +5,7 @@
 
 #include "crypto.h"
 #include "server_internal.h"
+#include "text.h"
 
 #include <algorithm>
 #include <array>
@@ -19,19 +20,6 @@ constexpr std::int64_t kMagicLifetime = 15 * 60;
 constexpr std::int64_t kResetLifetime = 30 * 60;
 constexpr std::int64_t kBrowserFlowLifetime = 10 * 60;
 
-std::string memberText(const json::object &body, const char *key)
-{
-    const json::value *v = body.if_contains(key);
-    return v && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
-std::string lower(std::string text)
-{
-    for (char &c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string percentEncode(const std::string &text)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -43,33 +31,6 @@ std::string percentEncode(const std::string &text)
             out += '%';
             out += digits[c >> 4];
             out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string htmlEscape(const std::string &text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
         }
     }
     return out;
