@@ -5,9 +5,10 @@
 #include "l10n/app_localizations.h"
 #include "l10n/language_controller.h"
 #include "l10n/ui_copy.h"
+#include "map/globe_selection.h"
 #include "offline/offline_engine.h"
 #include "shell/exit_guard.h"
-#include "shell/globe_selection.h"
+#include "shell/globe_search.h"
 #include "shell/main_area.h"
 #include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
@@ -401,7 +402,8 @@ AppShell::AppShell(Services services, Session session, QWidget *parent)
     m_banner = new OfflineBanner(m_offline, m_page);
     m_main = new MainArea(*m_destinations, m_api, m_session, *m_selection, *m_search, m_page);
 
-    connect(m_search, &GlobeSearchController::openRequested, this, [this] { m_destinations->openSearchPalette(this); });
+    connect(m_search, &GlobeSearchController::openRequested, this,
+        [this] { m_destinations->openSearchPalette(this, *m_selection); });
     connect(m_selection, &GlobeSelectionController::changed, this, [this] { refreshNav(); });
 
     // Escape clears the globe selection; overlays above take it first.
@@ -487,14 +489,19 @@ void AppShell::buildNavigation()
     auto *top = new QHBoxLayout(m_topBar);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(4);
-    top->addWidget(new BrandLockup(40, m_topBar), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_topLockup = new BrandLockup(40, m_topBar);
+    top->addWidget(m_topLockup, 0, Qt::AlignLeft | Qt::AlignVCenter);
     top->addStretch(1);
     auto *topHelp = new IconButton(Icon::info, 8, m_topBar);
     topHelp->setObjectName(QStringLiteral("shell-help"));
     top->addWidget(topHelp);
     m_helpButtons.append(topHelp);
-    if (m_theme)
-        top->addWidget(new ThemeToggle(*m_theme, m_topBar));
+    m_topButtons.append(topHelp);
+    if (m_theme) {
+        auto *toggle = new ThemeToggle(*m_theme, m_topBar);
+        top->addWidget(toggle);
+        m_topButtons.append(toggle);
+    }
     m_topIdentity = new IdentityBlock(true, m_topBar);
     top->addWidget(m_topIdentity);
     if (QWidget *bell = m_destinations->createInboxBell())
@@ -502,6 +509,7 @@ void AppShell::buildNavigation()
     auto *more = new IconButton(Icon::menu, 8, m_topBar);
     more->setObjectName(QStringLiteral("top-more"));
     m_topMore = more;
+    m_topButtons.append(more);
     top->addWidget(more);
 
     // The bottom navigation.
@@ -604,7 +612,11 @@ void AppShell::relayout()
     const int width = inner.width();
     int y = inner.top();
     const int topHeight = compact ? 44 : 52;
-    m_topIdentity->setShowName(window()->width() >= 520);
+    const bool narrow = window()->width() < 520;
+    m_topIdentity->setShowName(!narrow);
+    m_topLockup->setLockupHeight(narrow ? 36 : 40);
+    for (IconButton *button : m_topButtons)
+        button->setPadding(compact ? 4 : 8);
     m_topBar->setGeometry(inner.left(), y, width, topHeight);
     y += topHeight + (compact ? 6 : 12);
     const int banner = m_banner->occupiedHeight(width);
@@ -706,15 +718,16 @@ QCoro::Task<void> AppShell::runAction(ShellAction action)
     case ShellAction::NewDive: {
         std::optional<QString> siteId;
         std::optional<QString> siteLabel;
-        if (const auto &selected = m_selection->selection()) {
-            siteId = selected->siteId;
-            siteLabel = selected->name;
+        if (const SiteSelection *site = m_selection->siteSelection()) {
+            siteId = site->siteId;
+            siteLabel = site->name;
         }
-        saved = co_await destinations->openNewDive(this, m_api, m_session, siteId, siteLabel);
+        saved = co_await destinations->openNewDive(
+            this, m_api, m_session, m_selection->worldMarkers(), siteId, siteLabel);
         break;
     }
     case ShellAction::NewSite:
-        saved = co_await destinations->openSiteEditor(this, m_api, m_session);
+        saved = co_await destinations->openSiteEditor(this, m_api, m_session, m_selection->worldMarkers());
         break;
     case ShellAction::NewBuddy:
         saved = co_await destinations->openBuddyEditor(this, m_api, m_session);
@@ -776,11 +789,9 @@ QCoro::Task<void> AppShell::openHelp()
 
 QCoro::Task<void> openAuthenticatedHelp(QString accessToken, HttpKestrovaneApi &api, QString language)
 {
+    // The address signs the user in: mintHelpAccess gives only addresses of
+    // the service's own hosts over TLS, or of the API's own origin.
     const QUrl url = co_await api.mintHelpAccess(accessToken, language);
-    // The address signs the user in: it only ever goes to the service's own
-    // pages over TLS.
-    if (url.scheme() != QLatin1String("https"))
-        throw ApiException(UiCopy::t("errorServer"));
     if (!QDesktopServices::openUrl(url))
         throw ApiException(UiCopy::t("helpOpenFailed"));
 }

@@ -11,6 +11,8 @@
 #include <optional>
 
 class AppExitScope;
+class BrandLockup;
+class IconButton;
 class AppLocalizations;
 class GlobeSearchController;
 class GlobeSelectionController;
@@ -145,6 +147,8 @@ private:
     QList<ShellNavButton *> m_bottomItems;
     QList<QWidget *> m_helpButtons;
     QWidget *m_topMore = nullptr;
+    BrandLockup *m_topLockup = nullptr;
+    QList<IconButton *> m_topButtons; // their tap targets shrink in the compact form
 };
 
 // Opens the help pages signed in: asks the service for a fresh address and

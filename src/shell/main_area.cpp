@@ -1,12 +1,15 @@
 #include "shell/main_area.h"
 
 #include "l10n/ui_copy.h"
-#include "shell/globe_selection.h"
+#include "map/globe_selection.h"
+#include "shell/globe_search.h"
 #include "shell/shell_destinations.h"
+#include "theme/theme_controller.h"
 #include "theme/velko_surfaces.h"
 
 #include <QEasingCurve>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -15,12 +18,52 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The theme's type scale: its medium title and its small headline.
+constexpr int kTitleMediumPx = 16;
+constexpr int kHeadlineSmallPx = 24;
+constexpr int kTaglinePx = 14;
+constexpr int kSearchBarHeight = 44;
+// Padding of the stacked header.
+constexpr int kStackedSide = 16;
+constexpr int kStackedTop = 12;
+constexpr int kStackedBottom = 8;
+
+// A heading squeezed beside the search bar ends in an ellipsis, not in the
+// middle of a letter.
+void setElidedText(QLabel *label, const QString &text)
+{
+    const QString shown = QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, label->width());
+    if (label->text() != shown)
+        label->setText(shown);
+    if (shown != text)
+        label->setToolTip(text);
+    else
+        label->setToolTip(QString());
+}
+
+QFont titleFont(QFont font, bool isShort)
+{
+    font.setPixelSize(isShort ? kTitleMediumPx : kHeadlineSmallPx);
+    font.setBold(true);
+    return font;
+}
+
+QFont taglineFont(QFont font)
+{
+    font.setPixelSize(kTaglinePx);
+    return font;
+}
+
+} // namespace
+
 MainAreaGeometry mainAreaGeometry(
     ShellBreakpoint breakpoint, int bezelWidth, int bezelHeight, bool hasSelection, bool logMode)
 {
     MainAreaGeometry g;
     int reserved = 0;
-    if (breakpoint != ShellBreakpoint::Compact && hasSelection && !logMode)
+    if (breakpoint != ShellBreakpoint::Compact && hasSelection)
         reserved = breakpoint == ShellBreakpoint::Expanded ? 396 : 336;
     g.available = std::max(0, bezelWidth - reserved);
     g.isShort = bezelHeight < 520;
@@ -78,19 +121,20 @@ MainArea::MainArea(ShellDestinations &destinations, HttpKestrovaneApi &api, cons
 {
     setObjectName(QStringLiteral("shell-bezel"));
     setRadii(CornerRadii::all(28));
-    setFill(VelkoSurfaces::of(this).bezelFill);
+    setFillRole(&VelkoSurfaces::bezelFill);
     m_title->setObjectName(QStringLiteral("bezel-title"));
     m_tagline->setObjectName(QStringLiteral("bezel-tagline"));
+    m_tagline->setFont(taglineFont(font()));
     m_searchBar->setObjectName(QStringLiteral("globe-search-bar"));
     connect(m_searchBar, &QPushButton::clicked, &search, &GlobeSearchController::open);
 
     m_globeSlot->setObjectName(QStringLiteral("globe-yield-slot"));
-    m_globe = destinations.createGlobePage(api, session);
+    m_globe = destinations.createGlobePage(api, session, selection);
     m_globe->setParent(m_globeSlot);
     m_sideSlot->setObjectName(QStringLiteral("selection-side-slot"));
-    m_sidePanel = destinations.createSelectionPanel(api, session);
+    m_sidePanel = destinations.createSelectionPanel(api, session, selection);
     m_sidePanel->setParent(m_sideSlot);
-    m_belowPanel = destinations.createSelectionPanel(api, session);
+    m_belowPanel = destinations.createSelectionPanel(api, session, selection);
     m_belowPanel->setParent(this);
     m_belowPanel->setObjectName(QStringLiteral("selection-below-panel"));
 
@@ -110,9 +154,10 @@ MainArea::MainArea(ShellDestinations &destinations, HttpKestrovaneApi &api, cons
         m_sideWidth = value.toInt();
         relayout();
     });
-    connect(&m_selection, &GlobeSelectionController::changed, this, [this] { update(true); });
+    connect(&m_selection, &GlobeSelectionController::changed, this, [this] { retarget(true); });
     retranslate();
-    update(false);
+    applyColors();
+    retarget(false);
 }
 
 void MainArea::setBreakpoint(ShellBreakpoint breakpoint)
@@ -120,7 +165,7 @@ void MainArea::setBreakpoint(ShellBreakpoint breakpoint)
     if (breakpoint == m_breakpoint)
         return;
     m_breakpoint = breakpoint;
-    update(false);
+    retarget(false);
 }
 
 void MainArea::setLogMode(bool logMode)
@@ -130,12 +175,21 @@ void MainArea::setLogMode(bool logMode)
     m_logMode = logMode;
     if (logMode)
         armLogbook();
-    update(true);
+    retarget(true);
 }
 
 void MainArea::setAnimationsEnabled(bool on)
 {
+    if (on == m_animations)
+        return;
     m_animations = on;
+    if (on)
+        return;
+    // A logbook still waiting for the globe to shrink shows now, and what is
+    // moving arrives.
+    m_logbookTimer->stop();
+    m_logbookReady = true;
+    retarget(false);
 }
 
 void MainArea::scrollLogbookToTop()
@@ -147,7 +201,7 @@ void MainArea::scrollLogbookToTop()
 void MainArea::armLogbook()
 {
     if (!m_logbook) {
-        m_logbook = m_destinations.createLogbookPage(m_api, m_session);
+        m_logbook = m_destinations.createLogbookPage(m_api, m_session, m_selection);
         m_logbook->setParent(this);
         m_logbook->setObjectName(
             m_logbook->objectName().isEmpty() ? QStringLiteral("logbook") : m_logbook->objectName());
@@ -159,13 +213,24 @@ void MainArea::armLogbook()
         m_logbookTimer->start();
 }
 
-void MainArea::update(bool animate)
+int MainArea::headerHeight(const MainAreaGeometry &g) const
+{
+    if (!g.stacked)
+        return g.headerHeight;
+    int height = kStackedTop + QFontMetrics(titleFont(font(), g.isShort)).height();
+    if (!g.isShort)
+        height += QFontMetrics(m_tagline->font()).height();
+    if (!m_logMode)
+        height += (g.isShort ? 8 : 12) + kSearchBarHeight;
+    return height + kStackedBottom;
+}
+
+void MainArea::retarget(bool animate)
 {
     const bool panelOpen = m_selection.hasSelection() && !m_logMode;
     const int duration = animate ? mainAreaDurationMs(m_animations, m_logMode, panelOpen) : 0;
-    const int areaHeight = std::max(1,
-        height()
-            - mainAreaGeometry(m_breakpoint, width(), height(), m_selection.hasSelection(), m_logMode).headerHeight);
+    const MainAreaGeometry g = mainAreaGeometry(m_breakpoint, width(), height(), m_selection.hasSelection(), m_logMode);
+    const int areaHeight = std::max(1, height() - headerHeight(g));
     const double globeTarget = double(globeSlotHeight(m_breakpoint, areaHeight, m_logMode, panelOpen)) / areaHeight;
     const int sideTarget = sidePanelWidth(m_breakpoint, panelOpen);
     m_globeAnimation->stop();
@@ -194,37 +259,40 @@ void MainArea::relayout()
     const MainAreaGeometry g = mainAreaGeometry(m_breakpoint, w, h, m_selection.hasSelection(), m_logMode);
 
     // Header.
-    m_tagline->setVisible(!g.isShort);
-    QFont title = m_title->font();
-    title.setBold(true);
-    title.setPixelSize(g.isShort ? 16 : 24);
-    m_title->setFont(title);
+    const QFont title = titleFont(font(), g.isShort);
+    if (m_title->font() != title)
+        m_title->setFont(title);
+    const int titleHeight = QFontMetrics(title).height();
+    const int taglineHeight = g.isShort ? 0 : QFontMetrics(m_tagline->font()).height();
     m_searchBar->setVisible(!m_logMode);
-    const int titleHeight = m_title->sizeHint().height();
-    const int taglineHeight = g.isShort ? 0 : m_tagline->sizeHint().height();
     if (g.stacked) {
-        m_title->setGeometry(16, 8, std::max(0, w - 32), titleHeight);
-        m_tagline->setGeometry(16, 8 + titleHeight, std::max(0, w - 32), taglineHeight);
-        const int searchWidth = std::min(g.searchWidth, std::max(0, w - 32));
-        m_searchBar->setGeometry(
-            (w - searchWidth) / 2, 8 + titleHeight + taglineHeight + (g.isShort ? 8 : 12), searchWidth, 40);
+        const int textWidth = std::max(0, w - 2 * kStackedSide);
+        m_title->setVisible(true);
+        m_tagline->setVisible(!g.isShort);
+        m_title->setGeometry(kStackedSide, kStackedTop, textWidth, titleHeight);
+        m_tagline->setGeometry(kStackedSide, kStackedTop + titleHeight, textWidth, taglineHeight);
+        // Never wider than the card, which a narrow window would ask for.
+        const int searchWidth = std::min(g.searchWidth, textWidth);
+        m_searchBar->setGeometry((w - searchWidth) / 2,
+            kStackedTop + titleHeight + taglineHeight + (g.isShort ? 8 : 12), searchWidth, kSearchBarHeight);
     } else {
         const int a = g.available;
         const int value = a > 0 ? std::clamp(g.searchWidth, 160, std::max(a, 160)) : g.searchWidth;
         const int left = std::max(0, (a - value) / 2);
+        // The heading gives way to the search bar rather than run under it.
         const bool showHeading = m_logMode || left > 148;
         m_title->setVisible(showHeading);
-        m_tagline->setVisible(showHeading && !g.isShort);
+        m_tagline->setVisible(showHeading);
         const int headingWidth = std::max(0, m_logMode ? a - 48 : left - 36);
         m_title->setGeometry(24, 16, headingWidth, titleHeight);
         m_tagline->setGeometry(24, 16 + titleHeight, headingWidth, taglineHeight);
-        m_searchBar->setGeometry(left, 16, value, 44);
+        m_searchBar->setGeometry(left, 16, value, kSearchBarHeight);
     }
-    if (g.stacked)
-        m_title->setVisible(true);
+    setElidedText(m_title, UiCopy::t("globeDiveSites"));
+    setElidedText(m_tagline, UiCopy::t("globeTagline"));
 
     // The area below the header.
-    const int top = g.headerHeight;
+    const int top = headerHeight(g);
     const int areaHeight = std::max(0, h - top);
     const int columnWidth = std::max(0, w - m_sideWidth);
     const int globeHeight = int(std::lround(m_globeFraction * areaHeight));
@@ -235,28 +303,30 @@ void MainArea::relayout()
     if (m_logbook) {
         const bool show = m_logMode && m_logbookReady;
         // Kept alive behind the globe: not painted, not clickable, out of the focus chain.
-        m_logbook->setVisible(show);
         if (show)
             m_logbook->setGeometry(0, top + globeHeight, columnWidth, std::max(0, areaHeight - globeHeight));
+        m_logbook->setVisible(show);
     }
 
     const bool below = m_breakpoint == ShellBreakpoint::Compact && panelOpen;
-    m_belowPanel->setVisible(below);
     if (below)
         m_belowPanel->setGeometry(
             12, top + globeHeight + 8, std::max(0, w - 24), std::max(0, areaHeight - globeHeight - 24));
+    m_belowPanel->setVisible(below);
 
     m_sideSlot->setGeometry(columnWidth, top, m_sideWidth, areaHeight);
     m_sideSlot->setVisible(m_sideWidth > 0);
-    const int target = sidePanelWidth(m_breakpoint, panelOpen);
-    const int panelWidth = std::max(0, (target > 0 ? target : m_sideWidth) - 16);
+    // The panel keeps its full width while the slot opens around it, and
+    // leaves at once when the selection goes, so the slot closes empty.
+    const int panelWidth = std::max(0, sidePanelWidth(m_breakpoint, panelOpen) - 16);
     m_sidePanel->setGeometry(0, 0, panelWidth, std::max(0, areaHeight - 16));
+    m_sidePanel->setVisible(panelWidth > 0);
 }
 
 void MainArea::resizeEvent(QResizeEvent *event)
 {
     GlassPanel::resizeEvent(event);
-    update(false);
+    retarget(false);
 }
 
 void MainArea::changeEvent(QEvent *event)
@@ -264,14 +334,35 @@ void MainArea::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     if (event->type() == QEvent::PaletteChange)
-        setFill(VelkoSurfaces::of(this).bezelFill);
+        applyColors();
     GlassPanel::changeEvent(event);
+}
+
+void MainArea::showEvent(QShowEvent *event)
+{
+    // Built before it was put under the window's theme.
+    applyColors();
+    GlassPanel::showEvent(event);
+}
+
+void MainArea::applyColors()
+{
+    // The labels take the colours the theme is heading to, not a step of its
+    // transition.
+    const ThemeController *theme = ThemeScope::maybeOf(this);
+    const VelkoSurfaces surfaces = theme ? theme->theme().surfaces : VelkoSurfaces::light();
+    for (auto [label, color] : {std::pair{m_title, surfaces.ink}, std::pair{m_tagline, surfaces.mutedInk}}) {
+        QPalette palette = label->palette();
+        if (palette.color(QPalette::WindowText) == color)
+            continue;
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    }
 }
 
 void MainArea::retranslate()
 {
-    m_title->setText(UiCopy::t("globeDiveSites"));
-    m_tagline->setText(UiCopy::t("globeTagline"));
     m_searchBar->setText(UiCopy::t("search"));
     m_searchBar->setAccessibleName(UiCopy::t("search"));
+    relayout();
 }

@@ -23,6 +23,9 @@ struct MainAreaGeometry
     bool isShort = false;
     int available = 0; // the width left beside the side panel
 };
+// headerHeight is the header's share in sizing the search bar; the header
+// itself is that high in the overlay form and as high as its content when
+// stacked.
 MainAreaGeometry mainAreaGeometry(
     ShellBreakpoint breakpoint, int bezelWidth, int bezelHeight, bool hasSelection, bool logMode);
 // The globe's height in an area h high, and the side panel's width (0: closed).
@@ -55,10 +58,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void retranslate();
-    void update(bool animate);
+    void applyColors();
+    int headerHeight(const MainAreaGeometry &g) const;
+    // Sets the targets of the globe and the side slot, and moves there.
+    void retarget(bool animate);
     void relayout();
     void armLogbook();
 

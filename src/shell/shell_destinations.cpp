@@ -76,12 +76,12 @@ QWidget *placeholderArea(const QString &name)
 
 } // namespace
 
-QWidget *PlaceholderDestinations::createGlobePage(HttpKestrovaneApi &, const Session &)
+QWidget *PlaceholderDestinations::createGlobePage(HttpKestrovaneApi &, const Session &, GlobeSelectionController &)
 {
     return placeholderArea(QStringLiteral("globe"));
 }
 
-QWidget *PlaceholderDestinations::createLogbookPage(HttpKestrovaneApi &, const Session &)
+QWidget *PlaceholderDestinations::createLogbookPage(HttpKestrovaneApi &, const Session &, GlobeSelectionController &)
 {
     return placeholderArea(QStringLiteral("logbook"));
 }
@@ -91,19 +91,20 @@ void PlaceholderDestinations::scrollLogbookToTop(QWidget *)
     ++m_logbookScrolls;
 }
 
-QWidget *PlaceholderDestinations::createSelectionPanel(HttpKestrovaneApi &, const Session &)
+QWidget *PlaceholderDestinations::createSelectionPanel(HttpKestrovaneApi &, const Session &, GlobeSelectionController &)
 {
     return placeholderArea(QStringLiteral("selection-panel"));
 }
 
-QCoro::Task<bool> PlaceholderDestinations::openNewDive(
-    QWidget *context, HttpKestrovaneApi &, Session, std::optional<QString> siteId, std::optional<QString>)
+QCoro::Task<bool> PlaceholderDestinations::openNewDive(QWidget *context, HttpKestrovaneApi &, Session,
+    QList<GlobeMarker>, std::optional<QString> siteId, std::optional<QString>)
 {
     const QString name = siteId ? QStringLiteral("new-dive-at-") + *siteId : QStringLiteral("new-dive");
     co_return co_await openPlaceholderEditor(context, name);
 }
 
-QCoro::Task<bool> PlaceholderDestinations::openSiteEditor(QWidget *context, HttpKestrovaneApi &, Session)
+QCoro::Task<bool> PlaceholderDestinations::openSiteEditor(
+    QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>)
 {
     co_return co_await openPlaceholderEditor(context, QStringLiteral("site-editor"));
 }
@@ -130,7 +131,7 @@ QCoro::Task<void> PlaceholderDestinations::openComputerImport(QWidget *context, 
         context, placeholderPage(QStringLiteral("computer-import"), true), OverlayOptions::sheet(640));
 }
 
-void PlaceholderDestinations::openSearchPalette(QWidget *context)
+void PlaceholderDestinations::openSearchPalette(QWidget *context, GlobeSelectionController &)
 {
     if (OverlayHost *host = OverlayHost::of(context))
         host->show(placeholderPage(QStringLiteral("search-palette"), true), OverlayOptions::dialog());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/globe_marker.h"
 #include "api/session.h"
 #include "data/onboarding_stores.h"
 
@@ -23,25 +24,35 @@ class ShellDestinations
 public:
     virtual ~ShellDestinations() = default;
 
-    // The pages of the main area, built once per shell and owned by it.
-    virtual QWidget *createGlobePage(HttpKestrovaneApi &api, const Session &session) = 0;
-    virtual QWidget *createLogbookPage(HttpKestrovaneApi &api, const Session &session) = 0;
+    // The pages of the main area, built once per shell and owned by it. They
+    // read and write the shell's globe selection, which outlives them.
+    virtual QWidget *createGlobePage(
+        HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
+        = 0;
+    virtual QWidget *createLogbookPage(
+        HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
+        = 0;
     // Scrolls the logbook page's list to its top.
     virtual void scrollLogbookToTop(QWidget *logbookPage) = 0;
-    virtual QWidget *createSelectionPanel(HttpKestrovaneApi &api, const Session &session) = 0;
-
-    // Editors: true when something was saved.
-    virtual QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session,
-        std::optional<QString> siteId, std::optional<QString> siteLabel)
+    virtual QWidget *createSelectionPanel(
+        HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
         = 0;
-    virtual QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+
+    // Editors: true when something was saved. sites are the markers the globe
+    // shows now, offered as site choices.
+    virtual QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session,
+        QList<GlobeMarker> sites, std::optional<QString> siteId, std::optional<QString> siteLabel)
+        = 0;
+    virtual QCoro::Task<bool> openSiteEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites)
+        = 0;
     virtual QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
     virtual QCoro::Task<void> openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
     virtual QCoro::Task<void> openAccountSheet(QWidget *context, HttpKestrovaneApi &api, Session session,
         std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut)
         = 0;
     virtual QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
-    virtual void openSearchPalette(QWidget *context) = 0;
+    virtual void openSearchPalette(QWidget *context, GlobeSelectionController &selection) = 0;
 
     // The after-login steps.
     // The updated session after acceptance, nothing when the user signed out instead.
@@ -66,19 +77,23 @@ public:
 class PlaceholderDestinations : public ShellDestinations
 {
 public:
-    QWidget *createGlobePage(HttpKestrovaneApi &api, const Session &session) override;
-    QWidget *createLogbookPage(HttpKestrovaneApi &api, const Session &session) override;
+    QWidget *createGlobePage(
+        HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
+    QWidget *createLogbookPage(
+        HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;
-    QWidget *createSelectionPanel(HttpKestrovaneApi &api, const Session &session) override;
-    QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session,
+    QWidget *createSelectionPanel(
+        HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
+    QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites,
         std::optional<QString> siteId, std::optional<QString> siteLabel) override;
-    QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<bool> openSiteEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites) override;
     QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<void> openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<void> openAccountSheet(QWidget *context, HttpKestrovaneApi &api, Session session,
         std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut) override;
     QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) override;
-    void openSearchPalette(QWidget *context) override;
+    void openSearchPalette(QWidget *context, GlobeSelectionController &selection) override;
     QCoro::Task<std::optional<Session>> openTermsPage(
         QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<std::optional<bool>> openSpotlight(QWidget *context, SpotlightDeck deck) override;

@@ -37,6 +37,7 @@ QPainterPath roundedPath(const QRectF &rect, const CornerRadii &radii)
 GlassPanel::GlassPanel(qreal blurSigma, QWidget *parent)
     : QWidget(parent)
     , m_blurSigma(blurSigma)
+    , m_fillRole(&VelkoSurfaces::panelFill)
 { }
 
 void GlassPanel::setRadii(const CornerRadii &radii)
@@ -48,6 +49,13 @@ void GlassPanel::setRadii(const CornerRadii &radii)
 void GlassPanel::setFill(std::optional<QColor> fill)
 {
     m_fill = std::move(fill);
+    update();
+}
+
+void GlassPanel::setFillRole(QColor VelkoSurfaces::*role)
+{
+    m_fill.reset();
+    m_fillRole = role;
     update();
 }
 
@@ -82,7 +90,7 @@ void GlassPanel::paintEvent(QPaintEvent *)
         if (AtmosphereBackdrop *behind = backdrop())
             behind->paintBlurredBehind(painter, this, path, m_blurSigma);
     }
-    painter.fillPath(path, m_fill.value_or(surfaces.panelFill));
+    painter.fillPath(path, m_fill.value_or(surfaces.*m_fillRole));
     painter.strokePath(path, QPen(surfaces.panelBorder, 1));
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AtmosphereBackdrop;
+struct VelkoSurfaces;
 
 struct CornerRadii
 {
@@ -34,6 +35,9 @@ public:
     const CornerRadii &radii() const { return m_radii; }
     // A fill of its own instead of the theme's panel fill.
     void setFill(std::optional<QColor> fill);
+    // Another colour role of the theme instead of the panel fill; unlike a
+    // fixed colour it follows the theme, through its transition too.
+    void setFillRole(QColor VelkoSurfaces::*role);
     void setPadding(const QMargins &padding) { setContentsMargins(padding); }
 
     // The rounded outline the panel fills.
@@ -50,6 +54,7 @@ private:
     qreal m_blurSigma;
     CornerRadii m_radii;
     std::optional<QColor> m_fill;
+    QColor VelkoSurfaces::*m_fillRole;
     QPointer<AtmosphereBackdrop> m_backdrop;
     bool m_backdropLooked = false;
 };

@@ -78,6 +78,8 @@ BrandLockup::BrandLockup(int height, QWidget *parent)
 
 void BrandLockup::setLockupHeight(int height)
 {
+    if (height == m_height && m_wordmark->minimumHeight() == height && m_wordmark->maximumHeight() == height)
+        return;
     m_height = height;
     m_wordmark->setFixedHeight(height);
     m_wordmark->setMinimumWidth(1);

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 
 namespace {
 constexpr char16_t kCloseIcon = 0xe5cd;
+constexpr char16_t kBackIcon = 0xe5c4; // arrow_back
 constexpr int kMinimumSheetRoom = 120;
 } // namespace
 
@@ -160,6 +162,53 @@ void OverlayGlassFrame::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange && !m_color)
         m_panel->setFill(overlayGlassFill(this));
     QWidget::changeEvent(event);
+}
+
+TripPageTopBar::TripPageTopBar(QWidget *title, QList<QWidget *> actions, QWidget *parent)
+    : QWidget(parent)
+    , m_back(new IconButton(kBackIcon, 8, this))
+{
+    setObjectName(QStringLiteral("trip-page-top-bar"));
+    m_back->setObjectName(QStringLiteral("trip-page-back"));
+    m_back->hide();
+    connect(m_back, &QAbstractButton::clicked, this, [this] { OverlayHost::close(this); });
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 8, 0);
+    row->setSpacing(4);
+    row->addWidget(m_back);
+    title->setParent(this);
+    row->addWidget(title, 1);
+    for (QWidget *action : actions)
+        row->addWidget(action);
+    setFixedHeight(56);
+    retranslate();
+}
+
+QSize TripPageTopBar::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), 56};
+}
+
+void TripPageTopBar::showEvent(QShowEvent *event)
+{
+    // A page can go back only from an overlay; on a screen of its own the bar
+    // has nothing to go back to.
+    m_back->setVisible(OverlayHost::isInOverlay(this));
+    layout()->activate();
+    QWidget::showEvent(event);
+}
+
+void TripPageTopBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void TripPageTopBar::retranslate()
+{
+    m_back->setToolTip(UiCopy::t("back"));
+    m_back->setAccessibleName(UiCopy::t("back"));
 }
 
 VelkoSheetCloseButton::VelkoSheetCloseButton(const QString &closeKey, std::function<void()> onPressed, QWidget *parent)

@@ -97,6 +97,26 @@ private:
     std::optional<QColor> m_color;
 };
 
+// The top bar of an overlay page, 56 high: a back button while the bar sits
+// in an overlay (it closes that overlay), the title, and the actions at the
+// right end. The bar takes ownership of title and actions.
+class TripPageTopBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TripPageTopBar(QWidget *title, QList<QWidget *> actions = {}, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+    IconButton *m_back;
+};
+
 // The close button of sheets and dialogs: a close icon in the ink colour. It
 // calls onPressed when given; otherwise it closes the overlay it sits in, and
 // does nothing on a screen that is no overlay.

@@ -29,6 +29,15 @@ void IconButton::setIcon(char16_t icon)
     update();
 }
 
+void IconButton::setPadding(int padding)
+{
+    if (padding == m_padding)
+        return;
+    m_padding = padding;
+    setFixedSize(sizeHint());
+    update();
+}
+
 QSize IconButton::sizeHint() const
 {
     const int side = kIconSize + 2 * m_padding;

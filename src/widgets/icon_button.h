@@ -13,6 +13,9 @@ public:
 
     char16_t icon() const { return m_icon; }
     void setIcon(char16_t icon);
+    // Shrinks or grows the tap target around the icon.
+    void setPadding(int padding);
+    int padding() const { return m_padding; }
 
     QSize sizeHint() const override;
 

@@ -4,16 +4,19 @@
 
 #include "data/onboarding_stores.h"
 #include "l10n/ui_copy.h"
+#include "map/globe_selection.h"
 #include "shell/app_shell.h"
 #include "shell/exit_guard.h"
-#include "shell/globe_selection.h"
+#include "shell/globe_search.h"
 #include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "support/local_server.h"
 #include "support/temp_settings.h"
 #include "support/ui_test.h"
+#include "widgets/brand_lockup.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -31,6 +34,30 @@ QStringList navLabels(QWidget *container)
     }
     return labels;
 }
+
+SiteSelection blueHole()
+{
+    return SiteSelection{.siteId = QStringLiteral("site-1"), .name = QStringLiteral("Blue Hole")};
+}
+
+// The placeholders, remembering what the editors were opened with.
+class RecordingDestinations : public PlaceholderDestinations
+{
+public:
+    QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites,
+        std::optional<QString> siteId, std::optional<QString> siteLabel) override
+    {
+        newDiveSites = sites;
+        newDiveSite = siteId;
+        newDiveLabel = siteLabel;
+        co_return co_await PlaceholderDestinations::openNewDive(
+            context, api, std::move(session), std::move(sites), siteId, siteLabel);
+    }
+
+    QList<GlobeMarker> newDiveSites;
+    std::optional<QString> newDiveSite;
+    std::optional<QString> newDiveLabel;
+};
 
 } // namespace
 
@@ -71,13 +98,14 @@ protected:
         return session;
     }
 
-    void open(Session session, QSize size = {1200, 800})
+    void open(Session session, QSize size = {1200, 800}, std::shared_ptr<ShellDestinations> destinations = nullptr)
     {
         window = std::make_unique<QWidget>();
         window->resize(size);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        shell = new AppShell({.api = *api, .offline = *offline, .destinations = nullptr}, std::move(session));
+        shell = new AppShell(
+            {.api = *api, .offline = *offline, .destinations = std::move(destinations)}, std::move(session));
         layout->addWidget(shell);
         host = new OverlayHost(window.get());
         window->show();
@@ -139,6 +167,14 @@ TEST_F(AppShellTest, WidthChoosesRailOrTopAndBottomBars)
         }
     }
 
+    window->resize(900, 800);
+    ASSERT_TRUE(waitUntil([&] { return shell->breakpoint() == ShellBreakpoint::Medium; }));
+    EXPECT_EQ(shown(QStringLiteral("shell-help"))->width(), 40);
+    window->resize(500, 800);
+    ASSERT_TRUE(waitUntil([&] { return shell->breakpoint() == ShellBreakpoint::Compact; }));
+    EXPECT_EQ(shown(QStringLiteral("shell-help"))->width(), 32) << "compact buttons take less room";
+    EXPECT_EQ(shown(QStringLiteral("shell-top-bar"))->findChild<BrandLockup *>()->lockupHeight(), 36);
+
     window->resize(900, 519);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("shell-bottom-nav"))->height() == 52; }))
         << "a window under 520 high gets the short bottom bar";
@@ -174,7 +210,7 @@ TEST_F(AppShellTest, CtrlKInASheetFieldOpensThePaletteAndLeavesTheTextAlone)
 TEST_F(AppShellTest, BackClearsTheSelectionFirstAndThenAsksToExit)
 {
     open(returningSession());
-    shell->selection().select({QStringLiteral("site-1"), QStringLiteral("Blue Hole")});
+    shell->selection().select(blueHole());
     host->back();
     QTest::qWait(30);
     EXPECT_FALSE(shell->selection().hasSelection());
@@ -188,17 +224,77 @@ TEST_F(AppShellTest, BackClearsTheSelectionFirstAndThenAsksToExit)
 TEST_F(AppShellTest, EscapeAndGlobeTapClearTheSelectionAndLogbookTapScrollsToTop)
 {
     open(returningSession());
-    shell->selection().select({QStringLiteral("site-1"), QStringLiteral("Blue Hole")});
+    shell->selection().select(blueHole());
     pressKey(window.get(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !shell->selection().hasSelection(); }));
 
-    shell->selection().select({QStringLiteral("site-1"), QStringLiteral("Blue Hole")});
+    shell->selection().select(blueHole());
     press(QStringLiteral("nav-globe"));
     EXPECT_TRUE(waitUntil([&] { return !shell->selection().hasSelection(); }));
 
     press(QStringLiteral("nav-log"));
     EXPECT_EQ(shell->destination(), ShellDestination::Log);
     EXPECT_TRUE(shell->selection().logMode());
+}
+
+TEST_F(AppShellTest, NewDiveAtTheSelectedSiteReloadsTheGlobeOnlyWhenSaved)
+{
+    auto destinations = std::make_shared<RecordingDestinations>();
+    open(returningSession(), {1200, 800}, destinations);
+    GlobeMarker reef;
+    reef.siteId = QStringLiteral("site-1");
+    GlobeMarker wall;
+    wall.siteId = QStringLiteral("site-2");
+    shell->selection().setWorldSnapshot({reef, wall}, {});
+    shell->selection().select(blueHole());
+
+    press(QStringLiteral("nav-new-dive"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-new-dive-at-site-1")); }));
+    EXPECT_EQ(destinations->newDiveLabel, "Blue Hole");
+    EXPECT_EQ(destinations->newDiveSites.size(), 2) << "the globe's markers are the site choices";
+    press(QStringLiteral("placeholder-done"));
+    ASSERT_TRUE(waitUntil([&] { return shell->selection().reloadCount() == 1; })) << "saving reloads the globe";
+
+    shell->selection().clear();
+    press(QStringLiteral("nav-new-dive"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-new-dive")); }));
+    EXPECT_FALSE(destinations->newDiveSite) << "no site selected, none filled in";
+    press(QStringLiteral("placeholder-close"));
+    ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
+    QTest::qWait(50);
+    EXPECT_EQ(shell->selection().reloadCount(), 1) << "cancelling reloads nothing";
+}
+
+// Stands in for the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+TEST_F(AppShellTest, HelpOpensTheSignedInManualAndSaysSoWhenItCannot)
+{
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    open(returningSession());
+
+    press(QStringLiteral("shell-help"));
+    ASSERT_TRUE(waitUntil([&] { return browser.opened.size() == 1; }));
+    const auto minted = server->requests("POST", "/me/help-access");
+    ASSERT_EQ(minted.size(), 1u);
+    EXPECT_EQ(minted[0].query, "lang=nl") << "no language controller: the Dutch manual";
+    EXPECT_EQ(browser.opened[0].path(), QStringLiteral("/help/access"));
+
+    server->script({.method = "POST", .path = "/me/help-access", .status = 500});
+    press(QStringLiteral("shell-help"));
+    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("help-open-failed")); }));
+    EXPECT_EQ(browser.opened.size(), 1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 TEST_F(AppShellTest, SigningOutOnTheTermsPageEndsTheStepsThere)
@@ -294,3 +390,5 @@ TEST_F(AppShellTest, OfflineBannerFollowsTheEngine)
     offline->markOnline();
     EXPECT_TRUE(waitUntil([&] { return !shown(QStringLiteral("offline-banner")); }));
 }
+
+#include "app_shell_test.moc"

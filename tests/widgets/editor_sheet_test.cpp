@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -127,4 +128,31 @@ TEST_F(EditorSheetTest, CloseButtonClosesItsOverlayAndDoesNothingOutsideOne)
     onScreen->show();
     onScreen->click(); // nothing to close
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(EditorSheetTest, OverlayPageTopBarGoesBackOnlyFromAnOverlay)
+{
+    open({900, 700});
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *action = new QPushButton(QStringLiteral("Share"));
+    action->setObjectName(QStringLiteral("trip-share"));
+    auto *bar = new TripPageTopBar(new QLabel(QStringLiteral("Bonaire 2026")), {action});
+    column->addWidget(bar);
+    column->addStretch();
+    std::optional<QVariant> result;
+    auto task = collectInto(host->open(page, overlayGlassOptions()), &result);
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    EXPECT_EQ(bar->height(), 56);
+    EXPECT_TRUE(action->isVisible());
+    auto *back = bar->findChild<QWidget *>(QStringLiteral("trip-page-back"));
+    ASSERT_TRUE(back && back->isVisible());
+    EXPECT_EQ(back->accessibleName(), QStringLiteral("Back"));
+    clickOn(window.get(), centreOf(window.get(), back));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+
+    auto *onScreen = new TripPageTopBar(new QLabel(QStringLiteral("Journal")), {}, window.get());
+    onScreen->show();
+    EXPECT_FALSE(onScreen->findChild<QWidget *>(QStringLiteral("trip-page-back"))->isVisible())
+        << "nothing to go back to";
 }
