@@ -223,7 +223,8 @@ TEST_F(AppShellTest, BackClearsTheSelectionFirstAndThenAsksToExit)
 
 TEST_F(AppShellTest, EscapeAndGlobeTapClearTheSelectionAndLogbookTapScrollsToTop)
 {
-    open(returningSession());
+    auto destinations = std::make_shared<RecordingDestinations>();
+    open(returningSession(), {1200, 800}, destinations);
     shell->selection().select(blueHole());
     pressKey(window.get(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !shell->selection().hasSelection(); }));
@@ -235,6 +236,9 @@ TEST_F(AppShellTest, EscapeAndGlobeTapClearTheSelectionAndLogbookTapScrollsToTop
     press(QStringLiteral("nav-log"));
     EXPECT_EQ(shell->destination(), ShellDestination::Log);
     EXPECT_TRUE(shell->selection().logMode());
+    EXPECT_EQ(destinations->logbookScrolls(), 0);
+    press(QStringLiteral("nav-log"));
+    EXPECT_EQ(destinations->logbookScrolls(), 1) << "a second tap on the shown logbook scrolls it to the top";
 }
 
 TEST_F(AppShellTest, NewDiveAtTheSelectedSiteReloadsTheGlobeOnlyWhenSaved)
