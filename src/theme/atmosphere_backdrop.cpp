@@ -51,7 +51,9 @@ AtmosphereBackdrop::AtmosphereBackdrop(QWidget *parent)
 {
     setObjectName(QStringLiteral("atmosphere-backdrop"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Not marked opaque although it paints every pixel: Qt subtracts opaque
+    // children from a parent's repaint, so the root's repaint at each step of a
+    // theme transition would skip the whole screen above the backdrop.
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(kSettleMs);
     connect(&m_settleTimer, &QTimer::timeout, this, &AtmosphereBackdrop::settle);

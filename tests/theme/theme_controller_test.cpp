@@ -1,4 +1,6 @@
 #include "theme/app_theme.h"
+#include "theme/atmosphere_backdrop.h"
+#include "theme/glass_panel.h"
 #include "theme/theme_controller.h"
 #include "theme/velko_surfaces.h"
 
@@ -152,4 +154,44 @@ TEST(AppTheme, DarkSchemeKeepsItsFixedColoursAndReadableText)
     EXPECT_EQ(light.palette().color(QPalette::Text), QColor::fromRgba(0xFF0B1C2C));
     EXPECT_EQ(light.divider.rgb(), qRgb(0x3A, 0x4E, 0x60));
     EXPECT_EQ(light.divider.alpha(), 71);
+}
+
+namespace {
+
+// Remembers the ink it last painted with.
+class InkProbe : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QColor lastInk;
+
+protected:
+    void paintEvent(QPaintEvent *) override { lastInk = VelkoSurfaces::of(this).ink; }
+};
+
+} // namespace
+
+TEST_F(ThemeControllerTest, WidgetsBelowTheRootRepaintUntilTheTransitionEnds)
+{
+    ThemeController theme(m_settings);
+    QWidget root;
+    ThemeScope::install(&root, &theme);
+    root.resize(400, 300);
+    auto *page = new QWidget(&root);
+    page->setGeometry(root.rect());
+    auto *backdrop = new AtmosphereBackdrop(page);
+    backdrop->setGeometry(page->rect());
+    backdrop->lower();
+    auto *panel = new GlassPanel(10, page);
+    panel->setGeometry(20, 20, 200, 100);
+    auto *probe = new InkProbe(panel);
+    probe->setGeometry(10, 10, 40, 40);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->lastInk == VelkoSurfaces::light().ink; }, 2000));
+
+    theme.setMode(ThemeMode::Dark);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme.surfaces() == VelkoSurfaces::dark(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return probe->lastInk == VelkoSurfaces::dark().ink; }, 1000))
+        << "the last step of the transition was painted";
 }
