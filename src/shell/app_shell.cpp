@@ -611,12 +611,13 @@ void AppShell::relayout()
     const QRect inner = compact ? area.adjusted(8, 0, -8, -8) : area.adjusted(16, 16, -16, -16);
     const int width = inner.width();
     int y = inner.top();
-    const int topHeight = compact ? 44 : 52;
     const bool narrow = window()->width() < 520;
     m_topIdentity->setShowName(!narrow);
     m_topLockup->setLockupHeight(narrow ? 36 : 40);
     for (IconButton *button : m_topButtons)
         button->setPadding(compact ? 4 : 8);
+    // As high as the wordmark with its padding, so it is never cut.
+    const int topHeight = std::max(44, m_topBar->sizeHint().height());
     m_topBar->setGeometry(inner.left(), y, width, topHeight);
     y += topHeight + (compact ? 6 : 12);
     const int banner = m_banner->occupiedHeight(width);

@@ -173,7 +173,10 @@ TEST_F(AppShellTest, WidthChoosesRailOrTopAndBottomBars)
     window->resize(500, 800);
     ASSERT_TRUE(waitUntil([&] { return shell->breakpoint() == ShellBreakpoint::Compact; }));
     EXPECT_EQ(shown(QStringLiteral("shell-help"))->width(), 32) << "compact buttons take less room";
-    EXPECT_EQ(shown(QStringLiteral("shell-top-bar"))->findChild<BrandLockup *>()->lockupHeight(), 36);
+    QWidget *topBar = shown(QStringLiteral("shell-top-bar"));
+    auto *lockup = topBar->findChild<BrandLockup *>();
+    EXPECT_EQ(lockup->lockupHeight(), 36);
+    EXPECT_GE(topBar->height(), lockup->sizeHint().height()) << "the wordmark is never cut";
 
     window->resize(900, 519);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("shell-bottom-nav"))->height() == 52; }))
