@@ -108,6 +108,29 @@ int signInMethodCount(Server::Impl &server, const std::string &userId)
     return int(password->integer(0) + identities->integer(0) + passkeys->integer(0));
 }
 
+// The route that removes one sign-in method of the user, named by a route
+// parameter, unless it is the last one left. Both statements take the user
+// and the name.
+Handler removeSignInMethod(const char *findQuery, const char *deleteQuery, const char *param, const char *unknown)
+{
+    return [=](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        if (!server.db.one(findQuery, {*user, ctx.params[param]})) {
+            ctx.error(404, unknown);
+            return;
+        }
+        if (signInMethodCount(server, *user) <= 1) {
+            ctx.error(409, "The last sign-in method cannot be removed");
+            return;
+        }
+        server.db.run(deleteQuery, {*user, ctx.params[param]});
+        ctx.noContent();
+    };
+}
+
 } // namespace
 
 void registerAccountRoutes(Server::Impl &s)
@@ -123,11 +146,8 @@ void registerAccountRoutes(Server::Impl &s)
     });
 
     s.route("POST", "/me/profile/avatar", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         const std::string mediaId = memberText(*body, "media_id");
         const auto media
@@ -145,11 +165,8 @@ void registerAccountRoutes(Server::Impl &s)
     });
 
     s.route("POST", "/me/email", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         const std::string email = memberText(*body, "email");
         const auto row = server.db.one("SELECT email, password_hash FROM users WHERE id = ?", {*user});
@@ -179,11 +196,8 @@ void registerAccountRoutes(Server::Impl &s)
     });
 
     s.route("POST", "/me/password", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         const auto row = server.db.one("SELECT password_hash FROM users WHERE id = ?", {*user});
         if (!row->isNull(0) && !verifyPassword(memberText(*body, "current_password"), row->text(0))) {
@@ -221,7 +235,7 @@ void registerAccountRoutes(Server::Impl &s)
                  "SELECT id, name, last_used_at FROM passkeys WHERE user_id = ? ORDER BY created_at", {*user})) {
             json::object passkey;
             passkey["id"] = row.text(0);
-            passkey["name"] = row.isNull(1) ? json::value(nullptr) : json::value(row.text(1));
+            passkey["name"] = orNull(row.optText(1));
             passkey["last_used_at"] = row.isNull(2) ? json::value(nullptr) : json::value(row.integer(2));
             passkeys.push_back(std::move(passkey));
         }
@@ -232,48 +246,16 @@ void registerAccountRoutes(Server::Impl &s)
         ctx.json(200, answer);
     });
 
-    s.route("DELETE", "/me/auth-methods/oidc/:provider", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        if (!server.db.one(
-                "SELECT 1 FROM auth_identities WHERE user_id = ? AND provider = ?", {*user, ctx.params["provider"]})) {
-            ctx.error(404, "No such linked account");
-            return;
-        }
-        if (signInMethodCount(server, *user) <= 1) {
-            ctx.error(409, "The last sign-in method cannot be removed");
-            return;
-        }
-        server.db.run(
-            "DELETE FROM auth_identities WHERE user_id = ? AND provider = ?", {*user, ctx.params["provider"]});
-        ctx.noContent();
-    });
-
-    s.route("DELETE", "/me/auth-methods/passkeys/:id", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        if (!server.db.one("SELECT 1 FROM passkeys WHERE user_id = ? AND id = ?", {*user, ctx.params["id"]})) {
-            ctx.error(404, "No such passkey");
-            return;
-        }
-        if (signInMethodCount(server, *user) <= 1) {
-            ctx.error(409, "The last sign-in method cannot be removed");
-            return;
-        }
-        server.db.run("DELETE FROM passkeys WHERE user_id = ? AND id = ?", {*user, ctx.params["id"]});
-        ctx.noContent();
-    });
+    s.route("DELETE", "/me/auth-methods/oidc/:provider",
+        removeSignInMethod("SELECT 1 FROM auth_identities WHERE user_id = ? AND provider = ?",
+            "DELETE FROM auth_identities WHERE user_id = ? AND provider = ?", "provider", "No such linked account"));
+    s.route("DELETE", "/me/auth-methods/passkeys/:id",
+        removeSignInMethod("SELECT 1 FROM passkeys WHERE user_id = ? AND id = ?",
+            "DELETE FROM passkeys WHERE user_id = ? AND id = ?", "id", "No such passkey"));
 
     s.route("POST", "/me/terms", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         const json::value *version = body->if_contains("version");
         if (!version || !version->is_int64()) {
@@ -318,11 +300,8 @@ void registerAccountRoutes(Server::Impl &s)
     });
 
     s.route("DELETE", "/me", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         if (memberText(*body, "confirm") != "DELETE") {
             ctx.error(400, "Type DELETE to confirm");
@@ -390,11 +369,8 @@ void registerAccountRoutes(Server::Impl &s)
     });
 
     s.route("POST", "/me/activity/heartbeat", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         server.db.run("INSERT OR REPLACE INTO activity(user_id, area, platform, at) VALUES (?, ?, ?, ?)",
             {*user, memberText(*body, "area"), memberText(*body, "platform"), server.now()});

@@ -133,6 +133,31 @@ void useMailToken(Server::Impl &server, const std::string &token)
     server.db.run("UPDATE mail_tokens SET used = 1 WHERE token_hash = ?", {sha256Hex(token)});
 }
 
+// A request that hands back the token of a mail: its body, the token and the
+// token's user.
+struct MailTokenRequest
+{
+    json::object body;
+    std::string token;
+    std::string user;
+};
+
+// The request with a good token of a kind, or nullopt after answering 422 or
+// 400. The caller holds the store's lock, as for mailTokenUser.
+std::optional<MailTokenRequest> mailTokenRequest(Server::Impl &server, Ctx &ctx, const std::string &kind)
+{
+    auto body = ctx.jsonBody();
+    if (!body)
+        return std::nullopt;
+    std::string token = memberText(*body, "token");
+    auto user = mailTokenUser(server, token, kind);
+    if (!user) {
+        ctx.error(400, "Invalid or expired token");
+        return std::nullopt;
+    }
+    return MailTokenRequest{std::move(*body), std::move(token), std::move(*user)};
+}
+
 // A TOTP code of the user's secret, or one of the unused recovery codes (used up here).
 bool secondFactorAccepted(Server::Impl &server, const std::string &userId, const std::string &code)
 {
@@ -240,6 +265,24 @@ std::optional<BrowserFlow> findFlow(Server::Impl &server, const std::string &sta
         row->integer(6), row->integer(7) != 0};
 }
 
+void expiredPage(Ctx &ctx)
+{
+    html(ctx, 400, "Sign-in expired", "<p>Start the sign-in again from Kestrovane.</p>");
+}
+
+// The flow of a state while its sign-in page may still be used, or nullopt
+// after answering with the page that says it expired.
+std::optional<BrowserFlow> openFlow(Server::Impl &server, Ctx &ctx, const std::string &state)
+{
+    auto flow = findFlow(server, state);
+    if (!flow || flow->provider != ctx.params["provider"] || flow->ticket || flow->error
+        || flow->createdAt + kBrowserFlowLifetime < server.now()) {
+        expiredPage(ctx);
+        return std::nullopt;
+    }
+    return flow;
+}
+
 void redirectToCallback(Ctx &ctx, const BrowserFlow &flow, const std::string &state, const std::string &error)
 {
     std::string location = flow.redirectUri + "?state=" + percentEncode(state);
@@ -253,6 +296,19 @@ void redirectToCallback(Ctx &ctx, const BrowserFlow &flow, const std::string &st
 
 void registerPasswordRoutes(Server::Impl &s)
 {
+    // The mail requests answer alike whether or not the address has an
+    // account, so they cannot be used to find out who has one.
+    const auto askForMail = [](const char *userQuery, const char *kind, std::int64_t lifetime) {
+        return [=](Server::Impl &server, Ctx &ctx) {
+            auto body = ctx.jsonBody();
+            if (!body)
+                return;
+            if (auto row = server.db.one(userQuery, {memberText(*body, "email")}))
+                sendMailToken(server, row->text(0), kind, lifetime);
+            ctx.noContent();
+        };
+    };
+
     s.route("GET", "/auth/challenge", [](Server::Impl &, Ctx &ctx) {
         json::object methods;
         methods["magic_link"] = true;
@@ -329,94 +385,55 @@ void registerPasswordRoutes(Server::Impl &s)
     });
 
     s.route("POST", "/auth/verify-email", [](Server::Impl &server, Ctx &ctx) {
-        auto body = ctx.jsonBody();
-        if (!body)
-            return;
-        const std::string token = memberText(*body, "token");
         std::lock_guard lock(server.db.mutex());
-        const auto user = mailTokenUser(server, token, "verify");
-        if (!user) {
-            ctx.error(400, "Invalid or expired token");
+        const auto request = mailTokenRequest(server, ctx, "verify");
+        if (!request)
             return;
-        }
-        useMailToken(server, token);
-        server.db.run("UPDATE users SET email_verified = 1 WHERE id = ?", {*user});
+        useMailToken(server, request->token);
+        server.db.run("UPDATE users SET email_verified = 1 WHERE id = ?", {request->user});
         json::object answer;
         answer["email_verified"] = true;
         ctx.json(200, answer);
     });
 
-    // The mail requests answer alike whether or not the address has an
-    // account, so they cannot be used to find out who has one.
-    s.route("POST", "/auth/verify-email/resend", [](Server::Impl &server, Ctx &ctx) {
-        auto body = ctx.jsonBody();
-        if (!body)
-            return;
-        if (auto row = server.db.one(
-                "SELECT id FROM users WHERE email = ? AND email_verified = 0", {memberText(*body, "email")}))
-            sendMailToken(server, row->text(0), "verify", kVerifyLifetime);
-        ctx.noContent();
-    });
+    s.route("POST", "/auth/verify-email/resend",
+        askForMail("SELECT id FROM users WHERE email = ? AND email_verified = 0", "verify", kVerifyLifetime));
 
-    s.route("POST", "/auth/magic-link/request", [](Server::Impl &server, Ctx &ctx) {
-        auto body = ctx.jsonBody();
-        if (!body)
-            return;
-        if (auto row
-            = server.db.one("SELECT id FROM users WHERE email = ? AND disabled = 0", {memberText(*body, "email")}))
-            sendMailToken(server, row->text(0), "magic", kMagicLifetime);
-        ctx.noContent();
-    });
+    s.route("POST", "/auth/magic-link/request",
+        askForMail("SELECT id FROM users WHERE email = ? AND disabled = 0", "magic", kMagicLifetime));
 
     s.route("POST", "/auth/magic-link/consume", [](Server::Impl &server, Ctx &ctx) {
-        auto body = ctx.jsonBody();
-        if (!body)
-            return;
-        const std::string token = memberText(*body, "token");
         std::lock_guard lock(server.db.mutex());
-        const auto user = mailTokenUser(server, token, "magic");
-        if (!user) {
-            ctx.error(400, "Invalid or expired token");
+        const auto request = mailTokenRequest(server, ctx, "magic");
+        if (!request)
             return;
-        }
         // The token stays good while the second factor is asked for.
-        if (!accountMaySignIn(server, ctx, *user, memberText(*body, "mfa_code")))
+        if (!accountMaySignIn(server, ctx, request->user, memberText(request->body, "mfa_code")))
             return;
-        useMailToken(server, token);
+        useMailToken(server, request->token);
         // The mail reached its owner, so the address is confirmed as well.
-        server.db.run("UPDATE users SET email_verified = 1 WHERE id = ?", {*user});
-        ctx.json(200, server.issueSession(*user));
+        server.db.run("UPDATE users SET email_verified = 1 WHERE id = ?", {request->user});
+        ctx.json(200, server.issueSession(request->user));
     });
 
-    s.route("POST", "/auth/password-reset/request", [](Server::Impl &server, Ctx &ctx) {
-        auto body = ctx.jsonBody();
-        if (!body)
-            return;
-        if (auto row = server.db.one("SELECT id FROM users WHERE email = ?", {memberText(*body, "email")}))
-            sendMailToken(server, row->text(0), "reset", kResetLifetime);
-        ctx.noContent();
-    });
+    s.route("POST", "/auth/password-reset/request",
+        askForMail("SELECT id FROM users WHERE email = ?", "reset", kResetLifetime));
 
     s.route("POST", "/auth/password-reset/confirm", [](Server::Impl &server, Ctx &ctx) {
-        auto body = ctx.jsonBody();
-        if (!body)
-            return;
-        const std::string token = memberText(*body, "token");
-        const std::string password = memberText(*body, "password");
         std::lock_guard lock(server.db.mutex());
-        const auto user = mailTokenUser(server, token, "reset");
-        if (!user) {
-            ctx.error(400, "Invalid or expired token");
+        const auto request = mailTokenRequest(server, ctx, "reset");
+        if (!request)
             return;
-        }
+        const std::string password = memberText(request->body, "password");
         if (const auto problem = passwordProblem(password)) {
             ctx.error(400, *problem);
             return;
         }
-        server.db.run("UPDATE users SET password_hash = ? WHERE id = ?", {hashPassword(password), *user});
-        server.db.run("UPDATE mail_tokens SET used = 1 WHERE user_id = ? AND kind = 'reset'", {*user});
+        const std::string &user = request->user;
+        server.db.run("UPDATE users SET password_hash = ? WHERE id = ?", {hashPassword(password), user});
+        server.db.run("UPDATE mail_tokens SET used = 1 WHERE user_id = ? AND kind = 'reset'", {user});
         // A new password ends every sign-in made with the old one.
-        server.db.run("UPDATE tokens SET revoked = 1 WHERE user_id = ?", {*user});
+        server.db.run("UPDATE tokens SET revoked = 1 WHERE user_id = ?", {user});
         ctx.noContent();
     });
 
@@ -485,11 +502,8 @@ void registerMfaRoutes(Server::Impl &s)
     });
 
     s.route("POST", "/auth/mfa/confirm", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         std::lock_guard lock(server.db.mutex());
         const auto pending = server.db.one("SELECT secret FROM mfa_pending WHERE user_id = ?", {*user});
@@ -516,11 +530,8 @@ void registerMfaRoutes(Server::Impl &s)
     });
 
     s.route("POST", "/auth/mfa/disable", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         std::lock_guard lock(server.db.mutex());
         const auto row = server.db.one("SELECT password_hash, mfa_enabled FROM users WHERE id = ?", {*user});
@@ -576,24 +587,18 @@ void registerBrowserRoutes(Server::Impl &s)
 
     s.route("GET", "/auth/oidc/:provider/authorize", [](Server::Impl &server, Ctx &ctx) {
         const std::string state = ctx.query("state");
-        const auto flow = findFlow(server, state);
-        if (!flow || flow->provider != ctx.params["provider"] || flow->ticket || flow->error
-            || flow->createdAt + kBrowserFlowLifetime < server.now()) {
-            html(ctx, 400, "Sign-in expired", "<p>Start the sign-in again from Kestrovane.</p>");
+        const auto flow = openFlow(server, ctx, state);
+        if (!flow)
             return;
-        }
         providerPage(ctx, 200, flow->provider, state, {});
     });
 
     s.route("POST", "/auth/oidc/:provider/authorize", [](Server::Impl &server, Ctx &ctx) {
         const std::string state = ctx.query("state");
         std::lock_guard lock(server.db.mutex());
-        const auto flow = findFlow(server, state);
-        if (!flow || flow->provider != ctx.params["provider"] || flow->ticket || flow->error
-            || flow->createdAt + kBrowserFlowLifetime < server.now()) {
-            html(ctx, 400, "Sign-in expired", "<p>Start the sign-in again from Kestrovane.</p>");
+        const auto flow = openFlow(server, ctx, state);
+        if (!flow)
             return;
-        }
         if (ctx.query("action") == "cancel") {
             server.db.run("UPDATE oidc_flows SET error = 'access_denied' WHERE state = ?", {state});
             redirectToCallback(ctx, *flow, state, "access_denied");
@@ -622,7 +627,7 @@ void registerBrowserRoutes(Server::Impl &s)
         else if (flow && flow->ticket)
             html(ctx, 200, "Signed in", "<p>You can close this page and return to Kestrovane.</p>");
         else
-            html(ctx, 400, "Sign-in expired", "<p>Start the sign-in again from Kestrovane.</p>");
+            expiredPage(ctx);
     });
 
     s.route("GET", "/auth/oidc/:provider/pending", [](Server::Impl &server, Ctx &ctx) {

@@ -5,6 +5,7 @@
 
 #include "crypto.h"
 #include "server_internal.h"
+#include "text.h"
 
 namespace localapi {
 
@@ -95,12 +96,6 @@ CREATE TABLE IF NOT EXISTS dive_sightings (
 )SQL");
 }
 
-std::string displayName(Server::Impl &server, const std::string &userId)
-{
-    auto row = server.db.one("SELECT COALESCE(display_name, first_name, email) FROM users WHERE id = ?", {userId});
-    return row && !row->isNull(0) ? row->text(0) : std::string("Diver");
-}
-
 } // namespace
 
 void registerDiveSocialRoutes(Server::Impl &s)
@@ -108,11 +103,8 @@ void registerDiveSocialRoutes(Server::Impl &s)
     migrateDiveSocial(s);
 
     s.route("POST", "/dives/:dive/adopts", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         const json::value *ids = body->if_contains("buddy_ids");
         const json::value *media = body->if_contains("allow_media");
@@ -178,23 +170,20 @@ void registerDiveSocialRoutes(Server::Impl &s)
     s.route("POST", "/me/dive-adopts/:invite/accept", answer(true));
     s.route("POST", "/me/dive-adopts/:invite/decline", answer(false));
 
-    s.route("PUT", "/dives/:dive/heart", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        server.db.run("INSERT OR IGNORE INTO dive_hearts(dive_id, user_id) VALUES (?, ?)", {ctx.params["dive"], *user});
-        ctx.json(200, heartObject(server, ctx.params["dive"], *user));
-    });
-
-    s.route("DELETE", "/dives/:dive/heart", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        server.db.run("DELETE FROM dive_hearts WHERE dive_id = ? AND user_id = ?", {ctx.params["dive"], *user});
-        ctx.json(200, heartObject(server, ctx.params["dive"], *user));
-    });
+    // A heart given or taken back (the statement takes the dive and the user);
+    // either way the answer is the dive's hearts as they are now.
+    const auto heart = [](const char *statement) {
+        return [statement](Server::Impl &server, Ctx &ctx) {
+            const auto user = server.requireUser(ctx);
+            if (!user)
+                return;
+            std::lock_guard lock(server.db.mutex());
+            server.db.run(statement, {ctx.params["dive"], *user});
+            ctx.json(200, heartObject(server, ctx.params["dive"], *user));
+        };
+    };
+    s.route("PUT", "/dives/:dive/heart", heart("INSERT OR IGNORE INTO dive_hearts(dive_id, user_id) VALUES (?, ?)"));
+    s.route("DELETE", "/dives/:dive/heart", heart("DELETE FROM dive_hearts WHERE dive_id = ? AND user_id = ?"));
 
     s.route("GET", "/dives/:dive/sightings", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
@@ -211,14 +200,10 @@ void registerDiveSocialRoutes(Server::Impl &s)
     });
 
     s.route("POST", "/dives/:dive/sightings", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
-        auto body = ctx.jsonBody();
-        if (!body)
-            return;
-        const json::value *taxon = body->if_contains("taxon_id");
-        const Species *species = taxon && taxon->is_string() ? findSpecies(std::string(taxon->get_string())) : nullptr;
+        const Species *species = findSpecies(memberText(*body, "taxon_id"));
         if (!species) {
             ctx.error(422, "Unknown taxon_id");
             return;

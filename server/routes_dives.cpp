@@ -3,6 +3,7 @@
 
 #include "crypto.h"
 #include "server_internal.h"
+#include "text.h"
 
 #include <cstdio>
 #include <ctime>
@@ -125,6 +126,37 @@ std::optional<DbRow> ownDive(Server::Impl &server, const std::string &owner, con
         std::string("SELECT ") + diveColumns + " FROM dives WHERE id = ? AND owner_id = ?", {id, owner});
 }
 
+// The owner's dive, or nullopt after answering 404.
+std::optional<DbRow> foundDive(Server::Impl &server, Ctx &ctx, const std::string &owner, const std::string &id)
+{
+    auto row = ownDive(server, owner, id);
+    if (!row)
+        ctx.error(404, "Dive not found");
+    return row;
+}
+
+// The signed-in user and their dive the path names. Without a valid access
+// token the answer is 401 and there is no dive; without the dive, 404.
+struct UserAndDive
+{
+    std::optional<std::string> user;
+    std::optional<DbRow> dive;
+};
+
+UserAndDive userAndDive(Server::Impl &server, Ctx &ctx)
+{
+    UserAndDive request{server.requireUser(ctx), std::nullopt};
+    if (request.user)
+        request.dive = foundDive(server, ctx, *request.user, ctx.params["id"]);
+    return request;
+}
+
+// A "started_at" as given in a dive: an ISO-8601 text, or nothing.
+std::optional<std::int64_t> startOf(const json::value *value)
+{
+    return value && value->is_string() ? parseInstant(std::string(value->get_string())) : std::nullopt;
+}
+
 // Media linked to this dive and to no other record.
 std::pair<std::int64_t, std::int64_t> exclusiveMedia(Server::Impl &server, const std::string &diveId)
 {
@@ -229,14 +261,9 @@ void registerDiveRoutes(Server::Impl &s)
     });
 
     s.route("GET", "/dives/:id", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
+        const auto [user, row] = userAndDive(server, ctx);
+        if (!user || !row)
             return;
-        const auto row = ownDive(server, *user, ctx.params["id"]);
-        if (!row) {
-            ctx.error(404, "Dive not found");
-            return;
-        }
         json::object dive = diveObject(*row);
         json::array media;
         for (const DbRow &link : server.db.query(
@@ -250,15 +277,10 @@ void registerDiveRoutes(Server::Impl &s)
     // The client makes the id of a new dive, so that a create sent again after
     // a lost answer finds the dive it made instead of making a second one.
     s.route("POST", "/dives", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
-        auto body = ctx.jsonBody();
-        if (!body)
-            return;
-        const json::value *startValue = body->if_contains("started_at");
-        const auto start = startValue && startValue->is_string() ? parseInstant(std::string(startValue->get_string()))
-                                                                 : std::nullopt;
+        const auto start = startOf(body->if_contains("started_at"));
         if (!start) {
             ctx.error(422, "started_at must be an ISO-8601 time");
             return;
@@ -289,9 +311,7 @@ void registerDiveRoutes(Server::Impl &s)
             ctx.error(409, "dive_overlap");
             return;
         }
-        std::optional<std::string> site;
-        if (const json::value *v = body->if_contains("site_id"); v && v->is_string())
-            site = std::string(v->get_string());
+        const std::optional<std::string> site = optMemberText(*body, "site_id");
         body->erase("id");
         body->erase("number");
         // A new dive takes the number after the dives before it and moves the later ones up.
@@ -300,28 +320,23 @@ void registerDiveRoutes(Server::Impl &s)
         server.db.run("UPDATE dives SET number = number + 1 WHERE owner_id = ? AND started_ms >= ?", {*user, *start});
         server.db.run("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, has_profile, "
                       "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
-            {id, *user, json::serialize(*body), before->integer(0) + 1, *start, duration,
-                site ? DbValue(*site) : DbValue(nullptr), server.now()});
+            {id, *user, json::serialize(*body), before->integer(0) + 1, *start, duration, orSqlNull(site),
+                server.now()});
         ctx.json(201, diveObject(*ownDive(server, *user, id)));
     });
 
     s.route("PATCH", "/dives/:id", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto patch = ctx.jsonBody();
-        if (!patch)
+        auto [user, patch] = userAndBody(server, ctx);
+        if (!user || !patch)
             return;
         std::lock_guard lock(server.db.mutex());
-        const auto row = ownDive(server, *user, ctx.params["id"]);
-        if (!row) {
-            ctx.error(404, "Dive not found");
+        const auto row = foundDive(server, ctx, *user, ctx.params["id"]);
+        if (!row)
             return;
-        }
         json::object dive = diveObject(*row);
         std::int64_t start = row->integer(3);
         if (const json::value *v = patch->if_contains("started_at"); v && !v->is_null()) {
-            const auto parsed = v->is_string() ? parseInstant(std::string(v->get_string())) : std::nullopt;
+            const auto parsed = startOf(v);
             if (!parsed) {
                 ctx.error(422, "started_at must be an ISO-8601 time");
                 return;
@@ -338,27 +353,21 @@ void registerDiveRoutes(Server::Impl &s)
             ctx.error(409, "dive_overlap");
             return;
         }
-        std::optional<std::string> site;
-        if (const json::value *v = dive.if_contains("site_id"); v && v->is_string())
-            site = std::string(v->get_string());
+        const std::optional<std::string> site = optMemberText(dive, "site_id");
         for (const char *own : {"id", "number", "started_at", "has_profile", "created_at", "media_ids"})
             dive.erase(own);
         server.db.run("UPDATE dives SET body = ?, started_ms = ?, duration_s = ?, site_id = ? WHERE id = ?",
-            {json::serialize(dive), start, duration, site ? DbValue(*site) : DbValue(nullptr), row->text(0)});
+            {json::serialize(dive), start, duration, orSqlNull(site), row->text(0)});
         renumber(server, *user);
         ctx.json(200, diveObject(*ownDive(server, *user, row->text(0))));
     });
 
     s.route("DELETE", "/dives/:id", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
+        std::lock_guard lock(server.db.mutex()); // the check and the deletes as one step
+        const auto [user, dive] = userAndDive(server, ctx);
+        if (!user || !dive)
             return;
-        std::lock_guard lock(server.db.mutex());
         const std::string id = ctx.params["id"];
-        if (!ownDive(server, *user, id)) {
-            ctx.error(404, "Dive not found");
-            return;
-        }
         const bool withMedia = ctx.query("delete_media") == "true";
         std::int64_t deleted = 0, freed = 0;
         if (withMedia) {
@@ -383,31 +392,22 @@ void registerDiveRoutes(Server::Impl &s)
     });
 
     s.route("DELETE", "/dives/:id/profile", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
+        const auto [user, dive] = userAndDive(server, ctx);
+        if (!user || !dive)
             return;
         const std::string id = ctx.params["id"];
-        if (!ownDive(server, *user, id)) {
-            ctx.error(404, "Dive not found");
-            return;
-        }
         server.db.run("DELETE FROM dive_imports WHERE dive_id = ?", {id});
         server.db.run("UPDATE dives SET has_profile = 0 WHERE id = ?", {id});
         ctx.noContent();
     });
 
     s.route("POST", "/dives/:id/attach-import", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         const std::string id = ctx.params["id"];
-        if (!ownDive(server, *user, id)) {
-            ctx.error(404, "Dive not found");
+        if (!foundDive(server, ctx, *user, id))
             return;
-        }
         const json::value *kind = body->if_contains("kind");
         const json::value *dump = body->if_contains("dump");
         if (!kind || !kind->is_string() || !dump || !dump->is_string()) {
@@ -424,14 +424,10 @@ void registerDiveRoutes(Server::Impl &s)
     });
 
     s.route("GET", "/dives/:id/exclusive-media", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
+        const auto [user, dive] = userAndDive(server, ctx);
+        if (!user || !dive)
             return;
         const std::string id = ctx.params["id"];
-        if (!ownDive(server, *user, id)) {
-            ctx.error(404, "Dive not found");
-            return;
-        }
         const auto [count, bytes] = exclusiveMedia(server, id);
         json::object answer;
         answer["count"] = count;
@@ -441,11 +437,8 @@ void registerDiveRoutes(Server::Impl &s)
 
     // Links an uploaded media to a record; only dives are known here.
     s.route("POST", "/media/:id/attach", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         const json::value *type = body->if_contains("entity_type");
         const json::value *entity = body->if_contains("entity_id");

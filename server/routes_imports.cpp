@@ -7,6 +7,7 @@
 
 #include "crypto.h"
 #include "server_internal.h"
+#include "text.h"
 
 #include <cmath>
 #include <ctime>
@@ -165,16 +166,27 @@ std::optional<std::vector<ParsedDive>> parseDump(const std::string &text)
     return dives;
 }
 
-// The dives of the uploaded file, or nullopt after answering 422.
-std::optional<std::vector<ParsedDive>> readUpload(Ctx &ctx, std::string &kind, std::string &fileName)
+// A logbook file a signed-in user uploaded, with its dives.
+struct Upload
 {
+    std::string user;
+    std::string kind;
+    std::string fileName;
+    std::vector<ParsedDive> dives;
+};
+
+// The upload of the request, or nullopt after answering 401 or 422.
+std::optional<Upload> readUpload(Server::Impl &server, Ctx &ctx)
+{
+    auto user = server.requireUser(ctx);
+    if (!user)
+        return std::nullopt;
     if (!ctx.raw.is_multipart_form_data() || !ctx.raw.has_file("file") || !ctx.raw.has_file("kind")) {
         ctx.error(422, "A multipart form with \"kind\" and a file part \"file\" is required");
         return std::nullopt;
     }
-    kind = ctx.raw.get_file_value("kind").content;
+    std::string kind = ctx.raw.get_file_value("kind").content;
     const httplib::MultipartFormData file = ctx.raw.get_file_value("file");
-    fileName = file.filename;
     std::optional<std::vector<ParsedDive>> dives;
     if (kind == "uddf")
         dives = parseUddf(file.content);
@@ -199,7 +211,7 @@ std::optional<std::vector<ParsedDive>> readUpload(Ctx &ctx, std::string &kind, s
             dive.maxDepthM = deepest;
         }
     }
-    return dives;
+    return Upload{std::move(*user), std::move(kind), file.filename, std::move(*dives)};
 }
 
 struct Match
@@ -220,25 +232,20 @@ Match matchOf(Server::Impl &server, const std::string &user, const ParsedDive &d
     return {row->integer(1) == dive.startEpoch ? "identical" : "likely", row->text(0)};
 }
 
-json::value optionalNumber(const std::optional<double> &v)
-{
-    return v ? json::value(*v) : json::value(nullptr);
-}
-
 json::object candidateObject(Server::Impl &server, const std::string &user, const ParsedDive &dive, size_t index)
 {
     const Match match = matchOf(server, user, dive);
     json::object o;
     o["index"] = std::int64_t(index);
     o["started_at"] = dive.startedAt;
-    o["duration_s"] = dive.durationS ? json::value(*dive.durationS) : json::value(nullptr);
-    o["max_depth_m"] = optionalNumber(dive.maxDepthM);
+    o["duration_s"] = orNull(dive.durationS);
+    o["max_depth_m"] = orNull(dive.maxDepthM);
     o["sample_count"] = std::int64_t(dive.samples.size());
     o["has_events"] = false;
-    o["computer_model"] = dive.computerModel ? json::value(*dive.computerModel) : json::value(nullptr);
+    o["computer_model"] = orNull(dive.computerModel);
     o["cylinders"] = json::array{};
     o["match"] = match.verdict;
-    o["existing_dive_id"] = match.existingId ? json::value(*match.existingId) : json::value(nullptr);
+    o["existing_dive_id"] = orNull(match.existingId);
     return o;
 }
 
@@ -261,9 +268,8 @@ void storeDive(Server::Impl &server, const std::string &user, const ParsedDive &
     const std::string id = randomUuid();
     server.db.run("INSERT INTO imported_dives(id, user_id, started_at, start_epoch, duration_s, max_depth_m, "
                   "computer_model, kind, file_name, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {id, user, dive.startedAt, dive.startEpoch, dive.durationS ? DbValue(*dive.durationS) : DbValue(nullptr),
-            dive.maxDepthM ? DbValue(*dive.maxDepthM) : DbValue(nullptr),
-            dive.computerModel ? DbValue(*dive.computerModel) : DbValue(nullptr), kind, fileName, server.now()});
+        {id, user, dive.startedAt, dive.startEpoch, orSqlNull(dive.durationS), orSqlNull(dive.maxDepthM),
+            orSqlNull(dive.computerModel), kind, fileName, server.now()});
     if (!dive.samples.empty())
         server.db.run("INSERT INTO dive_profiles(dive_id, user_id, computer_id, label, position, sample_count, points) "
                       "VALUES (?, ?, ?, ?, 0, ?, ?)",
@@ -316,7 +322,7 @@ void registerImportRoutes(Server::Impl &s)
             json::object o;
             o["dive_id"] = ctx.params["dive"];
             o["computer_id"] = row.text(0);
-            o["label"] = row.isNull(1) ? json::value(nullptr) : json::value(row.text(1));
+            o["label"] = orNull(row.optText(1));
             o["position"] = row.integer(2);
             o["sample_count"] = row.integer(3);
             o["downsampled"] = false;
@@ -344,27 +350,21 @@ void registerImportRoutes(Server::Impl &s)
     });
 
     s.route("POST", "/imports/preview", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::string kind, fileName;
-        const auto dives = readUpload(ctx, kind, fileName);
-        if (!dives)
+        const auto upload = readUpload(server, ctx);
+        if (!upload)
             return;
         json::array candidates;
-        for (size_t i = 0; i < dives->size(); ++i)
-            candidates.emplace_back(candidateObject(server, *user, (*dives)[i], i));
+        for (size_t i = 0; i < upload->dives.size(); ++i)
+            candidates.emplace_back(candidateObject(server, upload->user, upload->dives[i], i));
         ctx.json(200, candidates);
     });
 
     s.route("POST", "/imports", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
+        const auto upload = readUpload(server, ctx);
+        if (!upload)
             return;
-        std::string kind, fileName;
-        const auto dives = readUpload(ctx, kind, fileName);
-        if (!dives)
-            return;
+        const std::string &user = upload->user;
+        const std::vector<ParsedDive> &dives = upload->dives;
         // Without "select" every dive is picked, none overwriting.
         std::map<std::int64_t, bool> picks;
         if (ctx.raw.has_file("select")) {
@@ -385,20 +385,20 @@ void registerImportRoutes(Server::Impl &s)
                 picks[index->get_int64()] = overwrite && overwrite->get_bool();
             }
         } else {
-            for (size_t i = 0; i < dives->size(); ++i)
+            for (size_t i = 0; i < dives.size(); ++i)
                 picks[std::int64_t(i)] = false;
         }
         std::lock_guard lock(server.db.mutex()); // matching and storing as one step
-        const bool firstImport = !server.db.one("SELECT 1 FROM imported_dives WHERE user_id = ?", {*user});
+        const bool firstImport = !server.db.one("SELECT 1 FROM imported_dives WHERE user_id = ?", {user});
         std::int64_t created = 0, skipped = 0;
-        for (size_t i = 0; i < dives->size(); ++i) {
+        for (size_t i = 0; i < dives.size(); ++i) {
             const auto pick = picks.find(std::int64_t(i));
             if (pick == picks.end()) {
                 ++skipped;
                 continue;
             }
-            const ParsedDive &dive = (*dives)[i];
-            const Match match = matchOf(server, *user, dive);
+            const ParsedDive &dive = dives[i];
+            const Match match = matchOf(server, user, dive);
             if (match.existingId) {
                 if (!pick->second) {
                     ++skipped;
@@ -407,12 +407,12 @@ void registerImportRoutes(Server::Impl &s)
                 server.db.run("DELETE FROM dive_profiles WHERE dive_id = ?", {*match.existingId});
                 server.db.run("DELETE FROM imported_dives WHERE id = ?", {*match.existingId});
             }
-            storeDive(server, *user, dive, kind, fileName);
+            storeDive(server, user, dive, upload->kind, upload->fileName);
             ++created;
         }
         json::object job;
         job["id"] = randomUuid();
-        job["kind"] = kind;
+        job["kind"] = upload->kind;
         job["status"] = "done";
         job["error"] = nullptr;
         job["stats"] = json::object{{"dives_created", created}, {"dives_skipped", skipped}, {"dives_review", 0}};

@@ -1,4 +1,5 @@
 #include "server_internal.h"
+#include "text.h"
 
 namespace localapi {
 
@@ -31,11 +32,8 @@ void registerLogbookRoutes(Server::Impl &s)
     });
 
     s.route("PATCH", "/me/logbook", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         std::optional<std::int64_t> first;
         std::optional<std::string> units, tempScale;

@@ -1,4 +1,5 @@
 #include "server_internal.h"
+#include "text.h"
 
 #include <set>
 
@@ -11,16 +12,11 @@ json::object profileObject(Server::Impl &server, const std::string &userId)
         {userId});
     if (!row)
         throw std::runtime_error("no such user");
-    const auto text = [&](size_t i) -> json::value {
-        if (row->isNull(i))
-            return nullptr;
-        return json::value(row->text(i));
-    };
     json::object profile;
-    profile["first_name"] = text(0);
-    profile["last_name"] = text(1);
-    profile["display_name"] = text(2);
-    profile["avatar_media_id"] = text(3);
+    profile["first_name"] = orNull(row->optText(0));
+    profile["last_name"] = orNull(row->optText(1));
+    profile["display_name"] = orNull(row->optText(2));
+    profile["avatar_media_id"] = orNull(row->optText(3));
     profile["profile_public"] = row->integer(4) != 0;
     profile["locale"] = row->text(5);
     profile["default_log_level"] = row->text(6);
@@ -43,10 +39,7 @@ bool readName(Ctx &ctx, const json::object &body, const char *key, std::optional
         ctx.error(422, std::string(key) + " must be a text of at most 200 characters");
         return false;
     }
-    std::string name(v->get_string());
-    const auto first = name.find_first_not_of(" \t\r\n");
-    const auto last = name.find_last_not_of(" \t\r\n");
-    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    const std::string name = trimmed(std::string(v->get_string()));
     out = name.empty() ? DbValue(nullptr) : DbValue(name);
     return true;
 }
@@ -77,11 +70,8 @@ void registerMeRoutes(Server::Impl &s)
     });
 
     s.route("PATCH", "/me/profile", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         std::optional<DbValue> firstName, lastName;
         std::optional<std::string> locale, level;

@@ -6,6 +6,7 @@
 
 #include "crypto.h"
 #include "server_internal.h"
+#include "text.h"
 
 #include <ctime>
 #include <random>
@@ -58,23 +59,18 @@ Validation fromRow(const DbRow &row)
     return v;
 }
 
+// The statement that reads every column of the requests a condition picks.
+std::string selectValidations(const char *condition)
+{
+    return std::string("SELECT ") + columns + " FROM dive_validations WHERE " + condition;
+}
+
 std::optional<Validation> findValidation(Server::Impl &server, const std::string &id)
 {
-    auto row = server.db.one(std::string("SELECT ") + columns + " FROM dive_validations WHERE id = ?", {id});
+    auto row = server.db.one(selectValidations("id = ?"), {id});
     if (!row)
         return std::nullopt;
     return fromRow(*row);
-}
-
-json::value optional(const std::optional<std::string> &text)
-{
-    return text ? json::value(*text) : json::value(nullptr);
-}
-
-std::string displayName(Server::Impl &server, const std::string &userId)
-{
-    auto row = server.db.one("SELECT COALESCE(display_name, first_name, email) FROM users WHERE id = ?", {userId});
-    return row && !row->isNull(0) ? row->text(0) : std::string("Diver");
 }
 
 json::object validationObject(Server::Impl &server, const Validation &v)
@@ -87,9 +83,9 @@ json::object validationObject(Server::Impl &server, const Validation &v)
     o["status"] = v.status;
     o["facts_hash"] = v.factsHash;
     o["requested_channels"] = json::parse(v.channels);
-    o["validator_user_id"] = optional(v.validatorUserId);
-    o["agency"] = optional(v.agency);
-    o["member_id"] = optional(v.memberId);
+    o["validator_user_id"] = orNull(v.validatorUserId);
+    o["agency"] = orNull(v.agency);
+    o["member_id"] = orNull(v.memberId);
     o["started_on"] = v.startedOn;
     o["owner_display_name"] = displayName(server, v.ownerId);
     o["live_expires_at"] = v.liveToken ? json::value(isoInstant(v.liveExpiresAt)) : json::value(nullptr);
@@ -103,6 +99,15 @@ void issueLiveCode(Server::Impl &server, const std::string &id)
     const std::string pin = std::to_string(100000 + random() % 900000);
     server.db.run("UPDATE dive_validations SET live_token = ?, pin = ?, live_expires_at = ? WHERE id = ?",
         {randomToken(), pin, server.now() + liveCodeLifetime, id});
+}
+
+// The requests a condition picks, as a list answer.
+void answerValidations(Server::Impl &server, Ctx &ctx, const char *condition, const std::vector<DbValue> &params)
+{
+    json::array list;
+    for (const DbRow &row : server.db.query(selectValidations(condition), params))
+        list.emplace_back(validationObject(server, fromRow(row)));
+    ctx.json(200, list);
 }
 
 json::object qrObject(Server::Impl &server, const Validation &v)
@@ -151,6 +156,26 @@ std::optional<Validation> answerable(Server::Impl &server, Ctx &ctx, const std::
     return v;
 }
 
+// The route that answers the live code of the owner's open request: the code
+// it has while that lasts, or a new one; with renew always a new one.
+Handler liveCodeRoute(bool renew)
+{
+    return [renew](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        auto v = ownRequest(server, ctx, *user);
+        if (!v)
+            return;
+        if (renew || !v->liveToken || v->liveExpiresAt <= server.now()) {
+            issueLiveCode(server, v->id);
+            v = findValidation(server, v->id);
+        }
+        ctx.json(200, qrObject(server, *v));
+    };
+}
+
 bool sameText(const std::string &a, const std::string &b)
 {
     if (a.size() != b.size())
@@ -161,16 +186,13 @@ bool sameText(const std::string &a, const std::string &b)
     return diff == 0;
 }
 
+// A text member without the blanks around it; nullopt when nothing is left.
 std::optional<std::string> trimmedText(const json::object &body, const char *key)
 {
-    const json::value *v = body.if_contains(key);
-    if (!v || !v->is_string())
+    std::string text = trimmed(memberText(body, key));
+    if (text.empty())
         return std::nullopt;
-    std::string text(v->get_string());
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return std::nullopt;
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    return text;
 }
 
 void migrateSignoff(Server::Impl &server)
@@ -207,11 +229,8 @@ void registerSignoffRoutes(Server::Impl &s)
     migrateSignoff(s);
 
     s.route("POST", "/dives/:dive/validations", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         const json::value *buddy = body->if_contains("buddy_id");
         const json::value *role = body->if_contains("role");
@@ -258,12 +277,8 @@ void registerSignoffRoutes(Server::Impl &s)
         const auto user = server.requireUser(ctx);
         if (!user)
             return;
-        json::array list;
-        for (const DbRow &row : server.db.query(std::string("SELECT ") + columns
-                     + " FROM dive_validations WHERE owner_id = ? AND dive_id = ? ORDER BY requested_at, id",
-                 {*user, ctx.params["dive"]}))
-            list.emplace_back(validationObject(server, fromRow(row)));
-        ctx.json(200, list);
+        answerValidations(
+            server, ctx, "owner_id = ? AND dive_id = ? ORDER BY requested_at, id", {*user, ctx.params["dive"]});
     });
 
     s.route("GET", "/me/validations", [](Server::Impl &server, Ctx &ctx) {
@@ -273,55 +288,23 @@ void registerSignoffRoutes(Server::Impl &s)
         std::string status = ctx.query("status");
         if (status == "pending")
             status = "requested";
-        json::array list;
-        for (const DbRow &row : server.db.query(std::string("SELECT ") + columns
-                     + " FROM dive_validations WHERE buddy_id = ? AND (? = '' OR status = ?) ORDER BY requested_at",
-                 {*user, status, status}))
-            list.emplace_back(validationObject(server, fromRow(row)));
-        ctx.json(200, list);
+        answerValidations(
+            server, ctx, "buddy_id = ? AND (? = '' OR status = ?) ORDER BY requested_at", {*user, status, status});
     });
 
-    s.route("GET", "/dives/:dive/validations/:request/qr", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        auto v = ownRequest(server, ctx, *user);
-        if (!v)
-            return;
-        if (!v->liveToken || v->liveExpiresAt <= server.now()) {
-            issueLiveCode(server, v->id);
-            v = findValidation(server, v->id);
-        }
-        ctx.json(200, qrObject(server, *v));
-    });
-
-    s.route("POST", "/dives/:dive/validations/:request/refresh", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        auto v = ownRequest(server, ctx, *user);
-        if (!v)
-            return;
-        issueLiveCode(server, v->id);
-        ctx.json(200, qrObject(server, *findValidation(server, v->id)));
-    });
+    s.route("GET", "/dives/:dive/validations/:request/qr", liveCodeRoute(false));
+    s.route("POST", "/dives/:dive/validations/:request/refresh", liveCodeRoute(true));
 
     s.route("POST", "/validations/scan", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        auto body = ctx.jsonBody();
-        if (!body)
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
             return;
         const json::value *token = body->if_contains("token");
         const json::value *pin = body->if_contains("pin");
         std::lock_guard lock(server.db.mutex());
         std::optional<DbRow> row;
         if (token && token->is_string() && !token->get_string().empty())
-            row = server.db.one(std::string("SELECT ") + columns
-                    + " FROM dive_validations WHERE live_token = ? AND status = 'requested' AND live_expires_at > ?",
+            row = server.db.one(selectValidations("live_token = ? AND status = 'requested' AND live_expires_at > ?"),
                 {std::string(token->get_string()), server.now()});
         if (!row) {
             ctx.error(404, "Unknown code");
@@ -350,11 +333,8 @@ void registerSignoffRoutes(Server::Impl &s)
 
     const auto resolve = [](const char *status) {
         return [status](Server::Impl &server, Ctx &ctx) {
-            const auto user = server.requireUser(ctx);
-            if (!user)
-                return;
-            auto body = ctx.jsonBody();
-            if (!body)
+            auto [user, body] = userAndBody(server, ctx);
+            if (!user || !body)
                 return;
             std::lock_guard lock(server.db.mutex());
             auto v = answerable(server, ctx, *user, *body);
@@ -369,11 +349,10 @@ void registerSignoffRoutes(Server::Impl &s)
                 }
             }
             const std::string final = confirm && v->buddyId != *user ? "confirmed_guest" : status;
-            const auto text = [](const std::optional<std::string> &t) { return t ? DbValue(*t) : DbValue(nullptr); };
             server.db.run("UPDATE dive_validations SET status = ?, validator_user_id = ?, agency = ?, member_id = ?, "
                           "remark = ?, resolved_at = ? WHERE id = ?",
-                {final, *user, text(trimmedText(*body, "agency")), text(trimmedText(*body, "member_id")),
-                    text(trimmedText(*body, "remark")), server.now(), v->id});
+                {final, *user, orSqlNull(trimmedText(*body, "agency")), orSqlNull(trimmedText(*body, "member_id")),
+                    orSqlNull(trimmedText(*body, "remark")), server.now(), v->id});
             ctx.json(200, validationObject(server, *findValidation(server, v->id)));
         };
     };

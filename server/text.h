@@ -1,10 +1,14 @@
 #pragma once
 
-// Small text helpers shared by the route families.
+// Helpers shared by the route families: the texts and members of requests,
+// the optional values of answers and rows, and the first steps of a request.
+
+#include "server_internal.h"
 
 #include <boost/json.hpp>
 
 #include <cctype>
+#include <optional>
 #include <string>
 
 namespace localapi {
@@ -16,11 +20,29 @@ inline std::string memberText(const boost::json::object &body, const char *key)
     return v && v->is_string() ? std::string(v->get_string()) : std::string();
 }
 
+// A text member of a request body, or nullopt when it is missing or not a text.
+inline std::optional<std::string> optMemberText(const boost::json::object &body, const char *key)
+{
+    const boost::json::value *v = body.if_contains(key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return std::string(v->get_string());
+}
+
 inline std::string lower(std::string text)
 {
     for (char &c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// The text without the blanks around it.
+inline std::string trimmed(const std::string &text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 inline std::string htmlEscape(const std::string &text)
@@ -50,5 +72,40 @@ inline std::string htmlEscape(const std::string &text)
     return out;
 }
 
+// An optional member of an answer: the value, or JSON null.
+template <typename T> json::value orNull(const std::optional<T> &value)
+{
+    return value ? json::value(*value) : json::value(nullptr);
+}
+
+// An optional column of a row to store: the value, or SQL NULL.
+template <typename T> DbValue orSqlNull(const std::optional<T> &value)
+{
+    return value ? DbValue(*value) : DbValue(nullptr);
+}
+
+// The name other divers see of a user.
+inline std::string displayName(Server::Impl &server, const std::string &userId)
+{
+    auto row = server.db.one("SELECT COALESCE(display_name, first_name, email) FROM users WHERE id = ?", {userId});
+    return row && !row->isNull(0) ? row->text(0) : std::string("Diver");
+}
+
+// The signed-in user and the JSON object body of a request. Without a valid
+// access token the answer is 401 and the body is not read; a body that is not
+// a JSON object answers 422. The route returns when either is missing.
+struct UserAndBody
+{
+    std::optional<std::string> user;
+    std::optional<json::object> body;
+};
+
+inline UserAndBody userAndBody(Server::Impl &server, Ctx &ctx)
+{
+    UserAndBody request{server.requireUser(ctx), std::nullopt};
+    if (request.user)
+        request.body = ctx.jsonBody();
+    return request;
+}
 
 } // namespace localapi

@@ -14,6 +14,30 @@ namespace {
     throw JsonTypeError("JSON member '" + std::string(key) + "' is not " + expected);
 }
 
+[[noreturn]] void missing(std::string_view key)
+{
+    throw JsonTypeError("JSON member '" + std::string(key) + "' is missing");
+}
+
+// Missing and null read alike everywhere.
+bool given(const bj::value *value)
+{
+    return value && !value->is_null();
+}
+
+// The member when it is given and of the one kind the reader takes; nullptr
+// when it is missing or null, JsonTypeError when it is of another kind. A
+// template, so that the kind test stays inline in the readers of long lists.
+template <bool (bj::value::*isKind)() const noexcept>
+const bj::value *ofKind(const bj::value *value, std::string_view key, const char *expected)
+{
+    if (!given(value))
+        return nullptr;
+    if (!(value->*isKind)())
+        wrongKind(key, expected);
+    return value;
+}
+
 // Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
 qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
 {
@@ -206,9 +230,7 @@ const bj::object &asObject(const bj::value &value, std::string_view what)
 const bj::value *member(const bj::object &object, std::string_view key)
 {
     const bj::value *value = object.if_contains(key);
-    if (!value || value->is_null())
-        return nullptr;
-    return value;
+    return given(value) ? value : nullptr;
 }
 
 QString toQString(bj::string_view text)
@@ -229,13 +251,9 @@ std::optional<QString> optString(const bj::object &object, std::string_view key)
 
 std::optional<QString> optString(const bj::value *value, std::string_view key)
 {
-    if (value && value->is_null())
-        value = nullptr;
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        wrongKind(key, "a text");
-    return toQString(value->get_string());
+    if (const bj::value *text = ofKind<&bj::value::is_string>(value, key, "a text"))
+        return toQString(text->get_string());
+    return std::nullopt;
 }
 
 QString stringOr(const bj::object &object, std::string_view key, const QString &fallback)
@@ -250,13 +268,8 @@ bool boolOr(const bj::object &object, std::string_view key, bool fallback)
 
 bool boolOr(const bj::value *value, std::string_view key, bool fallback)
 {
-    if (value && value->is_null())
-        value = nullptr;
-    if (!value)
-        return fallback;
-    if (!value->is_bool())
-        wrongKind(key, "a bool");
-    return value->get_bool();
+    const bj::value *flag = ofKind<&bj::value::is_bool>(value, key, "a bool");
+    return flag ? flag->get_bool() : fallback;
 }
 
 std::optional<qint64> optInt(const bj::object &object, std::string_view key)
@@ -266,9 +279,7 @@ std::optional<qint64> optInt(const bj::object &object, std::string_view key)
 
 std::optional<qint64> optInt(const bj::value *value, std::string_view key)
 {
-    if (value && value->is_null())
-        value = nullptr;
-    if (!value)
+    if (!given(value))
         return std::nullopt;
     if (value->is_int64())
         return value->get_int64();
@@ -307,13 +318,8 @@ std::optional<double> optNumber(const bj::object &object, std::string_view key)
 
 std::optional<double> optNumber(const bj::value *value, std::string_view key)
 {
-    if (value && value->is_null())
-        value = nullptr;
-    if (!value)
-        return std::nullopt;
-    if (!value->is_number())
-        wrongKind(key, "a number");
-    return value->to_number<double>();
+    const bj::value *number = ofKind<&bj::value::is_number>(value, key, "a number");
+    return number ? std::optional(number->to_number<double>()) : std::nullopt;
 }
 
 std::optional<QString> optId(const bj::object &object, std::string_view key)
@@ -323,9 +329,7 @@ std::optional<QString> optId(const bj::object &object, std::string_view key)
 
 std::optional<QString> optId(const bj::value *value, std::string_view key)
 {
-    if (value && value->is_null())
-        value = nullptr;
-    if (!value)
+    if (!given(value))
         return std::nullopt;
     if (value->is_string())
         return toQString(value->get_string());
@@ -339,12 +343,10 @@ std::optional<QString> optId(const bj::value *value, std::string_view key)
 QStringList stringList(const bj::object &object, std::string_view key)
 {
     QStringList out;
-    const bj::value *value = member(object, key);
-    if (!value)
+    const bj::value *list = ofKind<&bj::value::is_array>(member(object, key), key, "a list");
+    if (!list)
         return out;
-    if (!value->is_array())
-        wrongKind(key, "a list");
-    for (const bj::value &element : value->get_array()) {
+    for (const bj::value &element : list->get_array()) {
         if (!element.is_string())
             wrongKind(key, "a list of texts");
         out.append(toQString(element.get_string()));
@@ -360,14 +362,11 @@ std::vector<const bj::object *> objectList(const bj::object &object, std::string
 std::vector<const bj::object *> objectList(const bj::value *value, std::string_view key)
 {
     std::vector<const bj::object *> out;
-    if (value && value->is_null())
-        value = nullptr;
-    if (!value)
+    const bj::value *list = ofKind<&bj::value::is_array>(value, key, "a list");
+    if (!list)
         return out;
-    if (!value->is_array())
-        wrongKind(key, "a list");
-    out.reserve(value->get_array().size());
-    for (const bj::value &element : value->get_array()) {
+    out.reserve(list->get_array().size());
+    for (const bj::value &element : list->get_array()) {
         if (element.is_object())
             out.push_back(&element.get_object());
     }
@@ -376,12 +375,8 @@ std::vector<const bj::object *> objectList(const bj::value *value, std::string_v
 
 const bj::object *optObject(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
-    if (!value)
-        return nullptr;
-    if (!value->is_object())
-        wrongKind(key, "an object");
-    return &value->get_object();
+    const bj::value *value = ofKind<&bj::value::is_object>(member(object, key), key, "an object");
+    return value ? &value->get_object() : nullptr;
 }
 
 std::optional<QDateTime> jsonDate(const bj::value *value)
@@ -393,7 +388,7 @@ std::optional<QDateTime> jsonDate(const bj::value *value)
 
 std::optional<double> jsonDouble(const bj::value *value)
 {
-    if (!value || value->is_null())
+    if (!given(value))
         return std::nullopt;
     if (value->is_number())
         return value->to_number<double>();
@@ -473,14 +468,11 @@ QStringList textFormList(const bj::object &object, std::string_view key)
 QStringList textFormList(const bj::value *value, std::string_view key)
 {
     QStringList out;
-    if (value && value->is_null())
-        value = nullptr;
-    if (!value)
+    const bj::value *list = ofKind<&bj::value::is_array>(value, key, "a list");
+    if (!list)
         return out;
-    if (!value->is_array())
-        wrongKind(key, "a list");
-    out.reserve(qsizetype(value->get_array().size()));
-    for (const bj::value &element : value->get_array()) {
+    out.reserve(qsizetype(list->get_array().size()));
+    for (const bj::value &element : list->get_array()) {
         if (element.is_null())
             out.append(QStringLiteral("null"));
         else if (auto text = textForm(&element))
@@ -493,7 +485,7 @@ QString requiredId(const bj::object &object, std::string_view key)
 {
     std::optional<QString> id = optId(object, key);
     if (!id)
-        throw JsonTypeError("JSON member '" + std::string(key) + "' is missing");
+        missing(key);
     return *id;
 }
 
@@ -504,23 +496,16 @@ std::optional<QDateTime> optInstant(const bj::object &object, std::string_view k
 
 std::optional<QDateTime> optInstant(const bj::value *value, std::string_view key)
 {
-    if (value && value->is_null())
-        value = nullptr;
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        wrongKind(key, "a text");
-    return parseInstant(value->get_string());
+    const bj::value *text = ofKind<&bj::value::is_string>(value, key, "a text");
+    return text ? parseInstant(text->get_string()) : std::nullopt;
 }
 
 QDateTime requiredInstant(const bj::object &object, std::string_view key)
 {
-    const bj::value *value = member(object, key);
-    if (!value)
-        throw JsonTypeError("JSON member '" + std::string(key) + "' is missing");
-    if (!value->is_string())
-        wrongKind(key, "a text");
-    std::optional<QDateTime> instant = parseInstant(value->get_string());
+    const bj::value *text = ofKind<&bj::value::is_string>(member(object, key), key, "a text");
+    if (!text)
+        missing(key);
+    std::optional<QDateTime> instant = parseInstant(text->get_string());
     if (!instant)
         wrongKind(key, "an ISO-8601 instant");
     return *instant;
