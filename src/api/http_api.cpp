@@ -206,6 +206,14 @@ QCoro::Task<Session> HttpKestrovaneApi::hydrateSession(Session session, bool ins
     }
 }
 
+void HttpKestrovaneApi::adoptTokens(const Session &session)
+{
+    if (nonEmpty(session.accessToken))
+        m_accessToken = session.accessToken;
+    if (nonEmpty(session.refreshToken))
+        m_refreshToken = session.refreshToken;
+}
+
 bool HttpKestrovaneApi::rememberSession(const Session &session, quint64 epoch)
 {
     if (epoch != m_epoch)

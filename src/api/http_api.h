@@ -3,13 +3,13 @@
 #include "api/account_records.h"
 #include "api/auth_records.h"
 #include "api/dive_detail.h"
+#include "api/dive_profile.h"
 #include "api/dive_records.h"
+#include "api/dive_social_records.h"
 #include "api/http_client.h"
+#include "api/import_records.h"
 #include "api/join_calls.h"
 #include "api/json.h"
-#include "api/dive_profile.h"
-#include "api/dive_social_records.h"
-#include "api/import_records.h"
 #include "api/logbook_settings.h"
 #include "api/media_bytes_cache.h"
 #include "api/session.h"
@@ -63,6 +63,10 @@ public:
 
     // Sign-in state.
     QCoro::Task<Session> refresh(QString refreshToken);
+    // Holds the tokens of a sign-in restored from the store without the
+    // server: later calls send its access token, and a refused one is renewed
+    // with its refresh token. Nothing is reported to onSessionChanged.
+    void adoptTokens(const Session &session);
     QCoro::Task<ProfileMe> getProfile(QString accessToken);
 
     // Sign-in and account security (auth_calls.cpp). The "wrapping" calls
@@ -162,8 +166,8 @@ public:
     QCoro::Task<ValidationQr> refreshDiveValidation(QString accessToken, QString diveId, QString requestId);
     QCoro::Task<ValidationPreview> scanDiveValidation(QString accessToken, QString pin, QString liveToken);
     // Agency, member id and remark are sent trimmed, and only when not blank.
-    QCoro::Task<DiveValidation> confirmDiveValidation(QString accessToken, QString agency, QString factsHash,
-        QString memberId, QString remark, QString requestId);
+    QCoro::Task<DiveValidation> confirmDiveValidation(
+        QString accessToken, QString agency, QString factsHash, QString memberId, QString remark, QString requestId);
     QCoro::Task<DiveValidation> declineDiveValidation(
         QString accessToken, QString factsHash, QString requestId, QString remark = {});
 

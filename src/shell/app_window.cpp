@@ -398,6 +398,10 @@ QCoro::Task<void> AppWindow::restoreFromCache(std::optional<QString> token, std:
         if (!self)
             co_return;
     }
+    // Without this the client would know no refresh token, and the first
+    // refused call after the server is back would end the session for good.
+    if (session.isSignedIn())
+        m_api.adoptTokens(session);
     m_session = session;
     m_restoring = false;
     showHome();
@@ -572,6 +576,5 @@ QCoro::Task<void> AppWindow::pingOnResume()
     const QString token = m_session.accessToken.value_or(QString());
     try {
         co_await m_api.listDives(token, 1, 0);
-    } catch (...) {
-    }
+    } catch (...) { }
 }

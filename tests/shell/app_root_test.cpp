@@ -148,6 +148,24 @@ TEST_F(AppRootTest, AnUnreachableServerOpensTheShellFromTheCacheWithTheLinkWaiti
     EXPECT_TRUE(store->entry(SessionStore::refreshTokenKey).has_value());
 }
 
+TEST_F(AppRootTest, AShellFromTheCacheRenewsItsAccessWithTheStoredTokenOnceTheServerIsBack)
+{
+    Session cached = signIn();
+    cached.accessToken = QStringLiteral("expired-access-token");
+    run(store->save(cached));
+    // A new start: the client knows no tokens yet.
+    api = std::make_unique<TestApi>(*offline, mediaCache.get());
+    server->script({.method = "POST", .path = "/auth/refresh", .drop = true});
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    ASSERT_TRUE(window->session().fromCache);
+
+    server->clearLog();
+    EXPECT_NO_THROW(run(api->listDives(window->session().accessToken.value_or(QString()), 1, 0)));
+    EXPECT_EQ(server->requests("POST", "/auth/refresh").size(), 1u) << "the refused token was renewed";
+    EXPECT_EQ(server->requests("GET", "/dives").size(), 2u) << "and the list asked again";
+}
+
 TEST_F(AppRootTest, ATokenWithoutASnapshotEndsOnTheSignInScreenAndKeepsTheToken)
 {
     run(store->writeEntry(QString::fromLatin1(SessionStore::refreshTokenKey), QByteArray("lonely-token")));
