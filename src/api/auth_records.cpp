@@ -64,11 +64,15 @@ QString normalizeEmailCode(const QString &text)
 {
     const QString trimmed = text.trimmed();
     QString digits;
+    bool letters = false;
     for (const QChar c : trimmed) {
         if (c >= u'0' && c <= u'9')
             digits.append(c);
+        letters = letters || c.isLetter();
     }
-    if (digits.size() == 6)
+    // Only a code of digits loses its separators: a mailed link's token that
+    // happens to hold six digits must reach the server whole.
+    if (digits.size() == 6 && !letters)
         return digits;
     QString compact;
     compact.reserve(trimmed.size());

@@ -71,5 +71,6 @@ struct OidcPending
 };
 
 // Cleans a code typed or pasted from a mail: six digits among blanks and
-// hyphens become the bare digits; anything else loses its whitespace only.
+// other separators (no letters) become the bare digits; anything else loses
+// its whitespace only.
 QString normalizeEmailCode(const QString &text);

@@ -300,6 +300,8 @@ TEST(NormalizeEmailCode, SixDigitsLoseTheirSeparators)
         {"ab cd", "abcd"},
         {"AbC\tdEf\n", "AbCdEf"},
         {"1234567", "1234567"},
+        // A link's token that happens to hold six digits is a token, not a code.
+        {"x7Kq2-Zp9_a1B4tW8", "x7Kq2-Zp9_a1B4tW8"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(normalizeEmailCode(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
