@@ -35,32 +35,41 @@ const AppLocalizations &texts()
     return AppLocalizations::forLanguage(UiCopy::boundLanguage());
 }
 
-QLineEdit *field(const char *key, QWidget *parent, bool obscured = false)
+QFont pixelFont(const QWidget *widget, int pixels)
 {
-    auto *edit = new QLineEdit(parent);
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// The controls of the card join their layout as they are made, so the code
+// reads in the order of the screen.
+QLineEdit *field(QBoxLayout *layout, const char *key, bool obscured = false)
+{
+    auto *edit = new QLineEdit(layout->parentWidget());
     edit->setObjectName(QLatin1String(key));
     if (obscured) {
         edit->setEchoMode(QLineEdit::Password);
         edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     }
     edit->setMinimumHeight(44);
+    layout->addWidget(edit);
     return edit;
 }
 
-QLineEdit *codeField(const char *key, QWidget *parent)
+QLineEdit *codeField(QBoxLayout *layout, const char *key)
 {
-    QLineEdit *edit = field(key, parent);
+    QLineEdit *edit = field(layout, key);
     edit->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
-    QFont digits = edit->font();
-    digits.setPixelSize(22);
+    QFont digits = pixelFont(edit, 22);
     digits.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     edit->setFont(digits);
     return edit;
 }
 
-QPushButton *button(const char *key, QWidget *parent, bool filled)
+QPushButton *button(QBoxLayout *layout, const char *key, bool filled, Qt::Alignment alignment = {})
 {
-    auto *b = new QPushButton(parent);
+    auto *b = new QPushButton(layout->parentWidget());
     b->setObjectName(QLatin1String(key));
     b->setMinimumSize(88, 44);
     if (filled)
@@ -68,7 +77,16 @@ QPushButton *button(const char *key, QWidget *parent, bool filled)
                                         "padding: 0 16px; } QPushButton:disabled { background: #7fd8cf; }"));
     else
         b->setFlat(true);
+    layout->addWidget(b, 0, alignment);
     return b;
+}
+
+QLabel *label(QBoxLayout *layout, const char *key, Qt::Alignment alignment = {})
+{
+    auto *text = new QLabel(layout->parentWidget());
+    text->setObjectName(QLatin1String(key));
+    layout->addWidget(text, 0, alignment);
+    return text;
 }
 
 // Sets a control's text, its accessible name and its placeholder (fields).
@@ -162,14 +180,11 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
         title = new QLabel(box);
-        QFont bold = title->font();
-        bold.setPixelSize(15);
+        QFont bold = pixelFont(title, 15);
         bold.setBold(true);
         title->setFont(bold);
         subtitle = new QLabel(box);
-        QFont small = subtitle->font();
-        small.setPixelSize(12);
-        subtitle->setFont(small);
+        subtitle->setFont(pixelFont(subtitle, 12));
         title->setAlignment(Qt::AlignCenter);
         subtitle->setAlignment(Qt::AlignCenter);
         layout->addWidget(title);
@@ -178,81 +193,55 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
     };
     card->addWidget(heading("login-section-email", m_accountTitle, m_accountSubtitle));
 
-    m_email = field("email-field", m_card);
+    m_email = field(card, "email-field");
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    card->addWidget(m_email);
-    m_password = field("password-field", m_card, true);
-    card->addWidget(m_password);
-    m_passwordHint = new QLabel(m_card);
-    m_passwordHint->setObjectName(QStringLiteral("password-hint"));
-    card->addWidget(m_passwordHint);
+    m_password = field(card, "password-field", true);
+    m_passwordHint = label(card, "password-hint");
 
-    m_resetCode = codeField("login-reset-code", m_card);
-    m_resetPassword = field("login-reset-password", m_card, true);
-    m_resetConfirm = field("login-reset-confirm", m_card, true);
-    card->addWidget(m_resetCode);
-    card->addWidget(m_resetPassword);
-    card->addWidget(m_resetConfirm);
+    m_resetCode = codeField(card, "login-reset-code");
+    m_resetPassword = field(card, "login-reset-password", true);
+    m_resetConfirm = field(card, "login-reset-confirm", true);
 
-    m_forgot = button("login-forgot", m_card, false);
-    card->addWidget(m_forgot, 0, Qt::AlignLeft);
+    m_forgot = button(card, "login-forgot", false, Qt::AlignLeft);
 
-    m_passwordConfirm = field("password-confirm-field", m_card, true);
-    card->addWidget(m_passwordConfirm);
+    m_passwordConfirm = field(card, "password-confirm-field", true);
     m_terms = new QCheckBox(m_card);
     m_terms->setObjectName(QStringLiteral("register-terms-check"));
     card->addWidget(m_terms);
     m_termsLinks = new QWidget(m_card);
     auto *links = new QHBoxLayout(m_termsLinks);
     links->setContentsMargins(0, 0, 0, 0);
-    m_termsLink = button("register-link-voorwaarden", m_termsLinks, false);
-    m_privacyLink = button("register-link-privacy", m_termsLinks, false);
-    links->addWidget(m_termsLink);
-    links->addWidget(m_privacyLink);
+    m_termsLink = button(links, "register-link-voorwaarden", false);
+    m_privacyLink = button(links, "register-link-privacy", false);
     links->addStretch();
     card->addWidget(m_termsLinks);
 
-    m_errorLine = new QLabel(m_card);
-    m_errorLine->setObjectName(QStringLiteral("login-error"));
+    m_errorLine = label(card, "login-error");
     m_errorLine->setWordWrap(true);
     m_errorLine->setStyleSheet(QStringLiteral("color: #d32f2f;"));
-    card->addWidget(m_errorLine);
-    m_infoLine = new QLabel(m_card);
-    m_infoLine->setObjectName(QStringLiteral("login-info"));
+    m_infoLine = label(card, "login-info");
     m_infoLine->setWordWrap(true);
     m_infoLine->setAlignment(Qt::AlignCenter);
-    card->addWidget(m_infoLine);
 
-    m_magicCode = codeField("login-magic-field", m_card);
-    m_magicConsume = button("login-magic-consume", m_card, true);
-    card->addWidget(m_magicCode);
-    card->addWidget(m_magicConsume);
+    m_magicCode = codeField(card, "login-magic-field");
+    m_magicConsume = button(card, "login-magic-consume", true);
 
-    m_mfaCode = field("login-mfa-field", m_card);
+    m_mfaCode = field(card, "login-mfa-field");
     m_mfaCode->setInputMethodHints(Qt::ImhNoPredictiveText);
     QFont spaced = m_mfaCode->font();
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     m_mfaCode->setFont(spaced);
-    card->addWidget(m_mfaCode);
 
-    m_verifyCode = codeField("login-verify-field", m_card);
-    m_verifyButton = button("login-verify-button", m_card, true);
-    m_verifyResend = button("login-verify-resend", m_card, false);
-    card->addWidget(m_verifyCode);
-    card->addWidget(m_verifyButton);
-    card->addWidget(m_verifyResend);
+    m_verifyCode = codeField(card, "login-verify-field");
+    m_verifyButton = button(card, "login-verify-button", true);
+    m_verifyResend = button(card, "login-verify-resend", false);
 
-    m_resetSubmit = button("login-reset-submit", m_card, true);
-    m_resetCancel = button("login-reset-cancel", m_card, false);
-    card->addWidget(m_resetSubmit);
-    card->addWidget(m_resetCancel);
+    m_resetSubmit = button(card, "login-reset-submit", true);
+    m_resetCancel = button(card, "login-reset-cancel", false);
 
-    m_main = button("login-button", m_card, true);
-    card->addWidget(m_main);
-    m_cancelExternal = button("login-cancel-external", m_card, false);
-    card->addWidget(m_cancelExternal);
-    m_modeToggle = button("auth-mode-toggle", m_card, false);
-    card->addWidget(m_modeToggle);
+    m_main = button(card, "login-button", true);
+    m_cancelExternal = button(card, "login-cancel-external", false);
+    m_modeToggle = button(card, "auth-mode-toggle", false);
 
     m_alternatives = new QWidget(m_card);
     auto *alternatives = new QVBoxLayout(m_alternatives);
@@ -262,7 +251,7 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
     alternatives->addWidget(divider);
     alternatives->addWidget(heading("login-section-alternatives", m_alternativesTitle, m_alternativesSubtitle));
     auto method = [&](const char *key, QWidget *mark) {
-        QPushButton *b = button(key, m_alternatives, false);
+        QPushButton *b = button(alternatives, key, false);
         b->setFlat(false);
         auto *row = new QHBoxLayout(b);
         row->setContentsMargins(14, 0, 14, 0);
@@ -271,7 +260,6 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(mark);
         row->addStretch();
-        alternatives->addWidget(b);
         return b;
     };
     m_magicRequest = method("login-magic-request", new MagicLinkMark);
@@ -279,22 +267,13 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
     m_microsoft = method("login-microsoft", new MicrosoftMark);
     card->addWidget(m_alternatives);
 
-    m_showAlternatives = button("login-show-alternatives", m_card, false);
-    card->addWidget(m_showAlternatives);
+    m_showAlternatives = button(card, "login-show-alternatives", false);
 
-    m_themeCaption = new QLabel(m_card);
-    m_themeCaption->setObjectName(QStringLiteral("login-theme-caption"));
-    m_copyright = new QLabel(m_card);
-    m_copyright->setObjectName(QStringLiteral("login-copyright"));
+    m_themeCaption = label(card, "login-theme-caption", Qt::AlignHCenter);
+    m_themeCaption->setFont(pixelFont(m_themeCaption, 12));
+    m_copyright = label(card, "login-copyright");
     m_copyright->setAlignment(Qt::AlignCenter);
-    QFont tiny = m_copyright->font();
-    tiny.setPixelSize(11);
-    m_copyright->setFont(tiny);
-    QFont caption = m_themeCaption->font();
-    caption.setPixelSize(12);
-    m_themeCaption->setFont(caption);
-    card->addWidget(m_themeCaption, 0, Qt::AlignHCenter);
-    card->addWidget(m_copyright);
+    m_copyright->setFont(pixelFont(m_copyright, 11));
     m_backdrop->lower();
 
     // Actions. Every task guards itself with a QPointer after each await.
@@ -533,6 +512,128 @@ void LoginPage::finishSignIn(const Session &session)
     emit signedIn(session);
 }
 
+void LoginPage::showError(const char *key)
+{
+    m_error = UiCopy::t(key);
+    updateCard();
+}
+
+QString LoginPage::typedEmail() const
+{
+    return m_email->text().trimmed();
+}
+
+QString LoginPage::typedMfaCode() const
+{
+    // The code goes along only once the server has asked for a second factor.
+    return m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+}
+
+QString LoginPage::requiredCode(QLineEdit *field, const char *missingKey)
+{
+    const QString code = normalizeEmailCode(field->text());
+    if (code.isEmpty())
+        showError(missingKey);
+    return code;
+}
+
+void LoginPage::showMailSent(const QString &text)
+{
+    m_busy = false;
+    m_info = mailCodeInfo(text, m_api.baseUrl());
+    updateCard();
+}
+
+void LoginPage::askVerifyCode(const QString &text)
+{
+    m_verifyMode = true;
+    m_error.reset();
+    showMailSent(text);
+}
+
+void LoginPage::askSecondFactor(const QString &text)
+{
+    m_busy = false;
+    m_mfaMode = true;
+    m_error.reset();
+    m_info = text;
+    updateCard();
+}
+
+void LoginPage::leaveVerifyStep()
+{
+    m_busy = m_verifyMode = false;
+    m_verifyCode->clear();
+}
+
+QCoro::Task<bool> LoginPage::runRequest(const Request &call, const Step &then)
+{
+    start();
+    QPointer<LoginPage> self(this);
+    try {
+        co_await call();
+        if (!self)
+            co_return false;
+        if (then)
+            then();
+        co_return true;
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+    co_return false;
+}
+
+QCoro::Task<void> LoginPage::mailTypedAddress(MailCall call, const Step &sent)
+{
+    const QString email = typedEmail();
+    if (email.isEmpty()) {
+        showError("enterEmailFirst");
+        co_return;
+    }
+    // The client, not this: GCC 12 hands a lambda inside a coroutine with
+    // parameters a wrong this (seen under UBSan).
+    HttpKestrovaneApi *api = &m_api;
+    const Request send = [api, call, email] { return (api->*call)(email); };
+    co_await runRequest(send, sent);
+}
+
+QCoro::Task<void> LoginPage::signInWithPassword(
+    const QString &email, const QString &password, const QString &mfa, std::exception_ptr &refusal)
+{
+    QPointer<LoginPage> self(this);
+    try {
+        const Session session = co_await m_api.login(email, password, mfa);
+        if (self)
+            finishSignIn(session);
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+}
+
+QCoro::Task<void> LoginPage::signInIfConfirmed(
+    const QString &email, const QString &password, const QString &mfa, const std::exception_ptr &refusal)
+{
+    QPointer<LoginPage> self(this);
+    try {
+        const Session session = co_await m_api.login(email, password, mfa);
+        if (!self)
+            co_return;
+        if (session.emailVerified) {
+            finishSignIn(session);
+            co_return;
+        }
+    } catch (const MfaRequiredException &) {
+        if (!self)
+            co_return;
+        leaveVerifyStep();
+        askSecondFactor(UiCopy::t("emailAlreadyVerifiedLogin"));
+        co_return;
+    } catch (...) { }
+    if (self)
+        fail(refusal);
+}
+
 QCoro::Task<void> LoginPage::loadChallenge()
 {
     QPointer<LoginPage> self(this);
@@ -556,7 +657,7 @@ QCoro::Task<void> LoginPage::submit()
     }
     if (m_mfaMode && m_pendingMethod == QStringLiteral("passkey"))
         co_return; // no passkey path on this desktop
-    const QString email = m_email->text().trimmed();
+    const QString email = typedEmail();
     QString password = m_password->text();
     if (m_mfaMode && m_rememberedPassword && !m_rememberedPassword->isEmpty())
         password = *m_rememberedPassword;
@@ -564,17 +665,15 @@ QCoro::Task<void> LoginPage::submit()
         m_rememberedPassword = password;
     if (m_registerMode) {
         if (password != m_passwordConfirm->text()) {
-            m_error = UiCopy::t("errPasswordsMismatch");
-            updateCard();
+            showError("errPasswordsMismatch");
             co_return;
         }
         if (!m_terms->isChecked()) {
-            m_error = UiCopy::t("errAcceptTerms");
-            updateCard();
+            showError("errAcceptTerms");
             co_return;
         }
     }
-    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+    const QString mfa = typedMfaCode();
     const bool registering = m_registerMode;
     m_attempted = true;
     m_magicMode = m_resetMode = m_externalWait = false;
@@ -583,40 +682,27 @@ QCoro::Task<void> LoginPage::submit()
 
     QPointer<LoginPage> self(this);
     std::exception_ptr failure;
-    try {
-        if (registering) {
+    if (registering) {
+        try {
             co_await m_api.registerAccount(email, password, m_pendingJoinToken.value_or(QString()));
             if (!self)
                 co_return;
-            m_busy = m_registerMode = false;
-            m_verifyMode = true;
-            m_error.reset();
-            m_info = mailCodeInfo(UiCopy::t("confirmEmailSent", {{"email", email}}), m_api.baseUrl());
-            updateCard();
-        } else {
-            const Session session = co_await m_api.login(email, password, mfa);
-            if (!self)
-                co_return;
-            finishSignIn(session);
+            m_registerMode = false;
+            askVerifyCode(UiCopy::t("confirmEmailSent", {{"email", email}}));
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
         }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
+    } else {
+        co_await signInWithPassword(email, password, mfa, failure);
     }
-    if (!self)
+    if (!self || !failure)
         co_return;
     if (isA<EmailVerificationRequiredException>(failure)) {
-        m_busy = m_mfaMode = false;
-        m_verifyMode = true;
-        m_error.reset();
-        m_info = mailCodeInfo(UiCopy::t("confirmEmailFirst"), m_api.baseUrl());
-        updateCard();
+        m_mfaMode = false;
+        askVerifyCode(UiCopy::t("confirmEmailFirst"));
     } else if (isA<MfaRequiredException>(failure)) {
-        m_busy = false;
-        m_mfaMode = true;
-        m_error.reset();
-        m_info = UiCopy::t("mfaEnterCode");
-        updateCard();
+        askSecondFactor(UiCopy::t("mfaEnterCode"));
         m_mfaCode->setFocus();
     } else {
         fail(failure);
@@ -625,37 +711,20 @@ QCoro::Task<void> LoginPage::submit()
 
 QCoro::Task<void> LoginPage::requestMagicLink()
 {
-    const QString email = m_email->text().trimmed();
-    if (email.isEmpty()) {
-        m_error = UiCopy::t("enterEmailFirst");
-        updateCard();
-        co_return;
-    }
-    start();
-    QPointer<LoginPage> self(this);
-    try {
-        co_await m_api.requestMagicLink(email);
-        if (!self)
-            co_return;
-        m_busy = m_verifyMode = m_registerMode = false;
+    const Step sent = [this] {
+        m_verifyMode = m_registerMode = false;
         m_magicMode = true;
-        m_info = mailCodeInfo(UiCopy::t("magicLinkSent"), m_api.baseUrl());
-        updateCard();
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
-    }
+        showMailSent(UiCopy::t("magicLinkSent"));
+    };
+    co_await mailTypedAddress(&HttpKestrovaneApi::requestMagicLink, sent);
 }
 
 QCoro::Task<void> LoginPage::consumeMagicLink()
 {
-    const QString code = normalizeEmailCode(m_magicCode->text());
-    if (code.isEmpty()) {
-        m_error = UiCopy::t("enterMagicCode");
-        updateCard();
+    const QString code = requiredCode(m_magicCode, "enterMagicCode");
+    if (code.isEmpty())
         co_return;
-    }
-    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+    const QString mfa = typedMfaCode();
     start();
     QPointer<LoginPage> self(this);
     try {
@@ -663,13 +732,8 @@ QCoro::Task<void> LoginPage::consumeMagicLink()
         if (self)
             finishSignIn(session);
     } catch (const MfaRequiredException &) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_mfaMode = true;
-        m_error.reset();
-        m_info = UiCopy::t("mfaEnterCode");
-        updateCard();
+        if (self)
+            askSecondFactor(UiCopy::t("mfaEnterCode"));
     } catch (...) {
         if (self)
             fail(std::current_exception());
@@ -678,39 +742,23 @@ QCoro::Task<void> LoginPage::consumeMagicLink()
 
 QCoro::Task<void> LoginPage::resendVerify()
 {
-    const QString email = m_email->text().trimmed();
+    const QString email = typedEmail();
     if (email.isEmpty() || m_busy)
         co_return;
-    start();
-    QPointer<LoginPage> self(this);
-    try {
-        co_await m_api.resendVerification(email);
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_info = mailCodeInfo(UiCopy::t("verifyMailSent", {{"email", email}}), m_api.baseUrl());
-        updateCard();
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
-    }
+    const Request call = [this, email] { return m_api.resendVerification(email); };
+    const Step sent = [this, email] { showMailSent(UiCopy::t("verifyMailSent", {{"email", email}})); };
+    co_await runRequest(call, sent);
 }
 
 QCoro::Task<void> LoginPage::confirmVerify()
 {
-    const QString code = normalizeEmailCode(m_verifyCode->text());
-    if (code.isEmpty()) {
-        m_error = UiCopy::t("enterVerifyCode");
-        updateCard();
-        co_return;
-    }
-    if (m_busy)
+    const QString code = requiredCode(m_verifyCode, "enterVerifyCode");
+    if (code.isEmpty() || m_busy)
         co_return;
     start();
-    const QString email = m_email->text().trimmed();
+    const QString email = typedEmail();
     const QString password = m_password->text();
-    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
-    bool alreadyConfirmed = false;
+    const QString mfa = typedMfaCode();
     QPointer<LoginPage> self(this);
     std::exception_ptr failure;
     try {
@@ -721,40 +769,17 @@ QCoro::Task<void> LoginPage::confirmVerify()
     if (!self)
         co_return;
     if (failure && isStatus(failure, 400)) {
-        // The address may have been confirmed already (the link opened twice).
-        try {
-            const Session session = co_await m_api.login(email, password, mfa);
-            if (!self)
-                co_return;
-            if (session.emailVerified) {
-                finishSignIn(session);
-                co_return;
-            }
-        } catch (const MfaRequiredException &) {
-            alreadyConfirmed = true;
-            failure = std::current_exception();
-        } catch (...) { }
-        if (!self)
-            co_return;
-    } else if (!failure) {
-        try {
-            const Session session = co_await m_api.login(email, password, mfa);
-            if (self)
-                finishSignIn(session);
-            co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
+        co_await signInIfConfirmed(email, password, mfa, failure);
+        co_return;
+    }
+    if (!failure) {
+        co_await signInWithPassword(email, password, mfa, failure);
+        if (!self || !failure)
             co_return;
     }
     if (isA<MfaRequiredException>(failure)) {
-        m_busy = m_verifyMode = false;
-        m_mfaMode = true;
-        m_error.reset();
-        m_info = UiCopy::t(alreadyConfirmed ? "emailAlreadyVerifiedLogin" : "emailConfirmedMfa");
-        m_verifyCode->clear();
-        updateCard();
+        leaveVerifyStep();
+        askSecondFactor(UiCopy::t("emailConfirmedMfa"));
     } else {
         fail(failure);
     }
@@ -772,8 +797,7 @@ QCoro::Task<void> LoginPage::confirmVerifyFromMail()
         co_await m_api.verifyEmail(code);
         if (!self)
             co_return;
-        m_busy = m_verifyMode = false;
-        m_verifyCode->clear();
+        leaveVerifyStep();
         m_info = UiCopy::t("emailConfirmedLogin");
         updateCard();
         co_return;
@@ -787,95 +811,49 @@ QCoro::Task<void> LoginPage::confirmVerifyFromMail()
         co_return;
     }
     if (m_password->text().isEmpty()) {
-        m_busy = m_verifyMode = false;
-        m_verifyCode->clear();
+        leaveVerifyStep();
         m_error.reset();
         m_info = UiCopy::t("emailAlreadyVerifiedSignIn");
         updateCard();
         co_return;
     }
-    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
-    try {
-        const Session session = co_await m_api.login(m_email->text().trimmed(), m_password->text(), mfa);
-        if (self && session.emailVerified) {
-            finishSignIn(session);
-            co_return;
-        }
-    } catch (const MfaRequiredException &) {
-        if (!self)
-            co_return;
-        m_busy = m_verifyMode = false;
-        m_mfaMode = true;
-        m_error.reset();
-        m_info = UiCopy::t("emailAlreadyVerifiedLogin");
-        m_verifyCode->clear();
-        updateCard();
-        co_return;
-    } catch (...) { }
-    if (self)
-        fail(failure);
+    const QString email = typedEmail();
+    const QString password = m_password->text();
+    const QString mfa = typedMfaCode();
+    co_await signInIfConfirmed(email, password, mfa, failure);
 }
 
 QCoro::Task<void> LoginPage::requestPasswordReset()
 {
-    const QString email = m_email->text().trimmed();
-    if (email.isEmpty()) {
-        m_error = UiCopy::t("enterEmailFirst");
-        updateCard();
-        co_return;
-    }
-    start();
-    QPointer<LoginPage> self(this);
-    try {
-        co_await m_api.requestPasswordReset(email);
-        if (!self)
-            co_return;
-        m_busy = m_magicMode = m_verifyMode = m_registerMode = false;
+    const Step sent = [this] {
+        m_magicMode = m_verifyMode = m_registerMode = false;
         m_resetMode = true;
-        m_info = mailCodeInfo(UiCopy::t("resetCodeSent"), m_api.baseUrl());
-        updateCard();
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
-    }
+        showMailSent(UiCopy::t("resetCodeSent"));
+    };
+    co_await mailTypedAddress(&HttpKestrovaneApi::requestPasswordReset, sent);
 }
 
 QCoro::Task<void> LoginPage::confirmPasswordReset()
 {
-    const QString code = normalizeEmailCode(m_resetCode->text());
-    if (code.isEmpty()) {
-        m_error = UiCopy::t("enterResetCode");
-        updateCard();
+    const QString code = requiredCode(m_resetCode, "enterResetCode");
+    if (code.isEmpty())
         co_return;
-    }
     const QString password = m_resetPassword->text();
     if (password != m_resetConfirm->text()) {
-        m_error = UiCopy::t("errPasswordsMismatch");
-        updateCard();
+        showError("errPasswordsMismatch");
         co_return;
     }
-    start();
+    const Request reset = [this, code, password] { return m_api.confirmPasswordReset(code, password); };
+    const Step nothing; // the sign-in with the new password follows here
     QPointer<LoginPage> self(this);
-    try {
-        co_await m_api.confirmPasswordReset(code, password);
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
+    const bool done = co_await runRequest(reset, nothing);
+    if (!self || !done)
         co_return;
-    }
-    if (!self)
-        co_return;
-    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+    const QString email = typedEmail();
+    const QString mfa = typedMfaCode();
     std::exception_ptr failure;
-    try {
-        const Session session = co_await m_api.login(m_email->text().trimmed(), password, mfa);
-        if (self)
-            finishSignIn(session);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    co_await signInWithPassword(email, password, mfa, failure);
+    if (!self || !failure)
         co_return;
     m_rememberedPassword = password;
     m_password->setText(password);
@@ -909,7 +887,7 @@ QCoro::Task<void> LoginPage::providerLogin(QString provider)
     m_error.reset();
     m_info = UiCopy::t("finishInBrowser");
     updateCard();
-    const QString mfa = m_mfaMode ? m_mfaCode->text().trimmed() : QString();
+    const QString mfa = typedMfaCode();
 
     QPointer<LoginPage> self(this);
     std::exception_ptr failure;

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    using Request = std::function<QCoro::Task<void>()>;
+    using Step = std::function<void()>;
+    using MailCall = QCoro::Task<void> (HttpKestrovaneApi::*)(QString);
+
     void retranslate();
     // Shows, hides, enables and labels the card's controls for the current flags.
     void updateCard();
@@ -58,6 +63,32 @@ private:
     void start();
     void fail(std::exception_ptr error);
     void finishSignIn(const Session &session);
+    void showError(const char *key);
+    QString typedEmail() const;
+    QString typedMfaCode() const;
+    // The mailed code of a field; an empty one asks for it with the text of missingKey.
+    QString requiredCode(QLineEdit *field, const char *missingKey);
+    // Ends the busy state with the note that a mail is on its way.
+    void showMailSent(const QString &text);
+    void askVerifyCode(const QString &text);
+    void askSecondFactor(const QString &text);
+    // The address is confirmed: the step of its code is over.
+    void leaveVerifyStep();
+
+    // Runs one request with the card busy; a refusal ends the busy state with its
+    // text. `then` (when set) runs once the request went through and the page is
+    // still there. Gives whether it went through.
+    QCoro::Task<bool> runRequest(const Request &call, const Step &then);
+    // Mails the typed address, or asks for it first.
+    QCoro::Task<void> mailTypedAddress(MailCall call, const Step &sent);
+    // Signs in with a password; a refusal is left in `refusal`, which stays empty
+    // once signed in.
+    QCoro::Task<void> signInWithPassword(
+        const QString &email, const QString &password, const QString &mfa, std::exception_ptr &refusal);
+    // A refused confirmation may only mean the address was confirmed before (the
+    // link opened twice): a sign-in tells, and otherwise the refusal stands.
+    QCoro::Task<void> signInIfConfirmed(
+        const QString &email, const QString &password, const QString &mfa, const std::exception_ptr &refusal);
 
     QCoro::Task<void> loadChallenge();
     QCoro::Task<void> submit();
