@@ -6,6 +6,7 @@
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
 #include "shell/login_page.h"
+#include "shell/root_window_test.h"
 #include "support/local_server.h"
 #include "support/qt_print.h"
 #include "support/temp_settings.h"
@@ -29,50 +30,15 @@ public:
     using MemorySessionStore::writeEntry;
 };
 
-class TestLinks : public AppLinkListener
-{
-public:
-    std::optional<QUrl> initialLink() const override { return start; }
-    std::optional<QUrl> start;
-    void send(const QUrl &link) { emit linkArrived(link); }
-};
-
-class AppRootTest : public LocalServerTest
+class AppRootTest : public RootWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        LocalServerTest::SetUp();
-        setSystemLocaleNameSource([] { return QStringLiteral("en_GB.UTF-8"); });
-        offline->setOfflineBase(m_dir.filePath(QStringLiteral("offline")));
-        hub.setListener(&links);
-    }
-    void TearDown() override
-    {
-        // Requests still under way (preferences, profile) finish first: a
-        // coroutine whose reply goes away with the server would never end.
-        size_t seen = 0;
-        do {
-            seen = server->requestLog().size();
-            QTest::qWait(150);
-        } while (server->requestLog().size() != seen);
-        window.reset();
-        QTest::qWait(0);
-        setSystemLocaleNameSource(nullptr);
-        LocalServerTest::TearDown();
-    }
-
     void open()
     {
         window = std::make_unique<AppWindow>(*api, *offline, settings, std::move(ownedStore), &hub);
         window->resize(900, 1000);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    bool waitForHome(AppWindow::Home home)
-    {
-        return waitUntil([&] { return window->home() == home; }, 15000);
     }
 
     Session cachedSession()
@@ -99,13 +65,8 @@ protected:
         clickOn(window.get(), centreOf(window.get(), b));
     }
 
-    TempSettings tempSettings;
-    QSettings settings;
     std::unique_ptr<SeededStore> ownedStore = std::make_unique<SeededStore>();
     SeededStore *store = ownedStore.get();
-    TestLinks links;
-    AppLinksHub hub;
-    std::unique_ptr<AppWindow> window;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
 #include "shell/login_page.h"
+#include "shell/root_window_test.h"
 #include "support/local_server.h"
 #include "support/qt_print.h"
 #include "support/temp_settings.h"
@@ -25,38 +26,15 @@
 
 namespace {
 
-class NoLinks : public AppLinkListener
-{
-public:
-    std::optional<QUrl> initialLink() const override { return std::nullopt; }
-};
-
 // The request flows of the sign-in screen as the root shows it, against the
 // local server: what a person sees on the card and what reached the server.
-class LoginPageTest : public LocalServerTest
+class LoginPageTest : public RootWindowTest
 {
 protected:
     void SetUp() override
     {
-        LocalServerTest::SetUp();
+        RootWindowTest::SetUp();
         UiCopy::bind(QStringLiteral("en"));
-        setSystemLocaleNameSource([] { return QStringLiteral("en_GB.UTF-8"); });
-        offline->setOfflineBase(m_dir.filePath(QStringLiteral("offline")));
-        hub.setListener(&links);
-    }
-    void TearDown() override
-    {
-        // Requests still under way finish first: a coroutine whose reply goes
-        // away with the server would never end.
-        size_t seen = 0;
-        do {
-            seen = server->requestLog().size();
-            QTest::qWait(150);
-        } while (server->requestLog().size() != seen);
-        window.reset();
-        QTest::qWait(0);
-        setSystemLocaleNameSource(nullptr);
-        LocalServerTest::TearDown();
     }
 
     // A new window on the sign-in screen, once the card offers the sign-in link.
@@ -69,11 +47,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
         ASSERT_TRUE(waitUntil([&] { return shown("login-magic-request"); }));
-    }
-
-    bool waitForHome(AppWindow::Home home)
-    {
-        return waitUntil([&] { return window->home() == home; }, 15000);
     }
 
     template <typename T = QWidget> T *find(const char *key) const
@@ -174,12 +147,6 @@ protected:
     }
 
     static QString demo() { return QString::fromLatin1(demoEmail); }
-
-    TempSettings tempSettings;
-    QSettings settings;
-    NoLinks links;
-    AppLinksHub hub;
-    std::unique_ptr<AppWindow> window;
 };
 
 const QString localMailNote = QStringLiteral(" Open lokaal 127.0.0.1:8025.");
