@@ -203,8 +203,7 @@ void registerDiveRoutes(Server::Impl &s)
             params.push_back(site);
         }
         const auto total = server.db.one("SELECT COUNT(*) FROM dives WHERE " + where, params);
-        params.push_back(limit);
-        params.push_back(offset);
+        params.insert(params.end(), {DbValue(limit), DbValue(offset)});
         const auto rows = server.db.query(std::string("SELECT ") + diveColumns + " FROM dives WHERE " + where
                 + " ORDER BY started_ms DESC, id LIMIT ? OFFSET ?",
             params);

@@ -62,7 +62,11 @@ Validation fromRow(const DbRow &row)
 // The statement that reads every column of the requests a condition picks.
 std::string selectValidations(const char *condition)
 {
-    return std::string("SELECT ") + columns + " FROM dive_validations WHERE " + condition;
+    // Appended piece by piece: GCC 12 at -O2 warns falsely about a chain of
+    // string additions here.
+    std::string sql = "SELECT ";
+    sql.append(columns).append(" FROM dive_validations WHERE ").append(condition);
+    return sql;
 }
 
 std::optional<Validation> findValidation(Server::Impl &server, const std::string &id)
