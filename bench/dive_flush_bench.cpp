@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimeZone>
@@ -137,12 +136,3 @@ BENCHMARK(DirectPosts)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FlushQueuedCreates)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,10 +4,10 @@
 
 #include "api/dive_records.h"
 #include "api/json.h"
+#include "json_reading.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
 
 namespace {
@@ -76,34 +76,16 @@ const QByteArray &answer()
 
 void BM_BoostJsonParseOnly(benchmark::State &state)
 {
-    const QByteArray &bytes = answer();
-    for (auto _ : state) {
-        boost::json::value value = json::parse(bytes);
-        benchmark::DoNotOptimize(value);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    measureBareParse(state, answer());
 }
 BENCHMARK(BM_BoostJsonParseOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDiveList(benchmark::State &state)
 {
-    const QByteArray &bytes = answer();
-    for (auto _ : state) {
-        const DiveListResult page = DiveListResult::fromJson(bytes);
-        benchmark::DoNotOptimize(page.items.size());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    measureReading(
+        state, answer(), [](const QByteArray &bytes) { return DiveListResult::fromJson(bytes).items.size(); });
     state.counters["items"] = 5000;
 }
 BENCHMARK(BM_ReadDiveList)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

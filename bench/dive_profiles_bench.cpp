@@ -4,10 +4,9 @@
 
 #include "api/dive_profile.h"
 #include "api/json.h"
+#include "json_reading.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 
 #include <cmath>
 
@@ -50,34 +49,15 @@ const QByteArray &answer()
 
 void BM_BoostJsonParseOnly(benchmark::State &state)
 {
-    const QByteArray &bytes = answer();
-    for (auto _ : state) {
-        boost::json::value value = json::parse(bytes);
-        benchmark::DoNotOptimize(value);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    measureBareParse(state, answer());
 }
 BENCHMARK(BM_BoostJsonParseOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDiveProfiles(benchmark::State &state)
 {
-    const QByteArray &bytes = answer();
-    for (auto _ : state) {
-        const QList<DiveProfile> profiles = DiveProfile::listFromJson(bytes);
-        benchmark::DoNotOptimize(profiles.size());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    measureReading(state, answer(), [](const QByteArray &bytes) { return DiveProfile::listFromJson(bytes).size(); });
     state.counters["samples"] = 150'000;
 }
 BENCHMARK(BM_ReadDiveProfiles)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

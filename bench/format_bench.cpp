@@ -66,5 +66,3 @@ BENCHMARK(BM_ParseLatLonPairHugePaste)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -17,5 +17,3 @@ static void BM_LookupTwoParameters(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_LookupTwoParameters)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

@@ -27,37 +27,12 @@ QString totpNow(const QByteArray &key)
     return QStringLiteral("%1").arg(value % 1000000, 6, 10, QLatin1Char('0'));
 }
 
-boost::json::object bodyOf(const localapi::LoggedRequest &request)
-{
-    return boost::json::parse(request.body).as_object();
-}
-
-template <typename T> QString failureText(QCoro::Task<T> task)
-{
-    try {
-        run(std::move(task));
-    } catch (const ApiException &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no failure)");
-}
-
 } // namespace
 
-class AccountCallsTest : public LocalServerTest
+class AccountCallsTest : public SignedInServerTest
 {
 protected:
-    void SetUp() override
-    {
-        LocalServerTest::SetUp();
-        UiCopy::bind(QStringLiteral("en"));
-        token = *signIn().accessToken;
-        server->clearLog();
-    }
-
     QByteArray png() const { return QByteArray::fromStdString(localapi::avatarPng(24, 0x336699)); }
-
-    QString token;
 };
 
 TEST_F(AccountCallsTest, AvatarUploadsLinksAndReadsBack)
@@ -72,7 +47,7 @@ TEST_F(AccountCallsTest, AvatarUploadsLinksAndReadsBack)
     const auto links = server->requests("POST", "/me/profile/avatar");
     ASSERT_EQ(links.size(), 1u);
     ASSERT_TRUE(profile.avatarMediaId.has_value());
-    EXPECT_EQ(bodyOf(links[0]).at("media_id").as_string(), profile.avatarMediaId->toStdString());
+    EXPECT_EQ(jsonBodyOf(links[0]).at("media_id").as_string(), profile.avatarMediaId->toStdString());
     EXPECT_EQ(profile.avatarBytes, bytes) << "the server stored the whole file";
     // A later profile read names the new photo.
     EXPECT_EQ(run(api->getProfile(token)).avatarMediaId, profile.avatarMediaId);
@@ -195,7 +170,7 @@ TEST_F(AccountCallsTest, EmailChangeAgainstTheServer)
     EXPECT_EQ(change.email, QString::fromLatin1(demoEmail)) << "the address changes once confirmed";
     EXPECT_TRUE(change.emailVerified);
     EXPECT_EQ(change.pendingEmail, QStringLiteral("new@example.test"));
-    const auto sent = bodyOf(server->requests("POST", "/me/email").back());
+    const auto sent = jsonBodyOf(server->requests("POST", "/me/email").back());
     EXPECT_EQ(sent.at("email").as_string(), "new@example.test");
     EXPECT_EQ(sent.at("current_password").as_string(), demoPassword);
 
@@ -308,7 +283,7 @@ TEST_F(AccountCallsTest, TermsAcceptance)
     EXPECT_EQ(session.termsCurrentVersion, 2);
     EXPECT_EQ(session.accessToken, token);
     EXPECT_EQ(session.refreshToken, api->refreshToken());
-    EXPECT_EQ(bodyOf(server->requests("POST", "/me/terms").back()).at("version").as_int64(), 2);
+    EXPECT_EQ(jsonBodyOf(server->requests("POST", "/me/terms").back()).at("version").as_int64(), 2);
 
     server->script({.method = "POST", .path = "/me/terms", .status = 500, .body = "{}"});
     EXPECT_EQ(failureText(api->acceptTerms(token, 2)), UiCopy::t("errTermsSave"));
@@ -347,7 +322,7 @@ TEST_F(AccountCallsTest, AccountDeletion)
     server->script({.method = "DELETE", .path = "/me", .status = 500, .body = "{}"});
     EXPECT_EQ(failureText(api->deleteAccount(token, QStringLiteral("123456"), QStringLiteral("pw"))),
         UiCopy::t("errAccountDelete"));
-    EXPECT_EQ(bodyOf(server->requests("DELETE", "/me").back()).at("mfa_code").as_string(), "123456");
+    EXPECT_EQ(jsonBodyOf(server->requests("DELETE", "/me").back()).at("mfa_code").as_string(), "123456");
 
     run(api->deleteAccount(token, QString(), QString::fromLatin1(demoPassword)));
     EXPECT_THROW(server->userId(demoEmail), std::runtime_error);

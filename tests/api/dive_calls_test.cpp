@@ -53,17 +53,9 @@ bj::object jsonOf(const std::string &text)
 
 } // namespace
 
-class DiveCallsTest : public LocalServerTest
+class DiveCallsTest : public SignedInServerTest
 {
 protected:
-    void SetUp() override
-    {
-        LocalServerTest::SetUp();
-        UiCopy::bind(QStringLiteral("en"));
-        token = *signIn().accessToken;
-        server->clearLog();
-    }
-
     QString banner() const { return offline->bannerText(AppLocalizations::forLanguage(u"en")); }
 
     // The server's copy of a dive, as GET /dives/<id> gives it to its owner.
@@ -87,8 +79,6 @@ protected:
     {
         return server->requests(method, path).size();
     }
-
-    QString token;
 };
 
 TEST_F(DiveCallsTest, ListWithoutTokenAnswersTheStoreAndSendsNothing)

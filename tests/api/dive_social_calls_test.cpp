@@ -6,33 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-template <typename T> QString failureText(QCoro::Task<T> task)
+class DiveSocialCallsTest : public SignedInServerTest
 {
-    try {
-        run(std::move(task));
-    } catch (const ApiException &e) {
-        EXPECT_EQ(e.status(), std::nullopt);
-        return e.message();
-    }
-    return QStringLiteral("(no failure)");
-}
-
-} // namespace
-
-class DiveSocialCallsTest : public LocalServerTest
-{
-protected:
-    void SetUp() override
-    {
-        LocalServerTest::SetUp();
-        UiCopy::bind(QStringLiteral("en"));
-        token = *signIn().accessToken;
-        server->clearLog();
-    }
-
-    QString token;
 };
 
 TEST_F(DiveSocialCallsTest, AnOfferReachesTheBuddyWhoTakesItOver)
@@ -53,7 +28,7 @@ TEST_F(DiveSocialCallsTest, AnOfferReachesTheBuddyWhoTakesItOver)
     const QString adopted = run(buddy.acceptDiveAdopt(buddyToken, invites[0].id));
     EXPECT_FALSE(adopted.isEmpty());
     EXPECT_TRUE(run(buddy.listDiveAdopts(buddyToken)).isEmpty());
-    EXPECT_EQ(failureText(buddy.declineDiveAdopt(buddyToken, invites[0].id)), UiCopy::t("errAdoptReject"));
+    EXPECT_EQ(failureTextWithoutStatus(buddy.declineDiveAdopt(buddyToken, invites[0].id)), UiCopy::t("errAdoptReject"));
 }
 
 TEST_F(DiveSocialCallsTest, AdoptAnswersAndRefusals)
@@ -83,9 +58,10 @@ TEST_F(DiveSocialCallsTest, AdoptAnswersAndRefusals)
     EXPECT_TRUE(run(api->listDiveAdopts(token)).isEmpty());
 
     server->script({.method = "*", .path = "/*", .status = 500, .body = "{}", .times = -1});
-    EXPECT_EQ(failureText(api->inviteDiveAdopt(token, false, {}, QStringLiteral("d"))), UiCopy::t("errAdoptInvite"));
-    EXPECT_EQ(failureText(api->listDiveAdopts(token)), UiCopy::t("errInvitesLoad"));
-    EXPECT_EQ(failureText(api->acceptDiveAdopt(token, QStringLiteral("i"))), UiCopy::t("errAdoptAccept"));
+    EXPECT_EQ(failureTextWithoutStatus(api->inviteDiveAdopt(token, false, {}, QStringLiteral("d"))),
+        UiCopy::t("errAdoptInvite"));
+    EXPECT_EQ(failureTextWithoutStatus(api->listDiveAdopts(token)), UiCopy::t("errInvitesLoad"));
+    EXPECT_EQ(failureTextWithoutStatus(api->acceptDiveAdopt(token, QStringLiteral("i"))), UiCopy::t("errAdoptAccept"));
 }
 
 TEST_F(DiveSocialCallsTest, HeartsCountPerDiveAndDiver)
@@ -109,7 +85,7 @@ TEST_F(DiveSocialCallsTest, HeartsCountPerDiveAndDiver)
         EXPECT_EQ(run(api->setDiveHeart(token, QStringLiteral("d"))), a.heart) << a.body;
     }
     server->script({.method = "DELETE", .path = "/dives/d/heart", .status = 404, .body = "{}"});
-    EXPECT_EQ(failureText(api->clearDiveHeart(token, QStringLiteral("d"))), UiCopy::t("errHeartSave"));
+    EXPECT_EQ(failureTextWithoutStatus(api->clearDiveHeart(token, QStringLiteral("d"))), UiCopy::t("errHeartSave"));
     server->script({.method = "DELETE", .path = "/dives/d/heart", .status = 200, .body = ""});
     EXPECT_THROW(run(api->clearDiveHeart(token, QStringLiteral("d"))), json::JsonTypeError);
 }
@@ -127,8 +103,9 @@ TEST_F(DiveSocialCallsTest, SightingsAreAddedListedAndDeleted)
     EXPECT_EQ(listed[0].id, added.id);
     run(api->deleteSighting(token, dive, added.id));
     EXPECT_TRUE(run(api->listSightings(token, dive)).isEmpty());
-    EXPECT_EQ(failureText(api->deleteSighting(token, dive, added.id)), UiCopy::t("errTaxonDelete"));
-    EXPECT_EQ(failureText(api->addSighting(token, dive, QStringLiteral("no-such-species"))), UiCopy::t("errTaxonAdd"));
+    EXPECT_EQ(failureTextWithoutStatus(api->deleteSighting(token, dive, added.id)), UiCopy::t("errTaxonDelete"));
+    EXPECT_EQ(failureTextWithoutStatus(api->addSighting(token, dive, QStringLiteral("no-such-species"))),
+        UiCopy::t("errTaxonAdd"));
 }
 
 TEST_F(DiveSocialCallsTest, SightingAnswersOutsideTheRules)
@@ -151,9 +128,9 @@ TEST_F(DiveSocialCallsTest, SightingAnswersOutsideTheRules)
         .path = "/dives/d/sightings",
         .status = 200,
         .body = R"({"id":"s1","dive_id":"d",)" + taxon + "}"});
-    EXPECT_EQ(
-        failureText(api->addSighting(token, QStringLiteral("d"), QStringLiteral("t1"))), UiCopy::t("errTaxonAdd"));
+    EXPECT_EQ(failureTextWithoutStatus(api->addSighting(token, QStringLiteral("d"), QStringLiteral("t1"))),
+        UiCopy::t("errTaxonAdd"));
     server->script({.method = "DELETE", .path = "/dives/d/sightings/s1", .status = 200, .body = "{}"});
-    EXPECT_EQ(failureText(api->deleteSighting(token, QStringLiteral("d"), QStringLiteral("s1"))),
+    EXPECT_EQ(failureTextWithoutStatus(api->deleteSighting(token, QStringLiteral("d"), QStringLiteral("s1"))),
         UiCopy::t("errTaxonDelete"));
 }

@@ -37,18 +37,8 @@ TEST(LogbookSettingsRecord, ReadsWithDefaultsAndExactValues)
     }
 }
 
-class LogbookCallsTest : public LocalServerTest
+class LogbookCallsTest : public SignedInServerTest
 {
-protected:
-    void SetUp() override
-    {
-        LocalServerTest::SetUp();
-        UiCopy::bind(QStringLiteral("en"));
-        token = *signIn().accessToken;
-        server->clearLog();
-    }
-
-    QString token;
 };
 
 TEST_F(LogbookCallsTest, SettingsRoundTripSendingOnlyWhatIsGiven)

@@ -27,17 +27,6 @@ const QByteArray uddf = R"(<?xml version="1.0" encoding="utf-8"?>
 </repetitiongroup></profiledata></uddf>
 )";
 
-template <typename T> QString failureText(QCoro::Task<T> task)
-{
-    try {
-        run(std::move(task));
-    } catch (const ApiException &e) {
-        EXPECT_EQ(e.status(), std::nullopt);
-        return e.message();
-    }
-    return QStringLiteral("(no failure)");
-}
-
 DiveProfile profileOf(const char *text)
 {
     return DiveProfile::fromJson(bj::parse(text).as_object());
@@ -53,22 +42,13 @@ std::optional<std::string> formField(const localapi::LoggedRequest &request, con
 
 } // namespace
 
-class ProfileImportCallsTest : public LocalServerTest
+class ProfileImportCallsTest : public SignedInServerTest
 {
 protected:
-    void SetUp() override
-    {
-        LocalServerTest::SetUp();
-        UiCopy::bind(QStringLiteral("en"));
-        token = *signIn().accessToken;
-        server->clearLog();
-    }
-
     QList<ImportCandidate> preview() { return run(api->previewImport(token, uddf, kFile, kKind)); }
 
     const QString kFile = QStringLiteral("trip.uddf");
     const QString kKind = QStringLiteral("uddf");
-    QString token;
 };
 
 TEST_F(ProfileImportCallsTest, PreviewPickImportAndReadTheProfileBack)
@@ -149,10 +129,12 @@ TEST_F(ProfileImportCallsTest, UnlockedMilestonesReachTheHandler)
 
 TEST_F(ProfileImportCallsTest, ImportRefusalsAndUnreadableAnswers)
 {
-    EXPECT_EQ(failureText(api->previewImport(token, "<uddf><dive><broken", kFile, kKind)), UiCopy::t("errImportRead"));
-    EXPECT_EQ(failureText(api->previewImport(token, uddf, kFile, QStringLiteral("udcf"))), UiCopy::t("errImportRead"));
+    EXPECT_EQ(failureTextWithoutStatus(api->previewImport(token, "<uddf><dive><broken", kFile, kKind)),
+        UiCopy::t("errImportRead"));
+    EXPECT_EQ(failureTextWithoutStatus(api->previewImport(token, uddf, kFile, QStringLiteral("udcf"))),
+        UiCopy::t("errImportRead"));
     server->script({.method = "POST", .path = "/imports", .status = 200, .body = R"({"id":"j"})"});
-    EXPECT_EQ(failureText(api->importLogbook(token, uddf, kFile, kKind, {})), UiCopy::t("errImport"));
+    EXPECT_EQ(failureTextWithoutStatus(api->importLogbook(token, uddf, kFile, kKind, {})), UiCopy::t("errImport"));
 
     const char *unreadable[] = {R"({"status":"done"})", R"({"id":5})", "[]"};
     for (const char *body : unreadable) {
@@ -174,7 +156,7 @@ TEST_F(ProfileImportCallsTest, ComputerCatalogue)
     server->script({.method = "GET", .path = "/imports/computers", .status = 200, .body = R"({"vendors":[]})"});
     EXPECT_THROW(run(api->listComputerVendors(token)), json::JsonTypeError);
     server->script({.method = "GET", .path = "/imports/computers", .status = 503, .body = "[]"});
-    EXPECT_EQ(failureText(api->listComputerVendors(token)), UiCopy::t("errComputerList"));
+    EXPECT_EQ(failureTextWithoutStatus(api->listComputerVendors(token)), UiCopy::t("errComputerList"));
 
     const DiveComputerVendor vendor
         = DiveComputerVendor::fromJson(bj::parse(R"({"id":"x","label":"X","models":["A",2,null]})").as_object());

@@ -6,36 +6,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-boost::json::object bodyOf(const localapi::LoggedRequest &request)
-{
-    return boost::json::parse(request.body).as_object();
-}
-
-template <typename T> ApiException failureOf(QCoro::Task<T> task)
-{
-    try {
-        run(std::move(task));
-    } catch (const ApiException &e) {
-        return e;
-    }
-    return ApiException(QStringLiteral("(no failure)"));
-}
-
-} // namespace
-
-class SignoffCallsTest : public LocalServerTest
+class SignoffCallsTest : public SignedInServerTest
 {
 protected:
-    void SetUp() override
-    {
-        LocalServerTest::SetUp();
-        UiCopy::bind(QStringLiteral("en"));
-        token = *signIn().accessToken;
-        server->clearLog();
-    }
-
     // A second diver with a client of their own.
     void signInValidator()
     {
@@ -48,7 +21,6 @@ protected:
     }
 
     static constexpr const char *validatorEmail = "validator@example.test";
-    QString token;
     QString validatorId;
     QString validatorToken;
     std::unique_ptr<OfflineEngine> validatorOffline;
@@ -63,7 +35,7 @@ TEST_F(SignoffCallsTest, LiveCodeFlowFromRequestToConfirm)
         QStringLiteral("instructor"), {QStringLiteral("qr")}, QDate(824, 5, 1)));
     EXPECT_EQ(requested.status, QStringLiteral("requested"));
     EXPECT_FALSE(requested.factsHash.isEmpty());
-    const auto sent = bodyOf(server->requests("POST", "/dives/dive-1/validations").at(0));
+    const auto sent = jsonBodyOf(server->requests("POST", "/dives/dive-1/validations").at(0));
     EXPECT_EQ(boost::json::serialize(sent),
         R"({"buddy_id":"buddy-9","role":"instructor","channels":["qr"],"started_on":"0824-05-01"})");
 
@@ -105,7 +77,7 @@ TEST_F(SignoffCallsTest, LiveCodeFlowFromRequestToConfirm)
     server->clearLog();
     const DiveValidation confirmed = run(validator->confirmDiveValidation(validatorToken, QStringLiteral("  PADI "),
         shown.factsHash, QStringLiteral("   "), QStringLiteral(" great dive "), shown.id));
-    EXPECT_EQ(boost::json::serialize(bodyOf(server->requestLog().back())),
+    EXPECT_EQ(boost::json::serialize(jsonBodyOf(server->requestLog().back())),
         R"({"facts_hash":")" + shown.factsHash.toStdString() + R"(","agency":"PADI","remark":"great dive"})");
     EXPECT_EQ(confirmed.status, QStringLiteral("confirmed_guest"));
     EXPECT_TRUE(confirmed.isConfirmed());

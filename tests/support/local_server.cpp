@@ -1,6 +1,7 @@
 #include "support/local_server.h"
 
 #include "api/deployment.h"
+#include "l10n/ui_copy.h"
 
 void LocalServerTest::SetUp()
 {
@@ -25,4 +26,17 @@ void LocalServerTest::TearDown()
 Session LocalServerTest::signIn()
 {
     return api->sessionFromBody(QByteArray::fromStdString(server->signInAnswer(demoEmail)));
+}
+
+void SignedInServerTest::SetUp()
+{
+    LocalServerTest::SetUp();
+    UiCopy::bind(QStringLiteral("en"));
+    token = *signIn().accessToken;
+    server->clearLog();
+}
+
+boost::json::object jsonBodyOf(const localapi::LoggedRequest &request)
+{
+    return boost::json::parse(request.body).as_object();
 }

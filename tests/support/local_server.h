@@ -1,8 +1,10 @@
 #pragma once
 
 // Test helpers: an in-process local API server on a free loopback port, the
-// API client pointed at it, and a way to run a coroutine to its end.
+// API client pointed at it, a way to run a coroutine to its end, and readers of
+// what a call failed with and what a request sent.
 
+#include "api/api_exception.h"
 #include "api/http_api.h"
 #include "local_api_server.h"
 #include "offline/offline_engine.h"
@@ -72,6 +74,35 @@ inline void run(QCoro::Task<void> task)
         std::rethrow_exception(error);
 }
 
+// What a call failed with; a call that succeeds gives a failure that says so,
+// so that an assertion on it fails with a readable text.
+template <typename T> ApiException failureOf(QCoro::Task<T> task)
+{
+    try {
+        run(std::move(task));
+    } catch (const ApiException &e) {
+        return e;
+    }
+    return ApiException(QStringLiteral("(no failure)"));
+}
+
+template <typename T> QString failureText(QCoro::Task<T> task)
+{
+    return failureOf(std::move(task)).message();
+}
+
+// For calls that answer every refusal with one text of their own: such a text
+// says nothing of the status, so the failure keeps none either.
+template <typename T> QString failureTextWithoutStatus(QCoro::Task<T> task)
+{
+    const ApiException failure = failureOf(std::move(task));
+    EXPECT_EQ(failure.status(), std::nullopt);
+    return failure.message();
+}
+
+// The JSON object a logged request sent.
+boost::json::object jsonBodyOf(const localapi::LoggedRequest &request);
+
 // Opens the protected members of the client to tests.
 class TestApi : public HttpKestrovaneApi
 {
@@ -102,4 +133,14 @@ protected:
     std::unique_ptr<OfflineEngine> offline;
     std::unique_ptr<MediaBytesCache> mediaCache;
     std::unique_ptr<TestApi> api;
+};
+
+// Starts every test signed in as the demo user, with the English texts and an
+// empty request log, so that a test reads only the requests it made itself.
+class SignedInServerTest : public LocalServerTest
+{
+protected:
+    void SetUp() override;
+
+    QString token;
 };
