@@ -218,10 +218,7 @@ bool HttpKestrovaneApi::rememberSession(const Session &session, quint64 epoch)
 {
     if (epoch != m_epoch)
         return false;
-    if (nonEmpty(session.accessToken))
-        m_accessToken = session.accessToken;
-    if (nonEmpty(session.refreshToken))
-        m_refreshToken = session.refreshToken;
+    adoptTokens(session);
     const QString key = session.accountKey();
     if (!key.isEmpty()) {
         [[maybe_unused]] auto started = m_offline.setAccount(key); // runs on; not awaited

@@ -306,15 +306,11 @@ public:
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(8);
         m_icon->setFont(materialIconFont(16));
-        QPalette palette = m_icon->palette();
-        palette.setColor(QPalette::WindowText, kTeal);
-        m_icon->setPalette(palette);
+        setTextColor(m_icon, kTeal);
         QFont text = m_text->font();
         text.setPixelSize(12);
         m_text->setFont(text);
-        palette = m_text->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFFE8F4F2));
-        m_text->setPalette(palette);
+        setTextColor(m_text, QColor::fromRgba(0xFFE8F4F2));
         row->addWidget(m_icon);
         row->addWidget(m_text, 1);
         QObject::connect(&engine, &OfflineEngine::changed, this, [this] { refresh(); });

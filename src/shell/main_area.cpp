@@ -4,7 +4,6 @@
 #include "map/globe_selection.h"
 #include "shell/globe_search.h"
 #include "shell/shell_destinations.h"
-#include "theme/theme_controller.h"
 #include "theme/velko_surfaces.h"
 
 #include <QEasingCurve>
@@ -31,16 +30,16 @@ constexpr int kStackedTop = 12;
 constexpr int kStackedBottom = 8;
 
 // A heading squeezed beside the search bar ends in an ellipsis, not in the
-// middle of a letter.
-void setElidedText(QLabel *label, const QString &text)
+// middle of a letter. The whole text stays the label's accessible name.
+void elideToWidth(QLabel *label)
 {
+    const QString text = label->accessibleName();
     const QString shown = QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, label->width());
     if (label->text() != shown)
         label->setText(shown);
-    if (shown != text)
-        label->setToolTip(text);
-    else
-        label->setToolTip(QString());
+    const QString tip = shown != text ? text : QString();
+    if (label->toolTip() != tip)
+        label->setToolTip(tip);
 }
 
 QFont titleFont(QFont font, bool isShort)
@@ -288,8 +287,8 @@ void MainArea::relayout()
         m_tagline->setGeometry(24, 16 + titleHeight, headingWidth, taglineHeight);
         m_searchBar->setGeometry(left, 16, value, kSearchBarHeight);
     }
-    setElidedText(m_title, UiCopy::t("globeDiveSites"));
-    setElidedText(m_tagline, UiCopy::t("globeTagline"));
+    elideToWidth(m_title);
+    elideToWidth(m_tagline);
 
     // The area below the header.
     const int top = headerHeight(g);
@@ -349,19 +348,15 @@ void MainArea::applyColors()
 {
     // The labels take the colours the theme is heading to, not a step of its
     // transition.
-    const ThemeController *theme = ThemeScope::maybeOf(this);
-    const VelkoSurfaces surfaces = theme ? theme->theme().surfaces : VelkoSurfaces::light();
-    for (auto [label, color] : {std::pair{m_title, surfaces.ink}, std::pair{m_tagline, surfaces.mutedInk}}) {
-        QPalette palette = label->palette();
-        if (palette.color(QPalette::WindowText) == color)
-            continue;
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    setTextColor(m_title, surfaces.ink);
+    setTextColor(m_tagline, surfaces.mutedInk);
 }
 
 void MainArea::retranslate()
 {
+    m_title->setAccessibleName(UiCopy::t("globeDiveSites"));
+    m_tagline->setAccessibleName(UiCopy::t("globeTagline"));
     m_searchBar->setText(UiCopy::t("search"));
     m_searchBar->setAccessibleName(UiCopy::t("search"));
     relayout();

@@ -3,7 +3,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
-#include "theme/theme_controller.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
@@ -227,13 +226,7 @@ void LanguagePicker::applyColors()
         return;
     // Labels take the colours the theme is heading to, not a step of its
     // transition.
-    const ThemeController *theme = ThemeScope::maybeOf(this);
-    const VelkoSurfaces surfaces = theme ? theme->theme().surfaces : VelkoSurfaces::light();
-    for (auto [label, color] : {std::pair{m_title, surfaces.ink}, std::pair{m_hint, surfaces.mutedInk}}) {
-        QPalette palette = label->palette();
-        if (palette.color(QPalette::WindowText) == color)
-            continue;
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    setTextColor(m_title, surfaces.ink);
+    setTextColor(m_hint, surfaces.mutedInk);
 }

@@ -2,6 +2,9 @@
 
 #include "theme/theme_controller.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +32,22 @@ VelkoSurfaces VelkoSurfaces::dark()
         .accent = QColor::fromRgba(0xFF14B8A6),
         .bezelFill = QColor::fromRgba(0x24101E2C),
     };
+}
+
+VelkoSurfaces VelkoSurfaces::target(const QWidget *widget)
+{
+    if (const ThemeController *theme = ThemeScope::maybeOf(widget))
+        return theme->theme().surfaces;
+    return light();
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    if (palette.color(QPalette::WindowText) == color)
+        return;
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
 }
 
 VelkoSurfaces VelkoSurfaces::of(const QWidget *widget)

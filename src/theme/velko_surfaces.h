@@ -22,6 +22,9 @@ struct VelkoSurfaces
     // The surfaces of the theme in effect at widget; the light ones when no
     // theme is in effect there.
     static VelkoSurfaces of(const QWidget *widget);
+    // The surfaces the theme at widget is heading to, never a step of its
+    // transition: for labels, which take their colour once per change.
+    static VelkoSurfaces target(const QWidget *widget);
 
     // Each role interpolated channel by channel between this (t = 0) and
     // other (t = 1).
@@ -36,3 +39,6 @@ QColor lerpColor(const QColor &from, const QColor &to, double t);
 // color with its opacity a raised to a + lessTransparent × (1 − a), for panels
 // that must hide more of what lies behind them.
 QColor denserPanel(const QColor &color, double lessTransparent = 0.2);
+
+// Gives a widget's text (a label's) the colour; nothing happens when it has it.
+void setTextColor(QWidget *widget, const QColor &color);

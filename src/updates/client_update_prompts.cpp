@@ -59,22 +59,10 @@ ClientUpdateForceBarrier::ClientUpdateForceBarrier(ClientUpdateInfo info, QWidge
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(16);
 
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("update-force-title"));
-    m_title->setWordWrap(true);
-    QFont titleFont = m_title->font();
-    titleFont.setPixelSize(22);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    m_title = AlertDialog::makeTitle(QStringLiteral("update-force-title"), this);
     column->addWidget(m_title);
 
-    m_body = new QLabel(this);
-    m_body->setObjectName(QStringLiteral("update-force-body"));
-    m_body->setWordWrap(true);
-    m_body->setTextFormat(Qt::PlainText); // notes come from the server
-    QFont bodyFont = m_body->font();
-    bodyFont.setPixelSize(14);
-    m_body->setFont(bodyFont);
+    m_body = AlertDialog::makeBody(QStringLiteral("update-force-body"), this); // notes come from the server
     column->addWidget(m_body);
 
     if (!m_info.downloadUrl.isEmpty()) {

@@ -20,23 +20,13 @@ AlertDialog::AlertDialog(const QString &title, const QString &body, QWidget *par
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(0);
 
-    m_title = new QLabel(title, this);
-    m_title->setObjectName(QStringLiteral("dialog-title"));
-    m_title->setWordWrap(true);
-    QFont titleFont = m_title->font();
-    titleFont.setPixelSize(22);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    m_title = makeTitle(QStringLiteral("dialog-title"), this);
+    m_title->setText(title);
     column->addWidget(m_title);
     column->addSpacing(16);
 
-    m_body = new QLabel(body, this);
-    m_body->setObjectName(QStringLiteral("dialog-body"));
-    m_body->setWordWrap(true);
-    m_body->setTextFormat(Qt::PlainText);
-    QFont bodyFont = m_body->font();
-    bodyFont.setPixelSize(14);
-    m_body->setFont(bodyFont);
+    m_body = makeBody(QStringLiteral("dialog-body"), this);
+    m_body->setText(body);
     column->addWidget(m_body);
     column->addSpacing(24);
 
@@ -86,6 +76,30 @@ void AlertDialog::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange && m_retranslate)
         m_retranslate(*this);
     QWidget::changeEvent(event);
+}
+
+QLabel *AlertDialog::makeTitle(const QString &key, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(22);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
+}
+
+QLabel *AlertDialog::makeBody(const QString &key, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText); // texts may come from the server
+    QFont font = label->font();
+    font.setPixelSize(14);
+    label->setFont(font);
+    return label;
 }
 
 void AlertDialog::styleAction(QPushButton *button, ActionStyle style)

@@ -31,6 +31,10 @@ public:
 
     // The look of a dialog action, for buttons of other dialog-like content.
     static void styleAction(QPushButton *button, ActionStyle style);
+    // The dialog's title and body labels (the body shows plain text only),
+    // keyed key, for other dialog-like content.
+    static QLabel *makeTitle(const QString &key, QWidget *parent);
+    static QLabel *makeBody(const QString &key, QWidget *parent);
 
     QLabel *titleLabel() const { return m_title; }
     QLabel *bodyLabel() const { return m_body; }
