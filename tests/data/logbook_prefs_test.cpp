@@ -11,15 +11,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-boost::json::object bodyOf(const localapi::LoggedRequest &request)
-{
-    return boost::json::parse(request.body).as_object();
-}
-
-} // namespace
-
 TEST(SystemCountryCode, FromTheLocaleNameElseThePlatformLocale)
 {
     const QLocale liberia(QLocale::English, QLocale::Liberia);
@@ -95,7 +86,7 @@ TEST_F(LogbookPrefsTest, UnitedStatesLocaleSeedsImperialAndFahrenheitOnce)
 
     const auto patches = server->requests("PATCH", "/me/logbook");
     ASSERT_EQ(patches.size(), 1u);
-    const boost::json::object sent = bodyOf(patches[0]);
+    const boost::json::object sent = jsonBodyOf(patches[0]);
     EXPECT_EQ(sent.size(), 2u) << patches[0].body;
     EXPECT_EQ(sent.at("temp_scale").as_string(), "f");
     EXPECT_EQ(sent.at("units").as_string(), "imperial");

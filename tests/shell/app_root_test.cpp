@@ -207,7 +207,7 @@ TEST_F(AppRootTest, TheSecondFactorStepSendsTheRememberedPasswordWithTheCode)
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
     const auto logins = server->requests("POST", "/auth/login");
     ASSERT_EQ(logins.size(), 1u);
-    const boost::json::object body = boost::json::parse(logins.front().body).as_object();
+    const boost::json::object body = jsonBodyOf(logins.front());
     EXPECT_EQ(body.at("email").as_string(), demoEmail);
     EXPECT_EQ(body.at("password").as_string(), demoPassword);
     EXPECT_TRUE(body.contains("mfa_code"));

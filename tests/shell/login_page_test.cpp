@@ -141,11 +141,6 @@ protected:
         return {};
     }
 
-    static boost::json::object body(const localapi::LoggedRequest &request)
-    {
-        return boost::json::parse(request.body).as_object();
-    }
-
     static QString demo() { return QString::fromLatin1(demoEmail); }
 };
 
@@ -196,7 +191,7 @@ TEST_F(LoginPageTest, ASignInCodeByMailSignsIn)
     EXPECT_EQ(find<QPushButton>("login-magic-request")->text(), QStringLiteral("Send a new sign-in link"));
     const auto requests = server->requests("POST", "/auth/magic-link/request");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(body(requests.front()).at("email").as_string(), demoEmail);
+    EXPECT_EQ(jsonBodyOf(requests.front()).at("email").as_string(), demoEmail);
 
     click("login-magic-consume");
     EXPECT_TRUE(waitUntil([&] { return error() == QStringLiteral("Enter the sign-in code from your email."); }));
@@ -211,7 +206,7 @@ TEST_F(LoginPageTest, ASignInCodeByMailSignsIn)
     EXPECT_EQ(window->session().email, demo());
     const auto consumed = server->requests("POST", "/auth/magic-link/consume");
     ASSERT_EQ(consumed.size(), 1u);
-    EXPECT_EQ(QString::fromUtf8(body(consumed.front()).at("token").as_string().c_str()), token);
+    EXPECT_EQ(QString::fromUtf8(jsonBodyOf(consumed.front()).at("token").as_string().c_str()), token);
 }
 
 TEST_F(LoginPageTest, ARefusedMailRequestShowsWhyAndTheCardStaysUsable)
@@ -277,7 +272,7 @@ TEST_F(LoginPageTest, APasswordResetByMailedCodeSignsInWithTheNewPassword)
     EXPECT_EQ(find<QPushButton>("login-forgot")->text(), QStringLiteral("Send a new code"));
     const auto requests = server->requests("POST", "/auth/password-reset/request");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(body(requests.front()).at("email").as_string(), demoEmail);
+    EXPECT_EQ(jsonBodyOf(requests.front()).at("email").as_string(), demoEmail);
 
     const QString token = pasteableToken(demo(), "reset");
     ASSERT_FALSE(token.isEmpty());
@@ -293,12 +288,12 @@ TEST_F(LoginPageTest, APasswordResetByMailedCodeSignsInWithTheNewPassword)
 
     const auto confirms = server->requests("POST", "/auth/password-reset/confirm");
     ASSERT_EQ(confirms.size(), 1u);
-    EXPECT_EQ(QString::fromUtf8(body(confirms.front()).at("token").as_string().c_str()), token);
-    EXPECT_EQ(QString::fromUtf8(body(confirms.front()).at("password").as_string().c_str()), fresh);
+    EXPECT_EQ(QString::fromUtf8(jsonBodyOf(confirms.front()).at("token").as_string().c_str()), token);
+    EXPECT_EQ(QString::fromUtf8(jsonBodyOf(confirms.front()).at("password").as_string().c_str()), fresh);
     const auto logins = server->requests("POST", "/auth/login");
     ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(body(logins.front()).at("email").as_string(), demoEmail);
-    EXPECT_EQ(QString::fromUtf8(body(logins.front()).at("password").as_string().c_str()), fresh);
+    EXPECT_EQ(jsonBodyOf(logins.front()).at("email").as_string(), demoEmail);
+    EXPECT_EQ(QString::fromUtf8(jsonBodyOf(logins.front()).at("password").as_string().c_str()), fresh);
 }
 
 TEST_F(LoginPageTest, TheResetStepChecksTheCodeAndTheRepeatBeforeSending)
@@ -397,7 +392,7 @@ TEST_F(LoginPageTest, TheMailedConfirmationCodeSignsInAfterSignUp)
     EXPECT_EQ(info(), QStringLiteral("A new confirmation email was sent to new@example.test.") + localMailNote);
     const auto resends = server->requests("POST", "/auth/verify-email/resend");
     ASSERT_EQ(resends.size(), 1u);
-    EXPECT_EQ(QString::fromUtf8(body(resends.front()).at("email").as_string().c_str()), email);
+    EXPECT_EQ(QString::fromUtf8(jsonBodyOf(resends.front()).at("email").as_string().c_str()), email);
     EXPECT_NE(server->lastMailedToken(email.toStdString(), "verify"), first) << "a new code was mailed";
 
     click("login-verify-button");
@@ -415,10 +410,10 @@ TEST_F(LoginPageTest, TheMailedConfirmationCodeSignsInAfterSignUp)
     EXPECT_TRUE(window->session().emailVerified);
     const auto verifies = server->requests("POST", "/auth/verify-email");
     ASSERT_EQ(verifies.size(), 1u);
-    EXPECT_EQ(QString::fromUtf8(body(verifies.front()).at("token").as_string().c_str()), token);
+    EXPECT_EQ(QString::fromUtf8(jsonBodyOf(verifies.front()).at("token").as_string().c_str()), token);
     const auto logins = server->requests("POST", "/auth/login");
     ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(QString::fromUtf8(body(logins.front()).at("password").as_string().c_str()), password);
+    EXPECT_EQ(QString::fromUtf8(jsonBodyOf(logins.front()).at("password").as_string().c_str()), password);
 }
 
 TEST_F(LoginPageTest, RefusalsInTheConfirmationStepShowWhyAndTheStepStaysUsable)
@@ -523,8 +518,8 @@ TEST_F(LoginPageTest, AConfirmedAddressWithASecondFactorAsksForItAndSignsIn)
         EXPECT_EQ(window->session().email, email);
         const auto logins = server->requests("POST", "/auth/login");
         ASSERT_EQ(logins.size(), 1u);
-        EXPECT_EQ(QString::fromUtf8(body(logins.front()).at("password").as_string().c_str()), password);
-        EXPECT_TRUE(body(logins.front()).contains("mfa_code"));
+        EXPECT_EQ(QString::fromUtf8(jsonBodyOf(logins.front()).at("password").as_string().c_str()), password);
+        EXPECT_TRUE(jsonBodyOf(logins.front()).contains("mfa_code"));
     }
 }
 
@@ -553,5 +548,5 @@ TEST_F(LoginPageTest, AResetOnAnAccountWithASecondFactorAsksForItAndSignsInWithT
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
     const auto logins = server->requests("POST", "/auth/login");
     ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(QString::fromUtf8(body(logins.front()).at("password").as_string().c_str()), fresh);
+    EXPECT_EQ(QString::fromUtf8(jsonBodyOf(logins.front()).at("password").as_string().c_str()), fresh);
 }
