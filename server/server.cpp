@@ -121,6 +121,7 @@ Server::Impl::Impl(Options o)
     registerSignoffRoutes(*this);
     registerDiveSocialRoutes(*this);
     registerImportRoutes(*this);
+    registerSiteRoutes(*this);
 
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
@@ -579,9 +580,13 @@ std::string Server::createUser(const std::string &email, const std::string &pass
 
 void Server::seedDemo(const std::string &email, const std::string &password)
 {
-    if (d->db.one("SELECT id FROM users WHERE email = ?", {email}))
+    if (const auto existing = d->db.one("SELECT id FROM users WHERE email = ?", {email})) {
+        // A database of an older version gains what the demo account has since.
+        seedDemoSites(*d, existing->text(0));
         return;
+    }
     const std::string id = createUser(email, password, true);
+    seedDemoSites(*d, id);
     const std::string avatar = addMedia(id, "image/png", avatarPng(96, 0x14B8A6));
     d->db.run("UPDATE users SET first_name = 'Demo', last_name = 'Diver', display_name = 'Demo Diver', "
               "avatar_media_id = ?, flags = ?, storage_limit_bytes = ? WHERE id = ?",

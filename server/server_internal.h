@@ -103,6 +103,9 @@ json::object profileObject(Server::Impl &server, const std::string &userId);
 void registerSignoffRoutes(Server::Impl &server);
 void registerDiveSocialRoutes(Server::Impl &server);
 void registerImportRoutes(Server::Impl &server);
+// The diver's own sites (GET /sites/mine); the demo account's sites.
+void registerSiteRoutes(Server::Impl &server);
+void seedDemoSites(Server::Impl &server, const std::string &userId);
 // A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").
 std::string isoInstant(std::int64_t secondsSinceEpoch);
 

@@ -1,14 +1,15 @@
 #include "api/client_update.h"
 #include "api/http_api.h"
+#include "app/video_backend.h"
 #include "auth/app_links_hub.h"
 #include "auth/browser_opener.h"
 #include "auth/session_store.h"
 #include "auth/single_instance.h"
 #include "data/format.h"
 #include "offline/offline_engine.h"
-#include "shell/app_shell.h"
 #include "shell/app_window.h"
 #include "shell/shell_destinations.h"
+#include "shell/shell_factory.h"
 #include "theme/system_color_scheme.h"
 #include "theme/velko_style.h"
 
@@ -45,6 +46,10 @@ QCoro::Task<void> start(SingleInstance &instance, Services services, std::unique
     window->theme().setSystemBrightness(services.desktop.brightness());
     QObject::connect(&services.desktop, &SystemColorScheme::brightnessChanged, &window->theme(),
         &ThemeController::setSystemBrightness);
+    // So does motion: with the desktop's animations off, nothing animates.
+    window->setAnimationsEnabled(services.desktop.animationsEnabled());
+    QObject::connect(&services.desktop, &SystemColorScheme::animationsEnabledChanged, window.get(),
+        &AppWindow::setAnimationsEnabled);
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [w = window.get()] {
         w->show();
         w->raise();
@@ -65,26 +70,15 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(KESTROVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrovane"));
     QApplication::setStyle(new VelkoStyle);
+    // After the QApplication, which sets the C locale from the environment.
+    initVideoBackend();
     initSystemLocale();
     setExternalUrlLauncher([](const QUrl &url) { return QDesktopServices::openUrl(url); });
 
     SingleInstance instance(
         SingleInstance::defaultSocketPath(), SingleInstance::linkFromArguments(QApplication::arguments()));
     // The signed-in home: the shell, with placeholders for the features still to come.
-    AppWindow::setShellFactory([](const ShellContext &context) -> QWidget * {
-        auto *shell = new AppShell({.api = context.api,
-                                    .offline = context.offline,
-                                    .destinations = std::make_shared<PlaceholderDestinations>(),
-                                    .theme = &context.root.theme(),
-                                    .languages = &context.root.languages()},
-                                   context.session);
-        QObject::connect(shell, &AppShell::signOutRequested, &context.root, [root = &context.root] {
-            [[maybe_unused]] auto signingOut = root->signOut();
-        });
-        QObject::connect(shell, &AppShell::sessionChanged, &context.root, &AppWindow::onShellSessionChanged);
-        QObject::connect(&context.root, &AppWindow::sessionChanged, shell, &AppShell::setSession);
-        return shell;
-    });
+    AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<PlaceholderDestinations>(); }));
 
     QSettings settings;
     OfflineEngine offline;

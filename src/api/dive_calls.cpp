@@ -540,8 +540,10 @@ QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp
         if (status != 400 && status != 404)
             std::rethrow_exception(failure);
         const std::optional<QString> existing = co_await overlapDiveId(token, op);
+        // No dive to put it on: the photo stays queued as refused, with its
+        // text and bytes, until the diver tries again or discards it.
         if (!existing)
-            co_return; // no dive to put it on: dropped
+            std::rethrow_exception(failure);
         co_await m_offline.retargetDive(target, *existing);
         co_await uploadDiveMediaNow(token, *bytes, contentType, *existing, filename);
         co_return;

@@ -29,6 +29,7 @@
 class OfflineEngine;
 struct OutboxOp;
 class SignInCancel;
+struct UserSite;
 struct BrowserSignInEnvironment;
 
 // The single client of the cloud REST API. Every endpoint method takes the
@@ -145,6 +146,12 @@ public:
     // Accepts a group or buddy invitation. 400/404: the invitation is no
     // longer valid; 403: the server's reason; anything else: the link failed.
     QCoro::Task<JoinAccept> acceptJoin(QString accessToken, QString joinToken);
+
+    // ---- The diver's own sites (site_calls.cpp) ----
+    // The sites, also kept as the offline store's site list. Without a server
+    // (5xx, 408, 429, network) the link waits and the stored sites answer;
+    // any other failure gives none and leaves the store alone.
+    QCoro::Task<QList<UserSite>> listMySites(QString accessToken);
 
     // ---- Logbook settings and profile patch ----
     QCoro::Task<LogbookSettings> logbookSettings(QString accessToken);

@@ -256,6 +256,37 @@ QCoro::Task<void> OfflineEngine::forgetDive(QString diveId)
     emit changed();
 }
 
+QList<std::shared_ptr<const OutboxOp>> OfflineEngine::failedOperations() const
+{
+    QList<std::shared_ptr<const OutboxOp>> failed;
+    for (const std::shared_ptr<const OutboxOp> &op : m_store->outbox())
+        if (op->status == OutboxStatus::Failed || op->kind == OutboxKind::Unknown)
+            failed.append(op);
+    return failed;
+}
+
+QCoro::Task<void> OfflineEngine::discard(QString opId)
+{
+    const std::shared_ptr<OfflineStore> store = m_store;
+    std::shared_ptr<const OutboxOp> found;
+    for (const std::shared_ptr<const OutboxOp> &op : store->outbox())
+        if (op->id == opId)
+            found = op;
+    if (!found)
+        co_return;
+    if (found->kind == OutboxKind::CreateDive)
+        co_await store->removeDive(found->diveId);
+    else
+        co_await store->markDone(opId);
+    if (store != m_store)
+        co_return;
+    if (m_link == OfflineLink::Failed && failedOperations().isEmpty()) {
+        m_link = OfflineLink::Online;
+        m_lastError.reset();
+    }
+    emit changed();
+}
+
 void OfflineEngine::markOnline()
 {
     if (m_link == OfflineLink::Online && m_store->pendingCount() == 0 && !m_lastError)
@@ -320,9 +351,15 @@ QCoro::Task<void> OfflineEngine::sendOutbox(OutboxSender sender)
             // is not this session's to send.
             if (m_storeGeneration != generation)
                 co_return;
-            // An operation of a kind this version does not know is kept, never sent.
-            if (op->kind == OutboxKind::Unknown || tried.contains(op->id) || !store->hasOperation(op->id))
+            if (tried.contains(op->id) || !store->hasOperation(op->id))
                 continue;
+            // An operation of a kind this version does not know is kept, never
+            // sent, and its dive's later work waits behind it as behind a refusal.
+            if (op->kind == OutboxKind::Unknown) {
+                tried.insert(op->id);
+                held.insert(op->diveId);
+                continue;
+            }
             // Read the target now: a retarget earlier in this flush may have moved it.
             if (held.contains(op->diveId)) {
                 tried.insert(op->id);

@@ -131,6 +131,16 @@ public:
     // A dive was deleted: its summary and its queued work go.
     QCoro::Task<void> forgetDive(QString diveId);
 
+    // The operations the server refused, in queue order (an operation of a
+    // kind this version does not know counts as refused). They are sent again
+    // by every flush until sent or discarded.
+    QList<std::shared_ptr<const OutboxOp>> failedOperations() const;
+    // The diver gives up on a refused operation: it and its stored bytes go.
+    // Giving up a new dive's create also gives up the dive: its later work,
+    // their bytes and its local copy go with it. With no refusal left, the
+    // failed link is over.
+    QCoro::Task<void> discard(QString opId);
+
     void markOnline();
     void markWaiting();
     // The trimmed text replaces the last error unless it is empty.

@@ -8,6 +8,7 @@
 #include "map/globe_selection.h"
 #include "offline/offline_engine.h"
 #include "shell/exit_guard.h"
+#include "shell/failed_operations_sheet.h"
 #include "shell/globe_search.h"
 #include "shell/main_area.h"
 #include "shell/overlay_host.h"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -293,9 +295,10 @@ private:
 class OfflineBanner : public QWidget
 {
 public:
-    OfflineBanner(OfflineEngine &engine, QWidget *parent)
+    OfflineBanner(OfflineEngine &engine, std::function<void()> openFailed, QWidget *parent)
         : QWidget(parent)
         , m_engine(engine)
+        , m_openFailed(std::move(openFailed))
         , m_icon(new QLabel(this))
         , m_text(new QLabel(this))
     {
@@ -336,6 +339,10 @@ public:
         QColor fill = online ? kTeal : QColor::fromRgba(0xFF0B1C2C);
         fill.setAlphaF(online ? 0.22 : 0.82);
         m_fill = fill;
+        // While it tells of a refusal, the strip opens the list of what was refused.
+        const bool failed = m_engine.link() == OfflineLink::Failed;
+        setCursor(failed ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFocusPolicy(failed ? Qt::TabFocus : Qt::NoFocus);
         const bool changed = shown != m_shown;
         m_shown = shown;
         setVisible(shown);
@@ -359,9 +366,31 @@ protected:
             refresh();
         QWidget::changeEvent(event);
     }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            activate();
+        QWidget::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            activate();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
 
 private:
+    void activate()
+    {
+        if (m_engine.link() == OfflineLink::Failed && m_openFailed)
+            m_openFailed();
+    }
+
     OfflineEngine &m_engine;
+    std::function<void()> m_openFailed;
     QLabel *m_icon;
     QLabel *m_text;
     QColor m_fill;
@@ -395,7 +424,8 @@ AppShell::AppShell(Services services, Session session, QWidget *parent)
     backdrop->lower();
 
     buildNavigation();
-    m_banner = new OfflineBanner(m_offline, m_page);
+    m_banner = new OfflineBanner(
+        m_offline, [this] { openFailedOperations(); }, m_page);
     m_main = new MainArea(*m_destinations, m_api, m_session, *m_selection, *m_search, m_page);
 
     connect(m_search, &GlobeSearchController::openRequested, this,
@@ -452,7 +482,6 @@ void AppShell::buildNavigation()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *tiles = new QWidget;
-    tiles->setAutoFillBackground(false);
     auto *tileLayout = new QVBoxLayout(tiles);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     tileLayout->setSpacing(4);
@@ -477,6 +506,8 @@ void AppShell::buildNavigation()
     m_railFooter->setFont(footer);
     tileLayout->addWidget(m_railFooter);
     scroll->setWidget(tiles);
+    // setWidget fills the content's background: the backdrop must show behind the tiles.
+    tiles->setAutoFillBackground(false);
     railLayout->addWidget(scroll, 1);
 
     // The top bar.
@@ -552,9 +583,11 @@ void AppShell::retranslate()
         help->setToolTip(UiCopy::t("help"));
         help->setAccessibleName(UiCopy::t("help"));
     }
-    m_topMore->setToolTip(texts.navMore());
+    // The More button's tooltip is the same word in every language.
+    m_topMore->setToolTip(UiCopy::translate("nl", "navMore"));
     m_topMore->setAccessibleName(texts.navMore());
-    m_railFooter->setText(QStringLiteral("Kestrovane"));
+    m_railFooter->setText(UiCopy::t("appFooter"));
+    m_railFooter->setAccessibleName(m_railFooter->text());
     for (IdentityBlock *identity : {m_railIdentity, m_topIdentity})
         identity->setSession(m_session);
     refreshNav();
@@ -636,9 +669,15 @@ void AppShell::resizeEvent(QResizeEvent *event)
         backdrop->setGeometry(rect());
 }
 
+void AppShell::applyColors()
+{
+    setTextColor(m_railFooter, VelkoSurfaces::target(this).mutedInk);
+}
+
 void AppShell::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    applyColors();
     relayout();
     if (!hasFocus() && !QApplication::focusWidget())
         setFocus(Qt::OtherFocusReason);
@@ -653,6 +692,8 @@ void AppShell::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
     QWidget::changeEvent(event);
 }
 
@@ -761,6 +802,20 @@ QCoro::Task<void> AppShell::openAccount()
     co_await destinations->openAccountSheet(this, m_api, m_session, changed, signOut);
 }
 
+QCoro::Task<void> AppShell::openFailedOperations()
+{
+    OverlayHost *host = OverlayHost::of(this);
+    if (!host || m_failedSheetOpen)
+        co_return;
+    QPointer<AppShell> self(this);
+    m_failedSheetOpen = true;
+    auto *sheet = new FailedOperationsSheet(m_offline, m_api);
+    const OverlayOptions options = OverlayOptions::sheet(640);
+    co_await host->open(sheet, options);
+    if (self)
+        m_failedSheetOpen = false;
+}
+
 QCoro::Task<void> AppShell::openHelp()
 {
     QPointer<AppShell> self(this);
@@ -800,7 +855,7 @@ QCoro::Task<void> AppShell::afterLoginGates()
     QPointer<AppShell> self(this);
     std::shared_ptr<ShellDestinations> destinations = m_destinations;
     try {
-        if (!m_session.termsOk) {
+        if (!m_session.termsOk && destinations->hasPage(AfterLoginPage::Terms)) {
             const std::optional<Session> accepted = co_await destinations->openTermsPage(this, m_api, m_session);
             if (!self)
                 co_return;
@@ -837,7 +892,7 @@ QCoro::Task<void> AppShell::pingActivity()
 
 QCoro::Task<void> AppShell::maybeSpotlight()
 {
-    if (m_spotlightRunning)
+    if (m_spotlightRunning || !m_destinations->hasPage(AfterLoginPage::Spotlight))
         co_return;
     QPointer<AppShell> self(this);
     std::shared_ptr<ShellDestinations> destinations = m_destinations;
@@ -892,7 +947,7 @@ QCoro::Task<void> AppShell::maybeIntentWizard()
     std::shared_ptr<ShellDestinations> destinations = m_destinations;
     const IntentStore store(m_session.userId);
     const IntentPrefs prefs = store.load();
-    if (prefs.done)
+    if (prefs.done || !destinations->hasPage(AfterLoginPage::IntentWizard))
         co_return;
     const std::optional<IntentPrefs> chosen = co_await destinations->openIntentWizard(this, prefs);
     if (!self || !chosen)

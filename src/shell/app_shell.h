@@ -90,6 +90,8 @@ public:
     QCoro::Task<void> runAction(ShellAction action);
     QCoro::Task<void> openAccount();
     QCoro::Task<void> openHelp();
+    // The sheet of the dive writes the server refused.
+    QCoro::Task<void> openFailedOperations();
 
 signals:
     // The user signed out (on the terms page or in the account sheet).
@@ -114,6 +116,7 @@ private:
 
     void buildNavigation();
     void retranslate();
+    void applyColors();
     void relayout();
     void refreshNav();
     bool isSearchShortcut(const QKeyEvent *event) const;
@@ -131,6 +134,7 @@ private:
     ShellBreakpoint m_breakpoint = ShellBreakpoint::Expanded;
     bool m_spotlightRunning = false;
     bool m_gatesStarted = false;
+    bool m_failedSheetOpen = false;
 
     AppExitScope *m_exitScope = nullptr;
     QWidget *m_page = nullptr;

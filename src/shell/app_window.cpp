@@ -16,6 +16,7 @@
 #include "shell/overlay_host.h"
 #include "theme/atmosphere_backdrop.h"
 #include "updates/client_update_checker.h"
+#include "widgets/logbook_prefs_scope.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -218,6 +219,27 @@ void AppWindow::applyLanguage()
         QCoreApplication::sendEvent(window, &change);
 }
 
+void AppWindow::setAnimationsEnabled(bool on)
+{
+    if (on == m_animations)
+        return;
+    m_animations = on;
+    emit animationsEnabledChanged(on);
+}
+
+void AppWindow::changeEvent(QEvent *event)
+{
+    // The operating system's locale changed: numbers and dates follow at once,
+    // and in the system language mode so do the texts.
+    if (event->type() == QEvent::LocaleChange) {
+        if (m_languages.language() == UiLanguage::System)
+            applyLanguage();
+        else
+            syncSystemLocale(QLocale::languageToCode(m_languages.resolve().language()));
+    }
+    QWidget::changeEvent(event);
+}
+
 void AppWindow::closeEvent(QCloseEvent *event)
 {
     if (isLeavingApp()) {
@@ -346,8 +368,8 @@ QCoro::Task<void> AppWindow::restoreSession()
             co_return;
         m_session = session;
         m_restoring = false;
-        showHome();
         bindPrefs();
+        showHome();
         hydrateProfile();
         consumeJoin();
         co_return;
@@ -404,9 +426,10 @@ QCoro::Task<void> AppWindow::restoreFromCache(std::optional<QString> token, std:
         m_api.adoptTokens(session);
     m_session = session;
     m_restoring = false;
+    if (m_session.isSignedIn())
+        bindPrefs();
     showHome();
     if (m_session.isSignedIn()) {
-        bindPrefs();
         consumeJoin();
     }
 }
@@ -415,6 +438,7 @@ void AppWindow::bindPrefs()
 {
     if (!m_prefs)
         m_prefs = new LogbookPrefs(m_api, m_session, this);
+    LogbookPrefsScope::install(this, m_prefs);
     m_prefs->setSession(m_session);
     m_prefs->load();
 }
@@ -517,9 +541,13 @@ void AppWindow::acceptMailUri(const std::optional<QUrl> &uri)
 
 void AppWindow::onSignedIn(const Session &session)
 {
+    // Only the first success of a sign-in screen signs in.
+    if (m_session.isSignedIn())
+        return;
     m_session = session;
-    showHome();
+    // The preferences exist before the shell that reads them is built.
     bindPrefs();
+    showHome();
     consumeJoin();
     saveDetached(m_sessions, session);
     attachDetached(m_offline, session.accountKey());
@@ -528,6 +556,7 @@ void AppWindow::onSignedIn(const Session &session)
 QCoro::Task<void> AppWindow::signOut()
 {
     const std::optional<QString> token = m_session.accessToken;
+    LogbookPrefsScope::install(this, nullptr);
     delete m_prefs;
     m_prefs = nullptr;
     m_session = Session::signedOut();

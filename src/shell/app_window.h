@@ -88,6 +88,9 @@ public:
     Home home() const { return m_home; }
     QWidget *homeWidget() const { return m_homeWidget; }
     LogbookPrefs *logbookPrefs() const { return m_prefs; }
+    // The desktop's setting to turn animations off, which the shell follows.
+    bool animationsEnabled() const { return m_animations; }
+    void setAnimationsEnabled(bool on);
 
     // The signed-in home; the placeholder frame until a shell is plugged in.
     static void setShellFactory(ShellFactory factory);
@@ -109,9 +112,11 @@ signals:
     // The session changed while the shell shows; the shell follows it.
     void sessionChanged(const Session &session);
     void homeChanged(AppWindow::Home home);
+    void animationsEnabledChanged(bool on);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // Hands the resolved UI language to the date formatting and the text
@@ -144,6 +149,7 @@ private:
     std::optional<QString> m_pendingMailKind;
     std::optional<QString> m_pendingMailToken;
     LogbookPrefs *m_prefs = nullptr;
+    bool m_animations = true;
     Home m_home = Home::Restoring;
     QPointer<QWidget> m_homeWidget;
     QPointer<LoginPage> m_login;

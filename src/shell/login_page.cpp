@@ -15,7 +15,9 @@
 #include "theme/language_picker.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_toggle.h"
+#include "theme/velko_surfaces.h"
 #include "widgets/brand_lockup.h"
+#include "widgets/floating_field.h"
 #include "widgets/sign_in_marks.h"
 
 #include <QCheckBox>
@@ -26,6 +28,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,18 +47,28 @@ QFont pixelFont(const QWidget *widget, int pixels)
 }
 
 // The controls of the card join their layout as they are made, so the code
-// reads in the order of the screen.
+// reads in the order of the screen. Fields float their labels.
 QLineEdit *field(QBoxLayout *layout, const char *key, bool obscured = false)
 {
-    auto *edit = new QLineEdit(layout->parentWidget());
-    edit->setObjectName(QLatin1String(key));
+    auto *box = new FloatingField(QLatin1String(key), layout->parentWidget());
+    QLineEdit *edit = box->edit();
     if (obscured) {
         edit->setEchoMode(QLineEdit::Password);
         edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     }
-    edit->setMinimumHeight(44);
-    layout->addWidget(edit);
+    layout->addWidget(box);
     return edit;
+}
+
+FloatingField *boxOf(QLineEdit *edit)
+{
+    return static_cast<FloatingField *>(edit->parentWidget());
+}
+
+// Shows or leaves out a field with its label and helper line.
+void showField(QLineEdit *edit, bool shown)
+{
+    boxOf(edit)->setVisible(shown);
 }
 
 QLineEdit *codeField(QBoxLayout *layout, const char *key)
@@ -89,11 +103,12 @@ QLabel *label(QBoxLayout *layout, const char *key, Qt::Alignment alignment = {})
     return text;
 }
 
-// Sets a control's text, its accessible name and its placeholder (fields).
-void name(QLineEdit *edit, const QString &label)
+// Sets a field's floating label, which is also its accessible name.
+void name(QLineEdit *edit, const QString &label, const QString &helper = QString())
 {
-    edit->setPlaceholderText(label);
-    edit->setAccessibleName(label);
+    boxOf(edit)->setLabel(label);
+    if (!helper.isEmpty())
+        boxOf(edit)->setHelper(helper);
 }
 
 void name(QPushButton *b, const QString &label)
@@ -101,6 +116,28 @@ void name(QPushButton *b, const QString &label)
     b->setText(label);
     b->setAccessibleName(label);
 }
+
+// An outlined button of another sign-in method: its mark, 12 px, then its
+// label, from the left edge.
+class MethodButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const int left = 14 + 18 + 12;
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(rect().adjusted(left, 0, -14, 0), Qt::AlignVCenter | Qt::AlignLeft,
+            fontMetrics().elidedText(text(), Qt::ElideRight, width() - left - 14));
+    }
+};
 
 bool isStatus(const std::exception_ptr &error, int status)
 {
@@ -156,16 +193,18 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(24, 24, 24, 24);
     m_scroll->setWidget(content);
+    // setWidget fills the content's background: the backdrop must show around the card.
+    content->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);
 
     m_card = new GlassPanel(10, content);
     m_card->setObjectName(QStringLiteral("login-bevel"));
     m_card->setPadding(QMargins(28, 28, 28, 28));
     m_card->setMaximumWidth(400);
+    m_card->setDenser(0.2);
     contentLayout->addWidget(m_card, 0, Qt::AlignHCenter | Qt::AlignTop);
     contentLayout->addStretch();
 
@@ -196,7 +235,6 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
     m_email = field(card, "email-field");
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     m_password = field(card, "password-field", true);
-    m_passwordHint = label(card, "password-hint");
 
     m_resetCode = codeField(card, "login-reset-code");
     m_resetPassword = field(card, "login-reset-password", true);
@@ -246,13 +284,16 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
     m_alternatives = new QWidget(m_card);
     auto *alternatives = new QVBoxLayout(m_alternatives);
     alternatives->setContentsMargins(0, 8, 0, 0);
-    auto *divider = new QFrame(m_alternatives);
-    divider->setFrameShape(QFrame::HLine);
-    alternatives->addWidget(divider);
+    m_divider = new QFrame(m_alternatives);
+    m_divider->setFrameShape(QFrame::HLine);
+    m_divider->setFrameShadow(QFrame::Plain);
+    alternatives->addWidget(m_divider);
     alternatives->addWidget(heading("login-section-alternatives", m_alternativesTitle, m_alternativesSubtitle));
     auto method = [&](const char *key, QWidget *mark) {
-        QPushButton *b = button(alternatives, key, false);
-        b->setFlat(false);
+        auto *b = new MethodButton(m_alternatives);
+        b->setObjectName(QLatin1String(key));
+        b->setMinimumSize(88, 44);
+        alternatives->addWidget(b);
         auto *row = new QHBoxLayout(b);
         row->setContentsMargins(14, 0, 14, 0);
         mark->setParent(b);
@@ -260,7 +301,7 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(mark);
         row->addStretch();
-        return b;
+        return static_cast<QPushButton *>(b);
     };
     m_magicRequest = method("login-magic-request", new MagicLinkMark);
     m_google = method("login-google", new GoogleMark);
@@ -315,6 +356,7 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
     connect(m_termsLink, &QPushButton::clicked, this, [openPage] { openPage(QStringLiteral("/voorwaarden")); });
     connect(m_privacyLink, &QPushButton::clicked, this, [openPage] { openPage(QStringLiteral("/privacy")); });
     connect(&m_theme, &ThemeController::themeChanged, this, &LoginPage::retranslate);
+    connect(&m_theme, &ThemeController::themeChanged, this, &LoginPage::applyColors);
 
     retranslate();
     loadChallenge();
@@ -371,6 +413,8 @@ void LoginPage::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
     QWidget::changeEvent(event);
 }
 
@@ -380,6 +424,26 @@ void LoginPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+void LoginPage::showEvent(QShowEvent *event)
+{
+    // Built before it was put under the window's theme.
+    applyColors();
+    QWidget::showEvent(event);
+}
+
+void LoginPage::applyColors()
+{
+    // Labels take the colours the theme is heading to, not a step of its transition.
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    for (QLabel *title : {m_accountTitle, m_alternativesTitle, m_infoLine})
+        setTextColor(title, surfaces.ink);
+    for (QLabel *muted : {m_accountSubtitle, m_alternativesSubtitle, m_themeCaption, m_copyright})
+        setTextColor(muted, surfaces.mutedInk);
+    QColor line = surfaces.mutedInk;
+    line.setAlphaF(0.35);
+    setTextColor(m_divider, line);
+}
+
 void LoginPage::retranslate()
 {
     const AppLocalizations &l = texts();
@@ -387,21 +451,17 @@ void LoginPage::retranslate()
     m_accountSubtitle->setText(UiCopy::t("loginEmailPassword"));
     name(m_email, QStringLiteral("E-mail"));
     name(m_password, l.loginPassword());
-    name(m_resetCode, UiCopy::t("loginResetCode"));
-    m_resetCode->setToolTip(UiCopy::t("sixDigitMailCode"));
-    name(m_resetPassword, UiCopy::t("accountNewPassword"));
-    m_resetPassword->setToolTip(l.loginPasswordHint());
+    name(m_resetCode, UiCopy::t("loginResetCode"), UiCopy::t("sixDigitMailCode"));
+    name(m_resetPassword, UiCopy::t("accountNewPassword"), l.loginPasswordHint());
     name(m_resetConfirm, UiCopy::t("confirmNewPassword"));
     name(m_passwordConfirm, l.loginConfirmPassword());
     m_terms->setText(l.loginAcceptTerms());
     m_terms->setAccessibleName(l.loginAcceptTerms());
     name(m_termsLink, l.loginTerms());
     name(m_privacyLink, l.loginPrivacy());
-    name(m_magicCode, l.loginMagicCode());
-    m_magicCode->setToolTip(UiCopy::t("sixDigitMailCode"));
+    name(m_magicCode, l.loginMagicCode(), UiCopy::t("sixDigitMailCode"));
     name(m_mfaCode, l.loginMfaCode());
-    name(m_verifyCode, l.loginVerifyCode());
-    m_verifyCode->setToolTip(UiCopy::t("sixDigitMailCode"));
+    name(m_verifyCode, l.loginVerifyCode(), UiCopy::t("sixDigitMailCode"));
     name(m_verifyResend, l.loginResendCode());
     name(m_resetCancel, l.cancel());
     name(m_cancelExternal, l.cancel());
@@ -409,9 +469,8 @@ void LoginPage::retranslate()
     m_alternativesTitle->setText(l.loginOtherMethods());
     name(m_google, l.loginContinueGoogle());
     name(m_microsoft, l.loginContinueMicrosoft());
-    m_copyright->setText(QStringLiteral("© Kestrovane"));
-    m_errorLine->setAccessibleName(QStringLiteral("login-error"));
-    m_infoLine->setAccessibleName(QStringLiteral("login-info"));
+    m_copyright->setText(UiCopy::t("appFooter"));
+    m_copyright->setAccessibleName(m_copyright->text());
     updateCard();
 }
 
@@ -420,15 +479,14 @@ void LoginPage::updateCard()
     const AppLocalizations &l = texts();
     const bool idle = !m_busy;
 
-    m_password->setVisible(!m_resetMode && !m_mfaMode);
-    m_passwordHint->setVisible(!m_resetMode && !m_mfaMode);
+    showField(m_password, !m_resetMode && !m_mfaMode);
     // The hint keeps its line in every mode, so the field never jumps.
-    m_passwordHint->setText(m_registerMode ? l.loginPasswordHint() : QStringLiteral(" "));
+    boxOf(m_password)->setHelper(m_registerMode ? l.loginPasswordHint() : QString(), true);
 
-    for (QWidget *w : {static_cast<QWidget *>(m_resetCode), static_cast<QWidget *>(m_resetPassword),
-             static_cast<QWidget *>(m_resetConfirm), static_cast<QWidget *>(m_resetSubmit),
-             static_cast<QWidget *>(m_resetCancel)})
-        w->setVisible(m_resetMode);
+    for (QLineEdit *w : {m_resetCode, m_resetPassword, m_resetConfirm})
+        showField(w, m_resetMode);
+    m_resetSubmit->setVisible(m_resetMode);
+    m_resetCancel->setVisible(m_resetMode);
     m_resetCode->setEnabled(idle);
     m_resetSubmit->setEnabled(idle);
     m_resetCancel->setEnabled(idle);
@@ -438,25 +496,28 @@ void LoginPage::updateCard()
     m_forgot->setEnabled(idle);
     name(m_forgot, m_resetMode ? l.loginResendCode() : UiCopy::t("forgotPassword"));
 
-    m_passwordConfirm->setVisible(m_registerMode);
+    showField(m_passwordConfirm, m_registerMode);
     m_terms->setVisible(m_registerMode);
     m_terms->setEnabled(idle);
     m_termsLinks->setVisible(m_registerMode);
 
+    // A screen reader reads the lines themselves.
     m_errorLine->setVisible(m_error.has_value());
     m_errorLine->setText(orEmpty(m_error));
+    m_errorLine->setAccessibleName(orEmpty(m_error));
     m_infoLine->setVisible(m_info.has_value());
     m_infoLine->setText(orEmpty(m_info));
+    m_infoLine->setAccessibleName(orEmpty(m_info));
 
-    m_magicCode->setVisible(m_magicMode);
+    showField(m_magicCode, m_magicMode);
     m_magicCode->setEnabled(idle);
     m_magicConsume->setVisible(m_magicMode);
     m_magicConsume->setEnabled(idle);
     name(m_magicConsume, m_busy ? l.busy() : l.loginWithCode());
 
-    m_mfaCode->setVisible(m_mfaMode);
+    showField(m_mfaCode, m_mfaMode);
 
-    m_verifyCode->setVisible(m_verifyMode);
+    showField(m_verifyCode, m_verifyMode);
     m_verifyButton->setVisible(m_verifyMode);
     m_verifyButton->setEnabled(idle);
     name(m_verifyButton, m_busy ? l.busy() : l.loginConfirmEmail());
@@ -505,6 +566,11 @@ void LoginPage::fail(std::exception_ptr error)
 
 void LoginPage::finishSignIn(const Session &session)
 {
+    // One flow, one session for the root: a second success arriving later
+    // (two requests that were both on their way) is dropped.
+    if (m_signedIn)
+        return;
+    m_signedIn = true;
     // The password kept for the second factor is not needed past this point.
     if (m_rememberedPassword)
         m_rememberedPassword->fill(QChar(u'\0'));
@@ -650,6 +716,9 @@ QCoro::Task<void> LoginPage::loadChallenge()
 
 QCoro::Task<void> LoginPage::submit()
 {
+    // Enter pressed again while the first sign-in runs must not start a second one.
+    if (m_busy)
+        co_return;
     if (m_mfaMode && m_pendingMethod
         && (*m_pendingMethod == QLatin1String("google") || *m_pendingMethod == QLatin1String("microsoft"))) {
         co_await providerLogin(*m_pendingMethod);

@@ -17,6 +17,7 @@ class GlassPanel;
 class HttpKestrovaneApi;
 class LanguageController;
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -49,6 +50,7 @@ signals:
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     using Request = std::function<QCoro::Task<void>()>;
@@ -56,6 +58,7 @@ private:
     using MailCall = QCoro::Task<void> (HttpKestrovaneApi::*)(QString);
 
     void retranslate();
+    void applyColors();
     // Shows, hides, enables and labels the card's controls for the current flags.
     void updateCard();
     bool hasAlternatives() const;
@@ -118,6 +121,7 @@ private:
     bool m_resetMode = false;
     bool m_attempted = false;
     bool m_externalWait = false;
+    bool m_signedIn = false;
     std::optional<QString> m_error;
     std::optional<QString> m_info;
     std::optional<QString> m_rememberedPassword;
@@ -134,7 +138,6 @@ private:
     QLabel *m_accountSubtitle = nullptr;
     QLineEdit *m_email = nullptr;
     QLineEdit *m_password = nullptr;
-    QLabel *m_passwordHint = nullptr;
     QLineEdit *m_resetCode = nullptr;
     QLineEdit *m_resetPassword = nullptr;
     QLineEdit *m_resetConfirm = nullptr;
@@ -158,6 +161,7 @@ private:
     QPushButton *m_cancelExternal = nullptr;
     QPushButton *m_modeToggle = nullptr;
     QWidget *m_alternatives = nullptr;
+    QFrame *m_divider = nullptr;
     QLabel *m_alternativesTitle = nullptr;
     QLabel *m_alternativesSubtitle = nullptr;
     QPushButton *m_magicRequest = nullptr;

@@ -283,12 +283,27 @@ void MainArea::relayout()
         m_title->setVisible(showHeading);
         m_tagline->setVisible(showHeading);
         const int headingWidth = std::max(0, m_logMode ? a - 48 : left - 36);
-        m_title->setGeometry(24, 16, headingWidth, titleHeight);
-        m_tagline->setGeometry(24, 16 + titleHeight, headingWidth, taglineHeight);
+        // Beside the search bar the heading wraps onto a second line rather
+        // than lose its end ("Dive sit…").
+        for (QLabel *label : {m_title, m_tagline}) {
+            label->setWordWrap(true);
+            if (label->text() != label->accessibleName())
+                label->setText(label->accessibleName());
+            label->setToolTip(QString());
+        }
+        const int wrappedTitle = std::max(titleHeight, m_title->heightForWidth(headingWidth));
+        const int wrappedTagline
+            = taglineHeight > 0 ? std::max(taglineHeight, m_tagline->heightForWidth(headingWidth)) : 0;
+        m_title->setGeometry(24, 16, headingWidth, wrappedTitle);
+        m_tagline->setGeometry(24, 16 + wrappedTitle, headingWidth, wrappedTagline);
         m_searchBar->setGeometry(left, 16, value, kSearchBarHeight);
     }
-    elideToWidth(m_title);
-    elideToWidth(m_tagline);
+    if (g.stacked) {
+        for (QLabel *label : {m_title, m_tagline}) {
+            label->setWordWrap(false);
+            elideToWidth(label);
+        }
+    }
 
     // The area below the header.
     const int top = headerHeight(g);

@@ -1,53 +1,107 @@
 #include "shell/shell_destinations.h"
 
+#include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
+#include "theme/glass_panel.h"
+#include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
-// A titled placeholder page; "done" closes it with doneValue, "skip" (when
-// given) with skipValue.
-QWidget *placeholderPage(const QString &name, QVariant doneValue, std::optional<QVariant> skipValue = std::nullopt)
+// The sheet of an entry whose page does not exist yet: its title (a key of the
+// text table) and a close button; nothing else, so no key or debug text shows.
+class PlaceholderSheet : public QWidget
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("placeholder-") + name);
-    page->setAttribute(Qt::WA_StyledBackground);
-    page->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 16, 24, 24);
-    auto *top = new QHBoxLayout;
-    auto *title = new QLabel(name, page);
-    title->setObjectName(QStringLiteral("placeholder-title"));
-    top->addWidget(title, 1);
-    top->addWidget(new VelkoSheetCloseButton(QStringLiteral("placeholder-close")));
-    layout->addLayout(top);
-    auto *field = new QLineEdit(page);
-    field->setObjectName(QStringLiteral("placeholder-field"));
-    field->setAccessibleName(name);
-    layout->addWidget(field);
-    auto *done = new QPushButton(QStringLiteral("OK"), page);
-    done->setObjectName(QStringLiteral("placeholder-done"));
-    done->setAccessibleName(QStringLiteral("OK"));
-    QObject::connect(done, &QPushButton::clicked, page, [page, doneValue] { OverlayHost::close(page, doneValue); });
-    layout->addWidget(done);
-    if (skipValue) {
-        auto *skip = new QPushButton(QStringLiteral("Skip"), page);
-        skip->setObjectName(QStringLiteral("placeholder-skip"));
-        skip->setAccessibleName(QStringLiteral("Skip"));
-        QObject::connect(
-            skip, &QPushButton::clicked, page, [page, value = *skipValue] { OverlayHost::close(page, value); });
-        layout->addWidget(skip);
+public:
+    PlaceholderSheet(const QString &name, const char *titleKey)
+        : m_titleKey(titleKey)
+        , m_title(new QLabel(this))
+    {
+        setObjectName(QStringLiteral("placeholder-") + name);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 16, 24, 24);
+        auto *top = new QHBoxLayout;
+        m_title->setObjectName(QStringLiteral("placeholder-title"));
+        m_title->setWordWrap(true);
+        QFont bold = m_title->font();
+        bold.setPixelSize(18);
+        bold.setBold(true);
+        m_title->setFont(bold);
+        top->addWidget(m_title, 1);
+        top->addWidget(new VelkoSheetCloseButton(QStringLiteral("placeholder-close")));
+        layout->addLayout(top);
+        m_body = new QVBoxLayout;
+        layout->addLayout(m_body);
+        layout->addStretch();
+        retranslate();
     }
-    layout->addStretch();
-    return page;
-}
+
+    // A filled button under the title, named by a key of the text table.
+    QPushButton *addAction(const QString &key, const char *labelKey, std::function<void()> run)
+    {
+        auto *button = new QPushButton(this);
+        button->setObjectName(key);
+        button->setMinimumHeight(44);
+        m_actions.append({button, labelKey});
+        QObject::connect(button, &QPushButton::clicked, this, std::move(run));
+        m_body->addWidget(button);
+        retranslate();
+        return button;
+    }
+
+    QSize sizeHint() const override { return {480, std::max(160, QWidget::sizeHint().height())}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VelkoSurfaces::of(this).bezelFill);
+        painter.drawRoundedRect(rect().adjusted(0, 0, 0, 16), 28, 28);
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            retranslate();
+        if (event->type() == QEvent::PaletteChange)
+            setTextColor(m_title, VelkoSurfaces::target(this).ink);
+        QWidget::changeEvent(event);
+    }
+
+    void showEvent(QShowEvent *event) override
+    {
+        setTextColor(m_title, VelkoSurfaces::target(this).ink);
+        QWidget::showEvent(event);
+    }
+
+private:
+    void retranslate()
+    {
+        m_title->setText(UiCopy::t(m_titleKey));
+        m_title->setAccessibleName(m_title->text());
+        for (const auto &[button, key] : m_actions) {
+            button->setText(UiCopy::t(key));
+            button->setAccessibleName(button->text());
+        }
+    }
+
+    const char *m_titleKey;
+    QLabel *m_title;
+    QVBoxLayout *m_body = nullptr;
+    QList<std::pair<QPushButton *, const char *>> m_actions;
+};
 
 QCoro::Task<QVariant> openPlaceholder(QWidget *context, QWidget *page, OverlayOptions options)
 {
@@ -59,19 +113,18 @@ QCoro::Task<QVariant> openPlaceholder(QWidget *context, QWidget *page, OverlayOp
     co_return co_await host->open(page, options);
 }
 
-QCoro::Task<bool> openPlaceholderEditor(QWidget *context, const QString &name)
+QCoro::Task<void> openPlaceholderSheet(QWidget *context, const QString &name, const char *titleKey)
 {
-    auto *page = placeholderPage(name, true);
-    const std::optional<bool> saved = co_await showEditorBottomSheet<bool>(context, page);
-    co_return saved.value_or(false);
+    co_await openPlaceholder(context, new PlaceholderSheet(name, titleKey), OverlayOptions::sheet(640));
 }
 
+// An area of the main view whose page does not exist yet: empty glass.
 QWidget *placeholderArea(const QString &name)
 {
-    auto *label = new QLabel(name);
-    label->setObjectName(QStringLiteral("placeholder-") + name);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    auto *area = new GlassPanel(10);
+    area->setObjectName(QStringLiteral("placeholder-") + name);
+    area->setRadii(CornerRadii::all(20));
+    return area;
 }
 
 } // namespace
@@ -96,81 +149,67 @@ QWidget *PlaceholderDestinations::createSelectionPanel(HttpKestrovaneApi &, cons
     return placeholderArea(QStringLiteral("selection-panel"));
 }
 
-QCoro::Task<bool> PlaceholderDestinations::openNewDive(QWidget *context, HttpKestrovaneApi &, Session,
-    QList<GlobeMarker>, std::optional<QString> siteId, std::optional<QString>)
+QCoro::Task<bool> PlaceholderDestinations::openNewDive(
+    QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, std::optional<QString>, std::optional<QString>)
 {
-    const QString name = siteId ? QStringLiteral("new-dive-at-") + *siteId : QStringLiteral("new-dive");
-    co_return co_await openPlaceholderEditor(context, name);
+    co_await openPlaceholderSheet(context, QStringLiteral("new-dive"), "newDive");
+    co_return false;
 }
 
 QCoro::Task<bool> PlaceholderDestinations::openSiteEditor(
     QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>)
 {
-    co_return co_await openPlaceholderEditor(context, QStringLiteral("site-editor"));
+    co_await openPlaceholderSheet(context, QStringLiteral("site-editor"), "newDiveSite");
+    co_return false;
 }
 
 QCoro::Task<bool> PlaceholderDestinations::openBuddyEditor(QWidget *context, HttpKestrovaneApi &, Session)
 {
-    co_return co_await openPlaceholderEditor(context, QStringLiteral("buddy-editor"));
+    co_await openPlaceholderSheet(context, QStringLiteral("buddy-editor"), "diveNewBuddy");
+    co_return false;
 }
 
 QCoro::Task<void> PlaceholderDestinations::openMoreSheet(QWidget *context, HttpKestrovaneApi &, Session)
 {
-    co_await openPlaceholder(context, placeholderPage(QStringLiteral("more"), true), OverlayOptions::sheet(640));
+    co_await openPlaceholderSheet(context, QStringLiteral("more"), "navMore");
 }
 
 QCoro::Task<void> PlaceholderDestinations::openAccountSheet(
-    QWidget *context, HttpKestrovaneApi &, Session, std::function<void(Session)>, std::function<void()>)
+    QWidget *context, HttpKestrovaneApi &, Session, std::function<void(Session)>, std::function<void()> onSignOut)
 {
-    co_await openPlaceholder(context, placeholderPage(QStringLiteral("account"), true), OverlayOptions::sheet(640));
+    auto *sheet = new PlaceholderSheet(QStringLiteral("account"), "account");
+    // Until the account page exists, its sheet keeps the way out.
+    sheet->addAction(QStringLiteral("sign-out"), "signOut", [sheet] { OverlayHost::close(sheet, true); });
+    const QVariant answer = co_await openPlaceholder(context, sheet, OverlayOptions::sheet(640));
+    if (answer.metaType() == QMetaType::fromType<bool>() && answer.toBool() && onSignOut)
+        onSignOut();
 }
 
 QCoro::Task<void> PlaceholderDestinations::openComputerImport(QWidget *context, HttpKestrovaneApi &, Session)
 {
-    co_await openPlaceholder(
-        context, placeholderPage(QStringLiteral("computer-import"), true), OverlayOptions::sheet(640));
+    co_await openPlaceholderSheet(context, QStringLiteral("computer-import"), "importDives");
 }
 
 void PlaceholderDestinations::openSearchPalette(QWidget *context, GlobeSelectionController &)
 {
     if (OverlayHost *host = OverlayHost::of(context))
-        host->show(placeholderPage(QStringLiteral("search-palette"), true), OverlayOptions::dialog());
+        host->show(new PlaceholderSheet(QStringLiteral("search-palette"), "search"), OverlayOptions::dialog());
 }
 
-QCoro::Task<std::optional<Session>> PlaceholderDestinations::openTermsPage(
-    QWidget *context, HttpKestrovaneApi &, Session session)
+QCoro::Task<std::optional<Session>> PlaceholderDestinations::openTermsPage(QWidget *, HttpKestrovaneApi &, Session)
 {
-    auto *page = placeholderPage(QStringLiteral("terms"), true, QVariant(false));
-    page->findChild<QPushButton *>(QStringLiteral("placeholder-skip"))
-        ->setObjectName(QStringLiteral("placeholder-sign-out"));
-    OverlayOptions options = overlayGlassOptions();
-    // The terms must be answered: accepting or signing out.
-    options.dismissible = false;
-    options.barrierDismissible = false;
-    const QVariant answer = co_await openPlaceholder(context, page, options);
-    if (answer.toBool() != true)
-        co_return std::nullopt;
-    session.termsOk = true;
-    co_return session;
+    // Never opened: hasPage says there is no terms page.
+    co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<bool>> PlaceholderDestinations::openSpotlight(QWidget *context, SpotlightDeck)
+QCoro::Task<std::optional<bool>> PlaceholderDestinations::openSpotlight(QWidget *, SpotlightDeck)
 {
-    const QVariant answer = co_await openPlaceholder(
-        context, placeholderPage(QStringLiteral("spotlight"), true, QVariant(false)), overlayGlassOptions());
-    if (answer.metaType() != QMetaType::fromType<bool>())
-        co_return std::nullopt;
-    co_return answer.toBool();
+    co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<IntentPrefs>> PlaceholderDestinations::openIntentWizard(QWidget *context, IntentPrefs current)
+QCoro::Task<std::optional<IntentPrefs>> PlaceholderDestinations::openIntentWizard(QWidget *, IntentPrefs)
 {
-    const QVariant answer = co_await openPlaceholder(
-        context, placeholderPage(QStringLiteral("intent-wizard"), true), overlayGlassOptions());
-    if (!answer.toBool())
-        co_return std::nullopt;
-    current.done = true;
-    co_return current;
+    co_return std::nullopt;
 }
 
 QWidget *PlaceholderDestinations::wrapInHosts(QWidget *page, HttpKestrovaneApi &, const Session &)

@@ -12,6 +12,9 @@
 #include <optional>
 
 class GlobeSelectionController;
+
+// The pages of the after-login steps, which a destination set may not have yet.
+enum class AfterLoginPage { Terms, Spotlight, IntentWizard };
 class HttpKestrovaneApi;
 class QWidget;
 
@@ -54,7 +57,9 @@ public:
     virtual QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
     virtual void openSearchPalette(QWidget *context, GlobeSelectionController &selection) = 0;
 
-    // The after-login steps.
+    // The after-login steps. A step whose page does not exist is skipped and
+    // stores nothing, so it runs once its page is there.
+    virtual bool hasPage(AfterLoginPage) const { return true; }
     // The updated session after acceptance, nothing when the user signed out instead.
     virtual QCoro::Task<std::optional<Session>> openTermsPage(QWidget *context, HttpKestrovaneApi &api, Session session)
         = 0;
@@ -70,13 +75,15 @@ public:
     virtual QWidget *createInboxBell() = 0;
 };
 
-// Plain placeholder pages for all of the above, until the features exist.
-// Each opens a small titled overlay, keyed "placeholder-" followed by its
-// name, with a button keyed "placeholder-done" that closes it with the
-// success answer and a close button that dismisses it.
+// Plain stand-ins for all of the above, until the features exist. An area is
+// an empty glass panel keyed "placeholder-" followed by its name; an opener
+// shows a sheet with its entry's title and a close button, keyed the same
+// way, and answers as a dismissal. The account sheet offers sign-out. None of
+// the after-login pages exists, so those steps wait for their features.
 class PlaceholderDestinations : public ShellDestinations
 {
 public:
+    bool hasPage(AfterLoginPage) const override { return false; }
     QWidget *createGlobePage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     QWidget *createLogbookPage(
@@ -103,6 +110,6 @@ public:
 
     int logbookScrolls() const { return m_logbookScrolls; }
 
-private:
+protected:
     int m_logbookScrolls = 0;
 };

@@ -52,6 +52,12 @@ void GlassPanel::setFill(std::optional<QColor> fill)
     update();
 }
 
+void GlassPanel::setDenser(std::optional<double> lessTransparent)
+{
+    m_denser = lessTransparent;
+    update();
+}
+
 void GlassPanel::setFillRole(QColor VelkoSurfaces::*role)
 {
     m_fill.reset();
@@ -90,7 +96,8 @@ void GlassPanel::paintEvent(QPaintEvent *)
         if (AtmosphereBackdrop *behind = backdrop())
             behind->paintBlurredBehind(painter, this, path, m_blurSigma);
     }
-    painter.fillPath(path, m_fill.value_or(surfaces.*m_fillRole));
+    const QColor roleFill = m_denser ? denserPanel(surfaces.*m_fillRole, *m_denser) : surfaces.*m_fillRole;
+    painter.fillPath(path, m_fill.value_or(roleFill));
     painter.strokePath(path, QPen(surfaces.panelBorder, 1));
 }
 

@@ -38,6 +38,9 @@ public:
     // Another colour role of the theme instead of the panel fill; unlike a
     // fixed colour it follows the theme, through its transition too.
     void setFillRole(QColor VelkoSurfaces::*role);
+    // Hides more of the backdrop: the fill role's colour through denserPanel
+    // with this amount (none: the colour as it is).
+    void setDenser(std::optional<double> lessTransparent);
     void setPadding(const QMargins &padding) { setContentsMargins(padding); }
 
     // The rounded outline the panel fills.
@@ -55,6 +58,7 @@ private:
     CornerRadii m_radii;
     std::optional<QColor> m_fill;
     QColor VelkoSurfaces::*m_fillRole;
+    std::optional<double> m_denser;
     QPointer<AtmosphereBackdrop> m_backdrop;
     bool m_backdropLooked = false;
 };

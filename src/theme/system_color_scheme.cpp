@@ -14,6 +14,8 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
+const QString kInterfaceGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString kAnimationsKey = QStringLiteral("enable-animations");
 
 // The portal wraps the value in one or two variants, depending on its age.
 QVariant unwrap(QVariant value)
@@ -38,13 +40,24 @@ SystemColorScheme::SystemColorScheme(QObject *parent)
         return;
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
-    read << kGroup << kKey;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+    read(kGroup, kKey);
+    read(kInterfaceGroup, kAnimationsKey);
+}
+
+void SystemColorScheme::read(const QString &group, const QString &key)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    message << group << key;
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message), this);
+    const bool animations = key == kAnimationsKey;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, animations](QDBusPendingCallWatcher *call) {
         const QDBusPendingReply<QDBusVariant> reply = *call;
-        if (!reply.isError())
-            take(reply.value().variant());
+        if (!reply.isError()) {
+            if (animations)
+                takeAnimations(reply.value().variant());
+            else
+                take(reply.value().variant());
+        }
         call->deleteLater();
     });
 }
@@ -53,6 +66,23 @@ void SystemColorScheme::onSettingChanged(const QString &group, const QString &ke
 {
     if (group == kGroup && key == kKey)
         take(value.variant());
+    else if (group == kInterfaceGroup && key == kAnimationsKey)
+        takeAnimations(value.variant());
+}
+
+bool SystemColorScheme::animationsFromPortal(const QVariant &value)
+{
+    const QVariant inner = unwrap(value);
+    return !(inner.metaType() == QMetaType::fromType<bool>() && !inner.toBool());
+}
+
+void SystemColorScheme::takeAnimations(const QVariant &value)
+{
+    const bool enabled = animationsFromPortal(value);
+    if (enabled == m_animations)
+        return;
+    m_animations = enabled;
+    emit animationsEnabledChanged(enabled);
 }
 
 void SystemColorScheme::take(const QVariant &value)

@@ -105,7 +105,9 @@ QWidget *editorSheetChrome(QWidget *child, const QString &key, const QString &pa
     auto *panel = new GlassPanel(12, outer);
     panel->setObjectName(panelKey);
     panel->setRadii({28, 28, 0, 0});
-    panel->setFill(VelkoSurfaces::of(outer).bezelFill);
+    // Named by its role, not taken as a colour now: the chrome is built before
+    // it is under the window's theme, and it follows a theme switch.
+    panel->setFillRole(&VelkoSurfaces::bezelFill);
     auto *inner = new QVBoxLayout(panel);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(child);
@@ -155,6 +157,14 @@ void OverlayGlassFrame::resizeEvent(QResizeEvent *event)
     const int panelW = panelWidth(w);
     m_panel->setGeometry((w - panelW) / 2, 8, panelW, std::max(0, height() - 8 - 12));
     QWidget::resizeEvent(event);
+}
+
+void OverlayGlassFrame::showEvent(QShowEvent *event)
+{
+    // Built before it was put under the window's theme.
+    if (!m_color)
+        m_panel->setFill(overlayGlassFill(this));
+    QWidget::showEvent(event);
 }
 
 void OverlayGlassFrame::changeEvent(QEvent *event)

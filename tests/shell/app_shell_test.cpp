@@ -12,6 +12,7 @@
 #include "shell/shell_destinations.h"
 #include "support/local_server.h"
 #include "support/temp_settings.h"
+#include "support/test_destinations.h"
 #include "support/ui_test.h"
 #include "widgets/brand_lockup.h"
 
@@ -41,7 +42,7 @@ SiteSelection blueHole()
 }
 
 // The placeholders, remembering what the editors were opened with.
-class RecordingDestinations : public PlaceholderDestinations
+class RecordingDestinations : public TestDestinations
 {
 public:
     QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites,
@@ -50,7 +51,7 @@ public:
         newDiveSites = sites;
         newDiveSite = siteId;
         newDiveLabel = siteLabel;
-        co_return co_await PlaceholderDestinations::openNewDive(
+        co_return co_await TestDestinations::openNewDive(
             context, api, std::move(session), std::move(sites), siteId, siteLabel);
     }
 
@@ -104,6 +105,8 @@ protected:
         window->resize(size);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
+        if (!destinations)
+            destinations = std::make_shared<TestDestinations>();
         shell = new AppShell(
             {.api = *api, .offline = *offline, .destinations = std::move(destinations)}, std::move(session));
         layout->addWidget(shell);

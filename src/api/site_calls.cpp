@@ -1,0 +1,39 @@
+// The diver's own sites.
+
+#include "api/api_exception.h"
+#include "api/failures.h"
+#include "api/http_api.h"
+#include "api/user_site.h"
+#include "l10n/ui_copy.h"
+#include "offline/offline_engine.h"
+
+namespace bj = boost::json;
+
+QCoro::Task<QList<UserSite>> HttpKestrovaneApi::listMySites(QString accessToken)
+{
+    std::exception_ptr failure;
+    try {
+        const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/sites/mine")), accessToken);
+        if (response.status != 200)
+            throw ApiException(UiCopy::t("errSitesLoad"), response.status);
+        const bj::object body = json::parseObject(response.body);
+        QList<UserSite> sites;
+        std::vector<bj::object> stored;
+        for (const bj::object *item : json::objectList(body, "items")) {
+            sites.append(UserSite::fromJson(*item));
+            stored.push_back(sites.back().toJson());
+        }
+        // The offline copy is what the site pickers fall back on without a server.
+        co_await m_offline.rememberSites(std::move(stored));
+        co_return sites;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isConnectivityFailure(failure))
+        co_return {};
+    m_offline.markWaiting();
+    QList<UserSite> stored;
+    for (const bj::object &site : m_offline.store().sites())
+        stored.append(UserSite::fromJson(site));
+    co_return stored;
+}

@@ -1,0 +1,152 @@
+// Refused dive writes over real HTTP: they stay in the outbox with their text
+// and bytes until the diver discards them, and a discard lets the dive's later
+// work go out.
+
+#include "l10n/app_localizations.h"
+#include "offline/file_store.h"
+#include "support/local_server.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace bj = boost::json;
+
+namespace {
+
+DiveDraft draftAt(const QString &iso)
+{
+    DiveDraft draft;
+    draft.startedAt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    draft.durationS = 2400;
+    draft.maxDepthM = 18.5;
+    return draft;
+}
+
+localapi::ScriptedAnswer answer(std::string method, std::string path, int status, int times = 1)
+{
+    localapi::ScriptedAnswer a;
+    a.method = std::move(method);
+    a.path = std::move(path);
+    a.status = status;
+    a.times = times;
+    return a;
+}
+
+} // namespace
+
+class FailedOperationsTest : public SignedInServerTest
+{
+protected:
+    void SetUp() override
+    {
+        SignedInServerTest::SetUp();
+        offline->setOfflineBase(m_dir.filePath(QStringLiteral("offline")));
+        run(offline->attachFileStore(QStringLiteral("acct")));
+    }
+
+    QString directory() const
+    {
+        return accountDirectory(m_dir.filePath(QStringLiteral("offline")), QStringLiteral("acct"));
+    }
+
+    QByteArray stateFile() const
+    {
+        QFile file(directory() + QStringLiteral("/state.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString banner() const { return offline->bannerText(AppLocalizations::forLanguage(u"en")); }
+};
+
+TEST_F(FailedOperationsTest, ARefusedPatchIsListedAndItsDiscardLetsTheDivesPhotoGo)
+{
+    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2024-06-01T09:00:00.000Z"))));
+    ASSERT_EQ(offline->pendingCount(), 0);
+    const std::string path = "/dives/" + dive.id.toStdString();
+    server->script(answer("PATCH", path, 422, -1));
+    run(api->patchDive(token, dive.id, draftAt(QStringLiteral("2024-06-01T09:05:00.000Z"))));
+    // The photo waits behind the refused change of its dive.
+    run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive.id, QStringLiteral("a.jpg")));
+    EXPECT_TRUE(server->requests("POST", "/media/upload").empty());
+
+    const auto failed = offline->failedOperations();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.front()->kind, OutboxKind::PatchDive);
+    EXPECT_EQ(failed.front()->error, QStringLiteral("Dive could not be updated"));
+    EXPECT_EQ(banner(), QStringLiteral("Send failed — Dive could not be updated"));
+    const QString patchId = failed.front()->id;
+    ASSERT_TRUE(stateFile().contains(patchId.toUtf8()));
+
+    // Every later flush sends it again: it is never dropped on its own.
+    const size_t tries = server->requests("PATCH", path).size();
+    run(api->flushOffline());
+    EXPECT_EQ(server->requests("PATCH", path).size(), tries + 1);
+    EXPECT_EQ(offline->failedOperations().size(), 1);
+
+    run(offline->discard(patchId));
+    EXPECT_FALSE(stateFile().contains(patchId.toUtf8())) << "the discard reached the file";
+    EXPECT_TRUE(banner().isEmpty() || !banner().startsWith(QStringLiteral("Send failed")));
+    run(api->flushOffline());
+    EXPECT_EQ(server->requests("POST", "/media/upload").size(), 1u);
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_TRUE(banner().isEmpty());
+}
+
+TEST_F(FailedOperationsTest, APhotoRefusedWithoutAnOverlappingDiveStaysWithItsBytes)
+{
+    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2024-06-02T09:00:00.000Z"))));
+    for (const int status : {400, 404}) {
+        server->clearLog();
+        server->script(answer("POST", "/media/upload", status));
+        run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive.id, QStringLiteral("a.jpg")));
+        const auto failed = offline->failedOperations();
+        ASSERT_EQ(failed.size(), 1) << status << ": the photo was dropped";
+        EXPECT_EQ(failed.front()->kind, OutboxKind::UploadMedia);
+        EXPECT_EQ(failed.front()->error, QStringLiteral("Photo could not be uploaded"));
+        EXPECT_EQ(offline->store().readBytes(*failed.front()), QByteArray("jpeg")) << status;
+        EXPECT_EQ(offline->link(), OfflineLink::Failed);
+        run(offline->discard(failed.front()->id));
+        EXPECT_EQ(offline->pendingCount(), 0);
+        EXPECT_TRUE(QDir(directory() + QStringLiteral("/blobs")).isEmpty()) << "its bytes went with it";
+    }
+}
+
+TEST_F(FailedOperationsTest, DiscardingANewDivesCreateDropsTheDive)
+{
+    server->script(answer("POST", "/dives", 422, -1));
+    const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2024-06-03T09:00:00.000Z"))));
+    run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), local.id, QStringLiteral("a.jpg")));
+    ASSERT_EQ(offline->pendingCount(), 2);
+    ASSERT_EQ(offline->failedOperations().size(), 1);
+    run(offline->discard(offline->failedOperations().front()->id));
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_TRUE(offline->store().dives().isEmpty());
+    EXPECT_TRUE(QDir(directory() + QStringLiteral("/blobs")).isEmpty());
+    EXPECT_FALSE(stateFile().contains(local.id.toUtf8()));
+    EXPECT_EQ(offline->link(), OfflineLink::Online);
+}
+
+TEST_F(FailedOperationsTest, AnUnknownOperationIsListedHoldsItsDiveAndCanBeDiscarded)
+{
+    run(offline->clearAccount());
+    QDir().mkpath(directory());
+    QFile file(directory() + QStringLiteral("/state.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"dives": [], "sites": [], "outbox": [
+        {"id": "o1", "kind": "mergeDives", "dive_id": "d1", "payload": {}},
+        {"id": "o2", "kind": "patchDive", "dive_id": "d1", "payload": {}}]})");
+    file.close();
+    run(offline->attachFileStore(QStringLiteral("acct")));
+
+    const auto failed = offline->failedOperations();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.front()->kind, OutboxKind::Unknown);
+    run(api->flushOffline());
+    EXPECT_TRUE(server->requests("PATCH", "/dives/d1").empty()) << "the dive's later work waits behind it";
+    run(offline->discard(QStringLiteral("o1")));
+    EXPECT_FALSE(stateFile().contains("mergeDives"));
+    run(api->flushOffline());
+    EXPECT_EQ(server->requests("PATCH", "/dives/d1").size(), 1u);
+}

@@ -1,0 +1,108 @@
+// The diver's own sites against the local API server, and their record.
+
+#include "api/user_site.h"
+#include "support/local_server.h"
+
+#include <gtest/gtest.h>
+
+namespace bj = boost::json;
+
+namespace {
+
+localapi::ScriptedAnswer answer(int status, std::string body = {})
+{
+    localapi::ScriptedAnswer a;
+    a.method = "GET";
+    a.path = "/sites/mine";
+    a.status = status;
+    a.body = std::move(body);
+    return a;
+}
+
+QStringList namesOf(const QList<UserSite> &sites)
+{
+    QStringList names;
+    for (const UserSite &site : sites)
+        names.append(site.name);
+    return names;
+}
+
+} // namespace
+
+class SiteCallsTest : public SignedInServerTest
+{
+};
+
+TEST_F(SiteCallsTest, TheDemoSitesFillTheStoreInTheirJsonForm)
+{
+    const QList<UserSite> sites = run(api->listMySites(token));
+    EXPECT_EQ(namesOf(sites),
+        QStringList({"Barracuda Point", "Blue Corner", "Blue Hole Dahab", "Ras Mohammed – Shark Reef", "Silfra",
+            "SS Thistlegorm", "Vinkeveense Plassen", "Zeelandbrug"}));
+    const std::vector<bj::object> stored = offline->store().sites();
+    ASSERT_EQ(stored.size(), size_t(sites.size()));
+    for (qsizetype i = 0; i < sites.size(); ++i)
+        EXPECT_EQ(stored[size_t(i)], sites[i].toJson()) << i;
+    // Only members with a value, in the record's order.
+    QStringList keys;
+    for (const auto &member : stored.front())
+        keys.append(QString::fromUtf8(member.key().data(), qsizetype(member.key().size())));
+    EXPECT_EQ(keys,
+        QStringList({"id", "name", "country_code", "region", "water_type", "latitude", "longitude", "dive_count",
+            "created_at"}));
+    EXPECT_EQ(offline->link(), OfflineLink::Online);
+}
+
+TEST_F(SiteCallsTest, AnUnreachableServerAnswersTheStoredSitesAndTheLinkWaits)
+{
+    const QList<UserSite> fetched = run(api->listMySites(token));
+    ASSERT_EQ(fetched.size(), 8);
+    for (const int status : {503, 408, 429}) {
+        server->script(answer(status));
+        offline->markOnline();
+        const QList<UserSite> stored = run(api->listMySites(token));
+        EXPECT_EQ(stored, fetched) << status;
+        EXPECT_EQ(offline->link(), OfflineLink::Waiting) << status;
+    }
+}
+
+TEST_F(SiteCallsTest, ARefusalAnswersNothingAndKeepsTheStore)
+{
+    const QList<UserSite> fetched = run(api->listMySites(token));
+    for (const int status : {403, 404}) {
+        server->script(answer(status));
+        EXPECT_TRUE(run(api->listMySites(token)).isEmpty()) << status;
+        EXPECT_EQ(offline->store().sites().size(), size_t(fetched.size())) << status;
+        EXPECT_EQ(offline->link(), OfflineLink::Online) << status;
+    }
+}
+
+TEST_F(SiteCallsTest, ItemsThatAreNoObjectsAreSkipped)
+{
+    server->script(answer(200, R"({"items": [{"id": 7, "name": "Zeelandbrug"}, 3, {"id": "b", "name": "Silfra"}]})"));
+    const QList<UserSite> sites = run(api->listMySites(token));
+    EXPECT_EQ(namesOf(sites), QStringList({"Zeelandbrug", "Silfra"}));
+    EXPECT_EQ(sites.front().id, QStringLiteral("7"));
+    EXPECT_EQ(offline->store().sites().size(), 2u);
+}
+
+TEST(UserSiteRecord, ReadsBackWhatItWritesAndNeverWritesANull)
+{
+    const bj::object full = bj::parse(R"({"id": "s1", "name": "Blue Hole", "country_code": "EG", "region": "Sinai",
+        "water_type": "salt", "altitude_class": "sea", "latitude": 28.572, "longitude": 34.537, "dive_count": 4,
+        "last_dived_at": "2024-05-01T08:30:00+02:00", "created_at": "2023-01-01T00:00:00Z",
+        "catalog_suggest_status": "pending", "photo_url": "https://example.test/p.jpg"})")
+                                .as_object();
+    const UserSite site = UserSite::fromJson(full);
+    EXPECT_EQ(UserSite::fromJson(site.toJson()), site);
+    EXPECT_EQ(site.toJson().at("last_dived_at").as_string(), "2024-05-01T06:30:00.000Z");
+    EXPECT_TRUE(site.catalogSuggestLocked());
+    EXPECT_TRUE(site.isReadyForCatalog());
+
+    const UserSite bare = UserSite::fromJson(bj::parse(R"({"id": "s2", "name": "Pier", "region": null})").as_object());
+    EXPECT_EQ(bj::serialize(bare.toJson()), R"({"id":"s2","name":"Pier","dive_count":0})");
+    EXPECT_FALSE(bare.catalogSuggestLocked());
+    EXPECT_FALSE(bare.isReadyForCatalog());
+    EXPECT_THROW(UserSite::fromJson(bj::parse(R"({"id": "s3"})").as_object()), json::JsonTypeError);
+    EXPECT_THROW(UserSite::fromJson(bj::parse(R"({"id": "s3", "name": 4})").as_object()), json::JsonTypeError);
+}

@@ -1,0 +1,373 @@
+// A new user's first minutes as the running app shows them: the sign-in card
+// on its backdrop, the shell with its placeholders, the way out, the units of
+// the account and the theme of sheets.
+
+#include "api/logbook_settings.h"
+#include "auth/session_store.h"
+#include "data/format.h"
+#include "data/logbook_prefs.h"
+#include "data/onboarding_stores.h"
+#include "l10n/app_localizations.h"
+#include "l10n/ui_copy.h"
+#include "shell/app_window.h"
+#include "shell/overlay_host.h"
+#include "shell/root_window_test.h"
+#include "shell/shell_destinations.h"
+#include "shell/shell_factory.h"
+#include "support/render.h"
+#include "theme/atmosphere_backdrop.h"
+#include "theme/glass_panel.h"
+#include "theme/system_color_scheme.h"
+#include "widgets/editor_sheet.h"
+#include "widgets/logbook_prefs_scope.h"
+
+#include <QAbstractButton>
+#include <QDBusVariant>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+bool samePixel(QRgb a, QRgb b, int tolerance = 6)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
+        && qAbs(qBlue(a) - qBlue(b)) <= tolerance && qAbs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+QImage renderAlone(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, {}, {}, QWidget::RenderFlags());
+    return image;
+}
+
+// The colour a person sees in the middle of a panel.
+int greyAtCentre(QWidget *panel)
+{
+    const QImage image = renderAlone(panel);
+    return qGray(image.pixel(image.width() / 2, image.height() / 2));
+}
+
+} // namespace
+
+class FirstScreensTest : public RootWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        RootWindowTest::SetUp();
+        UiCopy::bind(QStringLiteral("en"));
+        AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<PlaceholderDestinations>(); }));
+    }
+
+    void TearDown() override
+    {
+        RootWindowTest::TearDown();
+        AppWindow::setShellFactory({});
+    }
+
+    void open(QSize size = {1200, 800})
+    {
+        window.reset();
+        window = std::make_unique<AppWindow>(*api, *offline, settings, std::make_unique<MemorySessionStore>(), &hub);
+        window->theme().setTransitionDuration(0);
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    }
+
+    void openSignedIn(QSize size = {1200, 800})
+    {
+        open(size);
+        window->onSignedIn(signIn());
+        ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+        QTest::qWait(50);
+    }
+
+    template <typename T = QWidget> T *find(const char *key) const
+    {
+        for (T *widget : window->findChildren<T *>(QLatin1String(key)))
+            if (widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+
+    void typeInto(const char *key, const QString &text)
+    {
+        auto *edit = find<QLineEdit>(key);
+        ASSERT_TRUE(edit && edit->isEnabled()) << key;
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    void click(const char *key)
+    {
+        QWidget *target = find(key);
+        ASSERT_TRUE(target && target->isEnabled()) << key;
+        clickOn(window.get(), centreOf(window.get(), target));
+    }
+};
+
+TEST_F(FirstScreensTest, TheBackdropShowsAroundTheCardAndBehindTheRail)
+{
+    open();
+    QWidget *page = find("login-page");
+    QWidget *card = find("login-bevel");
+    ASSERT_TRUE(page && card);
+    auto *backdrop = page->findChild<AtmosphereBackdrop *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(backdrop);
+    const QImage screen = renderOf(page);
+    const QImage behind = renderOf(backdrop);
+    const QPoint cardTopLeft = card->mapTo(page, QPoint(0, 0));
+    for (const QPoint beside : {QPoint(cardTopLeft.x() - 40, cardTopLeft.y() + 120),
+             QPoint(cardTopLeft.x() + card->width() + 40, cardTopLeft.y() + 200)})
+        EXPECT_TRUE(samePixel(screen.pixel(beside), behind.pixel(beside)))
+            << "beside the card at " << beside.x() << "," << beside.y();
+
+    window->onSignedIn(signIn());
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    QTest::qWait(50);
+    QWidget *rail = find("shell-rail");
+    QWidget *lastTile = find("nav-more");
+    ASSERT_TRUE(rail && lastTile);
+    // Between the last tile and the identity block lies only the rail's glass.
+    const QPoint gap = lastTile->mapTo(rail, QPoint(lastTile->width() / 2, lastTile->height() + 24));
+    EXPECT_TRUE(samePixel(renderOf(rail).pixel(gap), renderAlone(rail).pixel(gap)));
+}
+
+TEST_F(FirstScreensTest, FieldsKeepTheirLabelsAndShowTheirHelpersUnderThem)
+{
+    open();
+    auto *label = window->findChild<QLabel *>(QStringLiteral("email-field-label"));
+    ASSERT_TRUE(label);
+    typeInto("email-field", QStringLiteral("someone@example.test"));
+    find("password-field")->setFocus();
+    QTest::qWait(0);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("E-mail"));
+    EXPECT_GT(label->palette().color(QPalette::WindowText).alpha(), 0) << "the label stays above the filled field";
+    EXPECT_TRUE(find<QLineEdit>("email-field")->placeholderText().isEmpty());
+
+    typeInto("email-field", QString::fromLatin1(demoEmail));
+    click("login-forgot");
+    ASSERT_TRUE(waitUntil([&] { return find("login-reset-code"); }));
+    for (const auto &[key, text] : {std::pair{"login-reset-code-helper", "6 digits from your email"},
+             std::pair{"login-reset-password-helper", "At least 10 characters"}}) {
+        auto *helper = find<QLabel>(key);
+        ASSERT_TRUE(helper) << key;
+        EXPECT_EQ(helper->text(), QString::fromUtf8(text));
+        EXPECT_GT(helper->palette().color(QPalette::WindowText).alpha(), 0) << key;
+    }
+    EXPECT_TRUE(find("login-reset-code")->toolTip().isEmpty()) << "a helper line, not a tooltip";
+}
+
+TEST_F(FirstScreensTest, ARefusedSignInIsReadAloud)
+{
+    open();
+    typeInto("email-field", QString::fromLatin1(demoEmail));
+    typeInto("password-field", QStringLiteral("not the password"));
+    click("login-button");
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>("login-error"); }));
+    EXPECT_EQ(find<QLabel>("login-error")->accessibleName(), QStringLiteral("Email or password is incorrect."));
+}
+
+TEST_F(FirstScreensTest, EnterTwiceDuringASignInSignsInOnce)
+{
+    open();
+    localapi::ScriptedAnswer slow;
+    slow.method = "POST";
+    slow.path = "/auth/login";
+    slow.delay = std::chrono::milliseconds(600);
+    slow.times = -1;
+    server->script(slow);
+    typeInto("email-field", QString::fromLatin1(demoEmail));
+    typeInto("password-field", QString::fromLatin1(demoPassword));
+    QSignalSpy homes(window.get(), &AppWindow::homeChanged);
+    pressKey(window.get(), Qt::Key_Return);
+    pressKey(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    QTest::qWait(1200);
+    EXPECT_EQ(server->requests("POST", "/auth/login").size(), 1u);
+    EXPECT_EQ(homes.count(), 1);
+    ASSERT_TRUE(window->session().accessToken);
+    EXPECT_EQ(window->session().accessToken, api->accessToken()) << "the client holds the root's token";
+}
+
+TEST_F(FirstScreensTest, TheIdentityBlockLeadsToSignOut)
+{
+    openSignedIn();
+    server->clearLog();
+    click("view-profile");
+    ASSERT_TRUE(waitUntil([&] { return find("placeholder-account"); }));
+    click("sign-out");
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    EXPECT_TRUE(waitUntil([&] { return server->requests("POST", "/auth/logout").size() == 1; }));
+}
+
+TEST_F(FirstScreensTest, TheHeadingBesideTheSearchBarWrapsWhole)
+{
+    openSignedIn({1200, 800});
+    auto *title = find<QLabel>("bezel-title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Dive sites"));
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+    EXPECT_LE(title->geometry().right(), find("globe-search-bar")->geometry().left());
+}
+
+TEST_F(FirstScreensTest, WithAnimationsOffTheLogbookShowsAtOnce)
+{
+    open();
+    window->setAnimationsEnabled(false);
+    window->onSignedIn(signIn());
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    QTest::qWait(50);
+    click("nav-log");
+    QTest::qWait(20);
+    EXPECT_TRUE(find("placeholder-logbook")) << "mounted without the 200 ms wait";
+
+    // The desktop's setting as the settings portal gives it.
+    const struct
+    {
+        QVariant value;
+        bool enabled;
+    } cases[] = {{QVariant(false), false}, {QVariant(true), true}, {QVariant(), true},
+        {QVariant::fromValue(QDBusVariant(QVariant(false))), false}, {QVariant(QStringLiteral("no")), true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SystemColorScheme::animationsFromPortal(c.value), c.enabled) << c.value.typeName();
+}
+
+TEST_F(FirstScreensTest, AFirstSignInWithTheShippedPlaceholdersOpensNothingAndStoresNothing)
+{
+    open();
+    const Session session = signIn();
+    server->clearLog();
+    window->onSignedIn(session);
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    QTest::qWait(600);
+    EXPECT_EQ(window->overlays().count(), 0);
+    EXPECT_FALSE(SpotlightStore(session.userId).load());
+    EXPECT_FALSE(IntentStore(session.userId).load().done);
+    EXPECT_TRUE(server->requests("PATCH", "/me/profile").empty());
+}
+
+TEST_F(FirstScreensTest, EveryFixedTextOfTheShellAndItsPlaceholdersIsFromTheTextTable)
+{
+    openSignedIn();
+    std::set<QString> allowed;
+    for (std::string_view key : UiCopy::keys())
+        allowed.insert(UiCopy::translate("en", key));
+    const AppLocalizations &en = AppLocalizations::forLanguage(u"en");
+    for (const QString &text :
+        {en.navGlobe(), en.navLogbook(), en.navDive(), en.navSite(), en.navBuddy(), en.navMore()})
+        allowed.insert(text);
+
+    const auto checkVisibleTexts = [&](const char *where) {
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (!widget->isVisible())
+                continue;
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                text = label->text();
+            else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                text = button->text();
+            if (!text.trimmed().isEmpty() && widget->font().family() != QLatin1String("Material Icons"))
+                EXPECT_TRUE(allowed.count(text))
+                    << where << ": " << widget->objectName().toStdString() << " \"" << text.toStdString() << '"';
+        }
+    };
+    checkVisibleTexts("shell");
+    for (const char *opener : {"nav-new-dive", "nav-new-site", "nav-new-buddy", "nav-more", "view-profile"}) {
+        click(opener);
+        ASSERT_TRUE(waitUntil([&] { return window->overlays().count() == 1; })) << opener;
+        QTest::qWait(50);
+        checkVisibleTexts(opener);
+        pressKey(window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return window->overlays().count() == 0; })) << opener;
+    }
+}
+
+TEST_F(FirstScreensTest, AnImperialAccountReadsFeetAndFahrenheitInTheShellAndItsSheets)
+{
+    Session session = signIn();
+    LogbookSettingsPatch imperial;
+    imperial.units = QStringLiteral("imperial");
+    imperial.tempScale = QStringLiteral("f");
+    run(api->patchLogbookSettings(*session.accessToken, imperial));
+
+    open();
+    EXPECT_FALSE(LogbookPrefsScope::maybeOf(find("login-page"))) << "signed out: none";
+    EXPECT_FALSE(LogbookPrefsScope::settingsOf(find("login-page")).imperial());
+    window->onSignedIn(session);
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    QWidget *shell = window->homeWidget();
+    ASSERT_TRUE(LogbookPrefsScope::maybeOf(shell)) << "the preferences exist before the shell";
+    ASSERT_TRUE(waitUntil([&] { return LogbookPrefsScope::settingsOf(shell).imperial(); }));
+
+    auto *content = new QWidget;
+    window->overlays().show(content, OverlayOptions::sheet(640));
+    const LogbookSettings inSheet = LogbookPrefsScope::settingsOf(content);
+    EXPECT_EQ(formatDepth(10.0, inSheet.imperial(), 0), formatDepth(10.0, true, 0));
+    EXPECT_TRUE(inSheet.fahrenheit());
+    EXPECT_TRUE(formatDepth(10.0, inSheet.imperial(), 0).contains(QStringLiteral("ft")));
+
+    LogbookPrefs *prefs = LogbookPrefsScope::maybeOf(content);
+    ASSERT_TRUE(prefs);
+    QSignalSpy heard(prefs, &LogbookPrefs::changed);
+    LogbookSettingsPatch metric;
+    metric.units = QStringLiteral("metric");
+    metric.tempScale = QStringLiteral("c");
+    run(prefs->save(metric));
+    EXPECT_GE(heard.count(), 1);
+    EXPECT_FALSE(LogbookPrefsScope::settingsOf(content).imperial());
+    EXPECT_FALSE(LogbookPrefsScope::settingsOf(shell).fahrenheit());
+
+    run(window->signOut());
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    EXPECT_FALSE(LogbookPrefsScope::maybeOf(window->homeWidget()));
+}
+
+TEST_F(FirstScreensTest, SheetsAndOverlayPagesOpenDarkAndFollowASwitch)
+{
+    openSignedIn();
+    window->theme().setMode(ThemeMode::Dark);
+    QTest::qWait(50);
+
+    window->overlays().show(editorSheetChrome(new QWidget, QStringLiteral("chrome"), QStringLiteral("chrome-panel")),
+        OverlayOptions::sheet(640));
+    window->overlays().show(
+        new OverlayGlassFrame(new QWidget, QStringLiteral("glass-page-panel")), overlayGlassOptions());
+    QTest::qWait(50);
+    QWidget *sheetPanel = find("chrome-panel");
+    QWidget *pagePanel = find("glass-page-panel");
+    ASSERT_TRUE(sheetPanel && pagePanel);
+    EXPECT_LT(greyAtCentre(sheetPanel), 110) << "the editor sheet opens dark";
+    EXPECT_LT(greyAtCentre(pagePanel), 110) << "the overlay page opens dark";
+
+    window->theme().setMode(ThemeMode::Light);
+    QTest::qWait(50);
+    EXPECT_GT(greyAtCentre(sheetPanel), 150) << "the editor sheet follows the switch";
+    EXPECT_GT(greyAtCentre(pagePanel), 150) << "the overlay page follows the switch";
+}
+
+TEST_F(FirstScreensTest, TheSystemLanguageFollowsALocaleChange)
+{
+    setSystemLocaleNameSource([] { return QStringLiteral("en_US.UTF-8"); });
+    open();
+    ASSERT_EQ(UiCopy::boundLanguage(), QStringLiteral("en"));
+    EXPECT_EQ(formatDecimal(1.5, 1), QStringLiteral("1.5"));
+
+    setSystemLocaleNameSource([] { return QStringLiteral("de_DE.UTF-8"); });
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    EXPECT_EQ(UiCopy::boundLanguage(), QStringLiteral("de"));
+    EXPECT_EQ(find<QAbstractButton>("login-button")->text(), AppLocalizations::forLanguage(u"de").login());
+    EXPECT_EQ(formatDecimal(1.5, 1), QStringLiteral("1,5"));
+}
