@@ -230,11 +230,11 @@ public:
     // The new media id when it was sent at once, else none (queued).
     QCoro::Task<std::optional<QString>> uploadDiveMedia(QString accessToken, QByteArray bytes, QString contentType,
         QString diveId, QString filename, std::optional<QString> title = std::nullopt);
+    // Sends the outbox with the client's own token; nothing without one, and
+    // nothing when a flush runs already. The diver's "Try again" on refused work.
+    QCoro::Task<void> flushOffline();
 
 protected:
-    // Sends the outbox with the client's own token; nothing without one, and
-    // nothing when a flush runs already.
-    QCoro::Task<void> flushOffline();
     QCoro::Task<void> sendOutboxOp(std::shared_ptr<const OutboxOp> op);
     // The existing dive that a refused new dive overlaps, asked of the server's preview.
     QCoro::Task<std::optional<QString>> overlapDiveId(QString accessToken, std::shared_ptr<const OutboxOp> op);

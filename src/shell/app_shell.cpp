@@ -584,7 +584,7 @@ void AppShell::retranslate()
         help->setAccessibleName(UiCopy::t("help"));
     }
     // The More button's tooltip is the same word in every language.
-    m_topMore->setToolTip(UiCopy::translate("nl", "navMore"));
+    m_topMore->setToolTip(AppLocalizations::forLanguage(u"nl").navMore());
     m_topMore->setAccessibleName(texts.navMore());
     m_railFooter->setText(UiCopy::t("appFooter"));
     m_railFooter->setAccessibleName(m_railFooter->text());

@@ -1,5 +1,6 @@
 #include "shell/shell_destinations.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
 #include "theme/glass_panel.h"
@@ -24,7 +25,11 @@ class PlaceholderSheet : public QWidget
 {
 public:
     PlaceholderSheet(const QString &name, const char *titleKey)
-        : m_titleKey(titleKey)
+        : PlaceholderSheet(name, [titleKey] { return UiCopy::t(titleKey); })
+    { }
+
+    PlaceholderSheet(const QString &name, std::function<QString()> title)
+        : m_titleText(std::move(title))
         , m_title(new QLabel(this))
     {
         setObjectName(QStringLiteral("placeholder-") + name);
@@ -89,7 +94,7 @@ protected:
 private:
     void retranslate()
     {
-        m_title->setText(UiCopy::t(m_titleKey));
+        m_title->setText(m_titleText());
         m_title->setAccessibleName(m_title->text());
         for (const auto &[button, key] : m_actions) {
             button->setText(UiCopy::t(key));
@@ -97,7 +102,7 @@ private:
         }
     }
 
-    const char *m_titleKey;
+    std::function<QString()> m_titleText;
     QLabel *m_title;
     QVBoxLayout *m_body = nullptr;
     QList<std::pair<QPushButton *, const char *>> m_actions;
@@ -113,9 +118,14 @@ QCoro::Task<QVariant> openPlaceholder(QWidget *context, QWidget *page, OverlayOp
     co_return co_await host->open(page, options);
 }
 
+QCoro::Task<void> openPlaceholderSheet(QWidget *context, PlaceholderSheet *sheet)
+{
+    co_await openPlaceholder(context, sheet, OverlayOptions::sheet(640));
+}
+
 QCoro::Task<void> openPlaceholderSheet(QWidget *context, const QString &name, const char *titleKey)
 {
-    co_await openPlaceholder(context, new PlaceholderSheet(name, titleKey), OverlayOptions::sheet(640));
+    co_await openPlaceholderSheet(context, new PlaceholderSheet(name, titleKey));
 }
 
 // An area of the main view whose page does not exist yet: empty glass.
@@ -171,7 +181,9 @@ QCoro::Task<bool> PlaceholderDestinations::openBuddyEditor(QWidget *context, Htt
 
 QCoro::Task<void> PlaceholderDestinations::openMoreSheet(QWidget *context, HttpKestrovaneApi &, Session)
 {
-    co_await openPlaceholderSheet(context, QStringLiteral("more"), "navMore");
+    const std::function<QString()> title
+        = [] { return AppLocalizations::forLanguage(UiCopy::boundLanguage()).navMore(); };
+    co_await openPlaceholderSheet(context, new PlaceholderSheet(QStringLiteral("more"), title));
 }
 
 QCoro::Task<void> PlaceholderDestinations::openAccountSheet(

@@ -118,8 +118,9 @@ TEST_F(MainAreaTest, SidePanelOpensBesideTheGlobeAndTheSearchBarRecentres)
         EXPECT_EQ(placeOf(bar), c.barAlone);
         for (const char *name : {"bezel-title", "bezel-tagline"}) {
             auto *label = area->findChild<QLabel *>(QString::fromUtf8(name));
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
-                << name << ": a squeezed heading ends in an ellipsis";
+            EXPECT_EQ(label->text(), label->accessibleName()) << name << ": a squeezed heading stays whole";
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << ": and wraps";
+            EXPECT_LE(label->geometry().right(), bar->geometry().left()) << name;
         }
 
         selectSite();
