@@ -14,6 +14,7 @@
 #include "shell/root_window_test.h"
 #include "shell/shell_destinations.h"
 #include "shell/shell_factory.h"
+#include "support/qt_print.h"
 #include "support/render.h"
 #include "theme/atmosphere_backdrop.h"
 #include "theme/glass_panel.h"
@@ -278,9 +279,10 @@ TEST_F(FirstScreensTest, EveryFixedTextOfTheShellAndItsPlaceholdersIsFromTheText
                 text = label->text();
             else if (auto *button = qobject_cast<QAbstractButton *>(widget))
                 text = button->text();
-            if (!text.trimmed().isEmpty() && widget->font().family() != QLatin1String("Material Icons"))
-                EXPECT_TRUE(allowed.count(text))
-                    << where << ": " << widget->objectName().toStdString() << " \"" << text.toStdString() << '"';
+            if (text.trimmed().isEmpty())
+                continue;
+            EXPECT_TRUE(allowed.count(text))
+                << where << ": " << widget->objectName().toStdString() << " \"" << text.toStdString() << '"';
         }
     };
     checkVisibleTexts("shell");
@@ -370,4 +372,60 @@ TEST_F(FirstScreensTest, TheSystemLanguageFollowsALocaleChange)
     EXPECT_EQ(UiCopy::boundLanguage(), QStringLiteral("de"));
     EXPECT_EQ(find<QAbstractButton>("login-button")->text(), AppLocalizations::forLanguage(u"de").login());
     EXPECT_EQ(formatDecimal(1.5, 1), QStringLiteral("1,5"));
+}
+
+TEST_F(FirstScreensTest, TheBannerOfARefusedSendOpensTheRefusedWorkToDiscard)
+{
+    openSignedIn();
+    const QString token = window->session().accessToken.value_or(QString());
+    DiveDraft draft;
+    draft.startedAt = QDateTime::fromString(QStringLiteral("2024-06-01T09:00:00.000Z"), Qt::ISODateWithMs);
+    draft.durationS = 2400;
+    const DiveListItem kept = run(api->createDive(token, draft));
+    localapi::ScriptedAnswer refuse;
+    refuse.method = "PATCH";
+    refuse.path = "/dives/" + kept.id.toStdString();
+    refuse.status = 422;
+    refuse.times = -1;
+    server->script(refuse);
+    run(api->patchDive(token, kept.id, draft));
+    localapi::ScriptedAnswer refuseCreate;
+    refuseCreate.method = "POST";
+    refuseCreate.path = "/dives";
+    refuseCreate.status = 422;
+    refuseCreate.times = -1;
+    server->script(refuseCreate);
+    draft.startedAt = draft.startedAt.addDays(1);
+    const DiveListItem local = run(api->createDive(token, draft));
+    ASSERT_EQ(offline->failedOperations().size(), 2);
+
+    ASSERT_TRUE(waitUntil([&] { return find("offline-banner"); }));
+    click("offline-banner");
+    ASSERT_TRUE(waitUntil([&] { return find("failed-operations-sheet"); }));
+    QStringList kinds;
+    for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("failed-operation-kind")))
+        if (label->isVisible())
+            kinds.append(label->text());
+    EXPECT_EQ(kinds, QStringList({"Dive change", "New dive"}));
+    bool errorShown = false;
+    for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("failed-operation-error")))
+        errorShown = errorShown || (label->isVisible() && label->text() == QStringLiteral("Dive could not be updated"));
+    EXPECT_TRUE(errorShown);
+
+    // The new dive exists only here: its discard asks first.
+    const QString createRow = QStringLiteral("failed-operation-") + offline->failedOperations().back()->id;
+    QWidget *row = window->findChild<QWidget *>(createRow);
+    ASSERT_TRUE(row);
+    clickOn(
+        window.get(), centreOf(window.get(), row->findChild<QWidget *>(QStringLiteral("failed-operation-discard"))));
+    ASSERT_TRUE(waitUntil([&] { return find("discard-dive-dialog"); }));
+    click("discard-dive-confirm");
+    ASSERT_TRUE(waitUntil([&] { return offline->failedOperations().size() == 1; }));
+    EXPECT_FALSE(offline->isPending(local.id));
+
+    QTest::qWait(50);
+    click("failed-operation-discard");
+    ASSERT_TRUE(waitUntil([&] { return !find("failed-operations-sheet"); })) << "nothing left: the sheet closes";
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !find("offline-banner"); }));
 }
