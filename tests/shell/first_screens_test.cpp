@@ -125,6 +125,7 @@ TEST_F(FirstScreensTest, TheBackdropShowsAroundTheCardAndBehindTheRail)
     ASSERT_TRUE(page && card);
     auto *backdrop = page->findChild<AtmosphereBackdrop *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(backdrop);
+    QTest::qWait(400); // the backdrop settles after the window's first size
     const QImage screen = renderOf(page);
     const QImage behind = renderOf(backdrop);
     const QPoint cardTopLeft = card->mapTo(page, QPoint(0, 0));
@@ -135,7 +136,7 @@ TEST_F(FirstScreensTest, TheBackdropShowsAroundTheCardAndBehindTheRail)
 
     window->onSignedIn(signIn());
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
-    QTest::qWait(50);
+    QTest::qWait(400);
     QWidget *rail = find("shell-rail");
     QWidget *lastTile = find("nav-more");
     ASSERT_TRUE(rail && lastTile);
