@@ -130,15 +130,16 @@ TEST_F(FailedOperationsTest, DiscardingANewDivesCreateDropsTheDive)
 
 TEST_F(FailedOperationsTest, AnUnknownOperationIsListedHoldsItsDiveAndCanBeDiscarded)
 {
-    run(offline->clearAccount());
-    QDir().mkpath(directory());
-    QFile file(directory() + QStringLiteral("/state.json"));
+    // Another account's store, written by a newer version of the app.
+    const QString other = accountDirectory(m_dir.filePath(QStringLiteral("offline")), QStringLiteral("other"));
+    QDir().mkpath(other);
+    QFile file(other + QStringLiteral("/state.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"dives": [], "sites": [], "outbox": [
         {"id": "o1", "kind": "mergeDives", "dive_id": "d1", "payload": {}},
         {"id": "o2", "kind": "patchDive", "dive_id": "d1", "payload": {}}]})");
     file.close();
-    run(offline->attachFileStore(QStringLiteral("acct")));
+    run(offline->attachFileStore(QStringLiteral("other")));
 
     const auto failed = offline->failedOperations();
     ASSERT_EQ(failed.size(), 1);
@@ -146,7 +147,9 @@ TEST_F(FailedOperationsTest, AnUnknownOperationIsListedHoldsItsDiveAndCanBeDisca
     run(api->flushOffline());
     EXPECT_TRUE(server->requests("PATCH", "/dives/d1").empty()) << "the dive's later work waits behind it";
     run(offline->discard(QStringLiteral("o1")));
-    EXPECT_FALSE(stateFile().contains("mergeDives"));
+    QFile state(other + QStringLiteral("/state.json"));
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(state.readAll().contains("mergeDives"));
     run(api->flushOffline());
     EXPECT_EQ(server->requests("PATCH", "/dives/d1").size(), 1u);
 }

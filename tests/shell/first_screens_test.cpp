@@ -343,8 +343,10 @@ TEST_F(FirstScreensTest, SheetsAndOverlayPagesOpenDarkAndFollowASwitch)
     window->theme().setMode(ThemeMode::Dark);
     QTest::qWait(50);
 
-    window->overlays().show(editorSheetChrome(new QWidget, QStringLiteral("chrome"), QStringLiteral("chrome-panel")),
-        OverlayOptions::sheet(640));
+    auto *form = new QWidget;
+    form->setMinimumSize(400, 300); // a sheet with something in it, not a sliver
+    window->overlays().show(
+        editorSheetChrome(form, QStringLiteral("chrome"), QStringLiteral("chrome-panel")), OverlayOptions::sheet(640));
     window->overlays().show(
         new OverlayGlassFrame(new QWidget, QStringLiteral("glass-page-panel")), overlayGlassOptions());
     QTest::qWait(50);
