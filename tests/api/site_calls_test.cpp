@@ -35,6 +35,7 @@ class SiteCallsTest : public SignedInServerTest
 
 TEST_F(SiteCallsTest, TheDemoSitesFillTheStoreInTheirJsonForm)
 {
+    server->seedDemo(demoEmail, demoPassword); // seeding again adds nothing
     const QList<UserSite> sites = run(api->listMySites(token));
     EXPECT_EQ(namesOf(sites),
         QStringList({"Barracuda Point", "Blue Corner", "Blue Hole Dahab", "Ras Mohammed – Shark Reef", "Silfra",
