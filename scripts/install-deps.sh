@@ -14,6 +14,7 @@ packages=(
   fonts-material-design-icons-iconfont
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()

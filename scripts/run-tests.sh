@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test headless, then builds the app and
-# the local server as the run command does.
+# the local server as the run command does, then runs each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,3 +15,5 @@ ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
 # The optimised build of the run command: GCC warns about some code only at -O2.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVANE_TESTS=OFF -DKESTROVANE_BENCH=OFF
 cmake --build build/release -j "$jobs" --target kestrovane kestrovane-local-api
+# The readers of outside input under libFuzzer, a few seconds each (clang only).
+KESTROVANE_FUZZ_JOBS="$jobs" scripts/run-fuzz.sh

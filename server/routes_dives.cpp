@@ -5,6 +5,9 @@
 #include "server_internal.h"
 #include "text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -74,10 +77,16 @@ std::optional<std::int64_t> wholeNumber(const json::value *v)
         return std::nullopt;
     if (v->is_int64())
         return v->get_int64();
+    // A number outside the 64-bit range is no whole number: its cast would be undefined.
     if (v->is_uint64())
-        return std::int64_t(v->get_uint64());
-    if (v->is_double())
-        return std::int64_t(v->get_double());
+        return v->get_uint64() <= std::uint64_t(INT64_MAX) ? std::optional<std::int64_t>(v->get_uint64())
+                                                           : std::nullopt;
+    if (v->is_double()) {
+        const double d = std::trunc(v->get_double());
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+            return std::nullopt;
+        return std::int64_t(d);
+    }
     return std::nullopt;
 }
 
@@ -113,7 +122,8 @@ void renumber(Server::Impl &server, const std::string &owner)
 std::optional<DbRow> overlapping(Server::Impl &server, const std::string &owner, std::int64_t startMs,
     std::int64_t durationS, const std::string &exclude)
 {
-    const std::int64_t endMs = startMs + std::max<std::int64_t>(durationS, 0) * 1000;
+    // Any duration past a million years ends after every dive; capped so the sum cannot overflow.
+    const std::int64_t endMs = startMs + std::clamp<std::int64_t>(durationS, 0, 31'556'952'000'000) * 1000;
     return server.db.one("SELECT id, number, started_ms FROM dives WHERE owner_id = ? AND id != ? AND "
                          "((started_ms = ?) OR (started_ms < ? AND started_ms + duration_s * 1000 > ?)) "
                          "ORDER BY started_ms LIMIT 1",

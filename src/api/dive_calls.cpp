@@ -579,8 +579,8 @@ QCoro::Task<std::optional<QString>> HttpKestrovaneApi::overlapDiveId(
     std::optional<qint64> duration;
     if (const bj::value *value = op->payload.if_contains("started_at"); value && value->is_string())
         start = json::parseInstant(value->get_string());
-    if (const bj::value *value = op->payload.if_contains("duration_s"); value && value->is_number())
-        duration = qint64(value->to_number<double>());
+    // A number out of range (a damaged or altered store) gives no duration.
+    duration = json::integerOf(op->payload.if_contains("duration_s"));
     const QString diveId = op->diveId;
     if (!start) {
         if (const std::optional<DiveListItem> stored = storedDive(m_offline, diveId)) {

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace json {
 
@@ -143,6 +144,18 @@ std::optional<QDateTime> parseCommonInstant(std::string_view t)
     const qint64 seconds = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60
         + second - qint64(offsetMinutes) * 60;
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + millis, Qt::UTC);
+}
+
+// The instants instantText can write: years 0 to 9999 in UTC. A reader takes
+// no other, so nothing it cannot write back ever enters a record or the store.
+bool isWritableInstant(const QDateTime &instant)
+{
+    static const qint64 first = daysFromCivil(0, 1, 1) * 86400000;
+    static const qint64 end = daysFromCivil(10000, 1, 1) * 86400000;
+    if (!instant.isValid())
+        return false;
+    const qint64 ms = instant.toMSecsSinceEpoch();
+    return ms >= first && ms < end;
 }
 
 void appendEscaped(std::string &out, std::string_view text)
@@ -298,17 +311,33 @@ std::optional<qint64> optTruncatedInt(const bj::object &object, std::string_view
     const bj::value *value = member(object, key);
     if (!value)
         return std::nullopt;
+    if (!value->is_number())
+        wrongKind(key, "a number");
+    const std::optional<qint64> integer = integerOf(value);
+    if (!integer)
+        wrongKind(key, "a number in range");
+    return integer;
+}
+
+std::optional<qint64> integerOf(const bj::value *value)
+{
+    if (!value)
+        return std::nullopt;
     if (value->is_int64())
         return value->get_int64();
-    if (value->is_uint64())
-        return qint64(std::min<uint64_t>(value->get_uint64(), uint64_t(INT64_MAX)));
-    if (value->is_double()) {
-        const double d = value->get_double();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-            wrongKind(key, "a number in range");
-        return qint64(std::trunc(d));
+    if (value->is_uint64()) {
+        if (value->get_uint64() > uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(value->get_uint64());
     }
-    wrongKind(key, "a number");
+    if (value->is_double()) {
+        // -2^63 and 2^63 are exact as doubles; NaN fails both tests.
+        const double d = std::trunc(value->get_double());
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+            return std::nullopt;
+        return qint64(d);
+    }
+    return std::nullopt;
 }
 
 std::optional<double> optNumber(const bj::object &object, std::string_view key)
@@ -515,7 +544,7 @@ std::optional<QDateTime> parseInstant(std::string_view text)
 {
     if (text.size() >= 20) {
         if (std::optional<QDateTime> common = parseCommonInstant(text))
-            return common;
+            return isWritableInstant(*common) ? common : std::nullopt;
     }
     QString qtext = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
     if (qtext.isEmpty())
@@ -528,7 +557,7 @@ std::optional<QDateTime> parseInstant(std::string_view text)
     QDateTime parsed = QDateTime::fromString(qtext, Qt::ISODateWithMs);
     if (!parsed.isValid())
         parsed = QDateTime::fromString(qtext, Qt::ISODate);
-    if (!parsed.isValid())
+    if (!isWritableInstant(parsed))
         return std::nullopt;
     if (parsed.timeSpec() == Qt::OffsetFromUTC)
         parsed = parsed.toUTC();
@@ -544,7 +573,7 @@ bj::string instantText(const QDateTime &instant)
     const qint64 inDay = ms - days * 86400000;
     const Civil date = civilFromDays(days);
     if (date.year < 0 || date.year > 9999)
-        return toJsonString(instant.toUTC().toString(Qt::ISODateWithMs));
+        return {}; // no reader takes such an instant, so none reaches here from outside
     char buffer[32];
     const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(date.year),
         date.month, date.day, int(inDay / 3600000), int(inDay / 60000 % 60), int(inDay / 1000 % 60), int(inDay % 1000));

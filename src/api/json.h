@@ -51,8 +51,14 @@ bool boolOr(const bj::object &object, std::string_view key, bool fallback = fals
 // An integer member: 12 reads, 12.0 and "12" do not.
 std::optional<qint64> optInt(const bj::object &object, std::string_view key);
 qint64 intOr(const bj::object &object, std::string_view key, qint64 fallback = 0);
-// Any JSON number with its fraction dropped (2.0 and 2.9 give 2).
+// Any JSON number with its fraction dropped (2.0 and 2.9 give 2); a number
+// outside the range of qint64 fails as a member of another kind would.
 std::optional<qint64> optTruncatedInt(const bj::object &object, std::string_view key);
+// The one conversion of a number read from an answer or a file into an
+// integer: any JSON number with its fraction dropped; nothing for a value that
+// is no number, not finite or outside the range of qint64 (1e300, 2^63), whose
+// plain cast would be undefined.
+std::optional<qint64> integerOf(const bj::value *value);
 // Any JSON number as a real.
 std::optional<double> optNumber(const bj::object &object, std::string_view key);
 // An identifier: a text, or a number read in its text form.
@@ -95,9 +101,11 @@ std::optional<QDateTime> optInstant(const bj::object &object, std::string_view k
 // text that is no instant fail too.
 QDateTime requiredInstant(const bj::object &object, std::string_view key);
 // An ISO-8601 text as an instant; nothing when it is none. Ends in "Z" or an
-// offset: that instant; no zone: local time.
+// offset: that instant; no zone: local time. An instant outside the years 0 to
+// 9999 in UTC is none too: instantText could not write it back.
 std::optional<QDateTime> parseInstant(std::string_view text);
 // An instant as the UTC ISO-8601 text with milliseconds: 2024-05-01T08:30:00.000Z.
+// Empty for an invalid instant or one outside the years 0 to 9999 in UTC.
 bj::string instantText(const QDateTime &instant);
 
 // Tolerant readers shared by every record.

@@ -99,19 +99,76 @@ std::optional<double> readPointNumber(QString text)
     return readStandardNumber(text.replace(QLatin1Char(','), QLatin1Char('.')));
 }
 
-bool looksGrouped(const QString &text, const QString &group)
+// A typed or pasted number in one plain form: blanks, no-break spaces and
+// invisible direction marks (which the Arabic and Persian minus signs carry)
+// removed, and the digits of every script as ASCII digits, so that what the
+// number locale writes ("١٬٢٣٤٫٥", "‎−۱۲٫۵") reads like what is typed.
+QString plainNumberText(QStringView input)
+{
+    QString out;
+    out.reserve(input.size());
+    for (const char32_t c : input.toUcs4()) {
+        if (c == U' ' || c == 0x00A0 || c == 0x202F || QChar::category(c) == QChar::Other_Format)
+            continue;
+        if (c >= 0x80 && QChar::category(c) == QChar::Number_DecimalDigit) {
+            out.append(QChar(char16_t(u'0' + QChar::digitValue(c))));
+            continue;
+        }
+        if (QChar::requiresSurrogates(c)) {
+            out.append(QChar(QChar::highSurrogate(c)));
+            out.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            out.append(QChar(char16_t(c)));
+        }
+    }
+    return out;
+}
+
+// How the number locale groups digits: the size of the lowest group and of
+// the groups above it (three and three in most locales, three and two in
+// India's "12,34,567").
+struct GroupSizes
+{
+    qsizetype primary = 3;
+    qsizetype secondary = 3;
+};
+
+qsizetype digitCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (QChar c : text)
+        count += c >= u'0' && c <= u'9' ? 1 : 0;
+    return count;
+}
+
+GroupSizes groupSizesOf(const QLocale &locale, const QString &group)
+{
+    GroupSizes sizes;
+    if (group.isEmpty())
+        return sizes;
+    const QStringList parts = plainNumberText(locale.toString(qlonglong(1234567890))).split(group);
+    if (parts.size() >= 2)
+        sizes.primary = digitCount(parts.last());
+    if (parts.size() >= 3)
+        sizes.secondary = digitCount(parts.at(parts.size() - 2));
+    return sizes;
+}
+
+// Every part after the first holds a whole group of digits: three each, or the
+// locale's own sizes.
+bool looksGrouped(const QString &text, const QString &group, GroupSizes locale)
 {
     const QStringList parts = text.split(group);
     if (parts.size() < 2)
         return false;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        qsizetype count = 0;
-        for (QChar c : parts.at(i))
-            count += c.isDigit() ? 1 : 0;
-        if (count != 3)
-            return false;
-    }
-    return true;
+    const auto groupedBy = [&](qsizetype primary, qsizetype secondary) {
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            if (digitCount(parts.at(i)) != (i + 1 == parts.size() ? primary : secondary))
+                return false;
+        }
+        return true;
+    };
+    return groupedBy(3, 3) || groupedBy(locale.primary, locale.secondary);
 }
 
 std::optional<LatLonPair> orderedPair(double a, double b)
@@ -360,10 +417,12 @@ QString formatDecimal(double value, int maxFractionDigits, DecimalOptions option
     const QString decimal = locale.decimalPoint();
     const qsizetype point = text.lastIndexOf(decimal);
     if (point >= 0) {
+        // Zero is one or two UTF-16 units (some scripts' digits lie beyond the first plane).
+        const QString zero = locale.zeroDigit();
         qsizetype keep = text.size();
-        const qsizetype minEnd = point + decimal.size() + options.minFractionDigits;
-        while (keep > minEnd && text.at(keep - 1) == locale.zeroDigit().at(0))
-            --keep;
+        const qsizetype minEnd = point + decimal.size() + options.minFractionDigits * zero.size();
+        while (keep - zero.size() >= minEnd && QStringView(text).mid(keep - zero.size(), zero.size()) == zero)
+            keep -= zero.size();
         if (keep == point + decimal.size())
             keep = point;
         text.truncate(keep);
@@ -409,10 +468,9 @@ QString formatCurrencyAmount(const QString &currencyCode, double amount)
 
 std::optional<double> parseLocaleNumber(const QString &input)
 {
-    QString text = input.trimmed();
+    QString text = plainNumberText(QStringView(input).trimmed());
     if (text.isEmpty())
         return std::nullopt;
-    text.removeIf([](QChar c) { return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F); });
     if (text.startsWith(QChar(0x2212)))
         text[0] = QLatin1Char('-');
 
@@ -429,19 +487,28 @@ std::optional<double> parseLocaleNumber(const QString &input)
     }
 
     const QLocale locale = numberLocale();
-    const QString decimal = locale.decimalPoint();
-    const QString group = locale.groupSeparator();
+    const QString decimal = plainNumberText(locale.decimalPoint());
+    const QString group = plainNumberText(locale.groupSeparator());
     const bool hasDecimal = !decimal.isEmpty() && text.contains(decimal);
     const bool hasGroup = !group.isEmpty() && text.contains(group);
     if (hasDecimal && !hasGroup) {
         text.replace(decimal, QString(stop));
     } else if (hasGroup && !hasDecimal) {
         // "1.500" in Dutch is fifteen hundred, but "1.5" is one and a half:
-        // only groups of three digits are grouping.
-        if (looksGrouped(text, group))
+        // only whole groups of digits are grouping.
+        if (looksGrouped(text, group, groupSizesOf(locale, group)))
             text.remove(group);
         else
             text.replace(group, QString(stop));
+    } else if (hasDecimal && hasGroup && decimal != group) {
+        // Both of the locale's own marks, as its numbers are shown ("1’234.5"
+        // in Swiss German): grouping before the one decimal mark, else no number.
+        const qsizetype point = text.indexOf(decimal);
+        QString whole = text.left(point);
+        if (point != text.lastIndexOf(decimal) || text.lastIndexOf(group) > point
+            || !looksGrouped(whole, group, groupSizesOf(locale, group)))
+            return std::nullopt;
+        text = whole.remove(group) + stop + text.mid(point + decimal.size());
     } else {
         text.replace(comma, stop);
     }
@@ -626,4 +693,3 @@ QString formatStorageBytes(qint64 bytes)
         return scaled(double(bytes) / gib, "GB");
     return scaled(double(bytes) / mib, "MB");
 }
-

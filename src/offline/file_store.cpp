@@ -1,5 +1,6 @@
 #include "offline/file_store.h"
 
+#include "api/exact_json_parser.h"
 #include "api/json.h"
 #include "offline/safe_name.h"
 
@@ -45,10 +46,16 @@ void writeWhole(const QString &path, std::initializer_list<std::string_view> par
 
 // Reading our own file must never fail where writing it did not: payloads
 // hold values of the server's answers, nested a few levels deeper here.
-bj::parse_options stateParseOptions()
+constexpr std::size_t kStateDepth = 256;
+// The elements of the three lists sit two levels down (the file's object, then
+// the list): one read alone may be only that much shallower, or it could not be
+// written back into a file that parses whole.
+constexpr std::size_t kElementDepth = kStateDepth - 2;
+
+bj::parse_options parseOptions(std::size_t depth)
 {
     bj::parse_options options;
-    options.max_depth = 256;
+    options.max_depth = depth;
     return options;
 }
 
@@ -97,33 +104,71 @@ size_t skipBlanks(std::string_view text, size_t at)
     return at;
 }
 
-// One complete JSON value at text[at], or nothing when it is cut off or broken.
-std::optional<bj::value> valueAt(bj::parser &parser, std::string_view text, size_t &at)
+// The end of the array or object at text[at], found by its brackets alone;
+// npos when it is cut off.
+size_t endOfContainer(std::string_view text, size_t at)
 {
-    parser.reset();
+    size_t depth = 0;
+    bool inText = false;
+    for (size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ']' || c == '}') && depth > 0 && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+struct ValueAt
+{
+    std::optional<bj::value> value; // nothing: cut off, broken or too deep
+    bool skipped = false; // too deep, and at now stands after it
+};
+
+// One complete JSON value at text[at]. A value nested deeper than the parser
+// allows is stepped over, so the elements after it can still be read.
+ValueAt valueAt(json::ExactParser &parser, std::string_view text, size_t &at)
+{
     boost::system::error_code ec;
-    const size_t used = parser.write_some(text.data() + at, text.size() - at, ec);
+    const size_t used = parser.writeSome(text.substr(at), ec);
+    if (ec == bj::error::too_deep) {
+        const size_t end = endOfContainer(text, at);
+        if (end == std::string_view::npos)
+            return {};
+        at = end;
+        return {std::nullopt, true};
+    }
     if (ec)
-        return std::nullopt;
+        return {};
     at += used;
-    return parser.release();
+    return {parser.release()};
 }
 
 // What can still be read of a state file that does not parse whole (cut off
 // by a crash of a version that wrote it in place, or damaged later): the
-// complete elements of each list up to the first one that is not.
+// complete elements of each list up to the first one that is not. An element
+// nested too deep is skipped alone.
 Sections salvage(std::string_view text)
 {
     Sections sections;
     sections.damaged = true;
-    bj::parser parser({}, stateParseOptions());
+    json::ExactParser parser(parseOptions(kElementDepth));
     size_t at = skipBlanks(text, 0);
     if (at >= text.size() || text[at] != '{')
         return sections;
     ++at;
     while (true) {
         at = skipBlanks(text, at);
-        const std::optional<bj::value> key = valueAt(parser, text, at);
+        const std::optional<bj::value> key = valueAt(parser, text, at).value;
         if (!key || !key->is_string())
             return sections;
         at = skipBlanks(text, at);
@@ -138,10 +183,11 @@ Sections salvage(std::string_view text)
                 ++at;
             } else {
                 while (true) {
-                    std::optional<bj::value> element = valueAt(parser, text, at);
-                    if (!element)
+                    ValueAt element = valueAt(parser, text, at);
+                    if (element.value)
+                        into->push_back(std::move(*element.value));
+                    else if (!element.skipped)
                         return sections;
-                    into->push_back(std::move(*element));
                     at = skipBlanks(text, at);
                     if (at < text.size() && text[at] == ',') {
                         at = skipBlanks(text, at + 1);
@@ -154,7 +200,7 @@ Sections salvage(std::string_view text)
                     return sections;
                 }
             }
-        } else if (!valueAt(parser, text, at)) {
+        } else if (const ValueAt other = valueAt(parser, text, at); !other.value && !other.skipped) {
             return sections;
         }
         at = skipBlanks(text, at);
@@ -163,6 +209,37 @@ Sections salvage(std::string_view text)
             continue;
         }
         return sections;
+    }
+}
+
+// A stored dive that is unreadable only for its start (an older version wrote
+// an instant it could not write as ""), read under a stand-in start: it may be
+// the only copy of a dive not yet sent, and the diver can correct a date but
+// not a lost dive. The stand-in is the dive's own creation time, else the time
+// its first operation was queued, else the time the file was last written.
+std::optional<DiveListItem> withStandInStart(
+    const bj::value &element, const QList<std::shared_ptr<OutboxOp>> &outbox, const QFile &file)
+{
+    if (!element.is_object())
+        return std::nullopt;
+    bj::object copy = element.get_object();
+    std::optional<QDateTime> standIn;
+    if (const bj::value *created = copy.if_contains("created_at"))
+        standIn = json::jsonDate(created);
+    if (!standIn) {
+        const std::optional<QString> id = json::textForm(copy.if_contains("id"));
+        for (const std::shared_ptr<OutboxOp> &op : outbox) {
+            if (id && op->diveId == *id && (!standIn || op->createdAt < *standIn))
+                standIn = op->createdAt;
+        }
+    }
+    if (!standIn)
+        standIn = QFileInfo(file).lastModified().toUTC();
+    copy["started_at"] = json::instantText(*standIn);
+    try {
+        return DiveListItem::fromJson(copy);
+    } catch (const std::exception &) {
+        return std::nullopt; // something else is wrong with it too
     }
 }
 
@@ -253,13 +330,22 @@ void FileOfflineStore::loadNow()
 
     Sections sections;
     boost::system::error_code ec;
-    bj::value state = bj::parse(bj::string_view(text.constData(), size_t(text.size())), ec, {}, stateParseOptions());
+    bj::value state
+        = json::parseExact(std::string_view(text.constData(), size_t(text.size())), ec, parseOptions(kStateDepth));
     const bool whole = !ec && state.is_object();
     if (whole)
         sections = sectionsOf(state.get_object());
     else
         sections = salvage(std::string_view(text.constData(), size_t(text.size())));
 
+    QList<std::shared_ptr<OutboxOp>> outbox;
+    for (const bj::value &element : sections.outbox) {
+        try {
+            outbox.append(std::make_shared<OutboxOp>(OutboxOp::fromJson(json::asObject(element))));
+        } catch (const std::exception &) {
+            sections.damaged = true;
+        }
+    }
     QList<DiveListItem> dives;
     dives.reserve(qsizetype(sections.dives.size()));
     for (const bj::value &element : sections.dives) {
@@ -267,6 +353,8 @@ void FileOfflineStore::loadNow()
             dives.append(DiveListItem::fromJson(json::asObject(element)));
         } catch (const std::exception &) {
             sections.damaged = true;
+            if (std::optional<DiveListItem> kept = withStandInStart(element, outbox, file))
+                dives.append(std::move(*kept));
         }
     }
     std::vector<bj::object> sites;
@@ -275,14 +363,6 @@ void FileOfflineStore::loadNow()
             sites.push_back(std::move(element.get_object()));
         else
             sections.damaged = true;
-    }
-    QList<std::shared_ptr<OutboxOp>> outbox;
-    for (const bj::value &element : sections.outbox) {
-        try {
-            outbox.append(std::make_shared<OutboxOp>(OutboxOp::fromJson(json::asObject(element))));
-        } catch (const std::exception &) {
-            sections.damaged = true;
-        }
     }
 
     m_memory.restore(std::move(dives), std::move(sites), std::move(outbox));

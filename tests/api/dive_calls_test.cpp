@@ -6,6 +6,7 @@
 #include "support/local_server.h"
 
 #include <QCoro/QCoroTimer>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,47 @@ TEST_F(DiveCallsTest, RefusedCreateWithoutOverlapIsKeptAndShownFailed)
     EXPECT_EQ(banner(), QStringLiteral("Send failed — This dive overlaps"));
     EXPECT_EQ(sent("POST", "/media/upload"), 0u);
     EXPECT_EQ(offline->pendingCount(), 2);
+}
+
+TEST_F(DiveCallsTest, HugeStoredDurationsOfARefusedCreateAreNoDuration)
+{
+    // A queued create read back from a damaged or altered store: the duration
+    // is converted checked (a cast of 1e300 to an integer is undefined), and
+    // one out of range asks the preview without a duration.
+    const struct
+    {
+        const char *duration;
+        const char *sent; // the duration the preview is asked with, nullptr for none
+    } cases[] = {
+        {"1e300", nullptr},
+        {"-1e300", nullptr},
+        {"9223372036854775807", "9223372036854775807"},
+        {"18446744073709551615", nullptr},
+        {"\"abc\"", nullptr},
+        {"2400.9", "2400"},
+    };
+    server->script(answer("POST", "/dives", 409, -1));
+    for (const auto &c : cases) {
+        server->clearLog();
+        const std::string payload
+            = std::string(R"({"id":"local-1","started_at":"2024-08-02T10:00:00.000Z","duration_s":)") + c.duration
+            + "}";
+        run(offline->store().enqueue(QStringLiteral("local-1"), OutboxKind::CreateDive, jsonOf(payload)));
+        run(api->listDives(token));
+
+        const auto previews = server->requests("GET", "/dives/preview");
+        ASSERT_EQ(previews.size(), 1u) << c.duration;
+        const QUrlQuery query(QString::fromStdString(previews.front().query));
+        if (c.sent)
+            EXPECT_EQ(query.queryItemValue(QStringLiteral("duration_s")), QString::fromLatin1(c.sent)) << c.duration;
+        else
+            EXPECT_FALSE(query.hasQueryItem(QStringLiteral("duration_s"))) << c.duration;
+        ASSERT_EQ(offline->pendingCount(), 1) << c.duration;
+        const auto op = offline->store().outbox().front();
+        EXPECT_EQ(op->status, OutboxStatus::Failed) << c.duration;
+        EXPECT_EQ(op->error, QStringLiteral("This dive overlaps")) << c.duration;
+        run(offline->store().markDone(op->id));
+    }
 }
 
 TEST_F(DiveCallsTest, RefusedPatchIsKeptWithItsText)

@@ -1,6 +1,9 @@
+#include "api/exact_json_parser.h"
 #include "api/json.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace bj = boost::json;
 
@@ -139,6 +142,117 @@ TEST(JsonReaders, InstantsReadAndWriteInUtc)
     EXPECT_THROW(json::optInstant(o, "num"), json::JsonTypeError);
     EXPECT_THROW(json::requiredInstant(o, "bad"), json::JsonTypeError);
     EXPECT_THROW(json::requiredInstant(o, "absent"), json::JsonTypeError);
+}
+
+TEST(JsonReaders, InstantsAtTheEdgesReadOnlyWhenTheyWriteBack)
+{
+    // Each text either reads and writes back to an equal instant, or is
+    // refused: an instant that could not be written must never enter a record.
+    const struct
+    {
+        const char *text;
+        const char *utc; // nullptr: refused; empty: either, as long as it writes back
+    } cases[] = {
+        {"0000-01-01T00:00:00Z", "0000-01-01T00:00:00.000Z"},
+        {"0000-01-01T00:30:00+01:00", nullptr}, // year -1 in UTC
+        {"0000-01-01T00:30:00-01:00", "0000-01-01T01:30:00.000Z"},
+        {"9999-12-31T23:59:59.999Z", "9999-12-31T23:59:59.999Z"},
+        {"9999-12-31T23:59:59-01:00", nullptr}, // year 10000 in UTC
+        {"9999-12-31T23:00:00+01:00", "9999-12-31T22:00:00.000Z"},
+        {"10000-01-01T00:00:00Z", nullptr},
+        {"-0001-12-31T23:59:59Z", nullptr},
+        {"2016-12-31T23:59:60Z", ""}, // leap second
+        {"2024-05-01T24:00:00Z", ""},
+        {"2024-05-01T12:00:00+14:00", "2024-04-30T22:00:00.000Z"},
+        {"2024-05-01T12:00:00-14:00", "2024-05-02T02:00:00.000Z"},
+        {"2024-05-01T12:00:00+23:59", "2024-04-30T12:01:00.000Z"},
+        {"2024-05-01T12:00:00+24:00", ""},
+        {"2024-05-01T12:00:00+99:99", ""},
+    };
+    const bj::object o = obj(R"({"ok":"2024-05-01T09:30:00Z"})");
+    for (const auto &c : cases) {
+        const std::optional<QDateTime> instant = json::parseInstant(c.text);
+        if (instant) {
+            const bj::string written = json::instantText(*instant);
+            EXPECT_EQ(json::parseInstant(written), instant) << c.text << " written as " << written.c_str();
+        }
+        if (!c.utc) {
+            EXPECT_EQ(instant, std::nullopt) << c.text;
+            continue;
+        }
+        if (!*c.utc)
+            continue;
+        ASSERT_TRUE(instant.has_value()) << c.text;
+        EXPECT_EQ(json::instantText(*instant), c.utc) << c.text;
+    }
+    // The readers refuse by their own rules: an optional member reads as
+    // nothing, a required one fails, a dive summary is unreadable.
+    const bj::object late = obj(R"({"at":"9999-12-31T23:59:59-01:00"})");
+    EXPECT_EQ(json::optInstant(late, "at"), std::nullopt);
+    EXPECT_EQ(json::jsonDate(late.if_contains("at")), std::nullopt);
+    EXPECT_THROW(json::requiredInstant(late, "at"), json::JsonTypeError);
+    EXPECT_TRUE(json::optInstant(o, "ok").has_value());
+}
+
+TEST(JsonReaders, NumbersBecomeIntegersOnlyInRange)
+{
+    const struct
+    {
+        const char *text;
+        std::optional<qint64> value;
+    } cases[] = {
+        {"42", 42},
+        {"-7", -7},
+        {"40.7", 40},
+        {"-40.7", -40},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"9.3e18", std::nullopt},
+        {"-9.3e18", std::nullopt},
+        {"1e300", std::nullopt},
+        {"-1e300", std::nullopt},
+        {"\"12\"", std::nullopt},
+        {"null", std::nullopt},
+        {"true", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const bj::value value = json::parse(QByteArray(c.text));
+        EXPECT_EQ(json::integerOf(&value), c.value) << c.text;
+    }
+    EXPECT_EQ(json::integerOf(nullptr), std::nullopt);
+    // The tolerant integer reader fails on a number out of range, as on a text.
+    EXPECT_THROW(json::optTruncatedInt(obj(R"({"n":1e300})"), "n"), json::JsonTypeError);
+    EXPECT_THROW(json::optTruncatedInt(obj(R"({"n":18446744073709551615})"), "n"), json::JsonTypeError);
+    EXPECT_EQ(json::optTruncatedInt(obj(R"({"n":-2.5})"), "n"), -2);
+}
+
+TEST(ExactJsonParser, ReadsRealsCorrectlyRounded)
+{
+    for (const char *text : {"186.68807003715798", "1.3927926388013963e-143", "-1.3525373669382613e+151", "0.1",
+             "5e-324", "1.7976931348623157e308"}) {
+        boost::system::error_code ec;
+        const bj::value value = json::parseExact(std::string("[") + text + "]", ec);
+        ASSERT_FALSE(ec) << text;
+        EXPECT_EQ(value.at(0).as_double(), std::strtod(text, nullptr)) << text;
+    }
+    boost::system::error_code ec;
+    EXPECT_EQ(json::parseExact(R"({"a":[1,-2,18446744073709551615,"x",true,null]} )", ec),
+        json::parse(R"({"a":[1,-2,18446744073709551615,"x",true,null]})"));
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(json::parseExact("[1e999,-1e999,1e-999]", ec), json::parse("[null,null,0.0]"));
+    for (const char *broken : {"", "[1,", "{} x", "[1e999]x", "nul"}) {
+        json::parseExact(broken, ec);
+        EXPECT_TRUE(ec) << broken;
+    }
+    // One value at a time, what follows left alone.
+    json::ExactParser parser;
+    const std::string_view two = R"({"a":1.5} [2])";
+    const std::size_t used = parser.writeSome(two, ec);
+    ASSERT_FALSE(ec);
+    EXPECT_EQ(parser.release(), json::parse(R"({"a":1.5})"));
+    EXPECT_TRUE(used == 9 || used == 10) << used; // the blank after it may go with it
 }
 
 TEST(JsonWriter, PrettyTextIndentsByTwoAndReadsBack)

@@ -77,6 +77,66 @@ TEST(ParseLocaleNumber, ReadsGroupingAndDecimalsByTheNumberLocale)
     }
 }
 
+TEST(ParseLocaleNumber, ReadsWhatTheNumberLocaleWrites)
+{
+    // What a field pre-fills and what a list shows must read back when it is
+    // edited or pasted, whatever digits and marks the locale writes with.
+    const char *locales[] = {"ar_EG", "fa_IR", "en_IN", "de_CH", "de_DE", "fr_FR", "en_US", "nl_NL"};
+    const double values[] = {0, -0.5, 18.288, 1234567.25};
+    for (const char *name : locales) {
+        WithSystemLocale locale(name);
+        for (const double value : values) {
+            for (int digits = 0; digits <= 3; ++digits) {
+                const double expected = std::round(value * std::pow(10, digits)) / std::pow(10, digits);
+                for (const QString &text : {formatInputDecimal(value, digits), formatInputNumber(value, digits),
+                         formatDecimal(value, digits)}) {
+                    const std::optional<double> read = parseLocaleNumber(text);
+                    ASSERT_TRUE(read.has_value()) << name << " '" << text.toStdString() << "'";
+                    EXPECT_NEAR(*read, expected, 1e-9) << name << " '" << text.toStdString() << "'";
+                }
+            }
+        }
+    }
+    const struct
+    {
+        const char *locale;
+        const char *text;
+        double value;
+    } pasted[] = {
+        {"en_IN", "-12,34,56,789", -123456789},
+        {"en_IN", "12,34,567.5", 1234567.5},
+        {"de_CH", "1’234.5", 1234.5},
+        {"de_CH", "1’234", 1234},
+        {"ar_EG", "١٢٫٥", 12.5},
+        {"ar_EG", "؜-١٬٢٣٤٫٥", -1234.5},
+        {"fa_IR", "‎−۱۲٫۵", -12.5},
+        {"en_US", "١٢.5", 12.5},
+    };
+    for (const auto &c : pasted) {
+        WithSystemLocale locale(c.locale);
+        EXPECT_EQ(parseLocaleNumber(u8(c.text)), c.value) << c.locale << " '" << c.text << "'";
+    }
+}
+
+TEST(ParseLocaleNumber, ReadsBackInEveryLocaleQtKnows)
+{
+    const QList<QLocale> all
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(all.size(), 100);
+    for (const QLocale &known : all) {
+        const QByteArray name = known.name().toLatin1();
+        WithSystemLocale locale(name.constData());
+        for (const double value : {-0.5, 18.288, 1234567.25, -98765432.125}) {
+            const double expected = std::round(value * 100) / 100;
+            for (const QString &text : {formatInputDecimal(value, 2), formatDecimal(value, 2)}) {
+                const std::optional<double> read = parseLocaleNumber(text);
+                ASSERT_TRUE(read.has_value()) << name.constData() << " '" << text.toStdString() << "'";
+                EXPECT_NEAR(*read, expected, 1e-6) << name.constData() << " '" << text.toStdString() << "'";
+            }
+        }
+    }
+}
+
 TEST(ParseLatLonPair, ReadsLinksDegreesAndPlainPairs)
 {
     WithSystemLocale locale("en_US.UTF-8");
@@ -165,6 +225,8 @@ TEST(ParseLatLonPair, HugePastesEndQuickly)
     EXPECT_EQ(parseLatLonPair(QStringLiteral("?q=") + digits + QStringLiteral(",") + digits), std::nullopt);
     EXPECT_EQ(parseLatLonPair(QString(size, QLatin1Char('N'))), std::nullopt);
     EXPECT_EQ(parseLocaleNumber(digits + QLatin1Char('x')), std::nullopt);
+    EXPECT_EQ(parseLocaleNumber(QString(size, QChar(0x0661)) + QLatin1Char('x')), std::nullopt);
+    EXPECT_EQ(parseLocaleNumber(QStringLiteral("12,34").repeated(size / 5)), std::nullopt);
     EXPECT_EQ(parseLocaleNumber(QStringLiteral("1,000").repeated(size / 5)), std::nullopt);
     // Grouped correctly, but far beyond what a double holds.
     EXPECT_EQ(parseLocaleNumber(QStringLiteral("1") + QStringLiteral(",000").repeated(size / 4)), std::nullopt);

@@ -269,7 +269,7 @@ TEST_F(FileStoreTest, AnUnreadableElementIsSkippedAlone)
     }
     const QString state = root() + QStringLiteral("/state.json");
     bj::object parsed = json::parseObject(readFile(state));
-    parsed["dives"].as_array()[1].as_object().erase("started_at"); // the second dive lacks its start
+    parsed["dives"].as_array()[1].as_object()["number"] = 1.5; // the second dive's number is no integer
     parsed["outbox"].as_array()[2].as_object()["dive_id"] = bj::array(); // one operation is unreadable
     parsed["outbox"].as_array().emplace_back(bj::object{{"id", "o9"}, {"kind", "futureKind"}, {"dive_id", "d1"}});
     parsed["sites"] = "not a list";
@@ -421,6 +421,115 @@ TEST_F(FileStoreTest, DeeplyNestedPayloadsReadBack)
     ASSERT_EQ(store->pendingCount(), 1);
     EXPECT_EQ(store->outbox().first()->payload.at("extras"), nested);
     EXPECT_TRUE(setAsideFiles(root()).isEmpty());
+}
+
+TEST_F(FileStoreTest, ADiveAtTheEndOfTimeSurvivesRestartsUnchanged)
+{
+    const DiveListItem late = dive("late", true, "9999-12-31T23:00:00Z");
+    {
+        auto store = open();
+        run(store->upsertDive(late));
+        run(store->enqueue(QStringLiteral("late"), OutboxKind::CreateDive,
+            bj::object{{"id", "late"}, {"started_at", json::instantText(late.startedAt)}}));
+    }
+    const QByteArray first = readFile(root() + QStringLiteral("/state.json"));
+    EXPECT_TRUE(first.contains("\"started_at\": \"9999-12-31T23:00:00.000Z\""));
+    for (int restart = 0; restart < 2; ++restart) {
+        auto store = open();
+        ASSERT_EQ(store->dives().size(), 1) << restart;
+        EXPECT_EQ(store->dives().first(), late) << restart;
+        EXPECT_EQ(store->pendingCount(), 1) << restart;
+        run(store->markFailed(store->outbox().first()->id, QStringLiteral("refused")));
+        run(store->markFailed(store->outbox().first()->id, QString()));
+    }
+    EXPECT_TRUE(setAsideFiles(root()).isEmpty());
+}
+
+TEST_F(FileStoreTest, RealsReadBackExactly)
+{
+    // Reals that a parser rounding one unit off would change at every start.
+    DiveListItem item = dive("d1");
+    item.maxDepthM = 186.68807003715798;
+    item.siteLatitude = 1.3927926388013963e-143;
+    item.siteLongitude = -1.3525373669382613e+151;
+    run(open()->upsertDive(item));
+    auto store = open();
+    ASSERT_EQ(store->dives().size(), 1);
+    EXPECT_EQ(store->dives().first(), item);
+    run(store->upsertDive(store->dives().first().withPending(true)));
+    EXPECT_EQ(open()->dives().first(), item.withPending(true));
+}
+
+TEST_F(FileStoreTest, ADiveWhoseStartWasWrittenEmptyIsKept)
+{
+    // An older version wrote an instant it could not write as "": the dive
+    // may be the only copy of unsent work, so it stays, under the time its
+    // first operation was queued, and the file as it was is kept beside it.
+    {
+        auto store = open();
+        fill(*store);
+    }
+    const QString state = root() + QStringLiteral("/state.json");
+    bj::object parsed = json::parseObject(readFile(state));
+    parsed["dives"].as_array()[0].as_object()["started_at"] = "";
+    const QDateTime queued = open()->outbox().first()->createdAt;
+    writeFile(state, json::serializePretty(parsed));
+
+    auto store = open();
+    ASSERT_EQ(idsOf(store->dives()), QStringList({"d1"}));
+    EXPECT_EQ(store->dives().first().startedAt, queued);
+    EXPECT_TRUE(store->dives().first().pending);
+    EXPECT_EQ(store->pendingCount(), 3);
+    EXPECT_EQ(setAsideFiles(root()).size(), 1);
+    EXPECT_EQ(open()->dives().first().startedAt, queued);
+    EXPECT_EQ(setAsideFiles(root()).size(), 1) << "the rewritten file reads whole";
+}
+
+TEST_F(FileStoreTest, AnElementNestedTooDeepIsSkippedAloneAndTheRewrittenFileReadsWhole)
+{
+    // An operation whose payload nests one level more than an element of the
+    // file may: the file does not parse whole, and that element alone is lost.
+    {
+        auto store = open();
+        fill(*store);
+    }
+    const QString state = root() + QStringLiteral("/state.json");
+    const auto nestedOperation = [](int levels) {
+        std::string payload = "true";
+        for (int i = 0; i < levels; ++i)
+            payload = "[" + payload + "]";
+        return R"({"id":"deep","kind":"patchDive","dive_id":"d3","payload":{"x":)" + payload
+            + R"(},"status":"pending","created_at":"2024-05-01T09:30:00.000Z"})";
+    };
+    // The element itself, its payload and the lists inside: 252 levels of
+    // lists fill the 254 an element may have; one more is too deep.
+    const auto depthOf = [](const std::string &text, std::size_t limit) {
+        bj::parse_options options;
+        options.max_depth = limit;
+        boost::system::error_code ec;
+        bj::parse(text, ec, {}, options);
+        return !ec;
+    };
+    ASSERT_TRUE(depthOf(nestedOperation(252), 254));
+    ASSERT_FALSE(depthOf(nestedOperation(253), 254));
+    ASSERT_TRUE(depthOf(nestedOperation(253), 255));
+
+    QByteArray text = readFile(state);
+    const qsizetype outboxStart = text.indexOf("\"outbox\": [") + qsizetype(strlen("\"outbox\": ["));
+    text.insert(outboxStart,
+        QByteArray::fromStdString("\n    " + nestedOperation(253) + ",\n    " + nestedOperation(252) + ","));
+    writeFile(state, text);
+
+    auto store = open();
+    EXPECT_EQ(opDiveIds(*store), QStringList({"d3", "d1", "d1", "d2"})) << "the others load";
+    EXPECT_EQ(idsOf(store->dives()), QStringList({"d1"}));
+    ASSERT_EQ(setAsideFiles(root()).size(), 1);
+    EXPECT_EQ(readFile(root() + QLatin1Char('/') + setAsideFiles(root()).first()), text) << "the copy is kept";
+
+    auto again = open();
+    EXPECT_EQ(opDiveIds(*again), QStringList({"d3", "d1", "d1", "d2"}));
+    EXPECT_EQ(setAsideFiles(root()).size(), 1) << "the rewritten file parses whole";
+    EXPECT_TRUE(again->setAsidePath().isEmpty());
 }
 
 TEST_F(FileStoreTest, TheFileFollowsEveryChange)
