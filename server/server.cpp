@@ -121,6 +121,7 @@ Server::Impl::Impl(Options o)
     registerSignoffRoutes(*this);
     registerDiveSocialRoutes(*this);
     registerImportRoutes(*this);
+    registerBuddyRoutes(*this);
 
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
@@ -579,8 +580,12 @@ std::string Server::createUser(const std::string &email, const std::string &pass
 
 void Server::seedDemo(const std::string &email, const std::string &password)
 {
-    if (d->db.one("SELECT id FROM users WHERE email = ?", {email}))
+    // The database of the run script outlives versions: seeds added later
+    // reach an existing demo account too.
+    if (const auto existing = d->db.one("SELECT id FROM users WHERE email = ?", {email})) {
+        seedDemoBuddies(*d, existing->text(0));
         return;
+    }
     const std::string id = createUser(email, password, true);
     const std::string avatar = addMedia(id, "image/png", avatarPng(96, 0x14B8A6));
     d->db.run("UPDATE users SET first_name = 'Demo', last_name = 'Diver', display_name = 'Demo Diver', "
@@ -589,6 +594,7 @@ void Server::seedDemo(const std::string &email, const std::string &password)
                std::string(R"({"print_logbook":true,"dive_validation":true,"operators_directory":true,)"
                            R"("community_board":true,"groups":true,"celebrations":true})"),
                std::int64_t(5) * 1024 * 1024 * 1024, id});
+    seedDemoBuddies(*d, id);
 }
 
 std::string Server::addMedia(const std::string &ownerId, const std::string &contentType, const std::string &bytes)

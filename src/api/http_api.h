@@ -27,6 +27,7 @@
 #include <optional>
 
 class OfflineEngine;
+struct BuddyLinkItem;
 struct OutboxOp;
 class SignInCancel;
 struct BrowserSignInEnvironment;
@@ -145,6 +146,16 @@ public:
     // Accepts a group or buddy invitation. 400/404: the invitation is no
     // longer valid; 403: the server's reason; anything else: the link failed.
     QCoro::Task<JoinAccept> acceptJoin(QString accessToken, QString joinToken);
+
+    // ---- Buddy links and shares (buddy_calls.cpp) ----
+    // The links of the signed-in diver, filtered by status when one is given
+    // ("accepted"). Any answer but a 200 with a list gives none.
+    QCoro::Task<QList<BuddyLinkItem>> listBuddyLinks(QString accessToken, QString status = {});
+    // Grants the grantees read access to the dives, the sites and, with
+    // allDives, every dive; the number of grants made. 403: the e-mail is not
+    // confirmed yet; anything but 200 fails with the share text.
+    QCoro::Task<qint64> createShares(QString accessToken, QStringList diveIds, QStringList granteeUserIds,
+        QStringList siteIds = {}, bool allDives = false);
 
     // ---- Logbook settings and profile patch ----
     QCoro::Task<LogbookSettings> logbookSettings(QString accessToken);
