@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,10 +65,15 @@ public:
         setTextColor(m_title, surfaces.ink);
         setTextColor(m_subtitle, surfaces.mutedInk);
     }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    QSize sizeHint() const override { return {kContentWidth, heightForWidth(kContentWidth)}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+    // The texts wrap: the row is as high as they are at that width, and
+    // never lower than the switch with room around it.
+    int heightForWidth(int width) const override
+    {
+        return std::max(kTrackHeight + 16, layout()->totalHeightForWidth(width));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -101,26 +105,6 @@ private:
     QLabel *m_subtitle = nullptr;
 };
 
-// A scroll area as high as its fixed-width content, wrapped texts included:
-// the dialog takes no more room than it needs and scrolls when the window is
-// too low for it.
-class FittingScrollArea : public QScrollArea
-{
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override
-    {
-        const QWidget *content = widget();
-        if (!content || !content->layout())
-            return QScrollArea::sizeHint();
-        const QLayout *column = content->layout();
-        return {content->width(),
-            column->hasHeightForWidth() ? column->totalHeightForWidth(content->width())
-                                        : column->totalSizeHint().height()};
-    }
-    QSize minimumSizeHint() const override { return {sizeHint().width(), 0}; }
-};
-
 // The dialog content: the eligible buddies to tick, the ask-again switch
 // after a save, and the actions.
 class BuddyShareDialog : public QWidget
@@ -138,13 +122,9 @@ public:
         column->addWidget(m_title);
         column->addSpacing(16);
 
-        // The scrolling content, as high as it needs up to what the window allows.
-        auto *scroll = new FittingScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto *content = new QWidget(scroll);
+        // The column of texts and buddies, as high as it needs; the overlay
+        // keeps the dialog inside the window.
+        auto *content = new QWidget(this);
         content->setAutoFillBackground(false);
         content->setFixedWidth(kContentWidth);
         auto *inner = new QVBoxLayout(content);
@@ -177,9 +157,7 @@ public:
             });
             inner->addWidget(m_switch);
         }
-        scroll->setWidget(content);
-        scroll->setFixedWidth(kContentWidth);
-        column->addWidget(scroll, 1);
+        column->addWidget(content, 1);
         column->addSpacing(24);
 
         auto *actions = new QHBoxLayout;

@@ -110,7 +110,11 @@ protected:
             layer.drawPixmap(0, 0, source);
         }
         m_row->m_zone.mask(m_layer, *top + offset.y());
+        // The cleared part must show what lies behind the row.
+        painter->save();
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter->drawImage(offset, m_layer);
+        painter->restore();
     }
 
 private:
@@ -286,7 +290,8 @@ FadeUnderHeaderDelegate::FadeUnderHeaderDelegate(QAbstractItemView *view, QAbstr
         if (m_view && m_zone.fadeExtent > 0)
             m_view->viewport()->update(0, 0, m_view->viewport()->width(), int(std::ceil(m_zone.opaqueAt())));
     });
-    view->viewport()->installEventFilter(this);
+    m_viewport = view->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 void FadeUnderHeaderDelegate::setZone(FadeZone zone)
@@ -322,7 +327,10 @@ void FadeUnderHeaderDelegate::paint(
         m_inner->paint(&layer, option, index);
     }
     m_zone.mask(part, row.top());
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->drawImage(row.topLeft(), part);
+    painter->restore();
 }
 
 QSize FadeUnderHeaderDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -344,7 +352,7 @@ bool FadeUnderHeaderDelegate::helpEvent(
 
 bool FadeUnderHeaderDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_view && watched == m_view->viewport() && isMouseEvent(event->type())) {
+    if (isMouseEvent(event->type()) && m_viewport && watched == m_viewport && m_view) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const bool pressed = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
         if (m_forwardTo && !pressed) {

@@ -48,6 +48,11 @@ struct FadeZone
 //
 // While scrolling, only rows inside the zone or entering it are repainted;
 // a row keeps listening to its scroll area only while it is shown.
+//
+// The wrapped widgets paint their own backgrounds: Qt does not paint what
+// lies behind a widget it takes for opaque (autoFillBackground with an opaque
+// colour, WA_OpaquePaintEvent), so under a faded opaque child the list's own
+// background would be missing.
 class FadeUnderHeader : public QWidget
 {
     Q_OBJECT
@@ -120,6 +125,7 @@ protected:
 
 private:
     QPointer<QAbstractItemView> m_view;
+    QPointer<QWidget> m_viewport;
     QPointer<QAbstractItemDelegate> m_inner;
     FadeZone m_zone;
     mutable QImage m_layer; // reused from row to row and frame to frame

@@ -201,13 +201,6 @@ QIcon searchIcon(const QColor &color)
 
 } // namespace
 
-struct PanelPickerBase::RowView
-{
-    QString label;
-    QString subtitle;
-    PickerRow *widget = nullptr;
-};
-
 PanelPickerBase::PanelPickerBase(Options options, QWidget *parent)
     : QWidget(parent)
     , m_options(std::move(options))

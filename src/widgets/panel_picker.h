@@ -67,7 +67,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct RowView;
+    struct RowView
+    {
+        QString label;
+        QString subtitle;
+        QWidget *widget = nullptr;
+    };
     void setOpen(bool open);
     void refresh();
     void applyFilter();

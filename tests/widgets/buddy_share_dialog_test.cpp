@@ -11,7 +11,7 @@
 
 namespace {
 
-BuddyLinkItem link(const char *peer, const char *name, const char *status = "accepted")
+BuddyLinkItem buddyLink(const char *peer, const char *name, const char *status = "accepted")
 {
     BuddyLinkItem item;
     item.id = QStringLiteral("link-") + QString::fromLatin1(name);
@@ -62,8 +62,8 @@ protected:
 
 TEST_F(BuddyShareDialogTest, WithoutAnEligibleBuddyTheShortDialogGivesNothing)
 {
-    BuddyLinkItem pending = link("u-pending", "Pending Pete", "pending");
-    BuddyLinkItem noAccount = link("", "Offline Olga");
+    BuddyLinkItem pending = buddyLink("u-pending", "Pending Pete", "pending");
+    BuddyLinkItem noAccount = buddyLink("", "Offline Olga");
     open({pending, noAccount});
     EXPECT_FALSE(find("dive-share-buddy-dialog"));
     auto *body = find<QLabel>("dialog-body");
@@ -77,7 +77,8 @@ TEST_F(BuddyShareDialogTest, WithoutAnEligibleBuddyTheShortDialogGivesNothing)
 
 TEST_F(BuddyShareDialogTest, OffersOnlyAcceptedBuddiesWithAnAccount)
 {
-    open({link("u-a", "Ann"), link("u-p", "Pete", "pending"), link("", "Olga"), link("u-b", "Bob")});
+    open(
+        {buddyLink("u-a", "Ann"), buddyLink("u-p", "Pete", "pending"), buddyLink("", "Olga"), buddyLink("u-b", "Bob")});
     ASSERT_TRUE(find("dive-share-buddy-dialog"));
     const QList<QCheckBox *> boxes = find("dive-share-buddy-dialog")->findChildren<QCheckBox *>();
     ASSERT_EQ(boxes.size(), 2);
@@ -89,7 +90,7 @@ TEST_F(BuddyShareDialogTest, OffersOnlyAcceptedBuddiesWithAnAccount)
 
 TEST_F(BuddyShareDialogTest, SendWaitsForATickAndAnswersInTickOrder)
 {
-    open({link("u-a", "Ann"), link("u-b", "Bob")});
+    open({buddyLink("u-a", "Ann"), buddyLink("u-b", "Bob")});
     auto *send = find<QPushButton>("share-targets-send");
     ASSERT_TRUE(send);
     EXPECT_EQ(send->text(), QStringLiteral("Send to buddy"));
@@ -116,7 +117,7 @@ TEST_F(BuddyShareDialogTest, SwitchingAskingOffAndSkippingReportsFalseAndGivesNo
     QList<bool> told;
     BuddyShareOptions options{
         .afterSave = true, .askAfterSave = true, .onAskAfterSaveChanged = [&](bool on) { told.append(on); }};
-    open({link("u-a", "Ann")}, std::move(options));
+    open({buddyLink("u-a", "Ann")}, std::move(options));
     auto *ask = find<QAbstractButton>("share-ask-after-save");
     ASSERT_TRUE(ask);
     EXPECT_EQ(ask->accessibleName(), QStringLiteral("Ask after saving a dive"));
@@ -136,7 +137,7 @@ TEST_F(BuddyShareDialogTest, SwitchingAskingOffAndSkippingReportsFalseAndGivesNo
 TEST_F(BuddyShareDialogTest, WithoutASaveNoSwitchShowsWhateverItWouldSay)
 {
     BuddyShareOptions options{.afterSave = false, .askAfterSave = false};
-    open({link("u-a", "Ann")}, std::move(options));
+    open({buddyLink("u-a", "Ann")}, std::move(options));
     EXPECT_FALSE(find("share-ask-after-save"));
     pressKey(window.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return closed(); }));

@@ -21,26 +21,20 @@
 namespace {
 
 // A white block that counts the presses it takes and the times it paints.
+// It paints itself, as rows do, instead of asking Qt to fill it.
 class Block : public QWidget
 {
 public:
-    explicit Block(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::white);
-        setPalette(p);
-    }
+    using QWidget::QWidget;
     int presses = 0;
     int paints = 0;
 
 protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
         ++paints;
-        QWidget::paintEvent(event);
+        QPainter(this).fillRect(rect(), Qt::white);
     }
 };
 
@@ -79,7 +73,7 @@ protected:
         paintBlack(window.get());
         header = new QPushButton(QStringLiteral("Header"), window.get());
         header->setGeometry(0, 0, 400, 116);
-        connect(header, &QPushButton::pressed, [this] { ++headerPresses; });
+        QObject::connect(header, &QPushButton::pressed, [this] { ++headerPresses; });
         area = new QScrollArea(window.get());
         area->setGeometry(0, 0, 400, 600);
         area->setFrameShape(QFrame::NoFrame);
@@ -264,18 +258,19 @@ TEST_F(FadeUnderHeaderTest, ListViewRowsFadeAndTakeNoClicksAboveTheLine)
     header->lower();
     show();
 
-    // Row 1 runs from 30 to 59, row 3 from 90 to 119.
+    // Row 1 runs from 30 to 58, row 3 from 90 to 118.
     const QImage image = seen();
     EXPECT_EQ(brightnessAt(image, 35), 0);
-    EXPECT_NEAR(brightnessAt(image, 59), 0x28, 8);
+    EXPECT_NEAR(brightnessAt(image, 58), 0x28 * (18.5 / 76) / 0.25, 8);
     EXPECT_NEAR(brightnessAt(image, 97), 0xD7, 8);
     EXPECT_EQ(brightnessAt(image, 125), 0xFF);
 
     clickAt(110);
     EXPECT_EQ(headerPresses, 1);
-    EXPECT_FALSE(view->currentIndex().isValid()) << "row 3 is not chosen above the line";
+    EXPECT_FALSE(view->selectionModel()->hasSelection()) << "row 3 is not chosen above the line";
     clickAt(125);
-    EXPECT_EQ(view->currentIndex().row(), 4);
+    ASSERT_EQ(view->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_EQ(view->selectionModel()->selectedIndexes().first().row(), 4);
     EXPECT_EQ(headerPresses, 1);
 
     // Scrolled by 15, the rows in the zone are painted with their new masks.

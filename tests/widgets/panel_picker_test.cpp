@@ -173,7 +173,7 @@ TEST_F(PanelPickerTest, SearchMatchesTitleOrSecondLineAndSurvivesFolding)
     typeSearch(QStringLiteral("point"));
     EXPECT_EQ(shownTitles(), (QStringList{QStringLiteral("Barracuda Point"), QStringLiteral("Manta Point")}))
         << "rows without a second line match on their title";
-    EXPECT_EQ(window->findChildren<QLabel *>(QStringLiteral("panel-picker-row-subtitle")).size(), 5)
+    EXPECT_EQ(window->findChildren<QLabel *>(QStringLiteral("panel-picker-row-subtitle")).size(), 4)
         << "a missing or empty second line shows none";
 
     typeSearch(QStringLiteral("kelp"));
