@@ -122,6 +122,7 @@ Server::Impl::Impl(Options o)
     registerDiveSocialRoutes(*this);
     registerImportRoutes(*this);
     registerSiteRoutes(*this);
+    registerBuddyRoutes(*this);
 
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
@@ -580,9 +581,11 @@ std::string Server::createUser(const std::string &email, const std::string &pass
 
 void Server::seedDemo(const std::string &email, const std::string &password)
 {
+    // The database of the run script outlives versions: seeds added later
+    // reach an existing demo account too.
     if (const auto existing = d->db.one("SELECT id FROM users WHERE email = ?", {email})) {
-        // A database of an older version gains what the demo account has since.
         seedDemoSites(*d, existing->text(0));
+        seedDemoBuddies(*d, existing->text(0));
         return;
     }
     const std::string id = createUser(email, password, true);
@@ -594,6 +597,7 @@ void Server::seedDemo(const std::string &email, const std::string &password)
                std::string(R"({"print_logbook":true,"dive_validation":true,"operators_directory":true,)"
                            R"("community_board":true,"groups":true,"celebrations":true})"),
                std::int64_t(5) * 1024 * 1024 * 1024, id});
+    seedDemoBuddies(*d, id);
 }
 
 std::string Server::addMedia(const std::string &ownerId, const std::string &contentType, const std::string &bytes)

@@ -106,6 +106,30 @@ void registerImportRoutes(Server::Impl &server);
 // The diver's own sites (GET /sites/mine); the demo account's sites.
 void registerSiteRoutes(Server::Impl &server);
 void seedDemoSites(Server::Impl &server, const std::string &userId);
+// Buddy links (/buddy-links) and shares of dives and sites (/shares).
+void registerBuddyRoutes(Server::Impl &server);
+
+// Divers the demo account knows. Their e-mails are stable, so other seeds
+// (shared sites, shared dives) find them with ensureSeededDiver.
+struct SeededDiver
+{
+    const char *email;
+    const char *firstName;
+    const char *lastName;
+    std::uint32_t avatarRgb;
+};
+// An accepted buddy of the demo account; the diver whose shared sites the search shows.
+inline constexpr SeededDiver kSiteSharingDiver{"mara.lindqvist@kestrovane.local", "Mara", "Lindqvist", 0x0EA5E9};
+// The demo account's second accepted buddy.
+inline constexpr SeededDiver kSecondBuddyDiver{"tobias.reyes@kestrovane.local", "Tobias", "Reyes", 0xF59E0B};
+// A diver whose buddy invitation to the demo account waits for an answer.
+inline constexpr SeededDiver kInvitingDiver{"ines.okafor@kestrovane.local", "Ines", "Okafor", 0xA855F7};
+// The diver's account (verified, without a password: it signs in by mailed
+// code), created unless it exists; its user id.
+std::string ensureSeededDiver(Server::Impl &server, const SeededDiver &diver);
+// The demo account's links to the seeded divers, made unless they exist.
+void seedDemoBuddies(Server::Impl &server, const std::string &demoUserId);
+
 // A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").
 std::string isoInstant(std::int64_t secondsSinceEpoch);
 

@@ -27,6 +27,7 @@
 #include <optional>
 
 class OfflineEngine;
+struct BuddyLinkItem;
 struct OutboxOp;
 class SignInCancel;
 struct UserSite;
@@ -152,6 +153,16 @@ public:
     // (5xx, 408, 429, network) the link waits and the stored sites answer;
     // any other failure gives none and leaves the store alone.
     QCoro::Task<QList<UserSite>> listMySites(QString accessToken);
+
+    // ---- Buddy links and shares (buddy_calls.cpp) ----
+    // The links of the signed-in diver, filtered by status when one is given
+    // ("accepted"). Any answer but a 200 with a list gives none.
+    QCoro::Task<QList<BuddyLinkItem>> listBuddyLinks(QString accessToken, QString status = {});
+    // Grants the grantees read access to the dives, the sites and, with
+    // allDives, every dive; the number of grants made. 403: the e-mail is not
+    // confirmed yet; anything but 200 fails with the share text.
+    QCoro::Task<qint64> createShares(QString accessToken, QStringList diveIds, QStringList granteeUserIds,
+        QStringList siteIds = {}, bool allDives = false);
 
     // ---- Logbook settings and profile patch ----
     QCoro::Task<LogbookSettings> logbookSettings(QString accessToken);

@@ -1,0 +1,278 @@
+#include "widgets/buddy_share_dialog.h"
+
+#include "l10n/ui_copy.h"
+#include "shell/overlay_host.h"
+#include "theme/velko_surfaces.h"
+#include "widgets/alert_dialog.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kContentWidth = 360;
+
+// An on/off switch drawn at the end of a row that toggles as a whole: the
+// ask-again row of the share dialog.
+class SwitchRow : public QAbstractButton
+{
+public:
+    explicit SwitchRow(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 8, kTrackWidth + 16, 8);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        m_title = new QLabel(this);
+        m_title->setWordWrap(true);
+        QFont titleFont = m_title->font();
+        titleFont.setPixelSize(16);
+        m_title->setFont(titleFont);
+        m_subtitle = new QLabel(this);
+        m_subtitle->setWordWrap(true);
+        QFont subtitleFont = m_subtitle->font();
+        subtitleFont.setPixelSize(12);
+        m_subtitle->setFont(subtitleFont);
+        for (QLabel *label : {m_title, m_subtitle}) {
+            label->setTextFormat(Qt::PlainText);
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(label);
+        }
+        row->addLayout(texts, 1);
+    }
+
+    void setTexts(const QString &title, const QString &subtitle)
+    {
+        m_title->setText(title);
+        m_subtitle->setText(subtitle);
+        setAccessibleName(title);
+        setAccessibleDescription(subtitle);
+    }
+    void setColors(const VelkoSurfaces &surfaces)
+    {
+        setTextColor(m_title, surfaces.ink);
+        setTextColor(m_subtitle, surfaces.mutedInk);
+    }
+    QSize sizeHint() const override { return {kContentWidth, heightForWidth(kContentWidth)}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    // The texts wrap: the row is as high as they are at that width, and
+    // never lower than the switch with room around it.
+    int heightForWidth(int width) const override
+    {
+        return std::max(kTrackHeight + 16, layout()->totalHeightForWidth(width));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelkoSurfaces surfaces = VelkoSurfaces::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF track(width() - kTrackWidth - 2, (height() - kTrackHeight) / 2.0, kTrackWidth, kTrackHeight);
+        const QColor accent = palette().color(QPalette::Highlight);
+        if (hasFocus()) {
+            painter.setPen(QPen(accent, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(track.adjusted(-3, -3, 3, 3), kTrackHeight / 2.0 + 3, kTrackHeight / 2.0 + 3);
+        }
+        painter.setPen(isChecked() ? Qt::NoPen : QPen(surfaces.mutedInk, 2));
+        painter.setBrush(isChecked() ? accent : surfaces.chipFill);
+        painter.drawRoundedRect(track.adjusted(1, 1, -1, -1), kTrackHeight / 2.0 - 1, kTrackHeight / 2.0 - 1);
+        const qreal thumb = isChecked() ? 24 : 16;
+        const qreal centreX = isChecked() ? track.right() - kTrackHeight / 2.0 : track.left() + kTrackHeight / 2.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isChecked() ? palette().color(QPalette::HighlightedText) : surfaces.mutedInk);
+        painter.drawEllipse(QPointF(centreX, track.center().y()), thumb / 2, thumb / 2);
+    }
+
+private:
+    static constexpr int kTrackWidth = 52;
+    static constexpr int kTrackHeight = 32;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+};
+
+// The dialog content: the eligible buddies to tick, the ask-again switch
+// after a save, and the actions.
+class BuddyShareDialog : public QWidget
+{
+public:
+    BuddyShareDialog(const QList<BuddyLinkItem> &links, BuddyShareOptions options)
+        : m_options(std::move(options))
+    {
+        setObjectName(QStringLiteral("dive-share-buddy-dialog"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 24, 24, 20);
+        column->setSpacing(0);
+        m_title = AlertDialog::makeTitle(QStringLiteral("dialog-title"), this);
+        column->addWidget(m_title);
+        column->addSpacing(16);
+
+        // The column of texts and buddies, as high as it needs; the overlay
+        // keeps the dialog inside the window.
+        auto *content = new QWidget(this);
+        content->setAutoFillBackground(false);
+        content->setFixedWidth(kContentWidth);
+        auto *inner = new QVBoxLayout(content);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setSpacing(0);
+        m_body = AlertDialog::makeBody(QStringLiteral("share-buddy-body"), content);
+        inner->addWidget(m_body);
+        inner->addSpacing(12);
+        for (const BuddyLinkItem &link : links) {
+            auto *box = new QCheckBox(link.peerDisplayName, content);
+            box->setObjectName(QStringLiteral("share-target-") + link.peerUserId);
+            box->setAccessibleName(link.peerDisplayName);
+            box->setMinimumHeight(40);
+            QFont font = box->font();
+            font.setPixelSize(16);
+            box->setFont(font);
+            box->setCursor(Qt::PointingHandCursor);
+            const QString id = link.peerUserId;
+            connect(box, &QCheckBox::toggled, this, [this, id](bool ticked) { tick(id, ticked); });
+            inner->addWidget(box);
+            m_boxes.append(box);
+        }
+        if (m_options.afterSave) {
+            m_switch = new SwitchRow(content);
+            m_switch->setObjectName(QStringLiteral("share-ask-after-save"));
+            m_switch->setChecked(m_options.askAfterSave);
+            connect(m_switch, &QAbstractButton::toggled, this, [this](bool on) {
+                if (m_options.onAskAfterSaveChanged)
+                    m_options.onAskAfterSaveChanged(on);
+            });
+            inner->addWidget(m_switch);
+        }
+        column->addWidget(content, 1);
+        column->addSpacing(24);
+
+        auto *actions = new QHBoxLayout;
+        actions->setSpacing(8);
+        actions->addStretch(1);
+        m_skip = new QPushButton(this);
+        m_skip->setObjectName(QStringLiteral("share-targets-skip"));
+        AlertDialog::styleAction(m_skip, AlertDialog::ActionStyle::Text);
+        connect(m_skip, &QPushButton::clicked, this, [this] { OverlayHost::close(this); });
+        m_send = new QPushButton(this);
+        m_send->setObjectName(QStringLiteral("share-targets-send"));
+        AlertDialog::styleAction(m_send, AlertDialog::ActionStyle::Filled);
+        m_send->setEnabled(false);
+        connect(m_send, &QPushButton::clicked, this,
+            [this] { OverlayHost::close(this, QVariant::fromValue(m_selection)); });
+        for (QPushButton *button : {m_skip, m_send}) {
+            button->setAutoDefault(true);
+            actions->addWidget(button);
+        }
+        column->addLayout(actions);
+        retranslate();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), 28, 28);
+        painter.fillPath(card, palette().color(QPalette::Window));
+    }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            retranslate();
+        else if (event->type() == QEvent::PaletteChange)
+            applyColors();
+        QWidget::changeEvent(event);
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        applyColors();
+        QWidget::showEvent(event);
+    }
+
+private:
+    void tick(const QString &id, bool ticked)
+    {
+        m_selection.removeAll(id);
+        if (ticked)
+            m_selection.append(id);
+        m_send->setEnabled(!m_selection.isEmpty());
+    }
+
+    void retranslate()
+    {
+        const QString title = UiCopy::t("sendDiveToBuddy");
+        m_title->setText(title);
+        setAccessibleName(title);
+        m_body->setText(UiCopy::t("sendDiveToBuddyBody"));
+        if (m_switch)
+            m_switch->setTexts(UiCopy::t("askSendDiveAfterSave"), UiCopy::t("askSendDiveAfterSaveSub"));
+        m_skip->setText(UiCopy::t("skipForNow"));
+        m_skip->setAccessibleName(m_skip->text());
+        m_send->setText(UiCopy::t("sendToBuddy"));
+        m_send->setAccessibleName(m_send->text());
+    }
+
+    void applyColors()
+    {
+        const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+        for (QCheckBox *box : std::as_const(m_boxes))
+            setTextColor(box, surfaces.ink);
+        if (m_switch)
+            m_switch->setColors(surfaces);
+    }
+
+    BuddyShareOptions m_options;
+    QStringList m_selection; // in the order the buddies were ticked
+    QLabel *m_title = nullptr;
+    QLabel *m_body = nullptr;
+    QList<QCheckBox *> m_boxes;
+    SwitchRow *m_switch = nullptr;
+    QPushButton *m_skip = nullptr;
+    QPushButton *m_send = nullptr;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QStringList>> pickBuddyShareTargets(
+    QWidget *context, QList<BuddyLinkItem> links, BuddyShareOptions options)
+{
+    OverlayHost *host = OverlayHost::of(context);
+    if (!host)
+        co_return std::nullopt;
+    QList<BuddyLinkItem> eligible;
+    for (const BuddyLinkItem &link : std::as_const(links)) {
+        if (link.status == QLatin1String("accepted") && !link.peerUserId.isEmpty())
+            eligible.append(link);
+    }
+    if (eligible.isEmpty()) {
+        auto *dialog = new AlertDialog(QString(), QString());
+        dialog->setObjectName(QStringLiteral("share-no-buddies-dialog"));
+        dialog->addAction(QStringLiteral("share-no-buddies-close"), QString(), QVariant());
+        dialog->setRetranslate([](AlertDialog &d) {
+            d.setTexts(UiCopy::t("sendToBuddy"), UiCopy::t("noLinkedBuddies"));
+            d.setActionText(QStringLiteral("share-no-buddies-close"), UiCopy::t("close"));
+        });
+        co_await host->open(dialog, OverlayOptions::dialog());
+        co_return std::nullopt;
+    }
+    auto *dialog = new BuddyShareDialog(eligible, std::move(options));
+    const std::optional<QStringList> chosen = co_await host->push<QStringList>(dialog, OverlayOptions::dialog());
+    if (!chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    co_return chosen;
+}
