@@ -9,6 +9,14 @@ constexpr char16_t language = 0xe894;
 constexpr char16_t lightMode = 0xe518;
 constexpr char16_t darkMode = 0xe51c;
 constexpr char16_t check = 0xe5ca;
+constexpr char16_t errorOutline = 0xe001;
+constexpr char16_t refresh = 0xe5d5;
+constexpr char16_t playArrow = 0xe037;
+constexpr char16_t pause = 0xe034;
+constexpr char16_t fullscreen = 0xe5d0;
+constexpr char16_t fullscreenExit = 0xe5d1;
+constexpr char16_t close = 0xe5cd;
+constexpr char16_t videocam = 0xe04b;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the
