@@ -243,9 +243,12 @@ QCoro::Task<HttpStreamResult> HttpClient::stream(HttpRequest request, QIODevice 
     bool headed = false;
     bool stopped = false; // we ended the transfer ourselves: a refused status or length, or the cap
     bool sinkFailed = false;
+    // Ends the transfer from the event loop, not inside the reply's own signal
+    // (Qt may be reporting an error of the reply there); a reply that has
+    // finished by then is left alone.
+    const auto stop = [rawReply] { QTimer::singleShot(0, rawReply, &QNetworkReply::abort); };
     // Takes the status and the headers once the final answer's head is there,
-    // then moves what has arrived of the body into the sink. Every abort() is
-    // the last thing it does: aborting finishes the reply at once.
+    // then moves what has arrived of the body into the sink.
     const auto pump = [&, rawReply] {
         if (stopped || sinkFailed || redirectRefused)
             return;
@@ -262,13 +265,13 @@ QCoro::Task<HttpStreamResult> HttpClient::stream(HttpRequest request, QIODevice 
                 result.declaredLength = length.toLongLong();
             if (result.status != 200) {
                 stopped = true;
-                rawReply->abort();
+                stop();
                 return;
             }
             if (result.declaredLength && *result.declaredLength > maxBytes) {
                 result.cutOff = true;
                 stopped = true;
-                rawReply->abort();
+                stop();
                 return;
             }
         }
@@ -277,12 +280,12 @@ QCoro::Task<HttpStreamResult> HttpClient::stream(HttpRequest request, QIODevice 
             if (result.received + chunk.size() > maxBytes) {
                 result.cutOff = true;
                 stopped = true;
-                rawReply->abort();
+                stop();
                 return;
             }
             if (sink.write(chunk) != chunk.size()) {
                 sinkFailed = true;
-                rawReply->abort();
+                stop();
                 return;
             }
             result.received += chunk.size();

@@ -406,6 +406,12 @@ void VideoEnvironment::reset()
 
 namespace {
 
+QCoro::Task<void> afterClosing(QCoro::Task<QVariant> opening, std::function<void()> then)
+{
+    co_await std::move(opening);
+    then();
+}
+
 // initialise() as a task with a value, for the race against the time limit.
 QCoro::Task<bool> initialised(VideoPlayer *player)
 {
@@ -713,13 +719,12 @@ void AppVideoPlayer::openFullscreen()
     OverlayOptions options = OverlayOptions::page();
     options.scrim = Qt::black;
     QPointer<AppVideoPlayer> self(this);
-    auto closed = [](QPointer<AppVideoPlayer> self, QCoro::Task<QVariant> opening) -> QCoro::Task<void> {
-        co_await std::move(opening);
+    // When the page has closed, the inline surface shows the same player, playing or paused.
+    const std::function<void()> redraw = [self] {
         if (self)
-            self->refresh(); // the inline surface shows the same player, playing or paused
+            self->refresh();
     };
-    auto opening = host->open(page, options);
-    [[maybe_unused]] auto waiting = closed(self, std::move(opening));
+    [[maybe_unused]] auto waiting = afterClosing(host->open(page, options), redraw);
 }
 
 void AppVideoPlayer::applicationStateChanged(Qt::ApplicationState state)

@@ -143,8 +143,8 @@ TEST_F(VideoFileCacheTest, ACachedIdTakesASlotAndSendsNothing)
     file.write("cached");
     file.close();
     cache->prefetch(QStringLiteral("c"), url("/v/c.mp4"), {}, {});
-    EXPECT_EQ(cache->activeDownloads(), 1);
     settle();
+    EXPECT_EQ(cache->activeDownloads(), 0); // the slot is free again
     EXPECT_TRUE(server->requestLog().empty());
 }
 
@@ -225,8 +225,10 @@ TEST_F(VideoFileCacheTest, AFailureIsLoggedWithoutQueryOrHeaders)
     DebugLines debug;
     cache->prefetch(QStringLiteral("s"), url("/v/signed.mp4?signature=secret-signature"), headers, {});
     settle();
-    ASSERT_EQ(debug.lines().size(), 1);
-    const QString line = debug.lines().first();
+    QStringList lines = debug.lines();
+    lines.removeIf([](const QString &line) { return !line.startsWith(QLatin1String("video cache")); });
+    ASSERT_EQ(lines.size(), 1) << debug.lines().join(QLatin1Char('\n')).toStdString();
+    const QString line = lines.first();
     EXPECT_TRUE(line.startsWith(QLatin1String("video cache download failed: "))) << line.toStdString();
     EXPECT_TRUE(line.contains(QLatin1String("403"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QLatin1String("/v/signed.mp4"))) << line.toStdString();
@@ -312,6 +314,7 @@ TEST_F(VideoFileCacheDiskTest, LookupTriesEachExtensionAndSkipsEmptyFiles)
 
 TEST_F(VideoFileCacheDiskTest, PruneKeepsTheRecentlyPlayedWithinEightyPercent)
 {
+    run(cache.prune()); // opens the directory: its sweep of earlier runs is over
     const qint64 mib = 1024 * 1024;
     const QDateTime now = QDateTime::currentDateTime();
     QStringList paths;

@@ -379,6 +379,7 @@ TEST_F(AppVideoTest, TheFirstPreviewOfARunSweepsFilesOlderThanTwelveHours)
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old");
+        file.flush(); // written before the time is set, or closing would touch it again
         EXPECT_TRUE(
             file.setFileTime(QDateTime::currentDateTime().addSecs(-hours * 3600), QFileDevice::FileModificationTime));
         return path;
@@ -459,6 +460,8 @@ TEST_F(AppVideoTest, TheBarHidesThreeSecondsAfterTheLastMoveWhilePlayingAndStays
     ASSERT_TRUE(waitUntil([&] { return !last()->state().playing; }));
     clock.advance(std::chrono::seconds(10));
     EXPECT_TRUE(surface->controlsVisible());
+    EXPECT_TRUE(waitUntil([&] { return surface->controlsOpacity() == 1.0; }, 2000));
+    QTest::qWait(300);
     EXPECT_EQ(surface->controlsOpacity(), 1.0);
 }
 
@@ -575,7 +578,6 @@ TEST_F(MpvVideoTest, AContentRouteThatRedirectsElsewhereGetsNoToken)
     blob.path = "/blobs/m7.mp4";
     blob.status = 200;
     blob.body = clip.toStdString();
-    blob.headers = {{"Content-Type", "video/mp4"}};
     blob.times = -1;
     storage.script(blob);
     localapi::ScriptedAnswer away;
