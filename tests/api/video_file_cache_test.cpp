@@ -159,7 +159,6 @@ TEST_F(VideoFileCacheTest, FailedDownloadsLeaveNoFile)
     };
     const std::vector<Case> cases = {
         {"declared one byte over the cap", 200, 314'572'801, 314'572'801},
-        {"no length, grows past the cap", 200, 314'572'800 + 300'000, -1},
         {"body shorter than declared", 200, 500, 1000},
         {"empty body", 200, 0, 0},
         {"not found", 404, -1, -1},
@@ -182,6 +181,21 @@ TEST_F(VideoFileCacheTest, FailedDownloadsLeaveNoFile)
         EXPECT_TRUE(filesIn(directory()).isEmpty()) << filesIn(directory()).join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(run(cache->lookup(id)));
     }
+}
+
+TEST_F(VideoFileCacheTest, ABodyWithoutALengthIsCutOffPastTheCap)
+{
+    localapi::ScriptedAnswer answer;
+    answer.method = "GET";
+    answer.path = "/v/endless.mp4";
+    answer.status = 200;
+    answer.streamBytes = VideoFileCache::maxFileBytes + 300'000;
+    answer.declaredLength = -1; // chunked: the size shows only while it arrives
+    server->script(answer);
+    cache->prefetch(QStringLiteral("endless"), url("/v/endless.mp4"), {}, {});
+    settle();
+    EXPECT_TRUE(filesIn(directory()).isEmpty()) << filesIn(directory()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(run(cache->lookup(QStringLiteral("endless"))));
 }
 
 TEST_F(VideoFileCacheTest, OnlyWebAddressesWithAnIdAreFetched)
