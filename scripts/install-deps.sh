@@ -9,7 +9,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   libboost-json1.81-dev
   libcpp-httplib-dev libssl-dev libsqlite3-dev
-  libmpv-dev libqrencode-dev
+  libmpv-dev libqrencode-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-material-design-icons-iconfont
   dbus dbus-x11 gnome-keyring libsecret-tools

@@ -11,8 +11,17 @@ data="${XDG_DATA_HOME:-$HOME/.local/share}/Kestrovane"
 mkdir -p "$data"
 port="${KESTROVANE_LOCAL_PORT:-8025}"
 demo_password="${KESTROVANE_DEMO_PASSWORD:-kestrovane-demo}"
+# Two short clips for the demo library, made once from ffmpeg's test sources.
+clips="$data/demo-clips"
+mkdir -p "$clips"
+[ -s "$clips/reef-test-pattern.mp4" ] || ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25 \
+  -f lavfi -i sine=frequency=440:sample_rate=44100 -t 6 -c:v libx264 -pix_fmt yuv420p -c:a aac \
+  -movflags +faststart "$clips/reef-test-pattern.mp4"
+[ -s "$clips/blue-water-bars.mp4" ] || ffmpeg -loglevel error -y -f lavfi -i smptehdbars=size=640x360:rate=25 \
+  -t 4 -c:v libx264 -pix_fmt yuv420p -movflags +faststart "$clips/blue-water-bars.mp4"
 KESTROVANE_DEMO_PASSWORD="$demo_password" build/release/bin/kestrovane-local-api \
-  --port "$port" --db "$data/local-api.sqlite" --seed-demo &
+  --port "$port" --db "$data/local-api.sqlite" --seed-demo \
+  --demo-clip "$clips/reef-test-pattern.mp4" --demo-clip "$clips/blue-water-bars.mp4" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 sleep 0.5

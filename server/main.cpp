@@ -2,7 +2,7 @@
 //   kestrovane-local-api [--port 8025] [--db FILE] [--seed-demo] [--demo-email E] [--demo-password P]
 //                        [--access-ttl SECONDS] [--test-control] [--quiet]
 //                        [--update none|soft|force] [--update-version V] [--update-build N]
-//                        [--update-url URL] [--update-notes TEXT]
+//                        [--update-url URL] [--update-notes TEXT] [--demo-clip FILE.mp4]...
 
 #include "local_api_server.h"
 
@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,7 @@ int main(int argc, char **argv)
     localapi::Options options;
     options.port = 8025;
     bool seedDemo = false;
+    std::vector<std::string> demoClips; // files whose bytes join the demo library as videos
     std::string demoEmail = "demo@kestrovane.local";
     std::string demoPassword = std::getenv("KESTROVANE_DEMO_PASSWORD") ? std::getenv("KESTROVANE_DEMO_PASSWORD")
                                                                       : "kestrovane-demo";
@@ -47,6 +51,8 @@ int main(int argc, char **argv)
             options.dbPath = next();
         else if (arg == "--seed-demo")
             seedDemo = true;
+        else if (arg == "--demo-clip")
+            demoClips.push_back(next());
         else if (arg == "--demo-email")
             demoEmail = next();
         else if (arg == "--demo-password")
@@ -80,12 +86,26 @@ int main(int argc, char **argv)
 
     try {
         localapi::Server server(options);
-        if (seedDemo)
+        if (seedDemo) {
             server.seedDemo(demoEmail, demoPassword);
+            std::vector<std::pair<std::string, std::string>> clips;
+            for (const std::string &path : demoClips) {
+                std::ifstream in(path, std::ios::binary);
+                std::ostringstream bytes;
+                bytes << in.rdbuf();
+                if (!in || bytes.str().empty()) {
+                    std::fprintf(stderr, "cannot read the demo clip %s\n", path.c_str());
+                    return 1;
+                }
+                clips.emplace_back(path.substr(path.find_last_of('/') + 1), bytes.str());
+            }
+            server.seedDemoClips(demoEmail, clips);
+        }
         server.start();
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
-        std::fprintf(stderr, "local API server on %s (database %s)\n", server.baseUrl().c_str(), options.dbPath.c_str());
+        std::fprintf(
+            stderr, "local API server on %s (database %s)\n", server.baseUrl().c_str(), options.dbPath.c_str());
         if (seedDemo)
             std::fprintf(stderr, "demo account: %s\n", demoEmail.c_str());
         while (!g_stop)

@@ -308,6 +308,10 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
                 1024, "application/json", [](size_t, size_t, httplib::DataSink &) { return false; });
             return httplib::Server::HandlerResponse::Handled;
         }
+        if (scripted->status == 200 && scripted->streamBytes >= 0) {
+            streamScripted(*scripted, response);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (scripted->status != 0) {
             response.status = scripted->status;
             for (const auto &[name, value] : scripted->headers)

@@ -54,6 +54,26 @@ bool carriesCredentials(const HttpRequest &request)
     return false;
 }
 
+// Lets the reply follow a redirect only within its origin when the request
+// carries credentials, and never from https to plain http. A refused redirect
+// aborts the reply and sets refused. current and refused must outlive the reply.
+void guardRedirects(QNetworkReply *reply, bool credentials, QUrl &current, bool &refused)
+{
+    QObject::connect(
+        reply, &QNetworkReply::redirected, reply, [&current, &refused, reply, credentials](const QUrl &target) {
+            const bool downgrade
+                = current.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
+            // A bearer token must never reach another origin.
+            if (sameOrigin(current, target) || (!credentials && !downgrade)) {
+                current = target;
+                emit reply->redirectAllowed();
+            } else {
+                refused = true;
+                reply->abort();
+            }
+        });
+}
+
 // Qt's own error strings do not name the failure the way the rest of the app
 // recognises transport trouble, so give each kind a text that does.
 std::string transportText(QNetworkReply::NetworkError error, const QNetworkReply &reply)
@@ -133,7 +153,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+        request.followRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply *rawReply = nullptr;
     if (request.form) {
@@ -158,19 +179,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         rawReply, [](QNetworkReply *r) { r->deleteLater(); });
 
     bool redirectRefused = false;
-    const bool credentials = carriesCredentials(request);
     QUrl current = request.url;
-    QObject::connect(rawReply, &QNetworkReply::redirected, rawReply, [&, rawReply](const QUrl &target) {
-        const bool downgrade = current.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
-        // A bearer token must never reach another origin.
-        if (sameOrigin(current, target) || (!credentials && !downgrade)) {
-            current = target;
-            emit rawReply->redirectAllowed();
-        } else {
-            redirectRefused = true;
-            rawReply->abort();
-        }
-    });
+    guardRedirects(rawReply, carriesCredentials(request), current, redirectRefused);
 
     bool timedOut = false;
     std::unique_ptr<QTimer> timer;
@@ -206,4 +216,102 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     for (const auto &pair : rawReply->rawHeaderPairs())
         response.headers.append({pair.first, pair.second});
     co_return response;
+}
+
+QCoro::Task<HttpStreamResult> HttpClient::stream(HttpRequest request, QIODevice &sink, qint64 maxBytes)
+{
+    ++m_inFlight;
+    const auto done = qScopeGuard([this] { --m_inFlight; });
+    QNetworkRequest networkRequest(request.url);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+        request.followRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *rawReply = m_manager.sendCustomRequest(networkRequest, request.method, request.body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        rawReply, [](QNetworkReply *r) { r->deleteLater(); });
+    // Qt buffers no more than this between two reads, so a fast server cannot
+    // make the body pile up in memory.
+    constexpr qint64 chunkBytes = 256 * 1024;
+    rawReply->setReadBufferSize(chunkBytes);
+
+    bool redirectRefused = false;
+    QUrl current = request.url;
+    guardRedirects(rawReply, carriesCredentials(request), current, redirectRefused);
+
+    HttpStreamResult result;
+    bool headed = false;
+    bool stopped = false; // we ended the transfer ourselves: a refused status or length, or the cap
+    bool sinkFailed = false;
+    // Ends the transfer from the event loop, not inside the reply's own signal
+    // (Qt may be reporting an error of the reply there); a reply that has
+    // finished by then is left alone.
+    const auto stop = [rawReply] { QTimer::singleShot(0, rawReply, &QNetworkReply::abort); };
+    // Takes the status and the headers once the final answer's head is there,
+    // then moves what has arrived of the body into the sink.
+    const auto pump = [&, rawReply] {
+        if (stopped || sinkFailed || redirectRefused)
+            return;
+        if (!headed) {
+            const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid() || (request.followRedirects && status.toInt() >= 300 && status.toInt() < 400))
+                return; // no head yet, or a redirect that is being followed
+            headed = true;
+            result.status = status.toInt();
+            for (const auto &pair : rawReply->rawHeaderPairs())
+                result.headers.append({pair.first, pair.second});
+            const QVariant length = rawReply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid())
+                result.declaredLength = length.toLongLong();
+            if (result.status != 200) {
+                stopped = true;
+                stop();
+                return;
+            }
+            if (result.declaredLength && *result.declaredLength > maxBytes) {
+                result.cutOff = true;
+                stopped = true;
+                stop();
+                return;
+            }
+        }
+        while (rawReply->bytesAvailable() > 0) {
+            const QByteArray chunk = rawReply->read(chunkBytes);
+            if (result.received + chunk.size() > maxBytes) {
+                result.cutOff = true;
+                stopped = true;
+                stop();
+                return;
+            }
+            if (sink.write(chunk) != chunk.size()) {
+                sinkFailed = true;
+                stop();
+                return;
+            }
+            result.received += chunk.size();
+        }
+    };
+    QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply, pump);
+    QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, pump);
+
+    co_await qCoro(rawReply).waitForFinished();
+
+    if (redirectRefused)
+        throw NetworkError("Redirect to another origin refused");
+    if (sinkFailed)
+        throw NetworkError("Could not write the download: " + sink.errorString().toStdString());
+    if (stopped)
+        co_return result;
+    const QNetworkReply::NetworkError error = rawReply->error();
+    const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool transportFailure = error != QNetworkReply::NoError && int(error) < 200;
+    if (transportFailure || !status.isValid()) {
+        if (error == QNetworkReply::OperationCanceledError)
+            throw NetworkError("Request cancelled");
+        throw NetworkError(transportText(error, *rawReply));
+    }
+    pump(); // whatever arrived together with the end of the answer
+    if (sinkFailed)
+        throw NetworkError("Could not write the download: " + sink.errorString().toStdString());
+    co_return result;
 }

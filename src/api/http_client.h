@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -29,6 +30,9 @@ struct HttpRequest
     QByteArray body;
     // When set, the body is this multipart form (multipart/form-data).
     std::optional<QList<HttpFormPart>> form;
+    // False: a redirect is not followed but returned as the answer (its
+    // status and Location header).
+    bool followRedirects = true;
     // No time limit unless a caller sets one.
     std::optional<std::chrono::milliseconds> timeout;
 };
@@ -45,6 +49,19 @@ struct HttpResponse
     std::optional<QByteArray> headerExact(QByteArrayView name) const;
 };
 
+// What a streamed GET ended with. The body went to the sink as it arrived.
+struct HttpStreamResult
+{
+    int status = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    // The length the server declared (Content-Length), when it declared one.
+    std::optional<qint64> declaredLength;
+    // Bytes of the body handed to the sink.
+    qint64 received = 0;
+    // The body was cut off unread or part-read because it passed the cap.
+    bool cutOff = false;
+};
+
 // The HTTP client every request of the API client goes through.
 // Transport failures throw NetworkError; any HTTP status is an answer.
 // TLS certificates are always verified, and a request that carries credentials
@@ -56,6 +73,13 @@ public:
     explicit HttpClient(QObject *parent = nullptr);
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
+    // Sends the request and writes the body of a 200 answer to sink in chunks
+    // as they arrive, never holding it whole. A declared length above maxBytes
+    // is refused before any byte is read, and a body that grows past maxBytes
+    // is cut off there (cutOff). Another status is returned without its body.
+    // Transport failures and a failing sink throw NetworkError. The same
+    // redirect rule as send() applies: credentials never leave their origin.
+    QCoro::Task<HttpStreamResult> stream(HttpRequest request, QIODevice &sink, qint64 maxBytes);
     // Requests sent and not yet answered or failed. A sign-in step that lost its
     // race still runs to its end; tests wait for such late answers.
     int requestsInFlight() const { return m_inFlight; }

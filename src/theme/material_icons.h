@@ -12,6 +12,14 @@ constexpr char16_t check = 0xe5ca;
 constexpr char16_t expandLess = 0xe5ce;
 constexpr char16_t expandMore = 0xe5cf;
 constexpr char16_t search = 0xe8b6;
+constexpr char16_t errorOutline = 0xe001;
+constexpr char16_t refresh = 0xe5d5;
+constexpr char16_t playArrow = 0xe037;
+constexpr char16_t pause = 0xe034;
+constexpr char16_t fullscreen = 0xe5d0;
+constexpr char16_t fullscreenExit = 0xe5d1;
+constexpr char16_t close = 0xe5cd;
+constexpr char16_t videocam = 0xe04b;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the
