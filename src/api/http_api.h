@@ -28,6 +28,7 @@
 
 class OfflineEngine;
 struct OutboxOp;
+struct DirectoryListResult;
 class SignInCancel;
 struct BrowserSignInEnvironment;
 
@@ -224,7 +225,18 @@ public:
     QCoro::Task<std::optional<QString>> uploadDiveMedia(QString accessToken, QByteArray bytes, QString contentType,
         QString diveId, QString filename, std::optional<QString> title = std::nullopt);
 
+    // ---- Directory of dive centres (directory_calls.cpp) ----
+    // Optional service: these lookups never fail. Every failure gives the
+    // empty result and a server without the directory (404) the switched-off
+    // one. A trimmed text shorter than 2 characters asks nothing.
+    QCoro::Task<DirectoryListResult> directorySearch(QString accessToken, std::optional<double> latitude,
+        std::optional<double> longitude, QString text, std::optional<QString> countryCode = std::nullopt);
+
 protected:
+    // The directory answer of a lookup: 404 switched off, any other status
+    // but 200 or an unreadable body empty.
+    static DirectoryListResult directoryListOrEmpty(const HttpResponse &response);
+
     // Sends the outbox with the client's own token; nothing without one, and
     // nothing when a flush runs already.
     QCoro::Task<void> flushOffline();
