@@ -325,6 +325,7 @@ SuggestRow *SuggestFieldFrame::addRow(const QString &key)
 {
     auto *row = new SuggestRow(key, m_listBody);
     m_listColumn->addWidget(row);
+    row->show(); // the list may be on screen already
     m_rows << row;
     m_listWidgets << row;
     return row;
@@ -342,6 +343,7 @@ QLabel *SuggestFieldFrame::addSection(const QString &key, const QString &text)
     title->setContentsMargins(16, 8, 16, 2);
     setTextColor(title, VelkoSurfaces::target(this).mutedInk);
     m_listColumn->addWidget(title);
+    title->show();
     m_listWidgets << title;
     return title;
 }

@@ -58,7 +58,7 @@ TEST(DirectoryRoutes, AskingWithoutAUsableTextIsRefused)
     const boost::json::object answer = boost::json::parse(server.signInAnswer("diver@example.test")).as_object();
     httplib::Client client("127.0.0.1", server.port());
     const httplib::Headers headers{{"Authorization", "Bearer " + std::string(answer.at("access_token").as_string())}};
-    const auto shortText = client.Get("/operators/directory/search?q=+d+", headers);
+    const auto shortText = client.Get("/operators/directory/search?q=%20d%20", headers);
     ASSERT_TRUE(shortText);
     EXPECT_EQ(shortText->status, 422);
     const auto unsigned_ = client.Get("/operators/directory/search?q=dahab");

@@ -125,7 +125,7 @@ TEST_P(SuggestFieldTest, ShowsTheListOnlyWithSomethingToOffer)
     EXPECT_EQ(field->rows().at(1)->subtitle(), std::nullopt) << "a country shows its code only at the end";
     EXPECT_EQ(field->rows().at(1)->trailing(), QStringLiteral("NL"));
     saveShot(QStringLiteral("suggest-field"));
-    EXPECT_GT(field->rows().at(0)->geometry().top(), field->lineEdit()->mapTo(field, QPoint(0, 0)).y())
+    EXPECT_GT(field->rows().at(0)->mapTo(field, QPoint(0, 0)).y(), field->lineEdit()->mapTo(field, QPoint(0, 0)).y())
         << "inline, under the field";
 }
 
