@@ -216,8 +216,10 @@ SuggestFieldFrame::SuggestFieldFrame(
         m_scroll->setWidgetResizable(true);
         m_scroll->setFocusPolicy(Qt::NoFocus);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->viewport()->setAutoFillBackground(false);
+        // The glass panel shows through: neither the viewport nor the list paints a base.
         m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
         m_listBody->setAutoFillBackground(false);
         m_scroll->setWidget(m_listBody);
         listLayout->addWidget(m_scroll);

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 class EditorWindowTest : public RootWindowTest, public ::testing::WithParamInterface<ThemeMode>
 {
@@ -57,7 +58,12 @@ protected:
     // Opens content in an editor sheet over the shell and waits until it shows.
     void openSheet(QWidget *content)
     {
-        sheetTask.emplace(collectInto(showEditorBottomSheet<bool>(window.get(), content), &sheetResult));
+        auto *padded = new QWidget;
+        auto *column = new QVBoxLayout(padded);
+        column->setContentsMargins(16, 24, 16, 0);
+        column->addWidget(content);
+        QWidget *sheet = editorSheetChrome(padded, QStringLiteral("test-editor-sheet"));
+        sheetTask.emplace(collectInto(showEditorBottomSheet<bool>(window.get(), sheet), &sheetResult));
         ASSERT_TRUE(waitUntil([&] { return content->isVisible(); }));
     }
 
@@ -83,6 +89,7 @@ protected:
         const QString dir = qEnvironmentVariable("KESTROVANE_TEST_SHOTS");
         if (dir.isEmpty())
             return;
+        QTest::qWait(300); // the theme's transition ends first
         const QString theme = GetParam() == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
         window->grab().save(dir + u'/' + name + u'-' + theme + QStringLiteral(".png"));
     }
