@@ -124,6 +124,8 @@ Server::Impl::Impl(Options o)
     registerSiteRoutes(*this);
     registerBuddyRoutes(*this);
 
+    registerDirectoryRoutes(*this);
+
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
     // so that an encoded "/" inside an id stays inside its segment.

@@ -135,6 +135,8 @@ void streamScripted(const ScriptedAnswer &answer, httplib::Response &response);
 // The demo clips' own table, created when missing.
 void migrateDemoClips(Server::Impl &server);
 
+// The public directory of dive centres (/operators/directory/*), with its seed.
+void registerDirectoryRoutes(Server::Impl &server);
 // A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").
 std::string isoInstant(std::int64_t secondsSinceEpoch);
 

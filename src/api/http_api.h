@@ -29,6 +29,7 @@
 class OfflineEngine;
 struct BuddyLinkItem;
 struct OutboxOp;
+struct DirectoryListResult;
 class SignInCancel;
 struct UserSite;
 struct BrowserSignInEnvironment;
@@ -245,7 +246,18 @@ public:
     // nothing when a flush runs already. The diver's "Try again" on refused work.
     QCoro::Task<void> flushOffline();
 
+    // ---- Directory of dive centres (directory_calls.cpp) ----
+    // Optional service: these lookups never fail. Every failure gives the
+    // empty result and a server without the directory (404) the switched-off
+    // one. A trimmed text shorter than 2 characters asks nothing.
+    QCoro::Task<DirectoryListResult> directorySearch(QString accessToken, std::optional<double> latitude,
+        std::optional<double> longitude, QString text, std::optional<QString> countryCode = std::nullopt);
+
 protected:
+    // The directory answer of a lookup: 404 switched off, any other status
+    // but 200 or an unreadable body empty.
+    static DirectoryListResult directoryListOrEmpty(const HttpResponse &response);
+
     QCoro::Task<void> sendOutboxOp(std::shared_ptr<const OutboxOp> op);
     // The existing dive that a refused new dive overlaps, asked of the server's preview.
     QCoro::Task<std::optional<QString>> overlapDiveId(QString accessToken, std::shared_ptr<const OutboxOp> op);

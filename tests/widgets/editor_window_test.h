@@ -1,0 +1,106 @@
+#pragma once
+
+// The app's real window, signed in with the shell behind, for the screen
+// tests of the shared editor widgets: a test opens its content in an editor
+// sheet over the shell, in the light or the dark theme.
+
+#include "shell/root_window_test.h"
+
+#include "auth/session_store.h"
+#include "data/onboarding_stores.h"
+#include "l10n/ui_copy.h"
+#include "shell/app_shell.h"
+#include "shell/overlay_host.h"
+#include "shell/shell_destinations.h"
+#include "theme/theme_controller.h"
+#include "widgets/editor_sheet.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+class EditorWindowTest : public RootWindowTest, public ::testing::WithParamInterface<ThemeMode>
+{
+protected:
+    void SetUp() override
+    {
+        RootWindowTest::SetUp();
+        UiCopy::bind(QStringLiteral("en"));
+        AppWindow::setShellFactory([](const ShellContext &context) -> QWidget * {
+            return new AppShell({.api = context.api,
+                                    .offline = context.offline,
+                                    .destinations = std::make_shared<PlaceholderDestinations>(),
+                                    .theme = &context.root.theme(),
+                                    .languages = &context.root.languages()},
+                context.session);
+        });
+        const Session session = signIn();
+        SpotlightStore(session.userId.value_or(QString())).mark();
+        IntentStore(session.userId.value_or(QString())).save({.done = true});
+        token = session.accessToken.value_or(QString());
+        window = std::make_unique<AppWindow>(*api, *offline, settings, std::make_unique<MemorySessionStore>(), &hub);
+        window->resize(1000, 800);
+        window->theme().setMode(GetParam());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->onSignedIn(session);
+        ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+        host = OverlayHost::of(window.get());
+        ASSERT_TRUE(host);
+    }
+
+    void TearDown() override
+    {
+        RootWindowTest::TearDown();
+        AppWindow::setShellFactory({});
+    }
+
+    // Opens content in an editor sheet over the shell and waits until it shows.
+    void openSheet(QWidget *content)
+    {
+        auto *padded = new QWidget;
+        auto *column = new QVBoxLayout(padded);
+        column->setContentsMargins(16, 24, 16, 0);
+        column->addWidget(content);
+        QWidget *sheet = editorSheetChrome(padded, QStringLiteral("test-editor-sheet"));
+        sheetTask.emplace(collectInto(showEditorBottomSheet<bool>(window.get(), sheet), &sheetResult));
+        ASSERT_TRUE(waitUntil([&] { return content->isVisible(); }));
+    }
+
+    template <typename T = QWidget> T *shown(const QString &key) const
+    {
+        for (T *widget : window->findChildren<T *>(key)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    void click(QWidget *widget)
+    {
+        ASSERT_TRUE(widget && widget->isVisible());
+        clickOn(window.get(), centreOf(window.get(), widget));
+    }
+
+    // With KESTROVANE_TEST_SHOTS set to a directory, saves what the window
+    // shows now, for looking at the screen by eye.
+    void saveShot(const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("KESTROVANE_TEST_SHOTS");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(300); // the theme's transition ends first
+        const QString theme = GetParam() == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        window->grab().save(dir + u'/' + name + u'-' + theme + QStringLiteral(".png"));
+    }
+
+    QString token;
+    OverlayHost *host = nullptr;
+    std::optional<std::optional<bool>> sheetResult;
+    std::optional<QCoro::Task<void>> sheetTask;
+};
+
+inline std::string themeName(const ::testing::TestParamInfo<ThemeMode> &info)
+{
+    return info.param == ThemeMode::Dark ? "Dark" : "Light";
+}
