@@ -16,6 +16,9 @@ public:
 
     // Deletes the whole cache directory; failures are ignored.
     QCoro::Task<void> clear();
+    // Deletes the cached video of the id under the current account key;
+    // failures are ignored.
+    QCoro::Task<void> evict(QString mediaId);
 
 private:
     QString m_root;
