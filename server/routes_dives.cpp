@@ -1,5 +1,5 @@
 // The diver's dives: list, read, preview, create with the client's id, patch,
-// deletions, computer dumps and the media linked to a dive.
+// deletions, computer dumps and the media only a dive uses.
 
 #include "crypto.h"
 #include "server_internal.h"
@@ -441,36 +441,6 @@ void registerDiveRoutes(Server::Impl &s)
         json::object answer;
         answer["count"] = count;
         answer["bytes"] = bytes;
-        ctx.json(200, answer);
-    });
-
-    // Links an uploaded media to a record; only dives are known here.
-    s.route("POST", "/media/:id/attach", [](Server::Impl &server, Ctx &ctx) {
-        auto [user, body] = userAndBody(server, ctx);
-        if (!user || !body)
-            return;
-        const json::value *type = body->if_contains("entity_type");
-        const json::value *entity = body->if_contains("entity_id");
-        const json::value *role = body->if_contains("role");
-        if (!type || !type->is_string() || !entity || !entity->is_string()) {
-            ctx.error(400, "entity_type and entity_id must be texts");
-            return;
-        }
-        const std::string mediaId = ctx.params["id"];
-        if (!server.db.one("SELECT 1 FROM media WHERE id = ? AND owner_id = ?", {mediaId, *user})) {
-            ctx.error(404, "Media not found");
-            return;
-        }
-        if (type->get_string() != "dive" || !ownDive(server, *user, std::string(entity->get_string()))) {
-            ctx.error(404, "Record not found");
-            return;
-        }
-        server.db.run("INSERT OR IGNORE INTO media_links(media_id, entity_type, entity_id, role) VALUES (?, ?, ?, ?)",
-            {mediaId, std::string(type->get_string()), std::string(entity->get_string()),
-                role && role->is_string() ? std::string(role->get_string()) : std::string("gallery")});
-        json::object answer;
-        answer["media_id"] = mediaId;
-        answer["entity_id"] = entity->get_string();
         ctx.json(200, answer);
     });
 }

@@ -1,10 +1,319 @@
+// The media family: upload, content (with byte ranges and renditions),
+// content addresses, the library, the media of records, links, deletion and
+// media exports. A user reaches only their own media; anything else is 404.
+
 #include "crypto.h"
 #include "server_internal.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace localapi {
+
+namespace {
+
+const char *const entityTypes[] = {"dive", "dive_sighting", "site", "trip_moment", "certification",
+    "personal_equipment", "buddy", "group", "group_post", "group_event"};
+
+bool knownEntityType(const std::string &type)
+{
+    return std::find_if(std::begin(entityTypes), std::end(entityTypes), [&](const char *t) { return type == t; })
+        != std::end(entityTypes);
+}
+
+std::uint32_t bigEndian(const std::string &bytes, size_t at, int length)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < length; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + size_t(i)]);
+    return value;
+}
+
+const char *const mediaColumns
+    = "id, content_type, title, scan_status, COALESCE(byte_size, LENGTH(CAST(bytes AS BLOB))), "
+      "width_px, height_px, taken_at, gps_latitude, gps_longitude, camera, source, created_at";
+
+json::value orNull(const DbRow &row, size_t i, bool integer)
+{
+    if (row.isNull(i))
+        return nullptr;
+    return integer ? json::value(row.integer(i)) : json::value(row.text(i));
+}
+
+// A library item as the client reads it, from a row of mediaColumns.
+json::object libraryItem(const DbRow &row)
+{
+    json::object item;
+    const std::string id = row.text(0);
+    item["id"] = id;
+    item["content_type"] = row.text(1);
+    item["title"] = orNull(row, 2, false);
+    item["scan_status"] = row.text(3);
+    item["byte_size"] = row.integer(4);
+    item["width_px"] = orNull(row, 5, true);
+    item["height_px"] = orNull(row, 6, true);
+    item["exif_taken_at"] = row.isNull(7) ? json::value(nullptr) : json::value(isoInstant(row.integer(7)));
+    item["gps_latitude"] = row.isNull(8) ? json::value(nullptr) : json::value(row.real(8));
+    item["gps_longitude"] = row.isNull(9) ? json::value(nullptr) : json::value(row.real(9));
+    json::object exif;
+    if (!row.isNull(10))
+        exif["camera"] = row.text(10);
+    if (!row.isNull(11))
+        exif["source"] = row.text(11);
+    item["exif"] = std::move(exif);
+    item["created_at"] = isoInstant(row.integer(12));
+    const bool image = row.text(1).rfind("image/", 0) == 0;
+    item["url"] = "/media/" + id + "/content?variant=" + (image ? "card" : "original");
+    return item;
+}
+
+std::optional<DbRow> ownMedia(Server::Impl &server, const std::string &userId, const std::string &mediaId)
+{
+    return server.db.one(
+        std::string("SELECT ") + mediaColumns + " FROM media WHERE id = ? AND owner_id = ?", {mediaId, userId});
+}
+
+// "bytes=a-b", "bytes=a-" or "bytes=-n" of a body of size bytes: the first
+// and last byte, or nullopt when the range cannot be served.
+std::optional<std::pair<size_t, size_t>> byteRange(const std::string &header, size_t size)
+{
+    const std::string prefix = "bytes=";
+    if (header.compare(0, prefix.size(), prefix) != 0 || header.find(',') != std::string::npos || size == 0)
+        return std::nullopt;
+    const std::string spec = header.substr(prefix.size());
+    const size_t dash = spec.find('-');
+    if (dash == std::string::npos)
+        return std::nullopt;
+    const std::string first = spec.substr(0, dash), last = spec.substr(dash + 1);
+    const auto number = [](const std::string &text) -> std::optional<size_t> {
+        if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), ::isdigit))
+            return std::nullopt;
+        return size_t(std::stoull(text));
+    };
+    if (first.empty()) {
+        const auto suffix = number(last);
+        if (!suffix || *suffix == 0)
+            return std::nullopt;
+        return std::pair{size - std::min(*suffix, size), size - 1};
+    }
+    const auto from = number(first);
+    if (!from || *from >= size)
+        return std::nullopt;
+    if (last.empty())
+        return std::pair{*from, size - 1};
+    const auto to = number(last);
+    if (!to || *to < *from)
+        return std::nullopt;
+    return std::pair{*from, std::min(*to, size - 1)};
+}
+
+// The state of an export job, which packs for a few seconds.
+std::string exportStatus(std::int64_t createdAt, std::int64_t now)
+{
+    if (now - createdAt < 1)
+        return "queued";
+    if (now - createdAt < 3)
+        return "running";
+    if (now - createdAt > 7 * 24 * 3600)
+        return "expired";
+    return "ready";
+}
+
+json::object exportJob(const DbRow &row, std::int64_t now)
+{
+    json::object job;
+    job["id"] = row.text(0);
+    const std::string status = exportStatus(row.integer(1), now);
+    job["status"] = status;
+    job["file_count"] = row.integer(2);
+    job["total_bytes"] = row.integer(3);
+    json::array parts;
+    if (status == "ready" && row.integer(2) > 0) {
+        json::object part;
+        part["name"] = "kestrovane-media-1.zip";
+        part["bytes"] = row.integer(3);
+        part["files"] = row.integer(2);
+        part["url"] = "/me/exports/media/" + row.text(0) + "/parts/1";
+        parts.push_back(std::move(part));
+    }
+    job["parts"] = std::move(parts);
+    job["created_at"] = isoInstant(row.integer(1));
+    return job;
+}
+
+// A zip archive that stores the files uncompressed.
+std::string storedZip(const std::vector<std::pair<std::string, std::string>> &files)
+{
+    const auto le = [](std::string &out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+    };
+    const auto crc32 = [](const std::string &data) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (const unsigned char byte : data) {
+            crc ^= byte;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    std::string out, directory;
+    for (const auto &[name, data] : files) {
+        const std::uint32_t offset = std::uint32_t(out.size());
+        const std::uint32_t crc = crc32(data);
+        le(out, 0x04034b50, 4);
+        le(out, 20, 2);
+        le(out, 0, 2);
+        le(out, 0, 2);
+        le(out, 0, 4);
+        le(out, crc, 4);
+        le(out, std::uint32_t(data.size()), 4);
+        le(out, std::uint32_t(data.size()), 4);
+        le(out, std::uint32_t(name.size()), 2);
+        le(out, 0, 2);
+        out += name;
+        out += data;
+        le(directory, 0x02014b50, 4);
+        le(directory, 20, 2);
+        le(directory, 20, 2);
+        le(directory, 0, 2);
+        le(directory, 0, 2);
+        le(directory, 0, 4);
+        le(directory, crc, 4);
+        le(directory, std::uint32_t(data.size()), 4);
+        le(directory, std::uint32_t(data.size()), 4);
+        le(directory, std::uint32_t(name.size()), 2);
+        le(directory, 0, 2);
+        le(directory, 0, 2);
+        le(directory, 0, 2);
+        le(directory, 0, 2);
+        le(directory, 0, 4);
+        le(directory, offset, 4);
+        directory += name;
+    }
+    const std::uint32_t directoryOffset = std::uint32_t(out.size());
+    out += directory;
+    le(out, 0x06054b50, 4);
+    le(out, 0, 2);
+    le(out, 0, 2);
+    le(out, std::uint32_t(files.size()), 2);
+    le(out, std::uint32_t(files.size()), 2);
+    le(out, std::uint32_t(directory.size()), 4);
+    le(out, directoryOffset, 4);
+    le(out, 0, 2);
+    return out;
+}
+
+std::string extensionOf(const std::string &contentType)
+{
+    if (contentType == "image/png")
+        return ".png";
+    if (contentType == "image/jpeg")
+        return ".jpg";
+    if (contentType == "video/quicktime")
+        return ".mov";
+    if (contentType == "video/mp4")
+        return ".mp4";
+    return ".bin";
+}
+
+} // namespace
+
+std::optional<std::pair<int, int>> imagePixelSize(const std::string &bytes)
+{
+    // PNG: the signature, then the IHDR chunk with width and height.
+    static const std::string png("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.size() >= 24 && bytes.compare(0, 8, png) == 0 && bytes.compare(12, 4, "IHDR") == 0)
+        return std::pair{int(bigEndian(bytes, 16, 4)), int(bigEndian(bytes, 20, 4))};
+    // JPEG: walk the segments to the first start-of-frame marker.
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF
+        || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return std::nullopt;
+    size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (static_cast<unsigned char>(bytes[at]) != 0xFF)
+            return std::nullopt;
+        const unsigned marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        const size_t length = bigEndian(bytes, at + 2, 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 9 > bytes.size())
+                return std::nullopt;
+            return std::pair{int(bigEndian(bytes, at + 7, 2)), int(bigEndian(bytes, at + 5, 2))};
+        }
+        if (length < 2)
+            return std::nullopt;
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::string insertMedia(Server::Impl &server, const std::string &ownerId, const std::string &contentType,
+    const std::string &bytes, const std::string &source, const std::optional<std::string> &title)
+{
+    const std::string id = randomUuid();
+    const auto size = imagePixelSize(bytes);
+    server.db.run("INSERT INTO media(id, owner_id, content_type, bytes, created_at, title, scan_status, byte_size, "
+                  "width_px, height_px, source) VALUES (?, ?, ?, ?, ?, ?, 'clean', ?, ?, ?, ?)",
+        {id, ownerId, contentType, bytes, server.now(), title ? DbValue(*title) : DbValue(nullptr),
+            std::int64_t(bytes.size()), size ? DbValue(std::int64_t(size->first)) : DbValue(nullptr),
+            size ? DbValue(std::int64_t(size->second)) : DbValue(nullptr), source});
+    return id;
+}
+
+void addRendition(
+    Server::Impl &server, const std::string &mediaId, const std::string &variant, const std::string &bytes)
+{
+    server.db.run("INSERT OR REPLACE INTO media_renditions(media_id, variant, bytes) VALUES (?, ?, ?)",
+        {mediaId, variant, bytes});
+}
 
 void registerMediaRoutes(Server::Impl &s)
 {
+    // Media rows gained their description over time; older databases get the
+    // columns added, with the byte size read from the bytes when missing.
+    {
+        std::vector<std::string> have;
+        for (const DbRow &column : s.db.query("PRAGMA table_info(media)"))
+            have.push_back(column.text(1));
+        const std::pair<const char *, const char *> columns[]
+            = {{"title", "TEXT"}, {"scan_status", "TEXT NOT NULL DEFAULT 'clean'"}, {"byte_size", "INTEGER"},
+                {"width_px", "INTEGER"}, {"height_px", "INTEGER"}, {"taken_at", "INTEGER"}, {"camera", "TEXT"},
+                {"gps_latitude", "REAL"}, {"gps_longitude", "REAL"}, {"source", "TEXT"}};
+        for (const auto &[name, type] : columns) {
+            if (std::find(have.begin(), have.end(), name) == have.end())
+                s.db.execScript(std::string("ALTER TABLE media ADD COLUMN ") + name + " " + type);
+        }
+        bool sortOrder = false;
+        for (const DbRow &column : s.db.query("PRAGMA table_info(media_links)"))
+            sortOrder = sortOrder || column.text(1) == "sort_order";
+        if (!sortOrder)
+            s.db.execScript("ALTER TABLE media_links ADD COLUMN sort_order INTEGER NOT NULL DEFAULT 0");
+        s.db.execScript(R"SQL(
+CREATE TABLE IF NOT EXISTS media_renditions (
+  media_id TEXT NOT NULL REFERENCES media(id) ON DELETE CASCADE,
+  variant TEXT NOT NULL,
+  bytes BLOB NOT NULL,
+  PRIMARY KEY (media_id, variant)
+);
+CREATE TABLE IF NOT EXISTS media_exports (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at INTEGER NOT NULL,
+  file_count INTEGER NOT NULL,
+  total_bytes INTEGER NOT NULL
+);
+)SQL");
+    }
+
     // One file part "file"; the media belongs to the uploader until it is linked.
     s.route("POST", "/media/upload", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
@@ -34,30 +343,314 @@ void registerMediaRoutes(Server::Impl &s)
                 return;
             }
         }
-        const std::string id = randomUuid();
-        server.db.run("INSERT INTO media(id, owner_id, content_type, bytes, created_at) VALUES (?, ?, ?, ?, ?)",
-            {id, *user, file.content_type, file.content, server.now()});
-        json::object answer;
-        answer["id"] = id;
-        answer["content_type"] = file.content_type;
-        answer["byte_size"] = std::int64_t(file.content.size());
+        std::optional<std::string> title;
+        if (ctx.raw.has_file("title") && !ctx.raw.get_file_value("title").content.empty())
+            title = ctx.raw.get_file_value("title").content;
+        const std::string id = insertMedia(server, *user, file.content_type, file.content, "upload", title);
+        json::object answer = libraryItem(*ownMedia(server, *user, id));
         ctx.json(201, answer);
     });
 
+    // The bytes of a variant: its own rendition where one exists, else the
+    // original (also for a variant this server does not know). Byte ranges are answered, so a player can seek in a
+    // video.
     s.route("GET", "/media/:id/content", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
         if (!user)
             return;
-        auto row = server.db.one("SELECT content_type, bytes FROM media WHERE id = ? AND owner_id = ?",
-                                 {ctx.params["id"], *user});
+        std::string variant = ctx.query("variant");
+        if (variant.empty())
+            variant = "original";
+        auto row = server.db.one(
+            "SELECT content_type, bytes FROM media WHERE id = ? AND owner_id = ?", {ctx.params["id"], *user});
         if (!row) {
             ctx.error(404, "Media not found");
             return;
         }
-        // Every variant is served from the original bytes here.
-        ctx.status = 200;
+        std::string bytes = row->text(1);
+        if (variant != "original") {
+            if (auto rendition = server.db.one("SELECT bytes FROM media_renditions WHERE media_id = ? AND variant = ?",
+                    {ctx.params["id"], variant}))
+                bytes = rendition->text(0);
+        }
         ctx.contentType = row->text(0);
-        ctx.body = row->text(1);
+        ctx.headers.emplace_back("Accept-Ranges", "bytes");
+        ctx.headers.emplace_back("Cache-Control", "private, max-age=3600");
+        const auto range = ctx.req.header("range");
+        if (!range) {
+            ctx.status = 200;
+            ctx.body = std::move(bytes);
+            return;
+        }
+        const auto span = byteRange(*range, bytes.size());
+        if (!span) {
+            ctx.status = 416;
+            ctx.headers.emplace_back("Content-Range", "bytes */" + std::to_string(bytes.size()));
+            ctx.body.clear();
+            return;
+        }
+        ctx.status = 206;
+        ctx.headers.emplace_back("Content-Range",
+            "bytes " + std::to_string(span->first) + "-" + std::to_string(span->second) + "/"
+                + std::to_string(bytes.size()));
+        ctx.body = bytes.substr(span->first, span->second - span->first + 1);
+    });
+
+    // The address of a variant's content, relative to the API.
+    s.route("GET", "/media/:id/url", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::string variant = ctx.query("variant");
+        if (variant.empty())
+            variant = "original";
+        if (!ownMedia(server, *user, ctx.params["id"])) {
+            ctx.error(404, "Media not found");
+            return;
+        }
+        json::object answer;
+        answer["url"] = "/media/" + ctx.params["id"] + "/content?variant=" + variant;
+        ctx.json(200, answer);
+    });
+
+    // The library, newest first, a page at a time.
+    s.route("GET", "/me/media", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto number = [&](const std::string &name, std::int64_t fallback, std::int64_t most) {
+            const std::string text = ctx.query(name);
+            if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), ::isdigit))
+                return fallback;
+            return std::min<std::int64_t>(std::stoll(text), most);
+        };
+        const std::int64_t limit = number("limit", 50, 500);
+        const std::int64_t offset = number("offset", 0, 1'000'000'000);
+        json::array items;
+        for (const DbRow &row : server.db.query(std::string("SELECT ") + mediaColumns
+                     + " FROM media WHERE owner_id = ? ORDER BY created_at DESC, rowid DESC LIMIT ? OFFSET ?",
+                 {*user, limit, offset}))
+            items.push_back(libraryItem(row));
+        const auto total = server.db.one("SELECT COUNT(*) FROM media WHERE owner_id = ?", {*user});
+        json::object answer;
+        answer["items"] = std::move(items);
+        answer["total"] = total->integer(0);
+        ctx.json(200, answer);
+    });
+
+    // The media linked to one record, in their order.
+    s.route("GET", "/media", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const std::string type = ctx.query("entity_type");
+        const std::string entity = ctx.query("entity_id");
+        if (!knownEntityType(type) || entity.empty()) {
+            ctx.error(422, "entity_type and entity_id are required");
+            return;
+        }
+        json::array items;
+        for (const DbRow &row : server.db.query(
+                 "SELECT m.id, m.content_type, m.scan_status, l.role, l.sort_order FROM media_links l "
+                 "JOIN media m ON m.id = l.media_id WHERE l.entity_type = ? AND l.entity_id = ? AND m.owner_id = ? "
+                 "ORDER BY l.sort_order, l.rowid",
+                 {type, entity, *user})) {
+            json::object item;
+            const std::string id = row.text(0);
+            const bool image = row.text(1).rfind("image/", 0) == 0;
+            item["id"] = id;
+            item["content_type"] = row.text(1);
+            item["scan_status"] = row.text(2);
+            item["role"] = row.text(3);
+            item["sort_order"] = row.integer(4);
+            item["url"] = "/media/" + id + "/content?variant=" + (image ? "card" : "original");
+            item["original_url"] = "/media/" + id + "/content?variant=original";
+            items.push_back(std::move(item));
+        }
+        ctx.json(200, items);
+    });
+
+    s.route("GET", "/media/:id", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto row = ownMedia(server, *user, ctx.params["id"]);
+        if (!row) {
+            ctx.error(404, "Media not found");
+            return;
+        }
+        ctx.json(200, libraryItem(*row));
+    });
+
+    // Renames an item; a blank title removes it.
+    s.route("PATCH", "/media/:id", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        if (!ownMedia(server, *user, ctx.params["id"])) {
+            ctx.error(404, "Media not found");
+            return;
+        }
+        const auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const json::value *title = body->if_contains("title");
+        if (!title || !(title->is_string() || title->is_null())) {
+            ctx.error(422, "title must be a text or null");
+            return;
+        }
+        std::string text = title->is_string() ? std::string(title->get_string()) : std::string();
+        const auto blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+        server.db.run(
+            "UPDATE media SET title = ? WHERE id = ?", {blank ? DbValue(nullptr) : DbValue(text), ctx.params["id"]});
+        ctx.json(200, libraryItem(*ownMedia(server, *user, ctx.params["id"])));
+    });
+
+    // Deletes the item from the library and from every record.
+    s.route("DELETE", "/media/:id", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        const std::string id = ctx.params["id"];
+        if (!ownMedia(server, *user, id)) {
+            ctx.error(404, "Media not found");
+            return;
+        }
+        server.db.run("DELETE FROM media_links WHERE media_id = ?", {id});
+        server.db.run("DELETE FROM media_renditions WHERE media_id = ?", {id});
+        server.db.run("UPDATE users SET avatar_media_id = NULL WHERE id = ? AND avatar_media_id = ?", {*user, id});
+        server.db.run("DELETE FROM media WHERE id = ?", {id});
+        ctx.noContent();
+    });
+
+    // Links a library item to a record with a role and a place in its order.
+    s.route("POST", "/media/:id/attach", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const json::value *type = body->if_contains("entity_type");
+        const json::value *entity = body->if_contains("entity_id");
+        const json::value *role = body->if_contains("role");
+        const json::value *order = body->if_contains("sort_order");
+        if (!type || !type->is_string() || !entity || !entity->is_string() || entity->get_string().empty()
+            || !knownEntityType(std::string(type->get_string()))) {
+            ctx.error(400, "entity_type and entity_id must be texts");
+            return;
+        }
+        const std::string mediaId = ctx.params["id"];
+        if (!ownMedia(server, *user, mediaId)) {
+            ctx.error(404, "Media not found");
+            return;
+        }
+        const std::string entityType(type->get_string());
+        const std::string entityId(entity->get_string());
+        // Dives are the records this server keeps; a dive must be the user's own.
+        if (entityType == "dive"
+            && !server.db.one("SELECT 1 FROM dives WHERE id = ? AND owner_id = ?", {entityId, *user})) {
+            ctx.error(404, "Record not found");
+            return;
+        }
+        const std::string linkRole = role && role->is_string() ? std::string(role->get_string()) : "gallery";
+        const std::int64_t sortOrder = order && order->is_int64() ? order->get_int64() : 0;
+        server.db.run("INSERT INTO media_links(media_id, entity_type, entity_id, role, sort_order) VALUES (?, ?, ?, "
+                      "?, ?) ON CONFLICT(media_id, entity_type, entity_id) DO UPDATE SET role = excluded.role, "
+                      "sort_order = excluded.sort_order",
+            {mediaId, entityType, entityId, linkRole, sortOrder});
+        json::object answer;
+        answer["media_id"] = mediaId;
+        answer["entity_type"] = entityType;
+        answer["entity_id"] = entityId;
+        answer["role"] = linkRole;
+        answer["sort_order"] = sortOrder;
+        answer["newly_unlocked"] = json::array();
+        ctx.json(200, answer);
+    });
+
+    // Unlinks an item from a record; the item stays in the library.
+    s.route("DELETE", "/media/:id/attach", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        if (!ownMedia(server, *user, ctx.params["id"])) {
+            ctx.error(404, "Media not found");
+            return;
+        }
+        const auto removed
+            = server.db.run("DELETE FROM media_links WHERE media_id = ? AND entity_type = ? AND entity_id = ?",
+                {ctx.params["id"], ctx.query("entity_type"), ctx.query("entity_id")});
+        if (removed == 0) {
+            ctx.error(404, "Link not found");
+            return;
+        }
+        ctx.noContent();
+    });
+
+    // Media exports: a job packs the library for a few seconds; one at a time.
+    s.route("GET", "/me/exports/media", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        json::array items;
+        for (const DbRow &row : server.db.query("SELECT id, created_at, file_count, total_bytes FROM media_exports "
+                                                "WHERE user_id = ? ORDER BY created_at DESC, rowid DESC",
+                 {*user}))
+            items.push_back(exportJob(row, server.now()));
+        json::object answer;
+        answer["items"] = std::move(items);
+        ctx.json(200, answer);
+    });
+
+    s.route("POST", "/me/exports/media", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex()); // the busy check and the insert as one step
+        const auto latest = server.db.one(
+            "SELECT created_at FROM media_exports WHERE user_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 1",
+            {*user});
+        if (latest) {
+            const std::string status = exportStatus(latest->integer(0), server.now());
+            if (status == "queued" || status == "running") {
+                ctx.error(409, "A media export is already running");
+                return;
+            }
+        }
+        const auto totals = server.db.one(
+            "SELECT COUNT(*), COALESCE(SUM(LENGTH(CAST(bytes AS BLOB))), 0) FROM media WHERE owner_id = ?", {*user});
+        const std::string id = randomUuid();
+        server.db.run(
+            "INSERT INTO media_exports(id, user_id, created_at, file_count, total_bytes) VALUES (?, ?, ?, ?, ?)",
+            {id, *user, server.now(), totals->integer(0), totals->integer(1)});
+        ctx.json(202,
+            exportJob(*server.db.one("SELECT id, created_at, file_count, total_bytes FROM media_exports "
+                                     "WHERE id = ?",
+                          {id}),
+                server.now()));
+    });
+
+    // The zip of a ready export: the library's files, stored as they are.
+    s.route("GET", "/me/exports/media/:id/parts/:part", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto job = server.db.one(
+            "SELECT created_at FROM media_exports WHERE id = ? AND user_id = ?", {ctx.params["id"], *user});
+        if (!job || ctx.params["part"] != "1" || exportStatus(job->integer(0), server.now()) != "ready") {
+            ctx.error(404, "Export not found");
+            return;
+        }
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const DbRow &row : server.db.query(
+                 "SELECT id, content_type, bytes FROM media WHERE owner_id = ? ORDER BY created_at", {*user}))
+            files.emplace_back(row.text(0) + extensionOf(row.text(1)), row.text(2));
+        ctx.status = 200;
+        ctx.contentType = "application/zip";
+        ctx.headers.emplace_back("Content-Disposition", "attachment; filename=\"kestrovane-media-1.zip\"");
+        ctx.body = storedZip(files);
     });
 }
 

@@ -401,8 +401,16 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
             ctx.error(500, "Internal server error");
         }
         response.status = ctx.status;
-        for (const auto &[name, value] : ctx.headers)
+        bool ranged = false;
+        for (const auto &[name, value] : ctx.headers) {
             response.set_header(name, value);
+            ranged = ranged || name == "Content-Range";
+        }
+        // A route that answers a byte range cuts the body itself; cpp-httplib
+        // would cut it again (and writes a wrong Content-Range for a range
+        // past the end). The request is the library's own, handed over const.
+        if (ranged)
+            const_cast<httplib::Request &>(request).ranges.clear();
         if (ctx.status != 204)
             response.set_content(ctx.body, ctx.contentType);
         return httplib::Server::HandlerResponse::Handled;
@@ -596,7 +604,8 @@ void Server::seedDemo(const std::string &email, const std::string &password)
     }
     const std::string id = createUser(email, password, true);
     seedDemoSites(*d, id);
-    const std::string avatar = addMedia(id, "image/png", avatarPng(96, 0x14B8A6));
+    const std::string avatar = insertMedia(*d, id, "image/png", avatarPng(96, 0x14B8A6), "seed", std::string("Avatar"));
+    addRendition(*d, avatar, "thumb", avatarPng(48, 0x14B8A6));
     d->db.run("UPDATE users SET first_name = 'Demo', last_name = 'Diver', display_name = 'Demo Diver', "
               "avatar_media_id = ?, flags = ?, storage_limit_bytes = ? WHERE id = ?",
               {avatar,
@@ -608,10 +617,7 @@ void Server::seedDemo(const std::string &email, const std::string &password)
 
 std::string Server::addMedia(const std::string &ownerId, const std::string &contentType, const std::string &bytes)
 {
-    const std::string id = randomUuid();
-    d->db.run("INSERT INTO media(id, owner_id, content_type, bytes, created_at) VALUES (?, ?, ?, ?, ?)",
-              {id, ownerId, contentType, bytes, d->now()});
-    return id;
+    return insertMedia(*d, ownerId, contentType, bytes, "seed");
 }
 
 void Server::exec(const std::string &sql)

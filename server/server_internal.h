@@ -27,7 +27,11 @@ struct Ctx
 
     void json(int code, const json::value &value);
     void error(int code, const std::string &detail);
-    void noContent() { status = 204; body.clear(); }
+    void noContent()
+    {
+        status = 204;
+        body.clear();
+    }
     // The request body as a JSON object; nullopt (and a 422 answer) when it is not one.
     std::optional<json::object> jsonBody();
     std::string query(const std::string &name) const;
@@ -87,15 +91,23 @@ void registerClientRoutes(Server::Impl &server);
 void registerAuthRoutes(Server::Impl &server);
 void registerMeRoutes(Server::Impl &server);
 void registerMediaRoutes(Server::Impl &server);
+// Stores media bytes of a user with their byte size and, for PNG and JPEG,
+// their pixel size; returns the new id.
+std::string insertMedia(Server::Impl &server, const std::string &ownerId, const std::string &contentType,
+    const std::string &bytes, const std::string &source, const std::optional<std::string> &title = std::nullopt);
+// A smaller rendition of an image, served for that variant.
+void addRendition(
+    Server::Impl &server, const std::string &mediaId, const std::string &variant, const std::string &bytes);
+// Width and height from a PNG or JPEG header; nullopt for anything else.
+std::optional<std::pair<int, int>> imagePixelSize(const std::string &bytes);
 
 // Account calls under /me, and the account's logbook settings.
 void registerAccountRoutes(Server::Impl &server);
 void registerLogbookRoutes(Server::Impl &server);
-// Dives, their computer dumps and the links of media to dives (/media/{id}/attach).
+// Dives and their computer dumps.
 void registerDiveRoutes(Server::Impl &server);
 // The answer of GET /me/profile for a user.
 json::object profileObject(Server::Impl &server, const std::string &userId);
-
 
 // Dive sign-off requests and live codes; offers to take a dive over, hearts
 // and sightings; dive profiles and the import of logbook files. Each family

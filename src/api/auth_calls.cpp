@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "api/media_bytes_cache.h"
 #include "api/video_file_cache.h"
 #include "auth/browser_sign_in.h"
 #include "auth/passkey_bridge.h"

@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/deployment.h"
+#include "api/media_bytes_cache.h"
 #include "api/video_file_cache.h"
 #include "auth/browser_sign_in.h"
 #include "l10n/ui_copy.h"
@@ -294,18 +295,17 @@ QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::getMediaBytes(
 QCoro::Task<std::optional<QByteArray>> HttpKestrovaneApi::fetchMediaBytes(
     QString accessToken, QString mediaId, QString variant, bool mayRefresh)
 {
-    const bool cached = MediaBytesCache::isCachedVariant(variant);
-    if (cached) {
-        if (std::optional<QByteArray> bytes = m_mediaCache->get(mediaId, variant))
-            co_return bytes;
-    }
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("variant"), variant);
     const QUrl url = endpoint(QStringLiteral("/media/") + pathSegment(mediaId) + QStringLiteral("/content"), query);
-    const HttpResponse response = co_await authedGet(url, accessToken, mayRefresh);
-    if (response.status != 200 || response.body.isEmpty())
-        co_return std::nullopt;
-    if (cached)
-        m_mediaCache->put(mediaId, variant, response.body);
-    co_return response.body;
+    // Named, not a temporary inside the co_await operand (GCC 12 destroys
+    // such a lambda's captures twice).
+    const MediaBytesCache::Loader loader
+        = [this, url, accessToken, mayRefresh]() -> QCoro::Task<std::optional<QByteArray>> {
+        const HttpResponse response = co_await authedGet(url, accessToken, mayRefresh);
+        if (response.status != 200 || response.body.isEmpty())
+            co_return std::nullopt;
+        co_return response.body;
+    };
+    co_return co_await m_mediaCache->get(mediaId, variant, loader);
 }

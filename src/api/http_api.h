@@ -11,7 +11,6 @@
 #include "api/join_calls.h"
 #include "api/json.h"
 #include "api/logbook_settings.h"
-#include "api/media_bytes_cache.h"
 #include "api/session.h"
 #include "api/signoff_records.h"
 
@@ -30,6 +29,13 @@ class OfflineEngine;
 struct BuddyLinkItem;
 struct OutboxOp;
 struct DirectoryListResult;
+class MediaBytesCache;
+struct LogbookMedia;
+struct LogbookMediaList;
+struct DiveMediaItem;
+struct MediaExportState;
+struct MediaExportJobView;
+struct CertificationMedia;
 class SignInCancel;
 struct UserSite;
 struct BrowserSignInEnvironment;
@@ -115,9 +121,33 @@ public:
     QCoro::Task<void> registerPasskey(
         QString accessToken, QString challenge, boost::json::object credential, QString name);
 
-    // Media bytes through the client's cache ("thumb", "card" and "hero" are cached).
+    // ---- Media (media_calls.cpp, api/media_records.h) ----
+    // Refusals throw ApiException with the call's own text (and no status,
+    // except the exports); transport failures and unreadable answers reach
+    // the caller as they are.
+    // Media bytes through the client's cache ("thumb", "card" and "hero" are
+    // cached); none for any answer but a 200 with a body.
     QCoro::Task<std::optional<QByteArray>> getMediaBytes(
         QString accessToken, QString mediaId, QString variant = QStringLiteral("card"));
+    // The content address of a variant; none for any answer but a 200 object.
+    QCoro::Task<std::optional<QString>> getMediaUrl(QString accessToken, QString mediaId, QString variant);
+    QCoro::Task<LogbookMediaList> listLibraryMedia(QString accessToken, qint64 limit);
+    // The media linked to a record, each completed with its addresses and,
+    // for an image behind the API's content route, its "card" bytes.
+    QCoro::Task<QList<DiveMediaItem>> listEntityMedia(QString accessToken, QString entityId, QString entityType);
+    QCoro::Task<QList<DiveMediaItem>> listDiveMedia(QString accessToken, QString diveId);
+    QCoro::Task<LogbookMedia> patchLibraryMedia(QString accessToken, QString mediaId, QString title);
+    // Links a library item to a record; milestones it unlocks are handed on.
+    QCoro::Task<void> attachMedia(QString accessToken, QString entityId, QString entityType, QString mediaId,
+        QString role = QStringLiteral("gallery"), qint64 sortOrder = 0);
+    // Unlinks the item from the record; the item stays in the library.
+    QCoro::Task<void> detachMedia(QString accessToken, QString entityId, QString entityType, QString mediaId);
+    // Deletes the item from the library and every record, and forgets its
+    // cached bytes and video.
+    QCoro::Task<void> deleteMedia(QString accessToken, QString mediaId);
+    QCoro::Task<MediaExportState> listMediaExports(QString accessToken);
+    // 409 while another export runs.
+    QCoro::Task<MediaExportJobView> startMediaExport(QString accessToken);
 
     // ---- Account (/me): profile photo, e-mail, password, sign-in methods, terms,
     // export, deletion, help access, push status and heartbeat ----
@@ -320,6 +350,17 @@ protected:
     QCoro::Task<ProfileMe> profileFromBody(QString token, QByteArray body, bool mayRefresh);
     QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(
         QString accessToken, QString mediaId, QString variant, bool mayRefresh);
+
+    // ---- Thumbnails for the records of other endpoint families; every failure gives none ----
+    // The "thumb" bytes of an id; none for an absent or empty id.
+    QCoro::Task<std::optional<QByteArray>> thumbBytes(QString accessToken, std::optional<QString> mediaId);
+    // The "thumb" bytes of an item; none for a video, without a request.
+    QCoro::Task<std::optional<QByteArray>> loadThumb(QString accessToken, QString mediaId, QString contentType);
+    // Copies of the items with their thumbnails, one after the other; items with bytes stay.
+    QCoro::Task<QList<CertificationMedia>> hydrateMediaList(QString accessToken, QList<CertificationMedia> items);
+    // An attached item with its addresses (and bytes); a failure leaves it as it was.
+    QCoro::Task<DiveMediaItem> hydrateMedia(QString accessToken, DiveMediaItem item);
+    QCoro::Task<std::optional<QString>> mediaUrl(QString accessToken, QString mediaId, QString variant);
 
     // ---- Media upload shared by the avatar and the media of records ----
     // Multipart POST /media/upload with one file part "file", through the

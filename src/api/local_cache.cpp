@@ -58,9 +58,9 @@ QCoro::Task<void> clearPreviewVideoFiles()
     co_return;
 }
 
-QCoro::Task<void> clearLocalMediaCaches(MediaBytesCache &byteCache)
+QCoro::Task<void> clearLocalMediaCaches()
 {
-    byteCache.clear();
+    MediaBytesCache::clearAll();
     co_await videoFileCache().clear();
     co_await clearPreviewVideoFiles();
 }

@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class MediaBytesCache;
 
 // The folder of the preview files the video player writes for videos held in
 // memory: "kestrovane-preview-video" in the system's temporary directory.
@@ -19,6 +18,7 @@ std::optional<QString> privatePreviewVideoDirectory();
 // Deletes the preview folder with everything in it; every error is ignored.
 QCoro::Task<void> clearPreviewVideoFiles();
 
-// Wipes every local media cache at the user's request: the byte cache (memory
-// at once, then its disk), the video file cache and the preview folder.
-QCoro::Task<void> clearLocalMediaCaches(MediaBytesCache &byteCache);
+// Wipes every local media cache at the user's request: the byte caches of the
+// process (memory at once, then their disk), the video file cache and the
+// preview folder.
+QCoro::Task<void> clearLocalMediaCaches();

@@ -1,17 +1,43 @@
 #include "api/media_bytes_cache.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QPromise>
 
-MediaBytesCache::MediaBytesCache(QString directory, qint64 memoryLimitBytes)
-    : m_directory(std::move(directory))
-    , m_memoryLimit(memoryLimitBytes)
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Every cache of the process, so that clearing the local caches reaches them all.
+std::vector<MediaBytesCache *> &registry()
 {
-    if (m_directory.isEmpty())
-        m_directory = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/media_bytes");
+    static std::vector<MediaBytesCache *> caches;
+    return caches;
+}
+
+const std::array<QString, 3> &cachedVariants()
+{
+    static const std::array<QString, 3> variants{
+        QStringLiteral("thumb"), QStringLiteral("card"), QStringLiteral("hero")};
+    return variants;
+}
+
+} // namespace
+
+MediaBytesCache::MediaBytesCache(QString directory, Limits limits)
+    : m_limits(limits)
+    , m_disk(std::move(directory))
+{
+    registry().push_back(this);
+}
+
+MediaBytesCache::~MediaBytesCache()
+{
+    auto &caches = registry();
+    caches.erase(std::remove(caches.begin(), caches.end(), this), caches.end());
 }
 
 bool MediaBytesCache::isCachedVariant(const QString &variant)
@@ -19,71 +45,129 @@ bool MediaBytesCache::isCachedVariant(const QString &variant)
     return variant == QLatin1String("thumb") || variant == QLatin1String("card") || variant == QLatin1String("hero");
 }
 
-QString MediaBytesCache::cacheKey(const QString &mediaId, const QString &variant) const
+QString MediaBytesCache::keyOf(const QString &mediaId, const QString &variant) const
 {
     return m_accountKey + QLatin1Char('/') + mediaId + QLatin1Char('/') + variant;
 }
 
-QString MediaBytesCache::diskPath(const QString &key) const
+bool MediaBytesCache::inMemory(const QString &mediaId, const QString &variant) const
 {
-    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return m_directory + QLatin1Char('/') + QString::fromLatin1(digest);
+    return m_index.contains(keyOf(mediaId, variant));
+}
+
+void MediaBytesCache::forget(const QString &key)
+{
+    const auto it = m_index.find(key);
+    if (it == m_index.end())
+        return;
+    m_memoryBytes -= it.value()->second.size();
+    m_lru.erase(it.value());
+    m_index.erase(it);
 }
 
 void MediaBytesCache::remember(const QString &key, const QByteArray &bytes)
 {
-    if (auto it = m_index.find(key); it != m_index.end()) {
-        m_memoryBytes -= it.value()->second.size();
-        m_lru.erase(it.value());
-        m_index.erase(it);
-    }
-    if (bytes.size() > m_memoryLimit)
+    if (bytes.size() > m_limits.itemBytes)
         return;
-    m_lru.emplace_front(key, bytes);
-    m_index.insert(key, m_lru.begin());
+    forget(key);
+    m_lru.emplace_back(key, bytes);
+    m_index.insert(key, std::prev(m_lru.end()));
     m_memoryBytes += bytes.size();
-    while (m_memoryBytes > m_memoryLimit && !m_lru.empty()) {
-        m_memoryBytes -= m_lru.back().second.size();
-        m_index.remove(m_lru.back().first);
-        m_lru.pop_back();
+    while (m_memoryBytes > m_limits.memoryBytes && !m_lru.empty()) {
+        m_memoryBytes -= m_lru.front().second.size();
+        m_index.remove(m_lru.front().first);
+        m_lru.pop_front();
     }
 }
 
-std::optional<QByteArray> MediaBytesCache::get(const QString &mediaId, const QString &variant)
+bool MediaBytesCache::stillWanted(const QString &key, quint64 generation) const
 {
-    const QString key = cacheKey(mediaId, variant);
-    if (auto it = m_index.find(key); it != m_index.end()) {
-        m_lru.splice(m_lru.begin(), m_lru, it.value());
-        return m_lru.front().second;
-    }
-    QFile file(diskPath(key));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return std::nullopt;
-    remember(key, bytes);
-    return bytes;
+    return m_clearedAt <= generation && m_evictedAt.value(key, 0) <= generation;
 }
 
-void MediaBytesCache::put(const QString &mediaId, const QString &variant, const QByteArray &bytes)
+QCoro::Task<MediaBytesCache::Bytes> MediaBytesCache::get(QString mediaId, QString variant, Loader loader)
 {
-    if (bytes.isEmpty())
-        return;
-    const QString key = cacheKey(mediaId, variant);
-    remember(key, bytes);
-    // The disk copy is a convenience; a full disk only costs a later download.
-    if (!QDir().mkpath(m_directory))
-        return;
-    QSaveFile file(diskPath(key));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    if (mediaId.isEmpty() || !isCachedVariant(variant))
+        co_return co_await loader();
+
+    QString key = keyOf(mediaId, variant);
+    if (const auto hit = m_index.find(key); hit != m_index.end()) {
+        m_lru.splice(m_lru.end(), m_lru, hit.value());
+        co_return hit.value()->second;
+    }
+    if (const auto running = m_inFlight.find(key); running != m_inFlight.end()) {
+        QFuture<Bytes> shared = running->future;
+        co_await shared;
+        co_return shared.result(); // rethrows the loader's failure
+    }
+    co_return co_await load(std::move(key), std::move(loader));
+}
+
+QCoro::Task<MediaBytesCache::Bytes> MediaBytesCache::load(QString key, Loader loader)
+{
+    // The disk answers at once: no other caller can come between.
+    if (Bytes onDisk = co_await m_disk.read(key); onDisk && !onDisk->isEmpty()) {
+        remember(key, *onDisk);
+        co_return onDisk;
+    }
+
+    const quint64 generation = m_generation;
+    const quint64 serial = ++m_serial;
+    auto promise = std::make_shared<QPromise<Bytes>>();
+    promise->start();
+    m_inFlight.insert(key, InFlight{promise->future(), serial});
+    // An evict or clear may have dropped this entry and a newer load taken
+    // the key: each load removes only its own entry.
+    const auto done = [this, key, serial] {
+        const auto it = m_inFlight.find(key);
+        if (it != m_inFlight.end() && it->serial == serial)
+            m_inFlight.erase(it);
+    };
+
+    Bytes bytes;
+    try {
+        bytes = co_await loader();
+    } catch (...) {
+        promise->setException(std::current_exception());
+        promise->finish();
+        done();
+        throw;
+    }
+    if (bytes && !bytes->isEmpty() && stillWanted(key, generation)) {
+        remember(key, *bytes);
+        [[maybe_unused]] auto writing = m_disk.write(key, *bytes); // not awaited
+    }
+    promise->addResult(bytes);
+    promise->finish();
+    done();
+    co_return bytes;
+}
+
+void MediaBytesCache::evict(const QString &mediaId)
+{
+    ++m_generation;
+    for (const QString &variant : cachedVariants()) {
+        const QString key = keyOf(mediaId, variant);
+        forget(key);
+        m_inFlight.remove(key);
+        m_evictedAt.insert(key, m_generation);
+        [[maybe_unused]] auto removing = m_disk.remove(key); // not awaited
+    }
 }
 
 void MediaBytesCache::clear()
 {
+    m_clearedAt = ++m_generation;
+    m_evictedAt.clear();
+    m_inFlight.clear();
     m_lru.clear();
     m_index.clear();
     m_memoryBytes = 0;
-    QDir(m_directory).removeRecursively();
+    [[maybe_unused]] auto clearing = m_disk.clear(); // not awaited
+}
+
+void MediaBytesCache::clearAll()
+{
+    for (MediaBytesCache *cache : registry())
+        cache->clear();
 }

@@ -3,6 +3,7 @@
 #include "api/deployment.h"
 #include "api/http_client.h"
 #include "api/media_stream.h"
+#include "api/media_urls.h"
 #include "api/video_file_cache.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
@@ -31,27 +32,10 @@ namespace {
 
 const QColor white70(255, 255, 255, 179);
 
-// The default resolution of API-relative addresses, until the media address
-// helpers of the API client take this over: absolute http(s) addresses stay,
-// scheme-relative ones take the API's scheme, and paths are joined to the API
-// base.
+// Stored addresses resolve as every media address does.
 std::optional<QString> resolveAgainstApi(const QString &address)
 {
-    const QString text = address.trimmed();
-    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://")))
-        return text;
-    const QUrl base(resolveCompiledApiBase());
-    if (!base.isValid() || base.scheme().isEmpty())
-        return std::nullopt;
-    if (text.startsWith(QLatin1String("//")))
-        return base.scheme() + QLatin1Char(':') + text;
-    if (text.startsWith(QLatin1Char('/'))) {
-        QString root = base.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
-        while (root.endsWith(QLatin1Char('/')))
-            root.chop(1);
-        return root + text;
-    }
-    return std::nullopt;
+    return resolveRemoteUrl(address);
 }
 
 // The address with its query and fragment left out, so that a fresh signature

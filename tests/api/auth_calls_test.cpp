@@ -7,6 +7,7 @@
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -310,12 +311,16 @@ TEST(NormalizeEmailCode, SixDigitsLoseTheirSeparators)
 TEST_F(AuthCallsTest, LogoutWithTheServerUnreachableStillForgetsTheTokens)
 {
     signIn();
-    mediaCache->put(QStringLiteral("m1"), QStringLiteral("thumb"), "bytes");
+    const MediaBytesCache::Loader loader
+        = []() -> QCoro::Task<MediaBytesCache::Bytes> { co_return QByteArray("bytes"); };
+    run(mediaCache->get(QStringLiteral("m1"), QStringLiteral("thumb"), loader));
+    ASSERT_TRUE(mediaCache->inMemory(QStringLiteral("m1"), QStringLiteral("thumb")));
     server->stop();
     EXPECT_THROW(run(api->logout(QString())), NetworkError) << "the transport failure still reaches the caller";
     EXPECT_FALSE(api->accessToken());
     EXPECT_FALSE(api->refreshToken());
-    EXPECT_FALSE(mediaCache->get(QStringLiteral("m1"), QStringLiteral("thumb")));
+    EXPECT_FALSE(mediaCache->inMemory(QStringLiteral("m1"), QStringLiteral("thumb")));
+    EXPECT_FALSE(QDir(mediaCache->directory()).exists());
 }
 
 TEST_F(AuthCallsTest, LogoutEndsTheSignInOnTheServer)

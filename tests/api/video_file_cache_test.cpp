@@ -410,12 +410,21 @@ TEST(LocalMediaCaches, ClearingWipesBytesVideosAndPreviews)
 
     MediaBytesCache bytes(temp.filePath(QStringLiteral("media_bytes")));
     bytes.setAccountKey(QStringLiteral("a"));
-    bytes.put(QStringLiteral("m"), QStringLiteral("thumb"), QByteArray("jpeg"));
+    const MediaBytesCache::Loader jpeg = []() -> QCoro::Task<MediaBytesCache::Bytes> { co_return QByteArray("jpeg"); };
+    run(bytes.get(QStringLiteral("m"), QStringLiteral("thumb"), jpeg));
+    ASSERT_TRUE(bytes.inMemory(QStringLiteral("m"), QStringLiteral("thumb")));
     run(videoFileCache().lookup(QStringLiteral("warm"))); // opens the directory
     ASSERT_TRUE(QDir(videoFileCache().directory()).exists());
 
-    run(clearLocalMediaCaches(bytes));
-    EXPECT_FALSE(bytes.get(QStringLiteral("m"), QStringLiteral("thumb")));
+    run(clearLocalMediaCaches());
+    EXPECT_FALSE(bytes.inMemory(QStringLiteral("m"), QStringLiteral("thumb")));
+    bool loaded = false;
+    const MediaBytesCache::Loader counting = [&loaded]() -> QCoro::Task<MediaBytesCache::Bytes> {
+        loaded = true;
+        co_return std::nullopt;
+    };
+    run(bytes.get(QStringLiteral("m"), QStringLiteral("thumb"), counting));
+    EXPECT_TRUE(loaded); // nothing left on disk either
     EXPECT_FALSE(QDir(videoFileCache().directory()).exists());
     EXPECT_FALSE(QDir(previewVideoDirectory()).exists());
     qputenv("TMPDIR", previousTemp);

@@ -6,6 +6,7 @@
 
 #include "api/api_exception.h"
 #include "api/http_api.h"
+#include "api/media_bytes_cache.h"
 #include "local_api_server.h"
 #include "offline/offline_engine.h"
 
@@ -110,6 +111,7 @@ public:
     using HttpKestrovaneApi::authedGet;
     using HttpKestrovaneApi::authedPost;
     using HttpKestrovaneApi::HttpKestrovaneApi;
+    using HttpKestrovaneApi::hydrateMediaList;
     using HttpKestrovaneApi::rememberSession;
     using HttpKestrovaneApi::sendAuthed;
     using HttpKestrovaneApi::sessionFromBody;

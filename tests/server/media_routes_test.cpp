@@ -1,0 +1,182 @@
+// The local server's media family over HTTP: byte ranges, renditions, image
+// sizes, ownership and export archives.
+
+#include "crypto.h"
+#include "local_api_server.h"
+
+#include <httplib.h>
+
+#include <boost/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MediaRoutesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.start();
+        owner = server.createUser("owner@example.test", "owner password 1");
+        other = server.createUser("other@example.test", "other password 1");
+        ownerToken = tokenOf("owner@example.test");
+        otherToken = tokenOf("other@example.test");
+    }
+
+    std::string tokenOf(const std::string &email)
+    {
+        return std::string(boost::json::parse(server.signInAnswer(email)).at("access_token").as_string());
+    }
+
+    httplib::Result request(const std::string &method, const std::string &path, const std::string &token,
+        httplib::Headers headers = {}, const std::string &body = {})
+    {
+        httplib::Client client(server.baseUrl());
+        client.set_read_timeout(120);
+        headers.emplace("Authorization", "Bearer " + token);
+        if (method == "GET")
+            return client.Get(path, headers);
+        if (method == "DELETE")
+            return client.Delete(path, headers);
+        if (method == "PATCH")
+            return client.Patch(path, headers, body, "application/json");
+        return client.Post(path, headers, body, "application/json");
+    }
+
+    localapi::Server server{localapi::Options{.quiet = true}};
+    std::string owner, other, ownerToken, otherToken;
+};
+
+// A minimal JPEG header: start of image, an APP0 segment, then a baseline frame of 1200 x 800.
+std::string jpegHeader()
+{
+    std::string bytes("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+    bytes += std::string("\xFF\xC0\x00\x11\x08\x03\x20\x04\xB0\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 19);
+    bytes += std::string(64, '\0');
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(MediaRoutesTest, ContentAnswersByteRanges)
+{
+    std::string video;
+    for (int i = 0; i < 1000; ++i)
+        video += char('a' + i % 26);
+    const std::string id = server.addMedia(owner, "video/mp4", video);
+    const std::string path = "/media/" + id + "/content?variant=original";
+
+    const struct
+    {
+        const char *range;
+        int status;
+        std::string body;
+        const char *contentRange;
+    } cases[] = {
+        {"bytes=0-9", 206, video.substr(0, 10), "bytes 0-9/1000"},
+        {"bytes=990-", 206, video.substr(990), "bytes 990-999/1000"},
+        {"bytes=-5", 206, video.substr(995), "bytes 995-999/1000"},
+        {"bytes=995-5000", 206, video.substr(995), "bytes 995-999/1000"}, {"bytes=1000-", 416, "", "bytes */1000"},
+        {"bytes=9-3", 416, "", nullptr}, // refused before it reaches the route
+    };
+    for (const auto &c : cases) {
+        const auto answer = request("GET", path, ownerToken, {{"Range", c.range}});
+        ASSERT_TRUE(answer) << c.range;
+        EXPECT_EQ(answer->status, c.status) << c.range;
+        if (c.contentRange) {
+            EXPECT_EQ(answer->get_header_value("Content-Range"), c.contentRange) << c.range;
+        }
+        if (c.status == 206) {
+            EXPECT_EQ(answer->body, c.body) << c.range;
+        }
+    }
+    const auto whole = request("GET", path, ownerToken);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, video);
+    EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+}
+
+TEST_F(MediaRoutesTest, UploadsKnowTheirPixelSize)
+{
+    httplib::Client client(server.baseUrl());
+    const httplib::MultipartFormDataItems items{
+        {"file", jpegHeader(), "reef.jpg", "image/jpeg"}, {"title", "Reef", "", ""}};
+    const auto upload = client.Post("/media/upload", {{"Authorization", "Bearer " + ownerToken}}, items);
+    ASSERT_TRUE(upload);
+    ASSERT_EQ(upload->status, 201);
+    const auto item = boost::json::parse(upload->body).as_object();
+    EXPECT_EQ(item.at("width_px").as_int64(), 1200);
+    EXPECT_EQ(item.at("height_px").as_int64(), 800);
+    EXPECT_EQ(item.at("title").as_string(), "Reef");
+    EXPECT_EQ(item.at("byte_size").as_int64(), std::int64_t(jpegHeader().size()));
+
+    const std::string png = server.addMedia(owner, "image/png", localapi::avatarPng(33, 0x112233));
+    const auto read = request("GET", "/media/" + png, ownerToken);
+    ASSERT_TRUE(read);
+    const auto described = boost::json::parse(read->body).as_object();
+    EXPECT_EQ(described.at("width_px").as_int64(), 33);
+    EXPECT_EQ(described.at("height_px").as_int64(), 33);
+}
+
+TEST_F(MediaRoutesTest, AnotherUsersMediaIsNotFound)
+{
+    const std::string id = server.addMedia(owner, "image/png", localapi::avatarPng(8, 0x445566));
+    const std::string attach = R"({"entity_type":"site","entity_id":"s1"})";
+    const struct
+    {
+        const char *method;
+        std::string path;
+        std::string body;
+    } cases[] = {
+        {"GET", "/media/" + id + "/content?variant=card", ""},
+        {"GET", "/media/" + id + "/url?variant=card", ""},
+        {"GET", "/media/" + id, ""},
+        {"PATCH", "/media/" + id, R"({"title":"mine now"})"},
+        {"POST", "/media/" + id + "/attach", attach},
+        {"DELETE", "/media/" + id + "/attach?entity_type=site&entity_id=s1", ""},
+        {"DELETE", "/media/" + id, ""},
+    };
+    for (const auto &c : cases) {
+        const auto answer = request(c.method, c.path, otherToken, {}, c.body);
+        ASSERT_TRUE(answer) << c.method << " " << c.path;
+        EXPECT_EQ(answer->status, 404) << c.method << " " << c.path;
+    }
+    // The owner's link is not listed for the other user either.
+    ASSERT_EQ(request("POST", "/media/" + id + "/attach", ownerToken, {}, attach)->status, 200);
+    EXPECT_EQ(request("GET", "/media?entity_type=site&entity_id=s1", otherToken)->body, "[]");
+    const auto library = boost::json::parse(request("GET", "/me/media", otherToken)->body).as_object();
+    EXPECT_EQ(library.at("total").as_int64(), 0);
+    EXPECT_EQ(request("GET", "/media/" + id, ownerToken)->status, 200) << "nothing was changed";
+}
+
+TEST_F(MediaRoutesTest, TheLibraryPagesWithATotal)
+{
+    for (int i = 0; i < 5; ++i)
+        server.addMedia(owner, "image/png", localapi::avatarPng(4 + i, 0x000000));
+    const auto page = boost::json::parse(request("GET", "/me/media?limit=2&offset=4", ownerToken)->body).as_object();
+    EXPECT_EQ(page.at("total").as_int64(), 5);
+    EXPECT_EQ(page.at("items").as_array().size(), 1u);
+}
+
+TEST_F(MediaRoutesTest, AReadyExportIsAZipOfTheLibrary)
+{
+    server.addMedia(owner, "image/png", localapi::avatarPng(8, 0x445566));
+    const auto started = request("POST", "/me/exports/media", ownerToken, {}, "{}");
+    ASSERT_EQ(started->status, 202);
+    const std::string id(boost::json::parse(started->body).at("id").as_string());
+    EXPECT_EQ(request("POST", "/me/exports/media", ownerToken, {}, "{}")->status, 409);
+    // Not ready yet: no archive.
+    EXPECT_EQ(request("GET", "/me/exports/media/" + id + "/parts/1", ownerToken)->status, 404);
+    // Age the job past its packing time.
+    server.exec("UPDATE media_exports SET created_at = created_at - 10");
+    const auto list = boost::json::parse(request("GET", "/me/exports/media", ownerToken)->body).as_object();
+    const auto &job = list.at("items").as_array().at(0).as_object();
+    EXPECT_EQ(job.at("status").as_string(), "ready");
+    const std::string url(job.at("parts").as_array().at(0).at("url").as_string());
+    const auto zip = request("GET", url, ownerToken);
+    ASSERT_EQ(zip->status, 200);
+    EXPECT_EQ(zip->body.substr(0, 4), std::string("PK\x03\x04", 4));
+    EXPECT_EQ(request("GET", url, otherToken)->status, 404);
+}
