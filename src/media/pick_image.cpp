@@ -2,6 +2,7 @@
 
 #include "l10n/ui_copy.h"
 #include "media/compress.h"
+#include "media/portal_file_chooser.h"
 #include "shell/overlay_host.h"
 
 #include <QApplication>
@@ -19,16 +20,30 @@
 
 namespace {
 
-// The desktop's own open-file dialog, the one window of its own the app opens.
-// Qt hands it to the XDG desktop portal where one runs (sandboxes, desktops
-// whose platform theme uses it). It is opened window-modal and awaited on its
-// finished signal: no nested event loop.
+// The desktop's own open-file dialog: the XDG portal's chooser where a portal
+// runs, else Qt's dialog, the one window of its own the app opens, opened
+// window-modal and awaited on its finished signal. No nested event loop.
 class DesktopFilePicker final : public FilePicker
 {
 public:
     QCoro::Task<std::optional<QList<PlatformFile>>> pickFiles(QWidget *parent, FilePickRequest request) override
     {
-        QWidget *window = parent ? parent->window() : QApplication::activeWindow();
+        // The portal's chooser first: the desktop's own, also in a sandbox.
+        PortalOpenRequest portal;
+        portal.title = request.dialogTitle;
+        portal.multiple = request.multiple;
+        if (request.imagesOnly)
+            portal.mimeTypes = {QStringLiteral("image/*")};
+        for (const QString &extension : request.allowedExtensions)
+            portal.globs << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+        QPointer<QWidget> owner(parent);
+        const PortalOpenResult chosen = co_await portalOpenFiles(portal);
+        if (chosen.available) {
+            if (!chosen.paths)
+                co_return std::nullopt;
+            co_return readAll(*chosen.paths, request.readLimit);
+        }
+        QWidget *window = owner ? owner->window() : QApplication::activeWindow();
         auto *dialog = new QFileDialog(window);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -66,11 +81,16 @@ public:
         co_await answer;
         if (answer.resultCount() == 0)
             co_return std::nullopt;
-        const QStringList paths = answer.result();
+        co_return readAll(answer.result(), request.readLimit);
+    }
+
+private:
+    static QList<PlatformFile> readAll(const QStringList &paths, qint64 limit)
+    {
         QList<PlatformFile> files;
         for (const QString &path : paths)
-            files.append({QFileInfo(path).fileName(), readPickedFile(path, request.readLimit)});
-        co_return files;
+            files.append({QFileInfo(path).fileName(), readPickedFile(path, limit)});
+        return files;
     }
 };
 

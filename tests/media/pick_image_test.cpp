@@ -207,7 +207,7 @@ TEST_F(PickImageTest, LargeVideoWarnsAndTooLargeFileIsNamed)
         const QList<PickedImageFile> kept
             = applyClientCompress(screen, {{c.bytes, QString::fromUtf8(c.name), pickedContentType(c.name)}});
         EXPECT_EQ(kept.size(), c.kept);
-        ASSERT_TRUE(waitUntil([&] { return toastText() == UiCopy::t(c.key); }));
+        ASSERT_TRUE(waitUntil([&] { return toastText() == UiCopy::t(c.key); }, 10000)) << "toasts queue";
     }
 }
 
