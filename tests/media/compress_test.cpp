@@ -71,9 +71,11 @@ TEST(CompressImageBytes, ReencodesWithinTheEdgeOnlyWhenTheJpegIsShorter)
 
 TEST(CompressImageBytes, UndecodableAndEmptyBytesPassUnchanged)
 {
-    const QByteArray heic = QByteArray(600'000, 'h')
-                                .prepend("\0\0\0\x18"
-                                         "ftypheic");
+    // The start of a HEIC file (which Qt does not read) and a long body.
+    const QByteArray heic = QByteArray("\0\0\0\x18"
+                                       "ftypheic",
+                                12)
+        + QByteArray(600'000, 'h');
     EXPECT_EQ(compressImageBytes(heic, QStringLiteral("image/heic"), QStringLiteral("x.heic")),
         (CompressedMedia{heic, QStringLiteral("x.heic"), QStringLiteral("image/heic")}));
     EXPECT_EQ(compressImageBytes({}, QStringLiteral("image/jpeg"), QStringLiteral("e.jpg")),

@@ -10,6 +10,7 @@
 #include "support/ui_test.h"
 
 #include "media_images.h"
+#include "run_task.h"
 
 #include <QLabel>
 #include <QMimeData>
@@ -123,7 +124,7 @@ TEST_F(PickImageTest, OnePickerAtATimeAndAThrowingPickerLeavesNoneOpen)
     EXPECT_EQ(first->at(0), (PickedImageFile{"jpeg bytes", "first.jpg", "image/jpeg"}));
 
     picker.outcomes.append({std::nullopt, true, nullptr});
-    EXPECT_THROW(QCoro::waitFor(pickImages(screen)), std::runtime_error);
+    EXPECT_THROW(runTask(pickImages(screen)), std::runtime_error);
     picker.outcomes.append({QList<PlatformFile>{file("after.png", "png bytes")}, false, nullptr});
     std::optional<QList<PickedImageFile>> after;
     auto afterTask = collectInto(pickImages(screen), &after);

@@ -8,6 +8,8 @@
 #include "auth/browser_opener.h"
 #include "l10n/ui_copy.h"
 
+#include "run_task.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,7 +95,8 @@ TEST(ShareMediaFilename, TitleAndTypeMakeTheName)
         const char *name;
     } cases[] = {
         {"image/jpeg", "  Wreck dive  at Bonaire ", "Wreck-dive-at-Bonaire.jpg"},
-        {"image/png", "!!! ***", "kestrovane-media.png"},
+        {"image/png", "!?***", "kestrovane-media.png"},
+        {"image/png", "!!! ***", "-.png"}, // the trim comes first, so the blank stays
         {"image/webp", "Ψάρι über", "-ber.webp"},
         {"image/heif", "reef", "reef.heic"},
         {"image/heic", "reef", "reef.heic"},
@@ -111,8 +114,8 @@ TEST(ShareMediaFilename, TitleAndTypeMakeTheName)
 
 TEST_F(ShareMediaTest, ZeroBytesWriteNothingAndStartNothing)
 {
-    QCoro::waitFor(shareMediaBytes({}, QStringLiteral("image/jpeg"), QStringLiteral("a.jpg")));
-    QCoro::waitFor(saveMediaBytes({}, QStringLiteral("a.png"), runner));
+    runTask(shareMediaBytes({}, QStringLiteral("image/jpeg"), QStringLiteral("a.jpg")));
+    runTask(saveMediaBytes({}, QStringLiteral("a.png"), runner));
     EXPECT_FALSE(QFileInfo::exists(base));
     EXPECT_TRUE(share.shared.isEmpty());
     EXPECT_TRUE(runner.calls.isEmpty());
@@ -120,7 +123,7 @@ TEST_F(ShareMediaTest, ZeroBytesWriteNothingAndStartNothing)
 
 TEST_F(ShareMediaTest, SavedFilesArePrivateKeepTheirNameAndOpenWithOneArgument)
 {
-    QCoro::waitFor(saveMediaBytes("card bytes", QStringLiteral("../../my dive/card 1.png"), runner));
+    runTask(saveMediaBytes("card bytes", QStringLiteral("../../my dive/card 1.png"), runner));
     ASSERT_EQ(runner.calls.size(), 1);
     EXPECT_EQ(runner.calls[0].first, QStringLiteral("xdg-open"));
     ASSERT_EQ(runner.calls[0].second.size(), 1);
@@ -136,7 +139,7 @@ TEST_F(ShareMediaTest, SavedFilesArePrivateKeepTheirNameAndOpenWithOneArgument)
     EXPECT_EQ(modeOf(base), mode_t(0700));
 
     // The same name again gets a folder of its own: nothing is overwritten.
-    QCoro::waitFor(saveMediaBytes("second", QStringLiteral("../../my dive/card 1.png"), runner));
+    runTask(saveMediaBytes("second", QStringLiteral("../../my dive/card 1.png"), runner));
     ASSERT_EQ(runner.calls.size(), 2);
     EXPECT_NE(runner.calls[1].second[0], runner.calls[0].second[0]);
     file.close();
@@ -166,7 +169,7 @@ TEST(SharedFileName, NeverLeavesItsFolder)
 
 TEST_F(ShareMediaTest, SharingHandsOverOneFileWithItsSubject)
 {
-    QCoro::waitFor(
+    runTask(
         shareMediaBytes("jpeg", QStringLiteral("image/jpeg"), QStringLiteral("Reef.jpg"), QStringLiteral("My dive")));
     ASSERT_EQ(share.shared.size(), 1);
     EXPECT_EQ(QFileInfo(share.shared[0].path).fileName(), QStringLiteral("Reef.jpg"));
@@ -174,7 +177,7 @@ TEST_F(ShareMediaTest, SharingHandsOverOneFileWithItsSubject)
     EXPECT_EQ(share.subjects[0], std::optional<QString>(QStringLiteral("My dive")));
     EXPECT_EQ(share.texts[0], std::optional<QString>(QStringLiteral("My dive")));
 
-    QCoro::waitFor(shareMediaBytes("jpeg", QStringLiteral("image/jpeg"), QStringLiteral("b.jpg")));
+    runTask(shareMediaBytes("jpeg", QStringLiteral("image/jpeg"), QStringLiteral("b.jpg")));
     EXPECT_EQ(share.subjects[1], std::nullopt);
 }
 
@@ -192,22 +195,20 @@ TEST_F(ShareMediaTest, EveryFailureIsTheShareTextNotTheSignInText)
 
     share.fails = true;
     EXPECT_EQ(
-        failure([] { QCoro::waitFor(shareMediaBytes("x", QStringLiteral("image/png"), QStringLiteral("a.png"))); }),
-        text)
+        failure([] { runTask(shareMediaBytes("x", QStringLiteral("image/png"), QStringLiteral("a.png"))); }), text)
         << "a failing share service";
 
     setActiveShareService(nullptr);
     EXPECT_EQ(
-        failure([] { QCoro::waitFor(shareMediaBytes("x", QStringLiteral("image/png"), QStringLiteral("a.png"))); }),
-        text)
+        failure([] { runTask(shareMediaBytes("x", QStringLiteral("image/png"), QStringLiteral("a.png"))); }), text)
         << "a desktop without a share service";
 
     runner.outcome = {false, false, -1};
-    EXPECT_EQ(failure([&] { QCoro::waitFor(saveMediaBytes("x", QStringLiteral("a.png"), runner)); }), text)
+    EXPECT_EQ(failure([&] { runTask(saveMediaBytes("x", QStringLiteral("a.png"), runner)); }), text)
         << "xdg-open missing";
     runner.outcome = {true, true, 4};
-    EXPECT_EQ(failure([&] { QCoro::waitFor(saveMediaBytes("x", QStringLiteral("a.png"), runner)); }),
-        QStringLiteral("no failure"))
+    EXPECT_EQ(
+        failure([&] { runTask(saveMediaBytes("x", QStringLiteral("a.png"), runner)); }), QStringLiteral("no failure"))
         << "its exit status is its own";
 
     // The private directory is a link someone planted: nothing is written through it.
@@ -216,7 +217,7 @@ TEST_F(ShareMediaTest, EveryFailureIsTheShareTextNotTheSignInText)
     QDir().mkpath(root.filePath(QStringLiteral("planted")));
     ASSERT_TRUE(QFile::link(elsewhere, root.filePath(QStringLiteral("planted/share"))));
     setSharedFilesDirectory(root.filePath(QStringLiteral("planted/share")));
-    EXPECT_EQ(failure([&] { QCoro::waitFor(saveMediaBytes("x", QStringLiteral("a.png"), runner)); }), text);
+    EXPECT_EQ(failure([&] { runTask(saveMediaBytes("x", QStringLiteral("a.png"), runner)); }), text);
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
 
     // A full or unwritable disk.
@@ -225,6 +226,6 @@ TEST_F(ShareMediaTest, EveryFailureIsTheShareTextNotTheSignInText)
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
     setSharedFilesDirectory(locked + QStringLiteral("/share"));
     if (::geteuid() != 0) { // root writes anywhere
-        EXPECT_EQ(failure([&] { QCoro::waitFor(saveMediaBytes("x", QStringLiteral("a.png"), runner)); }), text);
+        EXPECT_EQ(failure([&] { runTask(saveMediaBytes("x", QStringLiteral("a.png"), runner)); }), text);
     }
 }

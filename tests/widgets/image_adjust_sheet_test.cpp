@@ -97,6 +97,8 @@ TEST_F(ImageAdjustSheetTest, RotateRightTurnsClockwiseIntoAPng)
 {
     open(photo(4000, 3000));
     EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("image-adjust-title"))->text(), "Crop or rotate photo");
+    for (const QPushButton *button : panel->findChildren<QPushButton *>())
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
     press("image-adjust-rotate-right");
     const std::optional<PickedImageFile> adjusted = closeWith("image-adjust-apply");
     ASSERT_TRUE(adjusted);
@@ -138,7 +140,7 @@ TEST_F(ImageAdjustSheetTest, CornerAndMoveDragsStayInside)
 {
     open(photo(800, 600));
     // The top-left corner dragged far past the bottom-right one stops short of it.
-    drag(corner({0, 0}), corner({1, 1}) + QPointF(60, 60));
+    drag(corner({0, 0}), corner({1, 1}) + QPointF(20, 20));
     EXPECT_NEAR(canvas->crop().left(), 0.92, 1e-9);
     EXPECT_NEAR(canvas->crop().top(), 0.92, 1e-9);
     EXPECT_EQ(canvas->crop().right(), 1.0);
@@ -146,19 +148,27 @@ TEST_F(ImageAdjustSheetTest, CornerAndMoveDragsStayInside)
 
     press("image-adjust-reset");
     EXPECT_EQ(canvas->crop(), ImageAdjust::fullCrop());
-    // Bring the bottom-right corner in to a quarter, then move it far past the left and top.
-    drag(corner({1, 1}), corner({0.25, 0.25}));
+    // Bring the bottom-right corner in to a quarter (pressed just inside: the
+    // picture's last row is the canvas's edge), then move the rectangle past
+    // the left and top border.
+    drag(corner({1, 1}) - QPointF(3, 3), corner({0.25, 0.25}));
     const QRectF small = canvas->crop();
     EXPECT_NEAR(small.right(), 0.25, 0.01);
-    drag(corner({0.125, 0.125}), corner({0.125, 0.125}) - QPointF(500, 500));
+    EXPECT_NEAR(small.bottom(), 0.25, 0.01);
+    drag(corner({0.125, 0.125}), corner({0.125, 0.125}) - QPointF(60, 60));
     EXPECT_EQ(canvas->crop().topLeft(), QPointF(0, 0));
     EXPECT_NEAR(canvas->crop().width(), small.width(), 1e-9);
     EXPECT_NEAR(canvas->crop().height(), small.height(), 1e-9);
-    // And far past the right and bottom.
-    drag(corner({0.125, 0.125}), corner({0.125, 0.125}) + QPointF(2000, 2000));
+    // And past the right and bottom, in two drags that stay in the window.
+    for (int i = 0; i < 2; ++i) {
+        const QRectF now = canvas->crop();
+        const QPointF centre = corner(now.center());
+        drag(centre, centre + QPointF(300, 300));
+    }
     EXPECT_NEAR(canvas->crop().right(), 1.0, 1e-9);
     EXPECT_NEAR(canvas->crop().bottom(), 1.0, 1e-9);
     EXPECT_NEAR(canvas->crop().width(), small.width(), 1e-9);
+    EXPECT_NEAR(canvas->crop().height(), small.height(), 1e-9);
 
     // A press far from the small rectangle takes nothing.
     const QRectF before = canvas->crop();
