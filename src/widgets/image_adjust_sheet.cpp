@@ -435,6 +435,13 @@ void ImageAdjustPanel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void ImageAdjustPanel::showEvent(QShowEvent *event)
+{
+    // The theme is known only once the page sits in the window.
+    retranslate();
+    QWidget::showEvent(event);
+}
+
 void ImageAdjustPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
