@@ -10,7 +10,7 @@ packages=(
   libboost-json1.81-dev
   libcpp-httplib-dev libssl-dev libsqlite3-dev
   libmpv-dev libqrencode-dev ffmpeg
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libexif-dev
   fonts-material-design-icons-iconfont
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth

@@ -20,6 +20,9 @@ constexpr char16_t fullscreen = 0xe5d0;
 constexpr char16_t fullscreenExit = 0xe5d1;
 constexpr char16_t close = 0xe5cd;
 constexpr char16_t videocam = 0xe04b;
+constexpr char16_t image = 0xe3f4;
+constexpr char16_t rotateLeft = 0xe419;
+constexpr char16_t rotateRight = 0xe41a;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the

@@ -1,0 +1,152 @@
+#include "media/portal_file_chooser.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <QCoro/QCoroSignal>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kChooser = QStringLiteral("org.freedesktop.portal.FileChooser");
+const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+
+// A filter of the portal: a name and rules of (0: glob, 1: MIME type, pattern).
+struct PortalFilterRule
+{
+    uint type = 0;
+    QString pattern;
+};
+struct PortalFilter
+{
+    QString name;
+    QList<PortalFilterRule> rules;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalFilterRule &rule)
+{
+    argument.beginStructure();
+    argument << rule.type << rule.pattern;
+    argument.endStructure();
+    return argument;
+}
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalFilterRule &rule)
+{
+    argument.beginStructure();
+    argument >> rule.type >> rule.pattern;
+    argument.endStructure();
+    return argument;
+}
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalFilter &filter)
+{
+    argument.beginStructure();
+    argument << filter.name << filter.rules;
+    argument.endStructure();
+    return argument;
+}
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalFilter &filter)
+{
+    argument.beginStructure();
+    argument >> filter.name >> filter.rules;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PortalFilterRule)
+Q_DECLARE_METATYPE(PortalFilter)
+
+void PortalResponse::onResponse(uint response, const QVariantMap &answer)
+{
+    if (done)
+        return;
+    done = true;
+    code = response;
+    results = answer;
+    emit finished();
+}
+
+QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return PortalOpenResult{};
+    qDBusRegisterMetaType<PortalFilterRule>();
+    qDBusRegisterMetaType<QList<PortalFilterRule>>();
+    qDBusRegisterMetaType<PortalFilter>();
+    qDBusRegisterMetaType<QList<PortalFilter>>();
+
+    // The request object's path is known before the call, so its answer
+    // cannot slip past: subscribe first.
+    const QString token = QStringLiteral("kestrovane%1").arg(QRandomGenerator::global()->generate());
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString handle = kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    auto response = std::make_unique<PortalResponse>();
+    bus.connect(
+        kService, handle, kRequest, QStringLiteral("Response"), response.get(), SLOT(onResponse(uint, QVariantMap)));
+
+    PortalFilter filter;
+    filter.name = request.title;
+    for (const QString &type : request.mimeTypes)
+        filter.rules.append({1, type});
+    for (const QString &glob : request.globs)
+        filter.rules.append({0, glob});
+    QVariantMap options;
+    options.insert(QStringLiteral("handle_token"), token);
+    options.insert(QStringLiteral("multiple"), request.multiple);
+    options.insert(QStringLiteral("modal"), true);
+    if (!filter.rules.isEmpty()) {
+        options.insert(QStringLiteral("filters"), QVariant::fromValue(QList<PortalFilter>{filter}));
+        options.insert(QStringLiteral("current_filter"), QVariant::fromValue(filter));
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kChooser, QStringLiteral("OpenFile"));
+    call << QString() << request.title << options;
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call));
+    co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<QDBusObjectPath> reply = watcher;
+    if (reply.isError()) {
+        bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), response.get(),
+            SLOT(onResponse(uint, QVariantMap)));
+        co_return PortalOpenResult{}; // no portal, or one without a file chooser
+    }
+    const QString path = reply.value().path();
+    if (path != handle) {
+        // An old portal picks its own path.
+        bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), response.get(),
+            SLOT(onResponse(uint, QVariantMap)));
+        bus.connect(
+            kService, path, kRequest, QStringLiteral("Response"), response.get(), SLOT(onResponse(uint, QVariantMap)));
+    }
+    if (!response->done)
+        co_await qCoro(response.get(), &PortalResponse::finished);
+
+    PortalOpenResult result;
+    result.available = true;
+    if (response->code != 0)
+        co_return result; // cancelled or closed
+    QStringList uris;
+    const QVariant value = response->results.value(QStringLiteral("uris"));
+    if (value.canConvert<QDBusArgument>())
+        value.value<QDBusArgument>() >> uris;
+    else
+        uris = value.toStringList();
+    QStringList paths;
+    for (const QString &uri : uris) {
+        const QUrl url(uri);
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    result.paths = paths;
+    co_return result;
+}

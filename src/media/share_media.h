@@ -1,0 +1,76 @@
+#pragma once
+
+// The small file layer behind every share and save action on a photo, video
+// or rendered card: a file name for a medium, a private copy on disk, the
+// desktop's share service, and the default program for saved files.
+//
+// Files are written under a directory only this user can enter (0700, owned by
+// the user, not a link), each in a new subdirectory of its own, created
+// exclusively and 0600: a shared temp directory would let another user plant
+// a link there or read the photos. Every failure reaches the caller as an
+// ApiException with the text shareFileFail.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class ProcessRunner;
+
+// A file handed to the share service.
+struct SharedFile
+{
+    QString path;
+    QString contentType;
+};
+
+// The desktop's service for sharing files with other programs. Tests install a fake.
+class ShareService
+{
+public:
+    virtual ~ShareService() = default;
+    // Throws when the files cannot be shared.
+    virtual QCoro::Task<void> shareFiles(
+        QList<SharedFile> files, std::optional<QString> subject, std::optional<QString> text)
+        = 0;
+};
+
+// The service in use. This desktop has no way to share files with another
+// program, so the built-in one refuses; tests install another (nullptr goes
+// back to the built-in one).
+ShareService &activeShareService();
+void setActiveShareService(ShareService *service);
+
+// Where the private copies go: the application's cache directory, "share",
+// unless set (tests).
+QString sharedFilesDirectory();
+void setSharedFilesDirectory(const QString &directory);
+
+// "Wreck dive at Bonaire" as image/jpeg -> "Wreck-dive-at-Bonaire.jpg".
+QString shareMediaFilename(const QString &contentType, const QString &title);
+
+// The name a file is written under: runs of anything but ASCII letters,
+// digits, "_", "." and "-" become one "_"; never a name that leaves its folder.
+QString sharedFileName(const QString &filename);
+
+// Writes bytes to a new private file named after filename and flushes it to
+// disk. Throws ApiException (shareFileFail) on any failure.
+SharedFile writeSharedFile(const QByteArray &bytes, const QString &contentType, const QString &filename);
+
+// Nothing for empty bytes; otherwise a private copy handed to the share
+// service, with subject as its subject and text.
+QCoro::Task<void> shareMediaBytes(
+    QByteArray bytes, QString contentType, QString filename, std::optional<QString> subject = std::nullopt);
+
+// Nothing for empty bytes; otherwise a private copy opened in the desktop's
+// default program, from which the user keeps it.
+QCoro::Task<void> saveMediaBytes(QByteArray bytes, QString filename);
+QCoro::Task<void> saveMediaBytes(QByteArray bytes, QString filename, ProcessRunner &runner);
+
+// Opens a file in the desktop's default program: xdg-open with the path as
+// its one argument, no shell, awaited until it exits.
+QCoro::Task<void> openSaved(QString path);
+QCoro::Task<void> openSaved(QString path, ProcessRunner &runner);
