@@ -1,6 +1,8 @@
 #include "media/share_media.h"
 
 #include "api/api_exception.h"
+#include "api/http_api.h"
+#include "api/media_records.h"
 #include "auth/browser_opener.h"
 #include "l10n/ui_copy.h"
 
@@ -201,4 +203,20 @@ QCoro::Task<void> openSaved(QString path, ProcessRunner &runner)
     // could not be started at all is a failure.
     if (!outcome.started)
         fail();
+}
+
+QCoro::Task<std::optional<QByteArray>> loadMediaShareBytes(
+    QString accessToken, HttpKestrovaneApi &api, LogbookMedia media, std::optional<QByteArray> fallback)
+{
+    std::optional<QByteArray> original;
+    try {
+        original = co_await api.getMediaBytes(accessToken, media.id, QStringLiteral("original"));
+    } catch (...) {
+        // Sharing offers what it has rather than an error.
+    }
+    if (original && !original->isEmpty())
+        co_return original;
+    if (fallback && !fallback->isEmpty())
+        co_return fallback;
+    co_return media.bytes;
 }

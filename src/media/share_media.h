@@ -18,7 +18,9 @@
 
 #include <optional>
 
+class HttpKestrovaneApi;
 class ProcessRunner;
+struct LogbookMedia;
 
 // A file handed to the share service.
 struct SharedFile
@@ -74,3 +76,9 @@ QCoro::Task<void> saveMediaBytes(QByteArray bytes, QString filename, ProcessRunn
 // its one argument, no shell, awaited until it exits.
 QCoro::Task<void> openSaved(QString path);
 QCoro::Task<void> openSaved(QString path, ProcessRunner &runner);
+
+// The best bytes of a library medium for sharing: its "original" bytes, else
+// the fallback when one is given and not empty, else the bytes the record
+// holds. Never fails: a refused or failed fetch falls back the same way.
+QCoro::Task<std::optional<QByteArray>> loadMediaShareBytes(QString accessToken, HttpKestrovaneApi &api,
+    LogbookMedia media, std::optional<QByteArray> fallback = std::nullopt);
