@@ -2,7 +2,7 @@
 //   kestrovane-local-api [--port 8025] [--db FILE] [--seed-demo] [--demo-email E] [--demo-password P]
 //                        [--access-ttl SECONDS] [--test-control] [--quiet]
 //                        [--update none|soft|force] [--update-version V] [--update-build N]
-//                        [--update-url URL] [--update-notes TEXT]
+//                        [--update-url URL] [--update-notes TEXT] [--flag-dir DIR]
 
 #include "local_api_server.h"
 
@@ -72,6 +72,8 @@ int main(int argc, char **argv)
             options.clientUpdate.downloadUrl = next();
         else if (arg == "--update-notes")
             options.clientUpdate.notes = next();
+        else if (arg == "--flag-dir")
+            options.flagDir = next();
         else {
             std::fprintf(stderr, "unknown argument: %s\n", arg.c_str());
             return 2;

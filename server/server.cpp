@@ -121,6 +121,7 @@ Server::Impl::Impl(Options o)
     registerSignoffRoutes(*this);
     registerDiveSocialRoutes(*this);
     registerImportRoutes(*this);
+    registerFlagRoutes(*this);
 
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,

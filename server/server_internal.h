@@ -103,6 +103,8 @@ json::object profileObject(Server::Impl &server, const std::string &userId);
 void registerSignoffRoutes(Server::Impl &server);
 void registerDiveSocialRoutes(Server::Impl &server);
 void registerImportRoutes(Server::Impl &server);
+// GET /w40/<code>.png: the stand-in for the flag-image service (no token).
+void registerFlagRoutes(Server::Impl &server);
 // A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").
 std::string isoInstant(std::int64_t secondsSinceEpoch);
 

@@ -358,11 +358,17 @@ QList<const WorldCountry *> countriesMatching(const QString &query)
             hits.append(&t.rows[i]);
     }
     const std::vector<QString> &sortNames = t.lowerNames[size_t(languageSlot(UiCopy::boundLanguage()))];
-    // QString orders by UTF-16 code unit, so a name that starts with an
-    // accented letter comes after the plain z.
+    // The row whose code was typed comes first: "nl" must not list Greece
+    // (Griekenland) before the Netherlands. Then the preferred rows, then the
+    // rest, each by name; QString orders by UTF-16 code unit, so a name that
+    // starts with an accented letter comes after the plain z.
     std::stable_sort(hits.begin(), hits.end(), [&](const WorldCountry *a, const WorldCountry *b) {
         const size_t ia = size_t(t.indexOf(a));
         const size_t ib = size_t(t.indexOf(b));
+        const bool codeA = t.lowerCodes[ia] == q;
+        const bool codeB = t.lowerCodes[ib] == q;
+        if (codeA != codeB)
+            return codeA;
         if (t.preferred[ia] != t.preferred[ib])
             return bool(t.preferred[ia]);
         return sortNames[ia] < sortNames[ib];

@@ -53,9 +53,9 @@ std::optional<QString> resolvedCountryCode(const QString &code, const QString &s
 // address (parts split at commas and line breaks); an earlier part never counts.
 std::optional<QString> countryCodeFromText(const QString &countryText, const QString &addressText);
 
-// The rows for a picker search, in display order: the preferred ones first,
-// then the others, each group by name in the bound language. An empty query
-// gives every row. A new list on every call.
+// The rows for a picker search, in display order: the row whose code is the
+// query, then the preferred ones, then the others, each group by name in the
+// bound language. An empty query gives every row. A new list on every call.
 QList<const WorldCountry *> countriesMatching(const QString &query);
 
 // Whether a record's country (by code) matches a free search text: the code

@@ -283,10 +283,10 @@ TEST(CountriesMatching, FindsByCodeAndByPartOfAnyName)
 {
     WithLanguage english("en");
     const QStringList nl = codesOf(countriesMatching(QStringLiteral("nl")));
-    ASSERT_GE(nl.size(), 3);
-    EXPECT_EQ(nl[0], QStringLiteral("NL"));
-    EXPECT_EQ(nl[1], QStringLiteral("FI"));
-    EXPECT_EQ(nl[2], QStringLiteral("GL"));
+    // The typed code first; then the preferred rows with "nl" in a name
+    // (Griekenland, Saint-Martin (NL)), then the others by name.
+    ASSERT_GE(nl.size(), 5);
+    EXPECT_EQ(nl.mid(0, 5), QStringLiteral("NL GR SX FI GL").split(u' '));
     EXPECT_EQ(nl.count(QStringLiteral("NL")), 1);
 
     const QStringList ivoire = codesOf(countriesMatching(QStringLiteral("ivoire")));
