@@ -97,7 +97,10 @@ struct Table
     std::vector<QStringList> aliases; // per row
     std::vector<QStringList> foldedNames; // per row: folded search names
     std::vector<QString> lowerCodes; // per row
-    std::array<std::vector<QString>, kLanguages> lowerNames; // per language, per row
+    // Per language, the row indices in display order: the preferred rows,
+    // then the others, each by lower-cased name compared by UTF-16 code unit
+    // (so a name that starts with an accented letter comes after the plain z).
+    std::array<std::vector<int>, kLanguages> displayOrder;
     std::vector<bool> preferred; // per row
     std::array<short, 26 * 26> bySlot{}; // row index + 1, or 0
     QStringList preferredCodes;
@@ -116,6 +119,7 @@ struct Table
         foldedNames.resize(size_t(n));
         lowerCodes.resize(size_t(n));
         preferred.resize(size_t(n));
+        std::array<std::vector<QString>, kLanguages> lowerNames;
         for (auto &names : lowerNames)
             names.resize(size_t(n));
         for (qsizetype i = 0; i < n; ++i) {
@@ -142,6 +146,18 @@ struct Table
                 foldedNames[at].append(foldCountryText(alias));
             lowerCodes[at] = row.code.toLower();
             preferred[at] = preferredCodes.contains(row.code);
+        }
+        for (int l = 0; l < kLanguages; ++l) {
+            std::vector<int> &order = displayOrder[size_t(l)];
+            order.resize(size_t(n));
+            for (int i = 0; i < int(n); ++i)
+                order[size_t(i)] = i;
+            const std::vector<QString> &names = lowerNames[size_t(l)];
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                if (preferred[size_t(a)] != preferred[size_t(b)])
+                    return bool(preferred[size_t(a)]);
+                return names[size_t(a)] < names[size_t(b)];
+            });
         }
     }
 
@@ -351,28 +367,20 @@ QList<const WorldCountry *> countriesMatching(const QString &query)
 {
     const Table &t = table();
     const QString q = foldCountryText(query);
+    // The row whose code was typed comes first: "nl" must not list Greece
+    // (Griekenland) before the Netherlands. The rest follow the display order
+    // of the bound language, worked out once, so a keystroke sorts nothing.
+    const WorldCountry *byCode = q.size() == 2 ? countryByCode(q) : nullptr;
     QList<const WorldCountry *> hits;
-    for (qsizetype i = 0; i < t.rows.size(); ++i) {
+    if (byCode)
+        hits.append(byCode);
+    for (const int i : t.displayOrder[size_t(languageSlot(UiCopy::boundLanguage()))]) {
         const size_t at = size_t(i);
-        if (q.isEmpty() || t.lowerCodes[at] == q || anyNameContains(t.foldedNames[at], q))
+        if (&t.rows[i] == byCode)
+            continue;
+        if (q.isEmpty() || anyNameContains(t.foldedNames[at], q))
             hits.append(&t.rows[i]);
     }
-    const std::vector<QString> &sortNames = t.lowerNames[size_t(languageSlot(UiCopy::boundLanguage()))];
-    // The row whose code was typed comes first: "nl" must not list Greece
-    // (Griekenland) before the Netherlands. Then the preferred rows, then the
-    // rest, each by name; QString orders by UTF-16 code unit, so a name that
-    // starts with an accented letter comes after the plain z.
-    std::stable_sort(hits.begin(), hits.end(), [&](const WorldCountry *a, const WorldCountry *b) {
-        const size_t ia = size_t(t.indexOf(a));
-        const size_t ib = size_t(t.indexOf(b));
-        const bool codeA = t.lowerCodes[ia] == q;
-        const bool codeB = t.lowerCodes[ib] == q;
-        if (codeA != codeB)
-            return codeA;
-        if (t.preferred[ia] != t.preferred[ib])
-            return bool(t.preferred[ia]);
-        return sortNames[ia] < sortNames[ib];
-    });
     return hits;
 }
 
