@@ -11,7 +11,8 @@ packages=(
   libcpp-httplib-dev libssl-dev libsqlite3-dev
   libmpv-dev libqrencode-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev libexif-dev
-  fonts-material-design-icons-iconfont
+  fonts-material-design-icons-iconfont fonts-noto-color-emoji
+  iso-flags-png-320x240 iso-codes
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth
   clang libclang-rt-14-dev

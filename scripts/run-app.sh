@@ -26,4 +26,6 @@ server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 sleep 0.5
 echo "Demo account: demo@kestrovane.local / $demo_password"
-KESTROVANE_API_BASE_URL="http://127.0.0.1:$port" build/release/bin/kestrovane "$@"
+# The local server also stands in for the flag-image service.
+KESTROVANE_API_BASE_URL="http://127.0.0.1:$port" KESTROVANE_FLAG_IMAGE_HOST="http://127.0.0.1:$port" \
+  build/release/bin/kestrovane "$@"

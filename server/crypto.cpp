@@ -139,23 +139,7 @@ namespace {
 
 std::string pngFromRgbRows(int width, int height, const std::string &raw)
 {
-    uLongf compressedSize = compressBound(uLong(raw.size()));
-    std::string compressed(compressedSize, '\0');
-    compress(reinterpret_cast<Bytef *>(compressed.data()), &compressedSize, reinterpret_cast<const Bytef *>(raw.data()),
-        uLong(raw.size()));
-    compressed.resize(compressedSize);
-
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    std::string header;
-    appendBE32(header, std::uint32_t(width));
-    appendBE32(header, std::uint32_t(height));
-    header += char(8); // bit depth
-    header += char(2); // RGB
-    header += std::string(3, '\0');
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", compressed);
-    chunk(png, "IEND", "");
-    return png;
+    return pngFromRows(width, height, 3, raw);
 }
 
 std::string base64(const std::string &bytes)
@@ -168,6 +152,27 @@ std::string base64(const std::string &bytes)
 }
 
 } // namespace
+
+std::string pngFromRows(int width, int height, int channels, const std::string &raw)
+{
+    uLongf compressedSize = compressBound(uLong(raw.size()));
+    std::string compressed(compressedSize, '\0');
+    compress(reinterpret_cast<Bytef *>(compressed.data()), &compressedSize, reinterpret_cast<const Bytef *>(raw.data()),
+        uLong(raw.size()));
+    compressed.resize(compressedSize);
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    appendBE32(header, std::uint32_t(width));
+    appendBE32(header, std::uint32_t(height));
+    header += char(8); // bit depth
+    header += char(channels == 4 ? 6 : 2); // RGBA or RGB
+    header += std::string(3, '\0');
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", compressed);
+    chunk(png, "IEND", "");
+    return png;
+}
 
 std::string avatarPng(int size, std::uint32_t rgb)
 {

@@ -14,6 +14,9 @@ std::string sha256Hex(const std::string &data);
 // PBKDF2-HMAC-SHA256 with a random salt: "pbkdf2_sha256$iterations$salt$hash".
 std::string hashPassword(const std::string &password);
 bool verifyPassword(const std::string &password, const std::string &stored);
+// A PNG of 8-bit rows of 3 (RGB) or 4 (RGBA) channels, each row led by its
+// filter byte.
+std::string pngFromRows(int width, int height, int channels, const std::string &raw);
 // A small PNG of a round avatar in the given colour.
 std::string avatarPng(int size, std::uint32_t rgb);
 

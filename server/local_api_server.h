@@ -38,6 +38,8 @@ struct Options
     bool testControl = false; // serve /__test/* (script, log, reset) over HTTP
     bool quiet = false;       // no log lines on stderr
     ClientUpdate clientUpdate;
+    // Where the flag pictures served under /w40/ come from (iso-flags-png-320x240).
+    std::string flagDir = "/usr/share/iso-flags-png-320x240";
 };
 
 // A scripted answer for requests whose method and path match. path is exact,

@@ -3,6 +3,7 @@
 //                        [--access-ttl SECONDS] [--test-control] [--quiet]
 //                        [--update none|soft|force] [--update-version V] [--update-build N]
 //                        [--update-url URL] [--update-notes TEXT] [--demo-clip FILE.mp4]...
+//                        [--flag-dir DIR]
 
 #include "local_api_server.h"
 
@@ -78,6 +79,8 @@ int main(int argc, char **argv)
             options.clientUpdate.downloadUrl = next();
         else if (arg == "--update-notes")
             options.clientUpdate.notes = next();
+        else if (arg == "--flag-dir")
+            options.flagDir = next();
         else {
             std::fprintf(stderr, "unknown argument: %s\n", arg.c_str());
             return 2;

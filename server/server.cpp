@@ -125,6 +125,7 @@ Server::Impl::Impl(Options o)
     registerBuddyRoutes(*this);
 
     registerDirectoryRoutes(*this);
+    registerFlagRoutes(*this);
 
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,

@@ -149,6 +149,8 @@ void migrateDemoClips(Server::Impl &server);
 
 // The public directory of dive centres (/operators/directory/*), with its seed.
 void registerDirectoryRoutes(Server::Impl &server);
+// GET /w40/<code>.png: the stand-in for the flag-image service (no token).
+void registerFlagRoutes(Server::Impl &server);
 // A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").
 std::string isoInstant(std::int64_t secondsSinceEpoch);
 

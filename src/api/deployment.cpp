@@ -20,13 +20,14 @@ Deployment fromEnvironment()
     d.defaultApiBaseUrl = envOr("KESTROVANE_API_BASE_URL", QStringLiteral("https://api.kestrovane.com"));
     while (d.defaultApiBaseUrl.endsWith(QLatin1Char('/')))
         d.defaultApiBaseUrl.chop(1);
-    const QString hosts = envOr("KESTROVANE_HOSTED_WEB_HOSTS",
-                                QStringLiteral("api.kestrovane.com,app.kestrovane.com,kestrovane.com"));
+    const QString hosts
+        = envOr("KESTROVANE_HOSTED_WEB_HOSTS", QStringLiteral("api.kestrovane.com,app.kestrovane.com,kestrovane.com"));
     for (const QString &host : hosts.split(QLatin1Char(','), Qt::SkipEmptyParts))
         d.hostedWebHosts.append(host.trimmed().toLower());
     d.publicSiteUrl = envOr("KESTROVANE_PUBLIC_SITE_URL", QStringLiteral("https://kestrovane.com"));
     d.serviceDomain = envOr("KESTROVANE_SERVICE_DOMAIN", QStringLiteral("kestrovane.com"));
     d.flagImageHost = envOr("KESTROVANE_FLAG_IMAGE_HOST", QStringLiteral("flagcdn.com"));
+    d.tripadvisorHost = envOr("KESTROVANE_TRIPADVISOR_HOST", QStringLiteral("www.tripadvisor.com"));
     return d;
 }
 

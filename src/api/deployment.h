@@ -8,14 +8,18 @@
 // can be overridden by an environment variable (tests and the run script point
 // everything at loopback):
 //   KESTROVANE_API_BASE_URL, KESTROVANE_HOSTED_WEB_HOSTS (comma-separated),
-//   KESTROVANE_PUBLIC_SITE_URL, KESTROVANE_SERVICE_DOMAIN, KESTROVANE_FLAG_IMAGE_HOST.
+//   KESTROVANE_PUBLIC_SITE_URL, KESTROVANE_SERVICE_DOMAIN, KESTROVANE_FLAG_IMAGE_HOST,
+//   KESTROVANE_TRIPADVISOR_HOST.
 struct Deployment
 {
-    QString defaultApiBaseUrl;   // https origin without a trailing slash
-    QStringList hostedWebHosts;  // API host, web host and bare domain of the service
-    QString publicSiteUrl;       // public web site (browser sign-in callback, public links)
+    QString defaultApiBaseUrl; // https origin without a trailing slash
+    QStringList hostedWebHosts; // API host, web host and bare domain of the service
+    QString publicSiteUrl; // public web site (browser sign-in callback, public links)
     QString serviceDomain;
+    // Host of the flag pictures, served over https; a value with its own
+    // scheme ("http://127.0.0.1:8025", the local API server) is an origin.
     QString flagImageHost;
+    QString tripadvisorHost; // Tripadvisor's international web host
 
     // The settings in effect: defaults overridden by the environment.
     static const Deployment &current();

@@ -20,6 +20,7 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/brand_lockup.h"
 #include "widgets/icon_button.h"
+#include "widgets/person_avatar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -199,16 +200,21 @@ public:
     IdentityBlock(bool compact, QWidget *parent)
         : QAbstractButton(parent)
         , m_compact(compact)
+        , m_avatar(new PersonAvatar(QString(), compact ? 16 : 20, {}, this))
     {
         setObjectName(QStringLiteral("view-profile"));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        m_avatar->setObjectName(QStringLiteral("view-profile-avatar"));
+        // The whole block is the button: clicks on the picture reach it.
+        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
     void setSession(const Session &session)
     {
         m_name = session.identityName();
-        m_avatar = QImage::fromData(session.avatarBytes.value_or(QByteArray()));
+        m_avatar->setName(m_name);
+        m_avatar->setBytes(session.avatarBytes.value_or(QByteArray()));
         retranslate();
         updateGeometry();
         update();
@@ -250,19 +256,6 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const int radius = m_compact ? 16 : 20;
         const QRect circle(4, (height() - 2 * radius) / 2, 2 * radius, 2 * radius);
-        QPainterPath clip;
-        clip.addEllipse(circle);
-        if (!m_avatar.isNull()) {
-            p.setClipPath(clip);
-            p.drawImage(circle, m_avatar);
-            p.setClipping(false);
-        } else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(surfaces.chipFill);
-            p.drawEllipse(circle);
-            p.setPen(surfaces.ink);
-            p.drawText(circle, Qt::AlignCenter, m_name.left(1).toUpper());
-        }
         if (!m_showName)
             return;
         QFont bold = font();
@@ -284,10 +277,17 @@ protected:
     }
 
 private:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        const int radius = m_compact ? 16 : 20;
+        m_avatar->move(4, (height() - 2 * radius) / 2);
+        QAbstractButton::resizeEvent(event);
+    }
+
     bool m_compact;
     bool m_showName = true;
     QString m_name;
-    QImage m_avatar;
+    PersonAvatar *m_avatar;
 };
 
 // The strip over the main area that tells of unsent work and of the link to

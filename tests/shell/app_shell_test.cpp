@@ -15,8 +15,10 @@
 #include "support/test_destinations.h"
 #include "support/ui_test.h"
 #include "widgets/brand_lockup.h"
+#include "widgets/person_avatar.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -399,6 +401,38 @@ TEST_F(AppShellTest, OfflineBannerFollowsTheEngine)
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("offline-banner")); }));
     offline->markOnline();
     EXPECT_TRUE(waitUntil([&] { return !shown(QStringLiteral("offline-banner")); }));
+}
+
+TEST_F(AppShellTest, IdentityShowsThePictureOrTheInitialOnTeal)
+{
+    Session session = returningSession();
+    session.firstName = QStringLiteral("anna");
+    session.avatarBytes.reset();
+    open(session);
+    auto *avatar = qobject_cast<PersonAvatar *>(shown(QStringLiteral("view-profile-avatar")));
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->radius(), 20) << "the rail's full identity block";
+    EXPECT_FALSE(avatar->hasPicture());
+    EXPECT_EQ(avatar->initial(), personAvatarInitial(session.identityName()));
+    const QImage shot = avatar->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(20, 3), QColor(0x14, 0xB8, 0xA6)) << "the initial sits on teal";
+
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    session.avatarBytes = bytes;
+    shell->setSession(session);
+    EXPECT_TRUE(avatar->hasPicture());
+
+    window->resize(800, 800);
+    ASSERT_TRUE(waitUntil([&] { return shell->breakpoint() == ShellBreakpoint::Medium; }));
+    auto *compact = qobject_cast<PersonAvatar *>(shown(QStringLiteral("view-profile-avatar")));
+    ASSERT_TRUE(compact);
+    EXPECT_EQ(compact->radius(), 16) << "the top bar's compact identity block";
+    EXPECT_TRUE(compact->hasPicture());
 }
 
 #include "app_shell_test.moc"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Loads small pictures from outside addresses (country flags now, photos of
+// public pages later) for widgets. Requests run asynchronously; an address is
+// asked for once at a time however many widgets want it, and its picture is
+// decoded when the answer arrives, never while painting. Decoded pictures stay
+// in a small memory cache. The requests carry no credentials of the account.
+class NetworkImageLoader : public QObject
+{
+    Q_OBJECT
+public:
+    // A picture, or a null image when loading failed.
+    using Done = std::function<void(const QImage &)>;
+
+    explicit NetworkImageLoader(QObject *parent = nullptr);
+    ~NetworkImageLoader() override;
+
+    // The loader the widgets share.
+    static NetworkImageLoader &shared();
+
+    // Whether an address may be fetched: https, or http to this machine.
+    static bool isAllowed(const QUrl &url);
+
+    // The decoded picture of url when it is in the cache, else a null image.
+    QImage cached(const QUrl &url) const;
+
+    // Loads url and calls done with the picture, or with a null image when
+    // the address is not allowed or the load fails; always later, from the
+    // event loop. done is dropped when receiver is gone by then.
+    void load(const QUrl &url, QObject *receiver, Done done);
+
+    // How many requests were sent (tests).
+    int requestsSent() const { return m_requestsSent; }
+    // Empties the memory cache (tests).
+    void clearCache();
+
+    // Answers larger than this are refused, so a hostile server cannot make
+    // the app hold or decode a huge body.
+    static constexpr qint64 maxBytes = 4 * 1024 * 1024;
+
+private:
+    struct Waiter
+    {
+        QPointer<QObject> receiver;
+        Done done;
+    };
+    void finish(const QUrl &url, QNetworkReply *reply);
+    void deliver(const QUrl &url, const QImage &image);
+
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QHash<QUrl, QList<Waiter>> m_waiting;
+    QCache<QUrl, QImage> m_cache;
+    int m_requestsSent = 0;
+};
