@@ -123,7 +123,6 @@ Server::Impl::Impl(Options o)
     registerImportRoutes(*this);
     registerSiteRoutes(*this);
     registerBuddyRoutes(*this);
-
     registerDirectoryRoutes(*this);
     registerFlagRoutes(*this);
 
