@@ -5,7 +5,7 @@
 
 #include "api/media_records.h"
 
-#include "local_server.h"
+#include "support/local_server.h"
 
 #include <gtest/gtest.h>
 
