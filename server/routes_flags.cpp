@@ -179,8 +179,8 @@ std::string scaledPng(const Rgba &source, int width)
             }
             const double alpha = sum[3] / count;
             for (int k = 0; k < 3; ++k)
-                raw += char(alpha > 0 ? std::min(255.0, sum[k] / count * 255.0 / alpha + 0.5) : 0);
-            raw += char(int(alpha + 0.5));
+                raw += char(std::uint8_t(alpha > 0 ? int(std::min(255.0, sum[k] / count * 255.0 / alpha + 0.5)) : 0));
+            raw += char(std::uint8_t(int(alpha + 0.5)));
         }
     }
     return pngFromRows(width, height, 4, raw);
