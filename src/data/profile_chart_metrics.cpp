@@ -104,7 +104,14 @@ std::optional<DiveProfilePoint> ProfileChartMetrics::pick(QPointF position) cons
     if (!plot.adjusted(-kPickBand, -kPickBand, kPickBand, kPickBand).contains(position))
         return std::nullopt;
     const auto seconds = qint64(std::round(timeAtX(position.x())));
-    return nearestIn(shownProfiles.front(), seconds, shownInTimeOrder.front());
+    return nearestShown(0, seconds);
+}
+
+std::optional<DiveProfilePoint> ProfileChartMetrics::nearestShown(qsizetype shownIndex, qint64 seconds) const
+{
+    if (shownIndex < 0 || shownIndex >= shownProfiles.size())
+        return std::nullopt;
+    return nearestIn(shownProfiles[shownIndex], seconds, shownInTimeOrder[shownIndex]);
 }
 
 std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, qint64 seconds)

@@ -39,6 +39,9 @@ struct ProfileChartMetrics
     // The sample of the first shown profile that a pointer at this position
     // picks: within the plot grown by 8 px, nearest to the whole second under x.
     std::optional<DiveProfilePoint> pick(QPointF position) const;
+    // The sample of a shown profile nearest to the time (nearestProfilePoint,
+    // without looking at the order of the samples again).
+    std::optional<DiveProfilePoint> nearestShown(qsizetype shownIndex, qint64 seconds) const;
 };
 
 // The sample nearest to the time; the earlier one in the list on a tie.
