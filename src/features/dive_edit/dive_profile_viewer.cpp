@@ -191,7 +191,12 @@ DiveProfileViewer::DiveProfileViewer(
     progress->setTextVisible(false);
     progress->setMaximumWidth(160);
     progressLayout->addWidget(progress, 0, Qt::AlignCenter);
-    m_chart = new DiveProfileChart(m_chartArea);
+    auto *chartPage = new QWidget(m_chartArea);
+    auto *chartLayout = new QVBoxLayout(chartPage);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    m_chart = new DiveProfileChart(chartPage);
+    chartLayout->addWidget(m_chart);
+    chartLayout->addStretch(1);
     m_chart->setObjectName(QStringLiteral("dive-profile-chart"));
     m_chart->setChartHeight(kChartHeight);
     m_chart->setDetailed(true);
@@ -203,7 +208,7 @@ DiveProfileViewer::DiveProfileViewer(
         rebuild();
     });
     m_chartArea->addWidget(progressPage);
-    m_chartArea->addWidget(m_chart);
+    m_chartArea->addWidget(chartPage);
     column->addWidget(m_chartArea, 1);
 
     m_samplePanel = new QWidget(panel);
