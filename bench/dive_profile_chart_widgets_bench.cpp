@@ -42,8 +42,11 @@ QByteArray longRecording()
         out += sample;
     }
     out += R"(],"events":[)";
-    for (int i = 0; i < 40; ++i)
-        out += (i ? "," : "") + std::string(R"({"t":)") + std::to_string(i * 3700 + 50) + R"(,"type":"bookmark"})";
+    for (int i = 0; i < 40; ++i) {
+        char event[64];
+        std::snprintf(event, sizeof event, R"(%s{"t":%d,"type":"bookmark"})", i ? "," : "", i * 3700 + 50);
+        out += event;
+    }
     out += "]}]";
     return QByteArray::fromStdString(out);
 }
