@@ -9,6 +9,7 @@
 #include "server_internal.h"
 #include "text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -303,6 +304,17 @@ CREATE TABLE IF NOT EXISTS dive_profiles (
   PRIMARY KEY (dive_id, computer_id)
 );
 )SQL");
+    // Profiles gained their events and the thinning mark later; older
+    // databases get the columns added.
+    std::vector<std::string> have;
+    for (const DbRow &column : server.db.query("PRAGMA table_info(dive_profiles)"))
+        have.push_back(column.text(1));
+    const std::pair<const char *, const char *> columns[]
+        = {{"events", "TEXT"}, {"downsampled", "INTEGER NOT NULL DEFAULT 0"}};
+    for (const auto &[name, type] : columns) {
+        if (std::find(have.begin(), have.end(), name) == have.end())
+            server.db.execScript(std::string("ALTER TABLE dive_profiles ADD COLUMN ") + name + " " + type);
+    }
 }
 
 } // namespace
@@ -316,18 +328,19 @@ void registerImportRoutes(Server::Impl &s)
         if (!user)
             return;
         std::string answer = "[";
-        for (const DbRow &row : server.db.query("SELECT computer_id, label, position, sample_count, points FROM "
-                                                "dive_profiles WHERE dive_id = ? AND user_id = ? ORDER BY position",
-                 {ctx.params["dive"], *user})) {
+        for (const DbRow &row :
+            server.db.query("SELECT computer_id, label, position, sample_count, points, downsampled, events FROM "
+                            "dive_profiles WHERE dive_id = ? AND user_id = ? ORDER BY position",
+                {ctx.params["dive"], *user})) {
             json::object o;
             o["dive_id"] = ctx.params["dive"];
             o["computer_id"] = row.text(0);
             o["label"] = orNull(row.optText(1));
             o["position"] = row.integer(2);
             o["sample_count"] = row.integer(3);
-            o["downsampled"] = false;
+            o["downsampled"] = row.integer(5) != 0;
             o["points"] = json::parse(row.text(4));
-            o["events"] = json::array{};
+            o["events"] = json::parse(row.optText(6).value_or("[]"));
             if (answer.size() > 1)
                 answer += ",";
             answer += json::serialize(o);

@@ -23,6 +23,7 @@ constexpr char16_t videocam = 0xe04b;
 constexpr char16_t image = 0xe3f4;
 constexpr char16_t rotateLeft = 0xe419;
 constexpr char16_t rotateRight = 0xe41a;
+constexpr char16_t showChart = 0xe6e1;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the

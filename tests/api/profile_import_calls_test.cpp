@@ -175,6 +175,32 @@ TEST_F(ProfileImportCallsTest, ProfileRefusalsReadAsNone)
     EXPECT_THROW(run(api->listDiveProfiles(token, QStringLiteral("d"))), json::JsonTypeError);
 }
 
+TEST_F(ProfileImportCallsTest, StoredLabelsPositionsEventsAndThinningReadBack)
+{
+    const std::string user = server->userId(demoEmail);
+    server->exec("INSERT INTO dive_profiles(dive_id, user_id, computer_id, label, position, sample_count, points, "
+                 "downsampled, events) VALUES "
+                 "('dv', '"
+        + user
+        + "', 'teric', 'Teric', 1, 5400, '[{\"t\":0,\"d\":0}]', 1, "
+          "'[{\"t\":40,\"type\":\"gaschange\",\"name\":\"EAN32\"}]'), "
+          "('dv', '"
+        + user + "', 'perdix', NULL, 0, 2, '[{\"t\":0,\"d\":0},{\"t\":10,\"d\":3}]', 0, NULL)");
+    const QList<DiveProfile> profiles = run(api->listDiveProfiles(token, QStringLiteral("dv")));
+    ASSERT_EQ(profiles.size(), 2);
+    EXPECT_EQ(profiles[0].computerId, u"perdix");
+    EXPECT_EQ(profiles[0].label, std::nullopt);
+    EXPECT_FALSE(profiles[0].downsampled);
+    EXPECT_TRUE(profiles[0].events.isEmpty());
+    EXPECT_EQ(profiles[1].label, u"Teric");
+    EXPECT_EQ(profiles[1].position, 1);
+    EXPECT_EQ(profiles[1].sampleCount, 5400);
+    EXPECT_TRUE(profiles[1].downsampled);
+    ASSERT_EQ(profiles[1].events.size(), 1);
+    EXPECT_EQ(profiles[1].events[0].type, u"gaschange");
+    EXPECT_EQ(profiles[1].events[0].name, u"EAN32");
+}
+
 TEST(DiveProfileRecord, ReadsSamplesEventsAndDefaults)
 {
     const DiveProfile profile = profileOf(

@@ -1,0 +1,176 @@
+#include "api/dive_detail.h"
+#include "api/dive_profile.h"
+#include "data/buhlmann.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DiveProfilePoint at(qint64 t, double d)
+{
+    DiveProfilePoint point;
+    point.t = t;
+    point.d = d;
+    return point;
+}
+
+const QString kC = QStringLiteral("ZH-L16C");
+
+} // namespace
+
+// Bühlmann's published ZH-L16 tables (Tauchmedizin, 2002), typed from the
+// publication. Nitrogen half-times and b-values and the helium columns serve
+// every variant; the nitrogen a-values are per variant.
+TEST(TissueModel, CoefficientsAreThePublishedTables)
+{
+    const double n2HalfTime[16]
+        = {4.0, 8.0, 12.5, 18.5, 27.0, 38.3, 54.3, 77.0, 109.0, 146.0, 187.0, 239.0, 305.0, 390.0, 498.0, 635.0};
+    const double n2B[16] = {0.5050, 0.6514, 0.7222, 0.7825, 0.8126, 0.8434, 0.8693, 0.8910, 0.9092, 0.9222, 0.9319,
+        0.9403, 0.9477, 0.9544, 0.9602, 0.9653};
+    const double heHalfTime[16] = {
+        1.51, 3.02, 4.72, 6.99, 10.21, 14.48, 20.53, 29.11, 41.20, 55.19, 70.69, 90.34, 115.29, 147.42, 188.24, 240.03};
+    const double heA[16] = {1.7424, 1.3830, 1.1919, 1.0458, 0.9220, 0.8205, 0.7305, 0.6502, 0.5950, 0.5545, 0.5333,
+        0.5189, 0.5181, 0.5176, 0.5172, 0.5119};
+    const double heB[16] = {0.4245, 0.5747, 0.6527, 0.7223, 0.7582, 0.7957, 0.8279, 0.8553, 0.8757, 0.8903, 0.8997,
+        0.9073, 0.9122, 0.9171, 0.9217, 0.9267};
+    const struct
+    {
+        const char *model;
+        double n2A[16];
+    } variants[] = {
+        {"ZH-L16A",
+            {1.2599, 1.0000, 0.8618, 0.7562, 0.6667, 0.5933, 0.5282, 0.4701, 0.4187, 0.3798, 0.3497, 0.3223, 0.2971,
+                0.2737, 0.2523, 0.2327}},
+        {"ZH-L16B",
+            {1.2599, 1.0000, 0.8618, 0.7562, 0.6667, 0.5600, 0.4947, 0.4500, 0.4187, 0.3798, 0.3497, 0.3223, 0.2850,
+                0.2737, 0.2523, 0.2327}},
+        {"ZH-L16C",
+            {1.2599, 1.0000, 0.8618, 0.7562, 0.6200, 0.5043, 0.4410, 0.4000, 0.3750, 0.3500, 0.3295, 0.3065, 0.2835,
+                0.2610, 0.2480, 0.2327}},
+    };
+    for (const auto &variant : variants) {
+        const auto table = tissueCompartmentsFor(QString::fromLatin1(variant.model));
+        for (int i = 0; i < 16; ++i) {
+            SCOPED_TRACE(testing::Message() << variant.model << " compartment " << i + 1);
+            EXPECT_EQ(table[i].n2HalfTime, n2HalfTime[i]);
+            EXPECT_EQ(table[i].n2A, variant.n2A[i]);
+            EXPECT_EQ(table[i].n2B, n2B[i]);
+            EXPECT_EQ(table[i].heHalfTime, heHalfTime[i]);
+            EXPECT_EQ(table[i].heA, heA[i]);
+            EXPECT_EQ(table[i].heB, heB[i]);
+        }
+    }
+    // A name outside the table reads as ZH-L16C.
+    EXPECT_EQ(tissueCompartmentsFor(QStringLiteral("VPM"))[4].n2A, 0.6200);
+}
+
+TEST(TissueModel, SaturatedTissuesAtTheSurfaceAndAtThreeMetres)
+{
+    const double surface[16]
+        = {22.9, 29.2, 33.0, 36.4, 40.0, 43.8, 46.5, 48.6, 50.2, 51.6, 52.8, 54.0, 55.3, 56.6, 57.4, 58.4};
+    const TissueLoadSeries atSurface = computeTissueLoad(InspiredGas::air(), {at(0, 0.0)}, kC);
+    ASSERT_EQ(atSurface.samples.size(), 1);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(atSurface.samples[0].percents[i], surface[i], 0.05) << "compartment " << i + 1;
+    EXPECT_EQ(atSurface.samples[0].leading, 15);
+    EXPECT_NEAR(atSurface.maxPercent(), 58.4, 0.05);
+
+    // A first sample below the surface judges surface-saturated tissues
+    // against the deeper ambient pressure: they do not jump to its gas.
+    const TissueLoadSeries atThree = computeTissueLoad(InspiredGas::air(), {at(0, 3.0)}, kC);
+    EXPECT_NEAR(atThree.samples[0].percents[0], 19.3, 0.05);
+    EXPECT_NEAR(atThree.samples[0].percents[15], 46.9, 0.05);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_LT(atThree.samples[0].percents[i], atSurface.samples[0].percents[i]);
+}
+
+// Worked from Haldane's equation P = Palv + (P0 - Palv) * 2^(-t/T) by hand:
+// 20 minutes at 30 m on air from saturation at the surface.
+TEST(TissueModel, FollowsTheHaldaneEquation)
+{
+    const TissueLoadSeries series
+        = computeTissueLoad(InspiredGas::air(), {at(0, 30.0), at(1200, 30.0), at(1260, 5.0)}, kC);
+    ASSERT_EQ(series.samples.size(), 3);
+    const TissueLoadSample &bottom = series.samples[1];
+    // Compartment 1: 3.1105 + (0.7405 - 3.1105) / 32 = 3.036 bar of nitrogen,
+    // against M = 1.2599 + 4 / 0.5050.
+    EXPECT_NEAR(bottom.percents[0], 100.0 * 3.036 / (1.2599 + 4.0 / 0.5050), 0.01);
+    // Compartment 5 (27 min): 1.692 bar against M = 0.6200 + 4 / 0.8126.
+    EXPECT_NEAR(bottom.percents[4], 100.0 * 1.692 / (0.6200 + 4.0 / 0.8126), 0.01);
+    EXPECT_EQ(bottom.leading, 1);
+    EXPECT_NEAR(bottom.maxPercent, 37.7, 0.05);
+    EXPECT_EQ(series.samples[2].leading, 1);
+    EXPECT_NEAR(series.samples[2].maxPercent, 77.6, 0.05);
+    EXPECT_NEAR(series.maxPercent(), 77.6, 0.05);
+}
+
+TEST(TissueModel, Rules)
+{
+    // Equal times: the tissues keep their pressure, only the M-value moves.
+    const TissueLoadSeries same = computeTissueLoad(InspiredGas::air(), {at(0, 0.0), at(0, 20.0)}, kC);
+    const double surfaceN2 = 0.9373 * 0.79;
+    EXPECT_NEAR(same.samples[1].percents[0], 100.0 * surfaceN2 / (1.2599 + 3.0 / 0.5050), 1e-9);
+
+    // A step back in time is no time; the earlier time is the next reference.
+    const TissueLoadSeries back
+        = computeTissueLoad(InspiredGas::air(), {at(600, 30.0), at(300, 30.0), at(900, 30.0)}, kC);
+    const TissueLoadSeries forward
+        = computeTissueLoad(InspiredGas::air(), {at(0, 30.0), at(0, 30.0), at(600, 30.0)}, kC);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_DOUBLE_EQ(back.samples[1].percents[i], back.samples[0].percents[i]);
+        EXPECT_DOUBLE_EQ(back.samples[2].percents[i], forward.samples[2].percents[i]);
+    }
+
+    // Pure oxygen carries no inert gas at all.
+    const TissueLoadSeries oxygen = computeTissueLoad({1.0, 0.0}, {at(0, 6.0), at(600, 6.0)}, kC);
+    for (const TissueLoadSample &sample : oxygen.samples) {
+        EXPECT_EQ(sample.leading, 0);
+        EXPECT_EQ(sample.maxPercent, 0.0);
+        for (double percent : sample.percents)
+            EXPECT_EQ(percent, 0.0);
+    }
+
+    const TissueLoadSeries none = computeTissueLoad(InspiredGas::air(), {}, kC);
+    EXPECT_TRUE(none.samples.isEmpty());
+    EXPECT_EQ(none.maxPercent(), 0.0);
+    EXPECT_FALSE(none.atTime(0));
+}
+
+TEST(TissueModel, ModelNamesAndCylinderGas)
+{
+    const struct
+    {
+        const char *text;
+        const char *model;
+    } names[] = {{"zh-l16b", "ZH-L16B"}, {"b", "ZH-L16B"}, {" ZH-L16A ", "ZH-L16A"}, {"a", "ZH-L16A"}, {"", "ZH-L16C"},
+        {"x", "ZH-L16C"}, {"zh-l16c", "ZH-L16C"}};
+    for (const auto &c : names)
+        EXPECT_EQ(normalizeTissueModel(QString::fromLatin1(c.text)), QString::fromLatin1(c.model)) << c.text;
+
+    const struct
+    {
+        std::optional<double> o2;
+        double oxygen;
+    } gases[] = {{32.0, 0.32}, {0.01, 0.05}, {1.2, 1.0}, {0.0, 0.21}, {std::nullopt, 0.21}, {0.32, 0.32}};
+    for (const auto &c : gases) {
+        DiveCylinder cylinder;
+        cylinder.o2 = c.o2;
+        const InspiredGas gas = inspiredGasFromCylinder(&cylinder);
+        EXPECT_DOUBLE_EQ(gas.oxygen, c.oxygen) << c.o2.value_or(-1);
+        EXPECT_EQ(gas.helium, 0.0);
+    }
+    EXPECT_DOUBLE_EQ(inspiredGasFromCylinder(nullptr).oxygen, 0.21);
+}
+
+TEST(TissueModel, AtTimeTakesTheNearestAndTheEarlierOnATie)
+{
+    const QList<DiveProfilePoint> ordered = {at(0, 0.0), at(20, 5.0), at(40, 10.0)};
+    const QList<DiveProfilePoint> shuffled = {at(40, 10.0), at(0, 0.0), at(20, 5.0)};
+    for (const auto &samples : {ordered, shuffled}) {
+        const TissueLoadSeries series = computeTissueLoad(InspiredGas::air(), samples, kC);
+        EXPECT_EQ(series.atTime(10)->time, 0); // halfway
+        EXPECT_EQ(series.atTime(11)->time, 20);
+        EXPECT_EQ(series.atTime(-50)->time, 0);
+        EXPECT_EQ(series.atTime(500)->time, 40);
+    }
+}
