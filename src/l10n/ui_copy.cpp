@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -22,20 +23,41 @@ constexpr int kEnglish = 1;
 
 int g_bound = kEnglish;
 
-// Index of key in the sorted key array, or -1.
-long keyIndex(std::string_view key)
+// Must match fnv1a in gen_ui_copy.py.
+constexpr std::uint32_t keyHash(std::string_view key)
 {
-    const std::string_view *begin = uicopy_data::keys;
-    const std::string_view *end = begin + uicopy_data::keyCount;
-    const std::string_view *it = std::lower_bound(begin, end, key);
-    if (it == end || *it != key)
-        return -1;
-    return long(it - begin);
+    std::uint32_t hash = 0x811c9dc5u;
+    for (const char c : key) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x01000193u;
+    }
+    return hash;
 }
 
-std::string_view textAt(int language, long index)
+// Index of key in the key array, or -1. Screens look texts up while they
+// paint, so this is one hash and, nearly always, one comparison.
+long keyIndex(std::string_view key)
+{
+    const std::size_t mask = uicopy_data::slotCount - 1;
+    for (std::size_t at = keyHash(key) & mask;; at = (at + 1) & mask) {
+        const std::uint16_t slot = uicopy_data::keySlots[at];
+        if (slot == 0)
+            return -1;
+        if (uicopy_data::keys[slot - 1] == key)
+            return long(slot - 1);
+    }
+}
+
+std::u16string_view textAt(int language, long index)
 {
     return uicopy_data::texts[language][index];
+}
+
+// The text as a QString over the table's own constant data: nothing is
+// converted, allocated or copied until a placeholder is filled in.
+QString tableText(std::u16string_view text)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
 }
 
 QString fill(QString text, UiCopy::Params params)
@@ -66,7 +88,7 @@ QString UiCopy::translate(std::string_view language, std::string_view key, Param
     if (lang < 0)
         lang = kEnglish;
     const long index = keyIndex(key);
-    std::string_view text;
+    std::u16string_view text;
     if (index >= 0) {
         for (int candidate : {lang, kEnglish, kDutch}) {
             text = textAt(candidate, index);
@@ -76,14 +98,30 @@ QString UiCopy::translate(std::string_view language, std::string_view key, Param
     }
     if (!text.data())
         return fill(QString::fromUtf8(key.data(), qsizetype(key.size())), params);
-    return fill(QString::fromUtf8(text.data(), qsizetype(text.size())), params);
+    return fill(tableText(text), params);
 }
 
 QString UiCopy::of(const QLocale &locale, std::string_view key, Params params)
 {
-    const QString code = QLocale::languageToCode(locale.language());
-    const QByteArray ascii = code.toLatin1();
-    return translate(std::string_view(ascii.constData(), size_t(ascii.size())), key, params);
+    // The locale's language picks the column directly: no code text is made.
+    std::string_view language = "en";
+    switch (locale.language()) {
+    case QLocale::Dutch:
+        language = "nl";
+        break;
+    case QLocale::German:
+        language = "de";
+        break;
+    case QLocale::French:
+        language = "fr";
+        break;
+    case QLocale::Spanish:
+        language = "es";
+        break;
+    default:
+        break;
+    }
+    return translate(language, key, params);
 }
 
 QString UiCopy::t(std::string_view key, Params params)
