@@ -129,8 +129,9 @@ std::optional<DbRow> overlapping(Server::Impl &server, const std::string &owner,
     // index instead of every dive of the logbook. The longest dive comes from
     // the (owner, duration) index.
     const auto longest = server.db.one("SELECT MAX(duration_s) FROM dives WHERE owner_id = ?", {owner});
-    const std::int64_t longestS = longest && !longest->isNull(0) ? std::max<std::int64_t>(longest->integer(0), 0) : 0;
-    const std::int64_t earliest = startMs - std::min<std::int64_t>(longestS, 31'556'952'000'000) * 1000;
+    const std::int64_t longestS
+        = longest && !longest->isNull(0) ? std::clamp<std::int64_t>(longest->integer(0), 0, 31'556'952'000'000) : 0;
+    const std::int64_t earliest = startMs - longestS * 1000;
     return server.db.one("SELECT id, number, started_ms FROM dives WHERE owner_id = ? AND started_ms >= ? AND "
                          "started_ms <= ? AND id != ? AND "
                          "((started_ms = ?) OR (started_ms < ? AND started_ms + duration_s * 1000 > ?)) "
