@@ -5,7 +5,7 @@ The table is one row per key and one column per language (nl, en, de, fr, es).
 Inside a cell, \\n stands for a line break and \\\\ for a backslash; an empty
 cell means the language has no text of its own for that key.
 The output holds the keys sorted by their UTF-8 bytes, an open-addressing hash
-table over them (FNV-1a of the key's bytes, linear probing), and every text as
+table over them (a hash of the key's length and outer bytes, linear probing), and every text as
 UTF-16 literal data, so a lookup hashes the key once and hands out the text
 without converting or copying it.
 """
@@ -70,22 +70,25 @@ def utf16_length(text):
     return len(text.encode('utf-16-le')) // 2
 
 
-# Must match keyHash in ui_copy.cpp.
-def fnv1a(data):
-    h = 0x811c9dc5
-    for b in data:
-        h ^= b
-        h = (h * 0x01000193) & 0xffffffff
-    return h
+# Must match keyHash in ui_copy.cpp: the length and the first and last eight
+# bytes (little-endian, zero-padded), mixed by multiplication.
+def key_hash(data):
+    mask = (1 << 64) - 1
+    n = len(data)
+    a = int.from_bytes(data[:8], 'little')
+    b = int.from_bytes(data[n - 8:], 'little') if n >= 8 else 0
+    h = ((a ^ (n * 0x9E3779B97F4A7C15)) * 0xBF58476D1CE4E5B9) & mask
+    h = ((h ^ b) * 0x94D049BB133111EB) & mask
+    return h ^ (h >> 31)
 
 
 def hash_slots(keys):
     size = 1
-    while size < 2 * len(keys):
+    while size < 4 * len(keys):  # at most a quarter full: nearly every key is found at once
         size *= 2
     slots = [0] * size
     for index, key in enumerate(keys):
-        at = fnv1a(key.encode('utf-8')) & (size - 1)
+        at = key_hash(key.encode('utf-8')) & (size - 1)
         while slots[at]:
             at = (at + 1) & (size - 1)
         slots[at] = index + 1

@@ -11,8 +11,13 @@ namespace {
 
 int languageIndex(std::string_view language)
 {
+    // Every lookup names its language: two letters compared as one number.
+    if (language.size() != 2)
+        return -1;
+    const auto code = [](std::string_view two) { return (unsigned(two[0]) << 8) | unsigned(two[1]); };
+    const unsigned wanted = code(language);
     for (int i = 0; i < int(std::size(UiCopy::languages)); ++i) {
-        if (UiCopy::languages[i] == language)
+        if (code(UiCopy::languages[i]) == wanted)
             return i;
     }
     return -1;
@@ -23,15 +28,25 @@ constexpr int kEnglish = 1;
 
 int g_bound = kEnglish;
 
-// Must match fnv1a in gen_ui_copy.py.
-constexpr std::uint32_t keyHash(std::string_view key)
+// Up to eight bytes as a little-endian number, zero-padded.
+constexpr std::uint64_t littleEndian(const char *bytes, std::size_t count)
 {
-    std::uint32_t hash = 0x811c9dc5u;
-    for (const char c : key) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x01000193u;
-    }
-    return hash;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value |= std::uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return value;
+}
+
+// Must match key_hash in gen_ui_copy.py: the length and the first and last
+// eight bytes, mixed. Keys are short identifiers that differ at their ends.
+constexpr std::uint64_t keyHash(std::string_view key)
+{
+    const std::size_t n = key.size();
+    const std::uint64_t first = littleEndian(key.data(), std::min<std::size_t>(n, 8));
+    const std::uint64_t last = n >= 8 ? littleEndian(key.data() + n - 8, 8) : 0;
+    std::uint64_t hash = (first ^ (n * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    hash = (hash ^ last) * 0x94D049BB133111EBull;
+    return hash ^ (hash >> 31);
 }
 
 // Index of key in the key array, or -1. Screens look texts up while they
@@ -98,6 +113,8 @@ QString UiCopy::translate(std::string_view language, std::string_view key, Param
     }
     if (!text.data())
         return fill(QString::fromUtf8(key.data(), qsizetype(key.size())), params);
+    if (params.size() == 0)
+        return tableText(text);
     return fill(tableText(text), params);
 }
 

@@ -12,7 +12,7 @@ namespace uicopy_data {
 extern const std::size_t keyCount;
 extern const std::string_view keys[];
 // An open-addressing hash table over the keys (a power of two in size): the
-// FNV-1a hash of a key's bytes picks the first slot, probing goes on to the
+// hash of a key (keyHash in ui_copy.cpp) picks the first slot, probing goes on to the
 // next slot; a slot holds the key's index plus one, 0 when empty.
 extern const std::size_t slotCount;
 extern const std::uint16_t keySlots[];
