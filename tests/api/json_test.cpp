@@ -302,8 +302,9 @@ TEST(RecordTexts, ReadLikeTheValueReadersAndStayApartFromEachOther)
             {"ascii"}, {"accents"}, {"wide"}, {"empty"}, {"id"}, {"big"}, {"real"}, {"flag"}, {"nothing"}, {"missing"}};
         for (const auto &c : same) {
             EXPECT_EQ(texts.textForm(at(c.key)), json::textForm(at(c.key))) << c.key;
-            if (c.key != std::string_view("real") && c.key != std::string_view("flag"))
+            if (c.key != std::string_view("real") && c.key != std::string_view("flag")) {
                 EXPECT_EQ(texts.optId(at(c.key), c.key), json::optId(at(c.key), c.key)) << c.key;
+            }
         }
         EXPECT_EQ(texts.textFormList(at("list"), "list"), json::textFormList(at("list"), "list"));
         EXPECT_THROW(texts.optString(at("id"), "id"), json::JsonTypeError);

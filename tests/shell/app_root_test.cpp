@@ -369,7 +369,7 @@ TEST_F(StartWithinLimitTest, ARefreshWhoseProfileNeverAnswersKeepsTheRotatedToke
     // The refresh itself answers, with new tokens; completing it with the
     // profile does not. The start goes on past the limit, and must go on with
     // the new tokens: the stored one is spent.
-    server->script({.method = "GET", .path = "/me", .hang = true});
+    server->script({.method = "GET", .path = "/me/profile", .hang = true});
     open();
     ASSERT_TRUE(waitUntil([&] { return window->home() != AppWindow::Home::Restoring; }, 5000))
         << "still on the spinner";
