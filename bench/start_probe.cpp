@@ -96,12 +96,17 @@ int main(int argc, char **argv)
     [[maybe_unused]] auto saving = store->save(*stored);
 
     AppWindow window(api, offline, settings, std::move(store));
-    window.theme().setSystemBrightness(desktop.brightness());
-    QObject::connect(&window, &AppWindow::homeFramed, &window, [](AppWindow::Home home) {
-        if (home == AppWindow::Home::Shell)
-            framed();
-        else
+    window.theme().setSystemBrightness(
+        qEnvironmentVariableIsSet("KESTROVANE_PROBE_DARK") ? Brightness::Dark : desktop.brightness());
+    QObject::connect(&window, &AppWindow::homeFramed, &window, [&window](AppWindow::Home home) {
+        if (home != AppWindow::Home::Shell) {
             QCoreApplication::exit(3);
+            return;
+        }
+        // A picture of the frame, to look at (not measured).
+        if (const QString shot = qEnvironmentVariable("KESTROVANE_PROBE_SHOT"); !shot.isEmpty())
+            window.grab().save(shot);
+        framed();
     });
     window.show();
     window.startUpdateChecks(AppBuild{QStringLiteral("0.0.0"), 1});
