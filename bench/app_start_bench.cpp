@@ -23,9 +23,16 @@
 
 namespace {
 
+localapi::Options quietOptions()
+{
+    localapi::Options options;
+    options.quiet = true;
+    return options;
+}
+
 struct Probe
 {
-    localapi::Server server{localapi::Options{.quiet = true}};
+    localapi::Server server{quietOptions()};
     QTemporaryDir home;
     std::string email = "start-bench@kestrovane.local";
     std::string userId;

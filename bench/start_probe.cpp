@@ -37,7 +37,7 @@ void framed()
 {
     std::fputs("framed\n", stdout);
     std::fflush(stdout);
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 // The first frame of a plain window is drawn while its expose is handled.
