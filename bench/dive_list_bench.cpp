@@ -1,6 +1,6 @@
-// Reading a long dive list answer: Boost.JSON's parse alone against the parse
-// plus building every DiveListItem. Compare the two times: reading should stay
-// within twice the bare parse.
+// Reading a 5,000-dive list answer into DiveListItems against Boost.JSON's
+// parse of the same bytes into the same kind of arena: reading should stay
+// within twice the parse.
 
 #include "api/dive_records.h"
 #include "api/json.h"
@@ -74,15 +74,11 @@ const QByteArray &answer()
     return bytes;
 }
 
-void BM_BoostJsonParseOnly(benchmark::State &state)
-{
-    measureBareParse(state, answer());
-}
-BENCHMARK(BM_BoostJsonParseOnly)->Unit(benchmark::kMillisecond);
-
+// The reader against the arena parse of the same bytes, in interleaved rounds
+// (the "ratio" counter); run with --benchmark_repetitions for several.
 void BM_ReadDiveList(benchmark::State &state)
 {
-    measureReading(
+    measureReaderAgainstParse(
         state, answer(), [](const QByteArray &bytes) { return DiveListResult::fromJson(bytes).items.size(); });
     state.counters["items"] = 5000;
 }

@@ -1,6 +1,6 @@
-// Reading a profiles answer of three dive computers with 50,000 samples each:
-// Boost.JSON's parse alone against the parse plus building every
-// DiveProfilePoint. Reading should stay within twice the bare parse.
+// Reading a profiles answer of three dive computers with 50,000 samples each
+// into DiveProfilePoints against Boost.JSON's parse of the same bytes into the
+// same kind of arena: reading should stay within twice the parse.
 
 #include "api/dive_profile.h"
 #include "api/json.h"
@@ -47,15 +47,12 @@ const QByteArray &answer()
     return bytes;
 }
 
-void BM_BoostJsonParseOnly(benchmark::State &state)
-{
-    measureBareParse(state, answer());
-}
-BENCHMARK(BM_BoostJsonParseOnly)->Unit(benchmark::kMillisecond);
-
+// The reader against the arena parse of the same bytes, in interleaved rounds
+// (the "ratio" counter); run with --benchmark_repetitions for several.
 void BM_ReadDiveProfiles(benchmark::State &state)
 {
-    measureReading(state, answer(), [](const QByteArray &bytes) { return DiveProfile::listFromJson(bytes).size(); });
+    measureReaderAgainstParse(
+        state, answer(), [](const QByteArray &bytes) { return DiveProfile::listFromJson(bytes).size(); });
     state.counters["samples"] = 150'000;
 }
 BENCHMARK(BM_ReadDiveProfiles)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include "api/globe_marker.h"
 #include "api/import_records.h"
 #include "api/json.h"
+#include "api/record_texts.h"
 #include "api/signoff_records.h"
 #include "api/taxon_hit.h"
 #include "fuzz_support.h"
@@ -50,6 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!value.is_object())
         return 0;
     const bj::object &object = value.get_object();
+    {
+        // Texts read into a record's shared block read as texts of their own.
+        json::RecordTexts texts(object);
+        for (const auto &entry : object)
+            FUZZ_CHECK(texts.textForm(&entry.value()) == json::textForm(&entry.value()));
+    }
     tryRead([&] { DiveListResult::fromJson(object); });
     tryRead([&] {
         const DiveListItem item = DiveListItem::fromJson(object);

@@ -124,10 +124,19 @@ std::optional<DbRow> overlapping(Server::Impl &server, const std::string &owner,
 {
     // Any duration past a million years ends after every dive; capped so the sum cannot overflow.
     const std::int64_t endMs = startMs + std::clamp<std::int64_t>(durationS, 0, 31'556'952'000'000) * 1000;
-    return server.db.one("SELECT id, number, started_ms FROM dives WHERE owner_id = ? AND id != ? AND "
+    // A dive that overlaps starts at most the owner's longest dive before this
+    // one: that bound keeps the search to a short range of the (owner, start)
+    // index instead of every dive of the logbook. The longest dive comes from
+    // the (owner, duration) index.
+    const auto longest = server.db.one("SELECT MAX(duration_s) FROM dives WHERE owner_id = ?", {owner});
+    const std::int64_t longestS
+        = longest && !longest->isNull(0) ? std::clamp<std::int64_t>(longest->integer(0), 0, 31'556'952'000'000) : 0;
+    const std::int64_t earliest = startMs - longestS * 1000;
+    return server.db.one("SELECT id, number, started_ms FROM dives WHERE owner_id = ? AND started_ms >= ? AND "
+                         "started_ms <= ? AND id != ? AND "
                          "((started_ms = ?) OR (started_ms < ? AND started_ms + duration_s * 1000 > ?)) "
                          "ORDER BY started_ms LIMIT 1",
-        {owner, exclude, startMs, endMs, startMs});
+        {owner, earliest, std::max(startMs, endMs), exclude, startMs, endMs, startMs});
 }
 
 std::optional<DbRow> ownDive(Server::Impl &server, const std::string &owner, const std::string &id)

@@ -139,6 +139,10 @@ Server::Impl::Impl(Options o)
     http.Delete(".*", handler);
     http.Options(".*", handler);
     http.set_payload_max_length(512ull * 1024 * 1024);
+    // Without TCP_NODELAY every keep-alive answer waits for the client's
+    // delayed ACK (Nagle), some 40 ms on loopback: each screen and benchmark
+    // talking to this server would measure the stall instead of its own work.
+    http.set_tcp_nodelay(true);
 }
 
 void Server::Impl::migrate()
@@ -235,6 +239,7 @@ CREATE TABLE IF NOT EXISTS dives (
   created_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS dives_owner_start ON dives(owner_id, started_ms);
+CREATE INDEX IF NOT EXISTS dives_owner_duration ON dives(owner_id, duration_s);
 CREATE TABLE IF NOT EXISTS dive_imports (
   dive_id TEXT NOT NULL REFERENCES dives(id) ON DELETE CASCADE,
   idx INTEGER NOT NULL,
@@ -303,6 +308,13 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
     if (scripted) {
         if (scripted->delay.count() > 0)
             std::this_thread::sleep_for(scripted->delay);
+        if (scripted->hang) {
+            // A lost answer: the request is held until the server stops.
+            std::unique_lock lock(hangMutex);
+            hangRelease.wait(lock, [this] { return stopping; });
+            response.status = 503;
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (scripted->drop) {
             // Promise a body and close the connection before sending it.
             response.status = 200;
@@ -336,6 +348,7 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
                 if (auto v = body->if_contains("body"); v && v->is_string()) a.body = std::string(v->get_string());
                 if (auto v = body->if_contains("delay_ms"); v && v->is_int64()) a.delay = std::chrono::milliseconds(v->get_int64());
                 if (auto v = body->if_contains("drop"); v && v->is_bool()) a.drop = v->get_bool();
+                if (auto v = body->if_contains("hang"); v && v->is_bool()) a.hang = v->get_bool();
                 if (auto v = body->if_contains("times"); v && v->is_int64()) a.times = int(v->get_int64());
                 if (auto v = body->if_contains("headers"); v && v->is_object())
                     for (const auto &h : v->get_object())
@@ -536,6 +549,12 @@ int Server::start()
 void Server::stop()
 {
     if (d->thread.joinable()) {
+        {
+            // Held requests end first: the server's workers are joined below.
+            std::lock_guard lock(d->hangMutex);
+            d->stopping = true;
+        }
+        d->hangRelease.notify_all();
         d->http.stop();
         d->thread.join();
     }

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -58,6 +59,10 @@ struct Server::Impl
 
     std::mutex scriptMutex;
     std::vector<ScriptedAnswer> scripts;
+    // Scripted hangs wait here until stop() releases them.
+    std::mutex hangMutex;
+    std::condition_variable hangRelease;
+    bool stopping = false;
     mutable std::mutex logMutex;
     std::vector<LoggedRequest> log;
 

@@ -1,6 +1,8 @@
 #include "api/dive_detail.h"
 
 #include "api/json.h"
+#include "api/party_member_reader.h"
+#include "api/record_texts.h"
 #include "l10n/ui_copy.h"
 
 namespace bj = boost::json;
@@ -67,15 +69,23 @@ QString PartyMember::defaultName()
 
 PartyMember PartyMember::fromJson(const bj::object &json)
 {
+    json::RecordTexts texts(json);
+    return readPartyMember(json, texts);
+}
+
+PartyMember readPartyMember(const bj::object &json, json::RecordTexts &texts)
+{
     PartyMember member;
-    member.buddyId = json::optTextForm(json, "buddy_id").value_or(QStringLiteral("null"));
-    member.role = json::stringOr(json, "role", member.role);
-    if (std::optional<QString> name = json::optString(json, "name"))
-        member.name = *name;
-    member.linkedUserId = json::optTextForm(json, "linked_user_id");
-    member.validationStatus = json::stringOr(json, "validation_status", member.validationStatus);
-    member.agency = json::optString(json, "agency");
-    member.memberId = json::optString(json, "member_id");
+    member.buddyId = texts.textForm(json.if_contains("buddy_id")).value_or(QStringLiteral("null"));
+    if (std::optional<QString> role = texts.optString(json.if_contains("role"), "role"))
+        member.role = std::move(*role);
+    if (std::optional<QString> name = texts.optString(json.if_contains("name"), "name"))
+        member.name = std::move(*name);
+    member.linkedUserId = texts.textForm(json.if_contains("linked_user_id"));
+    if (std::optional<QString> status = texts.optString(json.if_contains("validation_status"), "validation_status"))
+        member.validationStatus = std::move(*status);
+    member.agency = texts.optString(json.if_contains("agency"), "agency");
+    member.memberId = texts.optString(json.if_contains("member_id"), "member_id");
     return member;
 }
 

@@ -1,8 +1,12 @@
 #include "api/dive_records.h"
 
 #include "api/json.h"
+#include "api/party_member_reader.h"
+#include "api/record_texts.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace bj = boost::json;
 
@@ -120,6 +124,34 @@ std::optional<SummaryKey> summaryKeyOf(std::string_view name)
     return found->key;
 }
 
+// The members of the records of one list answer come in the same order, so
+// the key found at each position of the last record is tried first: one
+// comparison instead of a search per member.
+class SummaryShape
+{
+public:
+    std::optional<SummaryKey> keyAt(size_t position, std::string_view name)
+    {
+        if (position < m_seen.size() && m_seen[position].name == name)
+            return m_seen[position].key;
+        const std::optional<SummaryKey> key = summaryKeyOf(name);
+        if (position >= m_seen.size())
+            m_seen.resize(position + 1);
+        m_seen[position] = {std::string(name), key};
+        return key;
+    }
+
+private:
+    struct Seen
+    {
+        std::string name;
+        std::optional<SummaryKey> key;
+    };
+    std::vector<Seen> m_seen;
+};
+
+DiveListItem readSummary(const bj::object &json, SummaryShape &shape);
+
 bj::array textArray(const QStringList &texts)
 {
     bj::array out;
@@ -133,21 +165,33 @@ bj::array textArray(const QStringList &texts)
 
 DiveListItem DiveListItem::fromJson(const bj::object &json)
 {
+    SummaryShape shape;
+    return readSummary(json, shape);
+}
+
+namespace {
+
+DiveListItem readSummary(const bj::object &json, SummaryShape &shape)
+{
     // One walk over the members: lists of thousands of dives are read on every
     // logbook page, and looking up each of the 36 keys by name costs more than
     // reading the values.
     DiveListItem dive;
+    // The record's texts share one block: a dozen texts per dive would
+    // otherwise be a dozen allocations (and frees) each.
+    json::RecordTexts texts(json);
     bool hasId = false;
     bool hasStart = false;
+    size_t position = 0;
     for (const auto &entry : json) {
-        const std::optional<SummaryKey> which = summaryKeyOf(entry.key());
+        const std::optional<SummaryKey> which = shape.keyAt(position++, entry.key());
         if (!which)
             continue;
         const std::string_view key = entry.key();
         const bj::value *v = &entry.value();
         switch (*which) {
         case SummaryKey::Id:
-            if (std::optional<QString> id = json::optId(v, key)) {
+            if (std::optional<QString> id = texts.optId(v, key)) {
                 dive.id = std::move(*id);
                 hasId = true;
             }
@@ -168,13 +212,13 @@ DiveListItem DiveListItem::fromJson(const bj::object &json)
             dive.durationS = json::optInt(v, key);
             break;
         case SummaryKey::SiteId:
-            dive.siteId = json::optId(v, key);
+            dive.siteId = texts.optId(v, key);
             break;
         case SummaryKey::SiteName:
-            dive.siteName = json::optString(v, key);
+            dive.siteName = texts.optString(v, key);
             break;
         case SummaryKey::SiteCountryCode:
-            dive.siteCountryCode = json::optString(v, key);
+            dive.siteCountryCode = texts.optString(v, key);
             break;
         case SummaryKey::SiteLatitude:
             dive.siteLatitude = json::optNumber(v, key);
@@ -183,7 +227,7 @@ DiveListItem DiveListItem::fromJson(const bj::object &json)
             dive.siteLongitude = json::optNumber(v, key);
             break;
         case SummaryKey::PhotoUrl:
-            dive.photoUrl = json::optString(v, key);
+            dive.photoUrl = texts.optString(v, key);
             break;
         case SummaryKey::MaxDepthM:
             dive.maxDepthM = json::optNumber(v, key);
@@ -192,42 +236,42 @@ DiveListItem DiveListItem::fromJson(const bj::object &json)
             dive.hasProfile = json::boolOr(v, key);
             break;
         case SummaryKey::LogLevel:
-            if (std::optional<QString> level = json::optString(v, key))
+            if (std::optional<QString> level = texts.optString(v, key))
                 dive.logLevel = std::move(*level);
             break;
         case SummaryKey::Notes:
-            dive.notes = json::optString(v, key);
+            dive.notes = texts.optString(v, key);
             break;
         case SummaryKey::SacMlMin:
             dive.sacMlMin = json::optInt(v, key);
             break;
         case SummaryKey::Visibility:
-            if (std::optional<QString> visibility = json::optString(v, key))
+            if (std::optional<QString> visibility = texts.optString(v, key))
                 dive.visibility = std::move(*visibility);
             break;
         case SummaryKey::CreatedAt:
             dive.createdAt = json::optInstant(v, key);
             break;
         case SummaryKey::OwnerName:
-            dive.ownerName = json::optString(v, key);
+            dive.ownerName = texts.optString(v, key);
             break;
         case SummaryKey::BuddyIds:
-            dive.buddyIds = json::textFormList(v, key);
+            dive.buddyIds = texts.textFormList(v, key);
             break;
         case SummaryKey::BuddyNames:
-            dive.buddyNames = json::textFormList(v, key);
+            dive.buddyNames = texts.textFormList(v, key);
             break;
         case SummaryKey::InstructorId:
-            dive.instructorId = json::textForm(v);
+            dive.instructorId = texts.textForm(v);
             break;
         case SummaryKey::InstructorName:
-            dive.instructorName = json::optString(v, key);
+            dive.instructorName = texts.optString(v, key);
             break;
         case SummaryKey::DivemasterId:
-            dive.divemasterId = json::textForm(v);
+            dive.divemasterId = texts.textForm(v);
             break;
         case SummaryKey::DivemasterName:
-            dive.divemasterName = json::optString(v, key);
+            dive.divemasterName = texts.optString(v, key);
             break;
         case SummaryKey::Locked:
             dive.locked = json::boolOr(v, key);
@@ -237,22 +281,22 @@ DiveListItem DiveListItem::fromJson(const bj::object &json)
             break;
         case SummaryKey::Party:
             for (const bj::object *member : json::objectList(v, key))
-                dive.party.append(PartyMember::fromJson(*member));
+                dive.party.append(readPartyMember(*member, texts));
             break;
         case SummaryKey::ConfirmedRoles:
-            dive.confirmedRoles = json::textFormList(v, key);
+            dive.confirmedRoles = texts.textFormList(v, key);
             break;
         case SummaryKey::CategoryId:
-            dive.categoryId = json::textForm(v);
+            dive.categoryId = texts.textForm(v);
             break;
         case SummaryKey::CategoryName:
-            dive.categoryName = json::optString(v, key);
+            dive.categoryName = texts.optString(v, key);
             break;
         case SummaryKey::TripId:
-            dive.tripId = json::textForm(v);
+            dive.tripId = texts.textForm(v);
             break;
         case SummaryKey::TripName:
-            dive.tripName = json::optString(v, key);
+            dive.tripName = texts.optString(v, key);
             break;
         case SummaryKey::Pending:
             dive.pending = json::boolOr(v, key);
@@ -264,7 +308,7 @@ DiveListItem DiveListItem::fromJson(const bj::object &json)
             dive.hearted = json::boolOr(v, key);
             break;
         case SummaryKey::OwnerId:
-            dive.ownerId = json::textForm(v);
+            dive.ownerId = texts.textForm(v);
             break;
         }
     }
@@ -274,6 +318,8 @@ DiveListItem DiveListItem::fromJson(const bj::object &json)
         throw json::JsonTypeError("JSON member 'started_at' is missing");
     return dive;
 }
+
+} // namespace
 
 bj::object DiveListItem::toJson() const
 {
@@ -377,8 +423,9 @@ DiveListResult DiveListResult::fromJson(const bj::object &json)
     DiveListResult result;
     const std::vector<const bj::object *> items = json::objectList(json, "items");
     result.items.reserve(qsizetype(items.size()));
+    SummaryShape shape;
     for (const bj::object *item : items)
-        result.items.append(DiveListItem::fromJson(*item));
+        result.items.append(readSummary(*item, shape));
     result.total = json::optInt(json, "total").value_or(result.items.size());
     return result;
 }

@@ -1,4 +1,7 @@
 #include "api/json.h"
+#include "api/record_texts.h"
+
+#include <QStringDecoder>
 
 #include <QRegularExpression>
 
@@ -262,11 +265,55 @@ std::optional<QString> optString(const bj::object &object, std::string_view key)
     return optString(member(object, key), key);
 }
 
-std::optional<QString> optString(const bj::value *value, std::string_view key)
+namespace {
+
+// The value readers that make texts, over the one conversion they use: a new
+// string each (toQString), or a share of a record's block (RecordTexts).
+template <typename Convert>
+std::optional<QString> optStringWith(const bj::value *value, std::string_view key, Convert convert)
 {
     if (const bj::value *text = ofKind<&bj::value::is_string>(value, key, "a text"))
-        return toQString(text->get_string());
+        return convert(text->get_string());
     return std::nullopt;
+}
+
+template <typename Convert>
+std::optional<QString> optIdWith(const bj::value *value, std::string_view key, Convert convert)
+{
+    if (!given(value))
+        return std::nullopt;
+    if (value->is_string())
+        return convert(value->get_string());
+    if (value->is_int64())
+        return QString::number(value->get_int64());
+    if (value->is_uint64())
+        return QString::number(value->get_uint64());
+    wrongKind(key, "an identifier");
+}
+
+template <typename Convert> std::optional<QString> textFormWith(const bj::value *value, Convert convert);
+
+template <typename Convert> QStringList textFormListWith(const bj::value *value, std::string_view key, Convert convert)
+{
+    QStringList out;
+    const bj::value *list = ofKind<&bj::value::is_array>(value, key, "a list");
+    if (!list)
+        return out;
+    out.reserve(qsizetype(list->get_array().size()));
+    for (const bj::value &element : list->get_array()) {
+        if (element.is_null())
+            out.append(QStringLiteral("null"));
+        else if (auto text = textFormWith(&element, convert))
+            out.append(std::move(*text));
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> optString(const bj::value *value, std::string_view key)
+{
+    return optStringWith(value, key, toQString);
 }
 
 QString stringOr(const bj::object &object, std::string_view key, const QString &fallback)
@@ -358,15 +405,7 @@ std::optional<QString> optId(const bj::object &object, std::string_view key)
 
 std::optional<QString> optId(const bj::value *value, std::string_view key)
 {
-    if (!given(value))
-        return std::nullopt;
-    if (value->is_string())
-        return toQString(value->get_string());
-    if (value->is_int64())
-        return QString::number(value->get_int64());
-    if (value->is_uint64())
-        return QString::number(value->get_uint64());
-    wrongKind(key, "an identifier");
+    return optIdWith(value, key, toQString);
 }
 
 QStringList stringList(const bj::object &object, std::string_view key)
@@ -461,13 +500,15 @@ QString jsonDetail(const QByteArray &body)
     return QString::fromUtf8(json::serialize(*detail));
 }
 
-std::optional<QString> textForm(const bj::value *value)
+namespace {
+
+template <typename Convert> std::optional<QString> textFormWith(const bj::value *value, Convert convert)
 {
     if (!value)
         return std::nullopt;
     switch (value->kind()) {
     case bj::kind::string:
-        return toQString(value->get_string());
+        return convert(value->get_string());
     case bj::kind::int64:
         return QString::number(value->get_int64());
     case bj::kind::uint64:
@@ -484,6 +525,13 @@ std::optional<QString> textForm(const bj::value *value)
     }
 }
 
+} // namespace
+
+std::optional<QString> textForm(const bj::value *value)
+{
+    return textFormWith(value, toQString);
+}
+
 std::optional<QString> optTextForm(const bj::object &object, std::string_view key)
 {
     return textForm(member(object, key));
@@ -496,18 +544,101 @@ QStringList textFormList(const bj::object &object, std::string_view key)
 
 QStringList textFormList(const bj::value *value, std::string_view key)
 {
-    QStringList out;
-    const bj::value *list = ofKind<&bj::value::is_array>(value, key, "a list");
-    if (!list)
-        return out;
-    out.reserve(qsizetype(list->get_array().size()));
-    for (const bj::value &element : list->get_array()) {
-        if (element.is_null())
-            out.append(QStringLiteral("null"));
-        else if (auto text = textForm(&element))
-            out.append(*text);
+    return textFormListWith(value, key, toQString);
+}
+
+// ---- RecordTexts ----
+
+namespace {
+
+// Room for every text the record's own members hold (texts, texts in lists
+// and texts of the records in lists), each with its terminating zero: UTF-8 never has fewer bytes than
+// UTF-16 has units.
+qsizetype textRoom(const bj::object &record)
+{
+    qsizetype room = 0;
+    for (const auto &entry : record) {
+        const bj::value &value = entry.value();
+        if (value.is_string()) {
+            room += qsizetype(value.get_string().size()) + 1;
+        } else if (value.is_array()) {
+            for (const bj::value &element : value.get_array()) {
+                if (element.is_string()) {
+                    room += qsizetype(element.get_string().size()) + 1;
+                } else if (element.is_object()) {
+                    // Small records inside (a dive's party) read into the block too.
+                    for (const auto &inner : element.get_object()) {
+                        if (inner.value().is_string())
+                            room += qsizetype(inner.value().get_string().size()) + 1;
+                    }
+                }
+            }
+        }
     }
-    return out;
+    return room;
+}
+
+} // namespace
+
+RecordTexts::RecordTexts(const bj::object &record)
+{
+    const qsizetype room = textRoom(record);
+    if (room == 0)
+        return;
+    auto [header, data] = QTypedArrayData<char16_t>::allocate(room);
+    if (!header)
+        return; // every text then gets a string of its own
+    m_block = QString::DataPointer(header, data, 0);
+    m_next = data;
+    m_end = data + room;
+}
+
+QString RecordTexts::text(bj::string_view utf8)
+{
+    const qsizetype length = qsizetype(utf8.size());
+    if (length == 0 || m_end - m_next < length + 1)
+        return toQString(utf8);
+    char16_t *const start = m_next;
+    const char *bytes = utf8.data();
+    qsizetype i = 0;
+    // Most texts are ASCII: widened in place, no decoder needed.
+    for (; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x80)
+            break;
+        start[i] = char16_t(byte);
+    }
+    char16_t *end = start + i;
+    if (i < length) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        end = reinterpret_cast<char16_t *>(
+            decoder.appendToBuffer(reinterpret_cast<QChar *>(start), QByteArrayView(bytes, length)));
+    }
+    *end = u'\0'; // QString's own data is always terminated
+    m_next = end + 1;
+    // One more owner of the block: the string shares it, at its own offset.
+    m_block.d_ptr()->ref();
+    return QString(QString::DataPointer(m_block.d_ptr(), start, qsizetype(end - start)));
+}
+
+std::optional<QString> RecordTexts::optString(const bj::value *value, std::string_view key)
+{
+    return optStringWith(value, key, [this](bj::string_view utf8) { return text(utf8); });
+}
+
+std::optional<QString> RecordTexts::optId(const bj::value *value, std::string_view key)
+{
+    return optIdWith(value, key, [this](bj::string_view utf8) { return text(utf8); });
+}
+
+std::optional<QString> RecordTexts::textForm(const bj::value *value)
+{
+    return textFormWith(value, [this](bj::string_view utf8) { return text(utf8); });
+}
+
+QStringList RecordTexts::textFormList(const bj::value *value, std::string_view key)
+{
+    return textFormListWith(value, key, [this](bj::string_view utf8) { return text(utf8); });
 }
 
 QString requiredId(const bj::object &object, std::string_view key)

@@ -4,7 +4,10 @@
 The table is one row per key and one column per language (nl, en, de, fr, es).
 Inside a cell, \\n stands for a line break and \\\\ for a backslash; an empty
 cell means the language has no text of its own for that key.
-The output holds the keys sorted by their UTF-8 bytes, so a lookup is a binary search.
+The output holds the keys sorted by their UTF-8 bytes, an open-addressing hash
+table over them (a hash of the key's length and outer bytes, linear probing), and every text as
+UTF-16 literal data, so a lookup hashes the key once and hands out the text
+without converting or copying it.
 """
 import sys
 
@@ -45,6 +48,53 @@ def cxx_literal(text):
     return '"' + ''.join(parts) + '"'
 
 
+def cxx_u16_literal(text):
+    parts = []
+    for ch in text:
+        c = ord(ch)
+        if ch == '"':
+            parts.append('\\"')
+        elif ch == '\\':
+            parts.append('\\\\')
+        elif 0x20 <= c < 0x7f and ch != '?':
+            parts.append(ch)
+        elif c <= 0xffff:
+            # Universal names are not allowed below U+00A0: octal there.
+            parts.append('\\u%04x' % c if c >= 0xa0 else '\\%03o' % c)
+        else:
+            parts.append('\\U%08x' % c)
+    return 'u"' + ''.join(parts) + '"'
+
+
+def utf16_length(text):
+    return len(text.encode('utf-16-le')) // 2
+
+
+# Must match keyHash in ui_copy.cpp: the length and the first and last eight
+# bytes (little-endian, zero-padded), mixed by multiplication.
+def key_hash(data):
+    mask = (1 << 64) - 1
+    n = len(data)
+    a = int.from_bytes(data[:8], 'little')
+    b = int.from_bytes(data[n - 8:], 'little') if n >= 8 else 0
+    h = ((a ^ (n * 0x9E3779B97F4A7C15)) * 0xBF58476D1CE4E5B9) & mask
+    h = ((h ^ b) * 0x94D049BB133111EB) & mask
+    return h ^ (h >> 31)
+
+
+def hash_slots(keys):
+    size = 1
+    while size < 4 * len(keys):  # at most a quarter full: nearly every key is found at once
+        size *= 2
+    slots = [0] * size
+    for index, key in enumerate(keys):
+        at = key_hash(key.encode('utf-8')) & (size - 1)
+        while slots[at]:
+            at = (at + 1) & (size - 1)
+        slots[at] = index + 1
+    return slots
+
+
 def main():
     src, dst = sys.argv[1], sys.argv[2]
     rows = open(src, encoding='utf-8').read().split('\n')
@@ -72,13 +122,19 @@ def main():
         for k in keys:
             out.write(f'    {cxx_literal(k)},\n')
         out.write('};\n\n')
+        slots = hash_slots(keys)
+        out.write(f'const std::size_t slotCount = {len(slots)};\n\n')
+        out.write('const std::uint16_t keySlots[] = {\n')
+        for i in range(0, len(slots), 16):
+            out.write('    ' + ', '.join(str(v) for v in slots[i:i + 16]) + ',\n')
+        out.write('};\n\n')
         for li, lang in enumerate(LANGS):
-            out.write(f'static const std::string_view {lang}Texts[] = {{\n')
+            out.write(f'static const std::u16string_view {lang}Texts[] = {{\n')
             for k in keys:
                 text = table[k][li]
-                out.write('    {},\n' if text is None else f'    std::string_view({cxx_literal(text)}, {len(text.encode("utf-8"))}),\n')
+                out.write('    {},\n' if text is None else f'    std::u16string_view({cxx_u16_literal(text)}, {utf16_length(text)}),\n')
             out.write('};\n\n')
-        out.write('const std::string_view *const texts[] = {' + ', '.join(f'{l}Texts' for l in LANGS) + '};\n\n')
+        out.write('const std::u16string_view *const texts[] = {' + ', '.join(f'{l}Texts' for l in LANGS) + '};\n\n')
         out.write('} // namespace uicopy_data\n')
 
 

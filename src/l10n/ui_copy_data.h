@@ -3,6 +3,7 @@
 // Constant data of the text table, generated at build time from ui_copy.tsv.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace uicopy_data {
@@ -10,8 +11,14 @@ namespace uicopy_data {
 // Keys sorted by their bytes.
 extern const std::size_t keyCount;
 extern const std::string_view keys[];
-// texts[language][index of key]; an empty view with a null data pointer means
-// the language has no text of its own. Languages in the order nl, en, de, fr, es.
-extern const std::string_view *const texts[];
+// An open-addressing hash table over the keys (a power of two in size): the
+// hash of a key (keyHash in ui_copy.cpp) picks the first slot, probing goes on to the
+// next slot; a slot holds the key's index plus one, 0 when empty.
+extern const std::size_t slotCount;
+extern const std::uint16_t keySlots[];
+// texts[language][index of key], UTF-16; an empty view with a null data
+// pointer means the language has no text of its own. Languages in the order
+// nl, en, de, fr, es.
+extern const std::u16string_view *const texts[];
 
 } // namespace uicopy_data

@@ -6,8 +6,10 @@
 #include "auth/app_links_hub.h"
 #include "auth/mail_link.h"
 #include "auth/session_store.h"
+#include "auth/sign_in_clock.h"
 #include "data/format.h"
 #include "data/logbook_prefs.h"
+#include "data/settings_lock.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
 #include "offline/offline_engine.h"
@@ -24,7 +26,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -34,6 +39,35 @@ ShellFactory &shellFactory()
 {
     static ShellFactory factory;
     return factory;
+}
+
+std::chrono::milliseconds g_restoreLimit{10000};
+
+// When no frame comes (a window not shown, a display that never exposes it),
+// the work waiting for the first frame runs after this long all the same.
+constexpr std::chrono::milliseconds kFrameFallback{1500};
+
+// The task's outcome within the restore time limit; SignInTimeout after it.
+template <typename T> QCoro::Task<T> withinRestoreLimit(QCoro::Task<T> task)
+{
+    return limitedStep(std::move(task), SignInClock::system(), g_restoreLimit, nullptr);
+}
+
+QCoro::Task<bool> completed(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+// A credential store read within the limit; a read that runs out reads as
+// nothing stored, while a failing store still fails.
+template <typename T> QCoro::Task<std::optional<T>> readWithinLimit(QCoro::Task<std::optional<T>> read)
+{
+    try {
+        co_return co_await withinRestoreLimit(std::move(read));
+    } catch (const SignInTimeout &) {
+        co_return std::nullopt;
+    }
 }
 
 // A save that may outlive the window: the store is kept alive by the task.
@@ -166,6 +200,13 @@ AppWindow::AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &
     setObjectName(QStringLiteral("app-window"));
     setWindowTitle(QStringLiteral("Kestrovane"));
     resize(1200, 800);
+    // Before anything writes a preference: a lock left by a killed instance
+    // would hold every write (and the UI thread) for half a minute.
+    clearStaleSettingsLock(settings.fileName());
+    m_frameFallback = new QTimer(this);
+    m_frameFallback->setSingleShot(true);
+    m_frameFallback->setInterval(kFrameFallback);
+    connect(m_frameFallback, &QTimer::timeout, this, &AppWindow::runFrameWork);
 
     ThemeScope::install(this, &m_theme);
     connect(&m_languages, &LanguageController::languageChanged, this, &AppWindow::applyLanguage);
@@ -206,7 +247,78 @@ AppWindow::~AppWindow()
 void AppWindow::startUpdateChecks(const AppBuild &build)
 {
     m_updates = std::make_unique<ClientUpdateChecker>(this, m_api, build);
-    m_updates->start();
+    // The check, its prompts and its bookkeeping in the preferences wait for
+    // the first frame of the restored home.
+    QPointer<AppWindow> self(this);
+    afterHomeFrame([self] {
+        if (self && self->m_updates)
+            self->m_updates->start();
+    });
+}
+
+std::chrono::milliseconds AppWindow::restoreTimeLimit()
+{
+    return g_restoreLimit;
+}
+
+void AppWindow::setRestoreTimeLimit(std::chrono::milliseconds limit)
+{
+    g_restoreLimit = limit;
+}
+
+void AppWindow::afterHomeFrame(std::function<void()> work)
+{
+    if (m_homeFramed) {
+        work();
+        return;
+    }
+    m_frameWork.push_back(std::move(work));
+}
+
+bool AppWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A repaint of the window has been drawn and flushed by now.
+    if (event->type() == QEvent::UpdateRequest)
+        noteFrame();
+    else if (event->type() == QEvent::WinIdChange && windowHandle())
+        windowHandle()->installEventFilter(this);
+    return handled;
+}
+
+bool AppWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first frame of a window comes from its expose, which paints it
+    // before the event returns: look once it has.
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        QMetaObject::invokeMethod(this, &AppWindow::noteFrame, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppWindow::noteFrame()
+{
+    if (m_homeFramed || m_home == Home::Restoring || !m_homeWidget || !m_homeWidget->isVisible())
+        return;
+    if (!windowHandle() || !windowHandle()->isExposed())
+        return;
+    runFrameWork();
+}
+
+void AppWindow::runFrameWork()
+{
+    if (m_homeFramed || m_home == Home::Restoring)
+        return;
+    m_homeFramed = true;
+    m_frameFallback->stop();
+    emit homeFramed(m_home);
+    // Work may queue more work or close the window.
+    QPointer<AppWindow> self(this);
+    std::vector<std::function<void()>> work = std::exchange(m_frameWork, {});
+    for (auto &step : work) {
+        step();
+        if (!self)
+            return;
+    }
 }
 
 void AppWindow::applyLanguage()
@@ -302,6 +414,8 @@ void AppWindow::showHome()
     m_layout->addWidget(home);
     home->show();
     home->lower(); // below any overlay that is open
+    if (want != Home::Restoring && !m_homeFramed)
+        m_frameFallback->start();
     if (want == Home::SignIn && m_pendingMailToken) {
         // Handed over once: a later sign-in screen must not apply it again.
         m_login->setMailLink(m_pendingMailKind, m_pendingMailToken);
@@ -314,8 +428,12 @@ void AppWindow::showHome()
 void AppWindow::takeClientSession(const Session &incoming)
 {
     // A refresh that completes after sign-out must not sign the user back in.
-    if (!m_session.isSignedIn())
+    // One that completes while the start restores is kept for the restore.
+    if (!m_session.isSignedIn()) {
+        if (m_restoring)
+            m_restoredLate = incoming;
         return;
+    }
     const Session session = incoming.preservingAvatarFrom(m_session);
     saveDetached(m_sessions, session);
     setAccountDetached(m_offline, session.accountKey());
@@ -332,10 +450,13 @@ QCoro::Task<void> AppWindow::restoreSession()
     std::optional<QString> token;
     std::optional<Session> snapshot;
     try {
-        token = co_await m_sessions->readRefreshToken();
+        // Both reads at once: each is a round trip to the credential store.
+        QCoro::Task<std::optional<QString>> tokenRead = readWithinLimit(m_sessions->readRefreshToken());
+        QCoro::Task<std::optional<Session>> snapshotRead = readWithinLimit(m_sessions->readSnapshot());
+        token = co_await std::move(tokenRead);
         if (!self)
             co_return;
-        snapshot = co_await m_sessions->readSnapshot();
+        snapshot = co_await std::move(snapshotRead);
         if (!self)
             co_return;
     } catch (...) {
@@ -357,21 +478,32 @@ QCoro::Task<void> AppWindow::restoreSession()
 
     bool rejected = false;
     try {
-        const Session session = co_await m_api.refresh(*token);
+        // A refresh that does not answer in time counts as an unreachable
+        // server; its late answer still reaches the root as a remembered session.
+        QCoro::Task<Session> refreshing = withinRestoreLimit(m_api.refresh(*token));
+        const Session session = co_await std::move(refreshing);
         if (!self)
             co_return;
-        co_await m_sessions->save(session);
-        if (!self)
-            co_return;
-        co_await m_offline.attachFileStore(session.accountKey());
+        // Past the limit the attach goes on and the shell opens meanwhile.
+        QCoro::Task<bool> attaching = attachWithinLimit(session.accountKey());
+        co_await std::move(attaching);
         if (!self)
             co_return;
         m_session = session;
+        m_restoredLate.reset();
         m_restoring = false;
         bindPrefs();
         showHome();
-        hydrateProfile();
-        consumeJoin();
+        // The rotated token is written once the shell is on the screen: the
+        // credential store's writes cost more than the whole first frame.
+        QPointer<AppWindow> window(this);
+        afterHomeFrame([window, sessions = m_sessions, session] {
+            saveDetached(sessions, session);
+            if (!window || window->m_session.accessToken != session.accessToken)
+                return;
+            window->hydrateProfile();
+            window->consumeJoin();
+        });
         co_return;
     } catch (const ApiException &error) {
         const std::optional<int> status = error.status();
@@ -382,7 +514,8 @@ QCoro::Task<void> AppWindow::restoreSession()
     if (rejected) {
         // The server no longer knows the sign-in: forget it.
         try {
-            co_await m_sessions->clear();
+            QCoro::Task<void> clearing = m_sessions->clear();
+            co_await withinRestoreLimit(completed(std::move(clearing)));
         } catch (...) { }
         if (!self)
             co_return;
@@ -394,22 +527,40 @@ QCoro::Task<void> AppWindow::restoreSession()
     co_await restoreFromCache(token, snapshot);
 }
 
+QCoro::Task<bool> AppWindow::attachWithinLimit(QString key)
+{
+    try {
+        QCoro::Task<void> attaching = m_offline.attachFileStore(std::move(key));
+        co_return co_await withinRestoreLimit(completed(std::move(attaching)));
+    } catch (const SignInTimeout &) {
+        co_return false;
+    }
+}
+
 QCoro::Task<void> AppWindow::restoreFromCache(std::optional<QString> token, std::optional<Session> snapshot)
 {
     QPointer<AppWindow> self(this);
     Session session;
-    if (snapshot) {
+    // A refresh that answered after all (past the time limit, or before a later
+    // step failed) rotated the tokens: the client holds the new ones, and the
+    // stored token no longer works. Its session is the one to go on with.
+    const std::optional<Session> answered = std::exchange(m_restoredLate, std::nullopt);
+    const bool refreshed = answered && answered->isSignedIn();
+    if (refreshed) {
+        session = *answered;
+    } else if (snapshot) {
         session = *snapshot;
         session.refreshToken = token ? token : snapshot->refreshToken;
+        session.fromCache = true;
     } else {
         session.refreshToken = token;
+        session.fromCache = true;
     }
-    session.fromCache = true;
     // A token alone names no account: the sign-in screen shows and the token
     // stays stored. Nothing is attached for it.
     if (session.isSignedIn()) {
         try {
-            co_await m_offline.attachFileStore(session.accountKey());
+            co_await attachWithinLimit(session.accountKey());
         } catch (...) {
             if (self) {
                 m_restoring = false;
@@ -422,7 +573,7 @@ QCoro::Task<void> AppWindow::restoreFromCache(std::optional<QString> token, std:
     }
     // Without this the client would know no refresh token, and the first
     // refused call after the server is back would end the session for good.
-    if (session.isSignedIn())
+    if (session.isSignedIn() && !refreshed)
         m_api.adoptTokens(session);
     m_session = session;
     m_restoring = false;
@@ -430,7 +581,13 @@ QCoro::Task<void> AppWindow::restoreFromCache(std::optional<QString> token, std:
         bindPrefs();
     showHome();
     if (m_session.isSignedIn()) {
-        consumeJoin();
+        QPointer<AppWindow> window(this);
+        afterHomeFrame([window, sessions = m_sessions, session, refreshed] {
+            if (refreshed)
+                saveDetached(sessions, session);
+            if (window)
+                window->consumeJoin();
+        });
     }
 }
 

@@ -11,9 +11,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppLinksHub;
 class AppWindow;
@@ -26,6 +28,7 @@ class OverlayHost;
 class QLabel;
 class QPushButton;
 class QSettings;
+class QTimer;
 class QVBoxLayout;
 
 // What the signed-in home is built with. The shell follows later changes of
@@ -95,6 +98,20 @@ public:
     // The signed-in home; the placeholder frame until a shell is plugged in.
     static void setShellFactory(ShellFactory factory);
 
+    // How long each call of the restore at start (credential store reads,
+    // token refresh, store attach) may take before the root goes on without
+    // it: a refresh that runs out counts as an unreachable server, and the
+    // shell opens from the stored snapshot.
+    static std::chrono::milliseconds restoreTimeLimit();
+    static void setRestoreTimeLimit(std::chrono::milliseconds limit);
+
+    // Whether the settled home (the sign-in screen or the shell, not the
+    // spinner) has been painted on the screen once.
+    bool homeFramePainted() const { return m_homeFramed; }
+    // Runs work once the settled home's first frame is on the screen (at once
+    // when it already is): what that frame does not need waits for it.
+    void afterHomeFrame(std::function<void()> work);
+
     // Runs the forced update check now and a check whenever the application
     // becomes active again.
     void startUpdateChecks(const AppBuild &build);
@@ -112,11 +129,15 @@ signals:
     // The session changed while the shell shows; the shell follows it.
     void sessionChanged(const Session &session);
     void homeChanged(AppWindow::Home home);
+    // The first frame of a settled home is on the screen.
+    void homeFramed(AppWindow::Home home);
     void animationsEnabledChanged(bool on);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Hands the resolved UI language to the date formatting and the text
@@ -126,6 +147,13 @@ private:
     void takeClientSession(const Session &session);
     QCoro::Task<void> restoreSession();
     QCoro::Task<void> restoreFromCache(std::optional<QString> token, std::optional<Session> snapshot);
+    // Attaches the account's file store within the restore time limit. False
+    // when it ran out of time: the attach goes on and completes by itself.
+    QCoro::Task<bool> attachWithinLimit(QString key);
+    // A frame may have been drawn: the settled home's first one ends the wait
+    // of afterHomeFrame.
+    void noteFrame();
+    void runFrameWork();
     void bindPrefs();
     QCoro::Task<void> hydrateProfile();
     QCoro::Task<void> consumeJoin();
@@ -145,6 +173,8 @@ private:
     AppLinksHub *m_links = nullptr;
     Session m_session;
     bool m_restoring = true;
+    // The session a refresh remembered while the start was restoring.
+    std::optional<Session> m_restoredLate;
     std::optional<QString> m_pendingJoinToken;
     std::optional<QString> m_pendingMailKind;
     std::optional<QString> m_pendingMailToken;
@@ -156,4 +186,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     OverlayHost *m_overlays = nullptr;
     std::unique_ptr<ClientUpdateChecker> m_updates;
+    bool m_homeFramed = false;
+    std::vector<std::function<void()>> m_frameWork;
+    QTimer *m_frameFallback = nullptr;
 };

@@ -3,35 +3,47 @@
 #include "theme/blur.h"
 #include "theme/theme_controller.h"
 
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
-const QImage &atmospherePhoto()
+// The photo decoded at the size that covers size, centred: the JPEG decoder
+// scales while it decodes, so nothing larger than needed is decoded or kept,
+// and the picture is then drawn one to one.
+QImage coveringPhoto(QSize size)
 {
-    static const QImage photo(QStringLiteral(":/assets/shell/atmosphere.jpg"));
-    return photo;
+    QImageReader reader(QStringLiteral(":/assets/shell/atmosphere.jpg"));
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty())
+        return {};
+    const qreal scale = std::max(qreal(size.width()) / full.width(), qreal(size.height()) / full.height());
+    const QSize covered(std::max(size.width(), int(std::ceil(full.width() * scale))),
+        std::max(size.height(), int(std::ceil(full.height() * scale))));
+    reader.setScaledSize(covered);
+    return reader.read();
 }
 
-// The photo scaled to cover size, centred, under the theme's gradient.
+// The photo covering size under the theme's gradient. Opaque: the scaffold
+// colour lies under the photo.
 QImage compose(QSize size, Brightness brightness)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     const AppTheme theme = AppTheme::forBrightness(brightness);
-    painter.fillRect(image.rect(), theme.scaffoldBackground);
-    const QImage &photo = atmospherePhoto();
-    if (!photo.isNull()) {
-        const qreal scale = std::max(qreal(size.width()) / photo.width(), qreal(size.height()) / photo.height());
-        const QSizeF covered = QSizeF(photo.size()) * scale;
-        const QRectF target((size.width() - covered.width()) / 2, (size.height() - covered.height()) / 2,
-            covered.width(), covered.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, photo);
+    const QImage photo = coveringPhoto(size);
+    if (photo.isNull()) {
+        painter.fillRect(image.rect(), theme.scaffoldBackground);
+    } else {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint((size.width() - photo.width()) / 2, (size.height() - photo.height()) / 2), photo);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     QLinearGradient gradient(0, 0, 0, size.height());
     const QRgb stops[2][3] = {{0x55F4F8FC, 0x88FFFFFF, 0xAAE8F0F6}, {0x1408141F, 0x220B1C2C, 0x55071018}};
@@ -40,6 +52,31 @@ QImage compose(QSize size, Brightness brightness)
         gradient.setColorAt(i / 2.0, QColor::fromRgba(colors[i]));
     painter.fillRect(image.rect(), gradient);
     return image;
+}
+
+// Composed pictures shared by every backdrop of the process (the sign-in
+// screen's, the shell's, a page's), by size and theme: a new screen of the
+// same window finds its picture made. The last few are kept.
+QImage sharedComposed(QSize size, Brightness brightness)
+{
+    struct Entry
+    {
+        QSize size;
+        Brightness brightness;
+        QImage image;
+    };
+    static std::vector<Entry> recent; // newest first
+    constexpr size_t kKept = 4;
+    const auto found = std::find_if(recent.begin(), recent.end(),
+        [&](const Entry &entry) { return entry.size == size && entry.brightness == brightness; });
+    if (found != recent.end()) {
+        std::rotate(recent.begin(), found, found + 1);
+        return recent.front().image;
+    }
+    recent.insert(recent.begin(), Entry{size, brightness, compose(size, brightness)});
+    if (recent.size() > kKept)
+        recent.pop_back();
+    return recent.front().image;
 }
 
 constexpr int kSettleMs = 150;
@@ -82,7 +119,7 @@ const QImage &AtmosphereBackdrop::composed()
     const bool stale = m_composed.size() != size() || m_composedBrightness != now;
     // Mid-resize the last picture is stretched; a new theme is drawn at once.
     if (stale && !(m_settleTimer.isActive() && m_composedBrightness == now && !m_composed.isNull())) {
-        m_composed = compose(size(), now);
+        m_composed = sharedComposed(size(), now);
         m_composedBrightness = now;
     }
     return m_composed;

@@ -8,6 +8,8 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 class FailureTexts : public ::testing::Test
 {
 protected:

@@ -1,5 +1,6 @@
 #include "api/exact_json_parser.h"
 #include "api/json.h"
+#include "api/record_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +278,55 @@ TEST(JsonWriter, PrettyTextIndentsByTwoAndReadsBack)
     const bj::object back = json::parseObject(text);
     EXPECT_TRUE(back.at("r").is_double()) << "a whole real stays a real";
     EXPECT_EQ(back.at("a"), value.at("a"));
+}
+
+TEST(RecordTexts, ReadLikeTheValueReadersAndStayApartFromEachOther)
+{
+    const bj::object record = obj(R"({"ascii": "Blue Hole", "accents": "Chloé à Sète", "wide": "🐢 turtle",
+        "empty": "", "id": 42, "big": 18446744073709551615, "real": 2.5, "flag": true, "nothing": null,
+        "list": ["b-12", 7, null, "Ørjan"], "wrong": {"a": 1}})");
+    std::optional<QString> ascii, accents, wide, empty;
+    QStringList list;
+    {
+        json::RecordTexts texts(record);
+        const auto at = [&](const char *key) { return record.if_contains(key); };
+        ascii = texts.optString(at("ascii"), "ascii");
+        accents = texts.optString(at("accents"), "accents");
+        wide = texts.textForm(at("wide"));
+        empty = texts.optString(at("empty"), "empty");
+        list = texts.textFormList(at("list"), "list");
+        const struct
+        {
+            const char *key;
+        } same[] = {
+            {"ascii"}, {"accents"}, {"wide"}, {"empty"}, {"id"}, {"big"}, {"real"}, {"flag"}, {"nothing"}, {"missing"}};
+        for (const auto &c : same) {
+            EXPECT_EQ(texts.textForm(at(c.key)), json::textForm(at(c.key))) << c.key;
+            if (c.key != std::string_view("real") && c.key != std::string_view("flag")) {
+                EXPECT_EQ(texts.optId(at(c.key), c.key), json::optId(at(c.key), c.key)) << c.key;
+            }
+        }
+        EXPECT_EQ(texts.textFormList(at("list"), "list"), json::textFormList(at("list"), "list"));
+        EXPECT_THROW(texts.optString(at("id"), "id"), json::JsonTypeError);
+        EXPECT_THROW(texts.optId(at("wrong"), "wrong"), json::JsonTypeError);
+        EXPECT_THROW(texts.textFormList(at("ascii"), "ascii"), json::JsonTypeError);
+        // More texts than the record holds still read, each on its own.
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(texts.text("Blue Hole"), QStringLiteral("Blue Hole"));
+    }
+    // The texts outlive the reader, end where they should and stay whole.
+    EXPECT_EQ(ascii, QStringLiteral("Blue Hole"));
+    EXPECT_EQ(accents, QString::fromUtf8("Chloé à Sète"));
+    EXPECT_EQ(wide, QString::fromUtf8("🐢 turtle"));
+    EXPECT_EQ(empty, QString());
+    EXPECT_EQ(list,
+        (QStringList{QStringLiteral("b-12"), QStringLiteral("7"), QStringLiteral("null"), QString::fromUtf8("Ørjan")}));
+    EXPECT_EQ(ascii->constData()[ascii->size()], QChar(0)) << "terminated like any QString";
+    // Changing one text leaves its neighbours in the block alone.
+    ascii->append(QStringLiteral(" reef"));
+    accents->replace(0, 5, QStringLiteral("Anna"));
+    EXPECT_EQ(ascii, QStringLiteral("Blue Hole reef"));
+    EXPECT_EQ(accents, QString::fromUtf8("Anna à Sète"));
+    EXPECT_EQ(wide, QString::fromUtf8("🐢 turtle"));
+    EXPECT_EQ(list.last(), QString::fromUtf8("Ørjan"));
 }

@@ -77,3 +77,44 @@ TEST(LocalApiServer, ScriptedAnswersRunOutAndRegister)
     EXPECT_EQ(client.Get("/auth/login")->status, 405);
     EXPECT_EQ(client.Get("/__test/log")->status, 404) << "test control is off unless asked for";
 }
+
+TEST(LocalApiServer, ANewDiveOverlapsAnyDiveItsTimeMeetsHoweverLongAgoThatDiveStarted)
+{
+    localapi::Server server({.quiet = true});
+    server.start();
+    // Every case on a new account with a long dive from 10:00 to 13:00 and a
+    // short one from 20:00 to 20:30.
+    const struct
+    {
+        const char *start;
+        int durationS;
+        int status;
+    } cases[] = {
+        {"2024-05-01T12:00:00.000Z", 600, 409}, // inside the long dive, which began two hours earlier
+        {"2024-05-01T12:59:59.000Z", 0, 409}, // its last second
+        {"2024-05-01T13:00:00.000Z", 600, 201}, // right after it ends
+        {"2024-05-01T09:00:00.000Z", 3660, 409}, // runs into its start
+        {"2024-05-01T09:00:00.000Z", 3600, 201}, // ends as it starts
+        {"2024-05-01T20:00:00.000Z", 0, 409}, // the same start as the short dive
+        {"2024-05-01T19:00:00.000Z", 3600, 201}, // ends as the short dive starts
+        {"2024-05-02T08:00:00.000Z", 3000, 201}, // another day
+    };
+    int account = 0;
+    for (const auto &c : cases) {
+        const std::string email = "overlap-" + std::to_string(++account) + "@example.test";
+        server.createUser(email, "a-long-password-1");
+        const auto session = boost::json::parse(server.signInAnswer(email)).as_object();
+        httplib::Client client(server.baseUrl());
+        client.set_read_timeout(120);
+        const httplib::Headers auth{{"Authorization", "Bearer " + std::string(session.at("access_token").as_string())}};
+        const auto create = [&](const std::string &start, int duration) {
+            boost::json::object dive{{"started_at", start}, {"duration_s", duration}};
+            return client.Post("/dives", auth, boost::json::serialize(dive), "application/json");
+        };
+        ASSERT_EQ(create("2024-05-01T10:00:00.000Z", 3 * 3600)->status, 201);
+        ASSERT_EQ(create("2024-05-01T20:00:00.000Z", 1800)->status, 201);
+        const auto answer = create(c.start, c.durationS);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status) << c.start << " for " << c.durationS << " s";
+    }
+}

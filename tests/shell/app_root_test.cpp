@@ -14,11 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -139,12 +144,17 @@ TEST_F(AppRootTest, ATokenWithoutASnapshotEndsOnTheSignInScreenAndKeepsTheToken)
 
 TEST_F(AppRootTest, AStoredSignInIsRefreshedAndSaved)
 {
-    run(store->save(signIn()));
+    const Session stored = signIn();
+    run(store->save(stored));
     open();
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
     EXPECT_FALSE(window->session().fromCache);
     EXPECT_EQ(offline->link(), OfflineLink::Online);
-    EXPECT_NE(store->entry(SessionStore::refreshTokenKey), QByteArray("stored-refresh-token"));
+    // The rotated token is written once the shell is on the screen.
+    EXPECT_TRUE(waitUntil([&] { return window->homeFramePainted(); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return store->entry(SessionStore::refreshTokenKey) == window->session().refreshToken->toUtf8(); }));
+    EXPECT_NE(store->entry(SessionStore::refreshTokenKey), stored.refreshToken->toUtf8());
 }
 
 TEST_F(AppRootTest, ASessionArrivingAfterSignOutIsNeitherStoredNorShown)
@@ -311,4 +321,89 @@ TEST_F(AppRootTest, TheJoinLinkOfTheStartIsAcceptedOnceAfterSignIn)
     window->onShellSessionChanged(session);
     QTest::qWait(50);
     EXPECT_EQ(server->requests("POST", "/me/join/invite-1/accept").size(), 1u);
+}
+
+// The start never waits on the spinner for good: every call of the restore has
+// a time limit, and the root goes on from what was stored.
+class StartWithinLimitTest : public AppRootTest
+{
+protected:
+    void SetUp() override
+    {
+        AppRootTest::SetUp();
+        AppWindow::setRestoreTimeLimit(std::chrono::milliseconds(400));
+        // A new start: the client knows no tokens yet.
+        stored = signIn();
+        api = std::make_unique<TestApi>(*offline, mediaCache.get());
+        run(store->save(stored));
+        server->clearLog();
+    }
+    void TearDown() override
+    {
+        AppRootTest::TearDown();
+        AppWindow::setRestoreTimeLimit(limitBefore);
+    }
+
+    const std::chrono::milliseconds limitBefore = AppWindow::restoreTimeLimit();
+    Session stored;
+};
+
+TEST_F(StartWithinLimitTest, ARefreshThatNeverAnswersOpensTheShellFromTheSnapshot)
+{
+    server->script({.method = "POST", .path = "/auth/refresh", .hang = true});
+    QElapsedTimer clock;
+    clock.start();
+    open();
+    ASSERT_TRUE(waitUntil([&] { return window->home() != AppWindow::Home::Restoring; }, 5000))
+        << "still on the spinner";
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(window->home(), AppWindow::Home::Shell);
+    EXPECT_TRUE(window->session().fromCache);
+    EXPECT_EQ(window->session().email, stored.email);
+    EXPECT_EQ(offline->link(), OfflineLink::Waiting);
+    EXPECT_EQ(store->entry(SessionStore::refreshTokenKey), stored.refreshToken->toUtf8()) << "the token stays stored";
+}
+
+TEST_F(StartWithinLimitTest, ARefreshWhoseProfileNeverAnswersKeepsTheRotatedToken)
+{
+    // The refresh itself answers, with new tokens; completing it with the
+    // profile does not. The start goes on past the limit, and must go on with
+    // the new tokens: the stored one is spent.
+    server->script({.method = "GET", .path = "/me/profile", .hang = true});
+    open();
+    ASSERT_TRUE(waitUntil([&] { return window->home() != AppWindow::Home::Restoring; }, 5000))
+        << "still on the spinner";
+    ASSERT_EQ(window->home(), AppWindow::Home::Shell);
+    ASSERT_TRUE(window->session().refreshToken);
+    const std::string rotated = window->session().refreshToken->toStdString();
+    EXPECT_NE(rotated, stored.refreshToken->toStdString());
+    EXPECT_FALSE(server->tokenAccepted(stored.refreshToken->toStdString()));
+    EXPECT_TRUE(server->tokenAccepted(rotated));
+    EXPECT_TRUE(waitUntil([&] {
+        return store->entry(SessionStore::refreshTokenKey) == QByteArray::fromStdString(rotated);
+    })) << "the rotated token is what the next start reads";
+    server->clearLog();
+    EXPECT_NO_THROW(run(api->listDives(window->session().accessToken.value_or(QString()), 1, 0)));
+    EXPECT_TRUE(server->requests("POST", "/auth/refresh").empty()) << "the client holds the new access token";
+}
+
+TEST_F(StartWithinLimitTest, AnEmptySettingsLockLeftByAKilledInstanceHoldsNothing)
+{
+    // What an instance killed while it wrote a preference leaves behind.
+    const QString lockPath = settings.fileName() + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lockPath).path()));
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    QElapsedTimer clock;
+    clock.start();
+    open();
+    window->startUpdateChecks(AppBuild{QStringLiteral("1.0.0"), 1});
+    ASSERT_TRUE(waitUntil([&] { return window->home() == AppWindow::Home::Shell; }, 5000)) << "still on the spinner";
+    // The update check writes its time into the preferences after the first
+    // frame; a held lock would stop the whole window for half a minute there.
+    ASSERT_TRUE(waitUntil([] { return lastCheckAt().has_value(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(window->homeFramePainted());
 }
