@@ -5,6 +5,7 @@
 #include "data/format.h"
 #include "l10n/ui_copy.h"
 
+#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 class FailureTexts : public ::testing::Test

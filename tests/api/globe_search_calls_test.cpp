@@ -142,7 +142,7 @@ TEST_F(GlobeSearchCallsTest, RefusalsGiveNoHitsAndUnreadableAnswersFail)
 
 TEST_F(GlobeSearchCallsTest, DirectoryEntriesCarryDistanceAndPhotoAsSearchHits)
 {
-    const DirectoryListResult dahab = run(api->directorySearch(token, 28.5, 34.51, QStringLiteral("dahab")));
+    const DirectoryListResult dahab = run(api->directorySearch(token, 28.3, 34.5, QStringLiteral("dahab")));
     ASSERT_EQ(dahab.items.size(), 2);
     const GlobeSearchHit hit = dahab.items[0].asSearchHit();
     EXPECT_EQ(hit.kind, QStringLiteral("operator"));

@@ -12,6 +12,8 @@
 #include "support/temp_settings.h"
 #include "support/ui_test.h"
 
+#include <boost/json.hpp>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
