@@ -29,8 +29,9 @@ struct CountryName
 constexpr CountryName countryNames[] = {
     {"EG", {"Egypt", "Egypte", "Ägypten", "Égypte", "Egipto"}},
     {"NL", {"Netherlands", "Nederland", "Niederlande", "Pays-Bas", "Países Bajos"}},
-    {"BQ", {"Caribbean Netherlands", "Caribisch Nederland", "Karibische Niederlande", "Pays-Bas caribéens",
-               "Caribe Neerlandés"}},
+    {"BQ",
+        {"Caribbean Netherlands", "Caribisch Nederland", "Karibische Niederlande", "Pays-Bas caribéens",
+            "Caribe Neerlandés"}},
     {"MX", {"Mexico", "Mexico", "Mexiko", "Mexique", "México"}},
     {"ID", {"Indonesia", "Indonesië", "Indonesien", "Indonésie", "Indonesia"}},
     {"MY", {"Malaysia", "Maleisië", "Malaysia", "Malaisie", "Malasia"}},
@@ -48,8 +49,8 @@ constexpr CountryName countryNames[] = {
     {"MV", {"Maldives", "Maldiven", "Malediven", "Maldives", "Maldivas"}},
     {"SD", {"Sudan", "Soedan", "Sudan", "Soudan", "Sudán"}},
     {"ZA", {"South Africa", "Zuid-Afrika", "Südafrika", "Afrique du Sud", "Sudáfrica"}},
-    {"PF", {"French Polynesia", "Frans-Polynesië", "Französisch-Polynesien", "Polynésie française",
-               "Polinesia Francesa"}},
+    {"PF",
+        {"French Polynesia", "Frans-Polynesië", "Französisch-Polynesien", "Polynésie française", "Polinesia Francesa"}},
     {"US", {"United States", "Verenigde Staten", "Vereinigte Staaten", "États-Unis", "Estados Unidos"}},
     {"DE", {"Germany", "Duitsland", "Deutschland", "Allemagne", "Alemania"}},
     {"GB", {"United Kingdom", "Verenigd Koninkrijk", "Vereinigtes Königreich", "Royaume-Uni", "Reino Unido"}},
@@ -96,8 +97,8 @@ constexpr CatalogSite catalogSites[] = {
     {"cat-dahab-bells", "The Bells", "Dahab", "South Sinai", "EG", "opendivemap", 28.5701, 34.5374, false},
     {"cat-dahab-lighthouse", "Lighthouse Reef", "Dahab", "South Sinai", "EG", "catalog", 28.4968, 34.5190, true},
     {"cat-dahab-eelgarden", "Eel Garden", "Dahab", "South Sinai", "EG", "opendivemap", 28.5049, 34.5186, false},
-    {"cat-rasmohammed-shark", "Shark and Yolanda Reef", "Sharm el-Sheikh", "South Sinai", "EG", "quornelby",
-        27.7289, 34.2562, true},
+    {"cat-rasmohammed-shark", "Shark and Yolanda Reef", "Sharm el-Sheikh", "South Sinai", "EG", "quornelby", 27.7289,
+        34.2562, true},
     {"cat-thistlegorm", "SS Thistlegorm", "Hurghada", "Red Sea", "EG", "quornelby", 27.8136, 33.9208, true},
     {"cat-abunuhas", "Abu Nuhas wrecks", "Hurghada", "Red Sea", "EG", "catalog", 27.5800, 33.9300, false},
     {"cat-elphinstone", "Elphinstone Reef", "Marsa Alam", "Red Sea", "EG", "quornelby", 25.3100, 34.8600, true},
@@ -130,8 +131,8 @@ constexpr CatalogSite catalogSites[] = {
     {"cat-gozo-bluehole", "Blue Hole Gozo", "Dwejra", "Gozo", "MT", "quornelby", 36.0530, 14.1880, true},
     {"cat-umelfaroud", "Um El Faroud", "Żurrieq", "Malta", "MT", "catalog", 35.8190, 14.4460, true},
     {"cat-zenobia", "MS Zenobia", "Larnaca", "Larnaca", "CY", "quornelby", 34.9000, 33.6570, true},
-    {"cat-greatbluehole", "Great Blue Hole", "Lighthouse Reef", "Belize District", "BZ", "quornelby", 17.3160,
-        -87.5350, true},
+    {"cat-greatbluehole", "Great Blue Hole", "Lighthouse Reef", "Belize District", "BZ", "quornelby", 17.3160, -87.5350,
+        true},
     {"cat-kickerrock", "Kicker Rock", "San Cristóbal", "Galápagos", "EC", "opendivemap", -0.7730, -89.5140, true},
     {"cat-darwinsarch", "Darwin's Arch", "Darwin Island", "Galápagos", "EC", "quornelby", 1.6780, -91.9900, true},
     {"cat-cocos-alcyone", "Bajo Alcyone", "Cocos Island", "Puntarenas", "CR", "catalog", 5.5250, -87.0520, false},
@@ -170,8 +171,7 @@ constexpr Place places[] = {
     {"region-redsea-eg", "region", "Red Sea", "Red Sea", "EG", 26.0, 34.0, 32.5, 22.0, 36.9, 28.3, true},
     {"region-zeeland", "region", "Zeeland", "Zeeland", "NL", 51.5, 3.8, 3.35, 51.2, 4.3, 51.85, true},
     {"region-bali", "region", "Bali", "Bali", "ID", -8.4, 115.2, 114.4, -8.9, 115.75, -8.05, true},
-    {"region-quintanaroo", "region", "Quintana Roo", "Quintana Roo", "MX", 19.6, -88.0, -89.4, 17.8, -86.7, 21.6,
-        true},
+    {"region-quintanaroo", "region", "Quintana Roo", "Quintana Roo", "MX", 19.6, -88.0, -89.4, 17.8, -86.7, 21.6, true},
     {"region-ariatoll", "region", "Ari Atoll", "Ari Atoll", "MV", 3.85, 72.85, 72.7, 3.4, 73.0, 4.3, true},
     {"region-galapagos", "region", "Galápagos", "Galápagos", "EC", -0.7, -90.5, -92.0, -1.5, -89.2, 1.7, true},
     {"region-gozo", "region", "Gozo", "Gozo", "MT", 36.04, 14.25, 14.18, 36.0, 14.35, 36.09, false},
@@ -237,8 +237,8 @@ CREATE TABLE IF NOT EXISTS globe_places (
         server.db.run("INSERT OR IGNORE INTO globe_places(id, kind, name, region, country_code, lat, lon, west, south, "
                       "east, north, photo_url) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {std::string(p.id), std::string(p.kind), std::string(p.name),
-                *p.region ? DbValue(std::string(p.region)) : DbValue(nullptr), std::string(p.countryCode), p.lat,
-                p.lon, p.west, p.south, p.east, p.north,
+                *p.region ? DbValue(std::string(p.region)) : DbValue(nullptr), std::string(p.countryCode), p.lat, p.lon,
+                p.west, p.south, p.east, p.north,
                 p.photo ? DbValue(std::string("/globe/photos/") + p.id + ".png") : DbValue(nullptr)});
     }
 }
@@ -423,7 +423,8 @@ bool startsWith(const std::string &text, const std::string &prefix)
 json::array typedSearch(Server::Impl &server, const std::string &user, const std::string &query,
     const std::vector<std::string> &layers, std::optional<double> lat, std::optional<double> lon, size_t limit)
 {
-    const auto wants = [&](const char *layer) { return std::find(layers.begin(), layers.end(), layer) != layers.end(); };
+    const auto wants
+        = [&](const char *layer) { return std::find(layers.begin(), layers.end(), layer) != layers.end(); };
     std::vector<Candidate> found;
     const auto add = [&](json::object hit, int group) {
         Candidate c;
@@ -583,8 +584,8 @@ void seedDemoSharedSites(Server::Impl &server, const std::string &demoUserId)
     for (const Seed &seed : seeds) {
         server.db.run("INSERT OR IGNORE INTO sites(id, owner_id, name, country_code, region, water_type, latitude, "
                       "longitude, created_at) VALUES (?, ?, ?, ?, ?, 'salt', ?, ?, ?)",
-            {std::string(seed.id), sharer, std::string(seed.name), std::string(seed.country),
-                std::string(seed.region), seed.lat, seed.lon, server.now()});
+            {std::string(seed.id), sharer, std::string(seed.name), std::string(seed.country), std::string(seed.region),
+                seed.lat, seed.lon, server.now()});
         server.db.run("INSERT OR IGNORE INTO shares(owner_id, grantee_id, kind, target_id, created_at) "
                       "VALUES (?, ?, 'site', ?, ?)",
             {sharer, demoUserId, std::string(seed.id), server.now()});

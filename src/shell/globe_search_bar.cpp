@@ -16,6 +16,7 @@
 #include "widgets/network_image_loader.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,8 +187,7 @@ protected:
             painter.fillPath(circle, surfaces.chipFill);
             const QImage &image = m_picture->image();
             if (!image.isNull()) {
-                const QImage cover
-                    = image.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+                const QImage cover = image.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
                 painter.drawImage(QPoint((width() - cover.width()) / 2, (height() - cover.height()) / 2), cover);
             }
             return;
@@ -232,8 +232,7 @@ protected:
         event->accept();
         if (tap && m_onTap) {
             // The tap may close the palette and delete this row.
-            const std::function<void()> onTap = m_onTap;
-            QTimer::singleShot(0, parentWidget(), onTap);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), m_onTap, Qt::QueuedConnection);
         }
     }
     void enterEvent(QEnterEvent *) override
@@ -364,10 +363,10 @@ protected:
         if (!image.isNull()) {
             painter.save();
             painter.setClipPath(inner);
-            const QImage cover = image.scaled(
-                box.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            painter.drawImage(QPointF(box.center().x() - cover.width() / 2.0, box.center().y() - cover.height() / 2.0),
-                cover);
+            const QImage cover
+                = image.scaled(box.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            painter.drawImage(
+                QPointF(box.center().x() - cover.width() / 2.0, box.center().y() - cover.height() / 2.0), cover);
             painter.restore();
         } else if (m_glyph) {
             painter.setFont(materialIconFont(18));
@@ -450,12 +449,17 @@ public:
     std::function<void(const GlobeSearchHit &)> onChoose;
 
     // Builds the strip and the rows anew.
-    void setContent(const QList<GlobeSearchHit> &suggestions, const QList<PaletteRow> &rows, const QString &message,
-        bool tappable)
+    void setContent(
+        const QList<GlobeSearchHit> &suggestions, const QList<PaletteRow> &rows, const QString &message, bool tappable)
     {
         m_tiles.clear();
         m_rows.clear();
         m_strip = nullptr;
+        if (m_stripViewport)
+            m_stripViewport->removeEventFilter(this);
+        m_stripViewport = nullptr;
+        m_stripScroll = nullptr;
+        m_list = nullptr;
         delete m_content;
         m_content = new QWidget(m_body);
         m_body->layout()->addWidget(m_content);
@@ -466,9 +470,10 @@ public:
         const auto tapFor = [&](const GlobeSearchHit &hit) -> std::function<void()> {
             if (!tappable)
                 return {};
-            return [this, hit] {
-                if (onChoose)
-                    onChoose(hit);
+            // Runs after the click, when this row may have been rebuilt away.
+            return [panel = QPointer<SearchPalettePanel>(this), hit] {
+                if (panel && panel->onChoose)
+                    panel->onChoose(hit);
             };
         };
         if (!suggestions.isEmpty())
@@ -559,7 +564,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // A wheel over the strip scrolls it sideways, whichever way the wheel turns.
-        if (m_stripScroll && watched == m_stripScroll->viewport() && event->type() == QEvent::Wheel) {
+        if (m_stripViewport && watched == m_stripViewport && m_stripScroll && event->type() == QEvent::Wheel) {
             auto *wheel = static_cast<QWheelEvent *>(event);
             const QPoint angle = wheel->angleDelta();
             const QPoint pixels = wheel->pixelDelta();
@@ -583,8 +588,8 @@ protected:
     }
 
 private:
-    QWidget *buildStrip(
-        const QList<GlobeSearchHit> &suggestions, const std::function<std::function<void()>(const GlobeSearchHit &)> &tapFor)
+    QWidget *buildStrip(const QList<GlobeSearchHit> &suggestions,
+        const std::function<std::function<void()>(const GlobeSearchHit &)> &tapFor)
     {
         m_strip = new QWidget(m_content);
         m_strip->setObjectName(QStringLiteral("search-suggest-strip"));
@@ -616,7 +621,8 @@ private:
         row->setAutoFillBackground(false);
         m_stripScroll->viewport()->setAutoFillBackground(false);
         m_stripScroll->setFixedHeight(148 + m_stripScroll->horizontalScrollBar()->sizeHint().height());
-        m_stripScroll->viewport()->installEventFilter(this);
+        m_stripViewport = m_stripScroll->viewport();
+        m_stripViewport->installEventFilter(this);
         column->addWidget(m_stripScroll);
         return m_strip;
     }
@@ -628,6 +634,7 @@ private:
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_strip;
     QPointer<QScrollArea> m_stripScroll;
+    QPointer<QWidget> m_stripViewport;
     QPointer<QScrollArea> m_list;
     QList<SuggestTile *> m_tiles;
     QList<HitRow *> m_rows;
@@ -743,18 +750,23 @@ QList<GlobeSearchHit> GlobeSearchBar::actionable() const
     return actionableHits(suggestionHits(all), rows);
 }
 
-void GlobeSearchBar::refresh()
+void GlobeSearchBar::updateEndMark()
 {
     const bool isBusy = busy();
     m_busyRing->setVisible(isBusy);
     m_shortcut->setVisible(!isBusy && !m_field->hasFocus());
+}
+
+void GlobeSearchBar::refresh()
+{
+    updateEndMark();
+    const bool isBusy = busy();
     const QList<GlobeSearchHit> all = hits();
     const bool typed = !trimmedQuery().isEmpty();
     const QList<PaletteRow> rows = typed ? paletteRows(all) : discoverRows(all);
     const QList<GlobeSearchHit> suggestions = suggestionHits(all);
-    const qsizetype count = suggestions.size() + std::count_if(rows.begin(), rows.end(), [](const PaletteRow &r) {
-        return !r.isHeader();
-    });
+    const qsizetype count = suggestions.size()
+        + std::count_if(rows.begin(), rows.end(), [](const PaletteRow &r) { return !r.isHeader(); });
     if (m_active >= count)
         m_active = 0;
     if (!m_panel)
@@ -919,7 +931,7 @@ void GlobeSearchBar::onFocusIn()
 {
     if (!m_closing && !isOpen())
         open();
-    refresh();
+    updateEndMark();
 }
 
 void GlobeSearchBar::moveActive(int step)
@@ -1012,7 +1024,7 @@ bool GlobeSearchBar::eventFilter(QObject *watched, QEvent *event)
                     onFocusIn();
             });
         } else if (type == QEvent::FocusOut) {
-            refresh();
+            updateEndMark();
         } else if (type == QEvent::MouseButtonPress) {
             if (!isOpen())
                 open();

@@ -74,6 +74,8 @@ private:
     QString trimmedQuery() const;
     // Recomputes what the palette shows and the bar's end mark.
     void refresh();
+    // Only the busy ring or the "Ctrl K" hint at the bar's end.
+    void updateEndMark();
     void bindSearch();
 
     HttpKestrovaneApi &m_api;

@@ -93,8 +93,8 @@ TEST_F(GlobeSearchCallsTest, MatchingIgnoresCaseAndAccentsAndKnowsCountryNames)
     ASSERT_TRUE(find(cabron, QStringLiteral("El Cabrón")));
 
     // A country name in another language finds the country and its sites.
-    const GlobeSearchResult egypt = search(QStringLiteral("ägypten"), std::nullopt, std::nullopt,
-        QStringList{QStringLiteral("external")});
+    const GlobeSearchResult egypt
+        = search(QStringLiteral("ägypten"), std::nullopt, std::nullopt, QStringList{QStringLiteral("external")});
     const GlobeSearchHit *country = find(egypt, QStringLiteral("Egypt"));
     ASSERT_TRUE(country);
     EXPECT_EQ(country->placeKind, QStringLiteral("country"));
@@ -129,7 +129,9 @@ TEST_F(GlobeSearchCallsTest, RefusalsGiveNoHitsAndUnreadableAnswersFail)
     EXPECT_TRUE(search(QStringLiteral("dahab")).items.isEmpty());
     server->script({.method = "GET", .path = "/globe/search", .status = 200, .body = R"({"items":[{"label":"x"}]})"});
     EXPECT_THROW(search(QStringLiteral("dahab")), std::exception) << "a hit without a position is unreadable";
-    server->script({.method = "GET", .path = "/globe/search", .status = 200,
+    server->script({.method = "GET",
+        .path = "/globe/search",
+        .status = 200,
         .body = R"({"items":[1,{"lat":1,"lon":2,"site_id":7,"preview":[{"kind":"place","lat":3,"lon":4}]}]})"});
     const GlobeSearchResult read = search(QStringLiteral("dahab"));
     ASSERT_EQ(read.items.size(), 1);

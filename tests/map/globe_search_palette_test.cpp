@@ -91,8 +91,7 @@ TEST_F(GlobeSearchPaletteTest, RowsComeInFixedSectionsWithTheirCaps)
                 centre(QStringLiteral("G1"), QStringLiteral("external"))},
             {QStringLiteral("# Catalogue"), QStringLiteral("G1"), QStringLiteral("# Dive centres"),
                 QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3")}},
-        {"an own dive centre shows in two sections",
-            {centre(QStringLiteral("Mine"), QStringLiteral("own"))},
+        {"an own dive centre shows in two sections", {centre(QStringLiteral("Mine"), QStringLiteral("own"))},
             {QStringLiteral("# Eigen logboek"), QStringLiteral("Mine"), QStringLiteral("# Dive centres"),
                 QStringLiteral("Mine")}},
     };
@@ -117,8 +116,9 @@ TEST_F(GlobeSearchPaletteTest, DiscoverRowsFollowSectionsAndTheStripShowsAllRece
             QStringLiteral("R3"), QStringLiteral("# Jouw laatste duikgebied"), QStringLiteral("Last"),
             QStringLiteral("# Populaire bestemmingen"), QStringLiteral("Popular")}));
     const QStringList strip = labels(suggestionHits(hits));
-    EXPECT_EQ(strip.mid(0, 5), (QStringList{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
-                                   QStringLiteral("R4"), QStringLiteral("R5")}));
+    EXPECT_EQ(strip.mid(0, 5),
+        (QStringList{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"), QStringLiteral("R4"),
+            QStringLiteral("R5")}));
 }
 
 TEST_F(GlobeSearchPaletteTest, StripTakesPreviewsThenSitesThenPopularOrPicturedPlacesOnlyWhileFewerThanFour)
@@ -153,8 +153,8 @@ TEST_F(GlobeSearchPaletteTest, StripTakesPreviewsThenSitesThenPopularOrPicturedP
     const QList<PaletteRow> rows = paletteRows(few);
     const QList<GlobeSearchHit> actionable = actionableHits(suggestionHits(few), rows);
     EXPECT_EQ(labels(actionable),
-        (QStringList{QStringLiteral("Canyon"), QStringLiteral("Bells"), QStringLiteral("Gozo"), QStringLiteral("Canyon"),
-            QStringLiteral("Dahab"), QStringLiteral("Gozo"), QStringLiteral("Bare")}));
+        (QStringList{QStringLiteral("Canyon"), QStringLiteral("Bells"), QStringLiteral("Gozo"),
+            QStringLiteral("Canyon"), QStringLiteral("Dahab"), QStringLiteral("Gozo"), QStringLiteral("Bare")}));
 }
 
 TEST_F(GlobeSearchPaletteTest, EntryTextsShowPlaceLineSourceAndTitle)
@@ -228,7 +228,8 @@ TEST(GlobeCamera, SitesGoCloseAndPlacesFitTheirBox)
         EXPECT_NEAR(wide.globeZoom, 1.460, 0.001) << bad.toStdString();
         EXPECT_FALSE(wide.flatMapZoom);
     }
-    const GlobeCameraTarget tiny = cameraForSearchHit(QStringLiteral("4.0,51.0,4.01,51.01"), at, QStringLiteral("city"));
+    const GlobeCameraTarget tiny
+        = cameraForSearchHit(QStringLiteral("4.0,51.0,4.01,51.01"), at, QStringLiteral("city"));
     EXPECT_EQ(tiny.globeZoom, 2.6);
     EXPECT_EQ(tiny.flatMapZoom, 15);
     // A part that is not a number counts as 0: a span of 10 degrees.
@@ -242,11 +243,13 @@ TEST(RecentSearches, ChoicesMoveToTheFrontAndTheOldestDrops)
     QList<GlobeSearchHit> recent;
     for (int i = 1; i <= 5; ++i)
         recent = withRecentSearch(recent, site(QStringLiteral("S%1").arg(i)));
-    EXPECT_EQ(labels(recent), (QStringList{QStringLiteral("S5"), QStringLiteral("S4"), QStringLiteral("S3"),
-                                  QStringLiteral("S2"), QStringLiteral("S1")}));
+    EXPECT_EQ(labels(recent),
+        (QStringList{QStringLiteral("S5"), QStringLiteral("S4"), QStringLiteral("S3"), QStringLiteral("S2"),
+            QStringLiteral("S1")}));
     recent = withRecentSearch(recent, site(QStringLiteral("S3")));
-    EXPECT_EQ(labels(recent), (QStringList{QStringLiteral("S3"), QStringLiteral("S5"), QStringLiteral("S4"),
-                                  QStringLiteral("S2"), QStringLiteral("S1")}));
+    EXPECT_EQ(labels(recent),
+        (QStringList{QStringLiteral("S3"), QStringLiteral("S5"), QStringLiteral("S4"), QStringLiteral("S2"),
+            QStringLiteral("S1")}));
     recent = withRecentSearch(recent, site(QStringLiteral("S6")));
     EXPECT_EQ(labels(recent).last(), QStringLiteral("S2")) << "a sixth drops the oldest";
 
@@ -303,7 +306,8 @@ TEST(RecentSearches, RecordsRoundTripAndOlderShortRecordsRead)
     EXPECT_EQ(old->diveCount, 0);
     EXPECT_EQ(old->siteCount, 0) << "a count that does not parse";
     EXPECT_FALSE(old->photoUrl);
-    const std::optional<GlobeSearchHit> thirteen = recentSearchFromRecord((twelve + QStringList{QStringLiteral("4")}).join(rs));
+    const std::optional<GlobeSearchHit> thirteen
+        = recentSearchFromRecord((twelve + QStringList{QStringLiteral("4")}).join(rs));
     ASSERT_TRUE(thirteen);
     EXPECT_EQ(thirteen->diveCount, 4);
     EXPECT_FALSE(thirteen->photoUrl);
@@ -313,8 +317,8 @@ TEST(RecentSearches, RecordsRoundTripAndOlderShortRecordsRead)
     EXPECT_FALSE(recentSearchFromRecord(badLatitude.join(rs)));
 
     // A bad record skips only itself.
-    QSettings().setValue(QStringLiteral("globe_search_recent"),
-        QStringList{badLatitude.join(rs), twelve.join(rs), record});
+    QSettings().setValue(
+        QStringLiteral("globe_search_recent"), QStringList{badLatitude.join(rs), twelve.join(rs), record});
     EXPECT_EQ(labels(loadRecentSearches()), (QStringList{QStringLiteral("Twelve"), QStringLiteral("Zeeland")}));
     storeRecentSearches({hit});
     EXPECT_EQ(labels(loadRecentSearches()), QStringList{QStringLiteral("Zeeland")});

@@ -85,6 +85,18 @@ protected:
         QTest::qWait(20);
     }
 
+    // Clicks an entry once the list is laid out.
+    void clickRow(const QString &name)
+    {
+        QWidget *row = window->findChild<QWidget *>(name);
+        ASSERT_TRUE(row) << name.toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            const QWidget *under = window->childAt(centreOf(window.get(), row));
+            return under && (under == row || row->isAncestorOf(under));
+        }));
+        clickOn(window.get(), centreOf(window.get(), row));
+    }
+
     void type(const QString &text) { QTest::keyClicks(bar->field(), text); }
     void replaceText(const QString &text)
     {
@@ -96,7 +108,7 @@ protected:
     {
         std::vector<localapi::LoggedRequest> typed;
         for (const auto &request : server->requests("GET", "/globe/search")) {
-            if (request.query.rfind("q=&", 0) != 0)
+            if (request.query.rfind("q&", 0) != 0)
                 typed.push_back(request);
         }
         return typed;
@@ -105,7 +117,7 @@ protected:
     {
         size_t count = 0;
         for (const auto &request : server->requests("GET", "/globe/search"))
-            count += request.query.rfind("q=&", 0) == 0;
+            count += request.query.rfind("q&", 0) == 0;
         return count;
     }
     size_t directoryRequests() const { return server->requests("GET", "/operators/directory/search").size(); }
@@ -150,7 +162,7 @@ TEST_F(GlobeSearchBarTest, TypingSearchesOnceAfterThePauseAndBlanksActAsEmpty)
     clickField();
     ASSERT_TRUE(waitUntil([&] { return discoverRequests() == 1; })) << "an empty palette discovers";
     const std::string discover = server->requests("GET", "/globe/search").front().query;
-    EXPECT_EQ(discover, "q=&layers=own%2Cexternal%2Cother&limit=12&lat=52.3676&lon=4.9041");
+    EXPECT_EQ(discover, "q&layers=own%2Cexternal%2Cother&limit=12&lat=52.3676&lon=4.9041");
 
     type(QStringLiteral("ab"));
     EXPECT_TRUE(bar->busy());
@@ -186,8 +198,11 @@ TEST_F(GlobeSearchBarTest, OnlyTheNewestQueryShows)
 {
     openBar();
     openPalette();
-    server->script({.method = "GET", .path = "/globe/search", .status = 200,
-        .body = siteAnswer({QStringLiteral("Old")}), .delay = std::chrono::milliseconds(700)});
+    server->script({.method = "GET",
+        .path = "/globe/search",
+        .status = 200,
+        .body = siteAnswer({QStringLiteral("Old")}),
+        .delay = std::chrono::milliseconds(700)});
     server->script(
         {.method = "GET", .path = "/globe/search", .status = 200, .body = siteAnswer({QStringLiteral("New")})});
     type(QStringLiteral("zq"));
@@ -203,7 +218,9 @@ TEST_F(GlobeSearchBarTest, ArrowsWrapEscapeKeepsTheQueryAndReopeningKeepsTheResu
 {
     openBar();
     openPalette();
-    server->script({.method = "GET", .path = "/globe/search", .status = 200,
+    server->script({.method = "GET",
+        .path = "/globe/search",
+        .status = 200,
         .body = siteAnswer({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})});
     type(QStringLiteral("zz"));
     ASSERT_TRUE(waitUntil([&] { return rows().size() == 4; })) << rows().join(u',').toStdString();
@@ -240,7 +257,7 @@ TEST_F(GlobeSearchBarTest, EnterDoesNothingWithoutAControllerOrEntries)
     type(QStringLiteral("dahab"));
     ASSERT_TRUE(waitUntil([&] { return typedSearches().size() == 1 && !bar->busy(); }));
     EXPECT_TRUE(rows().isEmpty()) << "without a globe selection no hits show";
-    EXPECT_EQ(message(), QStringLiteral("No sites"));
+    EXPECT_TRUE(waitUntil([&] { return message() == u"No sites"; }));
     pressKey(window.get(), Qt::Key_Return);
     EXPECT_TRUE(bar->isOpen());
     EXPECT_TRUE(bar->recent().isEmpty());
@@ -251,7 +268,7 @@ TEST_F(GlobeSearchBarTest, EnterDoesNothingWithoutAControllerOrEntries)
     server->script({.method = "GET", .path = "/globe/search", .status = 503, .body = "{}"});
     type(QStringLiteral("zz"));
     ASSERT_TRUE(waitUntil([&] { return typedSearches().size() == 1 && !bar->busy(); }));
-    EXPECT_EQ(message(), QStringLiteral("No sites")) << "a refused search";
+    EXPECT_TRUE(waitUntil([&] { return message() == u"No sites"; })) << "a refused search";
     pressKey(window.get(), Qt::Key_Return);
     EXPECT_TRUE(bar->isOpen());
     EXPECT_FALSE(selection.hasSelection());
@@ -273,8 +290,7 @@ TEST_F(GlobeSearchBarTest, ChoosingASiteSelectsTheGlobesOwnMarkerAndRemembersIt)
         {.method = "GET", .path = "/globe/search", .status = 200, .body = siteAnswer({QStringLiteral("Reef")})});
     type(QStringLiteral("reef"));
     ASSERT_TRUE(waitUntil([&] { return rows().contains(QStringLiteral("search-hit-site-Reef")); }));
-    QWidget *row = window->findChild<QWidget *>(QStringLiteral("search-hit-site-Reef"));
-    clickOn(window.get(), centreOf(window.get(), row));
+    clickRow(QStringLiteral("search-hit-site-Reef"));
     ASSERT_TRUE(waitUntil([&] { return selection.hasSelection(); }));
     const SiteSelection *site = selection.siteSelection();
     ASSERT_TRUE(site);
@@ -326,7 +342,8 @@ TEST_F(GlobeSearchBarTest, ChoosingAPlaceSelectsARegionTitledInTheUiLanguage)
     const GlobeCameraTarget fitted
         = cameraForSearchHit(QStringLiteral("-5.2,41.3,9.6,51.1"), {46.2, 2.2}, QStringLiteral("country"));
     EXPECT_EQ(selection.pendingCamera()->globeZoom, fitted.globeZoom);
-    EXPECT_LT(fitted.globeZoom, 2.6);
+    EXPECT_EQ(selection.pendingCamera()->flatMapZoom, fitted.flatMapZoom);
+    EXPECT_EQ(fitted.flatMapZoom, 7) << "France is close enough for the flat map";
 }
 
 TEST_F(GlobeSearchBarTest, DirectoryCentresComeFirstAndChooseACityWithoutBox)
@@ -342,9 +359,14 @@ TEST_F(GlobeSearchBarTest, DirectoryCentresComeFirstAndChooseACityWithoutBox)
     EXPECT_TRUE(shown.contains(QStringLiteral("# Eigen logboek")));
     EXPECT_TRUE(shown.contains(QStringLiteral("# Gebieden")));
     EXPECT_TRUE(shown.contains(QStringLiteral("# Buddy")));
-    QWidget *row = window->findChild<QWidget *>(shown.value(centres + 1));
-    ASSERT_TRUE(row);
-    clickOn(window.get(), centreOf(window.get(), row));
+    // The centre lies below the fold: the arrows bring it into view.
+    const QList<GlobeSearchHit> walk = bar->actionable();
+    const auto first
+        = std::find_if(walk.begin(), walk.end(), [](const GlobeSearchHit &h) { return h.kind == u"operator"; });
+    ASSERT_NE(first, walk.end());
+    for (qsizetype i = 0; i < first - walk.begin(); ++i)
+        pressKey(window.get(), Qt::Key_Down);
+    clickRow(shown.value(centres + 1));
     ASSERT_TRUE(waitUntil([&] { return selection.hasSelection(); }));
     const auto *region = std::get_if<RegionSelection>(&*selection.selection());
     ASSERT_TRUE(region);
