@@ -519,7 +519,9 @@ public:
     }
 
     // Marks the entry at index of the actionable list (strip, then rows).
-    void setActive(int index)
+    // reveal scrolls the entry into view (the arrow keys); a rebuilt list
+    // starts at its beginning instead.
+    void setActive(int index, bool reveal = false)
     {
         for (qsizetype i = 0; i < m_tiles.size(); ++i) {
             m_tiles[i]->active = i == index;
@@ -529,10 +531,10 @@ public:
             const bool active = i + m_tiles.size() == index;
             m_rows[i]->active = active;
             m_rows[i]->update();
-            if (active && m_list)
+            if (active && reveal && m_list)
                 m_list->ensureWidgetVisible(m_rows[i], 0, 8);
         }
-        if (index >= 0 && index < m_tiles.size() && m_stripScroll)
+        if (reveal && index >= 0 && index < m_tiles.size() && m_stripScroll)
             m_stripScroll->ensureWidgetVisible(m_tiles[index], 8, 0);
     }
 
@@ -941,7 +943,7 @@ void GlobeSearchBar::moveActive(int step)
         return;
     m_active = int((m_active + step + count) % count);
     if (m_panel)
-        m_panel->setActive(m_active);
+        m_panel->setActive(m_active, true);
 }
 
 void GlobeSearchBar::chooseActive()
