@@ -119,6 +119,40 @@ private:
     int m_angle = 0;
 };
 
+// A Material glyph painted in a colour: an icon, not a text, so it is no
+// label of the text table.
+class GlyphIcon : public QWidget
+{
+public:
+    GlyphIcon(char16_t glyph, int px, QWidget *parent)
+        : QWidget(parent)
+        , m_glyph(glyph)
+        , m_px(px)
+    {
+        setFixedSize(px, px);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(materialIconFont(m_px));
+        painter.setPen(m_color);
+        painter.drawText(rect(), Qt::AlignCenter, QString(QChar(m_glyph)));
+    }
+
+private:
+    char16_t m_glyph;
+    int m_px;
+    QColor m_color;
+};
+
 namespace {
 
 // A picture from an answer's address, loaded once through the shared loader.
@@ -454,6 +488,7 @@ public:
     {
         m_tiles.clear();
         m_rows.clear();
+        m_hits.clear();
         m_strip = nullptr;
         if (m_stripViewport)
             m_stripViewport->removeEventFilter(this);
@@ -476,6 +511,7 @@ public:
                     panel->onChoose(hit);
             };
         };
+        m_rowHits.clear();
         if (!suggestions.isEmpty())
             column->addWidget(buildStrip(suggestions, tapFor));
         if (m_hasRows) {
@@ -499,6 +535,7 @@ public:
                 auto *entry = new HitRow(*row.hit, tapFor(*row.hit), list);
                 rowsColumn->addWidget(entry);
                 m_rows.append(entry);
+                m_rowHits.append(*row.hit);
             }
             rowsColumn->addStretch(1);
             scroll->setWidget(list);
@@ -527,8 +564,18 @@ public:
             m_tiles[i]->active = i == index;
             m_tiles[i]->update();
         }
+        // A row shows as chosen when the first entry of the same search (a
+        // strip tile of the same site, say) is the active one.
+        const QList<GlobeSearchHit> actionable = m_hits + m_rowHits;
+        const auto firstOf = [&](const GlobeSearchHit &hit) {
+            for (qsizetype j = 0; j < actionable.size(); ++j) {
+                if (isSameSearch(actionable[j], hit))
+                    return j;
+            }
+            return qsizetype(-1);
+        };
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
-            const bool active = i + m_tiles.size() == index;
+            const bool active = firstOf(m_rowHits[i]) == index;
             m_rows[i]->active = active;
             m_rows[i]->update();
             if (active && reveal && m_list)
@@ -617,6 +664,7 @@ private:
             tile->setFixedHeight(138);
             tiles->addWidget(tile);
             m_tiles.append(tile);
+            m_hits.append(hit);
         }
         tiles->addStretch(1);
         m_stripScroll->setWidget(row);
@@ -640,6 +688,8 @@ private:
     QPointer<QScrollArea> m_list;
     QList<SuggestTile *> m_tiles;
     QList<HitRow *> m_rows;
+    QList<GlobeSearchHit> m_hits; // the strip's
+    QList<GlobeSearchHit> m_rowHits;
     bool m_hasRows = false;
 };
 
@@ -650,7 +700,7 @@ GlobeSearchBar::GlobeSearchBar(HttpKestrovaneApi &api, Session session, GlobeSel
     , m_session(std::move(session))
     , m_selection(selection)
     , m_search(search)
-    , m_icon(new QLabel(this))
+    , m_icon(new GlyphIcon(MaterialIcon::search, 18, this))
     , m_field(new QLineEdit(this))
     , m_busyRing(new BusyRing(this))
     , m_shortcut(new QLabel(this))
@@ -662,8 +712,7 @@ GlobeSearchBar::GlobeSearchBar(HttpKestrovaneApi &api, Session session, GlobeSel
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(0);
-    m_icon->setFont(materialIconFont(18));
-    m_icon->setText(QString(QChar(MaterialIcon::search)));
+    m_icon->setObjectName(QStringLiteral("search-icon"));
     row->addWidget(m_icon);
     row->addSpacing(8);
     m_field->setObjectName(QStringLiteral("search-field"));
@@ -1098,7 +1147,7 @@ void GlobeSearchBar::retranslate()
 void GlobeSearchBar::applyColors()
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
-    setTextColor(m_icon, surfaces.mutedInk);
+    m_icon->setColor(surfaces.mutedInk);
     setTextColor(m_shortcut, surfaces.mutedInk);
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::Text, surfaces.ink);

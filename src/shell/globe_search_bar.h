@@ -17,6 +17,7 @@ class QLineEdit;
 class QTimer;
 class SearchPalettePanel;
 class BusyRing;
+class GlyphIcon;
 
 // The shell's one global search: a bar in the main area's header and, while
 // open, a palette hanging 8 px under it on the window's overlay layer.
@@ -83,7 +84,7 @@ private:
     QPointer<GlobeSelectionController> m_selection;
     QPointer<GlobeSearchController> m_search;
 
-    QLabel *m_icon;
+    GlyphIcon *m_icon;
     QLineEdit *m_field;
     BusyRing *m_busyRing;
     QLabel *m_shortcut;
