@@ -55,11 +55,11 @@ constexpr Centre centres[] = {
     {"dir-utila-whaleshark", "Utila Whale Shark Divers", "Main Street, East End", "Utila", "HN", "+504 2425 1111",
         "https://utila-whaleshark.example", "info@utila-whaleshark.example", "PADI", 16.0990, -86.8900, false},
     {"dir-tulamben-liberty", "Liberty Wreck Dive Resort", "Jalan Raya Tulamben 8", "Tulamben", "ID", "+62 363 23 1212",
-        "https://liberty-wreck.example", "dive@liberty-wreck.example", "PADI", 8.2760, 115.5930, true},
+        "https://liberty-wreck.example", "dive@liberty-wreck.example", "PADI", -8.2760, 115.5930, true},
     {"dir-amed-jemeluk", "Jemeluk Bay Divers", "Jalan Amed-Culik 4", "Amed", "ID", "+62 363 23 1313",
-        "https://jemeluk-divers.example", "halo@jemeluk-divers.example", "SSI", 8.3380, 115.6590, false},
+        "https://jemeluk-divers.example", "halo@jemeluk-divers.example", "SSI", -8.3380, 115.6590, false},
     {"dir-lembongan-manta", "Manta Point Lembongan", "Jungutbatu Beach 2", "Nusa Lembongan", "ID", "+62 366 559 1414",
-        "https://manta-lembongan.example", "manta@manta-lembongan.example", "PADI", 8.6820, 115.4490, false},
+        "https://manta-lembongan.example", "manta@manta-lembongan.example", "PADI", -8.6820, 115.4490, false},
     {"dir-puertogaleria-sabang", "Sabang Beach Dive Centre", "Sabang Beach Road", "Puerto Galera", "PH",
         "+63 43 287 1515", "https://sabang-dive.example", "info@sabang-dive.example", "PADI", 13.5210, 120.9720, false},
     {"dir-moalboal-sardine", "Sardine Run Moalboal", "Panagsama Beach", "Moalboal", "PH", "+63 32 474 1616",
@@ -140,9 +140,11 @@ CREATE TABLE IF NOT EXISTS operator_directory (
     }
 }
 
+} // namespace
+
 // Decodes one UTF-8 code point at text[i] and moves i past it; a broken
 // sequence is read as its first byte.
-char32_t nextCodePoint(const std::string &text, size_t &i)
+static char32_t nextCodePoint(const std::string &text, size_t &i)
 {
     const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
     const unsigned char lead = byte(i);
@@ -223,6 +225,8 @@ std::optional<double> queryNumber(const Ctx &ctx, const char *name)
         return std::nullopt;
     }
 }
+
+namespace {
 
 bool directoryEnabled(Server::Impl &server, const std::string &user)
 {
@@ -307,6 +311,7 @@ void registerDirectoryRoutes(Server::Impl &s)
             o["operator_id"] = nullptr;
             o["attribution"] = row.text(12);
             o["sources"] = json::array{json::object{{"provider", "local"}, {"id", row.text(0)}}};
+            o["photo_url"] = "/globe/photos/centre-" + row.text(0) + ".png";
             found.push_back({std::move(o), distance, folded(name)});
         }
         std::stable_sort(found.begin(), found.end(), [&](const Found &a, const Found &b) {

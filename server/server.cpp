@@ -124,6 +124,7 @@ Server::Impl::Impl(Options o)
     registerSiteRoutes(*this);
     registerBuddyRoutes(*this);
     registerDirectoryRoutes(*this);
+    registerGlobeSearchRoutes(*this);
     registerFlagRoutes(*this);
 
     registerDiveRoutes(*this);
@@ -619,6 +620,7 @@ void Server::seedDemo(const std::string &email, const std::string &password)
     if (const auto existing = d->db.one("SELECT id FROM users WHERE email = ?", {email})) {
         seedDemoSites(*d, existing->text(0));
         seedDemoBuddies(*d, existing->text(0));
+        seedDemoSharedSites(*d, existing->text(0));
         return;
     }
     const std::string id = createUser(email, password, true);
@@ -632,6 +634,7 @@ void Server::seedDemo(const std::string &email, const std::string &password)
                            R"("community_board":true,"groups":true,"celebrations":true})"),
                std::int64_t(5) * 1024 * 1024 * 1024, id});
     seedDemoBuddies(*d, id);
+    seedDemoSharedSites(*d, id);
 }
 
 std::string Server::addMedia(const std::string &ownerId, const std::string &contentType, const std::string &bytes)

@@ -154,6 +154,17 @@ void migrateDemoClips(Server::Impl &server);
 
 // The public directory of dive centres (/operators/directory/*), with its seed.
 void registerDirectoryRoutes(Server::Impl &server);
+// Search helpers shared by the directory and the globe search: lower case
+// without accents ("Plongée" and "PLONGEE" both become "plongee"), the
+// great-circle distance in metres, and a finite number from the query.
+std::string folded(const std::string &text);
+double distanceMeters(double lat1, double lon1, double lat2, double lon2);
+std::optional<double> queryNumber(const Ctx &ctx, const char *name);
+// GET /globe/search over the diver's sites, the catalogue, buddies' shared
+// sites and places; GET /globe/photos/<name>.png, the catalogue's pictures.
+void registerGlobeSearchRoutes(Server::Impl &server);
+// The shared sites the demo account sees from its site-sharing buddy.
+void seedDemoSharedSites(Server::Impl &server, const std::string &demoUserId);
 // GET /w40/<code>.png: the stand-in for the flag-image service (no token).
 void registerFlagRoutes(Server::Impl &server);
 // A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").

@@ -38,6 +38,7 @@ DirectoryHit DirectoryHit::fromJson(const boost::json::object &json)
     hit.longitude = looseReal(json::member(json, "lon"));
     hit.distance = looseReal(json::member(json, "distance_m"));
     hit.address = json::optString(json, "address");
+    hit.photoUrl = json::optString(json, "photo_url");
     hit.city = json::optString(json, "city");
     hit.countryCode = json::optString(json, "country_code");
     hit.phone = json::optString(json, "phone");

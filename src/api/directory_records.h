@@ -7,6 +7,8 @@
 
 #include <optional>
 
+struct GlobeSearchHit;
+
 // One dive centre of the public directory.
 struct DirectoryHit
 {
@@ -24,6 +26,7 @@ struct DirectoryHit
     bool alreadyInLogbook = false;
     std::optional<QString> operatorId; // the diver's own operator this entry already is
     QString attribution;
+    std::optional<QString> photoUrl; // a picture of the centre, when the directory has one
 
     // Texts and flags must have their kinds; the position and the distance
     // are numbers or numeric texts, anything else reads as 0.
@@ -32,6 +35,9 @@ struct DirectoryHit
     // The list line: distance, then city and attribution when not empty,
     // joined with " · ".
     QString subtitle() const;
+    // The entry as a search hit of kind and layer "operator": the id as site
+    // id, the distance (when above 0) and the city as subtitle, no bbox.
+    GlobeSearchHit asSearchHit() const;
 };
 
 // The answer of the directory lookups.

@@ -29,6 +29,7 @@ class OfflineEngine;
 struct BuddyLinkItem;
 struct OutboxOp;
 struct DirectoryListResult;
+struct GlobeSearchResult;
 class MediaBytesCache;
 struct LogbookMedia;
 struct LogbookMediaList;
@@ -282,6 +283,13 @@ public:
     // one. A trimmed text shorter than 2 characters asks nothing.
     QCoro::Task<DirectoryListResult> directorySearch(QString accessToken, std::optional<double> latitude,
         std::optional<double> longitude, QString text, std::optional<QString> countryCode = std::nullopt);
+
+    // ---- Globe search (globe_search_calls.cpp) ----
+    // GET /globe/search over the given layers, at most 12 hits, nearest
+    // first when a position is given. An answer other than 200 gives no
+    // hits; transport failures and unreadable answers reach the caller.
+    QCoro::Task<GlobeSearchResult> searchGlobe(QString accessToken, QStringList layers, QString text,
+        std::optional<double> latitude = std::nullopt, std::optional<double> longitude = std::nullopt);
 
 protected:
     // The directory answer of a lookup: 404 switched off, any other status

@@ -428,8 +428,6 @@ AppShell::AppShell(Services services, Session session, QWidget *parent)
         m_offline, [this] { openFailedOperations(); }, m_page);
     m_main = new MainArea(*m_destinations, m_api, m_session, *m_selection, *m_search, m_page);
 
-    connect(m_search, &GlobeSearchController::openRequested, this,
-        [this] { m_destinations->openSearchPalette(this, *m_selection); });
     connect(m_selection, &GlobeSelectionController::changed, this, [this] { refreshNav(); });
 
     // Escape clears the globe selection; overlays above take it first.
@@ -605,6 +603,7 @@ void AppShell::setSession(Session session)
     m_session = std::move(session);
     for (IdentityBlock *identity : {m_railIdentity, m_topIdentity})
         identity->setSession(m_session);
+    m_main->setSession(m_session);
     relayout();
 }
 

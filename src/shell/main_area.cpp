@@ -3,6 +3,7 @@
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "shell/globe_search.h"
+#include "shell/globe_search_bar.h"
 #include "shell/shell_destinations.h"
 #include "theme/velko_surfaces.h"
 
@@ -10,7 +11,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPushButton>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -111,7 +111,7 @@ MainArea::MainArea(ShellDestinations &destinations, HttpKestrovaneApi &api, cons
     , m_selection(selection)
     , m_title(new QLabel(this))
     , m_tagline(new QLabel(this))
-    , m_searchBar(new QPushButton(this))
+    , m_searchBar(new GlobeSearchBar(api, session, &selection, &search, this))
     , m_globeSlot(new QWidget(this))
     , m_sideSlot(new QWidget(this))
     , m_logbookTimer(new QTimer(this))
@@ -124,8 +124,6 @@ MainArea::MainArea(ShellDestinations &destinations, HttpKestrovaneApi &api, cons
     m_title->setObjectName(QStringLiteral("bezel-title"));
     m_tagline->setObjectName(QStringLiteral("bezel-tagline"));
     m_tagline->setFont(taglineFont(font()));
-    m_searchBar->setObjectName(QStringLiteral("globe-search-bar"));
-    connect(m_searchBar, &QPushButton::clicked, &search, &GlobeSearchController::open);
 
     m_globeSlot->setObjectName(QStringLiteral("globe-yield-slot"));
     m_globe = destinations.createGlobePage(api, session, selection);
@@ -195,6 +193,12 @@ void MainArea::scrollLogbookToTop()
 {
     if (m_logbook)
         m_destinations.scrollLogbookToTop(m_logbook);
+}
+
+void MainArea::setSession(const Session &session)
+{
+    m_session = session;
+    m_searchBar->setSession(session);
 }
 
 void MainArea::armLogbook()
@@ -372,7 +376,5 @@ void MainArea::retranslate()
 {
     m_title->setAccessibleName(UiCopy::t("globeDiveSites"));
     m_tagline->setAccessibleName(UiCopy::t("globeTagline"));
-    m_searchBar->setText(UiCopy::t("search"));
-    m_searchBar->setAccessibleName(UiCopy::t("search"));
     relayout();
 }

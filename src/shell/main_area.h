@@ -6,10 +6,10 @@
 
 #include <QPointer>
 
+class GlobeSearchBar;
 class GlobeSearchController;
 class GlobeSelectionController;
 class QLabel;
-class QPushButton;
 class QTimer;
 class QVariantAnimation;
 
@@ -50,6 +50,9 @@ public:
     void setLogMode(bool logMode);
     void setAnimationsEnabled(bool on);
     void scrollLogbookToTop();
+    // The search bar asks with the newest sign-in.
+    void setSession(const Session &session);
+    GlobeSearchBar *searchBar() const { return m_searchBar; }
 
     QWidget *globeSlot() const { return m_globeSlot; }
     QWidget *logbookPage() const { return m_logbook; }
@@ -81,7 +84,7 @@ private:
 
     QLabel *m_title;
     QLabel *m_tagline;
-    QPushButton *m_searchBar;
+    GlobeSearchBar *m_searchBar;
     QWidget *m_globeSlot;
     QWidget *m_globe;
     QWidget *m_logbook = nullptr;

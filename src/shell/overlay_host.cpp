@@ -69,6 +69,12 @@ public:
             m_scrimOpacity = value.toReal();
             update();
         });
+        // Anchored content follows its anchor wherever the anchor or one of
+        // its ancestors moves or changes size.
+        for (QWidget *w = m_options.anchor; w && w != window; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            m_watched.append(w);
+        }
     }
 
     ~OverlayEntry() override
@@ -76,6 +82,10 @@ public:
         disconnect(m_contentGone);
         if (m_content)
             m_content->removeEventFilter(this);
+        for (const QPointer<QWidget> &w : std::as_const(m_watched)) {
+            if (w)
+                w->removeEventFilter(this);
+        }
         // The window went away with the overlay still open.
         OverlayHost::complete(m_completion, {});
         if (m_host)
@@ -100,9 +110,42 @@ public:
 
     void placeContent()
     {
-        if (m_content)
-            m_content->setGeometry(contentRect());
+        if (!m_content)
+            return;
+        const QRect place = contentRect();
+        m_content->setGeometry(place);
+        if (m_options.placement == OverlayPlacement::Anchored) {
+            // Hidden while the anchor is not laid out; the anchor itself stays
+            // reachable by the mouse through the layer.
+            m_content->setVisible(!place.isEmpty());
+            const QRect anchor = anchorRect();
+            if (anchor.isEmpty())
+                clearMask();
+            else
+                setMask(QRegion(rect()).subtracted(QRegion(anchor)));
+        }
     }
+
+    // The anchor, where it lies on the layer; empty while it is hidden.
+    QRect anchorRect() const
+    {
+        QWidget *anchor = m_options.anchor;
+        if (!anchor || !anchor->isVisible() || anchor->size().isEmpty() || !parentWidget())
+            return {};
+        return {anchor->mapTo(parentWidget(), QPoint(0, 0)), anchor->size()};
+    }
+
+    // Whether widget belongs to this overlay: inside it, or its anchor.
+    bool owns(const QWidget *widget) const
+    {
+        if (!widget)
+            return false;
+        if (widget == this || isAncestorOf(widget))
+            return true;
+        const QWidget *anchor = m_options.anchor;
+        return anchor && (widget == anchor || anchor->isAncestorOf(widget));
+    }
+    QWidget *anchor() const { return m_options.anchor; }
 
     bool isTop() const { return m_host && !m_host->m_entries.empty() && m_host->m_entries.back() == this; }
 
@@ -111,6 +154,11 @@ protected:
     {
         if (watched == m_content && event->type() == QEvent::LayoutRequest)
             placeContent();
+        if (watched != m_content) {
+            const QEvent::Type type = event->type();
+            if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide)
+                placeContent();
+        }
         return QWidget::eventFilter(watched, event);
     }
 
@@ -199,6 +247,15 @@ private:
             const int height = std::min(heightFor(width), area.height());
             return {(area.width() - width) / 2, area.height() - height, width, height};
         }
+        case OverlayPlacement::Anchored: {
+            const QRect anchor = anchorRect();
+            if (anchor.isEmpty())
+                return {};
+            const int top = anchor.bottom() + 1 + m_options.anchorGap;
+            const int width = std::clamp(anchor.width(), m_content->minimumWidth(), m_content->maximumWidth());
+            const int height = std::clamp(heightFor(width), 0, std::max(0, area.height() - top));
+            return {anchor.left(), top, width, height};
+        }
         }
         return rect();
     }
@@ -208,6 +265,7 @@ private:
     OverlayOptions m_options;
     std::shared_ptr<OverlayHost::Completion> m_completion;
     QMetaObject::Connection m_contentGone;
+    QList<QPointer<QWidget>> m_watched;
     QVariantAnimation *m_fade = nullptr;
     qreal m_scrimOpacity = 0.0;
     bool m_pressOnScrim = false;
@@ -382,20 +440,21 @@ void OverlayHost::finish(OverlayEntry *entry, QVariant result)
     if (it == m_entries.end())
         return; // already closed
     QWidget *focused = QApplication::focusWidget();
-    const bool hadFocus = !focused || focused == entry || entry->isAncestorOf(focused);
+    const bool hadFocus = !focused || entry->owns(focused);
     m_entries.erase(it);
     complete(entry->completion(), std::move(result));
     entry->detachHost();
     entry->hide();
     entry->deleteLater();
     restack();
+    emit overlayClosed(entry->content());
     if (!hadFocus)
         return;
     // Focus goes back where it was before the overlay opened, when that is
     // still there and not under another overlay; else into the new top overlay.
     OverlayEntry *top = m_entries.empty() ? nullptr : m_entries.back();
     QWidget *previous = entry->previousFocus;
-    if (previous && previous->isVisible() && (!top || top->isAncestorOf(previous)))
+    if (previous && previous->isVisible() && (!top || top->owns(previous)))
         previous->setFocus(Qt::OtherFocusReason);
     else if (top)
         focusInto(top);
@@ -424,6 +483,13 @@ void OverlayHost::restack()
 
 void OverlayHost::focusInto(OverlayEntry *entry)
 {
+    // An anchored overlay types into its anchor (the search field under which
+    // the palette hangs), even when the anchor lies under other overlays.
+    if (QWidget *anchor = entry->anchor(); anchor && anchor->isVisible()) {
+        if (!entry->owns(QApplication::focusWidget()))
+            anchor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (entry->lastFocus && entry->isAncestorOf(entry->lastFocus) && takesTabFocus(entry->lastFocus)) {
         entry->lastFocus->setFocus(Qt::OtherFocusReason);
         return;
@@ -439,7 +505,7 @@ void OverlayHost::onFocusChanged(QWidget *, QWidget *now)
     if (!now || !m_window || now->window() != m_window || m_entries.empty())
         return;
     OverlayEntry *top = m_entries.back();
-    if (now == top || top->isAncestorOf(now)) {
+    if (top->owns(now)) {
         top->lastFocus = now;
         return;
     }

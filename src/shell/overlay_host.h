@@ -25,6 +25,9 @@ enum class OverlayPlacement {
     Page, // fills the window; pages that should not cover everything frame themselves
     Dialog, // centred, at its preferred size, 280 to maxWidth wide
     Sheet, // along the bottom edge, centred, at most maxWidth wide, at its preferred height
+    // Under the anchor widget, as wide as it, following it; the anchor stays
+    // clickable through the layer and its focus counts as the overlay's.
+    Anchored,
 };
 
 struct OverlayOptions
@@ -40,6 +43,9 @@ struct OverlayOptions
     int maxWidth = 0;
     // Stays above overlays opened later (the forced-update barrier, the exit confirmation).
     bool topmost = false;
+    // Anchored: the widget the content hangs under, and the gap between them.
+    QPointer<QWidget> anchor;
+    int anchorGap = 8;
 
     static OverlayOptions dialog() { return {}; }
     static OverlayOptions sheet(int maxWidth = 0)
@@ -47,6 +53,10 @@ struct OverlayOptions
         return {.placement = OverlayPlacement::Sheet, .scrim = QColor(0, 0, 0, 115), .maxWidth = maxWidth};
     }
     static OverlayOptions page() { return {.placement = OverlayPlacement::Page, .scrim = Qt::transparent}; }
+    static OverlayOptions anchored(QWidget *anchor, int gap = 8)
+    {
+        return {.placement = OverlayPlacement::Anchored, .scrim = Qt::transparent, .anchor = anchor, .anchorGap = gap};
+    }
 };
 
 // A short message along the bottom of the window. Toasts queue: one shows at a time.
@@ -120,6 +130,9 @@ public:
 signals:
     // A back action with no overlay open; the root screen decides.
     void backAtRoot();
+    // An overlay closed (its content is deleted later); content that lives
+    // on without an awaiter (an anchored palette) learns of it here.
+    void overlayClosed(QWidget *content);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

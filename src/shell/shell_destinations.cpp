@@ -202,12 +202,6 @@ QCoro::Task<void> PlaceholderDestinations::openComputerImport(QWidget *context, 
     co_await openPlaceholderSheet(context, QStringLiteral("computer-import"), "importDives");
 }
 
-void PlaceholderDestinations::openSearchPalette(QWidget *context, GlobeSelectionController &)
-{
-    if (OverlayHost *host = OverlayHost::of(context))
-        host->show(new PlaceholderSheet(QStringLiteral("search-palette"), "search"), OverlayOptions::dialog());
-}
-
 QCoro::Task<std::optional<Session>> PlaceholderDestinations::openTermsPage(QWidget *, HttpKestrovaneApi &, Session)
 {
     // Never opened: hasPage says there is no terms page.

@@ -55,7 +55,6 @@ public:
         std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut)
         = 0;
     virtual QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
-    virtual void openSearchPalette(QWidget *context, GlobeSelectionController &selection) = 0;
 
     // The after-login steps. A step whose page does not exist is skipped and
     // stores nothing, so it runs once its page is there.
@@ -100,7 +99,6 @@ public:
     QCoro::Task<void> openAccountSheet(QWidget *context, HttpKestrovaneApi &api, Session session,
         std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut) override;
     QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) override;
-    void openSearchPalette(QWidget *context, GlobeSelectionController &selection) override;
     QCoro::Task<std::optional<Session>> openTermsPage(
         QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<std::optional<bool>> openSpotlight(QWidget *context, SpotlightDeck deck) override;

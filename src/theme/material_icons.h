@@ -24,6 +24,9 @@ constexpr char16_t image = 0xe3f4;
 constexpr char16_t rotateLeft = 0xe419;
 constexpr char16_t rotateRight = 0xe41a;
 constexpr char16_t showChart = 0xe6e1;
+constexpr char16_t storefront = 0xea12;
+constexpr char16_t locationCity = 0xe7f1;
+constexpr char16_t publicGlobe = 0xe80b;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the

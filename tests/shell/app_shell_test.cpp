@@ -204,15 +204,37 @@ TEST_F(AppShellTest, CtrlKInASheetFieldOpensThePaletteAndLeavesTheTextAlone)
     ASSERT_TRUE(field->hasFocus());
 
     pressKey(window.get(), Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-search-palette")); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("search-palette")); }));
     EXPECT_EQ(field->text(), QStringLiteral("reef")) << "the line edit's own Ctrl+K (delete to end) did not run";
+    EXPECT_EQ(host->topContent()->objectName(), QStringLiteral("search-palette-layer")) << "above the sheet";
+    auto *search = qobject_cast<QLineEdit *>(shown(QStringLiteral("search-field")));
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(waitUntil([&] { return search->hasFocus(); }));
+    pressKey(window.get(), Qt::Key_A);
+    pressKey(window.get(), Qt::Key_B);
+    QTest::qWait(50);
+    EXPECT_EQ(search->text(), QStringLiteral("ab")) << "the typing goes to the palette";
+    EXPECT_EQ(field->text(), QStringLiteral("reef"));
+    EXPECT_TRUE(search->hasFocus()) << "the sheet did not pull the focus back";
+
+    pressKey(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("search-palette")); }));
+    EXPECT_TRUE(shown(QStringLiteral("placeholder-new-dive"))) << "Escape closed only the palette";
+    EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); })) << "the focus is back in the sheet";
 
     // Meta+K does the same from the shell itself.
     host->back();
-    host->back();
     ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
     pressKey(window.get(), Qt::Key_K, Qt::MetaModifier);
-    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-search-palette")); }));
+    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("search-palette")); }));
+    pressKey(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
+
+    press(QStringLiteral("nav-log"));
+    QTest::qWait(300);
+    pressKey(window.get(), Qt::Key_K, Qt::ControlModifier);
+    QTest::qWait(100);
+    EXPECT_FALSE(shown(QStringLiteral("search-palette"))) << "the logbook has no search bar";
 }
 
 TEST_F(AppShellTest, BackClearsTheSelectionFirstAndThenAsksToExit)

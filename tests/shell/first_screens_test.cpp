@@ -221,7 +221,7 @@ TEST_F(FirstScreensTest, TheHeadingBesideTheSearchBarWrapsWhole)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), QStringLiteral("Dive sites"));
     EXPECT_GE(title->height(), title->heightForWidth(title->width()));
-    EXPECT_LE(title->geometry().right(), find("globe-search-bar")->geometry().left());
+    EXPECT_LE(title->geometry().right(), find("search-open")->geometry().left());
 }
 
 TEST_F(FirstScreensTest, WithAnimationsOffTheLogbookShowsAtOnce)

@@ -113,7 +113,7 @@ TEST_F(MainAreaTest, SidePanelOpensBesideTheGlobeAndTheSearchBarRecentres)
         open(c.bezel, c.breakpoint);
         QWidget *side = part("selection-side-slot");
         QWidget *globe = part("globe-yield-slot");
-        QWidget *bar = part("globe-search-bar");
+        QWidget *bar = part("search-open");
         EXPECT_FALSE(shown("selection-side-slot"));
         EXPECT_EQ(placeOf(bar), c.barAlone);
         for (const char *name : {"bezel-title", "bezel-tagline"}) {
@@ -147,7 +147,7 @@ TEST_F(MainAreaTest, CompactSelectionShrinksTheGlobeToAQuarterWithThePanelBelow)
 {
     open({600, 800}, ShellBreakpoint::Compact);
     QWidget *globe = part("globe-yield-slot");
-    QWidget *bar = part("globe-search-bar");
+    QWidget *bar = part("search-open");
     const QRect barPlace = placeOf(bar);
     EXPECT_NEAR(barPlace.left(), 600 - barPlace.right() - 1, 1) << "centred below the heading";
     EXPECT_GE(barPlace.top(), placeOf(part("bezel-tagline")).bottom());
@@ -179,7 +179,7 @@ TEST_F(MainAreaTest, LogbookShowsUnderTheShrunkenGlobeAfterItStartsToShrink)
     QWidget *logbook = area->findChild<QWidget *>(QStringLiteral("placeholder-logbook"));
     ASSERT_TRUE(logbook) << "built on the switch";
     EXPECT_FALSE(logbook->isVisible()) << "not while the globe only starts to shrink";
-    EXPECT_FALSE(shown("globe-search-bar")) << "no search bar in log mode";
+    EXPECT_FALSE(shown("search-open")) << "no search bar in log mode";
     EXPECT_TRUE(shown("bezel-title"));
     ASSERT_TRUE(waitUntil([&] { return logbook->isVisible(); }));
     ASSERT_TRUE(waitUntil([&] { return globe->height() == 228; }));
@@ -189,7 +189,7 @@ TEST_F(MainAreaTest, LogbookShowsUnderTheShrunkenGlobeAfterItStartsToShrink)
     area->setLogMode(false);
     EXPECT_FALSE(logbook->isVisible());
     EXPECT_EQ(area->findChild<QWidget *>(QStringLiteral("placeholder-logbook")), logbook) << "kept, not rebuilt";
-    EXPECT_TRUE(shown("globe-search-bar"));
+    EXPECT_TRUE(shown("search-open"));
 
     // Animations switched off while the logbook still waits: it shows now.
     area->setLogMode(true);
@@ -216,11 +216,11 @@ TEST_F(MainAreaTest, LowBezelStacksTheHeaderWithASmallerTitleAndNoTagline)
     EXPECT_EQ(part("bezel-tagline")->property("text").toString(), QStringLiteral("Discover. Log. Remember."));
     EXPECT_TRUE(shown("bezel-tagline"));
     EXPECT_EQ(placeOf(title).topLeft(), QPoint(24, 16));
-    EXPECT_EQ(placeOf(part("globe-search-bar")).top(), 16) << "beside the heading";
+    EXPECT_EQ(placeOf(part("search-open")).top(), 16) << "beside the heading";
     const int tallTitle = title->height();
 
     window->resize(1200, 519);
-    QWidget *bar = part("globe-search-bar");
+    QWidget *bar = part("search-open");
     QWidget *globe = part("globe-yield-slot");
     ASSERT_TRUE(waitUntil([&] { return area->height() == 519; }));
     EXPECT_FALSE(shown("bezel-tagline"));

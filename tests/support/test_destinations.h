@@ -94,11 +94,6 @@ public:
     {
         co_await openPage(context, page(QStringLiteral("computer-import"), true), OverlayOptions::sheet(640));
     }
-    void openSearchPalette(QWidget *context, GlobeSelectionController &) override
-    {
-        if (OverlayHost *host = OverlayHost::of(context))
-            host->show(page(QStringLiteral("search-palette"), true), OverlayOptions::dialog());
-    }
     QCoro::Task<std::optional<Session>> openTermsPage(QWidget *context, HttpKestrovaneApi &, Session session) override
     {
         QWidget *terms = page(QStringLiteral("terms"), true, QVariant(false));
