@@ -164,8 +164,8 @@ void SignedVideoUploadAgainstPlainPut(benchmark::State &state)
             resetPeak();
             const QByteArray video = makeVideo();
             const bj::object ask{{"content_type", "video/mp4"}, {"byte_size", std::int64_t(videoSize)}};
-            const HttpResponse intent
-                = await(f.api.authedPost(f.api.endpoint(QStringLiteral("/media/intents")), *f.token, json::serialize(ask)));
+            const HttpResponse intent = await(
+                f.api.authedPost(f.api.endpoint(QStringLiteral("/media/intents")), *f.token, json::serialize(ask)));
             const bj::object answer = json::parseObject(intent.body);
             const QUrl address(json::toQString(answer.at("upload_url").as_string()));
             QElapsedTimer clock;

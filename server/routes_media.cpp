@@ -240,8 +240,8 @@ bool withinQuota(Server::Impl &server, const std::string &userId, std::int64_t b
     const auto limit = server.db.one("SELECT storage_limit_bytes FROM users WHERE id = ?", {userId});
     if (!limit || limit->isNull(0))
         return true;
-    const auto used = server.db.one(
-        "SELECT COALESCE(SUM(LENGTH(CAST(bytes AS BLOB))), 0) FROM media WHERE owner_id = ?", {userId});
+    const auto used
+        = server.db.one("SELECT COALESCE(SUM(LENGTH(CAST(bytes AS BLOB))), 0) FROM media WHERE owner_id = ?", {userId});
     return used->integer(0) + bytes <= limit->integer(0);
 }
 
@@ -457,8 +457,7 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             ctx.error(411, "Content-Length is required");
             return;
         }
-        if (*length != std::to_string(intent->integer(1))
-            || std::int64_t(ctx.raw.body.size()) != intent->integer(1)) {
+        if (*length != std::to_string(intent->integer(1)) || std::int64_t(ctx.raw.body.size()) != intent->integer(1)) {
             ctx.error(400, "The body is not the announced size");
             return;
         }
@@ -472,9 +471,10 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             return;
         std::lock_guard lock(server.db.mutex());
         const std::string id = ctx.params["id"];
-        const auto intent = server.db.one("SELECT bytes IS NOT NULL, LENGTH(CAST(bytes AS BLOB)) FROM media_upload_intents WHERE "
-                                          "id = ? AND owner_id = ?",
-            {id, *user});
+        const auto intent
+            = server.db.one("SELECT bytes IS NOT NULL, LENGTH(CAST(bytes AS BLOB)) FROM media_upload_intents WHERE "
+                            "id = ? AND owner_id = ?",
+                {id, *user});
         if (!intent) {
             ctx.error(404, "Upload not found");
             return;
@@ -491,9 +491,10 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             quotaExceeded(ctx);
             return;
         }
-        server.db.run("INSERT INTO media(id, owner_id, content_type, bytes, created_at, scan_status, byte_size, source) "
-                      "SELECT id, owner_id, content_type, bytes, ?, 'clean', LENGTH(CAST(bytes AS BLOB)), 'upload' FROM "
-                      "media_upload_intents WHERE id = ?",
+        server.db.run(
+            "INSERT INTO media(id, owner_id, content_type, bytes, created_at, scan_status, byte_size, source) "
+            "SELECT id, owner_id, content_type, bytes, ?, 'clean', LENGTH(CAST(bytes AS BLOB)), 'upload' FROM "
+            "media_upload_intents WHERE id = ?",
             {server.now(), id});
         server.db.run("DELETE FROM media_upload_intents WHERE id = ?", {id});
         ctx.json(200, libraryItem(*ownMedia(server, *user, id)));

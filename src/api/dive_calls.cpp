@@ -435,11 +435,11 @@ QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString a
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> HttpKestrovaneApi::uploadDiveMediaNow(QString accessToken, QByteArray bytes,
-    QString contentType, QString diveId, QString filename, std::optional<QString> title)
+QCoro::Task<QString> HttpKestrovaneApi::uploadDiveMediaNow(QString accessToken, QByteArray bytes, QString contentType,
+    QString diveId, QString filename, std::optional<QString> title)
 {
-    co_return co_await uploadEntityMedia(accessToken, bytes, contentType, diveId, QStringLiteral("dive"), filename,
-        QStringLiteral("gallery"), title);
+    co_return co_await uploadEntityMedia(
+        accessToken, bytes, contentType, diveId, QStringLiteral("dive"), filename, QStringLiteral("gallery"), title);
 }
 
 // ---- The outbox sender ----

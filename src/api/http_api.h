@@ -159,8 +159,8 @@ public:
     // "hero", ...) and sets its trimmed title when it has one; the new media
     // id. Counted as one upload in flight. A failed rename leaves the stored,
     // linked item untitled and still answers its id.
-    QCoro::Task<QString> uploadEntityMedia(QString accessToken, QByteArray bytes, QString contentType,
-        QString entityId, QString entityType, QString filename, QString role = QStringLiteral("gallery"),
+    QCoro::Task<QString> uploadEntityMedia(QString accessToken, QByteArray bytes, QString contentType, QString entityId,
+        QString entityType, QString filename, QString role = QStringLiteral("gallery"),
         std::optional<QString> title = std::nullopt);
     // A library item linked to nothing, with a copy of its bytes. Counted as
     // one upload in flight.
@@ -317,8 +317,8 @@ protected:
     QCoro::Task<DiveDetail> patchDiveNow(QString accessToken, QString diveId, boost::json::object body);
     QCoro::Task<void> attachDiveImportNow(
         QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind);
-    QCoro::Task<QString> uploadDiveMediaNow(QString accessToken, QByteArray bytes, QString contentType,
-        QString diveId, QString filename, std::optional<QString> title = std::nullopt);
+    QCoro::Task<QString> uploadDiveMediaNow(QString accessToken, QByteArray bytes, QString contentType, QString diveId,
+        QString filename, std::optional<QString> title = std::nullopt);
     // The link waits for the server, unless it has failed: a refusal stays shown.
     void markWaitingUnlessFailed();
 

@@ -10,6 +10,7 @@
 #include "l10n/ui_copy.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -136,8 +137,7 @@ QCoro::Task<QString> HttpKestrovaneApi::uploadVideoSigned(QString accessToken, Q
         throw ApiException(UiCopy::t("errPhotoUpload"));
     const qint64 total = bytes.size();
 
-    const bj::object request{
-        {"content_type", json::toJsonString(contentType)}, {"byte_size", std::int64_t(total)}};
+    const bj::object request{{"content_type", json::toJsonString(contentType)}, {"byte_size", std::int64_t(total)}};
     const HttpResponse answered
         = co_await authedPost(endpoint(QStringLiteral("/media/intents")), accessToken, json::serialize(request));
     if (answered.status == 413 || answered.status == 422)
@@ -157,17 +157,20 @@ QCoro::Task<QString> HttpKestrovaneApi::uploadVideoSigned(QString accessToken, Q
             put.headers.append({name, value});
     }
     put.headers.append({"Content-Length", QByteArray::number(total)});
-    UploadBodyDevice body(bytes);
-    put.bodyDevice = &body;
+    // The request reads the device from the event loop and may do so until
+    // its reply is gone, so the device leaves after the reply does.
+    auto *body = new UploadBodyDevice(bytes);
+    const auto release = qScopeGuard([body] { body->deleteLater(); });
+    put.bodyDevice = body;
 
     // Started first; the bytes follow slice by slice while it runs.
     QCoro::Task<HttpResponse> sending = m_http->send(std::move(put));
     for (qint64 start = 0; start < total && !sending.isReady(); start += uploadSliceBytes) {
-        body.handOver(std::min(total, start + uploadSliceBytes));
+        body->handOver(std::min(total, start + uploadSliceBytes));
         mediaUploadStatus().publishPercent(int(std::min<qint64>((start + uploadSliceBytes) * 100 / total, 99)));
         co_await NextTurn{};
     }
-    body.finish();
+    body->finish();
     HttpResponse stored;
     try {
         stored = co_await std::move(sending);
@@ -205,8 +208,8 @@ QCoro::Task<std::optional<LogbookMedia>> renamedOrNone(
 QCoro::Task<QString> HttpKestrovaneApi::attachUploaded(QString accessToken, QString entityId, QString entityType,
     QString mediaId, QString role, std::optional<QString> title)
 {
-    const bj::object link{{"entity_type", json::toJsonString(entityType)},
-        {"entity_id", json::toJsonString(entityId)}, {"role", json::toJsonString(role)}};
+    const bj::object link{{"entity_type", json::toJsonString(entityType)}, {"entity_id", json::toJsonString(entityId)},
+        {"role", json::toJsonString(role)}};
     const QUrl url = endpoint(QStringLiteral("/media/") + pathSegment(mediaId) + QStringLiteral("/attach"));
     const HttpResponse attached = co_await authedPost(url, accessToken, json::serialize(link));
     if (attached.status != 200 && attached.status != 201)

@@ -170,16 +170,15 @@ TEST_F(MediaUploadTest, SightingPhotosAreLinkedToTheSighting)
 {
     const QString dive = newDive();
     const DiveSighting sighting = run(api->addSighting(token, dive, QStringLiteral("taxon-1")));
-    run(api->uploadSightingMedia(
-        token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("a.jpg"), sighting.id));
+    run(api->uploadSightingMedia(token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("a.jpg"), sighting.id));
     const auto links = server->requests("POST", "/media/*");
     ASSERT_FALSE(links.empty());
     const bj::object link = jsonBodyOf(links.back());
     EXPECT_EQ(link.at("entity_type").as_string(), "dive_sighting");
     EXPECT_EQ(link.at("entity_id").as_string(), sighting.id.toStdString());
 
-    EXPECT_EQ(failureTextWithoutStatus(api->uploadSightingMedia(token, "jpeg", QStringLiteral("image/jpeg"),
-                  QStringLiteral("a.jpg"), QStringLiteral("not-mine"))),
+    EXPECT_EQ(failureTextWithoutStatus(api->uploadSightingMedia(
+                  token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("a.jpg"), QStringLiteral("not-mine"))),
         QStringLiteral("Photo could not be linked to the species"));
 }
 
@@ -191,8 +190,8 @@ TEST_F(MediaUploadTest, LibraryUploadsAnswerTheRecordWithItsBytes)
     EXPECT_EQ(photo.bytes, QByteArray("jpeg bytes"));
 
     const QByteArray clip = videoBytes(4096);
-    const LogbookMedia video = run(
-        api->uploadLibraryMedia(token, clip, QStringLiteral("video/mp4"), QStringLiteral("c.mp4"), QString()));
+    const LogbookMedia video
+        = run(api->uploadLibraryMedia(token, clip, QStringLiteral("video/mp4"), QStringLiteral("c.mp4"), QString()));
     EXPECT_EQ(video.contentType, QStringLiteral("video/mp4"));
     EXPECT_EQ(video.byteSize, 4096);
     EXPECT_EQ(video.title, std::nullopt);
@@ -222,8 +221,8 @@ protected:
 
     QCoro::Task<QString> uploadVideo(QByteArray bytes)
     {
-        return api->uploadEntityMedia(
-            token, std::move(bytes), QStringLiteral("video/mp4"), dive, QStringLiteral("dive"), QStringLiteral("c.mp4"));
+        return api->uploadEntityMedia(token, std::move(bytes), QStringLiteral("video/mp4"), dive,
+            QStringLiteral("dive"), QStringLiteral("c.mp4"));
     }
 
     QString dive;
@@ -337,8 +336,8 @@ TEST_F(MediaUploadTest, AQueuedDivePhotoKeepsItsTitle)
     down.drop = true;
     down.times = -1;
     server->script(down);
-    EXPECT_EQ(run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive,
-                  QStringLiteral("reef.jpg"), QStringLiteral("Blue Hole 3"))),
+    EXPECT_EQ(run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive, QStringLiteral("reef.jpg"),
+                  QStringLiteral("Blue Hole 3"))),
         std::nullopt);
     ASSERT_EQ(offline->pendingCount(), 1);
 

@@ -195,17 +195,18 @@ std::string pathOf(const std::string &url)
 
 TEST_F(MediaRoutesTest, AnIntentNamesASingleUseAddressOfTheAnnouncedSize)
 {
-    const auto refused = [&](const std::string &body) {
-        return request("POST", "/media/intents", ownerToken, {}, body)->status;
-    };
+    const auto refused
+        = [&](const std::string &body) { return request("POST", "/media/intents", ownerToken, {}, body)->status; };
     EXPECT_EQ(refused(R"({"content_type":"image/jpeg","byte_size":10})"), 422);
     EXPECT_EQ(refused(R"({"content_type":"video/mp4","byte_size":"10"})"), 422);
     EXPECT_EQ(refused(R"({"content_type":"video/mp4","byte_size":0})"), 422);
     EXPECT_EQ(refused(R"({"content_type":"video/mp4","byte_size":200000001})"), 413);
 
-    const auto created = request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":200000000})");
+    const auto created
+        = request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":200000000})");
     ASSERT_EQ(created->status, 201);
-    const auto made = request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":6})");
+    const auto made
+        = request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":6})");
     ASSERT_EQ(made->status, 201);
     const boost::json::object intent = boost::json::parse(made->body).as_object();
     const std::string id(intent.at("id").as_string());
@@ -233,11 +234,13 @@ TEST_F(MediaRoutesTest, AnIntentNamesASingleUseAddressOfTheAnnouncedSize)
 
 TEST_F(MediaRoutesTest, AFullAccountRefusesIntentsAndCompletions)
 {
-    const auto made = request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":6})");
+    const auto made
+        = request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":6})");
     ASSERT_EQ(made->status, 201);
     const boost::json::object intent = boost::json::parse(made->body).as_object();
     httplib::Client storage(server.baseUrl());
-    ASSERT_EQ(storage.Put(pathOf(std::string(intent.at("upload_url").as_string())), "abcdef", "video/mp4")->status, 200);
+    ASSERT_EQ(
+        storage.Put(pathOf(std::string(intent.at("upload_url").as_string())), "abcdef", "video/mp4")->status, 200);
 
     server.exec("UPDATE users SET storage_limit_bytes = 4 WHERE email = 'owner@example.test'");
     const auto completed
