@@ -408,7 +408,10 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             return;
         const json::value *type = body->if_contains("content_type");
         const json::value *size = body->if_contains("byte_size");
-        if (!type || !type->is_string() || type->get_string().size() > 255
+        const auto printable = [](std::string_view text) {
+            return std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
+        };
+        if (!type || !type->is_string() || type->get_string().size() > 255 || !printable(type->get_string())
             || std::string_view(type->get_string()).rfind("video/", 0) != 0) {
             ctx.error(422, "content_type must name a video");
             return;
@@ -425,6 +428,8 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             quotaExceeded(ctx);
             return;
         }
+        // Intents left unused are forgotten once their address has expired.
+        server.db.run("DELETE FROM media_upload_intents WHERE expires_at <= ?", {server.now()});
         const std::string id = randomUuid();
         const std::string token = randomToken();
         server.db.run("INSERT INTO media_upload_intents(id, owner_id, content_type, byte_size, token_hash, "

@@ -168,7 +168,8 @@ QCoro::Task<QString> HttpKestrovaneApi::uploadVideoSigned(QString accessToken, Q
     for (qint64 start = 0; start < total && !sending.isReady(); start += uploadSliceBytes) {
         body->handOver(std::min(total, start + uploadSliceBytes));
         mediaUploadStatus().publishPercent(int(std::min<qint64>((start + uploadSliceBytes) * 100 / total, 99)));
-        co_await NextTurn{};
+        const NextTurn turn; // named: GCC 12 may destroy a temporary inside co_await twice
+        co_await turn;
     }
     body->finish();
     HttpResponse stored;
