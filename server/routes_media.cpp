@@ -204,20 +204,22 @@ std::string storedZip(const std::vector<std::pair<std::string, std::string>> &fi
     return out;
 }
 
-// Whether the user may link media to the record. Records of kinds this
-// server does not keep pass unchecked.
-bool ownsEntity(Server::Impl &server, const std::string &userId, const std::string &type, const std::string &id)
+// Whether the user may link media to the record. A dive must be the user's
+// own; a site, sighting or buddy link held by someone else is refused, while
+// ids this server does not keep (records of the service it stands in for)
+// pass, as do the kinds of records it keeps none of.
+bool mayLinkTo(Server::Impl &server, const std::string &userId, const std::string &type, const std::string &id)
 {
-    const char *query = nullptr;
     if (type == "dive")
-        query = "SELECT 1 FROM dives WHERE id = ? AND owner_id = ?";
-    else if (type == "site")
-        query = "SELECT 1 FROM sites WHERE id = ? AND owner_id = ?";
+        return server.db.one("SELECT 1 FROM dives WHERE id = ? AND owner_id = ?", {id, userId}).has_value();
+    const char *foreign = nullptr;
+    if (type == "site")
+        foreign = "SELECT 1 FROM sites WHERE id = ? AND owner_id <> ?";
     else if (type == "dive_sighting")
-        query = "SELECT 1 FROM dive_sightings WHERE id = ? AND user_id = ?";
+        foreign = "SELECT 1 FROM dive_sightings WHERE id = ? AND user_id <> ?";
     else if (type == "buddy")
-        query = "SELECT 1 FROM buddy_links WHERE id = ?1 AND (inviter_id = ?2 OR invitee_id = ?2)";
-    return !query || server.db.one(query, {id, userId}).has_value();
+        foreign = "SELECT 1 FROM buddy_links WHERE id = ?1 AND inviter_id <> ?2 AND COALESCE(invitee_id, '') <> ?2";
+    return !foreign || !server.db.one(foreign, {id, userId}).has_value();
 }
 
 // The largest video the signed upload takes, in bytes.
@@ -703,7 +705,7 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
         const std::string entityType(type->get_string());
         const std::string entityId(entity->get_string());
         // The records this server keeps must be the user's own.
-        if (!ownsEntity(server, *user, entityType, entityId)) {
+        if (!mayLinkTo(server, *user, entityType, entityId)) {
             ctx.error(404, "Record not found");
             return;
         }

@@ -10,6 +10,8 @@
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace bj = boost::json;
@@ -54,8 +56,25 @@ protected:
         return server->requests(method, path).size();
     }
 
-    // The library as the server holds it.
-    QList<LogbookMedia> library() { return run(api->listLibraryMedia(token, 100)).items; }
+    void SetUp() override
+    {
+        SignedInServerTest::SetUp();
+        for (const LogbookMedia &item : run(api->listLibraryMedia(token, 100)).items)
+            seeded.insert(item.id);
+    }
+
+    // What the test added to the library (the demo account holds its avatar).
+    QList<LogbookMedia> library()
+    {
+        QList<LogbookMedia> added;
+        for (const LogbookMedia &item : run(api->listLibraryMedia(token, 100)).items) {
+            if (!seeded.contains(item.id))
+                added.append(item);
+        }
+        return added;
+    }
+
+    QSet<QString> seeded;
 
     QList<QString> linkedTo(const QString &diveId)
     {
@@ -169,7 +188,7 @@ TEST_F(MediaUploadTest, ALinkRefusedFailsWithItsStatus)
 TEST_F(MediaUploadTest, SightingPhotosAreLinkedToTheSighting)
 {
     const QString dive = newDive();
-    const DiveSighting sighting = run(api->addSighting(token, dive, QStringLiteral("taxon-1")));
+    const DiveSighting sighting = run(api->addSighting(token, dive, QStringLiteral("taxon-manta-alfredi")));
     run(api->uploadSightingMedia(token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("a.jpg"), sighting.id));
     const auto links = server->requests("POST", "/media/*");
     ASSERT_FALSE(links.empty());
@@ -177,6 +196,10 @@ TEST_F(MediaUploadTest, SightingPhotosAreLinkedToTheSighting)
     EXPECT_EQ(link.at("entity_type").as_string(), "dive_sighting");
     EXPECT_EQ(link.at("entity_id").as_string(), sighting.id.toStdString());
 
+    // Another diver's sighting.
+    const std::string other = server->createUser("other@example.test", "other password 1");
+    server->exec("INSERT INTO dive_sightings(id, dive_id, user_id, taxon_id, created_at) VALUES ('not-mine', 'd', '"
+        + other + "', 'taxon-manta-alfredi', 0)");
     EXPECT_EQ(failureTextWithoutStatus(api->uploadSightingMedia(
                   token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("a.jpg"), QStringLiteral("not-mine"))),
         QStringLiteral("Photo could not be linked to the species"));
@@ -297,7 +320,14 @@ TEST_F(SignedVideoTest, RefusalsOfTheThreeSteps)
         EXPECT_EQ(failure.status(), 429);
     }
     {
-        server->script(answer("POST", "/media/*/complete", 413));
+        // A real intent, so the bytes arrive; its completion is refused.
+        const bj::object ask{{"content_type", "video/mp4"}, {"byte_size", 100}};
+        const HttpResponse intent
+            = run(api->authedPost(api->endpoint(QStringLiteral("/media/intents")), token, json::serialize(ask)));
+        ASSERT_EQ(intent.status, 201);
+        const std::string id(bj::parse(intent.body.toStdString()).at("id").as_string());
+        server->script(answer("POST", "/media/intents", 201, intent.body.toStdString()));
+        server->script(answer("POST", "/media/" + id + "/complete", 413));
         const ApiException failure = failureOf(uploadVideo(videoBytes(100)));
         EXPECT_EQ(failure.message(), tooLarge);
         EXPECT_EQ(failure.status(), 413);

@@ -252,7 +252,7 @@ TEST_F(MediaRoutesTest, AFullAccountRefusesIntentsAndCompletions)
         413);
 }
 
-TEST_F(MediaRoutesTest, MediaAreLinkedOnlyToTheUsersOwnRecords)
+TEST_F(MediaRoutesTest, MediaAreNeverLinkedToAnotherUsersRecords)
 {
     const std::string mediaId = server.addMedia(owner, "image/png", "png");
     server.exec("INSERT INTO sites(id, owner_id, name, created_at) VALUES ('site-mine', '" + owner
@@ -276,6 +276,7 @@ TEST_F(MediaRoutesTest, MediaAreLinkedOnlyToTheUsersOwnRecords)
         {"buddy", "b-mine", 200},
         {"buddy", "b-other", 404},
         {"dive", "no-such-dive", 404},
+        {"site", "kept-by-the-service", 200},
     };
     for (const auto &c : cases) {
         const std::string body
