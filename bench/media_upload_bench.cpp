@@ -31,9 +31,16 @@ namespace {
 
 constexpr qint64 videoSize = 200'000'000;
 
-template <typename T> QCoro::Task<void> finish(QCoro::Task<T> task, std::optional<T> &out, QEventLoop &loop)
+template <typename T>
+QCoro::Task<void> finish(
+    QCoro::Task<T> task, std::optional<T> &out, std::exception_ptr &error, bool &done, QEventLoop &loop)
 {
-    out.emplace(co_await std::move(task));
+    try {
+        out.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
     loop.quit();
 }
 
@@ -41,9 +48,13 @@ template <typename T> T await(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::optional<T> out;
-    auto driver = finish(std::move(task), out, loop);
-    if (!out)
+    std::exception_ptr error;
+    bool done = false;
+    auto driver = finish(std::move(task), out, error, done, loop);
+    if (!done)
         loop.exec();
+    if (error)
+        std::rethrow_exception(error);
     return std::move(*out);
 }
 
