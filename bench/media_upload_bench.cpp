@@ -29,7 +29,13 @@ namespace bj = boost::json;
 
 namespace {
 
-constexpr qint64 videoSize = 200'000'000;
+// 200 MB, the largest video the service takes; KESTROVANE_BENCH_VIDEO_BYTES
+// sets another size for a quick look.
+const qint64 videoSize = [] {
+    bool ok = false;
+    const qint64 size = qEnvironmentVariable("KESTROVANE_BENCH_VIDEO_BYTES").toLongLong(&ok);
+    return ok && size > 0 && size <= 200'000'000 ? size : qint64(200'000'000);
+}();
 
 template <typename T>
 QCoro::Task<void> finish(
@@ -105,7 +111,9 @@ struct Fixture
         port = probe.serverPort();
         probe.close();
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QStringLiteral(LOCAL_API_PATH),
+        // The optimised server (build/release) measures the client rather than a debug server.
+        const QString program = qEnvironmentVariable("KESTROVANE_LOCAL_API", QStringLiteral(LOCAL_API_PATH));
+        server.start(program,
             {QStringLiteral("--port"), QString::number(port), QStringLiteral("--db"),
                 dir.filePath(QStringLiteral("bench.db")), QStringLiteral("--seed-demo"), QStringLiteral("--demo-email"),
                 QStringLiteral("bench@example.test"), QStringLiteral("--demo-password"),
