@@ -5,6 +5,10 @@
 // (time_ratio) and the peak memory growth of this process from before the
 // video's bytes were made, as a multiple of the video's size (memory_ratio;
 // the bytes themselves count as 1.0, a whole copy would add another 1.0).
+// Under AddressSanitizer run it with ASAN_OPTIONS=quarantine_size_mb=0, or
+// every freed buffer stays resident and counts as growth; point
+// KESTROVANE_LOCAL_API at the optimised server to measure the client rather
+// than a debug server.
 
 #include "api/http_api.h"
 #include "api/json.h"
