@@ -204,6 +204,49 @@ std::string storedZip(const std::vector<std::pair<std::string, std::string>> &fi
     return out;
 }
 
+// Whether the user may link media to the record. A dive must be the user's
+// own; a site, sighting or buddy link held by someone else is refused, while
+// ids this server does not keep (records of the service it stands in for)
+// pass, as do the kinds of records it keeps none of.
+bool mayLinkTo(Server::Impl &server, const std::string &userId, const std::string &type, const std::string &id)
+{
+    if (type == "dive")
+        return server.db.one("SELECT 1 FROM dives WHERE id = ? AND owner_id = ?", {id, userId}).has_value();
+    const char *foreign = nullptr;
+    if (type == "site")
+        foreign = "SELECT 1 FROM sites WHERE id = ? AND owner_id <> ?";
+    else if (type == "dive_sighting")
+        foreign = "SELECT 1 FROM dive_sightings WHERE id = ? AND user_id <> ?";
+    else if (type == "buddy")
+        foreign = "SELECT 1 FROM buddy_links WHERE id = ?1 AND inviter_id <> ?2 AND COALESCE(invitee_id, '') <> ?2";
+    return !foreign || !server.db.one(foreign, {id, userId}).has_value();
+}
+
+// The largest video the signed upload takes, in bytes.
+constexpr std::int64_t videoLimitBytes = 200'000'000;
+
+// The 413 answer of a full account.
+void quotaExceeded(Ctx &ctx)
+{
+    json::object detail;
+    detail["code"] = "storage_quota_exceeded";
+    detail["message"] = "Storage limit reached";
+    json::object answer;
+    answer["detail"] = std::move(detail);
+    ctx.json(413, answer);
+}
+
+// Whether adding bytes keeps the user within their storage limit.
+bool withinQuota(Server::Impl &server, const std::string &userId, std::int64_t bytes)
+{
+    const auto limit = server.db.one("SELECT storage_limit_bytes FROM users WHERE id = ?", {userId});
+    if (!limit || limit->isNull(0))
+        return true;
+    const auto used
+        = server.db.one("SELECT COALESCE(SUM(LENGTH(CAST(bytes AS BLOB))), 0) FROM media WHERE owner_id = ?", {userId});
+    return used->integer(0) + bytes <= limit->integer(0);
+}
+
 std::string extensionOf(const std::string &contentType)
 {
     if (contentType == "image/png")
@@ -329,19 +372,9 @@ CREATE TABLE IF NOT EXISTS media_exports (
             return;
         }
         std::lock_guard lock(server.db.mutex()); // quota check and insert as one step
-        const auto limit = server.db.one("SELECT storage_limit_bytes FROM users WHERE id = ?", {*user});
-        if (limit && !limit->isNull(0)) {
-            const auto used = server.db.one(
-                "SELECT COALESCE(SUM(LENGTH(CAST(bytes AS BLOB))), 0) FROM media WHERE owner_id = ?", {*user});
-            if (used->integer(0) + std::int64_t(file.content.size()) > limit->integer(0)) {
-                json::object detail;
-                detail["code"] = "storage_quota_exceeded";
-                detail["message"] = "Storage limit reached";
-                json::object answer;
-                answer["detail"] = std::move(detail);
-                ctx.json(413, answer);
-                return;
-            }
+        if (!withinQuota(server, *user, std::int64_t(file.content.size()))) {
+            quotaExceeded(ctx);
+            return;
         }
         std::optional<std::string> title;
         if (ctx.raw.has_file("title") && !ctx.raw.get_file_value("title").content.empty())
@@ -349,6 +382,129 @@ CREATE TABLE IF NOT EXISTS media_exports (
         const std::string id = insertMedia(server, *user, file.content_type, file.content, "upload", title);
         json::object answer = libraryItem(*ownMedia(server, *user, id));
         ctx.json(201, answer);
+    });
+
+    // Signed video uploads. The intent names a single-use address on this
+    // server's storage route; the client PUTs the bytes there (no bearer
+    // token: the address itself is the credential) and completes the upload,
+    // which turns it into a library item with the intent's id.
+    s.db.execScript(R"SQL(
+CREATE TABLE IF NOT EXISTS media_upload_intents (
+  id TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  content_type TEXT NOT NULL,
+  byte_size INTEGER NOT NULL,
+  token_hash TEXT NOT NULL UNIQUE,
+  bytes BLOB,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+)SQL");
+
+    s.route("POST", "/media/intents", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        const json::value *type = body->if_contains("content_type");
+        const json::value *size = body->if_contains("byte_size");
+        const auto printable = [](std::string_view text) {
+            return std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
+        };
+        if (!type || !type->is_string() || type->get_string().size() > 255 || !printable(type->get_string())
+            || std::string_view(type->get_string()).rfind("video/", 0) != 0) {
+            ctx.error(422, "content_type must name a video");
+            return;
+        }
+        if (!size || !size->is_int64() || size->get_int64() < 1) {
+            ctx.error(422, "byte_size must be a positive integer");
+            return;
+        }
+        if (size->get_int64() > videoLimitBytes) {
+            ctx.error(413, "The video is larger than 200 MB");
+            return;
+        }
+        if (!withinQuota(server, *user, size->get_int64())) {
+            quotaExceeded(ctx);
+            return;
+        }
+        // Intents left unused are forgotten once their address has expired.
+        server.db.run("DELETE FROM media_upload_intents WHERE expires_at <= ?", {server.now()});
+        const std::string id = randomUuid();
+        const std::string token = randomToken();
+        server.db.run("INSERT INTO media_upload_intents(id, owner_id, content_type, byte_size, token_hash, "
+                      "created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {id, *user, std::string(type->get_string()), size->get_int64(), sha256Hex(token), server.now(),
+                server.now() + 3600});
+        json::object headers;
+        headers["Content-Type"] = type->get_string();
+        json::object answer;
+        answer["id"] = id;
+        answer["upload_url"] = "http://" + server.options.host + ":" + std::to_string(server.boundPort.load())
+            + "/storage/uploads/" + token;
+        answer["headers"] = std::move(headers);
+        ctx.json(201, answer);
+    });
+
+    // The storage route: outside the API's bearer check, reached only with the
+    // token of an unused, unexpired intent, and only with the announced length.
+    s.route("PUT", "/storage/uploads/:token", [](Server::Impl &server, Ctx &ctx) {
+        std::lock_guard lock(server.db.mutex());
+        const auto intent = server.db.one("SELECT id, byte_size FROM media_upload_intents WHERE token_hash = ? AND "
+                                          "bytes IS NULL AND expires_at > ?",
+            {sha256Hex(ctx.params["token"]), server.now()});
+        if (!intent) {
+            ctx.error(403, "The upload address is not valid");
+            return;
+        }
+        const auto length = ctx.req.header("content-length");
+        if (!length) {
+            ctx.error(411, "Content-Length is required");
+            return;
+        }
+        if (*length != std::to_string(intent->integer(1)) || std::int64_t(ctx.raw.body.size()) != intent->integer(1)) {
+            ctx.error(400, "The body is not the announced size");
+            return;
+        }
+        server.db.run("UPDATE media_upload_intents SET bytes = ? WHERE id = ?", {ctx.raw.body, intent->text(0)});
+        ctx.json(200, json::object());
+    });
+
+    s.route("POST", "/media/:id/complete", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        const std::string id = ctx.params["id"];
+        const auto intent
+            = server.db.one("SELECT bytes IS NOT NULL, LENGTH(CAST(bytes AS BLOB)) FROM media_upload_intents WHERE "
+                            "id = ? AND owner_id = ?",
+                {id, *user});
+        if (!intent) {
+            ctx.error(404, "Upload not found");
+            return;
+        }
+        if (intent->integer(0) == 0) {
+            ctx.error(409, "Nothing was uploaded yet");
+            return;
+        }
+        if (intent->integer(1) > videoLimitBytes) {
+            ctx.error(413, "The video is larger than 200 MB");
+            return;
+        }
+        if (!withinQuota(server, *user, intent->integer(1))) {
+            quotaExceeded(ctx);
+            return;
+        }
+        server.db.run(
+            "INSERT INTO media(id, owner_id, content_type, bytes, created_at, scan_status, byte_size, source) "
+            "SELECT id, owner_id, content_type, bytes, ?, 'clean', LENGTH(CAST(bytes AS BLOB)), 'upload' FROM "
+            "media_upload_intents WHERE id = ?",
+            {server.now(), id});
+        server.db.run("DELETE FROM media_upload_intents WHERE id = ?", {id});
+        ctx.json(200, libraryItem(*ownMedia(server, *user, id)));
     });
 
     // The bytes of a variant: its own rendition where one exists, else the
@@ -548,9 +704,8 @@ CREATE TABLE IF NOT EXISTS media_exports (
         }
         const std::string entityType(type->get_string());
         const std::string entityId(entity->get_string());
-        // Dives are the records this server keeps; a dive must be the user's own.
-        if (entityType == "dive"
-            && !server.db.one("SELECT 1 FROM dives WHERE id = ? AND owner_id = ?", {entityId, *user})) {
+        // The records this server keeps must be the user's own.
+        if (!mayLinkTo(server, *user, entityType, entityId)) {
             ctx.error(404, "Record not found");
             return;
         }

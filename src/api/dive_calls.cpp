@@ -417,18 +417,17 @@ QCoro::Task<void> HttpKestrovaneApi::attachDiveImportNow(
 QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString accessToken, QByteArray bytes,
     QString contentType, QString diveId, QString filename, std::optional<QString> title)
 {
-    Q_UNUSED(title) // a queued upload keeps no title, so neither does a direct one
     if (m_flushing && !m_offline.isPending(diveId)) {
         std::exception_ptr failure;
         try {
-            co_return co_await uploadDiveMediaNow(accessToken, bytes, contentType, diveId, filename);
+            co_return co_await uploadDiveMediaNow(accessToken, bytes, contentType, diveId, filename, title);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!isConnectivityFailure(failure))
             std::rethrow_exception(failure);
     }
-    co_await m_offline.queueMedia(bytes, contentType, diveId, filename);
+    co_await m_offline.queueMedia(bytes, contentType, diveId, filename, title);
     if (!m_flushing)
         co_await flushOffline();
     if (m_offline.isPending(diveId))
@@ -436,25 +435,11 @@ QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString a
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> HttpKestrovaneApi::uploadDiveMediaNow(
-    QString accessToken, QByteArray bytes, QString contentType, QString diveId, QString filename)
+QCoro::Task<QString> HttpKestrovaneApi::uploadDiveMediaNow(QString accessToken, QByteArray bytes, QString contentType,
+    QString diveId, QString filename, std::optional<QString> title)
 {
-    HttpResponse uploaded;
-    try {
-        uploaded = co_await sendUpload(accessToken, bytes, contentType, filename);
-    } catch (const std::invalid_argument &) {
-        throw ApiException(UiCopy::t("errPhotoUpload"));
-    }
-    if (uploaded.status != 201)
-        throw ApiException(mediaUploadError(uploaded, UiCopy::t("errPhotoUpload")), uploaded.status);
-    const QString mediaId = json::requiredId(json::parseObject(uploaded.body), "id");
-
-    const bj::object link{{"entity_type", "dive"}, {"entity_id", json::toJsonString(diveId)}, {"role", "gallery"}};
-    const QUrl url = endpoint(QStringLiteral("/media/") + pathSegment(mediaId) + QStringLiteral("/attach"));
-    const HttpResponse attached = co_await authedPost(url, accessToken, json::serialize(link));
-    if (attached.status != 200 && attached.status != 201)
-        throw ApiException(UiCopy::t("errPhotoLink"), attached.status);
-    co_return mediaId;
+    co_return co_await uploadEntityMedia(
+        accessToken, bytes, contentType, diveId, QStringLiteral("dive"), filename, QStringLiteral("gallery"), title);
 }
 
 // ---- The outbox sender ----
@@ -528,10 +513,12 @@ QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp
             throw ApiException(UiCopy::t("errPhotoMissing"));
         const QString contentType = payloadText(op->payload, "content_type", QStringLiteral("image/jpeg"));
         const QString filename = payloadText(op->payload, "filename", QStringLiteral("photo.jpg"));
+        // Operations stored before titles were kept have none.
+        const std::optional<QString> title = payloadText(op->payload, "title", QString());
         const QString target = op->diveId;
         std::exception_ptr failure;
         try {
-            co_await uploadDiveMediaNow(token, *bytes, contentType, target, filename);
+            co_await uploadDiveMediaNow(token, *bytes, contentType, target, filename, title);
             co_return;
         } catch (...) {
             failure = std::current_exception();
@@ -545,7 +532,7 @@ QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp
         if (!existing)
             std::rethrow_exception(failure);
         co_await m_offline.retargetDive(target, *existing);
-        co_await uploadDiveMediaNow(token, *bytes, contentType, *existing, filename);
+        co_await uploadDiveMediaNow(token, *bytes, contentType, *existing, filename, title);
         co_return;
     }
     case OutboxKind::AttachImport: {

@@ -150,6 +150,27 @@ public:
     // 409 while another export runs.
     QCoro::Task<MediaExportJobView> startMediaExport(QString accessToken);
 
+    // ---- Media upload (media_upload_calls.cpp) ----
+    // Videos ("video/...") up to this size go up through a signed upload
+    // (intent, PUT streamed in slices, complete); anything else in one
+    // multipart request. Refusals throw ApiException with the upload texts.
+    static constexpr qint64 maxVideoBytes = 200'000'000;
+    static constexpr qint64 uploadSliceBytes = 1024 * 1024;
+    // Uploads and links the file to a record (role "gallery", "avatar",
+    // "hero", ...) and sets its trimmed title when it has one; the new media
+    // id. Counted as one upload in flight. A failed rename leaves the stored,
+    // linked item untitled and still answers its id.
+    QCoro::Task<QString> uploadEntityMedia(QString accessToken, QByteArray bytes, QString contentType, QString entityId,
+        QString entityType, QString filename, QString role = QStringLiteral("gallery"),
+        std::optional<QString> title = std::nullopt);
+    // A library item linked to nothing, with a copy of its bytes. Counted as
+    // one upload in flight.
+    QCoro::Task<LogbookMedia> uploadLibraryMedia(
+        QString accessToken, QByteArray bytes, QString contentType, QString filename, QString title);
+    // One photo of a species sighting (multipart only, not counted).
+    QCoro::Task<void> uploadSightingMedia(
+        QString accessToken, QByteArray bytes, QString contentType, QString filename, QString sightingId);
+
     // ---- Account (/me): profile photo, e-mail, password, sign-in methods, terms,
     // export, deletion, help access, push status and heartbeat ----
     // Uploads the photo and makes it the profile's avatar; the new profile.
@@ -304,8 +325,8 @@ protected:
     QCoro::Task<DiveDetail> patchDiveNow(QString accessToken, QString diveId, boost::json::object body);
     QCoro::Task<void> attachDiveImportNow(
         QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind);
-    QCoro::Task<QString> uploadDiveMediaNow(
-        QString accessToken, QByteArray bytes, QString contentType, QString diveId, QString filename);
+    QCoro::Task<QString> uploadDiveMediaNow(QString accessToken, QByteArray bytes, QString contentType, QString diveId,
+        QString filename, std::optional<QString> title = std::nullopt);
     // The link waits for the server, unless it has failed: a refusal stays shown.
     void markWaitingUnlessFailed();
 
@@ -380,6 +401,20 @@ protected:
     // names none), the storage text for 413 or the code
     // "storage_quota_exceeded", else fallback.
     static QString mediaUploadError(const HttpResponse &response, const QString &fallback);
+    // type "/" subtype of restricted names, nothing that could end or add a header.
+    static bool isMediaType(const QString &contentType);
+    // sendUpload, with a content type that is no media type refused as the
+    // photo upload text (nothing is sent).
+    QCoro::Task<HttpResponse> sendMediaUpload(
+        QString accessToken, QByteArray bytes, QString contentType, QString fileName);
+    // The signed upload of a video; its media id. The upload address must be
+    // https (http only between loopback addresses while the API is on
+    // loopback); the PUT carries the intent's headers but never a token, and
+    // the address, a credential, never appears in a failure's text.
+    QCoro::Task<QString> uploadVideoSigned(QString accessToken, QByteArray bytes, QString contentType);
+    // Links an uploaded item and renames it when the trimmed title is not empty.
+    QCoro::Task<QString> attachUploaded(QString accessToken, QString entityId, QString entityType, QString mediaId,
+        QString role, std::optional<QString> title);
     // Multipart POST of a logbook file to path with the form fields "kind",
     // "select" (the picks as JSON, only when given) and "file", built anew for
     // the re-send after a 401.

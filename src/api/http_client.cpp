@@ -172,6 +172,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         }
         rawReply = m_manager.sendCustomRequest(networkRequest, request.method, multipart);
         multipart->setParent(rawReply);
+    } else if (request.bodyDevice) {
+        // Read as the caller hands the bytes over; Qt would otherwise copy the
+        // whole body before it sends a byte.
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        rawReply = m_manager.sendCustomRequest(networkRequest, request.method, request.bodyDevice);
     } else {
         rawReply = m_manager.sendCustomRequest(networkRequest, request.method, request.body);
     }

@@ -30,6 +30,10 @@ struct HttpRequest
     QByteArray body;
     // When set, the body is this multipart form (multipart/form-data).
     std::optional<QList<HttpFormPart>> form;
+    // When set, the body is streamed from this device as it becomes readable,
+    // never buffered whole; the headers must give its "Content-Length". The
+    // device must outlive the request.
+    QIODevice *bodyDevice = nullptr;
     // False: a redirect is not followed but returned as the answer (its
     // status and Location header).
     bool followRedirects = true;

@@ -18,18 +18,14 @@
 
 #include <stdexcept>
 
-namespace {
-
 // type "/" subtype, both restricted names: nothing that could end the part's
 // header or add one.
-bool isMediaType(const QString &contentType)
+bool HttpKestrovaneApi::isMediaType(const QString &contentType)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]{0,126}/[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]{0,126}$"));
     return pattern.match(contentType).hasMatch();
 }
-
-} // namespace
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::sendUpload(
     QString accessToken, QByteArray bytes, QString contentType, QString fileName)

@@ -212,9 +212,12 @@ QCoro::Task<void> OfflineEngine::queuePatch(QString diveId, bj::object body)
     emit changed();
 }
 
-QCoro::Task<void> OfflineEngine::queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename)
+QCoro::Task<void> OfflineEngine::queueMedia(
+    QByteArray bytes, QString contentType, QString diveId, QString filename, std::optional<QString> title)
 {
     bj::object payload{{"filename", json::toJsonString(filename)}, {"content_type", json::toJsonString(contentType)}};
+    if (title)
+        payload["title"] = json::toJsonString(*title);
     co_await m_store->enqueue(diveId, OutboxKind::UploadMedia, std::move(payload), std::move(bytes));
     emit changed();
 }

@@ -121,7 +121,9 @@ public:
     QCoro::Task<DiveListItem> queueCreate(DiveDraft draft);
     static DiveListItem localFromDraft(const DiveDraft &draft, const QString &id);
     QCoro::Task<void> queuePatch(QString diveId, boost::json::object body);
-    QCoro::Task<void> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename);
+    // The payload keeps the title only when one is given.
+    QCoro::Task<void> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename,
+        std::optional<QString> title = std::nullopt);
     QCoro::Task<void> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind);
     QCoro::Task<void> rememberDives(QList<DiveListItem> page);
     // Stores one dive in place of the stored copy with its id, else at the end.

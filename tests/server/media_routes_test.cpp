@@ -180,3 +180,108 @@ TEST_F(MediaRoutesTest, AReadyExportIsAZipOfTheLibrary)
     EXPECT_EQ(zip->body.substr(0, 4), std::string("PK\x03\x04", 4));
     EXPECT_EQ(request("GET", url, otherToken)->status, 404);
 }
+
+// ---- Signed video uploads ----
+
+namespace {
+
+std::string pathOf(const std::string &url)
+{
+    const size_t scheme = url.find("://");
+    return url.substr(url.find('/', scheme + 3));
+}
+
+} // namespace
+
+TEST_F(MediaRoutesTest, AnIntentNamesASingleUseAddressOfTheAnnouncedSize)
+{
+    const auto refused
+        = [&](const std::string &body) { return request("POST", "/media/intents", ownerToken, {}, body)->status; };
+    EXPECT_EQ(refused(R"({"content_type":"image/jpeg","byte_size":10})"), 422);
+    EXPECT_EQ(refused(R"({"content_type":"video/mp4","byte_size":"10"})"), 422);
+    EXPECT_EQ(refused(R"({"content_type":"video/mp4","byte_size":0})"), 422);
+    EXPECT_EQ(refused(R"({"content_type":"video/mp4","byte_size":200000001})"), 413);
+
+    const auto created
+        = request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":200000000})");
+    ASSERT_EQ(created->status, 201);
+    const auto made
+        = request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":6})");
+    ASSERT_EQ(made->status, 201);
+    const boost::json::object intent = boost::json::parse(made->body).as_object();
+    const std::string id(intent.at("id").as_string());
+    const std::string address(intent.at("upload_url").as_string());
+    EXPECT_EQ(address.rfind(server.baseUrl() + "/storage/uploads/", 0), 0u);
+    EXPECT_EQ(intent.at("headers").at("Content-Type").as_string(), "video/mp4");
+
+    // Completing before the bytes arrived, or another diver completing it: refused.
+    EXPECT_EQ(request("POST", "/media/" + id + "/complete", ownerToken, {}, "{}")->status, 409);
+    EXPECT_EQ(request("POST", "/media/" + id + "/complete", otherToken, {}, "{}")->status, 404);
+
+    httplib::Client storage(server.baseUrl());
+    // No bearer token is needed, but the address must be exact and the length the announced one.
+    EXPECT_EQ(storage.Put(pathOf(address) + "x", "abcdef", "video/mp4")->status, 403);
+    EXPECT_EQ(storage.Put(pathOf(address), "abcdefg", "video/mp4")->status, 400);
+    EXPECT_EQ(storage.Put(pathOf(address), "abcdef", "video/mp4")->status, 200);
+    EXPECT_EQ(storage.Put(pathOf(address), "abcdef", "video/mp4")->status, 403) << "single use";
+
+    const auto completed = request("POST", "/media/" + id + "/complete", ownerToken, {}, "{}");
+    ASSERT_EQ(completed->status, 200);
+    EXPECT_EQ(boost::json::parse(completed->body).at("byte_size").as_int64(), 6);
+    EXPECT_EQ(request("GET", "/media/" + id + "/content?variant=original", ownerToken)->body, "abcdef");
+    EXPECT_EQ(request("POST", "/media/" + id + "/complete", ownerToken, {}, "{}")->status, 404);
+}
+
+TEST_F(MediaRoutesTest, AFullAccountRefusesIntentsAndCompletions)
+{
+    const auto made
+        = request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":6})");
+    ASSERT_EQ(made->status, 201);
+    const boost::json::object intent = boost::json::parse(made->body).as_object();
+    httplib::Client storage(server.baseUrl());
+    ASSERT_EQ(
+        storage.Put(pathOf(std::string(intent.at("upload_url").as_string())), "abcdef", "video/mp4")->status, 200);
+
+    server.exec("UPDATE users SET storage_limit_bytes = 4 WHERE email = 'owner@example.test'");
+    const auto completed
+        = request("POST", "/media/" + std::string(intent.at("id").as_string()) + "/complete", ownerToken, {}, "{}");
+    EXPECT_EQ(completed->status, 413);
+    EXPECT_EQ(boost::json::parse(completed->body).at("detail").at("code").as_string(), "storage_quota_exceeded");
+    EXPECT_EQ(
+        request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":6})")->status,
+        413);
+}
+
+TEST_F(MediaRoutesTest, MediaAreNeverLinkedToAnotherUsersRecords)
+{
+    const std::string mediaId = server.addMedia(owner, "image/png", "png");
+    server.exec("INSERT INTO sites(id, owner_id, name, created_at) VALUES ('site-mine', '" + owner
+        + "', 'Mine', 0), ('site-other', '" + other + "', 'Other', 0)");
+    server.exec("INSERT INTO dive_sightings(id, dive_id, user_id, taxon_id, created_at) VALUES ('s-mine', 'd', '"
+        + owner + "', 't', 0), ('s-other', 'd', '" + other + "', 't', 0)");
+    server.exec("INSERT INTO buddy_links(id, inviter_id, invitee_id, invitee_email, status, created_at) VALUES "
+                "('b-mine', '"
+        + other + "', '" + owner + "', 'owner@example.test', 'accepted', 0), ('b-other', '" + other
+        + "', NULL, 'x@example.test', 'pending', 0)");
+    const struct
+    {
+        const char *type;
+        const char *id;
+        int status;
+    } cases[] = {
+        {"site", "site-mine", 200},
+        {"site", "site-other", 404},
+        {"dive_sighting", "s-mine", 200},
+        {"dive_sighting", "s-other", 404},
+        {"buddy", "b-mine", 200},
+        {"buddy", "b-other", 404},
+        {"dive", "no-such-dive", 404},
+        {"site", "kept-by-the-service", 200},
+    };
+    for (const auto &c : cases) {
+        const std::string body
+            = std::string(R"({"entity_type":")") + c.type + R"(","entity_id":")" + c.id + R"(","role":"gallery"})";
+        EXPECT_EQ(request("POST", "/media/" + mediaId + "/attach", ownerToken, {}, body)->status, c.status)
+            << c.type << " " << c.id;
+    }
+}
