@@ -14,14 +14,14 @@
 #include "data/profile_chart_metrics.h"
 #include "features/dive_edit/dive_profile_chart.h"
 
-#include <benchmark/benchmark.h>
+#include "interleaved_ratio.h"
+#include "json_reading.h"
 
-#include <boost/json.hpp>
+#include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -51,38 +51,6 @@ QByteArray longRecording()
     return QByteArray::fromStdString(out);
 }
 
-using Clock = std::chrono::steady_clock;
-
-struct Pair
-{
-    Clock::duration anchor{};
-    Clock::duration subject{};
-
-    void report(benchmark::State &state) const
-    {
-        const double n = double(state.iterations());
-        const double anchorMs = std::chrono::duration<double, std::milli>(anchor).count() / n;
-        const double subjectMs = std::chrono::duration<double, std::milli>(subject).count() / n;
-        state.counters["anchor_ms"] = anchorMs;
-        state.counters["subject_ms"] = subjectMs;
-        state.counters["ratio"] = subjectMs / anchorMs;
-    }
-};
-
-template <typename F> Clock::duration timed(F &&work)
-{
-    const auto start = Clock::now();
-    work();
-    return Clock::now() - start;
-}
-
-void bareParse(const QByteArray &bytes)
-{
-    boost::json::monotonic_resource arena;
-    boost::json::value value = boost::json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), &arena);
-    benchmark::DoNotOptimize(value);
-}
-
 void polyline(QImage &image, const QPolygonF &points)
 {
     image.fill(Qt::white);
@@ -103,17 +71,10 @@ QPolygonF depthPoints(const DiveProfile &profile)
 
 void BM_ReadProfileAndScale(benchmark::State &state)
 {
-    const QByteArray bytes = longRecording();
-    Pair pair;
-    for (auto _ : state) {
-        pair.anchor += timed([&] { bareParse(bytes); });
-        pair.subject += timed([&] {
-            const QList<DiveProfile> profiles = DiveProfile::listFromJson(bytes);
-            const ProfileChartMetrics metrics = ProfileChartMetrics::of(false, true, profiles, 0, QSizeF(kChart));
-            benchmark::DoNotOptimize(metrics.maxDepth);
-        });
-    }
-    pair.report(state); // the budget is 2
+    measureReaderAgainstParse(state, longRecording(), [](const QByteArray &bytes) {
+        const QList<DiveProfile> profiles = DiveProfile::listFromJson(bytes);
+        return ProfileChartMetrics::of(false, true, profiles, 0, QSizeF(kChart)).maxDepth;
+    }); // the budget is 2
 }
 BENCHMARK(BM_ReadProfileAndScale)->Unit(benchmark::kMillisecond);
 
@@ -121,15 +82,12 @@ void BM_TissueSeries(benchmark::State &state)
 {
     const QByteArray bytes = longRecording();
     const DiveProfile profile = DiveProfile::listFromJson(bytes).front();
-    Pair pair;
-    for (auto _ : state) {
-        pair.anchor += timed([&] { bareParse(bytes); });
-        pair.subject += timed([&] {
-            const TissueLoadSeries series = computeTissueLoad({0.32, 0.0}, profile.points, QStringLiteral("ZH-L16C"));
-            benchmark::DoNotOptimize(series.samples.constData());
-        });
-    }
-    pair.report(state); // the budget is 1
+    const auto anchor = [&bytes] { benchmark::DoNotOptimize(arenaParse(bytes)); };
+    const auto work = [&profile] {
+        const TissueLoadSeries series = computeTissueLoad({0.32, 0.0}, profile.points, QStringLiteral("ZH-L16C"));
+        benchmark::DoNotOptimize(series.samples.constData());
+    };
+    bench::measureAgainstAnchor(state, 1, anchor, work); // the budget is 1
 }
 BENCHMARK(BM_TissueSeries)->Unit(benchmark::kMillisecond);
 
@@ -152,22 +110,28 @@ struct ChartOnImage
     }
 };
 
+std::shared_ptr<const TissueLoadSeries> seriesOf(const DiveProfile &profile)
+{
+    return std::make_shared<TissueLoadSeries>(
+        computeTissueLoad(InspiredGas::air(), profile.points, QStringLiteral("ZH-L16C")));
+}
+
 void BM_FirstPaint(benchmark::State &state)
 {
     const DiveProfile profile = DiveProfile::listFromJson(longRecording()).front();
     const QPolygonF points = depthPoints(profile);
     QImage plain(kChart, QImage::Format_ARGB32_Premultiplied);
     ChartOnImage chart(profile);
-    Pair pair;
-    for (auto _ : state) {
-        // A new series each round: nothing of the last paint may be reused.
-        auto series = std::make_shared<TissueLoadSeries>(
-            computeTissueLoad(InspiredGas::air(), profile.points, QStringLiteral("ZH-L16C")));
-        chart.chart.setTissueSeries(series);
-        pair.anchor += timed([&] { polyline(plain, points); });
-        pair.subject += timed([&] { chart.render(); });
-    }
-    pair.report(state); // the budget is 0.5
+    // Two series of equal content taken in turn: a new series is a new
+    // layout, so nothing of the last paint may be reused.
+    const std::shared_ptr<const TissueLoadSeries> series[2] = {seriesOf(profile), seriesOf(profile)};
+    int round = 0;
+    const auto anchor = [&] { polyline(plain, points); };
+    const auto work = [&] {
+        chart.chart.setTissueSeries(series[++round % 2]);
+        chart.render();
+    };
+    bench::measureAgainstAnchor(state, 1, anchor, work); // the budget is 0.5
 }
 BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond);
 
@@ -177,20 +141,16 @@ void BM_RepaintAfterSelection(benchmark::State &state)
     const QPolygonF points = depthPoints(profile);
     QImage plain(kChart, QImage::Format_ARGB32_Premultiplied);
     ChartOnImage chart(profile);
-    chart.chart.setTissueSeries(std::make_shared<TissueLoadSeries>(
-        computeTissueLoad(InspiredGas::air(), profile.points, QStringLiteral("ZH-L16C"))));
+    chart.chart.setTissueSeries(seriesOf(profile));
     chart.render();
-    Pair pair;
     qint64 selected = 0;
-    for (auto _ : state) {
+    const auto anchor = [&] { polyline(plain, points); };
+    const auto work = [&] {
         selected = (selected + 7919) % kSamples;
-        pair.anchor += timed([&] { polyline(plain, points); });
-        pair.subject += timed([&] {
-            chart.chart.setSelectedTime(selected);
-            chart.render();
-        });
-    }
-    pair.report(state); // the budget is 0.05
+        chart.chart.setSelectedTime(selected);
+        chart.render();
+    };
+    bench::measureAgainstAnchor(state, 1, anchor, work); // the budget is 0.05
 }
 BENCHMARK(BM_RepaintAfterSelection)->Unit(benchmark::kMillisecond);
 
