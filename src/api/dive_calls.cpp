@@ -439,6 +439,14 @@ QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString a
 QCoro::Task<QString> HttpKestrovaneApi::uploadDiveMediaNow(
     QString accessToken, QByteArray bytes, QString contentType, QString diveId, QString filename)
 {
+    const QString mediaId = co_await uploadMediaBytes(accessToken, std::move(bytes), contentType, filename);
+    co_await attachMediaToDive(accessToken, mediaId, diveId);
+    co_return mediaId;
+}
+
+QCoro::Task<QString> HttpKestrovaneApi::uploadMediaBytes(
+    QString accessToken, QByteArray bytes, QString contentType, QString filename)
+{
     HttpResponse uploaded;
     try {
         uploaded = co_await sendUpload(accessToken, bytes, contentType, filename);
@@ -447,14 +455,36 @@ QCoro::Task<QString> HttpKestrovaneApi::uploadDiveMediaNow(
     }
     if (uploaded.status != 201)
         throw ApiException(mediaUploadError(uploaded, UiCopy::t("errPhotoUpload")), uploaded.status);
-    const QString mediaId = json::requiredId(json::parseObject(uploaded.body), "id");
+    co_return json::requiredId(json::parseObject(uploaded.body), "id");
+}
 
+QCoro::Task<void> HttpKestrovaneApi::attachMediaToDive(QString accessToken, QString mediaId, QString diveId)
+{
     const bj::object link{{"entity_type", "dive"}, {"entity_id", json::toJsonString(diveId)}, {"role", "gallery"}};
     const QUrl url = endpoint(QStringLiteral("/media/") + pathSegment(mediaId) + QStringLiteral("/attach"));
     const HttpResponse attached = co_await authedPost(url, accessToken, json::serialize(link));
     if (attached.status != 200 && attached.status != 201)
         throw ApiException(UiCopy::t("errPhotoLink"), attached.status);
-    co_return mediaId;
+}
+
+QCoro::Task<void> HttpKestrovaneApi::sendQueuedPhoto(
+    QString accessToken, std::shared_ptr<const OutboxOp> op, QString diveId)
+{
+    // The server gives a new media id to every upload: once one answered, the
+    // id is stored with the operation before the attach goes out, so a kill
+    // or a lost answer after that only ever repeats the attach.
+    if (!op->mediaId) {
+        const std::optional<QByteArray> bytes = m_offline.store().readBytes(*op);
+        if (!bytes)
+            throw ApiException(UiCopy::t("errPhotoMissing"));
+        const QString contentType = payloadText(op->payload, "content_type", QStringLiteral("image/jpeg"));
+        const QString filename = payloadText(op->payload, "filename", QStringLiteral("photo.jpg"));
+        const QString mediaId = co_await uploadMediaBytes(accessToken, *bytes, contentType, filename);
+        co_await m_offline.recordMediaId(op->id, mediaId);
+        co_await attachMediaToDive(accessToken, mediaId, diveId);
+        co_return;
+    }
+    co_await attachMediaToDive(accessToken, *op->mediaId, diveId);
 }
 
 // ---- The outbox sender ----
@@ -523,15 +553,10 @@ QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp
         throw ApiException(quotaOr(response, "errDiveUpdate"), response.status);
     }
     case OutboxKind::UploadMedia: {
-        const std::optional<QByteArray> bytes = m_offline.store().readBytes(*op);
-        if (!bytes)
-            throw ApiException(UiCopy::t("errPhotoMissing"));
-        const QString contentType = payloadText(op->payload, "content_type", QStringLiteral("image/jpeg"));
-        const QString filename = payloadText(op->payload, "filename", QStringLiteral("photo.jpg"));
         const QString target = op->diveId;
         std::exception_ptr failure;
         try {
-            co_await uploadDiveMediaNow(token, *bytes, contentType, target, filename);
+            co_await sendQueuedPhoto(token, op, target);
             co_return;
         } catch (...) {
             failure = std::current_exception();
@@ -545,7 +570,7 @@ QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp
         if (!existing)
             std::rethrow_exception(failure);
         co_await m_offline.retargetDive(target, *existing);
-        co_await uploadDiveMediaNow(token, *bytes, contentType, *existing, filename);
+        co_await sendQueuedPhoto(token, op, *existing);
         co_return;
     }
     case OutboxKind::AttachImport: {

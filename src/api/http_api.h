@@ -298,6 +298,13 @@ protected:
         QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind);
     QCoro::Task<QString> uploadDiveMediaNow(
         QString accessToken, QByteArray bytes, QString contentType, QString diveId, QString filename);
+    // The two requests of a dive photo: the upload (answers the new media id)
+    // and the attach, which the server answers alike when repeated.
+    QCoro::Task<QString> uploadMediaBytes(QString accessToken, QByteArray bytes, QString contentType, QString filename);
+    QCoro::Task<void> attachMediaToDive(QString accessToken, QString mediaId, QString diveId);
+    // A queued photo to one dive: uploaded unless the operation holds the id
+    // of an earlier upload (kept before the attach is sent), then attached.
+    QCoro::Task<void> sendQueuedPhoto(QString accessToken, std::shared_ptr<const OutboxOp> op, QString diveId);
     // The link waits for the server, unless it has failed: a refusal stays shown.
     void markWaitingUnlessFailed();
 

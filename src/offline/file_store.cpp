@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <deque>
 
@@ -319,8 +321,10 @@ void FileOfflineStore::loadNow()
     m_loaded = true;
 
     QFile file(statePath());
-    if (!file.exists())
+    if (!file.exists()) {
+        sweepDebris();
         return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         setAside(true);
         return;
@@ -372,6 +376,47 @@ void FileOfflineStore::loadNow()
         // copied. Then write what could be read, so the next start finds it.
         setAside(!whole);
         writeState();
+        return; // every blob stays: the file set aside may name some
+    }
+    sweepDebris();
+}
+
+void FileOfflineStore::sweepDebris()
+{
+    // Only names this store writes itself: "state.json" with the six
+    // characters of a temporary file's suffix.
+    static const QRegularExpression temporary(QStringLiteral("^state\\.json\\.[A-Za-z0-9]{6}$"));
+    QDir root(m_root);
+    for (const QString &name : root.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (temporary.match(name).hasMatch())
+            root.remove(name);
+    }
+
+    QDir blobs(blobsPath());
+    const QStringList present = blobs.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    if (present.isEmpty())
+        return;
+    QSet<QString> named;
+    for (const std::shared_ptr<OutboxOp> &op : m_memory.operations()) {
+        if (op->fileName)
+            named.insert(*op->fileName);
+    }
+    // A state file set aside earlier may still name bytes the diver could
+    // want back: those stay while it lies there.
+    QList<QByteArray> setAside;
+    for (const QString &name : root.entryList({QStringLiteral("state.json.broken-*")}, QDir::Files)) {
+        QFile file(root.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            setAside.append(file.readAll());
+    }
+    for (const QString &name : present) {
+        if (named.contains(name))
+            continue;
+        const QByteArray quoted = '"' + name.toUtf8() + '"';
+        if (std::any_of(
+                setAside.cbegin(), setAside.cend(), [&](const QByteArray &text) { return text.contains(quoted); }))
+            continue;
+        blobs.remove(name);
     }
 }
 
@@ -458,12 +503,26 @@ QCoro::Task<void> FileOfflineStore::markDone(QString opId)
         co_return; // nothing changed: also no directory re-made after clear()
     writeState();
     // The bytes go only once the state no longer names them; a failure to
-    // delete leaves an unused file, never an operation without its bytes.
-    if (fileName) {
-        const QString path = blobPath(*fileName);
-        if (!path.isEmpty())
-            QFile::remove(path);
-    }
+    // delete leaves an unused file (the next load removes it), never an
+    // operation without its bytes.
+    if (fileName)
+        removeBlob(*fileName);
+}
+
+QCoro::Task<void> FileOfflineStore::recordMediaId(QString opId, QString mediaId)
+{
+    if (m_memory.setMediaId(opId, mediaId))
+        writeState();
+    co_return;
+}
+
+void FileOfflineStore::removeBlob(const QString &fileName)
+{
+    const QString path = blobPath(fileName);
+    if (path.isEmpty())
+        return;
+    beforeDiskStep(DiskStep::RemoveBlob);
+    QFile::remove(path);
 }
 
 QCoro::Task<void> FileOfflineStore::markFailed(QString opId, QString error)
@@ -489,11 +548,8 @@ QCoro::Task<void> FileOfflineStore::removeDive(QString diveId)
     m_divesStale = true;
     writeState();
     // As for a finished operation: the bytes go once the state no longer names them.
-    for (const QString &fileName : fileNames) {
-        const QString path = blobPath(fileName);
-        if (!path.isEmpty())
-            QFile::remove(path);
-    }
+    for (const QString &fileName : fileNames)
+        removeBlob(fileName);
 }
 
 QCoro::Task<void> FileOfflineStore::clear()
@@ -512,7 +568,8 @@ QCoro::Task<void> FileOfflineStore::clear()
 void FileOfflineStore::writeBlob(const QString &fileName, const QByteArray &bytes)
 {
     makeDirectory(blobsPath());
-    writeWhole(blobPath(fileName), {std::string_view(bytes.constData(), size_t(bytes.size()))}, [] {});
+    writeWhole(blobPath(fileName), {std::string_view(bytes.constData(), size_t(bytes.size()))},
+        [this] { beforeDiskStep(DiskStep::Blob); });
 }
 
 void FileOfflineStore::writeDivesText()
@@ -563,10 +620,12 @@ void FileOfflineStore::writeOutboxText()
             texts.push_back(&repeated.back());
             continue;
         }
-        if (added || entry.diveId != op->diveId || entry.status != op->status || entry.error != op->error) {
+        if (added || entry.diveId != op->diveId || entry.status != op->status || entry.error != op->error
+            || entry.mediaId != op->mediaId) {
             entry.diveId = op->diveId;
             entry.status = op->status;
             entry.error = op->error;
+            entry.mediaId = op->mediaId;
             entry.text.clear();
             json::appendPretty(entry.text, op->toJson(), 2);
         }
@@ -600,5 +659,5 @@ void FileOfflineStore::writeState()
     makeDirectory(m_root);
     writeWhole(statePath(),
         {"{\n  \"dives\": ", m_divesText, ",\n  \"sites\": ", m_sitesText, ",\n  \"outbox\": ", m_outboxText, "\n}\n"},
-        [this] { beforeReplacingStateFile(); });
+        [this] { beforeDiskStep(DiskStep::StateFile); });
 }

@@ -55,15 +55,23 @@ public:
         std::optional<QByteArray> bytes = std::nullopt) override;
     QCoro::Task<void> markDone(QString opId) override;
     QCoro::Task<void> markFailed(QString opId, QString error) override;
+    QCoro::Task<void> recordMediaId(QString opId, QString mediaId) override;
     QCoro::Task<void> retargetDiveId(QString fromId, QString toId) override;
     QCoro::Task<void> removeDive(QString diveId) override;
     // Empties the store and deletes its directory, unsent work included.
     QCoro::Task<void> clear() override;
 
+    // The steps that reach the disk, in the order a change takes them.
+    enum class DiskStep {
+        Blob, // a blob written in full, not yet in its place
+        StateFile, // the new state file written in full, not yet replacing the old one
+        RemoveBlob, // a blob no operation names any more, about to be deleted
+    };
+
 protected:
-    // Runs when the new state file is written in full and has not yet
-    // replaced the old one. Tests stop the process here to play a crash.
-    virtual void beforeReplacingStateFile() { }
+    // Runs before each step reaches the disk. Tests stop the process (or the
+    // store) here to play a crash at any point.
+    virtual void beforeDiskStep(DiskStep) { }
 
 private:
     QString blobsPath() const;
@@ -73,6 +81,11 @@ private:
     void writeOutboxText();
     void writeBlob(const QString &fileName, const QByteArray &bytes);
     void setAside(bool move);
+    void removeBlob(const QString &fileName);
+    // After a clean load: the temporary files of writes that a kill cut
+    // short, and blobs no operation names (bytes of work done, or written by
+    // a kill before their operation was stored).
+    void sweepDebris();
 
     QString m_root;
     MemoryOfflineStore m_memory;
@@ -94,6 +107,7 @@ private:
         QString diveId;
         OutboxStatus status = OutboxStatus::Pending;
         std::optional<QString> error;
+        std::optional<QString> mediaId;
         std::string text;
         quint64 pass = 0;
     };

@@ -315,7 +315,11 @@ TEST_F(FileStoreTest, ACrashBeforeTheNewStateReplacesTheOldLosesNothing)
         using FileOfflineStore::FileOfflineStore;
 
     protected:
-        void beforeReplacingStateFile() override { ::_exit(0); }
+        void beforeDiskStep(DiskStep step) override
+        {
+            if (step == DiskStep::StateFile)
+                ::_exit(0);
+        }
     };
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -555,4 +559,116 @@ TEST_F(FileStoreTest, TheFileFollowsEveryChange)
     EXPECT_EQ(written.at("status"), "failed");
     EXPECT_EQ(written.at("error"), "Dive could not be saved.");
     EXPECT_EQ(written.at("dive_id"), "server-1");
+}
+
+namespace {
+
+// A store whose process dies at its N-th step to the disk, as a kill does.
+class DyingAtStepStore : public FileOfflineStore
+{
+public:
+    DyingAtStepStore(QString root, int dieAt)
+        : FileOfflineStore(std::move(root))
+        , m_dieAt(dieAt)
+    { }
+
+protected:
+    void beforeDiskStep(DiskStep) override
+    {
+        if (++m_steps == m_dieAt)
+            ::_exit(0);
+    }
+
+private:
+    int m_dieAt;
+    int m_steps = 0;
+};
+
+} // namespace
+
+TEST_F(FileStoreTest, StartingAfterAKillLeavesNoTemporaryAndNoUnnamedBlob)
+{
+    QStringList named;
+    {
+        auto store = open();
+        fill(*store);
+        for (const auto &op : store->outbox()) {
+            if (op->fileName)
+                named.append(*op->fileName);
+        }
+    }
+    // Killed while queueing photos and finishing operations: at each step of
+    // a new upload's blob, its state write, and the deletion of a done
+    // operation's blob.
+    QStringList debris;
+    for (int dieAt = 1; dieAt <= 4; ++dieAt) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DyingAtStepStore store(root(), dieAt);
+            store.loadNow();
+            auto first = store.enqueue(QStringLiteral("d4"), OutboxKind::UploadMedia, {}, QByteArray("NEW PHOTO"));
+            auto done = store.markDone(store.outbox().at(1)->id);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the child should have died at step " << dieAt;
+        const qsizetype blobsBefore = QDir(root() + QStringLiteral("/blobs")).entryList(QDir::Files).size();
+
+        auto store = open();
+        EXPECT_TRUE(setAsideFiles(root()).isEmpty()) << dieAt;
+        EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList({"state.json"})) << dieAt;
+        QStringList stored;
+        for (const auto &op : store->outbox()) {
+            if (op->fileName) {
+                stored.append(*op->fileName);
+                EXPECT_TRUE(store->readBytes(*op).has_value()) << "every operation keeps its bytes, " << dieAt;
+            }
+        }
+        QStringList blobs = QDir(root() + QStringLiteral("/blobs")).entryList(QDir::Files | QDir::Hidden);
+        blobs.sort();
+        stored.sort();
+        EXPECT_EQ(blobs, stored) << "no blob that no operation names, step " << dieAt;
+        if (blobsBefore > blobs.size())
+            debris.append(QStringLiteral("blob"));
+        EXPECT_TRUE(stored.contains(named.first()) || dieAt > 3) << dieAt;
+    }
+
+    EXPECT_TRUE(debris.contains(QStringLiteral("blob"))) << "the kills should have left a blob behind";
+
+    // A temporary of the store's own (a kill between the temporary file taking
+    // its name and the rename) is removed; other files stay.
+    writeFile(root() + QStringLiteral("/state.json.Ab12Cd"), "{\"dives\": [");
+    writeFile(root() + QStringLiteral("/notes.txt"), "mine");
+    open();
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/state.json.Ab12Cd")));
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/notes.txt")));
+}
+
+TEST_F(FileStoreTest, ABrokenStateMovedAsideKeepsEveryBlob)
+{
+    QString photo;
+    {
+        auto store = open();
+        fill(*store);
+        photo = *store->outbox().at(1)->fileName;
+    }
+    writeFile(root() + QStringLiteral("/blobs/d7-stray"), "BYTES OF A LOST OPERATION");
+    QByteArray text = readFile(root() + QStringLiteral("/state.json"));
+    text.replace("\"outbox\": [", "\"outbox\": [ nonsense,");
+    writeFile(root() + QStringLiteral("/state.json"), text);
+
+    auto store = open();
+    EXPECT_EQ(setAsideFiles(root()).size(), 1);
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/blobs/d7-stray"))) << "nothing is swept after a broken load";
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/blobs/") + photo));
+
+    // The next start loads cleanly: a blob the set-aside file still names stays
+    // while that file lies there; one that nothing names goes.
+    run(store->enqueue(QStringLiteral("d8"), OutboxKind::PatchDive, {}));
+    open();
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/blobs/") + photo));
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/blobs/d7-stray")));
 }
