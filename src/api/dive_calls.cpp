@@ -16,6 +16,10 @@ namespace bj = boost::json;
 
 namespace {
 
+// The page size of the logbook's own list: a first page at least this long
+// is what the store keeps.
+constexpr qint64 kStoredPageSize = 20;
+
 QString quotaOr(const HttpResponse &response, const char *fallbackKey)
 {
     return validationCode(response.body) == QLatin1String("storage_quota_exceeded") ? UiCopy::t("errQuota")
@@ -96,9 +100,12 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
         DiveListResult page = DiveListResult::fromJson(response.body);
         m_offline.markOnline();
 
-        // The diver's own list from its start is what the store keeps.
+        // The diver's own list from its start is what the store keeps, and
+        // only a page in full (of the size a list asks for, or the whole
+        // list): the one-dive wake-up on resume must not shrink it to one.
         const bool ownFirstPage = !shared && offset == 0;
-        if (ownFirstPage && !siteId)
+        const bool wholePage = limit >= kStoredPageSize || qint64(page.items.size()) >= page.total;
+        if (ownFirstPage && !siteId && wholePage)
             co_await m_offline.rememberDives(page.items);
 
         // Dives waiting to be sent replace their server copy where the page

@@ -188,7 +188,7 @@ TEST_F(OutboxKillTest, AKillAtEveryWriteOfAFlushLeavesEachPhotoOnceOnItsDive)
 
         EXPECT_EQ(linkedMedia(diveId).size(), 3u) << "killed at write " << n;
         EXPECT_EQ(offline->pendingCount(), 0) << n;
-        EXPECT_EQ(filesLeft(), QStringList({"state.json"})) << n;
+        EXPECT_EQ(filesLeft(), QStringList({"state.journal", "state.json"})) << n;
     }
     EXPECT_TRUE(survived) << "the last round should have run through without a kill";
 }
@@ -338,5 +338,5 @@ TEST_F(OutboxKillTest, SeededFaultRunWithRestartsEndsWithExactlyWhatTheDiverMade
     // An upload whose answer a kill cut off before its id was stored leaves
     // one unattached file at most; nothing else does.
     EXPECT_LE(libraryTotal() - libraryBefore - qint64(linked), kills);
-    EXPECT_EQ(filesLeft(), QStringList({"state.json"}));
+    EXPECT_EQ(filesLeft(), QStringList({"state.journal", "state.json"}));
 }
