@@ -30,6 +30,8 @@ namespace {
 constexpr qint64 kCompactAtLeast = 1 << 20;
 // Quiet for this long after a change: the state file is rewritten.
 constexpr int kIdleCompactionMs = 3000;
+// Records that only follow the server reach the disk's own storage this soon.
+constexpr int kSyncWithinMs = 1000;
 
 [[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
 {
@@ -305,6 +307,9 @@ FileOfflineStore::~FileOfflineStore()
     // Let go of (the app ends, or another account's store takes over): what
     // the journal holds goes into state.json, where a reader of the directory
     // looks for it.
+    try {
+        syncJournal();
+    } catch (...) { }
     if (m_appended) {
         try {
             compactNow();
@@ -501,9 +506,12 @@ std::optional<QByteArray> FileOfflineStore::readBytes(const OutboxOp &op) const
 QCoro::Task<void> FileOfflineStore::upsertDive(DiveListItem item)
 {
     bj::object change{{"change", "dive"}, {"dive", item.toJson()}};
+    // The server's copy of a dive can be had again from the server; a dive
+    // made here cannot.
+    const Sync sync = item.pending ? Sync::Now : Sync::Soon;
     m_memory.putDive(std::move(item));
     m_divesStale = true;
-    record(change);
+    record(change, sync);
     co_return;
 }
 
@@ -520,7 +528,7 @@ QCoro::Task<void> FileOfflineStore::replaceDives(QList<DiveListItem> page)
     if (m_memory.dives() == before)
         co_return;
     m_divesStale = true;
-    record(bj::object{{"change", "dives"}, {"page", std::move(items)}});
+    record(bj::object{{"change", "dives"}, {"page", std::move(items)}}, Sync::Soon);
 }
 
 QCoro::Task<void> FileOfflineStore::replaceSites(std::vector<bj::object> sites)
@@ -563,12 +571,17 @@ QCoro::Task<void> FileOfflineStore::markDone(QString opId)
     const std::optional<QString> fileName = m_memory.remove(opId, &found);
     if (!found)
         co_return; // nothing changed: also no directory re-made after clear()
-    record(bj::object{{"change", "done"}, {"id", json::toJsonString(opId)}});
-    // The bytes go only once the state no longer names them; a failure to
-    // delete leaves an unused file (the next load removes it), never an
-    // operation without its bytes.
-    if (fileName)
+    // A sent operation sent again is harmless (the server answers a repeated
+    // create, patch, attach or import as the first), so its end need not
+    // reach the disk before the next request goes out.
+    record(bj::object{{"change", "done"}, {"id", json::toJsonString(opId)}}, Sync::Soon);
+    // The bytes go only once the state no longer names them, on disk; a
+    // failure to delete leaves an unused file (the next load removes it),
+    // never an operation without its bytes.
+    if (fileName) {
+        syncJournal();
         removeBlob(*fileName);
+    }
 }
 
 QCoro::Task<void> FileOfflineStore::recordMediaId(QString opId, QString mediaId)
@@ -591,8 +604,8 @@ void FileOfflineStore::removeBlob(const QString &fileName)
 QCoro::Task<void> FileOfflineStore::markFailed(QString opId, QString error)
 {
     if (m_memory.fail(opId, error))
-        record(
-            bj::object{{"change", "failed"}, {"id", json::toJsonString(opId)}, {"error", json::toJsonString(error)}});
+        record(bj::object{{"change", "failed"}, {"id", json::toJsonString(opId)}, {"error", json::toJsonString(error)}},
+            Sync::Soon);
     co_return;
 }
 
@@ -766,6 +779,7 @@ void FileOfflineStore::closeJournal()
 {
     if (m_journalFd >= 0)
         ::close(m_journalFd);
+    m_unsynced = false;
     m_journalFd = -1;
 }
 
@@ -796,7 +810,16 @@ void FileOfflineStore::openJournal()
     m_journalEnd = ::lseek(m_journalFd, 0, SEEK_END);
 }
 
-void FileOfflineStore::record(const bj::object &change)
+void FileOfflineStore::syncJournal()
+{
+    if (m_journalFd < 0 || !m_unsynced)
+        return;
+    if (::fdatasync(m_journalFd) != 0)
+        fail(QStringLiteral("Could not write"), journalPath(), QString::fromLocal8Bit(std::strerror(errno)));
+    m_unsynced = false;
+}
+
+void FileOfflineStore::record(const bj::object &change, Sync sync)
 {
     failIfStopped();
     // Without a state file yet (a new directory), the first change writes one.
@@ -838,10 +861,20 @@ void FileOfflineStore::record(const bj::object &change)
         at += written;
         left -= size_t(written);
     }
-    if (::fdatasync(m_journalFd) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        [[maybe_unused]] const int cut = ::ftruncate(m_journalFd, m_journalEnd);
-        fail(QStringLiteral("Could not write"), journalPath(), reason);
+    // Written, the record outlives a kill of the process; synced, also a
+    // loss of power. A change the diver made is synced before the call
+    // completes (and with it every record before it); one that only follows
+    // the server is synced within a second.
+    if (sync == Sync::Now) {
+        if (::fdatasync(m_journalFd) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            [[maybe_unused]] const int cut = ::ftruncate(m_journalFd, m_journalEnd);
+            fail(QStringLiteral("Could not write"), journalPath(), reason);
+        }
+        m_unsynced = false;
+    } else {
+        m_unsynced = true;
+        scheduleSync();
     }
     m_journalEnd += qint64(compact.size());
     m_journalBytes += qint64(compact.size());
@@ -859,6 +892,27 @@ void FileOfflineStore::record(const bj::object &change)
         return;
     }
     scheduleCompaction();
+}
+
+void FileOfflineStore::scheduleSync()
+{
+    if (!QCoreApplication::instance()) {
+        syncJournal();
+        return;
+    }
+    if (!m_syncTimer) {
+        m_syncTimer = std::make_unique<QTimer>();
+        m_syncTimer->setSingleShot(true);
+        QObject::connect(m_syncTimer.get(), &QTimer::timeout, [this] {
+            try {
+                syncJournal();
+            } catch (...) {
+                // A later record or the next compaction syncs it.
+            }
+        });
+    }
+    if (!m_syncTimer->isActive())
+        m_syncTimer->start(kSyncWithinMs);
 }
 
 void FileOfflineStore::scheduleCompaction()

@@ -20,7 +20,11 @@ QString accountDirectory(const QString &base, const QString &key);
 // written) and "blobs/" (the bytes of queued uploads and imports). It is the
 // only copy of dives not yet sent, so:
 //  - a change is one record appended to the journal and synced before the
-//    call completes: its cost is its own size, whatever the logbook holds;
+//    call completes: its cost is its own size, whatever the logbook holds.
+//    Records that only follow the server (its copy of a dive or a page, a sent
+//    operation's end, a refusal) are synced within a second instead: lost
+//    only with power, they come back from the server or are sent again,
+//    which the server answers as the first time;
 //  - state.json is rewritten from memory (compaction) when the app is idle,
 //    when the journal has grown as large as it, and when the store is let
 //    go of; it is written whole to a new file that then replaces the old one,
@@ -100,9 +104,13 @@ private:
     QString blobsPath() const;
     QString blobPath(const QString &fileName) const;
     void failIfStopped() const;
-    // Appends one change's record and syncs it; compacts when the journal has
-    // grown as large as the state file.
-    void record(const boost::json::object &change);
+    // Appends one change's record; compacts when the journal has grown as
+    // large as the state file. Now: synced before it returns. Soon: within a
+    // second (what the server holds anyway, or what is harmless to send again).
+    enum class Sync { Now, Soon };
+    void record(const boost::json::object &change, Sync sync = Sync::Now);
+    void syncJournal();
+    void scheduleSync();
     void openJournal();
     void resetJournal();
     void closeJournal();
@@ -134,7 +142,9 @@ private:
     qint64 m_journalBytes = 0;
     bool m_appended = false; // this store has appended since the state file was written
     bool m_journalStale = true; // the journal on disk does not follow state.json
+    bool m_unsynced = false; // records written and not yet synced
     std::unique_ptr<QTimer> m_idleTimer;
+    std::unique_ptr<QTimer> m_syncTimer;
     // The written text of the dive and site lists, kept while they do not
     // change: most writes only change the outbox.
     std::string m_divesText;
