@@ -1,10 +1,11 @@
-// The offline state file: whatever is on disk, loading never fails unsafely,
+// The offline state file and its journal: whatever is on disk, loading never fails unsafely,
 // and what is written back loads whole and equal to what was read.
 
 #include "api/json.h"
 #include "fuzz_support.h"
 #include "offline/file_store.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,10 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString root = dir.path() + QStringLiteral("/account");
     QDir(root).removeRecursively();
     QDir().mkpath(root);
+    // An input that starts with "J" is the journal's records, after a state
+    // file of its own and a header that names it; any other is a state file.
+    const bool journal = size > 0 && data[0] == 'J';
     {
+        const QByteArray state
+            = journal ? QByteArray("{\"dives\": [], \"sites\": [], \"outbox\": []}\n") : fuzz::bytes(data, size);
         QFile file(root + QStringLiteral("/state.json"));
         FUZZ_CHECK(file.open(QIODevice::WriteOnly));
-        file.write(fuzz::bytes(data, size));
+        file.write(state);
+        if (journal) {
+            QFile records(root + QStringLiteral("/state.journal"));
+            FUZZ_CHECK(records.open(QIODevice::WriteOnly));
+            records.write(R"({"kestrovane_journal":1,"state_sha1":")"
+                + QCryptographicHash::hash(state, QCryptographicHash::Sha1).toHex() + "\"}\n");
+            records.write(fuzz::bytes(data + 1, size - 1));
+        }
     }
 
     QByteArray first;

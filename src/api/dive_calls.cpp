@@ -5,6 +5,7 @@
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "api/milestone_unlocks.h"
+#include "api/upload_status.h"
 #include "l10n/ui_copy.h"
 #include "offline/offline_engine.h"
 
@@ -15,6 +16,10 @@
 namespace bj = boost::json;
 
 namespace {
+
+// The page size of the logbook's own list: a first page at least this long
+// is what the store keeps.
+constexpr qint64 kStoredPageSize = 20;
 
 QString quotaOr(const HttpResponse &response, const char *fallbackKey)
 {
@@ -96,9 +101,12 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
         DiveListResult page = DiveListResult::fromJson(response.body);
         m_offline.markOnline();
 
-        // The diver's own list from its start is what the store keeps.
+        // The diver's own list from its start is what the store keeps, and
+        // only a page in full (of the size a list asks for, or the whole
+        // list): the one-dive wake-up on resume must not shrink it to one.
         const bool ownFirstPage = !shared && offset == 0;
-        if (ownFirstPage && !siteId)
+        const bool wholePage = limit >= kStoredPageSize || qint64(page.items.size()) >= page.total;
+        if (ownFirstPage && !siteId && wholePage)
             co_await m_offline.rememberDives(page.items);
 
         // Dives waiting to be sent replace their server copy where the page
@@ -442,6 +450,30 @@ QCoro::Task<QString> HttpKestrovaneApi::uploadDiveMediaNow(QString accessToken, 
         accessToken, bytes, contentType, diveId, QStringLiteral("dive"), filename, QStringLiteral("gallery"), title);
 }
 
+QCoro::Task<void> HttpKestrovaneApi::sendQueuedPhoto(
+    QString accessToken, std::shared_ptr<const OutboxOp> op, QString diveId)
+{
+    // Operations stored before titles were kept have none.
+    const std::optional<QString> title = payloadText(op->payload, "title", QString());
+    // The server gives a new media id to every upload: once one answered, the
+    // id is stored with the operation before the attach goes out, so a kill
+    // or a lost answer after that only ever repeats the attach.
+    if (!op->mediaId) {
+        const std::optional<QByteArray> bytes = m_offline.store().readBytes(*op);
+        if (!bytes)
+            throw ApiException(UiCopy::t("errPhotoMissing"));
+        const QString contentType = payloadText(op->payload, "content_type", QStringLiteral("image/jpeg"));
+        const QString filename = payloadText(op->payload, "filename", QStringLiteral("photo.jpg"));
+        const TrackedMediaUpload tracked;
+        const QString mediaId = co_await uploadMediaBytes(accessToken, *bytes, contentType, filename);
+        co_await m_offline.recordMediaId(op->id, mediaId);
+        co_await attachUploaded(accessToken, diveId, QStringLiteral("dive"), mediaId, QStringLiteral("gallery"), title);
+        co_return;
+    }
+    co_await attachUploaded(
+        accessToken, diveId, QStringLiteral("dive"), *op->mediaId, QStringLiteral("gallery"), title);
+}
+
 // ---- The outbox sender ----
 
 QCoro::Task<void> HttpKestrovaneApi::flushOffline()
@@ -508,17 +540,10 @@ QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp
         throw ApiException(quotaOr(response, "errDiveUpdate"), response.status);
     }
     case OutboxKind::UploadMedia: {
-        const std::optional<QByteArray> bytes = m_offline.store().readBytes(*op);
-        if (!bytes)
-            throw ApiException(UiCopy::t("errPhotoMissing"));
-        const QString contentType = payloadText(op->payload, "content_type", QStringLiteral("image/jpeg"));
-        const QString filename = payloadText(op->payload, "filename", QStringLiteral("photo.jpg"));
-        // Operations stored before titles were kept have none.
-        const std::optional<QString> title = payloadText(op->payload, "title", QString());
         const QString target = op->diveId;
         std::exception_ptr failure;
         try {
-            co_await uploadDiveMediaNow(token, *bytes, contentType, target, filename, title);
+            co_await sendQueuedPhoto(token, op, target);
             co_return;
         } catch (...) {
             failure = std::current_exception();
@@ -532,7 +557,7 @@ QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp
         if (!existing)
             std::rethrow_exception(failure);
         co_await m_offline.retargetDive(target, *existing);
-        co_await uploadDiveMediaNow(token, *bytes, contentType, *existing, filename, title);
+        co_await sendQueuedPhoto(token, op, *existing);
         co_return;
     }
     case OutboxKind::AttachImport: {

@@ -327,6 +327,9 @@ protected:
         QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind);
     QCoro::Task<QString> uploadDiveMediaNow(QString accessToken, QByteArray bytes, QString contentType, QString diveId,
         QString filename, std::optional<QString> title = std::nullopt);
+    // A queued photo to one dive: uploaded unless the operation holds the id
+    // of an earlier upload (kept before the attach is sent), then attached.
+    QCoro::Task<void> sendQueuedPhoto(QString accessToken, std::shared_ptr<const OutboxOp> op, QString diveId);
     // The link waits for the server, unless it has failed: a refusal stays shown.
     void markWaitingUnlessFailed();
 
@@ -412,6 +415,10 @@ protected:
     // loopback); the PUT carries the intent's headers but never a token, and
     // the address, a credential, never appears in a failure's text.
     QCoro::Task<QString> uploadVideoSigned(QString accessToken, QByteArray bytes, QString contentType);
+    // The upload alone (signed for a video); answers the new media id. The
+    // server gives every upload a new id, so a caller that may send again
+    // keeps it and repeats only the attach.
+    QCoro::Task<QString> uploadMediaBytes(QString accessToken, QByteArray bytes, QString contentType, QString filename);
     // Links an uploaded item and renames it when the trimmed title is not empty.
     QCoro::Task<QString> attachUploaded(QString accessToken, QString entityId, QString entityType, QString mediaId,
         QString role, std::optional<QString> title);

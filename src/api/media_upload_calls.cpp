@@ -225,16 +225,19 @@ QCoro::Task<QString> HttpKestrovaneApi::uploadEntityMedia(QString accessToken, Q
     QString entityId, QString entityType, QString filename, QString role, std::optional<QString> title)
 {
     const TrackedMediaUpload tracked;
-    QString mediaId;
-    if (isVideoType(contentType)) {
-        mediaId = co_await uploadVideoSigned(accessToken, bytes, contentType);
-    } else {
-        const HttpResponse uploaded = co_await sendMediaUpload(accessToken, bytes, contentType, filename);
-        if (uploaded.status != 201)
-            throw ApiException(mediaUploadError(uploaded, UiCopy::t("errPhotoUpload")), uploaded.status);
-        mediaId = json::requiredId(json::parseObject(uploaded.body), "id");
-    }
+    const QString mediaId = co_await uploadMediaBytes(accessToken, bytes, contentType, filename);
     co_return co_await attachUploaded(accessToken, entityId, entityType, mediaId, role, title);
+}
+
+QCoro::Task<QString> HttpKestrovaneApi::uploadMediaBytes(
+    QString accessToken, QByteArray bytes, QString contentType, QString filename)
+{
+    if (isVideoType(contentType))
+        co_return co_await uploadVideoSigned(accessToken, bytes, contentType);
+    const HttpResponse uploaded = co_await sendMediaUpload(accessToken, bytes, contentType, filename);
+    if (uploaded.status != 201)
+        throw ApiException(mediaUploadError(uploaded, UiCopy::t("errPhotoUpload")), uploaded.status);
+    co_return json::requiredId(json::parseObject(uploaded.body), "id");
 }
 
 QCoro::Task<LogbookMedia> HttpKestrovaneApi::uploadLibraryMedia(

@@ -4,16 +4,34 @@
 #include "api/json.h"
 #include "offline/safe_name.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace bj = boost::json;
 
 namespace {
+
+// The journal grows to the size of the state file, and at least this far,
+// before the state file is rewritten on the way.
+constexpr qint64 kCompactAtLeast = 1 << 20;
+// Quiet for this long after a change: the state file is rewritten.
+constexpr int kIdleCompactionMs = 3000;
+// Records that only follow the server reach the disk's own storage this soon.
+constexpr int kSyncWithinMs = 1000;
 
 [[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
 {
@@ -284,7 +302,23 @@ FileOfflineStore::FileOfflineStore(QString root)
     : m_root(std::move(root))
 { }
 
-FileOfflineStore::~FileOfflineStore() = default;
+FileOfflineStore::~FileOfflineStore()
+{
+    // Let go of (the app ends, or another account's store takes over): what
+    // the journal holds goes into state.json, where a reader of the directory
+    // looks for it.
+    try {
+        syncJournal();
+    } catch (...) { }
+    if (m_appended) {
+        try {
+            compactNow();
+        } catch (...) {
+            // The journal keeps it for the next load.
+        }
+    }
+    closeJournal();
+}
 
 QString FileOfflineStore::statePath() const
 {
@@ -319,14 +353,23 @@ void FileOfflineStore::loadNow()
     m_loaded = true;
 
     QFile file(statePath());
-    if (!file.exists())
+    if (!file.exists()) {
+        if (!replayJournal()) {
+            keepAside(journalPath(), false);
+            compactNow();
+            return;
+        }
+        sweepDebris();
         return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         setAside(true);
         return;
     }
     const QByteArray text = file.readAll();
     file.close();
+    m_snapshotDigest = QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
+    m_snapshotBytes = text.size();
 
     Sections sections;
     boost::system::error_code ec;
@@ -366,27 +409,83 @@ void FileOfflineStore::loadNow()
     }
 
     m_memory.restore(std::move(dives), std::move(sites), std::move(outbox));
-    if (sections.damaged) {
-        // Keep the file as it was before anything is written over it: a file
-        // that does not parse whole is moved aside, one with unreadable parts
-        // copied. Then write what could be read, so the next start finds it.
-        setAside(!whole);
-        writeState();
+    const bool journalWhole = replayJournal();
+    if (sections.damaged || !journalWhole) {
+        // Keep the files as they were before anything is written over them:
+        // a state file that does not parse whole is moved aside, one with
+        // unreadable parts (or a journal with a broken record or a cut-off
+        // end) copied. Then write what could be read, so the next start finds it.
+        if (sections.damaged)
+            setAside(!whole);
+        if (!journalWhole)
+            keepAside(journalPath(), false);
+        compactNow();
+        return; // every blob stays: a file set aside may name some
     }
+    sweepDebris();
+}
+
+void FileOfflineStore::sweepDebris()
+{
+    // Only names this store writes itself: "state.json" with the six
+    // characters of a temporary file's suffix.
+    static const QRegularExpression temporary(QStringLiteral("^state\\.(json|journal)\\.[A-Za-z0-9]{6}$"));
+    QDir root(m_root);
+    for (const QString &name : root.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (temporary.match(name).hasMatch())
+            root.remove(name);
+    }
+
+    QDir blobs(blobsPath());
+    const QStringList present = blobs.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    if (present.isEmpty())
+        return;
+    QSet<QString> named;
+    for (const std::shared_ptr<OutboxOp> &op : m_memory.operations()) {
+        if (op->fileName)
+            named.insert(*op->fileName);
+    }
+    // A state file set aside earlier may still name bytes the diver could
+    // want back: those stay while it lies there.
+    QList<QByteArray> setAside;
+    const QStringList setAsideNames{QStringLiteral("state.json.broken-*"), QStringLiteral("state.journal.broken-*")};
+    for (const QString &name : root.entryList(setAsideNames, QDir::Files)) {
+        QFile file(root.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            setAside.append(file.readAll());
+    }
+    for (const QString &name : present) {
+        if (named.contains(name))
+            continue;
+        const QByteArray quoted = '"' + name.toUtf8() + '"';
+        if (std::any_of(
+                setAside.cbegin(), setAside.cend(), [&](const QByteArray &text) { return text.contains(quoted); }))
+            continue;
+        blobs.remove(name);
+    }
+}
+
+QString FileOfflineStore::keepAside(const QString &path, bool move)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    QString target = path + QStringLiteral(".broken-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
+    const bool done = move ? QFile::rename(path, target) : QFile::copy(path, target);
+    if (!done) {
+        m_keptInPlace = true; // from now on nothing may be written over it
+        fail(QStringLiteral("Could not keep the damaged"), path, QStringLiteral("it cannot be set aside"));
+    }
+    return target;
 }
 
 void FileOfflineStore::setAside(bool move)
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
-    QString target = statePath() + QStringLiteral(".broken-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = statePath() + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
-    const bool done = move ? QFile::rename(statePath(), target) : QFile::copy(statePath(), target);
-    if (!done) {
-        m_keptInPlace = true; // from now on nothing may be written over it
-        fail(QStringLiteral("Could not keep the damaged"), statePath(), QStringLiteral("it cannot be set aside"));
+    m_setAside = keepAside(statePath(), move);
+    if (move) {
+        m_snapshotDigest.clear();
+        m_snapshotBytes = 0;
     }
-    m_setAside = target;
 }
 
 std::optional<QByteArray> FileOfflineStore::readBytes(const OutboxOp &op) const
@@ -406,25 +505,40 @@ std::optional<QByteArray> FileOfflineStore::readBytes(const OutboxOp &op) const
 
 QCoro::Task<void> FileOfflineStore::upsertDive(DiveListItem item)
 {
+    bj::object change{{"change", "dive"}, {"dive", item.toJson()}};
+    // The server's copy of a dive can be had again from the server; a dive
+    // made here cannot.
+    const Sync sync = item.pending ? Sync::Now : Sync::Soon;
     m_memory.putDive(std::move(item));
     m_divesStale = true;
-    writeState();
+    record(change, sync);
     co_return;
 }
 
 QCoro::Task<void> FileOfflineStore::replaceDives(QList<DiveListItem> page)
 {
+    // The diver's own first page comes with every list: when it brings
+    // nothing new, nothing is written.
+    const QList<DiveListItem> before = m_memory.dives();
+    bj::array items;
+    items.reserve(size_t(page.size()));
+    for (const DiveListItem &dive : page)
+        items.emplace_back(dive.toJson());
     m_memory.putDives(std::move(page));
+    if (m_memory.dives() == before)
+        co_return;
     m_divesStale = true;
-    writeState();
-    co_return;
+    record(bj::object{{"change", "dives"}, {"page", std::move(items)}}, Sync::Soon);
 }
 
 QCoro::Task<void> FileOfflineStore::replaceSites(std::vector<bj::object> sites)
 {
+    bj::array list;
+    for (const bj::object &site : sites)
+        list.emplace_back(site);
     m_memory.putSites(std::move(sites));
     m_sitesStale = true;
-    writeState();
+    record(bj::object{{"change", "sites"}, {"sites", std::move(list)}});
     co_return;
 }
 
@@ -436,14 +550,15 @@ QCoro::Task<std::shared_ptr<const OutboxOp>> FileOfflineStore::enqueue(
     // The bytes are on disk before any state file names them.
     if (bytes)
         writeBlob(*op->fileName, *bytes);
-    m_memory.append(op, std::move(bytes));
+    // The bytes stay in blobs/ only: read again when sent, never held here.
+    m_memory.append(op, std::nullopt);
     try {
-        writeState();
+        record(bj::object{{"change", "enqueue"}, {"op", op->toJson()}});
     } catch (...) {
         // Not on disk, so not queued: the caller hears of the failure and
         // nothing is sent behind its back later.
         m_memory.remove(op->id);
-        if (op->fileName)
+        if (op->fileName && !m_stopped)
             QFile::remove(blobPath(*op->fileName));
         throw;
     }
@@ -456,27 +571,49 @@ QCoro::Task<void> FileOfflineStore::markDone(QString opId)
     const std::optional<QString> fileName = m_memory.remove(opId, &found);
     if (!found)
         co_return; // nothing changed: also no directory re-made after clear()
-    writeState();
-    // The bytes go only once the state no longer names them; a failure to
-    // delete leaves an unused file, never an operation without its bytes.
+    // A sent operation sent again is harmless (the server answers a repeated
+    // create, patch, attach or import as the first), so its end need not
+    // reach the disk before the next request goes out.
+    record(bj::object{{"change", "done"}, {"id", json::toJsonString(opId)}}, Sync::Soon);
+    // The bytes go only once the state no longer names them, on disk; a
+    // failure to delete leaves an unused file (the next load removes it),
+    // never an operation without its bytes.
     if (fileName) {
-        const QString path = blobPath(*fileName);
-        if (!path.isEmpty())
-            QFile::remove(path);
+        syncJournal();
+        removeBlob(*fileName);
     }
+}
+
+QCoro::Task<void> FileOfflineStore::recordMediaId(QString opId, QString mediaId)
+{
+    if (m_memory.setMediaId(opId, mediaId))
+        record(bj::object{
+            {"change", "media_id"}, {"id", json::toJsonString(opId)}, {"media_id", json::toJsonString(mediaId)}});
+    co_return;
+}
+
+void FileOfflineStore::removeBlob(const QString &fileName)
+{
+    const QString path = blobPath(fileName);
+    if (path.isEmpty())
+        return;
+    beforeDiskStep(DiskStep::RemoveBlob);
+    QFile::remove(path);
 }
 
 QCoro::Task<void> FileOfflineStore::markFailed(QString opId, QString error)
 {
     if (m_memory.fail(opId, error))
-        writeState();
+        record(bj::object{{"change", "failed"}, {"id", json::toJsonString(opId)}, {"error", json::toJsonString(error)}},
+            Sync::Soon);
     co_return;
 }
 
 QCoro::Task<void> FileOfflineStore::retargetDiveId(QString fromId, QString toId)
 {
     if (m_memory.retarget(fromId, toId))
-        writeState();
+        record(
+            bj::object{{"change", "retarget"}, {"from", json::toJsonString(fromId)}, {"to", json::toJsonString(toId)}});
     co_return;
 }
 
@@ -487,17 +624,21 @@ QCoro::Task<void> FileOfflineStore::removeDive(QString diveId)
     if (!changed)
         co_return;
     m_divesStale = true;
-    writeState();
+    record(bj::object{{"change", "forget"}, {"dive_id", json::toJsonString(diveId)}});
     // As for a finished operation: the bytes go once the state no longer names them.
-    for (const QString &fileName : fileNames) {
-        const QString path = blobPath(fileName);
-        if (!path.isEmpty())
-            QFile::remove(path);
-    }
+    for (const QString &fileName : fileNames)
+        removeBlob(fileName);
 }
 
 QCoro::Task<void> FileOfflineStore::clear()
 {
+    closeJournal();
+    if (m_idleTimer)
+        m_idleTimer->stop();
+    m_snapshotDigest.clear();
+    m_snapshotBytes = 0;
+    m_journalBytes = 0;
+    m_journalStale = true;
     m_memory.wipe();
     m_writtenDives.clear();
     m_writtenOps.clear();
@@ -512,7 +653,8 @@ QCoro::Task<void> FileOfflineStore::clear()
 void FileOfflineStore::writeBlob(const QString &fileName, const QByteArray &bytes)
 {
     makeDirectory(blobsPath());
-    writeWhole(blobPath(fileName), {std::string_view(bytes.constData(), size_t(bytes.size()))}, [] {});
+    writeWhole(blobPath(fileName), {std::string_view(bytes.constData(), size_t(bytes.size()))},
+        [this] { beforeDiskStep(DiskStep::Blob); });
 }
 
 void FileOfflineStore::writeDivesText()
@@ -563,10 +705,12 @@ void FileOfflineStore::writeOutboxText()
             texts.push_back(&repeated.back());
             continue;
         }
-        if (added || entry.diveId != op->diveId || entry.status != op->status || entry.error != op->error) {
+        if (added || entry.diveId != op->diveId || entry.status != op->status || entry.error != op->error
+            || entry.mediaId != op->mediaId) {
             entry.diveId = op->diveId;
             entry.status = op->status;
             entry.error = op->error;
+            entry.mediaId = op->mediaId;
             entry.text.clear();
             json::appendPretty(entry.text, op->toJson(), 2);
         }
@@ -578,11 +722,9 @@ void FileOfflineStore::writeOutboxText()
         std::erase_if(m_writtenOps, [pass](const auto &kept) { return kept.second.pass != pass; });
 }
 
-void FileOfflineStore::writeState()
+void FileOfflineStore::compactNow()
 {
-    if (m_keptInPlace)
-        fail(QStringLiteral("Could not write"), statePath(),
-            QStringLiteral("a damaged state file is kept in its place"));
+    failIfStopped();
     if (m_divesStale) {
         writeDivesText();
         m_divesStale = false;
@@ -598,7 +740,288 @@ void FileOfflineStore::writeState()
     writeOutboxText();
 
     makeDirectory(m_root);
-    writeWhole(statePath(),
-        {"{\n  \"dives\": ", m_divesText, ",\n  \"sites\": ", m_sitesText, ",\n  \"outbox\": ", m_outboxText, "\n}\n"},
-        [this] { beforeReplacingStateFile(); });
+    const std::initializer_list<std::string_view> parts = {
+        "{\n  \"dives\": ", m_divesText, ",\n  \"sites\": ", m_sitesText, ",\n  \"outbox\": ", m_outboxText, "\n}\n"};
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    qint64 size = 0;
+    for (const std::string_view part : parts) {
+        digest.addData(QByteArrayView(part.data(), qsizetype(part.size())));
+        size += qint64(part.size());
+    }
+    writeWhole(statePath(), parts, [this] { beforeDiskStep(DiskStep::StateFile); });
+    // From here the journal on disk is contained in the new state file.
+    closeJournal();
+    m_journalStale = true;
+    m_snapshotDigest = digest.result().toHex();
+    m_snapshotBytes = size;
+    m_journalBytes = 0;
+    m_appended = false;
+    if (m_idleTimer)
+        m_idleTimer->stop();
+    resetJournal();
+}
+
+void FileOfflineStore::failIfStopped() const
+{
+    if (m_keptInPlace)
+        fail(QStringLiteral("Could not write"), statePath(),
+            QStringLiteral("a damaged state file is kept in its place"));
+    if (m_stopped)
+        fail(QStringLiteral("Could not write"), m_root, QStringLiteral("the store has stopped writing"));
+}
+
+QString FileOfflineStore::journalPath() const
+{
+    return m_root + QStringLiteral("/state.journal");
+}
+
+void FileOfflineStore::closeJournal()
+{
+    if (m_journalFd >= 0)
+        ::close(m_journalFd);
+    m_unsynced = false;
+    m_journalFd = -1;
+}
+
+void FileOfflineStore::resetJournal()
+{
+    closeJournal();
+    bj::object header{{"kestrovane_journal", 1}};
+    header["state_sha1"] = m_snapshotDigest.isEmpty() ? bj::value(nullptr) : bj::value(m_snapshotDigest.toStdString());
+    const std::string text = bj::serialize(header) + "\n";
+    writeWhole(journalPath(), {text}, [this] { beforeDiskStep(DiskStep::JournalReset); });
+    m_journalStale = false;
+    m_journalBytes = 0;
+    openJournal();
+}
+
+void FileOfflineStore::openJournal()
+{
+    if (m_journalFd >= 0)
+        return;
+    if (m_journalStale) {
+        resetJournal();
+        return;
+    }
+    const QByteArray path = QFile::encodeName(journalPath());
+    m_journalFd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (m_journalFd < 0)
+        fail(QStringLiteral("Could not write"), journalPath(), QString::fromLocal8Bit(std::strerror(errno)));
+    m_journalEnd = ::lseek(m_journalFd, 0, SEEK_END);
+}
+
+void FileOfflineStore::syncJournal()
+{
+    if (m_journalFd < 0 || !m_unsynced)
+        return;
+    if (::fdatasync(m_journalFd) != 0)
+        fail(QStringLiteral("Could not write"), journalPath(), QString::fromLocal8Bit(std::strerror(errno)));
+    m_unsynced = false;
+}
+
+void FileOfflineStore::record(const bj::object &change, Sync sync)
+{
+    failIfStopped();
+    // Without a state file yet (a new directory), the first change writes one.
+    if (m_snapshotDigest.isEmpty()) {
+        compactNow();
+        return;
+    }
+    std::string line;
+    json::appendPretty(line, change);
+    // One line per record: the pretty text without its line breaks (a break
+    // inside a text is always escaped).
+    std::string compact;
+    compact.reserve(line.size() + 1);
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '\n') {
+            compact += line[i];
+            continue;
+        }
+        while (i + 1 < line.size() && line[i + 1] == ' ')
+            ++i;
+    }
+    compact += '\n';
+
+    makeDirectory(m_root);
+    openJournal();
+    beforeDiskStep(DiskStep::JournalAppend);
+    const char *at = compact.data();
+    size_t left = compact.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_journalFd, at, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            // A part of a record would join the next one: cut it off.
+            [[maybe_unused]] const int cut = ::ftruncate(m_journalFd, m_journalEnd);
+            fail(QStringLiteral("Could not write"), journalPath(), reason);
+        }
+        at += written;
+        left -= size_t(written);
+    }
+    // Written, the record outlives a kill of the process; synced, also a
+    // loss of power. A change the diver made is synced before the call
+    // completes (and with it every record before it); one that only follows
+    // the server is synced within a second.
+    if (sync == Sync::Now) {
+        if (::fdatasync(m_journalFd) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            [[maybe_unused]] const int cut = ::ftruncate(m_journalFd, m_journalEnd);
+            fail(QStringLiteral("Could not write"), journalPath(), reason);
+        }
+        m_unsynced = false;
+    } else {
+        m_unsynced = true;
+        scheduleSync();
+    }
+    m_journalEnd += qint64(compact.size());
+    m_journalBytes += qint64(compact.size());
+    m_appended = true;
+
+    // The change is stored. Rewriting the state file costs its whole size,
+    // so it waits until the journal is as large (a cost per change that does
+    // not grow with the logbook) or the app is idle.
+    if (m_journalBytes >= std::max(kCompactAtLeast, m_snapshotBytes)) {
+        try {
+            compactNow();
+        } catch (const OfflineStoreError &) {
+            // The journal still holds everything; the next change tries again.
+        }
+        return;
+    }
+    scheduleCompaction();
+}
+
+void FileOfflineStore::scheduleSync()
+{
+    if (!QCoreApplication::instance()) {
+        syncJournal();
+        return;
+    }
+    if (!m_syncTimer) {
+        m_syncTimer = std::make_unique<QTimer>();
+        m_syncTimer->setSingleShot(true);
+        QObject::connect(m_syncTimer.get(), &QTimer::timeout, [this] {
+            try {
+                syncJournal();
+            } catch (...) {
+                // A later record or the next compaction syncs it.
+            }
+        });
+    }
+    if (!m_syncTimer->isActive())
+        m_syncTimer->start(kSyncWithinMs);
+}
+
+void FileOfflineStore::scheduleCompaction()
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (!m_idleTimer) {
+        m_idleTimer = std::make_unique<QTimer>();
+        m_idleTimer->setSingleShot(true);
+        QObject::connect(m_idleTimer.get(), &QTimer::timeout, [this] {
+            if (m_journalBytes == 0)
+                return;
+            try {
+                compactNow();
+            } catch (...) {
+                // Stays in the journal; a later idle moment tries again.
+            }
+        });
+    }
+    m_idleTimer->start(kIdleCompactionMs);
+}
+
+bool FileOfflineStore::replayJournal()
+{
+    QFile file(journalPath());
+    if (!file.exists())
+        return true; // m_journalStale: the first change writes a new one
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    file.close();
+
+    const qsizetype headerEnd = text.indexOf('\n');
+    if (headerEnd < 0)
+        return false;
+    boost::system::error_code ec;
+    const bj::value header = json::parseExact(std::string_view(text.constData(), size_t(headerEnd)), ec);
+    if (ec || !header.is_object())
+        return false;
+    const bj::value *follows = header.get_object().if_contains("state_sha1");
+    const QByteArray named = follows && follows->is_string()
+        ? QByteArray(follows->get_string().data(), qsizetype(follows->get_string().size()))
+        : QByteArray();
+    if (!follows || (!follows->is_null() && !follows->is_string()))
+        return false;
+    // Written for another state file: a kill came between writing the state
+    // file and starting the journal anew, and the state file holds it all.
+    if (named != m_snapshotDigest)
+        return true;
+
+    bool damaged = false;
+    qsizetype at = headerEnd + 1;
+    while (at < text.size()) {
+        const qsizetype end = text.indexOf('\n', at);
+        if (end < 0) {
+            damaged = true; // a record cut off by a kill while it was written: never reported stored
+            break;
+        }
+        try {
+            // An element of the state file sits one level deeper than in its
+            // record: read no deeper than it could be written back.
+            const bj::value change = json::parseExact(
+                std::string_view(text.constData() + at, size_t(end - at)), ec, parseOptions(kElementDepth + 1));
+            if (ec || !change.is_object())
+                throw json::JsonTypeError("unreadable record");
+            applyRecord(change.get_object());
+        } catch (const std::exception &) {
+            damaged = true; // skipped alone
+        }
+        at = end + 1;
+    }
+    m_journalStale = damaged;
+    m_journalBytes = damaged ? 0 : text.size() - headerEnd - 1;
+    return !damaged;
+}
+
+void FileOfflineStore::applyRecord(const bj::object &change)
+{
+    const bj::value *kind = change.if_contains("change");
+    if (!kind || !kind->is_string())
+        throw json::JsonTypeError("record without a change");
+    const std::string_view name = kind->get_string();
+    const auto text = [&](std::string_view key) { return json::requiredId(change, key); };
+    if (name == "dive") {
+        m_memory.putDive(DiveListItem::fromJson(json::asObject(change.at("dive"))));
+    } else if (name == "dives") {
+        QList<DiveListItem> page;
+        for (const bj::value &item : change.at("page").as_array())
+            page.append(DiveListItem::fromJson(json::asObject(item)));
+        m_memory.putDives(std::move(page));
+    } else if (name == "sites") {
+        std::vector<bj::object> sites;
+        for (const bj::value &site : change.at("sites").as_array())
+            sites.push_back(json::asObject(site));
+        m_memory.putSites(std::move(sites));
+    } else if (name == "enqueue") {
+        m_memory.append(std::make_shared<OutboxOp>(OutboxOp::fromJson(json::asObject(change.at("op")))), std::nullopt);
+    } else if (name == "done") {
+        m_memory.remove(text("id"));
+    } else if (name == "failed") {
+        m_memory.fail(text("id"), json::optString(change, "error").value_or(QString()));
+    } else if (name == "media_id") {
+        m_memory.setMediaId(text("id"), text("media_id"));
+    } else if (name == "retarget") {
+        m_memory.retarget(text("from"), text("to"));
+    } else if (name == "forget") {
+        bool changed = false;
+        m_memory.forget(text("dive_id"), &changed);
+    } else {
+        throw json::JsonTypeError("unknown change");
+    }
 }

@@ -72,6 +72,12 @@ QCoro::Task<void> MemoryOfflineStore::markFailed(QString opId, QString error)
     co_return;
 }
 
+QCoro::Task<void> MemoryOfflineStore::recordMediaId(QString opId, QString mediaId)
+{
+    setMediaId(opId, mediaId);
+    co_return;
+}
+
 QCoro::Task<void> MemoryOfflineStore::retargetDiveId(QString fromId, QString toId)
 {
     retarget(fromId, toId);
@@ -182,6 +188,18 @@ bool MemoryOfflineStore::fail(const QString &opId, const QString &error)
         if (op->id == opId) {
             op->status = OutboxStatus::Failed;
             op->error = error;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool MemoryOfflineStore::setMediaId(const QString &opId, const QString &mediaId)
+{
+    bool changed = false;
+    for (const std::shared_ptr<OutboxOp> &op : m_outbox) {
+        if (op->id == opId && op->mediaId != mediaId) {
+            op->mediaId = mediaId;
             changed = true;
         }
     }

@@ -25,6 +25,7 @@ public:
         std::optional<QByteArray> bytes = std::nullopt) override;
     QCoro::Task<void> markDone(QString opId) override;
     QCoro::Task<void> markFailed(QString opId, QString error) override;
+    QCoro::Task<void> recordMediaId(QString opId, QString mediaId) override;
     QCoro::Task<void> retargetDiveId(QString fromId, QString toId) override;
     QCoro::Task<void> removeDive(QString diveId) override;
     QCoro::Task<void> clear() override;
@@ -41,6 +42,7 @@ public:
     // found, or nothing. found tells whether any was there.
     std::optional<QString> remove(const QString &opId, bool *found = nullptr);
     bool fail(const QString &opId, const QString &error);
+    bool setMediaId(const QString &opId, const QString &mediaId);
     bool retarget(const QString &fromId, const QString &toId);
     // Removes the dive and its operations; gives the file names of their
     // bytes. changed tells whether anything was there.

@@ -114,7 +114,8 @@ void OfflineEngine::useAccountStore(const QString &key)
         emit changed();
         return;
     }
-    auto store = std::make_shared<FileOfflineStore>(root);
+    const std::shared_ptr<FileOfflineStore> store
+        = m_fileStoreMaker ? m_fileStoreMaker(root) : std::make_shared<FileOfflineStore>(root);
     std::exception_ptr failure;
     try {
         store->loadNow();
@@ -251,6 +252,11 @@ QCoro::Task<void> OfflineEngine::retargetDive(QString fromId, QString toId)
 {
     co_await m_store->retargetDiveId(fromId, toId);
     emit changed();
+}
+
+QCoro::Task<void> OfflineEngine::recordMediaId(QString opId, QString mediaId)
+{
+    co_await m_store->recordMediaId(std::move(opId), std::move(mediaId));
 }
 
 QCoro::Task<void> OfflineEngine::forgetDive(QString diveId)

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class FileOfflineStore;
+
 // The state of the link to the server as the outbox sees it.
 enum class OfflineLink {
     Online, // the last contact worked, or nothing has failed yet
@@ -72,6 +74,10 @@ public:
     // unless set; tests point it elsewhere).
     QString offlineBase() const;
     void setOfflineBase(const QString &base) { m_offlineBase = base; }
+    // Makes the file store of an account's directory; tests put in one that
+    // plays a crash at a chosen write.
+    using FileStoreMaker = std::function<std::shared_ptr<FileOfflineStore>(const QString &root)>;
+    void setFileStoreMaker(FileStoreMaker maker) { m_fileStoreMaker = std::move(maker); }
 
     // The installed store. Another account's store can replace it at any
     // co_await, so take it anew after waiting rather than holding on to it.
@@ -130,6 +136,8 @@ public:
     QCoro::Task<void> rememberDive(DiveListItem dive);
     QCoro::Task<void> rememberSites(std::vector<boost::json::object> sites);
     QCoro::Task<void> retargetDive(QString fromId, QString toId);
+    // The upload of a queued operation answered this media id (see OfflineStore).
+    QCoro::Task<void> recordMediaId(QString opId, QString mediaId);
     // A dive was deleted: its summary and its queued work go.
     QCoro::Task<void> forgetDive(QString diveId);
 
@@ -181,4 +189,5 @@ private:
     // that its operations no longer belong to the installed store.
     quint64 m_storeGeneration = 0;
     QString m_offlineBase;
+    FileStoreMaker m_fileStoreMaker;
 };

@@ -66,6 +66,10 @@ public:
     // Removes the operation and its stored bytes.
     virtual QCoro::Task<void> markDone(QString opId) = 0;
     virtual QCoro::Task<void> markFailed(QString opId, QString error) = 0;
+    // The server took the operation's bytes under this id; the attach that
+    // follows is sent with it, and a re-send only attaches. Durable before it
+    // completes, so a kill after the attach cannot make a second upload.
+    virtual QCoro::Task<void> recordMediaId(QString opId, QString mediaId) = 0;
     // Every operation of fromId now targets toId; payloads and stored bytes stay.
     virtual QCoro::Task<void> retargetDiveId(QString fromId, QString toId) = 0;
     // Forgets a deleted dive: its summary, every operation for it and their

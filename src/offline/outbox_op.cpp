@@ -68,6 +68,7 @@ OutboxOp OutboxOp::fromJson(const bj::object &json)
         op.payload = *payload;
     op.fileName = json::optString(json, "file_name");
     op.error = json::optString(json, "error");
+    op.mediaId = json::optString(json, "media_id");
     const bj::value *status = json::member(json, "status");
     op.status = status && status->is_string() && status->get_string() == "failed" ? OutboxStatus::Failed
                                                                                   : OutboxStatus::Pending;
@@ -84,7 +85,7 @@ OutboxOp OutboxOp::fromJson(const bj::object &json)
 bj::object OutboxOp::toJson() const
 {
     bj::object out;
-    out.reserve(8);
+    out.reserve(9);
     out.emplace("id", json::toJsonString(id));
     out.emplace("kind", json::toJsonString(kind == OutboxKind::Unknown ? unknownKindName : outboxKindName(kind)));
     out.emplace("dive_id", json::toJsonString(diveId));
@@ -93,5 +94,7 @@ bj::object OutboxOp::toJson() const
     out.emplace("status", json::toJsonString(outboxStatusName(status)));
     out.emplace("error", optionalText(error));
     out.emplace("created_at", json::instantText(createdAt));
+    if (mediaId)
+        out.emplace("media_id", json::toJsonString(*mediaId));
     return out;
 }

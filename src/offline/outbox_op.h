@@ -27,6 +27,10 @@ struct OutboxOp
     OutboxStatus status = OutboxStatus::Pending;
     std::optional<QString> error; // the text of the last refusal
     QDateTime createdAt; // UTC
+    // The server's id of the uploaded bytes, kept once the upload answered and
+    // before the attach is sent: a re-send then only attaches it, so a photo
+    // never reaches its dive twice.
+    std::optional<QString> mediaId;
     // The stored kind name of an Unknown operation, written back as it was read.
     QString unknownKindName;
 
@@ -38,8 +42,10 @@ struct OutboxOp
     // else is an unreadable operation (json::JsonTypeError). A kind that names no
     // kind gives an Unknown operation, marked failed; a status that names none
     // gives pending; a missing or unreadable "created_at" gives the time of reading.
+    // "media_id" is a text or null.
     static OutboxOp fromJson(const boost::json::object &json);
     // Every key, always, in the order id, kind, dive_id, payload, file_name,
-    // status, error, created_at.
+    // status, error, created_at; then "media_id" once the upload has one (a
+    // reader that does not know it uploads again, as before).
     boost::json::object toJson() const;
 };

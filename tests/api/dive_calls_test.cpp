@@ -471,3 +471,22 @@ TEST_F(DiveCallsTest, SeededFaultRunEndsWithExactlyWhatTheDiverMade)
         EXPECT_EQ(linkedMedia(id), size_t(photos[id])) << id.toStdString();
     }
 }
+
+TEST_F(DiveCallsTest, TheOneDiveWakeUpLeavesTheCachedFirstPageWhole)
+{
+    for (const char *start : {"2024-07-01T08:00:00.000Z", "2024-07-02T08:00:00.000Z", "2024-07-03T08:00:00.000Z"})
+        run(api->createDive(token, draftAt(QString::fromUtf8(start))));
+    const qsizetype all = run(api->listDives(token)).items.size();
+    ASSERT_GE(all, 3);
+    ASSERT_EQ(offline->store().dives().size(), all);
+
+    // The resume's wake-up: a list of one dive.
+    ASSERT_EQ(run(api->listDives(token, 1)).items.size(), 1);
+    EXPECT_EQ(offline->store().dives().size(), all) << "the cached first page stays whole";
+
+    // Offline after it, the logbook lists every cached dive.
+    server->script(dropAll("/dives"));
+    const DiveListResult offlineList = run(api->listDives(token));
+    EXPECT_EQ(offlineList.items.size(), all);
+    EXPECT_EQ(offline->link(), OfflineLink::Waiting);
+}

@@ -51,8 +51,10 @@ protected:
         return accountDirectory(m_dir.filePath(QStringLiteral("offline")), QStringLiteral("acct"));
     }
 
+    // What a reader of the directory finds once the journal is written into it.
     QByteArray stateFile() const
     {
+        dynamic_cast<FileOfflineStore &>(offline->store()).compactNow();
         QFile file(directory() + QStringLiteral("/state.json"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -147,6 +149,7 @@ TEST_F(FailedOperationsTest, AnUnknownOperationIsListedHoldsItsDiveAndCanBeDisca
     run(api->flushOffline());
     EXPECT_TRUE(server->requests("PATCH", "/dives/d1").empty()) << "the dive's later work waits behind it";
     run(offline->discard(QStringLiteral("o1")));
+    dynamic_cast<FileOfflineStore &>(offline->store()).compactNow();
     QFile state(other + QStringLiteral("/state.json"));
     ASSERT_TRUE(state.open(QIODevice::ReadOnly));
     EXPECT_FALSE(state.readAll().contains("mergeDives"));

@@ -18,10 +18,24 @@ protected:
 
 TEST_F(FailureTexts, FormatWaitRoundsUpAndCarries)
 {
-    const struct { int seconds; const char *text; } cases[] = {
-        {-5, "1 second"}, {0, "1 second"}, {1, "1 second"}, {59, "59 seconds"}, {60, "1 minute"},
-        {61, "2 minutes"}, {3599, "60 minutes"}, {3600, "1 hour"}, {3601, "1 hour and 1 minute"},
-        {3660, "1 hour and 1 minute"}, {7170, "2 hours"}, {7199, "2 hours"}, {9000, "2 hours and 30 minutes"},
+    const struct
+    {
+        int seconds;
+        const char *text;
+    } cases[] = {
+        {-5, "1 second"},
+        {0, "1 second"},
+        {1, "1 second"},
+        {59, "59 seconds"},
+        {60, "1 minute"},
+        {61, "2 minutes"},
+        {3599, "60 minutes"},
+        {3600, "1 hour"},
+        {3601, "1 hour and 1 minute"},
+        {3660, "1 hour and 1 minute"},
+        {7170, "2 hours"},
+        {7199, "2 hours"},
+        {9000, "2 hours and 30 minutes"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatWait(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
@@ -51,21 +65,21 @@ TEST_F(FailureTexts, HumanizeTellsTransportFromOtherFailures)
     qputenv("KESTROVANE_API_BASE_URL", "http://127.0.0.1:8025");
     Deployment::reload();
     EXPECT_EQ(humanizeApiError(ApiException(QStringLiteral("Dive could not be saved"), 500)),
-              QStringLiteral("Dive could not be saved"));
+        QStringLiteral("Dive could not be saved"));
     EXPECT_EQ(humanizeApiError(NetworkError("Connection refused (127.0.0.1:8025)")),
-              QStringLiteral("The server is unreachable. Start it first and try logging in again."));
+        QStringLiteral("The server is unreachable. Start it first and try logging in again."));
     EXPECT_EQ(humanizeApiError(std::runtime_error("bad JSON")), QStringLiteral("Could not log in. Try again."));
     EXPECT_EQ(humanizeApiError(std::make_exception_ptr(42)), QStringLiteral("Could not log in. Try again."));
 
     qputenv("KESTROVANE_API_BASE_URL", "https://api.example.test");
     Deployment::reload();
     EXPECT_EQ(humanizeApiError(NetworkError("Connection timed out")),
-              QStringLiteral("The server is unreachable right now. Try again in a moment."));
+        QStringLiteral("The server is unreachable right now. Try again in a moment."));
     qunsetenv("KESTROVANE_API_BASE_URL");
     Deployment::reload();
 
     for (const char *text : {"SocketException: x", "Connection reset by peer", "Failed host lookup: 'a'",
-                             "Network is unreachable", "verbinding geweigerd"})
+             "Network is unreachable", "verbinding geweigerd"})
         EXPECT_TRUE(isTransientNetworkText(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(isTransientNetworkText(QStringLiteral("Secure connection failed: certificate")));
 }
@@ -73,9 +87,19 @@ TEST_F(FailureTexts, HumanizeTellsTransportFromOtherFailures)
 TEST_F(FailureTexts, StorageBytesStepIn1024)
 {
     setSystemLocaleNameSource([] { return QStringLiteral("en_US.UTF-8"); });
-    const struct { qint64 bytes; const char *text; } cases[] = {
-        {0, "0 B"}, {1023, "1023 B"}, {1536, "1.5 kB"}, {10240, "10 kB"}, {1048576, "1 MB"},
-        {5767168, "5.5 MB"}, {1073741824, "1 GB"}, {Q_INT64_C(16106127360), "15 GB"},
+    const struct
+    {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1536, "1.5 kB"},
+        {10240, "10 kB"},
+        {1048576, "1 MB"},
+        {5767168, "5.5 MB"},
+        {1073741824, "1 GB"},
+        {Q_INT64_C(16106127360), "15 GB"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatStorageBytes(c.bytes), QString::fromUtf8(c.text)) << c.bytes;

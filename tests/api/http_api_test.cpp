@@ -71,7 +71,8 @@ TEST_F(HttpApiTest, ResentUnauthorisedComesBackWithoutSecondRefresh)
 
 TEST_F(HttpApiTest, WithoutRefreshTokenA401ComesBackAtOnce)
 {
-    const HttpResponse response = run(api->authedGet(api->endpoint(QStringLiteral("/me/profile")), QStringLiteral("x")));
+    const HttpResponse response
+        = run(api->authedGet(api->endpoint(QStringLiteral("/me/profile")), QStringLiteral("x")));
     EXPECT_EQ(response.status, 401);
     EXPECT_TRUE(server->requests("POST", "/auth/refresh").empty());
 }
@@ -181,7 +182,9 @@ TEST_F(HttpApiTest, IdentifiersStayOnePathSegment)
     }
     server->clearLog();
     for (const char *id : {"", ".", ".."})
-        EXPECT_THROW(run(api->getMediaBytes(QString(), QString::fromUtf8(id), QStringLiteral("full"))), std::invalid_argument) << id;
+        EXPECT_THROW(
+            run(api->getMediaBytes(QString(), QString::fromUtf8(id), QStringLiteral("full"))), std::invalid_argument)
+            << id;
     EXPECT_TRUE(server->requestLog().empty());
 }
 
@@ -209,10 +212,16 @@ TEST_F(HttpApiTest, BearerNeverFollowsARedirectToAnotherOrigin)
     signIn();
     localapi::Server elsewhere({.quiet = true});
     elsewhere.start();
-    server->script({.method = "GET", .path = "/away", .status = 302, .body = "",
-                    .headers = {{"Location", elsewhere.baseUrl() + "/collect"}}});
-    server->script({.method = "GET", .path = "/here", .status = 302, .body = "",
-                    .headers = {{"Location", server->baseUrl() + "/me/profile"}}});
+    server->script({.method = "GET",
+        .path = "/away",
+        .status = 302,
+        .body = "",
+        .headers = {{"Location", elsewhere.baseUrl() + "/collect"}}});
+    server->script({.method = "GET",
+        .path = "/here",
+        .status = 302,
+        .body = "",
+        .headers = {{"Location", server->baseUrl() + "/me/profile"}}});
 
     EXPECT_THROW(run(api->authedGet(api->endpoint(QStringLiteral("/away")), QString())), NetworkError);
     EXPECT_TRUE(elsewhere.requestLog().empty());

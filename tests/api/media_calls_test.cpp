@@ -285,7 +285,7 @@ protected:
     QString videoFile(const QString &id) const
     {
         return videoFileCache().directory() + QLatin1Char('/')
-               + VideoFileCache::baseNameFor(videoFileCache().accountKey(), id) + QStringLiteral(".mp4");
+            + VideoFileCache::baseNameFor(videoFileCache().accountKey(), id) + QStringLiteral(".mp4");
     }
 
     void cacheEverything(const QString &id)

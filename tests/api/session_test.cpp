@@ -103,11 +103,11 @@ TEST(SessionSnapshot, WritesNineteenMembersInOrder)
     s.email = QStringLiteral("e@x.y");
     s.avatarBytes = QByteArray("not stored");
     EXPECT_EQ(sessionSnapshotJson(s),
-              QByteArray(R"({"access_token":"a","refresh_token":"r","user_id":null,"email":"e@x.y",)"
-                         R"("email_verified":false,"mfa_enabled":false,"first_name":null,"last_name":null,)"
-                         R"("display_name":null,"avatar_media_id":null,"profile_public":false,"print_logbook":false,)"
-                         R"("dive_validation":false,"operators_directory":false,"community_board":false,"groups":false,)"
-                         R"("celebrations":false,"terms_ok":true,"terms_current_version":1})"));
+        QByteArray(R"({"access_token":"a","refresh_token":"r","user_id":null,"email":"e@x.y",)"
+                   R"("email_verified":false,"mfa_enabled":false,"first_name":null,"last_name":null,)"
+                   R"("display_name":null,"avatar_media_id":null,"profile_public":false,"print_logbook":false,)"
+                   R"("dive_validation":false,"operators_directory":false,"community_board":false,"groups":false,)"
+                   R"("celebrations":false,"terms_ok":true,"terms_current_version":1})"));
 }
 
 TEST(SessionSnapshot, ReadsOnlyWhatNamesAnAccount)

@@ -5,6 +5,7 @@
 #include "offline/uuid7.h"
 #include "support/local_server.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -315,14 +316,19 @@ TEST_F(FileStoreTest, ACrashBeforeTheNewStateReplacesTheOldLosesNothing)
         using FileOfflineStore::FileOfflineStore;
 
     protected:
-        void beforeReplacingStateFile() override { ::_exit(0); }
+        void beforeDiskStep(DiskStep step) override
+        {
+            if (step == DiskStep::StateFile)
+                ::_exit(0);
+        }
     };
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         DyingStore store(root());
         store.loadNow();
-        auto never = store.enqueue(QStringLiteral("d3"), OutboxKind::PatchDive, {});
+        auto queued = store.enqueue(QStringLiteral("d3"), OutboxKind::PatchDive, {});
+        store.compactNow();
         ::_exit(1); // not reached when the write dies where it should
     }
     int status = 0;
@@ -332,7 +338,7 @@ TEST_F(FileStoreTest, ACrashBeforeTheNewStateReplacesTheOldLosesNothing)
 
     EXPECT_EQ(readFile(root() + QStringLiteral("/state.json")), before) << "the old file is whole";
     auto store = open();
-    EXPECT_EQ(opDiveIds(*store), QStringList({"d1", "d1", "d2"}));
+    EXPECT_EQ(opDiveIds(*store), QStringList({"d1", "d1", "d2", "d3"})) << "the journal has the change";
     EXPECT_TRUE(setAsideFiles(root()).isEmpty());
 }
 
@@ -545,6 +551,7 @@ TEST_F(FileStoreTest, TheFileFollowsEveryChange)
     const auto op = run(store->enqueue(QStringLiteral("local"), OutboxKind::CreateDive, {}));
     run(store->markFailed(op->id, QStringLiteral("Dive could not be saved.")));
     run(store->retargetDiveId(QStringLiteral("local"), QStringLiteral("server-1")));
+    store->compactNow();
 
     const bj::object state = json::parseObject(readFile(store->statePath()));
     const bj::array &dives = state.at("dives").as_array();
@@ -555,4 +562,414 @@ TEST_F(FileStoreTest, TheFileFollowsEveryChange)
     EXPECT_EQ(written.at("status"), "failed");
     EXPECT_EQ(written.at("error"), "Dive could not be saved.");
     EXPECT_EQ(written.at("dive_id"), "server-1");
+}
+
+namespace {
+
+// A store whose process dies at its N-th step to the disk, as a kill does.
+class DyingAtStepStore : public FileOfflineStore
+{
+public:
+    DyingAtStepStore(QString root, int dieAt)
+        : FileOfflineStore(std::move(root))
+        , m_dieAt(dieAt)
+    { }
+
+protected:
+    void beforeDiskStep(DiskStep) override
+    {
+        if (++m_steps == m_dieAt)
+            ::_exit(0);
+    }
+
+private:
+    int m_dieAt;
+    int m_steps = 0;
+};
+
+} // namespace
+
+TEST_F(FileStoreTest, StartingAfterAKillLeavesNoTemporaryAndNoUnnamedBlob)
+{
+    QStringList named;
+    {
+        auto store = open();
+        fill(*store);
+        for (const auto &op : store->outbox()) {
+            if (op->fileName)
+                named.append(*op->fileName);
+        }
+    }
+    // Killed while queueing photos and finishing operations: at each step of
+    // a new upload's blob, its state write, and the deletion of a done
+    // operation's blob.
+    QStringList debris;
+    for (int dieAt = 1; dieAt <= 4; ++dieAt) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DyingAtStepStore store(root(), dieAt);
+            store.loadNow();
+            auto first = store.enqueue(QStringLiteral("d4"), OutboxKind::UploadMedia, {}, QByteArray("NEW PHOTO"));
+            auto done = store.markDone(store.outbox().at(1)->id);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the child should have died at step " << dieAt;
+        const qsizetype blobsBefore = QDir(root() + QStringLiteral("/blobs")).entryList(QDir::Files).size();
+
+        auto store = open();
+        EXPECT_TRUE(setAsideFiles(root()).isEmpty()) << dieAt;
+        EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList({"state.journal", "state.json"}))
+            << dieAt;
+        QStringList stored;
+        for (const auto &op : store->outbox()) {
+            if (op->fileName) {
+                stored.append(*op->fileName);
+                EXPECT_TRUE(store->readBytes(*op).has_value()) << "every operation keeps its bytes, " << dieAt;
+            }
+        }
+        QStringList blobs = QDir(root() + QStringLiteral("/blobs")).entryList(QDir::Files | QDir::Hidden);
+        blobs.sort();
+        stored.sort();
+        EXPECT_EQ(blobs, stored) << "no blob that no operation names, step " << dieAt;
+        if (blobsBefore > blobs.size())
+            debris.append(QStringLiteral("blob"));
+        EXPECT_TRUE(stored.contains(named.first()) || dieAt > 3) << dieAt;
+    }
+
+    EXPECT_TRUE(debris.contains(QStringLiteral("blob"))) << "the kills should have left a blob behind";
+
+    // A temporary of the store's own (a kill between the temporary file taking
+    // its name and the rename) is removed; other files stay.
+    writeFile(root() + QStringLiteral("/state.json.Ab12Cd"), "{\"dives\": [");
+    writeFile(root() + QStringLiteral("/notes.txt"), "mine");
+    open();
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/state.json.Ab12Cd")));
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/notes.txt")));
+}
+
+TEST_F(FileStoreTest, ABrokenStateMovedAsideKeepsEveryBlob)
+{
+    QString photo;
+    {
+        auto store = open();
+        fill(*store);
+        photo = *store->outbox().at(1)->fileName;
+    }
+    writeFile(root() + QStringLiteral("/blobs/d7-stray"), "BYTES OF A LOST OPERATION");
+    QByteArray text = readFile(root() + QStringLiteral("/state.json"));
+    text.replace("\"outbox\": [", "\"outbox\": [ nonsense,");
+    writeFile(root() + QStringLiteral("/state.json"), text);
+
+    auto store = open();
+    EXPECT_EQ(setAsideFiles(root()).size(), 1);
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/blobs/d7-stray"))) << "nothing is swept after a broken load";
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/blobs/") + photo));
+
+    // The next start loads cleanly: a blob the set-aside file still names stays
+    // while that file lies there; one that nothing names goes.
+    run(store->enqueue(QStringLiteral("d8"), OutboxKind::PatchDive, {}));
+    open();
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/blobs/") + photo));
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("/blobs/d7-stray")));
+}
+
+namespace {
+
+QList<DiveListItem> logbook(int count, const QString &notes = QStringLiteral("Drift along the wall."))
+{
+    QList<DiveListItem> dives;
+    dives.reserve(count);
+    const QDateTime start = QDateTime::fromString(QStringLiteral("2019-03-01T08:00:00Z"), Qt::ISODate);
+    for (int i = 0; i < count; ++i) {
+        DiveListItem item;
+        item.id = QStringLiteral("server-dive-%1").arg(i);
+        item.startedAt = start.addSecs(qint64(i) * 28800);
+        item.number = i + 1;
+        item.durationS = 2400 + i % 1800;
+        item.siteName = QStringLiteral("Blue Hole %1").arg(i % 250);
+        item.maxDepthM = 12.5 + i % 30;
+        item.notes = notes;
+        item.buddyNames = {QStringLiteral("Bram"), QStringLiteral("Chloé")};
+        dives.append(item);
+    }
+    return dives;
+}
+
+// The content of a store, without what is made anew each time (operation
+// ids, file names and times), with the queued bytes.
+QByteArray fingerprint(const OfflineStore &store)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    for (const DiveListItem &item : store.dives())
+        digest.addData(json::serialize(item.toJson()));
+    for (const bj::object &site : store.sites())
+        digest.addData(json::serialize(site));
+    for (const auto &op : store.outbox()) {
+        bj::object written = op->toJson();
+        written.erase("id");
+        written.erase("created_at");
+        written["file_name"] = op->fileName.has_value();
+        digest.addData(json::serialize(written));
+        digest.addData(store.readBytes(*op).value_or("-"));
+    }
+    return digest.result();
+}
+
+// The changes played against a large store, one after another; a kill may
+// come at any of their steps to the disk.
+constexpr int kChanges = 14;
+void change(FileOfflineStore &store, int n)
+{
+    const auto opAt = [&](int i) { return store.outbox().at(i)->id; };
+    switch (n) {
+    case 0:
+        run(store.enqueue(QStringLiteral("local-a"), OutboxKind::PatchDive, json::parseObject(R"({"notes":"x"})")));
+        break;
+    case 1:
+        run(store.enqueue(QStringLiteral("server-dive-7"), OutboxKind::UploadMedia,
+            json::parseObject(R"({"filename":"n.jpg"})"), QByteArray("NEW PHOTO BYTES")));
+        break;
+    case 2:
+        run(store.markDone(opAt(0)));
+        break;
+    case 3:
+        for (const auto &op : store.outbox()) {
+            if (op->fileName) {
+                run(store.markDone(op->id));
+                break;
+            }
+        }
+        break;
+    case 4:
+        run(store.markFailed(opAt(5), QStringLiteral("Refused")));
+        break;
+    case 5:
+        run(store.recordMediaId(opAt(6), QStringLiteral("media-1")));
+        break;
+    case 6:
+        run(store.retargetDiveId(store.outbox().at(7)->diveId, QStringLiteral("server-x")));
+        break;
+    case 7: {
+        DiveListItem changed = store.dives().at(3);
+        changed.notes = QStringLiteral("Changed");
+        run(store.upsertDive(changed));
+        break;
+    }
+    case 8:
+        run(store.enqueue(QStringLiteral("local-b"), OutboxKind::CreateDive, json::parseObject(R"({"id":"b"})")));
+        break;
+    case 9:
+        run(store.replaceSites({json::parseObject(R"({"id":"s1"})"), json::parseObject(R"({"id":"s2"})")}));
+        break;
+    case 10:
+        store.compactNow();
+        break;
+    case 11:
+        run(store.removeDive(store.outbox().at(2)->diveId));
+        break;
+    case 12:
+        run(store.replaceDives(logbook(20, QStringLiteral("A new first page"))));
+        break;
+    case 13:
+        run(store.markDone(store.outbox().at(3)->id));
+        break;
+    }
+}
+
+void copyDirectory(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to + QStringLiteral("/blobs"));
+    for (const QString &sub : {QString(), QStringLiteral("/blobs")}) {
+        for (const QString &name : QDir(from + sub).entryList(QDir::Files | QDir::Hidden))
+            QFile::copy(from + sub + QLatin1Char('/') + name, to + sub + QLatin1Char('/') + name);
+    }
+}
+
+// What a kill does to the running code: nothing after it happens.
+struct Killed
+{
+};
+
+// Dies at its N-th step to the disk from when it is armed, and writes nothing
+// after that; at an append it can first leave a part of the record, as a
+// kill in the middle of the write would.
+class KilledStore : public FileOfflineStore
+{
+public:
+    using FileOfflineStore::FileOfflineStore;
+
+    void arm(int dieAt, bool tear)
+    {
+        m_dieAt = dieAt;
+        m_tear = tear;
+        m_steps = 0;
+        tore = false;
+    }
+    bool tore = false;
+
+protected:
+    void beforeDiskStep(DiskStep step) override
+    {
+        if (m_dieAt == 0 || ++m_steps != m_dieAt)
+            return;
+        if (m_tear && step == DiskStep::JournalAppend) {
+            QFile journal(journalPath());
+            if (journal.open(QIODevice::Append))
+                journal.write(R"({"change":"done","id":"0193)");
+            tore = true;
+        }
+        stopWriting();
+        throw Killed();
+    }
+
+private:
+    int m_dieAt = 0;
+    bool m_tear = false;
+    int m_steps = 0;
+};
+
+} // namespace
+
+TEST_F(FileStoreTest, AKillAtEachWriteOfALargeStoreLosesNoCompletedChange)
+{
+    // 5,000 cached dives and 1,000 queued operations, half of them still in
+    // the journal.
+    const QString pristine = m_dir.path() + QStringLiteral("/pristine");
+    {
+        FileOfflineStore store(pristine);
+        store.loadNow();
+        run(store.replaceDives(logbook(5000)));
+        for (int i = 0; i < 1000; ++i) {
+            const QString dive = QStringLiteral("server-dive-%1").arg(i * 5);
+            if (i % 50 == 3)
+                run(store.enqueue(dive, OutboxKind::UploadMedia, {}, QByteArray("PHOTO ") + QByteArray::number(i)));
+            else
+                run(store.enqueue(dive, OutboxKind::PatchDive, json::parseObject(R"({"notes":"later"})")));
+            if (i == 499)
+                store.compactNow();
+        }
+        ASSERT_GT(store.journalBytes(), 0);
+    }
+
+    // What the store holds after each change, played without a kill.
+    std::vector<QByteArray> after;
+    {
+        copyDirectory(pristine, root());
+        FileOfflineStore store(root());
+        store.loadNow();
+        ASSERT_EQ(store.dives().size(), 5000);
+        ASSERT_EQ(store.pendingCount(), 1000);
+        after.push_back(fingerprint(store));
+        for (int n = 0; n < kChanges; ++n) {
+            change(store, n);
+            after.push_back(fingerprint(store));
+        }
+    }
+
+    // Each change is played with a kill at its first step to the disk, then
+    // (the directory loaded again) at its second, and so on until it runs
+    // through; the first append of each change is also cut off in the middle.
+    // What loads must be the content before the change or after it, never
+    // anything else.
+    copyDirectory(pristine, root());
+    auto store = std::make_unique<KilledStore>(root());
+    store->loadNow();
+    int kills = 0;
+    for (int n = 0; n < kChanges; ++n) {
+        bool tear = n % 4 == 0;
+        for (int dieAt = 1;;) {
+            store->arm(dieAt, tear);
+            tear = false;
+            try {
+                change(*store, n);
+                break; // ran through: no step left to kill it at
+            } catch (const Killed &) {
+                ++kills;
+            }
+            const bool tore = store->tore;
+            store.reset();
+            store = std::make_unique<KilledStore>(root());
+            ASSERT_NO_THROW(store->loadNow()) << "change " << n << ", step " << dieAt;
+            const QByteArray loaded = fingerprint(*store);
+            if (loaded == after[size_t(n)]) {
+                if (tore) {
+                    const QStringList aside = QDir(root()).entryList({QStringLiteral("state.journal.broken-*")});
+                    EXPECT_EQ(aside.size(), 1) << "the cut-off journal is kept aside, change " << n;
+                    for (const QString &name : aside)
+                        QFile::remove(root() + QLatin1Char('/') + name);
+                } else {
+                    ++dieAt;
+                }
+                continue; // not stored: played again, killed one step later
+            }
+            ASSERT_FALSE(tore) << "a record cut off must not count, change " << n;
+            ASSERT_EQ(loaded, after[size_t(n) + 1])
+                << "killed at step " << dieAt << " of change " << n << ": neither before nor after it";
+            break; // stored before the kill: the next change
+        }
+    }
+    EXPECT_GT(kills, kChanges);
+}
+
+TEST_F(FileStoreTest, ADirectoryOfThePreviousVersionLoadsUnchanged)
+{
+    // As the previous version wrote it: state.json alone, no journal.
+    const QByteArray previous = R"({
+  "dives": [
+    {
+      "id": "d1",
+      "started_at": "2024-05-01T09:30:00.000Z",
+      "pending": true
+    }
+  ],
+  "sites": [
+    {
+      "id": "s1",
+      "name": "Reef"
+    }
+  ],
+  "outbox": [
+    {
+      "id": "0190a1b2-0000-7000-8000-000000000001",
+      "kind": "uploadMedia",
+      "dive_id": "d1",
+      "payload": {
+        "filename": "a.jpg",
+        "content_type": "image/jpeg"
+      },
+      "file_name": "d1-0190a1b2-0000-7000-8000-000000000002",
+      "status": "failed",
+      "error": "Refused",
+      "created_at": "2024-05-01T09:31:00.000Z"
+    }
+  ]
+}
+)";
+    writeFile(root() + QStringLiteral("/state.json"), previous);
+    writeFile(root() + QStringLiteral("/blobs/d1-0190a1b2-0000-7000-8000-000000000002"), "JPEG");
+    {
+        auto store = open();
+        ASSERT_EQ(idsOf(store->dives()), QStringList({"d1"}));
+        ASSERT_EQ(store->sites().size(), 1u);
+        ASSERT_EQ(store->pendingCount(), 1);
+        const auto op = store->outbox().first();
+        EXPECT_EQ(op->status, OutboxStatus::Failed);
+        EXPECT_EQ(op->error, QStringLiteral("Refused"));
+        EXPECT_EQ(store->readBytes(*op), QByteArray("JPEG"));
+        EXPECT_TRUE(setAsideFiles(root()).isEmpty());
+    }
+    EXPECT_EQ(readFile(root() + QStringLiteral("/state.json")), previous) << "loading writes nothing";
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/blobs/d1-0190a1b2-0000-7000-8000-000000000002")));
+
+    // A change goes to the journal; the next start finds both.
+    run(open()->markFailed(QStringLiteral("0190a1b2-0000-7000-8000-000000000001"), QStringLiteral("Again")));
+    auto store = open();
+    EXPECT_EQ(store->outbox().first()->error, QStringLiteral("Again"));
+    EXPECT_EQ(json::parseObject(readFile(root() + QStringLiteral("/state.json"))).at("outbox").as_array().size(), 1u)
+        << "state.json is the same readable format";
 }

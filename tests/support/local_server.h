@@ -115,6 +115,7 @@ public:
     using HttpKestrovaneApi::rememberSession;
     using HttpKestrovaneApi::sendAuthed;
     using HttpKestrovaneApi::sessionFromBody;
+    using HttpKestrovaneApi::uploadMediaBytes;
 };
 
 class LocalServerTest : public ::testing::Test
