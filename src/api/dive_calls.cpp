@@ -84,7 +84,7 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
         const QList<DiveListItem> cached = m_offline.cachedDives();
         if (!cached.isEmpty()) {
             m_offline.markWaiting();
-            co_return DiveListResult{cached, cached.size()};
+            co_return DiveListResult{cached, cached.size(), 0};
         }
     }
 
@@ -94,6 +94,7 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
         if (response.status != 200)
             throw ApiException(UiCopy::t("errDivesLoad"), response.status);
         DiveListResult page = DiveListResult::fromJson(response.body);
+        const qint64 served = page.items.size();
         m_offline.markOnline();
 
         // The diver's own list from its start is what the store keeps.
@@ -142,7 +143,7 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
             [](const DiveListItem &a, const DiveListItem &b) { return a.startedAt > b.startedAt; });
 
         co_await flushOffline();
-        co_return DiveListResult{std::move(merged), page.total + appended};
+        co_return DiveListResult{std::move(merged), page.total + appended, served};
     } catch (...) {
         failure = std::current_exception();
     }
@@ -151,7 +152,7 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
         m_offline.markWaiting();
         const QList<DiveListItem> cached = m_offline.cachedDives();
         if (!cached.isEmpty())
-            co_return DiveListResult{cached, cached.size()};
+            co_return DiveListResult{cached, cached.size(), 0};
     }
     try {
         std::rethrow_exception(failure);
