@@ -125,6 +125,7 @@ Server::Impl::Impl(Options o)
     registerBuddyRoutes(*this);
     registerDirectoryRoutes(*this);
     registerFlagRoutes(*this);
+    registerLogbookListRoutes(*this);
 
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
@@ -600,6 +601,7 @@ void Server::seedDemo(const std::string &email, const std::string &password)
     if (const auto existing = d->db.one("SELECT id FROM users WHERE email = ?", {email})) {
         seedDemoSites(*d, existing->text(0));
         seedDemoBuddies(*d, existing->text(0));
+        seedDemoLogbook(*d, existing->text(0));
         return;
     }
     const std::string id = createUser(email, password, true);
@@ -613,6 +615,12 @@ void Server::seedDemo(const std::string &email, const std::string &password)
                            R"("community_board":true,"groups":true,"celebrations":true})"),
                std::int64_t(5) * 1024 * 1024 * 1024, id});
     seedDemoBuddies(*d, id);
+    seedDemoLogbook(*d, id);
+}
+
+void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)
+{
+    localapi::seedLargeLogbook(*d, email, password, dives);
 }
 
 std::string Server::addMedia(const std::string &ownerId, const std::string &contentType, const std::string &bytes)
