@@ -95,7 +95,7 @@ std::string dayText(std::int64_t seconds)
     const std::time_t t = std::time_t(seconds);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char buffer[16];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return buffer;
 }
@@ -475,9 +475,7 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
             server.db.run("INSERT OR IGNORE INTO dive_hearts(dive_id, user_id) VALUES (?, ?)", {ids[i], mara});
 
         // Mara's Komodo week: six dives shared with the demo diver, one offered to take over.
-        std::vector<std::string> maraSites;
-        for (const SiteSeed &seed : kSites)
-            maraSites.push_back(std::string());
+        std::vector<std::string> maraSites(std::size(kSites));
         maraSites[25] = ensureSite(server, mara, kSites[25], created);
         maraSites[26] = ensureSite(server, mara, kSites[26], created);
         const std::string maraTrip
