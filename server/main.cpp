@@ -94,6 +94,7 @@ int main(int argc, char **argv)
         localapi::Server server(options);
         if (seedDemo) {
             server.seedDemo(demoEmail, demoPassword);
+            server.seedDemoLogbook(demoEmail);
             std::vector<std::pair<std::string, std::string>> clips;
             for (const std::string &path : demoClips) {
                 std::ifstream in(path, std::ios::binary);

@@ -299,10 +299,10 @@ void addPhotos(Server::Impl &server, const std::string &owner, const std::string
     static const char *cameras[] = {"OM System TG-7", "Sony RX100 VII", "GoPro HERO12"};
     for (int i = 0; i < count; ++i) {
         const std::uint32_t s = seed * 7919 + std::uint32_t(i);
-        const std::string media = insertMedia(server, owner, "image/png", seaPhoto(640, 480, s), "seed");
-        addRendition(server, media, "hero", seaPhoto(480, 360, s));
-        addRendition(server, media, "card", seaPhoto(320, 240, s));
-        addRendition(server, media, "thumb", seaPhoto(160, 120, s));
+        const std::string media = insertMedia(server, owner, "image/png", seaPhoto(400, 300, s), "seed");
+        addRendition(server, media, "hero", seaPhoto(320, 240, s));
+        addRendition(server, media, "card", seaPhoto(200, 150, s));
+        addRendition(server, media, "thumb", seaPhoto(96, 72, s));
         server.db.run("UPDATE media SET taken_at = ?, camera = ? WHERE id = ?",
             {start + 600 + i * 420, std::string(cameras[s % 3]), media});
         server.db.run("INSERT OR IGNORE INTO media_links(media_id, entity_type, entity_id, role, sort_order) "

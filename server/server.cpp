@@ -601,7 +601,6 @@ void Server::seedDemo(const std::string &email, const std::string &password)
     if (const auto existing = d->db.one("SELECT id FROM users WHERE email = ?", {email})) {
         seedDemoSites(*d, existing->text(0));
         seedDemoBuddies(*d, existing->text(0));
-        seedDemoLogbook(*d, existing->text(0));
         return;
     }
     const std::string id = createUser(email, password, true);
@@ -615,7 +614,11 @@ void Server::seedDemo(const std::string &email, const std::string &password)
                            R"("community_board":true,"groups":true,"celebrations":true})"),
                std::int64_t(5) * 1024 * 1024 * 1024, id});
     seedDemoBuddies(*d, id);
-    seedDemoLogbook(*d, id);
+}
+
+void Server::seedDemoLogbook(const std::string &email)
+{
+    localapi::seedDemoLogbook(*d, userId(email));
 }
 
 void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)

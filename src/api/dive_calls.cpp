@@ -80,7 +80,8 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
         query.addQueryItem(QStringLiteral("shared"), QStringLiteral("true"));
     const QUrl url = endpoint(QStringLiteral("/dives"), query);
 
-    if (accessToken.isEmpty()) {
+    // The store keeps the diver's own dives only: a shared list never answers from it.
+    if (accessToken.isEmpty() && !shared) {
         const QList<DiveListItem> cached = m_offline.cachedDives();
         if (!cached.isEmpty()) {
             m_offline.markWaiting();
@@ -150,7 +151,7 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
 
     if (isConnectivityFailure(failure)) {
         m_offline.markWaiting();
-        const QList<DiveListItem> cached = m_offline.cachedDives();
+        const QList<DiveListItem> cached = shared ? QList<DiveListItem>() : m_offline.cachedDives();
         if (!cached.isEmpty())
             co_return DiveListResult{cached, cached.size(), 0};
     }

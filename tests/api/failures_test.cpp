@@ -5,6 +5,8 @@
 #include "data/format.h"
 #include "l10n/ui_copy.h"
 
+#include <boost/json.hpp>
+
 #include <gtest/gtest.h>
 
 class FailureTexts : public ::testing::Test

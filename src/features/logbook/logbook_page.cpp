@@ -11,6 +11,7 @@
 #include "widgets/logbook_prefs_scope.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -68,7 +69,7 @@ LogbookPage::LogbookPage(
     : QWidget(parent)
     , m_state(new LogbookState(api, std::move(session), clock, this))
     , m_search(new QLineEdit(this))
-    , m_refresh(new IconButton(Icon::refresh, 8, this))
+    , m_refresh(new IconButton(MaterialIcon::refresh, 8, this))
     , m_list(new QListView(this))
     , m_busyBar(new QProgressBar(this))
     , m_spinner(new BusySpinner(this))
@@ -109,7 +110,6 @@ LogbookPage::LogbookPage(
     m_message->setAlignment(Qt::AlignCenter);
     m_message->hide();
 
-    m_scroll->setTargetObject(nullptr);
     connect(m_scroll, &QVariantAnimation::valueChanged, this,
         [this](const QVariant &value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
 
