@@ -26,8 +26,8 @@ struct Logbook
 Logbook makeLogbook()
 {
     std::mt19937 random(20);
-    const QStringList countries{QStringLiteral("EG"), QStringLiteral("NL"), QStringLiteral("BQ"),
-        QStringLiteral("ID"), QStringLiteral("MT"), QStringLiteral("PH"), QStringLiteral("MX")};
+    const QStringList countries{QStringLiteral("EG"), QStringLiteral("NL"), QStringLiteral("BQ"), QStringLiteral("ID"),
+        QStringLiteral("MT"), QStringLiteral("PH"), QStringLiteral("MX")};
     const QStringList sites{QStringLiteral("Blue Hole"), QStringLiteral("Zeelandbrug"), QStringLiteral("Salt Pier"),
         QStringLiteral("Cape Kri"), QStringLiteral("Um El Faroud"), QStringLiteral("Apo Reef"),
         QStringLiteral("Dos Ojos")};
@@ -36,8 +36,8 @@ Logbook makeLogbook()
         CatalogGroup group;
         group.id = QStringLiteral("g%1").arg(g);
         group.kind = g % 2 ? QStringLiteral("trip") : QStringLiteral("category");
-        group.name = (g % 2 ? QStringLiteral("Trip %1 ") : QStringLiteral("Category %1 ")).arg(g)
-            + sites[g % sites.size()];
+        group.name
+            = (g % 2 ? QStringLiteral("Trip %1 ") : QStringLiteral("Category %1 ")).arg(g) + sites[g % sites.size()];
         book.catalog.append(group);
     }
     const QDateTime start(QDate(2015, 1, 1), QTime(9, 0), QTimeZone::utc());

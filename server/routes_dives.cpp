@@ -218,7 +218,8 @@ void registerDiveRoutes(Server::Impl &s)
         params.insert(params.end(), {DbValue(limit), DbValue(offset)});
         const auto rows = server.db.query(
             "SELECT d.id, d.body, d.number, d.started_ms, d.has_profile, d.created_at, d.owner_id FROM dives d "
-            "WHERE " + where + " ORDER BY d.started_ms DESC, d.id LIMIT ? OFFSET ?",
+            "WHERE "
+                + where + " ORDER BY d.started_ms DESC, d.id LIMIT ? OFFSET ?",
             params);
         json::array items;
         for (const DbRow &row : rows) {

@@ -130,8 +130,8 @@ void decorateDive(Server::Impl &server, json::object &dive, const std::string &o
     };
     const std::string diveId = text("id");
     if (const std::string site = text("site_id"); !site.empty()) {
-        if (const auto row = server.db.one(
-                "SELECT name, country_code, latitude, longitude FROM sites WHERE id = ?", {site})) {
+        if (const auto row
+            = server.db.one("SELECT name, country_code, latitude, longitude FROM sites WHERE id = ?", {site})) {
             dive["site_name"] = row->text(0);
             dive["site_country_code"] = textOrNull(*row, 1);
             dive["site_latitude"] = row->isNull(2) ? json::value(nullptr) : json::value(row->real(2));
@@ -151,8 +151,7 @@ void decorateDive(Server::Impl &server, json::object &dive, const std::string &o
         for (const json::value &id : ids->get_array()) {
             if (!id.is_string())
                 continue;
-            if (const auto row
-                = server.db.one("SELECT name FROM buddies WHERE id = ?", {std::string(id.get_string())}))
+            if (const auto row = server.db.one("SELECT name FROM buddies WHERE id = ?", {std::string(id.get_string())}))
                 names.emplace_back(row->text(0));
         }
         dive["buddy_names"] = std::move(names);
@@ -205,9 +204,10 @@ void registerLogbookListRoutes(Server::Impl &s)
         if (!user)
             return;
         json::array items;
-        for (const DbRow &row : server.db.query(std::string("SELECT ") + tripColumns + " FROM trips t WHERE "
-                     "t.owner_id != ? AND EXISTS (SELECT 1 FROM dives d WHERE d.owner_id = t.owner_id AND "
-                     "json_extract(d.body, '$.trip_id') = t.id AND "
+        for (const DbRow &row : server.db.query(std::string("SELECT ") + tripColumns
+                     + " FROM trips t WHERE "
+                       "t.owner_id != ? AND EXISTS (SELECT 1 FROM dives d WHERE d.owner_id = t.owner_id AND "
+                       "json_extract(d.body, '$.trip_id') = t.id AND "
                      + kSharedWithViewer + ") ORDER BY t.started_on DESC, t.id",
                  {*user, *user, *user})) {
             auto dives = server.db.query(std::string("SELECT d.id FROM dives d WHERE json_extract(d.body, "
@@ -271,9 +271,9 @@ void registerLogbookListRoutes(Server::Impl &s)
         const auto user = server.requireUser(ctx);
         if (!user)
             return;
-        static const char *columns[] = {"id", "name", "email", "phone", "phone_work", "certification",
-            "cert_number", "professional_agency", "address", "city", "country", "website", "birthday", "sex",
-            "linked_user_id", "avatar_media_id"};
+        static const char *columns[]
+            = {"id", "name", "email", "phone", "phone_work", "certification", "cert_number", "professional_agency",
+                "address", "city", "country", "website", "birthday", "sex", "linked_user_id", "avatar_media_id"};
         std::string select = "SELECT ";
         for (size_t i = 0; i < std::size(columns); ++i)
             select += std::string(i ? ", " : "") + columns[i];

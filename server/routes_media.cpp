@@ -365,7 +365,8 @@ CREATE TABLE IF NOT EXISTS media_exports (
         auto row = server.db.one(
             "SELECT content_type, bytes FROM media m WHERE m.id = ? AND (m.owner_id = ? OR EXISTS (SELECT 1 FROM "
             "media_links l JOIN dives d ON l.entity_type = 'dive' AND l.entity_id = d.id WHERE l.media_id = m.id "
-            "AND " + sharedDivesCondition() + "))",
+            "AND "
+                + sharedDivesCondition() + "))",
             {ctx.params["id"], *user, *user, *user, *user});
         if (!row) {
             ctx.error(404, "Media not found");

@@ -21,8 +21,7 @@ class Dice
 public:
     explicit Dice(std::uint64_t seed)
         : m_state(seed)
-    {
-    }
+    { }
     double unit()
     {
         m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -184,7 +183,8 @@ struct PlannedDive
 
 std::string ensureSite(Server::Impl &server, const std::string &owner, const SiteSeed &seed, std::int64_t created)
 {
-    if (const auto row = server.db.one("SELECT id FROM sites WHERE owner_id = ? AND name = ?", {owner, std::string(seed.name)}))
+    if (const auto row
+        = server.db.one("SELECT id FROM sites WHERE owner_id = ? AND name = ?", {owner, std::string(seed.name)}))
         return row->text(0);
     const std::string id = randomUuid();
     server.db.run("INSERT INTO sites(id, owner_id, name, country_code, region, water_type, latitude, longitude, "
@@ -194,8 +194,8 @@ std::string ensureSite(Server::Impl &server, const std::string &owner, const Sit
     return id;
 }
 
-std::string insertTrip(Server::Impl &server, const std::string &owner, const std::string &name, std::int64_t from,
-    std::int64_t to)
+std::string insertTrip(
+    Server::Impl &server, const std::string &owner, const std::string &name, std::int64_t from, std::int64_t to)
 {
     const std::string id = randomUuid();
     server.db.run("INSERT INTO trips(id, owner_id, name, started_on, ended_on, created_at) VALUES (?, ?, ?, ?, ?, ?)",
@@ -212,8 +212,8 @@ std::string insertCategory(Server::Impl &server, const std::string &owner, const
 }
 
 // Stores the planned dives of an owner, numbered by start; their ids in order.
-std::vector<std::string> storeDives(Server::Impl &server, const std::string &owner, std::vector<PlannedDive> plan,
-    double profileShare, Dice &dice)
+std::vector<std::string> storeDives(
+    Server::Impl &server, const std::string &owner, std::vector<PlannedDive> plan, double profileShare, Dice &dice)
 {
     std::sort(plan.begin(), plan.end(), [](const PlannedDive &a, const PlannedDive &b) { return a.start < b.start; });
     const auto first = server.db.one("SELECT COALESCE(MAX(number), 0) FROM dives WHERE owner_id = ?", {owner});
@@ -251,8 +251,8 @@ std::vector<std::string> storeDives(Server::Impl &server, const std::string &own
         if (profile)
             server.db.run("INSERT OR REPLACE INTO dive_profiles(dive_id, user_id, computer_id, label, position, "
                           "sample_count, points) VALUES (?, ?, ?, ?, 0, ?, ?)",
-                {id, owner, std::string("demo-computer"), std::string("Shearwater Peregrine"),
-                    dive.durationS / 20 + 1, profilePoints(dive.maxDepth, dive.durationS, dive.waterC, dice)});
+                {id, owner, std::string("demo-computer"), std::string("Shearwater Peregrine"), dive.durationS / 20 + 1,
+                    profilePoints(dive.maxDepth, dive.durationS, dive.waterC, dice)});
         ids.push_back(id);
     }
     return ids;
@@ -281,7 +281,8 @@ void plan(std::vector<PlannedDive> &out, Dice &dice, const std::vector<std::stri
 }
 
 std::string insertBuddy(Server::Impl &server, const std::string &owner, const char *name, const char *email,
-    const char *city, const char *country, const char *cert, std::uint32_t rgb, const std::optional<std::string> &linked)
+    const char *city, const char *country, const char *cert, std::uint32_t rgb,
+    const std::optional<std::string> &linked)
 {
     const std::string avatar = insertMedia(server, owner, "image/png", avatarPng(96, rgb), "seed", std::string(name));
     addRendition(server, avatar, "thumb", avatarPng(48, rgb));
@@ -293,8 +294,8 @@ std::string insertBuddy(Server::Impl &server, const std::string &owner, const ch
     return id;
 }
 
-void addPhotos(Server::Impl &server, const std::string &owner, const std::string &diveId, std::int64_t start,
-    int count, std::uint32_t seed)
+void addPhotos(Server::Impl &server, const std::string &owner, const std::string &diveId, std::int64_t start, int count,
+    std::uint32_t seed)
 {
     static const char *cameras[] = {"OM System TG-7", "Sony RX100 VII", "GoPro HERO12"};
     for (int i = 0; i < count; ++i) {
@@ -334,10 +335,12 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
         for (const SiteSeed &seed : kSites)
             siteIds.push_back(ensureSite(server, userId, seed, created));
 
-        const std::string egypt = insertTrip(server, userId, "Egypt 2023", dayStart(2023, 10, 7), dayStart(2023, 10, 14));
+        const std::string egypt
+            = insertTrip(server, userId, "Egypt 2023", dayStart(2023, 10, 7), dayStart(2023, 10, 14));
         const std::string bonaire
             = insertTrip(server, userId, "Bonaire 2021", dayStart(2021, 11, 6), dayStart(2021, 11, 19));
-        const std::string malta = insertTrip(server, userId, "Malta 2022", dayStart(2022, 6, 11), dayStart(2022, 6, 17));
+        const std::string malta
+            = insertTrip(server, userId, "Malta 2022", dayStart(2022, 6, 11), dayStart(2022, 6, 17));
         const std::string indonesia
             = insertTrip(server, userId, "Indonesia 2024", dayStart(2024, 3, 2), dayStart(2024, 3, 14));
         const std::string training = insertCategory(server, userId, "Training", false);
@@ -350,8 +353,8 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
             "Rotterdam", "Netherlands", "Rescue Diver", 0xF59E0B, tobias);
         const std::string sanne = insertBuddy(server, userId, "Sanne de Vries", "sanne.devries@example.com",
             "Zierikzee", "Netherlands", "Advanced Open Water", 0x10B981, std::nullopt);
-        const std::string jeroen = insertBuddy(server, userId, "Jeroen Bakker", "jeroen.bakker@example.com",
-            "Utrecht", "Netherlands", "Open Water", 0x6366F1, std::nullopt);
+        const std::string jeroen = insertBuddy(server, userId, "Jeroen Bakker", "jeroen.bakker@example.com", "Utrecht",
+            "Netherlands", "Open Water", 0x6366F1, std::nullopt);
         const std::string lotte = insertBuddy(server, userId, "Lotte Jansen", "lotte.jansen@example.com", "Leiden",
             "Netherlands", "Nitrox", 0xEC4899, std::nullopt);
         const std::string karim = insertBuddy(server, userId, "Karim Haddad", "karim@sinaidivers.example", "Dahab",
@@ -393,7 +396,8 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
         for (int year = 2019; year <= 2025; ++year) {
             for (int weekend = 0; weekend < 4; ++weekend) {
                 shape = {};
-                shape.buddyIds = weekend % 2 ? std::vector<std::string>{sanne} : std::vector<std::string>{buddyTobias, lotte};
+                shape.buddyIds
+                    = weekend % 2 ? std::vector<std::string>{sanne} : std::vector<std::string>{buddyTobias, lotte};
                 shape.waterC = 14 + weekend;
                 shape.operatorId = zeeland;
                 if (year == 2020 && weekend == 3)
@@ -460,10 +464,10 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
         // Photos on every other dive of the trips and Dahab: some sixty in all.
         int photos = 0;
         for (size_t i = 0; i < ids.size() && photos < 60; ++i) {
-            const auto row = server.db.one(
-                "SELECT started_ms, json_extract(body, '$.trip_id') IS NOT NULL OR json_extract(body, "
-                "'$.operator_id') = ? FROM dives WHERE id = ?",
-                {sinai, ids[i]});
+            const auto row
+                = server.db.one("SELECT started_ms, json_extract(body, '$.trip_id') IS NOT NULL OR json_extract(body, "
+                                "'$.operator_id') = ? FROM dives WHERE id = ?",
+                    {sinai, ids[i]});
             if (!row || row->integer(1) == 0 || i % 2)
                 continue;
             const int count = i % 3 == 0 ? 3 : 2;

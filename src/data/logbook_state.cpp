@@ -45,8 +45,7 @@ QString loadFailureText(std::exception_ptr failure)
     } catch (const std::exception &e) {
         if (isTransientNetworkError(e))
             return humanizeApiError(e);
-    } catch (...) {
-    }
+    } catch (...) { }
     return UiCopy::t("errDivesLoad");
 }
 
@@ -66,8 +65,7 @@ LogbookState::LogbookState(HttpKestrovaneApi &api, Session session, SignInClock 
     , m_api(api)
     , m_session(std::move(session))
     , m_clock(clock)
-{
-}
+{ }
 
 LogbookState::~LogbookState() = default;
 
@@ -226,8 +224,7 @@ QCoro::Task<void> LogbookState::load()
             offset += next.served;
             total = next.total;
         }
-    } catch (...) {
-    }
+    } catch (...) { }
     if (!self || !current(generation))
         co_return;
 
@@ -494,8 +491,7 @@ void LogbookState::attachPrefs(LogbookPrefs *prefs)
     if (m_prefs)
         disconnect(m_prefs, nullptr, this, nullptr);
     m_prefs = prefs;
-    m_seenFirstDiveNumber
-        = m_prefs ? std::optional<int>(m_prefs->settings().firstDiveNumber) : std::optional<int>();
+    m_seenFirstDiveNumber = m_prefs ? std::optional<int>(m_prefs->settings().firstDiveNumber) : std::optional<int>();
     if (m_prefs)
         connect(m_prefs, &LogbookPrefs::changed, this, &LogbookState::onPrefs);
 }
@@ -555,8 +551,7 @@ bool LogbookState::isActive(const DiveListItem &dive) const
         return dive.id == *highlighted;
     if (const auto &selection = m_globe->selection()) {
         if (const auto *cluster = std::get_if<ClusterSelection>(&*selection)) {
-            return dive.siteId
-                && (*dive.siteId == cluster->siteId || cluster->memberSiteIds.contains(*dive.siteId));
+            return dive.siteId && (*dive.siteId == cluster->siteId || cluster->memberSiteIds.contains(*dive.siteId));
         }
     }
     const std::optional<QString> site = currentSiteId();
@@ -628,8 +623,7 @@ void LogbookState::highlight(const DiveListItem &dive)
     selection.position = *position;
     selection.name = dive.siteName && !dive.siteName->isEmpty()
         ? *dive.siteName
-        : UiCopy::t("diveNumberLabel", {{"number", dive.number ? QString::number(*dive.number) : QString()}})
-              .trimmed();
+        : UiCopy::t("diveNumberLabel", {{"number", dive.number ? QString::number(*dive.number) : QString()}}).trimmed();
     selection.diveCount = 1;
     selection.photo = dive.photoUrl;
     const GlobeSelection picked = selection;

@@ -162,7 +162,8 @@ TEST_F(LogbookSearchTest, BuddyCardsAndCatalogNamesAddTheirWords)
     category.id = QStringLiteral("c1");
     category.name = QStringLiteral("Night dives");
     search.setData({withBuddy, dive("y", at(2021, 2, 3))}, {category}, {fiche});
-    EXPECT_EQ(search.buddySearchTerms(withBuddy), (QStringList{QStringLiteral("Mara Lindqvist"), QStringLiteral("Göteborg")}));
+    EXPECT_EQ(search.buddySearchTerms(withBuddy),
+        (QStringList{QStringLiteral("Mara Lindqvist"), QStringLiteral("Göteborg")}));
     EXPECT_EQ(search.categoryNameFor(withBuddy), QStringLiteral("Night dives"));
     for (const char *query : {"göteborg", "categorie", "night"})
         EXPECT_EQ(idsOf(search.visible(QString::fromUtf8(query), true)), QStringList{QStringLiteral("x")}) << query;

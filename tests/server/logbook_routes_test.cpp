@@ -97,7 +97,8 @@ TEST_F(LogbookRoutesTest, DemoLogbookIsSeededOnceWithItsListsAndSharedDives)
     const bj::value sharedTrips = get("/trips/shared");
     ASSERT_EQ(sharedTrips.at("items").as_array().size(), 1u);
     EXPECT_EQ(sharedTrips.at("items").at(0).at("dive_ids").as_array().size(), 6u);
-    const bj::array &categories = get("/categories").at("items").as_array();
+    const bj::value categoryList = get("/categories");
+    const bj::array &categories = categoryList.at("items").as_array();
     ASSERT_EQ(categories.size(), 3u);
     int withoutStats = 0;
     for (const bj::value &category : categories)
@@ -105,7 +106,8 @@ TEST_F(LogbookRoutesTest, DemoLogbookIsSeededOnceWithItsListsAndSharedDives)
     EXPECT_EQ(withoutStats, 1);
     EXPECT_EQ(get("/operators?q=").at("items").as_array().size(), 3u);
     EXPECT_EQ(get("/operators?q=bonaire").at("items").as_array().size(), 1u);
-    const bj::array &buddies = get("/buddies").at("items").as_array();
+    const bj::value buddyList = get("/buddies");
+    const bj::array &buddies = buddyList.at("items").as_array();
     ASSERT_EQ(buddies.size(), 8u);
     int linked = 0;
     for (const bj::value &buddy : buddies) {

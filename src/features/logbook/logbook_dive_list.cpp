@@ -48,8 +48,8 @@ QString LogbookDiveModel::detailOf(const DiveListItem &dive, bool imperial)
     if (dive.maxDepthM)
         parts.append(formatDepth(*dive.maxDepthM, imperial));
     if (dive.durationS)
-        parts.append(UiCopy::t(
-            "logbookMinutes", {{"minutes", QString::number(std::llround(double(*dive.durationS) / 60.0))}}));
+        parts.append(
+            UiCopy::t("logbookMinutes", {{"minutes", QString::number(std::llround(double(*dive.durationS) / 60.0))}}));
     return parts.join(QStringLiteral(" · "));
 }
 

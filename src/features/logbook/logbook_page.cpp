@@ -169,8 +169,7 @@ void LogbookPage::showEvent(QShowEvent *event)
     // The logbook settings of the window this page now lives in.
     LogbookPrefs *prefs = LogbookPrefsScope::maybeOf(this);
     if (prefs) {
-        connect(prefs, &LogbookPrefs::changed, m_list->viewport(), qOverload<>(&QWidget::update),
-            Qt::UniqueConnection);
+        connect(prefs, &LogbookPrefs::changed, m_list->viewport(), qOverload<>(&QWidget::update), Qt::UniqueConnection);
     }
     m_state->attachPrefs(prefs);
     m_state->setPaneVisible(true);
@@ -195,8 +194,8 @@ void LogbookPage::relayout()
     const int searchHeight = 40;
     const int buttonSize = m_refresh->sizeHint().height();
     m_search->setGeometry(margin, margin, std::max(0, width() - 3 * margin - buttonSize), searchHeight);
-    m_refresh->setGeometry(width() - margin - buttonSize, margin + (searchHeight - buttonSize) / 2, buttonSize,
-        buttonSize);
+    m_refresh->setGeometry(
+        width() - margin - buttonSize, margin + (searchHeight - buttonSize) / 2, buttonSize, buttonSize);
     int top = margin * 2 + searchHeight;
     if (m_message->isVisibleTo(this)) {
         const int messageHeight = m_message->heightForWidth(width() - 2 * margin);

@@ -64,8 +64,10 @@ TEST_F(LogbookPageTest, SeededDivesShowNewestFirst)
     const DiveListItem &newest = *model->diveAt(0);
     EXPECT_TRUE(rowInView(0));
     EXPECT_EQ(model->index(0).data(LogbookDiveModel::TitleRole).toString(), *newest.siteName);
-    EXPECT_TRUE(model->index(0).data(LogbookDiveModel::DetailRole).toString().startsWith(
-        QStringLiteral("#%1 · ").arg(*newest.number)));
+    EXPECT_TRUE(model->index(0)
+                    .data(LogbookDiveModel::DetailRole)
+                    .toString()
+                    .startsWith(QStringLiteral("#%1 · ").arg(*newest.number)));
     EXPECT_EQ(model->index(0).data(LogbookDiveModel::KeyRole).toString(), QStringLiteral("logbook-dive-") + newest.id);
 
     // Typing narrows the list to what the text names.
@@ -96,6 +98,8 @@ TEST_F(LogbookPageTest, SelectingASiteScrollsToItsFirstDive)
     ASSERT_TRUE(waitUntil([&] { return rowInView(first); }));
     EXPECT_TRUE(model->index(first).data(LogbookDiveModel::ActiveRole).toBool());
     // A rebuild with the same selection does not scroll again.
+    QTest::qWait(300); // the 240 ms scroll has ended
+    ASSERT_TRUE(rowInView(first));
     const int value = page->list()->verticalScrollBar()->value();
     page->list()->verticalScrollBar()->setValue(0);
     globe.requestFocus(LatLng{1, 1});
