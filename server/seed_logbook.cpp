@@ -458,7 +458,7 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
         shape.buddyIds = {jeroen};
         shape.waterC = 25;
         plan(dives, dice, siteIds, {29}, dayStart(2025, 2, 15), 3, 2, -5, shape);
-        plan(dives, dice, siteIds, {28, 27}, dayStart(2025, 9, 20), 3, 2, 8, shape);
+        plan(dives, dice, siteIds, {28}, dayStart(2025, 9, 20), 3, 2, 8, shape);
 
         const std::vector<std::string> ids = storeDives(server, userId, dives, 0.85, dice);
         // Photos on every other dive of the trips and Dahab: some sixty in all.
