@@ -40,10 +40,8 @@ DiveDraft draftAt(const QString &iso)
     return draft;
 }
 
-QCoro::Task<void> loadTwice(LogbookState &state)
+QCoro::Task<void> awaitBoth(QCoro::Task<void> first, QCoro::Task<void> second)
 {
-    auto first = state.load();
-    auto second = state.load();
     co_await std::move(first);
     co_await std::move(second);
 }
@@ -185,7 +183,13 @@ TEST_F(LogbookStateTest, NewerOfTwoOverlappingLoadsWinsWhateverOrderTheAnswersAr
                 400ms));
         }
         auto state = makeState();
-        run(loadTwice(*state));
+        server->clearLog();
+        // The second load starts once the first one's request is at the
+        // server, so the scripted answers go to the loads in their order.
+        auto first = state->load();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requests("GET", "/dives").empty(); }, 5000));
+        auto second = state->load();
+        run(awaitBoth(std::move(first), std::move(second)));
         QStringList ids;
         for (const DiveListItem &dive : state->dives())
             ids.append(dive.id);
