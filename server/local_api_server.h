@@ -108,6 +108,12 @@ public:
     // Accounts. Returns the new user's id.
     std::string createUser(const std::string &email, const std::string &password, bool emailVerified = true);
     void seedDemo(const std::string &email, const std::string &password);
+    // The demo logbook of an existing account (dives, trips, photos and the
+    // rest), once per database and never over dives the diver made. Apart
+    // from seedDemo, which every test runs, since it takes a while.
+    void seedDemoLogbook(const std::string &email);
+    // A second account with many dives, for scrolling; made once.
+    void seedLargeLogbook(const std::string &email, const std::string &password, int dives = 5000);
     // The demo account's short video clips, by name, stored once: seeding
     // again with a name already seeded changes nothing. Returns their media ids.
     std::vector<std::string> seedDemoClips(

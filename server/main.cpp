@@ -3,7 +3,7 @@
 //                        [--access-ttl SECONDS] [--test-control] [--quiet]
 //                        [--update none|soft|force] [--update-version V] [--update-build N]
 //                        [--update-url URL] [--update-notes TEXT] [--demo-clip FILE.mp4]...
-//                        [--flag-dir DIR]
+//                        [--flag-dir DIR] [--seed-large]
 
 #include "local_api_server.h"
 
@@ -33,6 +33,7 @@ int main(int argc, char **argv)
     localapi::Options options;
     options.port = 8025;
     bool seedDemo = false;
+    bool seedLarge = false; // a second account with 5,000 dives, for scrolling
     std::vector<std::string> demoClips; // files whose bytes join the demo library as videos
     std::string demoEmail = "demo@kestrovane.local";
     std::string demoPassword = std::getenv("KESTROVANE_DEMO_PASSWORD") ? std::getenv("KESTROVANE_DEMO_PASSWORD")
@@ -52,6 +53,8 @@ int main(int argc, char **argv)
             options.dbPath = next();
         else if (arg == "--seed-demo")
             seedDemo = true;
+        else if (arg == "--seed-large")
+            seedLarge = true;
         else if (arg == "--demo-clip")
             demoClips.push_back(next());
         else if (arg == "--demo-email")
@@ -91,6 +94,7 @@ int main(int argc, char **argv)
         localapi::Server server(options);
         if (seedDemo) {
             server.seedDemo(demoEmail, demoPassword);
+            server.seedDemoLogbook(demoEmail);
             std::vector<std::pair<std::string, std::string>> clips;
             for (const std::string &path : demoClips) {
                 std::ifstream in(path, std::ios::binary);
@@ -103,6 +107,10 @@ int main(int argc, char **argv)
                 clips.emplace_back(path.substr(path.find_last_of('/') + 1), bytes.str());
             }
             server.seedDemoClips(demoEmail, clips);
+        }
+        if (seedLarge) {
+            server.seedLargeLogbook("many@kestrovane.local", demoPassword);
+            std::fprintf(stderr, "large account: many@kestrovane.local\n");
         }
         server.start();
         std::signal(SIGINT, onSignal);

@@ -210,25 +210,32 @@ void registerDiveRoutes(Server::Impl &s)
             ctx.error(422, "limit must be 1 to 500 and offset not negative");
             return;
         }
-        // This server keeps no shared dives: a shared list is empty.
+        // The shared list holds the dives other divers share with this one.
         const bool shared = ctx.query("shared") == "true";
         const std::string site = ctx.query("site_id");
-        std::string where = "owner_id = ?";
+        std::string where = "d.owner_id = ?";
         std::vector<DbValue> params{*user};
-        if (shared)
-            where += " AND 0";
+        if (shared) {
+            where = sharedDivesCondition();
+            params = {*user, *user, *user};
+        }
         if (!site.empty()) {
-            where += " AND site_id = ?";
+            where += " AND d.site_id = ?";
             params.push_back(site);
         }
-        const auto total = server.db.one("SELECT COUNT(*) FROM dives WHERE " + where, params);
+        const auto total = server.db.one("SELECT COUNT(*) FROM dives d WHERE " + where, params);
         params.insert(params.end(), {DbValue(limit), DbValue(offset)});
-        const auto rows = server.db.query(std::string("SELECT ") + diveColumns + " FROM dives WHERE " + where
-                + " ORDER BY started_ms DESC, id LIMIT ? OFFSET ?",
+        const auto rows = server.db.query(
+            "SELECT d.id, d.body, d.number, d.started_ms, d.has_profile, d.created_at, d.owner_id FROM dives d "
+            "WHERE "
+                + where + " ORDER BY d.started_ms DESC, d.id LIMIT ? OFFSET ?",
             params);
         json::array items;
-        for (const DbRow &row : rows)
-            items.push_back(diveObject(row));
+        for (const DbRow &row : rows) {
+            json::object dive = diveObject(row);
+            decorateDive(server, dive, row.text(6), *user);
+            items.push_back(std::move(dive));
+        }
         json::object answer;
         answer["items"] = std::move(items);
         answer["total"] = total->integer(0);

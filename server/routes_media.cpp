@@ -517,8 +517,13 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
         std::string variant = ctx.query("variant");
         if (variant.empty())
             variant = "original";
+        // The owner reads every item; a buddy reads the items of dives shared with them.
         auto row = server.db.one(
-            "SELECT content_type, bytes FROM media WHERE id = ? AND owner_id = ?", {ctx.params["id"], *user});
+            "SELECT content_type, bytes FROM media m WHERE m.id = ? AND (m.owner_id = ? OR EXISTS (SELECT 1 FROM "
+            "media_links l JOIN dives d ON l.entity_type = 'dive' AND l.entity_id = d.id WHERE l.media_id = m.id "
+            "AND "
+                + sharedDivesCondition() + "))",
+            {ctx.params["id"], *user, *user, *user, *user});
         if (!row) {
             ctx.error(404, "Media not found");
             return;

@@ -126,6 +126,7 @@ Server::Impl::Impl(Options o)
     registerDirectoryRoutes(*this);
     registerGlobeSearchRoutes(*this);
     registerFlagRoutes(*this);
+    registerLogbookListRoutes(*this);
 
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
@@ -635,6 +636,16 @@ void Server::seedDemo(const std::string &email, const std::string &password)
                std::int64_t(5) * 1024 * 1024 * 1024, id});
     seedDemoBuddies(*d, id);
     seedDemoSharedSites(*d, id);
+}
+
+void Server::seedDemoLogbook(const std::string &email)
+{
+    localapi::seedDemoLogbook(*d, userId(email));
+}
+
+void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)
+{
+    localapi::seedLargeLogbook(*d, email, password, dives);
 }
 
 std::string Server::addMedia(const std::string &ownerId, const std::string &contentType, const std::string &bytes)

@@ -167,6 +167,21 @@ void registerGlobeSearchRoutes(Server::Impl &server);
 void seedDemoSharedSites(Server::Impl &server, const std::string &demoUserId);
 // GET /w40/<code>.png: the stand-in for the flag-image service (no token).
 void registerFlagRoutes(Server::Impl &server);
+// Trips, categories, the diver's dive schools, the buddy address book and
+// groups (routes_logbook_lists.cpp).
+void registerLogbookListRoutes(Server::Impl &server);
+// The condition (on dives "d", with the viewer bound three times: owner
+// excluded, then twice for the shares) of dives other divers share with the viewer.
+std::string sharedDivesCondition();
+// Adds what a dive list derives from other tables: site name, country and
+// position, trip and category names, buddy names, owner, hearts and the
+// first photo's content address.
+void decorateDive(Server::Impl &server, json::object &dive, const std::string &ownerId, const std::string &viewer);
+// The demo logbook (dives, trips, categories, buddies, schools, groups,
+// photos, profiles, a buddy's shared dives and offer), once per account and
+// never over dives the diver made; and an account with many dives for scrolling.
+void seedDemoLogbook(Server::Impl &server, const std::string &userId);
+void seedLargeLogbook(Server::Impl &server, const std::string &email, const std::string &password, int dives);
 // A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").
 std::string isoInstant(std::int64_t secondsSinceEpoch);
 

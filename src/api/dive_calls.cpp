@@ -85,11 +85,12 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
         query.addQueryItem(QStringLiteral("shared"), QStringLiteral("true"));
     const QUrl url = endpoint(QStringLiteral("/dives"), query);
 
-    if (accessToken.isEmpty()) {
+    // The store keeps the diver's own dives only: a shared list never answers from it.
+    if (accessToken.isEmpty() && !shared) {
         const QList<DiveListItem> cached = m_offline.cachedDives();
         if (!cached.isEmpty()) {
             m_offline.markWaiting();
-            co_return DiveListResult{cached, cached.size()};
+            co_return DiveListResult{cached, cached.size(), 0};
         }
     }
 
@@ -99,6 +100,7 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
         if (response.status != 200)
             throw ApiException(UiCopy::t("errDivesLoad"), response.status);
         DiveListResult page = DiveListResult::fromJson(response.body);
+        const qint64 served = page.items.size();
         m_offline.markOnline();
 
         // The diver's own list from its start is what the store keeps, and
@@ -150,16 +152,16 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
             [](const DiveListItem &a, const DiveListItem &b) { return a.startedAt > b.startedAt; });
 
         co_await flushOffline();
-        co_return DiveListResult{std::move(merged), page.total + appended};
+        co_return DiveListResult{std::move(merged), page.total + appended, served};
     } catch (...) {
         failure = std::current_exception();
     }
 
     if (isConnectivityFailure(failure)) {
         m_offline.markWaiting();
-        const QList<DiveListItem> cached = m_offline.cachedDives();
+        const QList<DiveListItem> cached = shared ? QList<DiveListItem>() : m_offline.cachedDives();
         if (!cached.isEmpty())
-            co_return DiveListResult{cached, cached.size()};
+            co_return DiveListResult{cached, cached.size(), 0};
     }
     try {
         std::rethrow_exception(failure);

@@ -427,6 +427,7 @@ DiveListResult DiveListResult::fromJson(const bj::object &json)
     for (const bj::object *item : items)
         result.items.append(readSummary(*item, shape));
     result.total = json::optInt(json, "total").value_or(result.items.size());
+    result.served = result.items.size();
     return result;
 }
 

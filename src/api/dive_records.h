@@ -88,6 +88,10 @@ struct DiveListResult
 {
     QList<DiveListItem> items; // in display order
     qint64 total = 0; // how many dives the list has in all, for paging
+    // How many of the items the server's page held. The next page starts
+    // that many further on: dives merged in from this device's outbox are
+    // no part of the server's paging.
+    qint64 served = 0;
 
     // Reads a list answer: "items" (non-object elements skipped) and "total"
     // (the number of items when it is missing).

@@ -39,6 +39,10 @@ struct MediaExportJobView;
 struct CertificationMedia;
 class SignInCancel;
 struct UserSite;
+struct CatalogGroup;
+struct DiveSchool;
+struct BuddyFiche;
+struct GroupListPage;
 struct BrowserSignInEnvironment;
 
 // The single client of the cloud REST API. Every endpoint method takes the
@@ -206,6 +210,20 @@ public:
     // (5xx, 408, 429, network) the link waits and the stored sites answer;
     // any other failure gives none and leaves the store alone.
     QCoro::Task<QList<UserSite>> listMySites(QString accessToken);
+
+    // ---- The logbook's lists beside the dives (logbook_list_calls.cpp) ----
+    // The diver's dive schools; any answer but 200 fails with errSchoolsLoad.
+    QCoro::Task<QList<DiveSchool>> listDiveSchools(QString accessToken);
+    // The categories, then the trips; a part refused (not 200) is empty.
+    QCoro::Task<QList<CatalogGroup>> listCatalogGroups(QString accessToken);
+    // The trips other divers share with this one, each marked shared; a
+    // refusal gives none.
+    QCoro::Task<QList<CatalogGroup>> listSharedTrips(QString accessToken);
+    // The buddy address book; a refusal gives none. With hydrateAvatars each
+    // card with an avatar gets its "thumb" bytes, where they can be fetched.
+    QCoro::Task<QList<BuddyFiche>> listBuddyFiches(QString accessToken, bool hydrateAvatars = true);
+    // The diver's groups; any answer but 200 fails with errGroupsLoad.
+    QCoro::Task<GroupListPage> listMyGroups(QString accessToken);
 
     // ---- Buddy links and shares (buddy_calls.cpp) ----
     // The links of the signed-in diver, filtered by status when one is given

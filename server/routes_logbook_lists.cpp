@@ -1,0 +1,315 @@
+// The lists of the logbook beside the dives: trips and categories (also the
+// trips other divers share), the diver's dive schools, the buddy address
+// book and groups; and what a dive list derives from them for each dive.
+
+#include "crypto.h"
+#include "server_internal.h"
+#include "text.h"
+
+namespace localapi {
+
+namespace {
+
+void migrateLogbookLists(Server::Impl &server)
+{
+    server.db.execScript(R"SQL(
+CREATE TABLE IF NOT EXISTS trips (
+  id TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  started_on TEXT,
+  ended_on TEXT,
+  locked INTEGER NOT NULL DEFAULT 0,
+  printable INTEGER NOT NULL DEFAULT 1,
+  displayed INTEGER NOT NULL DEFAULT 1,
+  calc_stats INTEGER NOT NULL DEFAULT 1,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS trips_owner ON trips(owner_id);
+CREATE TABLE IF NOT EXISTS categories (
+  id TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  locked INTEGER NOT NULL DEFAULT 0,
+  printable INTEGER NOT NULL DEFAULT 1,
+  displayed INTEGER NOT NULL DEFAULT 1,
+  calc_stats INTEGER NOT NULL DEFAULT 1,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS categories_owner ON categories(owner_id);
+CREATE TABLE IF NOT EXISTS operators (
+  id TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  address TEXT, city TEXT, country TEXT, email TEXT,
+  rating INTEGER,
+  agency_number TEXT,
+  last_price REAL,
+  last_price_currency TEXT,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS operators_owner ON operators(owner_id);
+CREATE TABLE IF NOT EXISTS buddies (
+  id TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  email TEXT, phone TEXT, phone_work TEXT, certification TEXT, cert_number TEXT, professional_agency TEXT,
+  address TEXT, city TEXT, country TEXT, website TEXT, birthday TEXT, sex TEXT,
+  linked_user_id TEXT,
+  avatar_media_id TEXT,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS buddies_owner ON buddies(owner_id);
+CREATE TABLE IF NOT EXISTS dive_groups (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  tagline TEXT NOT NULL DEFAULT '',
+  region TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS dive_group_members (
+  group_id TEXT NOT NULL REFERENCES dive_groups(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  membership TEXT NOT NULL DEFAULT 'active',
+  PRIMARY KEY (group_id, user_id)
+);
+)SQL");
+}
+
+json::value textOrNull(const DbRow &row, size_t i)
+{
+    return row.isNull(i) ? json::value(nullptr) : json::value(row.text(i));
+}
+
+json::array idsOf(const std::vector<DbRow> &rows)
+{
+    json::array ids;
+    for (const DbRow &row : rows)
+        ids.emplace_back(row.text(0));
+    return ids;
+}
+
+// A trip or category row: id, name, locked, printable, displayed,
+// calc_stats, then (trips only) started_on and ended_on.
+json::object groupObject(const DbRow &row, bool trip, json::array diveIds)
+{
+    json::object o;
+    o["id"] = row.text(0);
+    o["name"] = row.text(1);
+    o["kind"] = trip ? "trip" : "category";
+    o["locked"] = row.integer(2) != 0;
+    o["printable"] = row.integer(3) != 0;
+    o["displayed"] = row.integer(4) != 0;
+    o["calc_stats"] = row.integer(5) != 0;
+    if (trip) {
+        o["started_on"] = textOrNull(row, 6);
+        o["ended_on"] = textOrNull(row, 7);
+    }
+    o["dive_count"] = std::int64_t(diveIds.size());
+    o["dive_ids"] = std::move(diveIds);
+    return o;
+}
+
+// Dives of another diver this user may read: shared one by one, or all of them.
+const char *kSharedWithViewer
+    = "(d.id IN (SELECT target_id FROM shares WHERE grantee_id = ? AND kind = 'dive' AND owner_id = d.owner_id) "
+      "OR d.owner_id IN (SELECT owner_id FROM shares WHERE grantee_id = ? AND kind = 'all_dives'))";
+
+} // namespace
+
+std::string sharedDivesCondition()
+{
+    return std::string("d.owner_id != ? AND ") + kSharedWithViewer;
+}
+
+void decorateDive(Server::Impl &server, json::object &dive, const std::string &ownerId, const std::string &viewer)
+{
+    const auto text = [&dive](const char *key) -> std::string {
+        const json::value *v = dive.if_contains(key);
+        return v && v->is_string() ? std::string(v->get_string()) : std::string();
+    };
+    const std::string diveId = text("id");
+    if (const std::string site = text("site_id"); !site.empty()) {
+        if (const auto row
+            = server.db.one("SELECT name, country_code, latitude, longitude FROM sites WHERE id = ?", {site})) {
+            dive["site_name"] = row->text(0);
+            dive["site_country_code"] = textOrNull(*row, 1);
+            dive["site_latitude"] = row->isNull(2) ? json::value(nullptr) : json::value(row->real(2));
+            dive["site_longitude"] = row->isNull(3) ? json::value(nullptr) : json::value(row->real(3));
+        }
+    }
+    if (const std::string trip = text("trip_id"); !trip.empty()) {
+        if (const auto row = server.db.one("SELECT name FROM trips WHERE id = ?", {trip}))
+            dive["trip_name"] = row->text(0);
+    }
+    if (const std::string category = text("category_id"); !category.empty()) {
+        if (const auto row = server.db.one("SELECT name FROM categories WHERE id = ?", {category}))
+            dive["category_name"] = row->text(0);
+    }
+    if (const json::value *ids = dive.if_contains("buddy_ids"); ids && ids->is_array()) {
+        json::array names;
+        for (const json::value &id : ids->get_array()) {
+            if (!id.is_string())
+                continue;
+            if (const auto row = server.db.one("SELECT name FROM buddies WHERE id = ?", {std::string(id.get_string())}))
+                names.emplace_back(row->text(0));
+        }
+        dive["buddy_names"] = std::move(names);
+    }
+    dive["owner_id"] = ownerId;
+    if (const auto owner = server.db.one(
+            "SELECT COALESCE(NULLIF(TRIM(display_name), ''), NULLIF(TRIM(COALESCE(first_name, '') || ' ' || "
+            "COALESCE(last_name, '')), '')) FROM users WHERE id = ?",
+            {ownerId});
+        owner && !owner->isNull(0))
+        dive["owner_name"] = owner->text(0);
+    const auto hearts = server.db.one(
+        "SELECT COUNT(*), COALESCE(SUM(user_id = ?), 0) FROM dive_hearts WHERE dive_id = ?", {viewer, diveId});
+    dive["heart_count"] = hearts ? hearts->integer(0) : 0;
+    dive["hearted"] = hearts && hearts->integer(1) > 0;
+    if (const auto photo = server.db.one("SELECT m.id FROM media_links l JOIN media m ON m.id = l.media_id "
+                                         "WHERE l.entity_type = 'dive' AND l.entity_id = ? "
+                                         "AND m.content_type LIKE 'image/%' ORDER BY l.sort_order, l.rowid LIMIT 1",
+            {diveId}))
+        dive["photo_url"] = "/media/" + photo->text(0) + "/content";
+}
+
+void registerLogbookListRoutes(Server::Impl &s)
+{
+    migrateLogbookLists(s);
+
+    const char *tripColumns = "id, name, locked, printable, displayed, calc_stats, started_on, ended_on";
+    const char *categoryColumns = "id, name, locked, printable, displayed, calc_stats";
+
+    s.route("GET", "/trips", [tripColumns](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        json::array items;
+        for (const DbRow &row : server.db.query(std::string("SELECT ") + tripColumns
+                     + " FROM trips WHERE owner_id = ? ORDER BY started_on DESC, name COLLATE NOCASE, id",
+                 {*user})) {
+            auto dives = server.db.query("SELECT id FROM dives WHERE owner_id = ? AND json_extract(body, "
+                                         "'$.trip_id') = ? ORDER BY started_ms",
+                {*user, row.text(0)});
+            items.emplace_back(groupObject(row, true, idsOf(dives)));
+        }
+        ctx.json(200, json::object{{"items", std::move(items)}});
+    });
+
+    // Trips of other divers holding a dive shared with this one; their dive
+    // ids are the shared dives only.
+    s.route("GET", "/trips/shared", [tripColumns](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        json::array items;
+        for (const DbRow &row : server.db.query(std::string("SELECT ") + tripColumns
+                     + " FROM trips t WHERE "
+                       "t.owner_id != ? AND EXISTS (SELECT 1 FROM dives d WHERE d.owner_id = t.owner_id AND "
+                       "json_extract(d.body, '$.trip_id') = t.id AND "
+                     + kSharedWithViewer + ") ORDER BY t.started_on DESC, t.id",
+                 {*user, *user, *user})) {
+            auto dives = server.db.query(std::string("SELECT d.id FROM dives d WHERE json_extract(d.body, "
+                                                     "'$.trip_id') = ? AND ")
+                    + kSharedWithViewer + " ORDER BY d.started_ms",
+                {row.text(0), *user, *user});
+            json::object trip = groupObject(row, true, idsOf(dives));
+            trip["shared"] = true;
+            items.emplace_back(std::move(trip));
+        }
+        ctx.json(200, json::object{{"items", std::move(items)}});
+    });
+
+    s.route("GET", "/categories", [categoryColumns](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        json::array items;
+        for (const DbRow &row : server.db.query(std::string("SELECT ") + categoryColumns
+                     + " FROM categories WHERE owner_id = ? ORDER BY name COLLATE NOCASE, id",
+                 {*user})) {
+            auto dives = server.db.query("SELECT id FROM dives WHERE owner_id = ? AND json_extract(body, "
+                                         "'$.category_id') = ? ORDER BY started_ms",
+                {*user, row.text(0)});
+            items.emplace_back(groupObject(row, false, idsOf(dives)));
+        }
+        ctx.json(200, json::object{{"items", std::move(items)}});
+    });
+
+    // The diver's own dive schools; "q" filters by name.
+    s.route("GET", "/operators", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const std::string q = ctx.query("q");
+        json::array items;
+        for (const DbRow &row : server.db.query(
+                 "SELECT o.id, o.name, o.address, o.city, o.country, o.email, o.rating, o.agency_number, "
+                 "o.last_price, o.last_price_currency, (SELECT COUNT(*) FROM dives d WHERE d.owner_id = o.owner_id "
+                 "AND json_extract(d.body, '$.operator_id') = o.id) FROM operators o WHERE o.owner_id = ? "
+                 "AND (? = '' OR instr(lower(o.name), lower(?)) > 0) ORDER BY o.name COLLATE NOCASE, o.id",
+                 {*user, q, q})) {
+            json::object o;
+            o["id"] = row.text(0);
+            o["name"] = row.text(1);
+            o["address"] = textOrNull(row, 2);
+            o["city"] = textOrNull(row, 3);
+            o["country"] = textOrNull(row, 4);
+            o["email"] = textOrNull(row, 5);
+            o["rating"] = row.isNull(6) ? json::value(nullptr) : json::value(row.integer(6));
+            o["agency_number"] = textOrNull(row, 7);
+            o["last_price"] = row.isNull(8) ? json::value(nullptr) : json::value(row.real(8));
+            o["last_price_currency"] = textOrNull(row, 9);
+            o["dive_count"] = row.integer(10);
+            items.emplace_back(std::move(o));
+        }
+        ctx.json(200, json::object{{"items", std::move(items)}});
+    });
+
+    s.route("GET", "/buddies", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        static const char *columns[]
+            = {"id", "name", "email", "phone", "phone_work", "certification", "cert_number", "professional_agency",
+                "address", "city", "country", "website", "birthday", "sex", "linked_user_id", "avatar_media_id"};
+        std::string select = "SELECT ";
+        for (size_t i = 0; i < std::size(columns); ++i)
+            select += std::string(i ? ", " : "") + columns[i];
+        json::array items;
+        for (const DbRow &row :
+            server.db.query(select + " FROM buddies WHERE owner_id = ? ORDER BY name COLLATE NOCASE, id", {*user})) {
+            json::object o;
+            for (size_t i = 0; i < std::size(columns); ++i)
+                o[columns[i]] = textOrNull(row, i);
+            items.emplace_back(std::move(o));
+        }
+        ctx.json(200, json::object{{"items", std::move(items)}});
+    });
+
+    s.route("GET", "/me/groups", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        json::array items;
+        for (const DbRow &row : server.db.query(
+                 "SELECT g.id, g.name, g.tagline, g.region, m.membership, (SELECT COUNT(*) FROM dive_group_members "
+                 "x WHERE x.group_id = g.id AND x.membership = 'active') FROM dive_groups g JOIN dive_group_members "
+                 "m ON m.group_id = g.id WHERE m.user_id = ? ORDER BY g.name COLLATE NOCASE, g.id",
+                 {*user})) {
+            json::object o;
+            o["id"] = row.text(0);
+            o["name"] = row.text(1);
+            o["tagline"] = row.text(2);
+            o["region"] = row.text(3);
+            o["membership"] = row.text(4);
+            o["member_count"] = row.integer(5);
+            items.emplace_back(std::move(o));
+        }
+        const std::int64_t total = std::int64_t(items.size());
+        ctx.json(200, json::object{{"items", std::move(items)}, {"total", total}});
+    });
+}
+
+} // namespace localapi

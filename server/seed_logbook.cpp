@@ -1,0 +1,555 @@
+// The demo logbook: seven years of dives at real sites, with trips,
+// categories, buddies, dive centres, groups, photos and profiles, and a
+// buddy who shares dives and offers one to take over. Generated from a fixed
+// seed, so every database gets the same believable logbook.
+
+#include "crypto.h"
+#include "server_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <map>
+
+namespace localapi {
+
+namespace {
+
+// A small fixed-seed generator: the same logbook every time.
+class Dice
+{
+public:
+    explicit Dice(std::uint64_t seed)
+        : m_state(seed)
+    { }
+    double unit()
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(m_state >> 11) / double(1ULL << 53);
+    }
+    double between(double low, double high) { return low + (high - low) * unit(); }
+    int whole(int low, int high) { return low + int(unit() * (high - low + 1)) % (high - low + 1); }
+
+private:
+    std::uint64_t m_state;
+};
+
+struct SiteSeed
+{
+    const char *name;
+    const char *country;
+    const char *region;
+    const char *water;
+    double latitude;
+    double longitude;
+    double minDepth;
+    double maxDepth;
+};
+
+// Real places with their coordinates and the depths dived there.
+const SiteSeed kSites[] = {
+    {"Blue Hole Dahab", "EG", "South Sinai", "salt", 28.5720, 34.5370, 22, 31},
+    {"The Canyon, Dahab", "EG", "South Sinai", "salt", 28.5540, 34.5200, 18, 29},
+    {"Ras Mohammed – Shark Reef", "EG", "South Sinai", "salt", 27.7330, 34.2540, 16, 28},
+    {"SS Thistlegorm", "EG", "Red Sea", "salt", 27.8140, 33.9210, 24, 30},
+    {"SS Dunraven", "EG", "Red Sea", "salt", 27.7060, 34.1180, 15, 28},
+    {"Abu Nuhas – Carnatic", "EG", "Red Sea", "salt", 27.5780, 33.9250, 14, 26},
+    {"Brothers Islands", "EG", "Red Sea", "salt", 26.3110, 34.8460, 20, 33},
+    {"Daedalus Reef", "EG", "Red Sea", "salt", 24.9250, 35.8700, 18, 32},
+    {"Elphinstone Reef", "EG", "Red Sea", "salt", 25.3100, 34.8620, 18, 30},
+    {"Salt Pier", "BQ", "Bonaire", "salt", 12.0840, -68.2840, 8, 18},
+    {"1000 Steps", "BQ", "Bonaire", "salt", 12.2160, -68.3370, 12, 26},
+    {"Hilma Hooker", "BQ", "Bonaire", "salt", 12.1360, -68.2860, 18, 30},
+    {"Klein Bonaire – Something Special", "BQ", "Bonaire", "salt", 12.1600, -68.2900, 10, 22},
+    {"Karpata", "BQ", "Bonaire", "salt", 12.2200, -68.3520, 12, 27},
+    {"Zeelandbrug", "NL", "Oosterschelde", "salt", 51.6150, 3.8870, 9, 19},
+    {"Den Osse", "NL", "Grevelingen", "salt", 51.7530, 3.8850, 8, 17},
+    {"Scharendijke", "NL", "Grevelingen", "salt", 51.7370, 3.8450, 7, 16},
+    {"Oesterdam", "NL", "Oosterschelde", "salt", 51.4720, 4.2200, 6, 14},
+    {"Vinkeveense Plassen", "NL", "Utrecht", "fresh", 52.2290, 4.9520, 8, 20},
+    {"Silfra", "IS", "Þingvellir", "fresh", 64.2560, -21.1180, 10, 18},
+    {"Blue Hole Gozo", "MT", "Gozo", "salt", 36.0530, 14.1880, 15, 30},
+    {"Um El Faroud", "MT", "Malta", "salt", 35.8190, 14.4600, 25, 34},
+    {"Cirkewwa – P29", "MT", "Malta", "salt", 35.9900, 14.3280, 20, 32},
+    {"Cape Kri", "ID", "Raja Ampat", "salt", -0.5550, 130.6890, 12, 28},
+    {"Manta Sandy", "ID", "Raja Ampat", "salt", -0.5800, 130.6100, 8, 18},
+    {"Batu Bolong", "ID", "Komodo", "salt", -8.5420, 119.6140, 14, 28},
+    {"Castle Rock", "ID", "Komodo", "salt", -8.3980, 119.5890, 16, 30},
+    {"Blue Corner", "PW", "Koror", "salt", 7.1340, 134.2200, 18, 30},
+    {"Barracuda Point", "MY", "Sipadan", "salt", 4.1170, 118.6280, 14, 28},
+    {"Dos Ojos", "MX", "Quintana Roo", "fresh", 20.3270, -87.3910, 6, 10},
+};
+
+std::int64_t dayStart(int year, int month, int day)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    return std::int64_t(timegm(&tm));
+}
+
+std::string dayText(std::int64_t seconds)
+{
+    const std::time_t t = std::time_t(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return buffer;
+}
+
+// A still of a dive: a sea gradient with a few bright fish, in the given size.
+std::string seaPhoto(int width, int height, std::uint32_t seed)
+{
+    Dice dice(seed);
+    const double hue = dice.between(0.0, 1.0);
+    struct Fish
+    {
+        double x, y, r;
+        int red, green, blue;
+    };
+    std::vector<Fish> fish;
+    for (int i = 0; i < 6; ++i)
+        fish.push_back({dice.unit(), dice.between(0.2, 0.9), dice.between(0.02, 0.05), dice.whole(200, 255),
+            dice.whole(120, 220), dice.whole(40, 120)});
+    std::string raw;
+    raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
+    for (int y = 0; y < height; ++y) {
+        raw += char(0);
+        const double depth = double(y) / height;
+        for (int x = 0; x < width; ++x) {
+            int red = int(10 + 30 * (1 - depth));
+            int green = int(90 + 100 * (1 - depth) + 30 * hue);
+            int blue = int(140 + 100 * (1 - depth));
+            for (const Fish &f : fish) {
+                const double dx = (double(x) / width - f.x) * width / height;
+                const double dy = double(y) / height - f.y;
+                if (dx * dx * 0.4 + dy * dy < f.r * f.r) {
+                    red = f.red;
+                    green = f.green;
+                    blue = f.blue;
+                }
+            }
+            raw += char(std::min(red, 255));
+            raw += char(std::min(green, 255));
+            raw += char(std::min(blue, 255));
+        }
+    }
+    return pngFromRows(width, height, 3, raw);
+}
+
+// A square profile: descent, time at depth easing up, a safety stop, ascent.
+std::string profilePoints(double maxDepth, std::int64_t durationS, double waterC, Dice &dice)
+{
+    json::array points;
+    const std::int64_t step = 20;
+    for (std::int64_t t = 0; t <= durationS; t += step) {
+        const double f = double(t) / double(durationS);
+        double depth;
+        if (f < 0.08)
+            depth = maxDepth * f / 0.08;
+        else if (f < 0.75)
+            depth = maxDepth * (1.0 - 0.45 * (f - 0.08) / 0.67) + dice.between(-0.6, 0.6);
+        else if (f < 0.88)
+            depth = std::max(5.0, maxDepth * 0.55 * (0.88 - f) / 0.13 + 5.0);
+        else if (f < 0.97)
+            depth = 5.0;
+        else
+            depth = 5.0 * (1.0 - f) / 0.03;
+        depth = std::max(0.0, std::round(depth * 10) / 10);
+        json::object point{{"t", t}, {"d", depth}};
+        if (t % 60 == 0)
+            point["c"] = std::round((waterC - 0.08 * depth) * 10) / 10;
+        points.emplace_back(std::move(point));
+    }
+    return json::serialize(points);
+}
+
+struct PlannedDive
+{
+    std::int64_t start = 0;
+    std::int64_t durationS = 0;
+    double maxDepth = 0;
+    double waterC = 20;
+    std::string siteId;
+    std::string tripId;
+    std::string categoryId;
+    std::string operatorId;
+    std::vector<std::string> buddyIds;
+    std::string notes;
+    std::string instructor;
+};
+
+std::string ensureSite(Server::Impl &server, const std::string &owner, const SiteSeed &seed, std::int64_t created)
+{
+    if (const auto row
+        = server.db.one("SELECT id FROM sites WHERE owner_id = ? AND name = ?", {owner, std::string(seed.name)}))
+        return row->text(0);
+    const std::string id = randomUuid();
+    server.db.run("INSERT INTO sites(id, owner_id, name, country_code, region, water_type, latitude, longitude, "
+                  "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {id, owner, std::string(seed.name), std::string(seed.country), std::string(seed.region),
+            std::string(seed.water), seed.latitude, seed.longitude, created});
+    return id;
+}
+
+std::string insertTrip(
+    Server::Impl &server, const std::string &owner, const std::string &name, std::int64_t from, std::int64_t to)
+{
+    const std::string id = randomUuid();
+    server.db.run("INSERT INTO trips(id, owner_id, name, started_on, ended_on, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+        {id, owner, name, dayText(from), dayText(to), from});
+    return id;
+}
+
+std::string insertCategory(Server::Impl &server, const std::string &owner, const std::string &name, bool calcStats)
+{
+    const std::string id = randomUuid();
+    server.db.run("INSERT INTO categories(id, owner_id, name, calc_stats, created_at) VALUES (?, ?, ?, ?, ?)",
+        {id, owner, name, std::int64_t(calcStats ? 1 : 0), server.now()});
+    return id;
+}
+
+// Stores the planned dives of an owner, numbered by start; their ids in order.
+std::vector<std::string> storeDives(
+    Server::Impl &server, const std::string &owner, std::vector<PlannedDive> plan, double profileShare, Dice &dice)
+{
+    std::sort(plan.begin(), plan.end(), [](const PlannedDive &a, const PlannedDive &b) { return a.start < b.start; });
+    const auto first = server.db.one("SELECT COALESCE(MAX(number), 0) FROM dives WHERE owner_id = ?", {owner});
+    std::int64_t number = first ? first->integer(0) : 0;
+    std::vector<std::string> ids;
+    for (const PlannedDive &dive : plan) {
+        const std::string id = randomUuid();
+        json::object body;
+        body["started_at"] = isoInstant(dive.start);
+        body["duration_s"] = dive.durationS;
+        body["max_depth_m"] = std::round(dive.maxDepth * 10) / 10;
+        body["mean_depth_m"] = std::round(dive.maxDepth * 6.2) / 10;
+        body["water_temp_c"] = std::round(dive.waterC * 10) / 10;
+        body["site_id"] = dive.siteId;
+        body["log_level"] = "advanced";
+        if (!dive.tripId.empty())
+            body["trip_id"] = dive.tripId;
+        if (!dive.categoryId.empty())
+            body["category_id"] = dive.categoryId;
+        if (!dive.operatorId.empty())
+            body["operator_id"] = dive.operatorId;
+        json::array buddies;
+        for (const std::string &buddy : dive.buddyIds)
+            buddies.emplace_back(buddy);
+        body["buddy_ids"] = std::move(buddies);
+        if (!dive.notes.empty())
+            body["notes"] = dive.notes;
+        if (!dive.instructor.empty())
+            body["instructor_name"] = dive.instructor;
+        const bool profile = dice.unit() < profileShare;
+        server.db.run("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, has_profile, "
+                      "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {id, owner, json::serialize(body), ++number, dive.start * 1000, dive.durationS, dive.siteId,
+                std::int64_t(profile ? 1 : 0), dive.start + dive.durationS + 3600});
+        if (profile)
+            server.db.run("INSERT OR REPLACE INTO dive_profiles(dive_id, user_id, computer_id, label, position, "
+                          "sample_count, points) VALUES (?, ?, ?, ?, 0, ?, ?)",
+                {id, owner, std::string("demo-computer"), std::string("Shearwater Peregrine"), dive.durationS / 20 + 1,
+                    profilePoints(dive.maxDepth, dive.durationS, dive.waterC, dice)});
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+// Dives of one outing: perDay dives on each day from the first, 09:00 local
+// (offset from UTC in hours), with believable surface intervals.
+void plan(std::vector<PlannedDive> &out, Dice &dice, const std::vector<std::string> &siteIds,
+    const std::vector<int> &siteIndexes, std::int64_t firstDay, int days, int perDay, int utcOffset,
+    const PlannedDive &shape)
+{
+    for (int d = 0; d < days; ++d) {
+        std::int64_t start = firstDay + d * 86400 + (9 - utcOffset) * 3600 + dice.whole(0, 40) * 60;
+        for (int n = 0; n < perDay; ++n) {
+            PlannedDive dive = shape;
+            const int site = siteIndexes[size_t(dice.whole(0, int(siteIndexes.size()) - 1))];
+            const SiteSeed &seed = kSites[site];
+            dive.siteId = siteIds[size_t(site)];
+            dive.maxDepth = dice.between(seed.minDepth, seed.maxDepth);
+            dive.durationS = std::int64_t(dice.whole(38, 68)) * 60 - std::int64_t(dive.maxDepth) * 20;
+            dive.start = start;
+            out.push_back(dive);
+            start += dive.durationS + dice.whole(75, 150) * 60;
+        }
+    }
+}
+
+std::string insertBuddy(Server::Impl &server, const std::string &owner, const char *name, const char *email,
+    const char *city, const char *country, const char *cert, std::uint32_t rgb,
+    const std::optional<std::string> &linked)
+{
+    const std::string avatar = insertMedia(server, owner, "image/png", avatarPng(96, rgb), "seed", std::string(name));
+    addRendition(server, avatar, "thumb", avatarPng(48, rgb));
+    const std::string id = randomUuid();
+    server.db.run("INSERT INTO buddies(id, owner_id, name, email, city, country, certification, linked_user_id, "
+                  "avatar_media_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {id, owner, std::string(name), std::string(email), std::string(city), std::string(country), std::string(cert),
+            linked ? DbValue(*linked) : DbValue(nullptr), avatar, server.now()});
+    return id;
+}
+
+void addPhotos(Server::Impl &server, const std::string &owner, const std::string &diveId, std::int64_t start, int count,
+    std::uint32_t seed)
+{
+    static const char *cameras[] = {"OM System TG-7", "Sony RX100 VII", "GoPro HERO12"};
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t s = seed * 7919 + std::uint32_t(i);
+        const std::string media = insertMedia(server, owner, "image/png", seaPhoto(400, 300, s), "seed");
+        addRendition(server, media, "hero", seaPhoto(320, 240, s));
+        addRendition(server, media, "card", seaPhoto(200, 150, s));
+        addRendition(server, media, "thumb", seaPhoto(96, 72, s));
+        server.db.run("UPDATE media SET taken_at = ?, camera = ? WHERE id = ?",
+            {start + 600 + i * 420, std::string(cameras[s % 3]), media});
+        server.db.run("INSERT OR IGNORE INTO media_links(media_id, entity_type, entity_id, role, sort_order) "
+                      "VALUES (?, 'dive', ?, 'gallery', ?)",
+            {media, diveId, std::int64_t(i)});
+    }
+}
+
+} // namespace
+
+void seedDemoLogbook(Server::Impl &server, const std::string &userId)
+{
+    std::lock_guard lock(server.db.mutex());
+    const std::string marker = "demo_logbook_seeded:" + userId;
+    if (server.db.one("SELECT 1 FROM config WHERE key = ?", {marker}))
+        return;
+    server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {marker, isoInstant(server.now())});
+    // A logbook the diver began themselves is theirs alone.
+    if (server.db.one("SELECT 1 FROM dives WHERE owner_id = ? LIMIT 1", {userId}))
+        return;
+
+    const std::string mara = ensureSeededDiver(server, kSiteSharingDiver);
+    const std::string tobias = ensureSeededDiver(server, kSecondBuddyDiver);
+    server.db.execScript("BEGIN");
+    try {
+        Dice dice(20190413);
+        std::vector<std::string> siteIds;
+        const std::int64_t created = dayStart(2019, 3, 1);
+        for (const SiteSeed &seed : kSites)
+            siteIds.push_back(ensureSite(server, userId, seed, created));
+
+        const std::string egypt
+            = insertTrip(server, userId, "Egypt 2023", dayStart(2023, 10, 7), dayStart(2023, 10, 14));
+        const std::string bonaire
+            = insertTrip(server, userId, "Bonaire 2021", dayStart(2021, 11, 6), dayStart(2021, 11, 19));
+        const std::string malta
+            = insertTrip(server, userId, "Malta 2022", dayStart(2022, 6, 11), dayStart(2022, 6, 17));
+        const std::string indonesia
+            = insertTrip(server, userId, "Indonesia 2024", dayStart(2024, 3, 2), dayStart(2024, 3, 14));
+        const std::string training = insertCategory(server, userId, "Training", false);
+        const std::string night = insertCategory(server, userId, "Night dives", true);
+        const std::string wrecks = insertCategory(server, userId, "Wrecks", true);
+
+        const std::string buddyMara = insertBuddy(server, userId, "Mara Lindqvist", "mara.lindqvist@kestrovane.local",
+            "Göteborg", "Sweden", "Divemaster", 0x0EA5E9, mara);
+        const std::string buddyTobias = insertBuddy(server, userId, "Tobias Reyes", "tobias.reyes@kestrovane.local",
+            "Rotterdam", "Netherlands", "Rescue Diver", 0xF59E0B, tobias);
+        const std::string sanne = insertBuddy(server, userId, "Sanne de Vries", "sanne.devries@example.com",
+            "Zierikzee", "Netherlands", "Advanced Open Water", 0x10B981, std::nullopt);
+        const std::string jeroen = insertBuddy(server, userId, "Jeroen Bakker", "jeroen.bakker@example.com", "Utrecht",
+            "Netherlands", "Open Water", 0x6366F1, std::nullopt);
+        const std::string lotte = insertBuddy(server, userId, "Lotte Jansen", "lotte.jansen@example.com", "Leiden",
+            "Netherlands", "Nitrox", 0xEC4899, std::nullopt);
+        const std::string karim = insertBuddy(server, userId, "Karim Haddad", "karim@sinaidivers.example", "Dahab",
+            "Egypt", "Instructor", 0xEF4444, std::nullopt);
+        const std::string elena = insertBuddy(server, userId, "Elena Martín", "elena.martin@example.com", "Valencia",
+            "Spain", "Advanced Open Water", 0x84CC16, std::nullopt);
+        insertBuddy(server, userId, "Pieter Willems", "pieter@duikcentrumzeeland.example", "Zierikzee", "Netherlands",
+            "Instructor", 0x64748B, std::nullopt);
+
+        const auto school = [&](const char *name, const char *city, const char *country, int rating, double price,
+                                const char *currency) {
+            const std::string id = randomUuid();
+            server.db.run("INSERT INTO operators(id, owner_id, name, city, country, rating, last_price, "
+                          "last_price_currency, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {id, userId, std::string(name), std::string(city), std::string(country), std::int64_t(rating), price,
+                    std::string(currency), server.now()});
+            return id;
+        };
+        const std::string sinai = school("Sinai Divers", "Dahab", "Egypt", 5, 45, "EUR");
+        const std::string bonaireSchool = school("Buddy Dive Bonaire", "Kralendijk", "Bonaire", 4, 62, "USD");
+        const std::string zeeland = school("Duikcentrum Zeeland", "Zierikzee", "Netherlands", 4, 25, "EUR");
+
+        std::vector<PlannedDive> dives;
+        PlannedDive shape;
+        // Dahab, spring 2019.
+        shape.operatorId = sinai;
+        shape.buddyIds = {karim};
+        shape.waterC = 23;
+        plan(dives, dice, siteIds, {0, 1, 2}, dayStart(2019, 4, 14), 5, 2, 2, shape);
+        // Training in the lake, early 2019.
+        shape = {};
+        shape.categoryId = training;
+        shape.instructor = "Pieter Willems";
+        shape.buddyIds = {jeroen};
+        shape.waterC = 12;
+        shape.operatorId = zeeland;
+        plan(dives, dice, siteIds, {18}, dayStart(2019, 5, 18), 2, 2, 2, shape);
+        // Weekends in Zeeland, every summer.
+        for (int year = 2019; year <= 2025; ++year) {
+            for (int weekend = 0; weekend < 4; ++weekend) {
+                shape = {};
+                shape.buddyIds
+                    = weekend % 2 ? std::vector<std::string>{sanne} : std::vector<std::string>{buddyTobias, lotte};
+                shape.waterC = 14 + weekend;
+                shape.operatorId = zeeland;
+                if (year == 2020 && weekend == 3)
+                    shape.notes = "Zeepaardjes onder de brug, zicht 4 m";
+                plan(dives, dice, siteIds, {14, 15, 16, 17}, dayStart(year, 5 + weekend, 6 + weekend * 3), 1, 2, 2,
+                    shape);
+            }
+        }
+        // Bonaire 2021: shore diving with night dives at the pier.
+        shape = {};
+        shape.tripId = bonaire;
+        shape.operatorId = bonaireSchool;
+        shape.buddyIds = {buddyMara, elena};
+        shape.waterC = 28;
+        plan(dives, dice, siteIds, {10, 11, 12, 13}, dayStart(2021, 11, 7), 8, 2, -4, shape);
+        shape.categoryId = night;
+        shape.notes = "Night dive: tarpons hunting in the torch light";
+        for (int d = 0; d < 3; ++d) {
+            PlannedDive dive = shape;
+            dive.siteId = siteIds[9];
+            dive.maxDepth = dice.between(8, 14);
+            dive.durationS = dice.whole(50, 65) * 60;
+            dive.start = dayStart(2021, 11, 8 + d * 3) + (20 + 4) * 3600;
+            dives.push_back(dive);
+        }
+        // Malta 2022: wrecks and the Blue Hole.
+        shape = {};
+        shape.tripId = malta;
+        shape.buddyIds = {elena};
+        shape.waterC = 22;
+        plan(dives, dice, siteIds, {20}, dayStart(2022, 6, 12), 2, 2, 2, shape);
+        shape.categoryId = wrecks;
+        plan(dives, dice, siteIds, {21, 22}, dayStart(2022, 6, 14), 3, 2, 2, shape);
+        // Silfra, summer 2022.
+        shape = {};
+        shape.buddyIds = {lotte};
+        shape.waterC = 3;
+        shape.notes = "Drysuit, visibility over 100 m";
+        plan(dives, dice, siteIds, {19}, dayStart(2022, 8, 20), 1, 2, 0, shape);
+        // Egypt 2023: a week on a Red Sea liveaboard, three dives a day.
+        shape = {};
+        shape.tripId = egypt;
+        shape.buddyIds = {buddyTobias, buddyMara};
+        shape.waterC = 27;
+        plan(dives, dice, siteIds, {6, 7, 8}, dayStart(2023, 10, 8), 3, 3, 3, shape);
+        shape.categoryId = wrecks;
+        shape.notes = "Liveaboard week 2: the wrecks of the north";
+        plan(dives, dice, siteIds, {3, 4, 5}, dayStart(2023, 10, 11), 3, 3, 3, shape);
+        // Indonesia 2024.
+        shape = {};
+        shape.tripId = indonesia;
+        shape.buddyIds = {sanne};
+        shape.waterC = 29;
+        plan(dives, dice, siteIds, {23, 24}, dayStart(2024, 3, 3), 5, 2, 9, shape);
+        plan(dives, dice, siteIds, {25, 26}, dayStart(2024, 3, 10), 4, 2, 8, shape);
+        // Cenotes and Sipadan, 2025.
+        shape = {};
+        shape.buddyIds = {jeroen};
+        shape.waterC = 25;
+        plan(dives, dice, siteIds, {29}, dayStart(2025, 2, 15), 3, 2, -5, shape);
+        plan(dives, dice, siteIds, {28}, dayStart(2025, 9, 20), 3, 2, 8, shape);
+
+        const std::vector<std::string> ids = storeDives(server, userId, dives, 0.85, dice);
+        // Photos on every other dive of the trips and Dahab: some sixty in all.
+        int photos = 0;
+        for (size_t i = 0; i < ids.size() && photos < 60; ++i) {
+            const auto row
+                = server.db.one("SELECT started_ms, json_extract(body, '$.trip_id') IS NOT NULL OR json_extract(body, "
+                                "'$.operator_id') = ? FROM dives WHERE id = ?",
+                    {sinai, ids[i]});
+            if (!row || row->integer(1) == 0 || i % 2)
+                continue;
+            const int count = i % 3 == 0 ? 3 : 2;
+            addPhotos(server, userId, ids[i], row->integer(0) / 1000, count, std::uint32_t(i + 1));
+            photos += count;
+        }
+        // Mara hearts a few dives.
+        for (size_t i = 0; i < ids.size(); i += 37)
+            server.db.run("INSERT OR IGNORE INTO dive_hearts(dive_id, user_id) VALUES (?, ?)", {ids[i], mara});
+
+        // Mara's Komodo week: six dives shared with the demo diver, one offered to take over.
+        std::vector<std::string> maraSites(std::size(kSites));
+        maraSites[25] = ensureSite(server, mara, kSites[25], created);
+        maraSites[26] = ensureSite(server, mara, kSites[26], created);
+        const std::string maraTrip
+            = insertTrip(server, mara, "Komodo with Mara", dayStart(2024, 9, 14), dayStart(2024, 9, 17));
+        std::vector<PlannedDive> maraPlan;
+        shape = {};
+        shape.tripId = maraTrip;
+        shape.waterC = 27;
+        plan(maraPlan, dice, maraSites, {25, 26}, dayStart(2024, 9, 14), 3, 2, 8, shape);
+        const std::vector<std::string> maraDives = storeDives(server, mara, maraPlan, 1.0, dice);
+        for (const std::string &dive : maraDives)
+            server.db.run("INSERT OR IGNORE INTO shares(owner_id, grantee_id, kind, target_id, created_at) VALUES "
+                          "(?, ?, 'dive', ?, ?)",
+                {mara, userId, dive, server.now()});
+        addPhotos(server, mara, maraDives.front(), dayStart(2024, 9, 14) + 3600, 2, 4242);
+        server.db.run("INSERT INTO dive_adopts(id, from_user, to_user, source_dive_id, allow_media, status, "
+                      "created_at) VALUES (?, ?, ?, ?, 1, 'pending', ?)",
+            {randomUuid(), mara, userId, maraDives.back(), server.now()});
+
+        // Two groups.
+        const auto group = [&](const char *name, const char *tagline, const char *region) {
+            const std::string id = randomUuid();
+            server.db.run("INSERT INTO dive_groups(id, name, tagline, region, created_at) VALUES (?, ?, ?, ?, ?)",
+                {id, std::string(name), std::string(tagline), std::string(region), server.now()});
+            for (const std::string &member : {userId, mara, tobias})
+                server.db.run("INSERT OR IGNORE INTO dive_group_members(group_id, user_id, membership) VALUES (?, ?, "
+                              "'active')",
+                    {id, member});
+        };
+        group("Zeeland Divers", "Weekends in the Oosterschelde and the Grevelingen", "Zeeland");
+        group("Red Sea Wreck Club", "Thistlegorm, Dunraven and the Abu Nuhas wrecks", "Red Sea");
+        server.db.execScript("COMMIT");
+    } catch (...) {
+        server.db.execScript("ROLLBACK");
+        throw;
+    }
+}
+
+void seedLargeLogbook(Server::Impl &server, const std::string &email, const std::string &password, int count)
+{
+    std::lock_guard lock(server.db.mutex());
+    if (server.db.one("SELECT 1 FROM users WHERE email = ?", {email}))
+        return;
+    const std::string id = randomUuid();
+    server.db.run("INSERT INTO users(id, email, password_hash, email_verified, terms_version, first_name, last_name, "
+                  "display_name, created_at) VALUES (?, ?, ?, 1, 1, 'Many', 'Dives', 'Many Dives', ?)",
+        {id, email, hashPassword(password), server.now()});
+    server.db.execScript("BEGIN");
+    try {
+        Dice dice(5000);
+        std::vector<std::string> siteIds;
+        for (const SiteSeed &seed : kSites)
+            siteIds.push_back(ensureSite(server, id, seed, server.now()));
+        std::vector<PlannedDive> dives;
+        std::int64_t day = server.now() - std::int64_t(count) * 86400 / 3;
+        std::vector<int> all;
+        for (int i = 0; i < int(std::size(kSites)); ++i)
+            all.push_back(i);
+        while (int(dives.size()) < count) {
+            PlannedDive shape;
+            shape.waterC = dice.between(10, 29);
+            plan(dives, dice, siteIds, all, day - day % 86400, 1, std::min(3, count - int(dives.size())), 0, shape);
+            day += 86400;
+        }
+        storeDives(server, id, dives, 0.0, dice);
+        server.db.execScript("COMMIT");
+    } catch (...) {
+        server.db.execScript("ROLLBACK");
+        throw;
+    }
+}
+
+} // namespace localapi

@@ -1,0 +1,110 @@
+// The lists the logbook shows beside the dives: dive schools, trips and
+// categories, trips shared with the diver, the buddy address book and groups.
+
+#include "api/api_exception.h"
+#include "api/http_api.h"
+#include "api/logbook_records.h"
+#include "l10n/ui_copy.h"
+
+namespace bj = boost::json;
+
+namespace {
+
+// The objects of a list answer: a JSON list, or an object with "items".
+// Non-object elements are skipped; any other body is unreadable.
+std::vector<const bj::object *> listObjects(const bj::value &value)
+{
+    std::vector<const bj::object *> out;
+    if (const bj::array *list = value.if_array()) {
+        for (const bj::value &element : *list) {
+            if (const bj::object *object = element.if_object())
+                out.push_back(object);
+        }
+        return out;
+    }
+    return json::objectList(json::asObject(value), "items");
+}
+
+QList<CatalogGroup> groupsOf(const QByteArray &body, const QString &kind, bool shared)
+{
+    const bj::value value = json::parse(body);
+    QList<CatalogGroup> groups;
+    for (const bj::object *item : listObjects(value)) {
+        CatalogGroup group = CatalogGroup::fromJson(*item, kind);
+        if (shared)
+            group.shared = true;
+        groups.append(std::move(group));
+    }
+    return groups;
+}
+
+} // namespace
+
+QCoro::Task<QList<DiveSchool>> HttpKestrovaneApi::listDiveSchools(QString accessToken)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("q"), QString());
+    const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/operators"), query), accessToken);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errSchoolsLoad"), response.status);
+    const bj::value value = json::parse(response.body);
+    QList<DiveSchool> schools;
+    for (const bj::object *item : listObjects(value))
+        schools.append(DiveSchool::fromJson(*item));
+    co_return schools;
+}
+
+QCoro::Task<QList<CatalogGroup>> HttpKestrovaneApi::listCatalogGroups(QString accessToken)
+{
+    QList<CatalogGroup> groups;
+    const HttpResponse categories = co_await authedGet(endpoint(QStringLiteral("/categories")), accessToken);
+    if (categories.status == 200)
+        groups = groupsOf(categories.body, QStringLiteral("category"), false);
+    const HttpResponse trips = co_await authedGet(endpoint(QStringLiteral("/trips")), accessToken);
+    if (trips.status == 200)
+        groups.append(groupsOf(trips.body, QStringLiteral("trip"), false));
+    co_return groups;
+}
+
+QCoro::Task<QList<CatalogGroup>> HttpKestrovaneApi::listSharedTrips(QString accessToken)
+{
+    const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/trips/shared")), accessToken);
+    if (response.status != 200)
+        co_return QList<CatalogGroup>{};
+    co_return groupsOf(response.body, QStringLiteral("trip"), true);
+}
+
+QCoro::Task<QList<BuddyFiche>> HttpKestrovaneApi::listBuddyFiches(QString accessToken, bool hydrateAvatars)
+{
+    const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/buddies")), accessToken);
+    QList<BuddyFiche> fiches;
+    if (response.status != 200)
+        co_return fiches;
+    const bj::value value = json::parse(response.body);
+    for (const bj::object *item : listObjects(value))
+        fiches.append(BuddyFiche::fromJson(*item));
+    if (!hydrateAvatars)
+        co_return fiches;
+    for (BuddyFiche &fiche : fiches) {
+        if (std::optional<QByteArray> bytes = co_await thumbBytes(accessToken, fiche.avatarMediaId);
+            bytes && !bytes->isEmpty())
+            fiche.avatarBytes = std::move(*bytes);
+    }
+    co_return fiches;
+}
+
+QCoro::Task<GroupListPage> HttpKestrovaneApi::listMyGroups(QString accessToken)
+{
+    const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/me/groups")), accessToken);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errGroupsLoad"), response.status);
+    const bj::value value = json::parse(response.body);
+    if (value.is_array()) {
+        GroupListPage page;
+        for (const bj::object *item : listObjects(value))
+            page.items.append(GroupCard::fromJson(*item));
+        page.total = page.items.size();
+        co_return page;
+    }
+    co_return GroupListPage::fromJson(json::asObject(value));
+}

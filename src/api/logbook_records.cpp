@@ -1,0 +1,113 @@
+#include "api/logbook_records.h"
+
+#include "api/json.h"
+
+#include <boost/json.hpp>
+
+namespace bj = boost::json;
+
+namespace {
+
+// A day ("2023-05-01"); a text that is no day counts as none.
+std::optional<QDate> optDay(const bj::object &json, std::string_view key)
+{
+    const std::optional<QString> text = json::optString(json, key);
+    if (!text)
+        return std::nullopt;
+    const QDate day = QDate::fromString(text->left(10), Qt::ISODate);
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
+} // namespace
+
+CatalogGroup CatalogGroup::fromJson(const bj::object &json, const QString &kind)
+{
+    CatalogGroup group;
+    group.id = json::requiredId(json, "id");
+    group.name = json::stringOr(json, "name");
+    group.kind = kind;
+    group.locked = json::boolOr(json, "locked", false);
+    group.printable = json::boolOr(json, "printable", true);
+    group.displayed = json::boolOr(json, "displayed", true);
+    group.calcStats = json::boolOr(json, "calc_stats", true);
+    group.diveCount = json::optTruncatedInt(json, "dive_count").value_or(0);
+    group.diveIds = json::textFormList(json, "dive_ids");
+    group.startedOn = optDay(json, "started_on");
+    group.endedOn = optDay(json, "ended_on");
+    group.shared = json::boolOr(json, "shared", false);
+    return group;
+}
+
+CatalogGroup CatalogGroup::withShared(bool isShared) const
+{
+    CatalogGroup copy = *this;
+    copy.shared = isShared;
+    return copy;
+}
+
+DiveSchool DiveSchool::fromJson(const bj::object &json)
+{
+    DiveSchool school;
+    school.id = json::requiredId(json, "id");
+    school.name = json::stringOr(json, "name");
+    school.address = json::optString(json, "address");
+    school.city = json::optString(json, "city");
+    school.country = json::optString(json, "country");
+    school.email = json::optString(json, "email");
+    school.rating = json::optTruncatedInt(json, "rating");
+    school.agencyNumber = json::optTextForm(json, "agency_number");
+    school.diveCount = json::optTruncatedInt(json, "dive_count").value_or(0);
+    school.lastPrice = json::optNumber(json, "last_price");
+    school.lastPriceCurrency = json::optString(json, "last_price_currency");
+    return school;
+}
+
+BuddyFiche BuddyFiche::fromJson(const bj::object &json)
+{
+    BuddyFiche fiche;
+    fiche.id = json::requiredId(json, "id");
+    fiche.name = json::stringOr(json, "name");
+    fiche.email = json::optString(json, "email");
+    fiche.phone = json::optString(json, "phone");
+    fiche.phoneWork = json::optString(json, "phone_work");
+    fiche.certification = json::optString(json, "certification");
+    fiche.certNumber = json::optString(json, "cert_number");
+    fiche.professionalAgency = json::optString(json, "professional_agency");
+    fiche.address = json::optString(json, "address");
+    fiche.city = json::optString(json, "city");
+    fiche.country = json::optString(json, "country");
+    fiche.website = json::optString(json, "website");
+    fiche.birthday = optDay(json, "birthday");
+    fiche.sex = json::optString(json, "sex");
+    fiche.linkedUserId = json::optId(json, "linked_user_id");
+    fiche.avatarMediaId = json::optId(json, "avatar_media_id");
+    return fiche;
+}
+
+BuddyFiche BuddyFiche::withAvatar(QByteArray bytes) const
+{
+    BuddyFiche copy = *this;
+    copy.avatarBytes = std::move(bytes);
+    return copy;
+}
+
+GroupCard GroupCard::fromJson(const bj::object &json)
+{
+    GroupCard group;
+    group.id = json::requiredId(json, "id");
+    group.name = json::stringOr(json, "name");
+    group.tagline = json::stringOr(json, "tagline");
+    group.region = json::stringOr(json, "region");
+    group.membership = json::stringOr(json, "membership", group.membership);
+    group.memberCount = json::optTruncatedInt(json, "member_count").value_or(0);
+    return group;
+}
+
+GroupListPage GroupListPage::fromJson(const bj::object &json)
+{
+    GroupListPage page;
+    for (const bj::object *item : json::objectList(json, "items"))
+        page.items.append(GroupCard::fromJson(*item));
+    page.total = json::optTruncatedInt(json, "total").value_or(page.items.size());
+    return page;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// Records of the lists the logbook shows beside the dives: trips and
+// categories, dive schools, the buddy address book and groups. Reading is
+// strict like every record (api/json.h): missing and null take the defaults,
+// a member of another kind makes the record unreadable.
+
+#include <boost/json/fwd.hpp>
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A trip or a category of the diver's catalogue.
+struct CatalogGroup
+{
+    QString id;
+    QString name; // empty when missing
+    QString kind = QStringLiteral("category"); // or "trip"
+    bool locked = false;
+    bool printable = true;
+    bool displayed = true;
+    bool calcStats = true;
+    qint64 diveCount = 0;
+    QStringList diveIds;
+    std::optional<QDate> startedOn;
+    std::optional<QDate> endedOn;
+    bool shared = false; // a trip another diver shares with this one
+
+    bool isTrip() const { return kind == QLatin1String("trip"); }
+    // "id" is required (a text or a number); kind is given by the list read.
+    static CatalogGroup fromJson(const boost::json::object &json, const QString &kind);
+    CatalogGroup withShared(bool isShared) const;
+
+    bool operator==(const CatalogGroup &) const = default;
+};
+
+// One of the diver's dive schools (operators).
+struct DiveSchool
+{
+    QString id;
+    QString name;
+    std::optional<QString> address;
+    std::optional<QString> city;
+    std::optional<QString> country;
+    std::optional<QString> email;
+    std::optional<qint64> rating;
+    std::optional<QString> agencyNumber;
+    qint64 diveCount = 0;
+    std::optional<double> lastPrice;
+    std::optional<QString> lastPriceCurrency;
+
+    static DiveSchool fromJson(const boost::json::object &json);
+
+    bool operator==(const DiveSchool &) const = default;
+};
+
+// One card of the buddy address book.
+struct BuddyFiche
+{
+    QString id;
+    QString name; // "" when missing
+    std::optional<QString> email;
+    std::optional<QString> phone;
+    std::optional<QString> phoneWork;
+    std::optional<QString> certification;
+    std::optional<QString> certNumber;
+    std::optional<QString> professionalAgency;
+    std::optional<QString> address;
+    std::optional<QString> city;
+    std::optional<QString> country;
+    std::optional<QString> website;
+    std::optional<QDate> birthday;
+    std::optional<QString> sex;
+    std::optional<QString> linkedUserId;
+    std::optional<QString> avatarMediaId;
+    std::optional<QByteArray> avatarBytes; // never read from JSON; filled by the logbook
+
+    static BuddyFiche fromJson(const boost::json::object &json);
+    BuddyFiche withAvatar(QByteArray bytes) const;
+
+    bool operator==(const BuddyFiche &) const = default;
+};
+
+// One group of the diver, as the groups overview shows it.
+struct GroupCard
+{
+    QString id;
+    QString name;
+    QString tagline;
+    QString region; // "" by default
+    QString membership = QStringLiteral("active"); // "invited", "requested" or "active"
+    qint64 memberCount = 0;
+
+    static GroupCard fromJson(const boost::json::object &json);
+
+    bool operator==(const GroupCard &) const = default;
+};
+
+struct GroupListPage
+{
+    QList<GroupCard> items;
+    qint64 total = 0;
+
+    static GroupListPage fromJson(const boost::json::object &json);
+};

@@ -1,0 +1,678 @@
+#include "data/logbook_state.h"
+
+#include "api/api_exception.h"
+#include "api/buddy_records.h"
+#include "api/dive_social_records.h"
+#include "api/failures.h"
+#include "api/http_api.h"
+#include "api/media_records.h"
+#include "auth/sign_in_clock.h"
+#include "data/logbook_prefs.h"
+#include "l10n/ui_copy.h"
+#include "map/globe_selection.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kPageSize = 200;
+constexpr std::chrono::milliseconds kStaleAfter{60'000};
+
+// Appends the dives not held yet; how many were added.
+qsizetype appendNew(QList<DiveListItem> &list, QSet<QString> &held, const QList<DiveListItem> &items)
+{
+    qsizetype added = 0;
+    for (const DiveListItem &dive : items) {
+        if (held.contains(dive.id))
+            continue;
+        held.insert(dive.id);
+        list.append(dive);
+        ++added;
+    }
+    return added;
+}
+
+// The text of a failed load: the call's own text, the server's absence, and
+// for anything else (an answer that cannot be read) the dives' own text,
+// never the sign-in failure text.
+QString loadFailureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        if (isTransientNetworkError(e))
+            return humanizeApiError(e);
+    } catch (...) { }
+    return UiCopy::t("errDivesLoad");
+}
+
+QCoro::Task<void> swallow(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        // One list that fails leaves the others and the load alone.
+    }
+}
+
+} // namespace
+
+LogbookState::LogbookState(HttpKestrovaneApi &api, Session session, SignInClock &clock, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_clock(clock)
+{ }
+
+LogbookState::~LogbookState() = default;
+
+void LogbookState::setSession(Session session)
+{
+    m_session = std::move(session);
+}
+
+void LogbookState::touch()
+{
+    emit changed();
+}
+
+void LogbookState::refreshSearch()
+{
+    m_search.setData(m_showShared ? m_sharedDives : m_dives, m_catalog, m_buddies);
+    m_visibleValid = false;
+}
+
+const QList<DiveListItem> &LogbookState::visible() const
+{
+    if (!m_visibleValid) {
+        m_visibleDives = m_search.visible(m_query, m_newestFirst);
+        m_visibleValid = true;
+    }
+    return m_visibleDives;
+}
+
+const LogbookSearch &LogbookState::search() const
+{
+    return m_search;
+}
+
+void LogbookState::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    m_visibleValid = false;
+    touch();
+}
+
+void LogbookState::setShowShared(bool shared)
+{
+    if (shared == m_showShared)
+        return;
+    m_showShared = shared;
+    refreshSearch();
+    touch();
+}
+
+void LogbookState::setNewestFirst(bool newestFirst)
+{
+    if (newestFirst == m_newestFirst)
+        return;
+    m_newestFirst = newestFirst;
+    m_visibleValid = false;
+    if (m_tab == 0)
+        m_scrolledToDiveId.reset();
+    touch();
+    scrollToActive();
+}
+
+void LogbookState::setTab(int tab)
+{
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    touch();
+}
+
+std::optional<int> LogbookState::indexOf(Tab tab) const
+{
+    const int index = int(tab);
+    if (tab == Tab::Groups)
+        return groupsOn() ? std::optional<int>(index) : std::nullopt;
+    if (!groupsOn() && index > int(Tab::Groups))
+        return index - 1;
+    return index;
+}
+
+// ---- Loading ----
+
+void LogbookState::startLoad()
+{
+    [[maybe_unused]] auto loading = load(); // runs on by itself; a newer load supersedes it
+}
+
+QCoro::Task<void> LogbookState::load()
+{
+    const QString token = m_session.accessToken.value_or(QString());
+    if (token.isEmpty() && !m_session.fromCache)
+        co_return;
+    const quint64 generation = ++m_loadGeneration;
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    m_loading = true;
+    m_error.reset();
+    touch();
+
+    // Own dives. The next page starts after the dives the server gave: the
+    // dives still waiting on this device join the first page but are no part
+    // of the server's offsets. A dive already held is not added again, and a
+    // page that adds nothing ends the paging, so a total the pages never
+    // reach cannot loop.
+    QList<DiveListItem> own;
+    qint64 ownTotal = 0;
+    std::exception_ptr failure;
+    try {
+        QSet<QString> held;
+        DiveListResult page = co_await api->listDives(token, kPageSize, 0);
+        if (!self)
+            co_return;
+        appendNew(own, held, page.items);
+        ownTotal = page.total;
+        qint64 offset = page.served;
+        while (own.size() < ownTotal) {
+            DiveListResult next = co_await api->listDives(token, kPageSize, offset);
+            if (!self)
+                co_return;
+            if (next.items.isEmpty() || appendNew(own, held, next.items) == 0)
+                break;
+            offset += next.served;
+            ownTotal = next.total;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (current(generation)) {
+            m_error = loadFailureText(failure);
+            m_loading = false;
+            touch();
+        }
+        co_return;
+    }
+
+    // Shared dives: any failure ends this step quietly with what it gathered.
+    QList<DiveListItem> shared;
+    try {
+        QSet<QString> held;
+        DiveListResult page = co_await api->listDives(token, kPageSize, 0, true);
+        if (!self)
+            co_return;
+        appendNew(shared, held, page.items);
+        qint64 total = page.total;
+        qint64 offset = page.served;
+        while (shared.size() < total) {
+            DiveListResult next = co_await api->listDives(token, kPageSize, offset, true);
+            if (!self)
+                co_return;
+            if (next.items.isEmpty() || appendNew(shared, held, next.items) == 0)
+                break;
+            offset += next.served;
+            total = next.total;
+        }
+    } catch (...) { }
+    if (!self || !current(generation))
+        co_return;
+
+    m_dives = std::move(own);
+    m_sharedDives = std::move(shared);
+    m_diveTotal = m_showShared ? m_sharedDives.size() : std::max<qint64>(ownTotal, m_dives.size());
+    m_loading = false;
+    m_extrasLoaded = false;
+    m_loadedAt = QDateTime::currentDateTime();
+    m_loadedAtClock = m_clock.now();
+    refreshSearch();
+    touch();
+    scrollToActive();
+
+    co_await loadExtras(token);
+    if (!self || !current(generation))
+        co_return;
+    m_extrasLoaded = true;
+    touch();
+}
+
+QCoro::Task<void> LogbookState::loadExtras(QString accessToken)
+{
+    const quint64 generation = m_loadGeneration;
+    // All start at once; each swallows its own failure.
+    std::vector<QCoro::Task<void>> tasks;
+    tasks.push_back(swallow(extraSites(accessToken, generation)));
+    tasks.push_back(swallow(extraBuddies(accessToken, generation)));
+    tasks.push_back(swallow(extraMedia(accessToken, generation)));
+    tasks.push_back(swallow(extraSchools(accessToken, generation)));
+    tasks.push_back(swallow(extraAdopts(accessToken, generation)));
+    tasks.push_back(swallow(extraCatalog(accessToken, generation)));
+    if (groupsOn()) {
+        tasks.push_back(swallow(extraGroups(accessToken, generation)));
+        tasks.push_back(swallow(extraBuddyLinks(accessToken, generation)));
+    }
+    for (QCoro::Task<void> &task : tasks)
+        co_await std::move(task);
+}
+
+QCoro::Task<void> LogbookState::extraSites(QString accessToken, quint64 generation)
+{
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    QList<UserSite> sites = co_await api->listMySites(accessToken);
+    if (!self || !self->current(generation))
+        co_return;
+    m_sites = std::move(sites);
+    touch();
+}
+
+QCoro::Task<void> LogbookState::extraBuddies(QString accessToken, quint64 generation)
+{
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    QList<BuddyFiche> fiches = co_await api->listBuddyFiches(accessToken, false);
+    if (!self || !self->current(generation))
+        co_return;
+    m_buddies = fiches;
+    refreshSearch();
+    touch();
+    co_await fillBuddyAvatars(accessToken, std::move(fiches));
+}
+
+QCoro::Task<void> LogbookState::extraMedia(QString accessToken, quint64 generation)
+{
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    LogbookMediaList media = co_await api->listLibraryMedia(accessToken, 200);
+    if (!self || !self->current(generation))
+        co_return;
+    m_media = std::move(media.items);
+    touch();
+}
+
+QCoro::Task<void> LogbookState::extraSchools(QString accessToken, quint64 generation)
+{
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    QList<DiveSchool> schools = co_await api->listDiveSchools(accessToken);
+    if (!self || !self->current(generation))
+        co_return;
+    m_schools = std::move(schools);
+    touch();
+}
+
+QCoro::Task<void> LogbookState::extraAdopts(QString accessToken, quint64 generation)
+{
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    QList<DiveAdoptInvite> adopts = co_await api->listDiveAdopts(accessToken);
+    if (!self || !self->current(generation))
+        co_return;
+    m_adopts = std::move(adopts);
+    touch();
+}
+
+QCoro::Task<void> LogbookState::extraCatalog(QString accessToken, quint64 generation)
+{
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    QList<CatalogGroup> own = co_await api->listCatalogGroups(accessToken);
+    if (!self)
+        co_return;
+    QList<CatalogGroup> sharedTrips;
+    try {
+        sharedTrips = co_await api->listSharedTrips(accessToken);
+    } catch (...) {
+        // No shared trips this time.
+    }
+    if (!self || !self->current(generation))
+        co_return;
+    QSet<QString> ownIds;
+    for (const CatalogGroup &group : own)
+        ownIds.insert(group.id);
+    QList<CatalogGroup> catalog = std::move(own);
+    for (const CatalogGroup &trip : sharedTrips) {
+        if (!ownIds.contains(trip.id))
+            catalog.append(trip.withShared(true));
+    }
+    m_catalog = std::move(catalog);
+    QList<DiveListItem> dives;
+    dives.reserve(m_dives.size());
+    for (const DiveListItem &dive : std::as_const(m_dives))
+        dives.append(withCatalog(dive));
+    m_dives = std::move(dives);
+    refreshSearch();
+    touch();
+}
+
+QCoro::Task<void> LogbookState::extraGroups(QString accessToken, quint64 generation)
+{
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    GroupListPage page = co_await api->listMyGroups(accessToken);
+    if (!self || !self->current(generation))
+        co_return;
+    m_groups = std::move(page.items);
+    touch();
+}
+
+QCoro::Task<void> LogbookState::extraBuddyLinks(QString accessToken, quint64 generation)
+{
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    QList<BuddyLinkItem> links = co_await api->listBuddyLinks(accessToken);
+    if (!self || !self->current(generation))
+        co_return;
+    m_buddyLinks = std::move(links);
+    touch();
+}
+
+DiveListItem LogbookState::withCatalog(const DiveListItem &dive) const
+{
+    for (const CatalogGroup &group : m_catalog) {
+        const bool matches = (dive.categoryId && *dive.categoryId == group.id)
+            || (dive.tripId && *dive.tripId == group.id) || group.diveIds.contains(dive.id);
+        if (!matches)
+            continue;
+        DiveListItem::Catalog values;
+        if (group.isTrip()) {
+            values.tripId = dive.tripId ? *dive.tripId : group.id;
+            values.tripName = dive.tripName ? *dive.tripName : group.name;
+        } else {
+            values.categoryId = dive.categoryId ? *dive.categoryId : group.id;
+            values.categoryName = dive.categoryName ? *dive.categoryName : group.name;
+        }
+        return dive.withCatalog(values);
+    }
+    return dive;
+}
+
+bool LogbookState::countsInStats(const DiveListItem &dive) const
+{
+    for (const CatalogGroup &group : m_catalog) {
+        if (group.calcStats)
+            continue;
+        if ((dive.categoryId && *dive.categoryId == group.id) || (dive.tripId && *dive.tripId == group.id))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<void> LogbookState::fillBuddyAvatars(QString accessToken, QList<BuddyFiche> fiches)
+{
+    if (fiches.isEmpty())
+        co_return;
+    QPointer<LogbookState> self(this);
+    std::vector<QCoro::Task<BuddyFiche>> fetches;
+    fetches.reserve(size_t(fiches.size()));
+    for (const BuddyFiche &fiche : std::as_const(fiches))
+        fetches.push_back(thumbBuddy(accessToken, fiche));
+    QList<BuddyFiche> answers;
+    answers.reserve(fiches.size());
+    for (QCoro::Task<BuddyFiche> &fetch : fetches)
+        answers.append(co_await std::move(fetch));
+    if (!self)
+        co_return;
+    m_buddies = std::move(answers);
+    refreshSearch();
+    touch();
+}
+
+QCoro::Task<BuddyFiche> LogbookState::thumbBuddy(QString accessToken, BuddyFiche fiche)
+{
+    if (!fiche.avatarMediaId || fiche.avatarMediaId->isEmpty())
+        co_return fiche;
+    const QString mediaId = *fiche.avatarMediaId;
+    for (const QString &variant : {QStringLiteral("thumb"), QStringLiteral("card")}) {
+        const auto held = m_avatarBytes.constFind(mediaId + QLatin1Char(':') + variant);
+        if (held != m_avatarBytes.cend())
+            co_return fiche.withAvatar(*held);
+    }
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    for (const QString &variant : {QStringLiteral("thumb"), QStringLiteral("card")}) {
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = co_await api->getMediaBytes(accessToken, mediaId, variant);
+        } catch (...) {
+            // The next variant, or none.
+        }
+        if (!bytes || bytes->isEmpty())
+            continue;
+        if (self)
+            m_avatarBytes.insert(mediaId + QLatin1Char(':') + variant, *bytes);
+        co_return fiche.withAvatar(*bytes);
+    }
+    co_return fiche;
+}
+
+// ---- Reload triggers ----
+
+void LogbookState::reload()
+{
+    startLoad();
+}
+
+void LogbookState::setPaneVisible(bool visible)
+{
+    const bool was = m_visible;
+    m_visible = visible;
+    if (was || !visible || m_loading)
+        return;
+    if (!m_loadedAtClock || m_clock.now() - *m_loadedAtClock > kStaleAfter)
+        startLoad();
+}
+
+void LogbookState::attachGlobe(GlobeSelectionController *globe)
+{
+    if (globe == m_globe)
+        return;
+    if (m_globe)
+        disconnect(m_globe, nullptr, this, nullptr);
+    m_globe = globe;
+    if (m_globe)
+        connect(m_globe, &GlobeSelectionController::changed, this, &LogbookState::onGlobe);
+}
+
+void LogbookState::attachPrefs(LogbookPrefs *prefs)
+{
+    if (prefs == m_prefs)
+        return;
+    if (m_prefs)
+        disconnect(m_prefs, nullptr, this, nullptr);
+    m_prefs = prefs;
+    m_seenFirstDiveNumber = m_prefs ? std::optional<int>(m_prefs->settings().firstDiveNumber) : std::optional<int>();
+    if (m_prefs)
+        connect(m_prefs, &LogbookPrefs::changed, this, &LogbookState::onPrefs);
+}
+
+void LogbookState::onPrefs()
+{
+    if (!m_prefs)
+        return;
+    const int number = m_prefs->settings().firstDiveNumber;
+    if (m_seenFirstDiveNumber == number)
+        return;
+    m_seenFirstDiveNumber = number;
+    startLoad();
+}
+
+void LogbookState::onGlobe()
+{
+    const int count = m_globe ? m_globe->reloadCount() : 0;
+    if (count != m_seenReloadCount) {
+        m_seenReloadCount = count;
+        startLoad();
+        return;
+    }
+    const std::optional<QString> site = currentSiteId();
+    const std::optional<QString> dive = m_globe ? m_globe->highlightedDiveId() : std::nullopt;
+    if (site != m_seenSiteId || dive != m_seenDiveId) {
+        m_seenSiteId = site;
+        m_seenDiveId = dive;
+        m_scrolledToDiveId.reset();
+    }
+    touch();
+    scrollToActive();
+}
+
+// ---- Following the globe ----
+
+std::optional<QString> LogbookState::currentSiteId() const
+{
+    if (!m_globe)
+        return std::nullopt;
+    if (m_globe->highlightedSiteId())
+        return m_globe->highlightedSiteId();
+    if (const auto &selection = m_globe->selection()) {
+        if (const auto *site = std::get_if<SiteSelection>(&*selection))
+            return site->siteId;
+        if (const auto *cluster = std::get_if<ClusterSelection>(&*selection))
+            return cluster->siteId;
+    }
+    return std::nullopt;
+}
+
+bool LogbookState::isActive(const DiveListItem &dive) const
+{
+    if (!m_globe)
+        return false;
+    if (const auto &highlighted = m_globe->highlightedDiveId())
+        return dive.id == *highlighted;
+    if (const auto &selection = m_globe->selection()) {
+        if (const auto *cluster = std::get_if<ClusterSelection>(&*selection)) {
+            return dive.siteId && (*dive.siteId == cluster->siteId || cluster->memberSiteIds.contains(*dive.siteId));
+        }
+    }
+    const std::optional<QString> site = currentSiteId();
+    return site && dive.siteId == site;
+}
+
+std::optional<DiveListItem> LogbookState::activeDive() const
+{
+    const QList<DiveListItem> &list = visible();
+    if (m_globe && m_globe->highlightedDiveId()) {
+        for (const DiveListItem &dive : list) {
+            if (dive.id == *m_globe->highlightedDiveId())
+                return dive;
+        }
+    }
+    for (const DiveListItem &dive : list) {
+        if (isActive(dive))
+            return dive;
+    }
+    return std::nullopt;
+}
+
+void LogbookState::scrollToActive()
+{
+    if (m_tab != 0)
+        return;
+    const std::optional<DiveListItem> dive = activeDive();
+    if (!dive || dive->id == m_scrolledToDiveId)
+        return;
+    m_scrolledToDiveId = dive->id;
+    const QList<DiveListItem> &list = visible();
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].id == dive->id) {
+            index = i;
+            break;
+        }
+    }
+    emit scrollToDiveRequested(dive->id, index);
+}
+
+void LogbookState::highlight(const DiveListItem &dive)
+{
+    if (!m_globe || m_globe->highlightedDiveId() == dive.id)
+        return;
+    m_scrolledToDiveId = dive.id;
+    std::optional<LatLng> position;
+    if (dive.siteLatitude && dive.siteLongitude) {
+        position = LatLng{*dive.siteLatitude, *dive.siteLongitude};
+    } else if (dive.siteId) {
+        for (const GlobeMarker &marker : m_globe->worldMarkers()) {
+            if (marker.siteId == *dive.siteId) {
+                position = marker.position;
+                break;
+            }
+        }
+    }
+    // The row the user just chose is in view: the notification below must not
+    // scroll to it, so the globe's new site and dive count as seen.
+    m_seenSiteId = dive.siteId;
+    m_seenDiveId = dive.id;
+    if (!dive.siteId || !position) {
+        m_globe->highlightDive(dive.id, dive.siteId);
+        return;
+    }
+    SiteSelection selection;
+    selection.siteId = *dive.siteId;
+    selection.layer = QStringLiteral("own");
+    selection.position = *position;
+    selection.name = dive.siteName && !dive.siteName->isEmpty()
+        ? *dive.siteName
+        : UiCopy::t("diveNumberLabel", {{"number", dive.number ? QString::number(*dive.number) : QString()}}).trimmed();
+    selection.diveCount = 1;
+    selection.photo = dive.photoUrl;
+    const GlobeSelection picked = selection;
+    m_globe->select(picked, dive.id, true);
+}
+
+void LogbookState::highlightSite(const UserSite &site)
+{
+    if (!m_globe)
+        return;
+    if (currentSiteId() == site.id && !m_globe->highlightedDiveId())
+        return;
+    std::optional<LatLng> position;
+    if (site.latitude && site.longitude) {
+        position = LatLng{*site.latitude, *site.longitude};
+    } else {
+        for (const GlobeMarker &marker : m_globe->worldMarkers()) {
+            if (marker.siteId == site.id) {
+                position = marker.position;
+                break;
+            }
+        }
+    }
+    if (!position)
+        return;
+    SiteSelection selection;
+    selection.siteId = site.id;
+    selection.layer = QStringLiteral("own");
+    selection.position = *position;
+    selection.name = site.name;
+    selection.diveCount = site.diveCount;
+    if (site.photoUrl && !site.photoUrl->trimmed().isEmpty())
+        selection.photo = site.photoUrl->trimmed();
+    selection.countryCode = site.countryCode;
+    selection.region = site.region;
+    const GlobeSelection picked = selection;
+    m_globe->select(picked, std::nullopt, true);
+}
+
+// ---- Read-only dives ----
+
+bool LogbookState::isShared(const DiveListItem &dive) const
+{
+    if (m_showShared)
+        return true;
+    return dive.ownerId && m_session.userId && *dive.ownerId != *m_session.userId;
+}
+
+bool LogbookState::opensReadOnly(const DiveListItem &dive) const
+{
+    return isShared(dive) || dive.locked;
+}

@@ -1,0 +1,17 @@
+#include "features/logbook/logbook_destinations.h"
+
+#include "auth/sign_in_clock.h"
+#include "features/logbook/logbook_page.h"
+
+QWidget *LogbookDestinations::createLogbookPage(
+    HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
+{
+    return new LogbookPage(api, session, &selection, SignInClock::system());
+}
+
+void LogbookDestinations::scrollLogbookToTop(QWidget *logbookPage)
+{
+    PlaceholderDestinations::scrollLogbookToTop(logbookPage);
+    if (auto *page = qobject_cast<LogbookPage *>(logbookPage))
+        page->scrollToTop();
+}

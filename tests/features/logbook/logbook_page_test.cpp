@@ -1,0 +1,109 @@
+// The logbook page on the demo logbook of the local server: the dives show
+// newest first in a list that builds only what is in sight, and picking a
+// site brings its first dive into view.
+
+#include "auth/sign_in_clock.h"
+#include "data/logbook_state.h"
+#include "features/logbook/logbook_dive_list.h"
+#include "features/logbook/logbook_page.h"
+#include "l10n/ui_copy.h"
+#include "map/globe_selection.h"
+#include "support/local_server.h"
+#include "support/ui_test.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+class LogbookPageTest : public LocalServerTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalServerTest::SetUp();
+        UiCopy::bind(QStringLiteral("en"));
+        server->seedDemoLogbook(demoEmail);
+        window = std::make_unique<QWidget>();
+        window->resize(420, 720);
+        page = new LogbookPage(*api, signIn(), &globe, SignInClock::system(), window.get());
+        page->setGeometry(window->rect());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(waitUntil([this] { return page->state().extrasLoaded(); }, 60000));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        LocalServerTest::TearDown();
+    }
+
+    bool rowInView(int row) const
+    {
+        const QRect rect = page->list()->visualRect(page->model()->index(row));
+        return page->list()->viewport()->rect().contains(rect.center());
+    }
+
+    GlobeSelectionController globe;
+    std::unique_ptr<QWidget> window;
+    LogbookPage *page = nullptr;
+};
+
+TEST_F(LogbookPageTest, SeededDivesShowNewestFirst)
+{
+    LogbookDiveModel *model = page->model();
+    ASSERT_GE(model->rowCount(), 140);
+    for (int row = 1; row < model->rowCount(); ++row)
+        ASSERT_GE(model->diveAt(row - 1)->startedAt, model->diveAt(row)->startedAt) << row;
+    EXPECT_FALSE(page->findChild<QProgressBar *>(QStringLiteral("logbook-busy-bar"))->isVisible());
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("logbook-busy"))->isVisible());
+    // The newest dive is the first row a person sees, with its number, date, depth and minutes.
+    const DiveListItem &newest = *model->diveAt(0);
+    EXPECT_TRUE(rowInView(0));
+    EXPECT_EQ(model->index(0).data(LogbookDiveModel::TitleRole).toString(), *newest.siteName);
+    EXPECT_TRUE(model->index(0)
+                    .data(LogbookDiveModel::DetailRole)
+                    .toString()
+                    .startsWith(QStringLiteral("#%1 · ").arg(*newest.number)));
+    EXPECT_EQ(model->index(0).data(LogbookDiveModel::KeyRole).toString(), QStringLiteral("logbook-dive-") + newest.id);
+
+    // Typing narrows the list to what the text names.
+    auto *search = page->findChild<QLineEdit *>(QStringLiteral("logbook-search"));
+    search->setText(QStringLiteral("egypt 2023"));
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() < 40; }));
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_EQ(model->diveAt(row)->tripName, QStringLiteral("Egypt 2023"));
+}
+
+TEST_F(LogbookPageTest, SelectingASiteScrollsToItsFirstDive)
+{
+    const QList<UserSite> &sites = page->state().sites();
+    const auto dahab = std::find_if(
+        sites.cbegin(), sites.cend(), [](const UserSite &s) { return s.name == QLatin1String("Blue Hole Dahab"); });
+    ASSERT_NE(dahab, sites.cend());
+    LogbookDiveModel *model = page->model();
+    int first = -1;
+    for (int row = 0; row < model->rowCount() && first < 0; ++row) {
+        if (model->diveAt(row)->siteId == dahab->id)
+            first = row;
+    }
+    ASSERT_GT(first, 30) << "the Dahab dives of 2019 lie far down the list";
+    ASSERT_FALSE(rowInView(first));
+
+    page->state().highlightSite(*dahab);
+    ASSERT_TRUE(globe.siteSelection());
+    ASSERT_TRUE(waitUntil([&] { return rowInView(first); }));
+    EXPECT_TRUE(model->index(first).data(LogbookDiveModel::ActiveRole).toBool());
+    // A rebuild with the same selection does not scroll again.
+    QTest::qWait(300); // the 240 ms scroll has ended
+    ASSERT_TRUE(rowInView(first));
+    const int value = page->list()->verticalScrollBar()->value();
+    page->list()->verticalScrollBar()->setValue(0);
+    globe.requestFocus(LatLng{1, 1});
+    QTest::qWait(400);
+    EXPECT_EQ(page->list()->verticalScrollBar()->value(), 0);
+    EXPECT_NE(value, 0);
+}
