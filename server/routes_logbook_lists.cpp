@@ -119,7 +119,11 @@ const char *kSharedWithViewer
 
 std::string sharedDivesCondition()
 {
-    return std::string("d.owner_id != ? AND ") + kSharedWithViewer;
+    // Appended rather than added: GCC 12 at -O2 misreads the bounds of a
+    // temporary string built from two literals.
+    std::string condition = "d.owner_id != ? AND ";
+    condition += kSharedWithViewer;
+    return condition;
 }
 
 void decorateDive(Server::Impl &server, json::object &dive, const std::string &ownerId, const std::string &viewer)
@@ -204,16 +208,17 @@ void registerLogbookListRoutes(Server::Impl &s)
         if (!user)
             return;
         json::array items;
-        for (const DbRow &row : server.db.query(std::string("SELECT ") + tripColumns
-                     + " FROM trips t WHERE "
-                       "t.owner_id != ? AND EXISTS (SELECT 1 FROM dives d WHERE d.owner_id = t.owner_id AND "
-                       "json_extract(d.body, '$.trip_id') = t.id AND "
-                     + kSharedWithViewer + ") ORDER BY t.started_on DESC, t.id",
-                 {*user, *user, *user})) {
-            auto dives = server.db.query(std::string("SELECT d.id FROM dives d WHERE json_extract(d.body, "
-                                                     "'$.trip_id') = ? AND ")
-                    + kSharedWithViewer + " ORDER BY d.started_ms",
-                {row.text(0), *user, *user});
+        std::string tripsQuery = "SELECT ";
+        tripsQuery += tripColumns;
+        tripsQuery += " FROM trips t WHERE t.owner_id != ? AND EXISTS (SELECT 1 FROM dives d WHERE "
+                      "d.owner_id = t.owner_id AND json_extract(d.body, '$.trip_id') = t.id AND ";
+        tripsQuery += kSharedWithViewer;
+        tripsQuery += ") ORDER BY t.started_on DESC, t.id";
+        std::string divesQuery = "SELECT d.id FROM dives d WHERE json_extract(d.body, '$.trip_id') = ? AND ";
+        divesQuery += kSharedWithViewer;
+        divesQuery += " ORDER BY d.started_ms";
+        for (const DbRow &row : server.db.query(tripsQuery, {*user, *user, *user})) {
+            auto dives = server.db.query(divesQuery, {row.text(0), *user, *user});
             json::object trip = groupObject(row, true, idsOf(dives));
             trip["shared"] = true;
             items.emplace_back(std::move(trip));
