@@ -552,6 +552,7 @@ public:
             setTextColor(label, VelkoSurfaces::target(this).mutedInk);
             column->addWidget(label);
         }
+        restyle();
         updateGeometry();
     }
 
@@ -609,7 +610,29 @@ public:
 
     IconButton *closeButton() const { return m_close; }
 
+    // Rows are built before the panel is on the window's overlay layer, where
+    // no theme can be found yet: their colours are set again once it is, and
+    // on every change of theme.
+    void restyle()
+    {
+        const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+        for (HitRow *row : std::as_const(m_rows))
+            row->applyColors();
+        for (SuggestTile *tile : std::as_const(m_tiles))
+            tile->applyColors();
+        for (QLabel *label : findChildren<QLabel *>(QStringLiteral("search-section-header")))
+            setTextColor(label, surfaces.mutedInk);
+        if (auto *message = findChild<QLabel *>(QStringLiteral("search-palette-message")))
+            setTextColor(message, surfaces.mutedInk);
+    }
+
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        restyle();
+        QWidget::showEvent(event);
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // A wheel over the strip scrolls it sideways, whichever way the wheel turns.
@@ -633,6 +656,8 @@ protected:
     {
         if (event->type() == QEvent::LanguageChange)
             retranslate();
+        if (event->type() == QEvent::PaletteChange)
+            restyle();
         QWidget::changeEvent(event);
     }
 
@@ -1154,5 +1179,7 @@ void GlobeSearchBar::applyColors()
     palette.setColor(QPalette::PlaceholderText, surfaces.mutedInk);
     palette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(palette);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    // A style sheet's text colour wins over the palette's, so the ink goes there too.
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                               .arg(surfaces.ink.name(QColor::HexArgb)));
 }
