@@ -11,6 +11,8 @@
 #include "support/local_server.h"
 #include "support/temp_settings.h"
 #include "support/ui_test.h"
+#include "theme/theme_controller.h"
+#include "theme/velko_surfaces.h"
 
 #include <boost/json.hpp>
 
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -53,10 +56,12 @@ protected:
         LocalServerTest::TearDown();
     }
 
-    void openBar(bool withSelection = true)
+    void openBar(bool withSelection = true, ThemeController *theme = nullptr)
     {
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
+        if (theme)
+            ThemeScope::install(window.get(), theme);
         host = new OverlayHost(window.get());
         // Something else holds the focus at first, so the palette opens only
         // when the test opens it.
@@ -381,4 +386,34 @@ TEST_F(GlobeSearchBarTest, DirectoryCentresComeFirstAndChooseACityWithoutBox)
     type(QStringLiteral("dahab"));
     ASSERT_TRUE(waitUntil([&] { return rows().contains(QStringLiteral("# Eigen logboek")) && !bar->busy(); }));
     EXPECT_FALSE(rows().contains(QStringLiteral("# Dive centres")));
+}
+
+TEST_F(GlobeSearchBarTest, TheDarkThemeInksTheFieldAndEveryRowOnTheWindow)
+{
+    QTemporaryDir dir;
+    QSettings prefs(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    ThemeController theme(prefs);
+    theme.setTransitionDuration(0);
+    theme.setMode(ThemeMode::Dark);
+    openBar(true, &theme);
+    openPalette();
+    server->script(
+        {.method = "GET", .path = "/globe/search", .status = 200, .body = siteAnswer({QStringLiteral("Reef")})});
+    type(QStringLiteral("zq"));
+    ASSERT_TRUE(waitUntil([&] { return rows().contains(QStringLiteral("search-hit-site-Reef")); }));
+
+    // Rows are built before the panel reaches the window; they must still
+    // read in the dark theme's ink, not the light one's.
+    const VelkoSurfaces dark = VelkoSurfaces::dark();
+    const auto inkOf = [&](const char *key) {
+        auto *label = window->findChild<QLabel *>(QString::fromLatin1(key));
+        return label ? label->palette().color(QPalette::WindowText) : QColor();
+    };
+    EXPECT_EQ(inkOf("search-hit-title"), dark.ink);
+    EXPECT_EQ(inkOf("search-hit-subtitle"), dark.mutedInk);
+    EXPECT_EQ(inkOf("search-section-header"), dark.mutedInk);
+    EXPECT_TRUE(bar->field()->styleSheet().contains(dark.ink.name(QColor::HexArgb)));
+
+    theme.setMode(ThemeMode::Light);
+    ASSERT_TRUE(waitUntil([&] { return inkOf("search-hit-title") == VelkoSurfaces::light().ink; }));
 }
