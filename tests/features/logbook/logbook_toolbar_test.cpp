@@ -133,6 +133,12 @@ protected:
         QWidget *widget = find(key);
         ASSERT_TRUE(widget) << key.toStdString();
         ASSERT_TRUE(widget->isVisible()) << key.toStdString();
+        // A tab beyond the bar's end is scrolled to first, as a person would.
+        QScrollArea *tabs = page->toolbar()->tabScroll();
+        if (tabs->widget()->isAncestorOf(widget)) {
+            tabs->ensureWidgetVisible(widget, 0, 0);
+            QTest::qWait(10);
+        }
         clickOn(window.get(), centreOf(window.get(), widget));
     }
     QString summary() const { return find<QLabel>(QStringLiteral("logbook-summary"))->accessibleName(); }
