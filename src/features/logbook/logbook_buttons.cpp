@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include <cmath>
+
 ToolbarButton::ToolbarButton(Look look, QWidget *parent)
     : QAbstractButton(parent)
     , m_look(look)
@@ -49,7 +51,9 @@ QSize ToolbarButton::sizeHint() const
 {
     if (text().isEmpty())
         return {m_look.height, m_look.height};
-    int width = 2 * m_look.padding + QFontMetrics(textFont()).horizontalAdvance(text());
+    // The exact advance rounded up, and a pixel either side: eliding compares
+    // in fractions, so a width rounded down would cut the word it was made for.
+    int width = 2 * m_look.padding + int(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(text()))) + 2;
     if (m_look.icon)
         width += m_look.iconSize + 4;
     return {width, m_look.height};

@@ -230,7 +230,9 @@ void LogbookPage::relayout()
     // The list takes the whole page and its first row is the room under the
     // toolbar, which lies over the list's top.
     m_list->setGeometry(rect());
-    m_toolbar->setGeometry(0, 0, width(), LogbookToolbar::kHeight);
+    // The list's scroll bar stays beside the toolbar, not under it.
+    const int bar = m_list->verticalScrollBar()->sizeHint().width();
+    m_toolbar->setGeometry(0, 0, std::max(0, width() - bar), LogbookToolbar::kHeight);
     if (m_message->isVisibleTo(this)) {
         const int margin = 16;
         const int top = LogbookToolbar::kHeight + margin;

@@ -145,7 +145,8 @@ LogbookToolbar::LogbookToolbar(LogbookState &state, QWidget *parent)
     m_tabScroll->setFrameShape(QFrame::NoFrame);
     m_tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tabScroll->setWidgetResizable(false);
+    // The strip is at least as wide as its tabs and follows their sizes.
+    m_tabScroll->setWidgetResizable(true);
     m_tabStrip = new QWidget;
     m_tabScroll->setWidget(m_tabStrip);
     m_tabStrip->setAutoFillBackground(false);
@@ -407,7 +408,7 @@ void LogbookToolbar::rebuildTabs()
         row->addSpacing(6);
         m_tabButtons.append(button);
     }
-    m_tabStrip->adjustSize();
+    row->addStretch(1);
 }
 
 void LogbookToolbar::sync()
