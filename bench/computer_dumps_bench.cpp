@@ -9,45 +9,13 @@
 #include "data/libdc_profile.h"
 #include "json_reading.h"
 
+#include "../tests/support/computer_dump_gen.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 namespace {
-
-namespace bj = boost::json;
-
-QByteArray computerDump(int dives, int samples)
-{
-    bj::array list;
-    list.reserve(size_t(dives));
-    for (int d = 0; d < dives; ++d) {
-        bj::array points;
-        points.reserve(size_t(samples));
-        for (int i = 0; i < samples; ++i) {
-            // Down to about 30 m, back up through a stop at 5 m, two seconds apart.
-            const double depth = std::round((i < samples * 3 / 4 ? std::sin(i * 3.14159 / (samples * 0.75)) * 30.0
-                                                                 : 5.0 * (samples - i) / (samples / 4.0))
-                                     * 100.0)
-                / 100.0;
-            bj::object point{{"time_s", i * 2}, {"depth_m", depth}};
-            if (i % 10 == 0)
-                point["temp_c"] = 24.5 - (i % 300) / 100.0;
-            if (i % 5 == 0)
-                point["pressure_bar"] = 210.0 - i * 0.07;
-            points.emplace_back(std::move(point));
-        }
-        list.emplace_back(bj::object{
-            {"started_at",
-                json::toJsonString(QStringLiteral("2024-05-%1T08:30:00Z").arg(d % 28 + 1, 2, 10, QLatin1Char('0')))},
-            {"fingerprint", json::toJsonString(QStringLiteral("%1").arg(d * 7919, 8, 16, QLatin1Char('0')))},
-            {"samples", std::move(points)},
-            {"events", bj::array{bj::object{{"time_s", 600}, {"type", "warning"}, {"name", "Ascent"}}}},
-        });
-    }
-    return json::serialize(
-        bj::object{{"format", "kestrovane.libdc/1"}, {"model", "Perdix"}, {"dives", std::move(list)}});
-}
 
 const QByteArray &dump()
 {

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVANE_TESTS=OFF -DKESTROVANE_BENCH=OFF
-cmake --build build/release -j "$(nproc)" --target kestrovane kestrovane-local-api
+cmake --build build/release -j "$(nproc)" --target kestrovane kestrovane-local-api example_files
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}/Kestrovane"
 mkdir -p "$data"

@@ -190,6 +190,11 @@ std::pair<std::int64_t, std::int64_t> exclusiveMedia(Server::Impl &server, const
 
 } // namespace
 
+void renumberDives(Server::Impl &server, const std::string &owner)
+{
+    renumber(server, owner);
+}
+
 void registerDiveRoutes(Server::Impl &s)
 {
     s.route("GET", "/dives", [](Server::Impl &server, Ctx &ctx) {
@@ -404,6 +409,7 @@ void registerDiveRoutes(Server::Impl &s)
         }
         server.db.run("DELETE FROM media_links WHERE entity_type = 'dive' AND entity_id = ?", {id});
         server.db.run("DELETE FROM dive_imports WHERE dive_id = ?", {id});
+        server.db.run("DELETE FROM dive_profiles WHERE dive_id = ? AND user_id = ?", {id, *user});
         server.db.run("DELETE FROM dives WHERE id = ?", {id});
         renumber(server, *user);
         if (!withMedia) {
@@ -422,6 +428,7 @@ void registerDiveRoutes(Server::Impl &s)
             return;
         const std::string id = ctx.params["id"];
         server.db.run("DELETE FROM dive_imports WHERE dive_id = ?", {id});
+        server.db.run("DELETE FROM dive_profiles WHERE dive_id = ? AND user_id = ?", {id, *user});
         server.db.run("UPDATE dives SET has_profile = 0 WHERE id = ?", {id});
         ctx.noContent();
     });
@@ -443,6 +450,8 @@ void registerDiveRoutes(Server::Impl &s)
         server.db.run("INSERT OR REPLACE INTO dive_imports(dive_id, idx, kind, dump) VALUES (?, ?, ?, ?)",
             {id, index, std::string(kind->get_string()), std::string(dump->get_string())});
         server.db.run("UPDATE dives SET has_profile = 1 WHERE id = ?", {id});
+        // The dump's dive at index becomes the profile GET /dives/{id}/profiles shows.
+        storeDumpProfile(server, *user, id, std::string(kind->get_string()), std::string(dump->get_string()), index);
         json::object answer;
         answer["ok"] = true;
         ctx.json(200, answer);

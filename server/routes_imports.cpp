@@ -1,9 +1,11 @@
 // Dive profiles, the dive-computer catalogue and the import of logbook files.
 //
-// The local server reads two small formats: UDDF ("uddf": dives with their
-// date, greatest depth, duration and waypoints) and a JSON dump of a dive
-// computer ("libdivecomputer": {"dives": [{"started_at", "samples": [...]}]}).
-// Imported dives live in imported_dives, with their samples in dive_profiles.
+// The local server reads two formats: UDDF ("uddf": dives with their date,
+// greatest depth, duration and waypoints) and the dive-computer dump
+// ("libdivecomputer": the "kestrovane.libdc/1" JSON document the app's
+// outside tool writes, with samples, events and cylinders). An import makes
+// real dives of the diver's logbook (numbered by start) with their profiles
+// in dive_profiles; a dump's dive without a start is never a candidate.
 
 #include "crypto.h"
 #include "server_internal.h"
@@ -22,16 +24,30 @@ struct Sample
     std::int64_t t = 0;
     double d = 0.0;
     std::optional<double> c;
+    std::optional<double> p;
+};
+
+struct Event
+{
+    std::int64_t t = 0;
+    std::string type = "info";
+    std::optional<std::string> name;
 };
 
 struct ParsedDive
 {
+    std::int64_t index = 0; // position in the file: the key of a pick
+    std::optional<std::int64_t> startEpoch; // none: no candidate
     std::string startedAt; // ISO-8601, UTC
-    std::int64_t startEpoch = 0;
     std::optional<std::int64_t> durationS;
     std::optional<double> maxDepthM;
+    std::optional<double> meanDepthM;
+    std::optional<std::int64_t> stopTimeS;
     std::optional<std::string> computerModel;
+    std::optional<std::string> computerSerial;
+    json::array cylinders; // as candidates give them
     std::vector<Sample> samples;
+    std::vector<Event> events;
 };
 
 // "YYYY-MM-DDTHH:MM:SS" with an optional "Z" (a text without zone counts as
@@ -90,11 +106,11 @@ std::optional<std::vector<ParsedDive>> parseUddf(const std::string &xml)
         if (end == std::string::npos)
             return std::nullopt;
         ParsedDive dive;
+        dive.index = std::int64_t(dives.size());
         const auto when = element(xml, "datetime", at, end);
-        const auto epoch = when ? epochOf(*when) : std::nullopt;
-        if (!epoch)
+        dive.startEpoch = when ? epochOf(*when) : std::nullopt;
+        if (!dive.startEpoch)
             return std::nullopt;
-        dive.startEpoch = *epoch;
         dive.maxDepthM = number(element(xml, "greatestdepth", at, end));
         if (const auto duration = number(element(xml, "diveduration", at, end)))
             dive.durationS = std::int64_t(*duration);
@@ -117,49 +133,102 @@ std::optional<std::vector<ParsedDive>> parseUddf(const std::string &xml)
     return dives;
 }
 
+// A finite number of a JSON value; none for anything else.
+std::optional<double> finite(const json::value *v)
+{
+    if (!v || !v->is_number())
+        return std::nullopt;
+    const double value = v->to_number<double>();
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+// A whole number that fits, truncated towards zero; none for anything else.
+std::optional<std::int64_t> whole(const json::value *v)
+{
+    const std::optional<double> value = finite(v);
+    if (!value || std::fabs(*value) > 9.0e15)
+        return std::nullopt;
+    return std::int64_t(*value);
+}
+
+std::optional<std::string> textOf(const json::value *v)
+{
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return std::string(v->get_string());
+}
+
+// The dump of the app's dive-computer tool: {"format": "kestrovane.libdc/1",
+// "model", "dives": [{"started_at", "samples": [{"time_s", "depth_m",
+// "temp_c", "pressure_bar"}], "events": [{"time_s", "type", "name"}],
+// "cylinders", summaries...}]}. Unusable samples and events are skipped as
+// the app skips them.
 std::optional<std::vector<ParsedDive>> parseDump(const std::string &text)
 {
     boost::system::error_code ec;
     const json::value value = json::parse(text, ec);
-    if (ec)
+    if (ec || !value.is_object())
         return std::nullopt;
-    const json::array *list = value.if_array();
-    if (const json::object *object = value.if_object()) {
-        if (const json::value *dives = object->if_contains("dives"))
-            list = dives->if_array();
-    }
-    if (!list)
+    const json::object &top = value.get_object();
+    const json::value *format = top.if_contains("format");
+    const json::value *list = top.if_contains("dives");
+    if (!format || !format->is_string() || format->get_string() != "kestrovane.libdc/1" || !list || !list->is_array())
         return std::nullopt;
+    const std::optional<std::string> model = textOf(top.if_contains("model"));
     std::vector<ParsedDive> dives;
-    for (const json::value &element : *list) {
+    std::int64_t index = -1;
+    for (const json::value &element : list->get_array()) {
+        ++index;
         const json::object *o = element.if_object();
         if (!o)
-            return std::nullopt;
+            continue;
         ParsedDive dive;
-        const json::value *start = o->if_contains("started_at");
-        const auto epoch = start && start->is_string() ? epochOf(std::string(start->get_string())) : std::nullopt;
-        if (!epoch)
-            return std::nullopt;
-        dive.startEpoch = *epoch;
-        if (const json::value *v = o->if_contains("duration_s"); v && v->is_number())
-            dive.durationS = v->to_number<std::int64_t>();
-        if (const json::value *v = o->if_contains("max_depth_m"); v && v->is_number())
-            dive.maxDepthM = v->to_number<double>();
-        if (const json::value *v = o->if_contains("computer_model"); v && v->is_string())
-            dive.computerModel = std::string(v->get_string());
+        dive.index = index;
+        if (const auto start = textOf(o->if_contains("started_at")))
+            dive.startEpoch = epochOf(*start);
+        dive.durationS = whole(o->if_contains("duration_s"));
+        dive.maxDepthM = finite(o->if_contains("max_depth_m"));
+        dive.meanDepthM = finite(o->if_contains("mean_depth_m"));
+        dive.stopTimeS = whole(o->if_contains("stop_time_s"));
+        dive.computerModel = textOf(o->if_contains("computer_model"));
+        if (!dive.computerModel)
+            dive.computerModel = model;
+        dive.computerSerial = textOf(o->if_contains("serial"));
         if (const json::value *v = o->if_contains("samples"); v && v->is_array()) {
             for (const json::value &s : v->get_array()) {
                 const json::object *so = s.if_object();
-                if (!so)
+                const auto t = so ? whole(so->if_contains("time_s")) : std::nullopt;
+                const auto d = so ? finite(so->if_contains("depth_m")) : std::nullopt;
+                if (!t || !d)
                     continue;
-                Sample sample;
-                if (const json::value *t = so->if_contains("t"); t && t->is_number())
-                    sample.t = t->to_number<std::int64_t>();
-                if (const json::value *d = so->if_contains("d"); d && d->is_number())
-                    sample.d = d->to_number<double>();
-                if (const json::value *c = so->if_contains("c"); c && c->is_number())
-                    sample.c = c->to_number<double>();
-                dive.samples.push_back(sample);
+                dive.samples.push_back(
+                    {*t, *d, finite(so->if_contains("temp_c")), finite(so->if_contains("pressure_bar"))});
+            }
+        }
+        if (const json::value *v = o->if_contains("events"); v && v->is_array()) {
+            for (const json::value &e : v->get_array()) {
+                const json::object *eo = e.if_object();
+                const auto t = eo ? whole(eo->if_contains("time_s")) : std::nullopt;
+                if (!t)
+                    continue;
+                dive.events.push_back(
+                    {*t, textOf(eo->if_contains("type")).value_or("info"), textOf(eo->if_contains("name"))});
+            }
+        }
+        if (const json::value *v = o->if_contains("cylinders"); v && v->is_array()) {
+            for (const json::value &c : v->get_array()) {
+                const json::object *co = c.if_object();
+                if (!co)
+                    continue;
+                json::object cylinder;
+                cylinder["size_l"] = orNull(finite(co->if_contains("size_l")));
+                cylinder["start_bar"] = orNull(finite(co->if_contains("start_bar")));
+                cylinder["end_bar"] = orNull(finite(co->if_contains("end_bar")));
+                cylinder["work_pressure_bar"] = orNull(finite(co->if_contains("work_pressure_bar")));
+                // Air unless the dump names the mix.
+                cylinder["o2_pm"] = whole(co->if_contains("o2_pm")).value_or(210);
+                cylinder["description"] = orNull(textOf(co->if_contains("description")));
+                dive.cylinders.emplace_back(std::move(cylinder));
             }
         }
         dives.push_back(std::move(dive));
@@ -176,6 +245,46 @@ struct Upload
     std::vector<ParsedDive> dives;
 };
 
+// Fills what a file leaves out from the samples, as the app's enrichment does.
+void completeDive(ParsedDive &dive)
+{
+    if (dive.startEpoch)
+        dive.startedAt = isoInstant(*dive.startEpoch);
+    if (dive.samples.empty())
+        return;
+    if (!dive.durationS)
+        dive.durationS = dive.samples.back().t;
+    if (!dive.maxDepthM) {
+        double deepest = 0.0;
+        for (const Sample &s : dive.samples)
+            deepest = std::max(deepest, s.d);
+        dive.maxDepthM = deepest;
+    }
+    if (!dive.meanDepthM && dive.samples.size() >= 2) {
+        double area = 0.0;
+        for (size_t i = 1; i < dive.samples.size(); ++i)
+            area += double(dive.samples[i].t - dive.samples[i - 1].t) * (dive.samples[i].d + dive.samples[i - 1].d)
+                / 2.0;
+        const double span = double(dive.samples.back().t - dive.samples.front().t);
+        if (span > 0)
+            dive.meanDepthM = std::round(area / span * 100.0) / 100.0;
+    }
+}
+
+std::optional<std::vector<ParsedDive>> parseFile(const std::string &kind, const std::string &content)
+{
+    std::optional<std::vector<ParsedDive>> dives;
+    if (kind == "uddf")
+        dives = parseUddf(content);
+    else if (kind == "libdivecomputer")
+        dives = parseDump(content);
+    if (dives) {
+        for (ParsedDive &dive : *dives)
+            completeDive(dive);
+    }
+    return dives;
+}
+
 // The upload of the request, or nullopt after answering 401 or 422.
 std::optional<Upload> readUpload(Server::Impl &server, Ctx &ctx)
 {
@@ -187,30 +296,15 @@ std::optional<Upload> readUpload(Server::Impl &server, Ctx &ctx)
         return std::nullopt;
     }
     std::string kind = ctx.raw.get_file_value("kind").content;
-    const httplib::MultipartFormData file = ctx.raw.get_file_value("file");
-    std::optional<std::vector<ParsedDive>> dives;
-    if (kind == "uddf")
-        dives = parseUddf(file.content);
-    else if (kind == "libdivecomputer")
-        dives = parseDump(file.content);
-    else {
+    if (kind != "uddf" && kind != "libdivecomputer") {
         ctx.error(422, "Unsupported import kind");
         return std::nullopt;
     }
+    const httplib::MultipartFormData file = ctx.raw.get_file_value("file");
+    std::optional<std::vector<ParsedDive>> dives = parseFile(kind, file.content);
     if (!dives) {
         ctx.error(422, "The file could not be read");
         return std::nullopt;
-    }
-    for (ParsedDive &dive : *dives) {
-        dive.startedAt = isoInstant(dive.startEpoch);
-        if (!dive.durationS && !dive.samples.empty())
-            dive.durationS = dive.samples.back().t;
-        if (!dive.maxDepthM && !dive.samples.empty()) {
-            double deepest = 0.0;
-            for (const Sample &s : dive.samples)
-                deepest = std::max(deepest, s.d);
-            dive.maxDepthM = deepest;
-        }
     }
     return Upload{std::move(*user), std::move(kind), file.filename, std::move(*dives)};
 }
@@ -221,30 +315,35 @@ struct Match
     std::optional<std::string> existingId;
 };
 
-// A dive already imported at the same second is identical; within a quarter
-// of an hour, likely the same.
-Match matchOf(Server::Impl &server, const std::string &user, const ParsedDive &dive)
+// One of the diver's own dives starting at the same second is identical;
+// within a quarter of an hour, likely the same.
+Match matchOf(Server::Impl &server, const std::string &user, std::int64_t startEpoch)
 {
-    auto row = server.db.one("SELECT id, start_epoch FROM imported_dives WHERE user_id = ? AND ABS(start_epoch - ?) "
-                             "<= 900 ORDER BY ABS(start_epoch - ?) LIMIT 1",
-        {user, dive.startEpoch, dive.startEpoch});
+    const std::int64_t ms = startEpoch * 1000;
+    auto row = server.db.one("SELECT id, started_ms FROM dives WHERE owner_id = ? AND started_ms >= ? AND started_ms "
+                             "< ? ORDER BY ABS(started_ms - ?), id LIMIT 1",
+        {user, ms - 900'000, ms + 901'000, ms});
     if (!row)
         return {};
-    return {row->integer(1) == dive.startEpoch ? "identical" : "likely", row->text(0)};
+    const std::int64_t second = row->integer(1) >= 0 ? row->integer(1) / 1000 : -((999 - row->integer(1)) / 1000);
+    return {second == startEpoch ? "identical" : "likely", row->text(0)};
 }
 
-json::object candidateObject(Server::Impl &server, const std::string &user, const ParsedDive &dive, size_t index)
+json::object candidateObject(Server::Impl &server, const std::string &user, const ParsedDive &dive)
 {
-    const Match match = matchOf(server, user, dive);
+    const Match match = matchOf(server, user, *dive.startEpoch);
     json::object o;
-    o["index"] = std::int64_t(index);
+    o["index"] = dive.index;
     o["started_at"] = dive.startedAt;
     o["duration_s"] = orNull(dive.durationS);
     o["max_depth_m"] = orNull(dive.maxDepthM);
+    o["mean_depth_m"] = orNull(dive.meanDepthM);
+    o["stop_time_s"] = orNull(dive.stopTimeS);
     o["sample_count"] = std::int64_t(dive.samples.size());
-    o["has_events"] = false;
+    o["has_events"] = !dive.events.empty();
     o["computer_model"] = orNull(dive.computerModel);
-    o["cylinders"] = json::array{};
+    o["computer_serial"] = orNull(dive.computerSerial);
+    o["cylinders"] = dive.cylinders;
     o["match"] = match.verdict;
     o["existing_dive_id"] = orNull(match.existingId);
     return o;
@@ -258,41 +357,93 @@ std::string pointsText(const std::vector<Sample> &samples)
         json::object p{{"t", s.t}, {"d", s.d}};
         if (s.c)
             p["c"] = *s.c;
+        if (s.p)
+            p["p"] = *s.p;
         points.emplace_back(std::move(p));
     }
     return json::serialize(points);
 }
 
-void storeDive(Server::Impl &server, const std::string &user, const ParsedDive &dive, const std::string &kind,
-    const std::string &fileName)
+std::string eventsText(const std::vector<Event> &events)
+{
+    json::array list;
+    for (const Event &e : events) {
+        json::object o{{"t", e.t}, {"type", e.type}};
+        if (e.name)
+            o["name"] = *e.name;
+        list.emplace_back(std::move(o));
+    }
+    return json::serialize(list);
+}
+
+// The dive's profile replaces whatever profile the stored dive had.
+void replaceProfile(Server::Impl &server, const std::string &user, const std::string &diveId, const ParsedDive &dive,
+    const std::string &label)
+{
+    server.db.run("DELETE FROM dive_profiles WHERE dive_id = ? AND user_id = ?", {diveId, user});
+    if (dive.samples.empty())
+        return;
+    server.db.run("INSERT INTO dive_profiles(dive_id, user_id, computer_id, label, position, sample_count, points, "
+                  "events) VALUES (?, ?, ?, ?, 0, ?, ?, ?)",
+        {diveId, user, randomUuid(), dive.computerModel.value_or(label), std::int64_t(dive.samples.size()),
+            pointsText(dive.samples), eventsText(dive.events)});
+}
+
+// The facts of a dive as the logbook stores them in the dive's body.
+void writeFacts(json::object &body, const ParsedDive &dive, const std::string &kind)
+{
+    body["duration_s"] = dive.durationS.value_or(0);
+    body["max_depth_m"] = orNull(dive.maxDepthM);
+    body["mean_depth_m"] = orNull(dive.meanDepthM);
+    body["stop_time_s"] = orNull(dive.stopTimeS);
+    body["computer_model"] = orNull(dive.computerModel);
+    body["computer_source"] = kind;
+    std::optional<double> coldest;
+    for (const Sample &s : dive.samples) {
+        if (s.c && (!coldest || *s.c < *coldest))
+            coldest = *s.c;
+    }
+    if (coldest)
+        body["water_temp_c"] = *coldest;
+}
+
+// A new numbered dive of the diver's logbook; its id.
+std::string createDive(Server::Impl &server, const std::string &user, const ParsedDive &dive, const Upload &upload)
 {
     const std::string id = randomUuid();
-    server.db.run("INSERT INTO imported_dives(id, user_id, started_at, start_epoch, duration_s, max_depth_m, "
-                  "computer_model, kind, file_name, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {id, user, dive.startedAt, dive.startEpoch, orSqlNull(dive.durationS), orSqlNull(dive.maxDepthM),
-            orSqlNull(dive.computerModel), kind, fileName, server.now()});
-    if (!dive.samples.empty())
-        server.db.run("INSERT INTO dive_profiles(dive_id, user_id, computer_id, label, position, sample_count, points) "
-                      "VALUES (?, ?, ?, ?, 0, ?, ?)",
-            {id, user, randomUuid(), dive.computerModel.value_or(fileName), std::int64_t(dive.samples.size()),
-                pointsText(dive.samples)});
+    json::object body;
+    writeFacts(body, dive, upload.kind);
+    server.db.run("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, has_profile, "
+                  "created_at) VALUES (?, ?, ?, 0, ?, ?, NULL, ?, ?)",
+        {id, user, json::serialize(body), *dive.startEpoch * 1000, dive.durationS.value_or(0),
+            std::int64_t(!dive.samples.empty()), server.now()});
+    replaceProfile(server, user, id, dive, upload.fileName);
+    return id;
+}
+
+// The matched dive takes the file's facts and profile under its own id; what
+// the diver added (site, buddies, notes) stays.
+void overwriteDive(
+    Server::Impl &server, const std::string &user, const std::string &id, const ParsedDive &dive, const Upload &upload)
+{
+    const auto row = server.db.one("SELECT body FROM dives WHERE id = ? AND owner_id = ?", {id, user});
+    if (!row)
+        return;
+    json::object body;
+    boost::system::error_code ec;
+    json::value stored = json::parse(row->text(0), ec);
+    if (!ec && stored.is_object())
+        body = std::move(stored.as_object());
+    writeFacts(body, dive, upload.kind);
+    server.db.run("UPDATE dives SET body = ?, started_ms = ?, duration_s = ?, has_profile = ? WHERE id = ?",
+        {json::serialize(body), *dive.startEpoch * 1000, dive.durationS.value_or(0),
+            std::int64_t(!dive.samples.empty()), id});
+    replaceProfile(server, user, id, dive, upload.fileName);
 }
 
 void migrateImports(Server::Impl &server)
 {
     server.db.execScript(R"SQL(
-CREATE TABLE IF NOT EXISTS imported_dives (
-  id TEXT PRIMARY KEY,
-  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  started_at TEXT NOT NULL,
-  start_epoch INTEGER NOT NULL,
-  duration_s INTEGER,
-  max_depth_m REAL,
-  computer_model TEXT,
-  kind TEXT NOT NULL,
-  file_name TEXT NOT NULL,
-  created_at INTEGER NOT NULL
-);
 CREATE TABLE IF NOT EXISTS dive_profiles (
   dive_id TEXT NOT NULL,
   user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
@@ -302,6 +453,15 @@ CREATE TABLE IF NOT EXISTS dive_profiles (
   sample_count INTEGER NOT NULL,
   points TEXT NOT NULL,
   PRIMARY KEY (dive_id, computer_id)
+);
+CREATE TABLE IF NOT EXISTS import_jobs (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  file_name TEXT NOT NULL,
+  dives_created INTEGER NOT NULL,
+  dives_skipped INTEGER NOT NULL,
+  created_at INTEGER NOT NULL
 );
 )SQL");
     // Profiles gained their events and the thinning mark later; older
@@ -317,7 +477,56 @@ CREATE TABLE IF NOT EXISTS dive_profiles (
     }
 }
 
+// The brands of the dive computers the app finds on USB (its table of known
+// devices), each with the models their computers are sold as.
+json::array computerCatalogue()
+{
+    const std::pair<const char *, std::pair<const char *, std::vector<const char *>>> brands[] = {
+        {"shearwater",
+            {"Shearwater",
+                {"Perdix", "Perdix 2", "Perdix AI", "Petrel", "Petrel 2", "Petrel 3", "Peregrine", "Peregrine TX",
+                    "Teric", "Tern", "NERD 2"}}},
+        {"suunto",
+            {"Suunto", {"EON Steel", "EON Steel Black", "EON Core", "D5", "D4i", "D6i", "Zoop Novo", "Vyper Novo"}}},
+        {"garmin", {"Garmin", {"Descent Mk1", "Descent Mk2", "Descent Mk2i", "Descent Mk3", "Descent G1"}}},
+        {"mares", {"Mares", {"Puck Pro", "Puck 4", "Quad", "Quad Air", "Smart", "Genius", "Sirius"}}},
+        {"oceanic", {"Oceanic", {"Geo 4.0", "Pro Plus 4", "Veo 4.0", "VT4.1"}}},
+        {"aqualung", {"Aqualung", {"i300C", "i330R", "i470TC", "i550C", "i770R"}}},
+        {"aeris", {"Aeris", {"A300", "Atmos AI", "Elite T3"}}},
+        {"sherwood", {"Sherwood", {"Amphos", "Vision", "Wisdom 4"}}},
+        {"scubapro", {"Scubapro", {"G2", "G2 TEK", "G3", "Aladin A1", "Aladin A2", "Luna 2.0", "HUD"}}},
+        {"atomicaquatics", {"Atomic Aquatics", {"Cobalt", "Cobalt 2"}}},
+    };
+    json::array list;
+    for (const auto &[id, brand] : brands) {
+        json::array models;
+        for (const char *model : brand.second)
+            models.emplace_back(model);
+        list.emplace_back(json::object{{"id", id}, {"label", brand.first}, {"models", std::move(models)}});
+    }
+    return list;
+}
+
 } // namespace
+
+bool storeDumpProfile(Server::Impl &server, const std::string &user, const std::string &diveId, const std::string &kind,
+    const std::string &dump, std::int64_t index)
+{
+    std::optional<std::vector<ParsedDive>> dives = parseFile(kind, dump);
+    const ParsedDive *found = nullptr;
+    if (dives) {
+        for (const ParsedDive &dive : *dives) {
+            if (dive.index == index)
+                found = &dive;
+        }
+    }
+    if (!found || found->samples.empty()) {
+        server.db.run("DELETE FROM dive_profiles WHERE dive_id = ? AND user_id = ?", {diveId, user});
+        return false;
+    }
+    replaceProfile(server, user, diveId, *found, kind);
+    return true;
+}
 
 void registerImportRoutes(Server::Impl &s)
 {
@@ -353,13 +562,7 @@ void registerImportRoutes(Server::Impl &s)
     s.route("GET", "/imports/computers", [](Server::Impl &server, Ctx &ctx) {
         if (!server.requireUser(ctx))
             return;
-        ctx.json(200,
-            json::array{
-                json::object{{"id", "shearwater"}, {"label", "Shearwater"},
-                    {"models", json::array{"Perdix 2", "Peregrine", "Teric"}}},
-                json::object{{"id", "suunto"}, {"label", "Suunto"}, {"models", json::array{"D5", "EON Core"}}},
-                json::object{{"id", "mares"}, {"label", "Mares"}, {"models", json::array{"Puck Pro", "Quad"}}},
-            });
+        ctx.json(200, computerCatalogue());
     });
 
     s.route("POST", "/imports/preview", [](Server::Impl &server, Ctx &ctx) {
@@ -367,8 +570,10 @@ void registerImportRoutes(Server::Impl &s)
         if (!upload)
             return;
         json::array candidates;
-        for (size_t i = 0; i < upload->dives.size(); ++i)
-            candidates.emplace_back(candidateObject(server, upload->user, upload->dives[i], i));
+        for (const ParsedDive &dive : upload->dives) {
+            if (dive.startEpoch)
+                candidates.emplace_back(candidateObject(server, upload->user, dive));
+        }
         ctx.json(200, candidates);
     });
 
@@ -377,7 +582,6 @@ void registerImportRoutes(Server::Impl &s)
         if (!upload)
             return;
         const std::string &user = upload->user;
-        const std::vector<ParsedDive> &dives = upload->dives;
         // Without "select" every dive is picked, none overwriting.
         std::map<std::int64_t, bool> picks;
         if (ctx.raw.has_file("select")) {
@@ -398,33 +602,37 @@ void registerImportRoutes(Server::Impl &s)
                 picks[index->get_int64()] = overwrite && overwrite->get_bool();
             }
         } else {
-            for (size_t i = 0; i < dives.size(); ++i)
-                picks[std::int64_t(i)] = false;
+            for (const ParsedDive &dive : upload->dives)
+                picks[dive.index] = false;
         }
         std::lock_guard lock(server.db.mutex()); // matching and storing as one step
-        const bool firstImport = !server.db.one("SELECT 1 FROM imported_dives WHERE user_id = ?", {user});
+        const bool firstImport
+            = !server.db.one("SELECT 1 FROM import_jobs WHERE user_id = ? AND dives_created > 0", {user});
         std::int64_t created = 0, skipped = 0;
-        for (size_t i = 0; i < dives.size(); ++i) {
-            const auto pick = picks.find(std::int64_t(i));
-            if (pick == picks.end()) {
+        for (const ParsedDive &dive : upload->dives) {
+            const auto pick = picks.find(dive.index);
+            if (pick == picks.end() || !dive.startEpoch) {
                 ++skipped;
                 continue;
             }
-            const ParsedDive &dive = dives[i];
-            const Match match = matchOf(server, user, dive);
-            if (match.existingId) {
-                if (!pick->second) {
-                    ++skipped;
-                    continue;
-                }
-                server.db.run("DELETE FROM dive_profiles WHERE dive_id = ?", {*match.existingId});
-                server.db.run("DELETE FROM imported_dives WHERE id = ?", {*match.existingId});
+            const Match match = matchOf(server, user, *dive.startEpoch);
+            if (match.existingId && !pick->second) {
+                ++skipped;
+                continue;
             }
-            storeDive(server, user, dive, upload->kind, upload->fileName);
+            if (match.existingId)
+                overwriteDive(server, user, *match.existingId, dive, *upload);
+            else
+                createDive(server, user, dive, *upload);
             ++created;
         }
+        renumberDives(server, user);
+        const std::string jobId = randomUuid();
+        server.db.run("INSERT INTO import_jobs(id, user_id, kind, file_name, dives_created, dives_skipped, created_at) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {jobId, user, upload->kind, upload->fileName, created, skipped, server.now()});
         json::object job;
-        job["id"] = randomUuid();
+        job["id"] = jobId;
         job["kind"] = upload->kind;
         job["status"] = "done";
         job["error"] = nullptr;

@@ -111,6 +111,8 @@ void registerAccountRoutes(Server::Impl &server);
 void registerLogbookRoutes(Server::Impl &server);
 // Dives and their computer dumps.
 void registerDiveRoutes(Server::Impl &server);
+// Numbers the owner's dives 1, 2, ... by start.
+void renumberDives(Server::Impl &server, const std::string &owner);
 // The answer of GET /me/profile for a user.
 json::object profileObject(Server::Impl &server, const std::string &userId);
 
@@ -120,6 +122,11 @@ json::object profileObject(Server::Impl &server, const std::string &userId);
 void registerSignoffRoutes(Server::Impl &server);
 void registerDiveSocialRoutes(Server::Impl &server);
 void registerImportRoutes(Server::Impl &server);
+// Replaces the stored profile of the user's dive with the profile of the dive
+// at index of a computer dump ("libdivecomputer"); false when the dump has no
+// such dive or it has no samples (the dive then keeps no profile).
+bool storeDumpProfile(Server::Impl &server, const std::string &user, const std::string &diveId, const std::string &kind,
+    const std::string &dump, std::int64_t index);
 // The diver's own sites (GET /sites/mine); the demo account's sites.
 void registerSiteRoutes(Server::Impl &server);
 void seedDemoSites(Server::Impl &server, const std::string &userId);

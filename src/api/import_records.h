@@ -60,6 +60,7 @@ struct ImportPick
     bool overwrite = false; // replace the existing dive the candidate matches
 
     boost::json::object toJson() const;
+    friend bool operator==(const ImportPick &, const ImportPick &) = default;
 };
 
 // The answer of an import.

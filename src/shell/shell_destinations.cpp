@@ -3,8 +3,13 @@
 #include "api/buddy_records.h"
 #include "api/dive_records.h"
 #include "api/logbook_records.h"
+#include "data/libdc_profile.h"
+#include "features/dive_edit/computer_import_sheet.h"
+#include "features/dive_edit/dive_profile_viewer.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
+#include "map/globe_selection.h"
+#include "shell/app_shell.h"
 #include "shell/overlay_host.h"
 #include "theme/glass_panel.h"
 #include "theme/velko_surfaces.h"
@@ -182,11 +187,18 @@ QCoro::Task<bool> PlaceholderDestinations::openBuddyEditor(QWidget *context, Htt
     co_return false;
 }
 
-QCoro::Task<void> PlaceholderDestinations::openMoreSheet(QWidget *context, HttpKestrovaneApi &, Session)
+QCoro::Task<void> PlaceholderDestinations::openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session)
 {
     const std::function<QString()> title
         = [] { return AppLocalizations::forLanguage(UiCopy::boundLanguage()).navMore(); };
-    co_await openPlaceholderSheet(context, new PlaceholderSheet(QStringLiteral("more"), title));
+    auto *sheet = new PlaceholderSheet(QStringLiteral("more"), title);
+    // Until the More menu exists, its sheet keeps the computer import.
+    sheet->addAction(
+        QStringLiteral("more-import-computer"), "moreImportComputer", [sheet] { OverlayHost::close(sheet, true); });
+    QPointer<QWidget> from(context);
+    const QVariant answer = co_await openPlaceholder(context, sheet, OverlayOptions::sheet(640));
+    if (from && answer.metaType() == QMetaType::fromType<bool>() && answer.toBool())
+        co_await openComputerImport(from, api, std::move(session));
 }
 
 QCoro::Task<void> PlaceholderDestinations::openAccountSheet(
@@ -200,9 +212,40 @@ QCoro::Task<void> PlaceholderDestinations::openAccountSheet(
         onSignOut();
 }
 
-QCoro::Task<void> PlaceholderDestinations::openComputerImport(QWidget *context, HttpKestrovaneApi &, Session)
+QCoro::Task<void> PlaceholderDestinations::openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session)
 {
-    co_await openPlaceholderSheet(context, QStringLiteral("computer-import"), "importDives");
+    QPointer<QWidget> from(context);
+    std::unique_ptr<LiveComputerScanner> scanner = createLiveComputerScanner();
+    const std::optional<ComputerImportResult> result
+        = co_await showComputerImportSheet(api, context, std::move(scanner), session);
+    if (!from || !result)
+        co_return;
+    OverlayHost *host = OverlayHost::of(from);
+    if (result->job) {
+        // The new dives show in the logbook at once.
+        if (AppShell *shell = from->window()->findChild<AppShell *>())
+            shell->selection().requestReload();
+        const qint64 created = result->job->divesCreated();
+        const qint64 skipped = result->job->divesSkipped();
+        Toast toast;
+        toast.key = QStringLiteral("computer-import-done");
+        toast.text = skipped > 0 ? UiCopy::t("importCreatedSkipped",
+                         {{"count", QString::number(created)}, {"skipped", QString::number(skipped)}})
+                                 : UiCopy::t("importCreated", {{"count", QString::number(created)}});
+        if (host)
+            host->showToast(toast);
+        co_return;
+    }
+    if (result->profileOnly && result->dump) {
+        // An old HTM profile has no dive to join here: its profile is shown.
+        const std::optional<DiveProfile> profile = profileFromLibdcDump(*result->dump, 0);
+        if (!profile)
+            co_return;
+        DiveProfileViewerInputs inputs;
+        inputs.title = UiCopy::t("moreImportComputer");
+        inputs.profiles = QList<DiveProfile>{*profile};
+        co_await showDiveProfileViewer(from, api, session, inputs);
+    }
 }
 
 // ---- Logbook toolbar openers ----

@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/milestone_unlocks.h"
 #include "l10n/ui_copy.h"
+#include "support/computer_dump_gen.h"
 #include "support/local_server.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,9 @@ TEST_F(ProfileImportCallsTest, PreviewPickImportAndReadTheProfileBack)
     // Overlapping without overwrite is skipped; with overwrite it replaces the dive.
     EXPECT_EQ(run(api->importLogbook(token, uddf, kFile, kKind, {ImportPick{0, false}})).divesSkipped(), 2);
     EXPECT_EQ(run(api->importLogbook(token, uddf, kFile, kKind, {ImportPick{0, true}})).divesCreated(), 1);
-    EXPECT_TRUE(run(api->listDiveProfiles(token, *candidates[0].existingDiveId)).isEmpty());
+    EXPECT_EQ(run(api->listDiveProfiles(token, *candidates[0].existingDiveId)).value(0).points.size(), 3)
+        << "the overwritten dive keeps its id and takes the file's profile";
+    EXPECT_EQ(run(api->listDives(token, 50)).items.size(), 1);
 }
 
 TEST_F(ProfileImportCallsTest, AnEmptyPickListStillSendsSelect)
@@ -157,6 +160,15 @@ TEST_F(ProfileImportCallsTest, ComputerCatalogue)
     EXPECT_THROW(run(api->listComputerVendors(token)), json::JsonTypeError);
     server->script({.method = "GET", .path = "/imports/computers", .status = 503, .body = "[]"});
     EXPECT_EQ(failureTextWithoutStatus(api->listComputerVendors(token)), UiCopy::t("errComputerList"));
+
+    // The brands of the USB table, with the models their computers are sold as.
+    QMap<QString, QStringList> models;
+    for (const DiveComputerVendor &v : vendors)
+        models.insert(v.id, v.models);
+    for (const char *brand : {"shearwater", "suunto", "garmin", "mares", "scubapro"})
+        EXPECT_TRUE(models.contains(QString::fromLatin1(brand))) << brand;
+    EXPECT_TRUE(models.value(QStringLiteral("shearwater")).contains(QStringLiteral("Perdix 2")));
+    EXPECT_TRUE(models.value(QStringLiteral("suunto")).contains(QStringLiteral("EON Steel")));
 
     const DiveComputerVendor vendor
         = DiveComputerVendor::fromJson(bj::parse(R"({"id":"x","label":"X","models":["A",2,null]})").as_object());
@@ -274,4 +286,85 @@ TEST(ImportRecords, CandidatesAndJobCounters)
     const ImportJob badStats = ImportJob::fromJson(bj::parse(R"({"id":"j","stats":{"dives_review":"2"}})").as_object());
     EXPECT_THROW(badStats.divesReview(), json::JsonTypeError);
     EXPECT_EQ(badStats.divesCreated(), 0);
+}
+
+// The dump of the app's dive-computer tool: candidates with their summaries
+// and matches, real numbered dives with profiles and events, overwrites under
+// the same id, and a dump attached to a dive.
+TEST_F(ProfileImportCallsTest, ComputerDumpsBecomeNumberedDivesWithProfiles)
+{
+    namespace bj = boost::json;
+    bj::object dump = bj::parse(computerDump(3, 400).toStdString()).as_object();
+    bj::array &dives = dump.at("dives").as_array();
+    dives[1].as_object()["cylinders"] = bj::array{bj::object{{"start_bar", 200}, {"end_bar", 60}, {"o2_pm", 320}}};
+    dives[1].as_object()["stop_time_s"] = 180;
+    dives[2].as_object().erase("started_at"); // no candidate
+    const QByteArray bytes = QByteArray::fromStdString(bj::serialize(dump));
+    const QString name = QStringLiteral("perdix.libdc.json");
+    const QString kind = QStringLiteral("libdivecomputer");
+
+    QList<ImportCandidate> candidates = run(api->previewImport(token, bytes, name, kind));
+    ASSERT_EQ(candidates.size(), 2);
+    EXPECT_EQ(candidates[1].index, 1);
+    EXPECT_EQ(candidates[1].startedAt, QDateTime(QDate(2024, 5, 2), QTime(8, 30), Qt::UTC));
+    EXPECT_EQ(candidates[1].sampleCount, 400);
+    EXPECT_EQ(candidates[1].durationS, 798);
+    EXPECT_NEAR(candidates[1].maxDepthM.value_or(0), 30.0, 0.01);
+    EXPECT_TRUE(candidates[1].meanDepthM.has_value());
+    EXPECT_EQ(candidates[1].stopTimeS, 180);
+    EXPECT_EQ(candidates[1].computerModel, QStringLiteral("Perdix"));
+    ASSERT_EQ(candidates[1].cylinders.size(), 1);
+    EXPECT_EQ(candidates[1].cylinders[0].o2Pm, 320);
+    EXPECT_EQ(candidates[1].cylinders[0].endBar, 60.0);
+    EXPECT_EQ(candidates[0].match, QStringLiteral("none"));
+
+    // A dive of the diver's own, 10 minutes after the second: likely the same.
+    DiveDraft own;
+    own.startedAt = QDateTime(QDate(2024, 5, 2), QTime(8, 40), Qt::UTC);
+    own.durationS = 1800;
+    const DiveListItem mine = run(api->createDive(token, own));
+    candidates = run(api->previewImport(token, bytes, name, kind));
+    EXPECT_EQ(candidates[1].match, QStringLiteral("likely"));
+    EXPECT_EQ(candidates[1].existingDiveId, mine.id);
+
+    const ImportJob job
+        = run(api->importLogbook(token, bytes, name, kind, {ImportPick{0, false}, ImportPick{1, false}}));
+    EXPECT_EQ(job.divesCreated(), 1);
+    EXPECT_EQ(job.divesSkipped(), 2) << "the likely dive without overwrite, and the one not picked";
+    DiveListResult list = run(api->listDives(token, 50));
+    ASSERT_EQ(list.items.size(), 2);
+    QList<qint64> numbers;
+    for (const DiveListItem &item : list.items)
+        numbers.append(item.number.value_or(0));
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (QList<qint64>{1, 2}));
+    candidates = run(api->previewImport(token, bytes, name, kind));
+    ASSERT_EQ(candidates[0].match, QStringLiteral("identical"));
+    const QString imported = *candidates[0].existingDiveId;
+    const QList<DiveProfile> profiles = run(api->listDiveProfiles(token, imported));
+    ASSERT_EQ(profiles.size(), 1);
+    EXPECT_EQ(profiles[0].sampleCount, 400);
+    EXPECT_EQ(profiles[0].points[5].p, 210.0 - 5 * 0.07);
+    ASSERT_EQ(profiles[0].events.size(), 1);
+    EXPECT_EQ(profiles[0].events[0].name, QStringLiteral("Ascent"));
+
+    // Overwrite: the diver's own dive takes the file's start, facts and profile under its id.
+    EXPECT_EQ(run(api->importLogbook(token, bytes, name, kind, {ImportPick{1, true}})).divesCreated(), 1);
+    list = run(api->listDives(token, 50));
+    ASSERT_EQ(list.items.size(), 2);
+    const DiveDetail overwritten = run(api->getDive(token, mine.id));
+    EXPECT_EQ(overwritten.startedAt, QDateTime(QDate(2024, 5, 2), QTime(8, 30), Qt::UTC));
+    EXPECT_EQ(run(api->listDiveProfiles(token, mine.id)).value(0).sampleCount, 400);
+
+    // Attaching a dump stores the profile of its dive at index.
+    DiveDraft other;
+    other.startedAt = QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC);
+    const DiveListItem plain = run(api->createDive(token, other));
+    EXPECT_TRUE(run(api->listDiveProfiles(token, plain.id)).isEmpty());
+    run(api->attachDiveImport(token, computerDump(2, 30), plain.id, 1, kind));
+    const QList<DiveProfile> attached = run(api->listDiveProfiles(token, plain.id));
+    ASSERT_EQ(attached.size(), 1);
+    EXPECT_EQ(attached[0].sampleCount, 30);
+    run(api->deleteDiveProfile(token, plain.id));
+    EXPECT_TRUE(run(api->listDiveProfiles(token, plain.id)).isEmpty());
 }
