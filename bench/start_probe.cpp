@@ -15,9 +15,9 @@
 #include "app/video_backend.h"
 #include "auth/session_store.h"
 #include "data/format.h"
+#include "features/logbook/logbook_destinations.h"
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
-#include "shell/shell_destinations.h"
 #include "shell/shell_factory.h"
 #include "theme/system_color_scheme.h"
 #include "theme/velko_style.h"
@@ -37,7 +37,8 @@ void framed()
 {
     std::fputs("framed\n", stdout);
     std::fflush(stdout);
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 // The first frame of a plain window is drawn while its expose is handled.
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
     QApplication::setStyle(new VelkoStyle);
     initVideoBackend();
     initSystemLocale();
-    AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<PlaceholderDestinations>(); }));
+    AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<LogbookDestinations>(); }));
     QSettings settings;
     OfflineEngine offline;
     HttpKestrovaneApi api(offline);

@@ -5,6 +5,8 @@
 #include "api/record_texts.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,24 @@ std::optional<SummaryKey> summaryKeyOf(std::string_view name)
     return found->key;
 }
 
+// Member names are short: compared in two overlapping words where they fit,
+// without a call to memcmp for each of the 36 members of every record.
+bool sameName(std::string_view a, std::string_view b)
+{
+    const size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a.data(), 8);
+        std::memcpy(&b0, b.data(), 8);
+        std::memcpy(&a1, a.data() + n - 8, 8);
+        std::memcpy(&b1, b.data() + n - 8, 8);
+        return a0 == b0 && a1 == b1;
+    }
+    return a == b;
+}
+
 // The members of the records of one list answer come in the same order, so
 // the key found at each position of the last record is tried first: one
 // comparison instead of a search per member.
@@ -132,7 +152,7 @@ class SummaryShape
 public:
     std::optional<SummaryKey> keyAt(size_t position, std::string_view name)
     {
-        if (position < m_seen.size() && m_seen[position].name == name)
+        if (position < m_seen.size() && sameName(m_seen[position].name, name))
             return m_seen[position].key;
         const std::optional<SummaryKey> key = summaryKeyOf(name);
         if (position >= m_seen.size())
@@ -140,6 +160,30 @@ public:
         m_seen[position] = {std::string(name), key};
         return key;
     }
+
+    // A list member read as the previous record read it when it is the same
+    // JSON (the buddies, roles and party of the dives of one trip mostly are):
+    // the lists are shared instead of built, one allocation less each.
+    template <typename T> struct Previous
+    {
+        const bj::value *json = nullptr;
+        T read;
+    };
+    template <typename T, typename Read> T sameOrRead(Previous<T> &previous, const bj::value &json, Read read)
+    {
+        if (previous.json && *previous.json == json)
+            return previous.read;
+        T fresh = read();
+        previous = {&json, fresh};
+        return fresh;
+    }
+    // The block for the next record's texts: the room the previous one used
+    // and a margin (none yet: the first record is measured).
+    std::optional<qsizetype> textRoom;
+    Previous<QStringList> buddyIds;
+    Previous<QStringList> buddyNames;
+    Previous<QStringList> confirmedRoles;
+    Previous<QList<PartyMember>> party;
 
 private:
     struct Seen
@@ -150,7 +194,20 @@ private:
     std::vector<Seen> m_seen;
 };
 
-DiveListItem readSummary(const bj::object &json, SummaryShape &shape);
+// The member's list, or nullptr when it is null; JsonTypeError when it is no
+// list, as every reader of lists answers.
+const bj::array *listOrNone(const bj::value *value, std::string_view key)
+{
+    if (value->is_null())
+        return nullptr;
+    if (!value->is_array())
+        throw json::JsonTypeError("JSON member '" + std::string(key) + "' is not a list");
+    return &value->get_array();
+}
+
+// Reads json into dive, a default summary (in place: a summary is large, and a
+// list of thousands would otherwise move each one into the list).
+void readSummary(const bj::object &json, SummaryShape &shape, DiveListItem &dive);
 
 bj::array textArray(const QStringList &texts)
 {
@@ -166,20 +223,26 @@ bj::array textArray(const QStringList &texts)
 DiveListItem DiveListItem::fromJson(const bj::object &json)
 {
     SummaryShape shape;
-    return readSummary(json, shape);
+    DiveListItem dive;
+    readSummary(json, shape, dive);
+    return dive;
 }
 
 namespace {
 
-DiveListItem readSummary(const bj::object &json, SummaryShape &shape)
+void readSummary(const bj::object &json, SummaryShape &shape, DiveListItem &dive)
 {
     // One walk over the members: lists of thousands of dives are read on every
     // logbook page, and looking up each of the 36 keys by name costs more than
     // reading the values.
-    DiveListItem dive;
     // The record's texts share one block: a dozen texts per dive would
     // otherwise be a dozen allocations (and frees) each.
-    json::RecordTexts texts(json);
+    std::optional<json::RecordTexts> block;
+    if (shape.textRoom)
+        block.emplace(*shape.textRoom);
+    else
+        block.emplace(json);
+    json::RecordTexts &texts = *block;
     bool hasId = false;
     bool hasStart = false;
     size_t position = 0;
@@ -256,10 +319,10 @@ DiveListItem readSummary(const bj::object &json, SummaryShape &shape)
             dive.ownerName = texts.optString(v, key);
             break;
         case SummaryKey::BuddyIds:
-            dive.buddyIds = texts.textFormList(v, key);
+            dive.buddyIds = shape.sameOrRead(shape.buddyIds, *v, [&] { return texts.textFormList(v, key); });
             break;
         case SummaryKey::BuddyNames:
-            dive.buddyNames = texts.textFormList(v, key);
+            dive.buddyNames = shape.sameOrRead(shape.buddyNames, *v, [&] { return texts.textFormList(v, key); });
             break;
         case SummaryKey::InstructorId:
             dive.instructorId = texts.textForm(v);
@@ -280,11 +343,23 @@ DiveListItem readSummary(const bj::object &json, SummaryShape &shape)
             dive.printable = json::boolOr(v, key, true);
             break;
         case SummaryKey::Party:
-            for (const bj::object *member : json::objectList(v, key))
-                dive.party.append(readPartyMember(*member, texts));
+            dive.party = shape.sameOrRead(shape.party, *v, [&] {
+                QList<PartyMember> party;
+                // Walked in place: a list of pointers per dive would be one
+                // more allocation per record.
+                if (const bj::array *members = listOrNone(v, key)) {
+                    party.reserve(qsizetype(members->size()));
+                    for (const bj::value &member : *members) {
+                        if (member.is_object())
+                            party.append(readPartyMember(member.get_object(), texts));
+                    }
+                }
+                return party;
+            });
             break;
         case SummaryKey::ConfirmedRoles:
-            dive.confirmedRoles = texts.textFormList(v, key);
+            dive.confirmedRoles
+                = shape.sameOrRead(shape.confirmedRoles, *v, [&] { return texts.textFormList(v, key); });
             break;
         case SummaryKey::CategoryId:
             dive.categoryId = texts.textForm(v);
@@ -312,11 +387,11 @@ DiveListItem readSummary(const bj::object &json, SummaryShape &shape)
             break;
         }
     }
+    shape.textRoom = texts.used() + texts.used() / 8 + 32;
     if (!hasId)
         throw json::JsonTypeError("JSON member 'id' is missing");
     if (!hasStart)
         throw json::JsonTypeError("JSON member 'started_at' is missing");
-    return dive;
 }
 
 } // namespace
@@ -425,7 +500,7 @@ DiveListResult DiveListResult::fromJson(const bj::object &json)
     result.items.reserve(qsizetype(items.size()));
     SummaryShape shape;
     for (const bj::object *item : items)
-        result.items.append(readSummary(*item, shape));
+        readSummary(*item, shape, result.items.emplaceBack());
     result.total = json::optInt(json, "total").value_or(result.items.size());
     result.served = result.items.size();
     return result;

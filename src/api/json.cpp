@@ -582,8 +582,17 @@ qsizetype textRoom(const bj::object &record)
 
 RecordTexts::RecordTexts(const bj::object &record)
 {
-    const qsizetype room = textRoom(record);
-    if (room == 0)
+    allocate(textRoom(record));
+}
+
+RecordTexts::RecordTexts(qsizetype room)
+{
+    allocate(room);
+}
+
+void RecordTexts::allocate(qsizetype room)
+{
+    if (room <= 0)
         return;
     auto [header, data] = QTypedArrayData<char16_t>::allocate(room);
     if (!header)

@@ -26,6 +26,11 @@ public:
     // Sized for the texts of record's own members, of its lists and of the
     // records in its lists.
     explicit RecordTexts(const bj::object &record);
+    // Sized by the caller, in UTF-16 units: the records of one list are alike,
+    // so a list reader sizes each block from the room its previous record used
+    // and saves a walk over every record. A text that does not fit still reads
+    // right, into a string of its own.
+    explicit RecordTexts(qsizetype room);
     RecordTexts(const RecordTexts &) = delete;
     RecordTexts &operator=(const RecordTexts &) = delete;
 
@@ -36,8 +41,12 @@ public:
     std::optional<QString> optId(const bj::value *value, std::string_view key);
     std::optional<QString> textForm(const bj::value *value);
     QStringList textFormList(const bj::value *value, std::string_view key);
+    // The room the texts read so far take in the block.
+    qsizetype used() const { return m_block.data() ? qsizetype(m_next - m_block.data()) : 0; }
 
 private:
+    void allocate(qsizetype room);
+
     QString::DataPointer m_block;
     char16_t *m_next = nullptr;
     char16_t *m_end = nullptr;

@@ -411,6 +411,8 @@ AppShell::AppShell(Services services, Session session, QWidget *parent)
     setObjectName(QStringLiteral("app-shell-root"));
     auto *backdrop = new AtmosphereBackdrop(this);
     backdrop->setObjectName(QStringLiteral("shell-backdrop"));
+    // The restored shell is the start's first frame: its photo follows it.
+    backdrop->setPhotoAfterFirstFrame(true);
 
     m_page = new QWidget;
     m_page->setObjectName(QStringLiteral("app-shell"));

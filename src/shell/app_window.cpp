@@ -17,12 +17,15 @@
 #include "shell/login_page.h"
 #include "shell/overlay_host.h"
 #include "theme/atmosphere_backdrop.h"
+#include "theme/material_icons.h"
 #include "updates/client_update_checker.h"
+#include "widgets/brand_lockup.h"
 #include "widgets/logbook_prefs_scope.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -481,6 +484,7 @@ QCoro::Task<void> AppWindow::restoreSession()
         // A refresh that does not answer in time counts as an unreachable
         // server; its late answer still reaches the root as a remembered session.
         QCoro::Task<Session> refreshing = withinRestoreLimit(m_api.refresh(*token));
+        QTimer::singleShot(0, this, [this] { prepareHomePictures(); });
         const Session session = co_await std::move(refreshing);
         if (!self)
             co_return;
@@ -525,6 +529,26 @@ QCoro::Task<void> AppWindow::restoreSession()
     }
     m_offline.markWaiting();
     co_await restoreFromCache(token, snapshot);
+}
+
+void AppWindow::prepareHomePictures(int step)
+{
+    // Both homes that can follow (the shell, or the sign-in screen when the
+    // server refuses the sign-in) show the wordmark and icons in their first
+    // frame. Loading them while the request is on its way takes them off that
+    // frame; one piece per step, so an answer that arrives meanwhile waits for
+    // one piece at most. Once the home is there it loads what it still lacks.
+    if (!m_restoring)
+        return;
+    switch (step) {
+    case 0:
+        BrandLockup::prepare();
+        break;
+    default:
+        QFontMetrics(materialIconFont(24)).horizontalAdvance(QChar(0xe88f));
+        return;
+    }
+    QTimer::singleShot(0, this, [this, step] { prepareHomePictures(step + 1); });
 }
 
 QCoro::Task<bool> AppWindow::attachWithinLimit(QString key)

@@ -146,6 +146,9 @@ private:
     void showHome();
     void takeClientSession(const Session &session);
     QCoro::Task<void> restoreSession();
+    // Makes what the first frame of the coming home paints while the start
+    // waits for the server, one step per turn of the event loop.
+    void prepareHomePictures(int step = 0);
     QCoro::Task<void> restoreFromCache(std::optional<QString> token, std::optional<Session> snapshot);
     // Attaches the account's file store within the restore time limit. False
     // when it ran out of time: the attach goes on and completes by itself.

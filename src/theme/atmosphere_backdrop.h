@@ -26,7 +26,15 @@ public:
     // behind it.
     void paintBlurredBehind(QPainter &painter, const QWidget *panel, const QPainterPath &shape, qreal sigma);
 
-    // The backdrop behind widget: an ancestor, or a direct child of an
+    // A screen whose first frame must not wait for the photo (the restored
+    // shell) asks for it later: while no picture of its size and theme has
+    // been made, the backdrop paints the theme's plain background under the
+    // gradient, panels their fill without the blur, and the photo is made on
+    // the next turn of the event loop, after the frame. Later sizes and themes
+    // are drawn as usual.
+    void setPhotoAfterFirstFrame(bool later);
+
+    // The backdrop behind widget:    // The backdrop behind widget: an ancestor, or a direct child of an
     // ancestor (a backdrop laid under its siblings).
     static AtmosphereBackdrop *findFor(const QWidget *widget);
 
@@ -55,10 +63,14 @@ private:
     const QImage &composed();
     const Blurred &blurred(qreal sigma);
     void settle();
+    // Painting the plain background now and the photo after the frame.
+    bool photoWaits() const;
 
     QImage m_composed;
     Brightness m_composedBrightness = Brightness::Light;
     QHash<int, Blurred> m_blurred; // by sigma in tenths
     QTimer m_settleTimer;
     int m_blurCount = 0;
+    bool m_photoAfterFrame = false;
+    bool m_photoQueued = false;
 };

@@ -63,6 +63,11 @@ bool isDark(const QPalette &palette)
 
 const QMargins BrandLockup::padding(8, 6, 8, 6);
 
+void BrandLockup::prepare()
+{
+    wordmark();
+}
+
 BrandLockup::BrandLockup(int height, QWidget *parent)
     : QWidget(parent)
     , m_height(height)

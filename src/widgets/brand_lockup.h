@@ -22,6 +22,8 @@ public:
     QSize minimumSizeHint() const override;
 
     static const QMargins padding;
+    // Decodes the wordmark ahead of its first showing (once per process).
+    static void prepare();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

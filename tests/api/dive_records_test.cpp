@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace bj = boost::json;
 
 namespace {
@@ -182,6 +185,48 @@ TEST(DiveListResult, ReadsItemsAndTotal)
     EXPECT_THROW(DiveListResult::fromJson(QByteArray("{\"items\": [")), json::JsonTypeError);
     EXPECT_THROW(DiveListResult::fromJson(json::parseObject(R"({"items": {}})")), json::JsonTypeError);
     EXPECT_THROW(DiveListResult::fromJson(json::parseObject(R"({"items": [], "total": 3.0})")), json::JsonTypeError);
+}
+
+TEST(DiveListResult, EachItemReadsAsItWouldAloneWhateverTheItemsBeforeItHold)
+{
+    // A list reader shares lists that repeat the previous item's and sizes
+    // each item's text block from the previous one: neither may change what
+    // an item reads as.
+    const std::string longNote(1500, 'n');
+    const char *party
+        = R"("party": [{"buddy_id": "b1", "role": "buddy", "name": "Bram", "validation_status": "confirmed"}])";
+    const std::vector<std::string> members = {
+        std::string(R"("buddy_ids": ["b1", "b2"], "buddy_names": ["Bram", "Chloé"], "notes": "short", )") + party,
+        std::string(R"("buddy_ids": ["b1", "b2"], "buddy_names": ["Bram", "Chloé"], "notes": ")") + longNote + R"(", )"
+            + party,
+        R"("buddy_ids": ["b3"], "party": null, "confirmed_roles": ["buddy"], "site_name": "Ägypten Süd")",
+        R"("notes": "no lists at all")",
+        R"("buddy_ids": [7, null], "confirmed_roles": ["buddy"], "party": [{"buddy_id": 4, "role": "guide"}, 3])",
+        R"("buddy_ids": ["7", "null"], "confirmed_roles": ["buddy"], "party": [{"buddy_id": 4, "role": "guide"}])",
+        R"("buddy_ids": [], "party": [])",
+    };
+    bj::array items;
+    std::vector<bj::object> alone;
+    for (size_t i = 0; i < members.size(); ++i) {
+        bj::object item = summary(members[i].c_str());
+        item["id"] = "d" + std::to_string(i);
+        alone.push_back(item);
+        items.push_back(item);
+    }
+    const QByteArray answer = json::serialize(bj::object{{"items", items}});
+    const DiveListResult page = DiveListResult::fromJson(answer);
+    ASSERT_EQ(page.items.size(), qsizetype(alone.size()));
+    for (size_t i = 0; i < alone.size(); ++i)
+        EXPECT_EQ(page.items[qsizetype(i)], DiveListItem::fromJson(alone[i])) << "item " << i;
+    EXPECT_EQ(page.items[1].notes, QString::fromStdString(longNote));
+    EXPECT_TRUE(page.items[3].buddyIds.isEmpty());
+    EXPECT_TRUE(page.items[3].party.isEmpty());
+    EXPECT_EQ(page.items[4].buddyIds, texts({"7", "null"}));
+
+    // A party that is no list fails the answer, after an item with a party too.
+    const QByteArray broken
+        = json::serialize(bj::object{{"items", bj::array{summary(party), summary(R"("party": 5)")}}});
+    EXPECT_THROW(DiveListResult::fromJson(broken), json::JsonTypeError);
 }
 
 TEST(DivePreview, RequiresItsCountsAndTruncatesDurations)

@@ -126,3 +126,39 @@ TEST(GaussianBlur, SpreadsLightAndKeepsFlatAreasFlat)
     EXPECT_EQ(qRed(spread.pixel(0, 0)), 0);
     EXPECT_EQ(gaussianBlurred(dot, 0), dot);
 }
+
+TEST(AtmosphereBackdrop, PhotoAfterFirstFrameComesOneTurnOfTheEventLoopLater)
+{
+    // A size no other test composes: the pictures are shared by the process.
+    QWidget window;
+    window.resize(523, 317);
+    auto *backdrop = new AtmosphereBackdrop(&window);
+    backdrop->setGeometry(window.rect());
+    backdrop->setPhotoAfterFirstFrame(true);
+    auto *panel = new GlassPanel(12, &window);
+    panel->setGeometry(100, 80, 200, 120);
+    int changes = 0;
+    QObject::connect(backdrop, &AtmosphereBackdrop::backdropChanged, [&changes] { ++changes; });
+    const auto rowVaries = [](const QImage &image) {
+        for (int y : {40, 150, 280}) {
+            for (int x : {30, 260, 480}) {
+                if (image.pixel(x, y) != image.pixel(10, y))
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    // The first frame: the plain background (one colour per row under the
+    // gradient) and the panel without a blur.
+    const QImage first = backdrop->grab().toImage();
+    EXPECT_FALSE(rowVaries(first));
+    panel->grab();
+    EXPECT_EQ(backdrop->blurCount(), 0);
+
+    // Then the photo, and the panels are told to repaint over it.
+    QTRY_COMPARE(changes, 1);
+    EXPECT_TRUE(rowVaries(backdrop->grab().toImage()));
+    panel->grab();
+    EXPECT_EQ(backdrop->blurCount(), 1);
+}
