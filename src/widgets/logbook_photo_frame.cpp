@@ -94,6 +94,15 @@ LogbookPhotoSource::LogbookPhotoSource(const std::optional<QString> &photoUrl, H
         fail();
 }
 
+LogbookPhotoSource::LogbookPhotoSource(
+    const QString &photoUrl, QByteArray bytes, HttpKestrovaneApi &api, QObject *parent)
+    : QObject(parent)
+    , m_photoUrl(photoUrl)
+    , m_api(api)
+    , m_loadRemote(false)
+    , m_bytes(std::move(bytes))
+{ }
+
 QCoro::Task<void> LogbookPhotoSource::load(QString mediaId, QString token)
 {
     QPointer self(this);
@@ -188,6 +197,27 @@ VelkoSurfaces logbookPhotoSurfaces(VelkoSurfaces base)
     base.ink = Qt::white;
     base.mutedInk = QColor(255, 255, 255, int(std::lround(0.86 * 255)));
     return base;
+}
+
+VelkoSurfaces paintLogbookFramedCard(QPainter &painter, const QRectF &frame, LogbookPhotoSource *source, bool selected,
+    std::optional<QColor> accent, const VelkoSurfaces &theme)
+{
+    VelkoSurfaces surfaces = theme;
+    if (source && source->hasPhoto()) {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QSize pixels(int(std::ceil(frame.width() * ratio)), int(std::ceil(frame.height() * ratio)));
+        paintLogbookPhotoBackground(painter, frame, &source->pictureFor(pixels));
+        surfaces = logbookPhotoSurfaces(theme);
+    } else {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(theme.panelBorder, 1));
+        painter.setBrush(theme.panelFill);
+        painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kLogbookFrameRadius, kLogbookFrameRadius);
+        painter.restore();
+    }
+    paintLogbookFrameBorder(painter, frame, selected, accent);
+    return surfaces;
 }
 
 LogbookPhotoFrame::LogbookPhotoFrame(const std::optional<QString> &photoUrl, HttpKestrovaneApi &api,
@@ -341,7 +371,8 @@ LogbookPhotoSource *LogbookPhotoBook::source(const QString &photoUrl)
     auto found = m_sources.find(photoUrl);
     if (found != m_sources.end())
         return found.value();
-    auto *source = new LogbookPhotoSource(photoUrl, m_api, m_token, true, this);
+    const std::optional<QString> token = m_token ? m_token() : std::nullopt;
+    auto *source = new LogbookPhotoSource(photoUrl, m_api, token, true, this);
     connect(source, &LogbookPhotoSource::changed, this, &LogbookPhotoBook::changed);
     m_sources.insert(photoUrl, source);
     return source;

@@ -37,6 +37,8 @@ class LogbookPhotoSource : public QObject
 public:
     LogbookPhotoSource(const std::optional<QString> &photoUrl, HttpKestrovaneApi &api,
         const std::optional<QString> &accessToken, bool loadRemote, QObject *parent = nullptr);
+    // A source over bytes the caller already holds (nothing is fetched).
+    LogbookPhotoSource(const QString &photoUrl, QByteArray bytes, HttpKestrovaneApi &api, QObject *parent = nullptr);
 
     const std::optional<QString> &photoUrl() const { return m_photoUrl; }
     // The frame shows its photo look: bytes arrived, or the fetch failed and
@@ -75,6 +77,11 @@ void paintLogbookPhotoBackground(QPainter &painter, const QRectF &frame, const C
 void paintLogbookFrameBorder(QPainter &painter, const QRectF &frame, bool selected, std::optional<QColor> accent);
 // The colours of content over a photo: white ink, muted ink white at 86 %.
 VelkoSurfaces logbookPhotoSurfaces(VelkoSurfaces base);
+// The frame of a painted row (rows that are painted, not widgets): the photo
+// look when source holds its photo, else the glass look in the theme's panel
+// colours, and the border. Returns the colours the row's text takes.
+VelkoSurfaces paintLogbookFramedCard(QPainter &painter, const QRectF &frame, LogbookPhotoSource *source, bool selected,
+    std::optional<QColor> accent, const VelkoSurfaces &theme);
 
 class LogbookPhotoFrame : public QWidget
 {
@@ -130,16 +137,17 @@ class LogbookPhotoBook : public QObject
 public:
     LogbookPhotoBook(HttpKestrovaneApi &api, QObject *parent = nullptr);
 
-    // The source of an address, made on first ask. A new token applies to
-    // sources made from then on.
+    using TokenSource = std::function<std::optional<QString>()>;
+
+    // The source of an address, made on first ask with the token of that moment.
     LogbookPhotoSource *source(const QString &photoUrl);
-    void setAccessToken(std::optional<QString> token) { m_token = std::move(token); }
+    void setTokenSource(TokenSource token) { m_token = std::move(token); }
 
 signals:
     void changed();
 
 private:
     HttpKestrovaneApi &m_api;
-    std::optional<QString> m_token;
+    TokenSource m_token;
     QHash<QString, LogbookPhotoSource *> m_sources;
 };

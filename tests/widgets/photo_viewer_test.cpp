@@ -50,8 +50,9 @@ protected:
         for (int i = 0; i < count; ++i)
             urls.append(pngAddress(colours[i % 4]));
         SitePhotoViewer *viewer = openPhotoViewer(window.get(), urls, initialIndex);
-        if (viewer)
+        if (viewer) {
             EXPECT_TRUE(waitUntil([&] { return viewer->isVisible() && holdsFocus(viewer); }));
+        }
         return viewer;
     }
 
@@ -111,8 +112,9 @@ TEST(MediaAuthHeaders, OnlyTheApisOwnContentOnItsOriginGetsTheBearer)
         const auto headers = mediaAuthHeaders(
             QString::fromLatin1(c.url), QString::fromLatin1(c.token), c.base ? QString::fromLatin1(c.base) : base);
         EXPECT_EQ(headers.has_value(), c.gets) << c.url << " " << c.token;
-        if (c.gets && headers)
+        if (c.gets && headers) {
             EXPECT_EQ(*headers, bearer) << c.url;
+        }
     }
     EXPECT_FALSE(mediaAuthHeaders(std::nullopt, QStringLiteral("tok"), base));
     EXPECT_FALSE(mediaAuthHeaders(QStringLiteral("/media/m1/content"), std::nullopt, base));
@@ -208,11 +210,12 @@ TEST_F(PhotoViewerTest, ButtonsAndArrowKeysWrapAroundBothEnds)
     pressKey(window.get(), Qt::Key_Left);
     ASSERT_TRUE(settlesOn(viewer, 2));
     EXPECT_EQ(counter(viewer), QStringLiteral("3 / 3"));
-    // Held keys repeat: each repeat steps once more.
-    QTest::keyEvent(QTest::Press, window->windowHandle(), Qt::Key_Right);
-    QTest::keyEvent(QTest::Press, window->windowHandle(), Qt::Key_Right, Qt::NoModifier, -1);
-    QTest::sendKeyEvent(QTest::Press, window->windowHandle(), Qt::Key_Right, QString(), Qt::NoModifier);
+    // A held key steps again with each press it repeats.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyPress(window->windowHandle(), Qt::Key_Right);
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Right);
     EXPECT_TRUE(settlesOn(viewer, 2)) << "three presses from the third page come round to it";
+    EXPECT_EQ(counter(viewer), QStringLiteral("3 / 3"));
     // The page in view is the current one.
     EXPECT_EQ(viewer->page(2)->geometry().topLeft(), QPoint(0, 0));
 }
@@ -290,9 +293,11 @@ TEST_F(PhotoViewerTest, PinchScalesBetweenOneAndFourAndSnapsBackBelowTheThreshol
     EXPECT_DOUBLE_EQ(current->scale(), 4.0) << "spreading further stops at 4";
     QTest::touchEvent(handle, touch).move(0, apart(20, -1)).move(1, apart(20, 1));
     EXPECT_DOUBLE_EQ(current->scale(), 1.0) << "pinching in stops at 1";
-    QTest::touchEvent(handle, touch).move(0, apart(101, -1)).move(1, apart(101, 1));
-    EXPECT_NEAR(current->scale(), 1.01, 0.001);
-    QTest::touchEvent(handle, touch).release(0, apart(101, -1)).release(1, apart(101, 1));
+    QTest::touchEvent(handle, touch).release(0, apart(20, -1)).release(1, apart(20, 1));
+    QTest::touchEvent(handle, touch).press(0, apart(200, -1)).press(1, apart(200, 1));
+    QTest::touchEvent(handle, touch).move(0, apart(202, -1)).move(1, apart(202, 1));
+    EXPECT_NEAR(current->scale(), 1.01, 1e-9);
+    QTest::touchEvent(handle, touch).release(0, apart(202, -1)).release(1, apart(202, 1));
     EXPECT_DOUBLE_EQ(current->scale(), 1.0) << "released below 1.02 it snaps back";
     EXPECT_EQ(current->offset(), QPointF());
     EXPECT_FALSE(viewer->zoomed());

@@ -4,18 +4,13 @@
 #include "data/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/logbook_photo_frame.h"
 #include "widgets/logbook_prefs_scope.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
-
-namespace {
-
-const QColor kAccent(0x14, 0xB8, 0xA6);
-
-} // namespace
 
 LogbookDiveModel::LogbookDiveModel(LogbookState &state, QWidget *context)
     : QAbstractListModel(context)
@@ -73,6 +68,8 @@ QVariant LogbookDiveModel::data(const QModelIndex &index, int role) const
             + detailOf(*dive, LogbookPrefsScope::settingsOf(m_context).imperial());
     case ActiveRole:
         return m_state.isActive(*dive);
+    case PhotoUrlRole:
+        return dive->photoUrl && !dive->photoUrl->trimmed().isEmpty() ? QVariant(*dive->photoUrl) : QVariant();
     default:
         return {};
     }
@@ -112,26 +109,26 @@ QSize LogbookDiveDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 
 void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const VelkoSurfaces surfaces = VelkoSurfaces::of(option.widget);
+    const VelkoSurfaces theme = VelkoSurfaces::of(option.widget);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(option.rect).adjusted(8, 4, -8, -4);
     const bool active = index.data(LogbookDiveModel::ActiveRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
-    QColor fill = surfaces.chipFill;
-    if (hovered)
-        fill = fill.lighter(110);
-    QPainterPath path;
-    path.addRoundedRect(card, 12, 12);
-    painter->fillPath(path, fill);
-    if (active) {
-        painter->setPen(QPen(kAccent, 2));
-        painter->drawPath(path);
+    // The row sits in the logbook's photo frame: its photo under a shade with
+    // white text once the photo is there, else the glass card.
+    const QVariant photoUrl = index.data(LogbookDiveModel::PhotoUrlRole);
+    LogbookPhotoSource *photo = m_photos && photoUrl.isValid() ? m_photos->source(photoUrl.toString()) : nullptr;
+    const VelkoSurfaces surfaces = paintLogbookFramedCard(*painter, card, photo, active, std::nullopt, theme);
+    if (hovered) {
+        QPainterPath path;
+        path.addRoundedRect(card, kLogbookFrameRadius, kLogbookFrameRadius);
+        painter->fillPath(path, QColor(255, 255, 255, 20));
     }
     if (option.state & QStyle::State_HasFocus) {
         QPen focus(surfaces.accent, 1, Qt::DashLine);
         painter->setPen(focus);
-        painter->drawRoundedRect(card.adjusted(2, 2, -2, -2), 10, 10);
+        painter->drawRoundedRect(card.adjusted(2, 2, -2, -2), kLogbookFrameRadius - 2, kLogbookFrameRadius - 2);
     }
 
     const QRectF text = card.adjusted(14, 8, -14, -8);

@@ -10,6 +10,7 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
+class LogbookPhotoBook;
 class LogbookState;
 class QWidget;
 
@@ -23,6 +24,7 @@ public:
         TitleRole,
         DetailRole,
         ActiveRole,
+        PhotoUrlRole, // the dive's photo address, or an invalid value
     };
 
     // context gives the units (the logbook settings in effect there).
@@ -54,6 +56,12 @@ public:
     static constexpr int rowHeight = 64;
 
     using QStyledItemDelegate::QStyledItemDelegate;
+    // Rows with a photo address draw it behind their texts once it arrives.
+    void setPhotos(LogbookPhotoBook *photos) { m_photos = photos; }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    LogbookPhotoBook *m_photos = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/icon_button.h"
+#include "widgets/logbook_photo_frame.h"
 #include "widgets/logbook_prefs_scope.h"
 
 #include <QEvent>
@@ -88,7 +89,12 @@ LogbookPage::LogbookPage(
 
     m_model = new LogbookDiveModel(*m_state, this);
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new LogbookDiveDelegate(m_list));
+    auto *delegate = new LogbookDiveDelegate(m_list);
+    auto *photos = new LogbookPhotoBook(api, this);
+    photos->setTokenSource([state = m_state] { return state->session().accessToken; });
+    delegate->setPhotos(photos);
+    connect(photos, &LogbookPhotoBook::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+    m_list->setItemDelegate(delegate);
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
