@@ -141,13 +141,11 @@ const CoverPicture &LogbookPhotoSource::pictureFor(QSize devicePixels)
         if (m_picture.isNull() || devicePixels.width() > m_decodedFor.width()
             || devicePixels.height() > m_decodedFor.height()) {
             m_picture = CoverPicture(decodePicture(m_bytes, {.cover = devicePixels}));
-            m_picture.setSmooth(false);
             m_decodedFor = devicePixels;
         }
     } else if (m_remote && !m_remote->picture().isNull()
         && m_remote->picture().cacheKey() != m_picture.source().cacheKey()) {
         m_picture = CoverPicture(m_remote->picture());
-        m_picture.setSmooth(false);
     }
     return m_picture;
 }

@@ -328,3 +328,24 @@ TEST_F(PhotoViewerTest, BrokenAddressesShowTheBrokenImageAndPlaceholdersTheirIco
     EXPECT_EQ(photo(viewer)->pictureState(), AddressPicture::State::Failed)
         << "an asset address never leaves :/assets/";
 }
+
+TEST_F(PhotoViewerTest, TheBlackDialogSitsOnTheDarkBarrierWithItsPhotoFittedWhole)
+{
+    QPalette white = window->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window->setPalette(white);
+    window->setAutoFillBackground(true);
+    SitePhotoViewer *viewer = open(2);
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(waitUntil([&] { return photo(viewer)->pictureState() == AddressPicture::State::Picture; }));
+    // White under the 86 % black barrier, once it has faded in.
+    QImage shot;
+    EXPECT_TRUE(waitUntil([&] {
+        shot = window->grab().toImage();
+        return std::abs(shot.pixelColor(6, 400).red() - 36) <= 3;
+    })) << shot.pixelColor(6, 400).red();
+    EXPECT_EQ(shot.pixelColor(20, 30), QColor(Qt::black)) << "the dialog, 16 px in";
+    // The red 64 × 48 photo, fitted whole into 968 × 768: 968 × 726, centred.
+    EXPECT_EQ(shot.pixelColor(500, 400), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(500, 30), QColor(Qt::black)) << "above the fitted photo";
+}
