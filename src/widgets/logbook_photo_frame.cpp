@@ -367,11 +367,23 @@ LogbookPhotoBook::LogbookPhotoBook(HttpKestrovaneApi &api, QObject *parent)
 LogbookPhotoSource *LogbookPhotoBook::source(const QString &photoUrl)
 {
     auto found = m_sources.find(photoUrl);
-    if (found != m_sources.end())
-        return found.value();
+    if (found != m_sources.end()) {
+        found->lastUse = ++m_uses;
+        return found->source;
+    }
+    if (m_sources.size() >= maxSources) {
+        auto oldest = m_sources.begin();
+        for (auto it = m_sources.begin(); it != m_sources.end(); ++it) {
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        }
+        // Deleted later: a paint may still hold it.
+        oldest->source->deleteLater();
+        m_sources.erase(oldest);
+    }
     const std::optional<QString> token = m_token ? m_token() : std::nullopt;
     auto *source = new LogbookPhotoSource(photoUrl, m_api, token, true, this);
     connect(source, &LogbookPhotoSource::changed, this, &LogbookPhotoBook::changed);
-    m_sources.insert(photoUrl, source);
+    m_sources.insert(photoUrl, {source, ++m_uses});
     return source;
 }

@@ -139,8 +139,14 @@ public:
 
     using TokenSource = std::function<std::optional<QString>()>;
 
+    // Sources kept at most: the rows of a few screens. One not asked for
+    // longest goes; its row asks again when it comes back into sight, and the
+    // byte cache answers at once.
+    static constexpr int maxSources = 160;
+
     // The source of an address, made on first ask with the token of that moment.
     LogbookPhotoSource *source(const QString &photoUrl);
+    int size() const { return int(m_sources.size()); }
     void setTokenSource(TokenSource token) { m_token = std::move(token); }
 
 signals:
@@ -148,6 +154,12 @@ signals:
 
 private:
     HttpKestrovaneApi &m_api;
+    struct Entry
+    {
+        LogbookPhotoSource *source = nullptr;
+        quint64 lastUse = 0;
+    };
     TokenSource m_token;
-    QHash<QString, LogbookPhotoSource *> m_sources;
+    QHash<QString, Entry> m_sources;
+    quint64 m_uses = 0;
 };

@@ -340,3 +340,21 @@ TEST_F(ThumbnailServerTest, RemotePhotoDecodesAtTheWidthAskedForAndCirclesShowTh
     EXPECT_FALSE(circle.showsIcon());
     ASSERT_TRUE(waitUntil([&] { return circle.hasPicture(); }, 15000));
 }
+
+TEST_F(ThumbnailServerTest, PaintedRowsKeepTheSourcesOfAFewScreensOnly)
+{
+    LogbookPhotoBook book(*api);
+    const QString address = QStringLiteral("/media/") + photoId + QStringLiteral("/content");
+    book.setTokenSource([this] { return std::optional<QString>(token); });
+    LogbookPhotoSource *first = book.source(address);
+    ASSERT_TRUE(waitUntil([&] { return first->hasPhoto() && !first->failed(); }));
+    EXPECT_FALSE(first->pictureFor(QSize(360, 56)).isNull());
+    for (int i = 0; i < LogbookPhotoBook::maxSources + 10; ++i) {
+        book.source(QStringLiteral("placeholder:p%1").arg(i));
+        if (i % 8 == 0) {
+            EXPECT_EQ(book.source(address), first) << "a row in sight keeps its source";
+        }
+    }
+    EXPECT_EQ(book.size(), LogbookPhotoBook::maxSources);
+    EXPECT_EQ(contentRequests(photoId), 1u);
+}
