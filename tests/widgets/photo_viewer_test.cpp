@@ -7,11 +7,13 @@
 #include "support/qt_print.h"
 #include "support/ui_test.h"
 #include "widgets/photo_viewer.h"
+#include "widgets/root_modal_sheet.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QLabel>
 #include <QPointingDevice>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -348,4 +350,22 @@ TEST_F(PhotoViewerTest, TheBlackDialogSitsOnTheDarkBarrierWithItsPhotoFittedWhol
     // The red 64 × 48 photo, fitted whole into 968 × 768: 968 × 726, centred.
     EXPECT_EQ(shot.pixelColor(500, 400), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor(500, 30), QColor(Qt::black)) << "above the fitted photo";
+}
+
+TEST_F(PhotoViewerTest, RootModalSheetHandsBackWhatItsContentClosesWith)
+{
+    std::optional<QVariant> result;
+    QPointer<QPushButton> pick;
+    const std::function<QWidget *(QWidget *)> builder = [&](QWidget *sheet) {
+        pick = new QPushButton(QStringLiteral("Pick"), sheet);
+        QObject::connect(pick, &QPushButton::clicked, pick, [&] { OverlayHost::close(pick, QVariant(7)); });
+        return pick.data();
+    };
+    auto task = collectInto(showRootModalSheet(window.get(), builder), &result);
+    ASSERT_TRUE(waitUntil([&] { return pick && pick->isVisible(); }));
+    EXPECT_EQ(host->topContent()->objectName(), QStringLiteral("root-modal-sheet"));
+    EXPECT_GE(pick->mapTo(window.get(), QPoint(0, 0)).y(), 400) << "the sheet lies along the bottom";
+    click(pick);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->toInt(), 7);
 }
