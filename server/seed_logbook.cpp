@@ -518,6 +518,189 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
     }
 }
 
+namespace {
+
+// A profile through the given (seconds, metres) turns, one sample every step
+// seconds, with a little wobble at depth; temperature falls with depth and the
+// tank drains with the pressure of the water.
+struct Turn
+{
+    std::int64_t t;
+    double d;
+};
+
+struct ProfileShape
+{
+    std::vector<Turn> turns;
+    std::int64_t step = 1;
+    double surfaceC = 26;
+    double depthOffset = 0; // a second computer reads a little apart
+    double tankStart = 0; // bar; 0 records no tank pressure
+    double litresPerMinute = 15; // at the surface
+    double tankLitres = 12;
+};
+
+double depthAt(const std::vector<Turn> &turns, std::int64_t t)
+{
+    for (size_t i = 1; i < turns.size(); ++i) {
+        if (t <= turns[i].t) {
+            const Turn &a = turns[i - 1];
+            const Turn &b = turns[i];
+            const double f = b.t == a.t ? 1.0 : double(t - a.t) / double(b.t - a.t);
+            return a.d + (b.d - a.d) * f;
+        }
+    }
+    return turns.back().d;
+}
+
+std::string shapedProfile(const ProfileShape &shape, Dice &dice, std::int64_t &samples)
+{
+    json::array points;
+    const std::int64_t end = shape.turns.back().t;
+    double tank = shape.tankStart;
+    samples = 0;
+    for (std::int64_t t = 0; t <= end; t += shape.step) {
+        double depth = depthAt(shape.turns, t);
+        if (depth > 2)
+            depth += shape.depthOffset + dice.between(-0.15, 0.15);
+        depth = std::max(0.0, std::round(depth * 10) / 10);
+        json::object point{{"t", t}, {"d", depth}};
+        point["c"] = std::round((shape.surfaceC - 0.12 * std::min(depth, 25.0)) * 10) / 10;
+        if (shape.tankStart > 0) {
+            tank -= shape.litresPerMinute * (1 + depth / 10) * double(shape.step) / 60.0 / shape.tankLitres;
+            point["p"] = std::round(std::max(tank, 0.0));
+        }
+        points.emplace_back(std::move(point));
+        ++samples;
+    }
+    return json::serialize(points);
+}
+
+void insertProfile(Server::Impl &server, const std::string &owner, const std::string &diveId,
+    const std::string &computer, const std::string &label, std::int64_t position, std::int64_t samples,
+    const std::string &points, const json::array &events)
+{
+    server.db.run("INSERT OR REPLACE INTO dive_profiles(dive_id, user_id, computer_id, label, position, "
+                  "sample_count, points, events) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        {diveId, owner, computer, label, position, samples, points, json::serialize(events)});
+}
+
+json::object cylinder(double litres, double startBar, double endBar, double oxygen)
+{
+    return json::object{{"position", 0}, {"size_l", litres}, {"start_bar", startBar}, {"end_bar", endBar},
+        {"work_pressure_bar", 232}, {"material", "aluminium"}, {"gasmix", json::object{{"o2", oxygen}}}};
+}
+
+std::string insertProfiledDive(Server::Impl &server, const std::string &owner, json::object body, std::int64_t start,
+    std::int64_t durationS, const std::string &siteId)
+{
+    const auto last = server.db.one("SELECT COALESCE(MAX(number), 0) FROM dives WHERE owner_id = ?", {owner});
+    const std::string id = randomUuid();
+    body["started_at"] = isoInstant(start);
+    body["duration_s"] = durationS;
+    body["site_id"] = siteId;
+    server.db.run("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, has_profile, "
+                  "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?)",
+        {id, owner, json::serialize(body), (last ? last->integer(0) : 0) + 1, start * 1000, durationS, siteId,
+            start + durationS + 3600});
+    return id;
+}
+
+} // namespace
+
+// Two dives for the profile viewer, added once per database to a demo
+// logbook, also one seeded before they existed: a nitrox dive logged at the
+// professional level from two computers, and a three-hour cave dive recorded
+// every second.
+void seedDemoProfileDives(Server::Impl &server, const std::string &userId)
+{
+    std::lock_guard lock(server.db.mutex());
+    const std::string marker = "demo_profile_dives_seeded:" + userId;
+    if (server.db.one("SELECT 1 FROM config WHERE key = ?", {marker}))
+        return;
+    server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {marker, isoInstant(server.now())});
+    // Only the seeded demo logbook gets them, never a diver's own.
+    const auto thistlegorm = server.db.one(
+        "SELECT id FROM sites WHERE owner_id = ? AND name = ? AND EXISTS (SELECT 1 FROM trips WHERE owner_id = ? "
+        "AND name = 'Egypt 2023')",
+        {userId, std::string(kSites[3].name), userId});
+    const auto dosOjos
+        = server.db.one("SELECT id FROM sites WHERE owner_id = ? AND name = ?", {userId, std::string(kSites[29].name)});
+    if (!thistlegorm || !dosOjos)
+        return;
+    server.db.execScript("BEGIN");
+    try {
+        Dice dice(20260418);
+        // SS Thistlegorm on EAN32: down the anchor line to the deck at 29 m,
+        // along the holds, up the wreck and a long stop under the boat.
+        {
+            const std::int64_t start = dayStart(2026, 4, 18) + 7 * 3600 + 20 * 60;
+            const std::int64_t duration = 54 * 60;
+            json::object body;
+            body["max_depth_m"] = 29.6;
+            body["mean_depth_m"] = 19.4;
+            body["water_temp_c"] = 24.2;
+            body["air_temp_c"] = 27.0;
+            body["log_level"] = "professional";
+            body["tissue_model"] = "zh-l16c";
+            body["gas"] = "nitrox";
+            body["computer_model"] = "Shearwater Perdix 2";
+            body["cylinders"] = json::array{cylinder(12, 210, 64, 0.32)};
+            body["notes"] = "Nitrox 32 on the Thistlegorm: holds 1 and 2 with the BSA motorbikes, the locomotive on "
+                            "the sand, 5 minutes at 5 m under the boat.";
+            const std::vector<Turn> turns
+                = {{0, 0}, {90, 12}, {180, 24}, {300, 29.6}, {900, 28.2}, {1500, 26.5}, {1980, 22}, {2400, 17},
+                    {2700, 12}, {2820, 6}, {2880, 5}, {3180, 5}, {3240, 3}, {3300, 1.2}, {duration, 0}};
+            const std::string id = insertProfiledDive(server, userId, body, start, duration, thistlegorm->text(0));
+            std::int64_t samples = 0;
+            ProfileShape perdix{turns, 2, 25.4, 0, 210, 14, 12};
+            const std::string perdixPoints = shapedProfile(perdix, dice, samples);
+            insertProfile(server, userId, id, "perdix-2-7f21a3", "Shearwater Perdix 2", 0, samples, perdixPoints,
+                json::array{json::object{{"t", 300}, {"type", "info"}, {"name", "Bookmark: deck of hold 2"}},
+                    json::object{{"t", 2760}, {"type", "warning"}, {"name", "Ascent rate"}},
+                    json::object{{"t", 2880}, {"type", "info"}, {"name", "Safety stop"}}});
+            ProfileShape backup{turns, 10, 25.8, 0.3, 0, 14, 12};
+            const std::string backupPoints = shapedProfile(backup, dice, samples);
+            insertProfile(server, userId, id, "suunto-d5-04c9e8", "Suunto D5", 1, samples, backupPoints,
+                json::array{json::object{{"t", 2760}, {"type", "alarm"}, {"name", "Ascent too fast"}},
+                    json::object{{"t", 2880}, {"type", "info"}, {"name", "Safety stop"}}});
+        }
+        // Dos Ojos: three hours through the Barbie line and the Bat Cave at
+        // one sample a second.
+        {
+            const std::int64_t start = dayStart(2026, 5, 9) + 14 * 3600 + 45 * 60;
+            const std::int64_t duration = 3 * 3600;
+            json::object body;
+            body["max_depth_m"] = 9.4;
+            body["mean_depth_m"] = 6.1;
+            body["water_temp_c"] = 24.8;
+            body["log_level"] = "professional";
+            body["tissue_model"] = "zh-l16c";
+            body["gas"] = "air";
+            body["computer_model"] = "Shearwater Perdix 2";
+            body["cylinders"] = json::array{cylinder(11.1, 220, 70, 0.21)};
+            body["notes"] = "Three hours in the Dos Ojos system: Barbie line out, Bat Cave back, 1 Hz logging.";
+            std::vector<Turn> turns = {{0, 0}, {120, 5}};
+            // Passages rise and fall through the cave.
+            for (std::int64_t t = 420; t < duration - 600; t += 300)
+                turns.push_back({t, 4.5 + 4.9 * (0.5 + 0.5 * std::sin(double(t) / 977.0)) * (t % 900 ? 0.8 : 1.0)});
+            turns.push_back({duration - 300, 3});
+            turns.push_back({duration, 0});
+            const std::string id = insertProfiledDive(server, userId, body, start, duration, dosOjos->text(0));
+            std::int64_t samples = 0;
+            ProfileShape perdix{turns, 1, 25.6, 0, 220, 9, 11.1};
+            const std::string points = shapedProfile(perdix, dice, samples);
+            insertProfile(server, userId, id, "perdix-2-7f21a3", "Shearwater Perdix 2", 0, samples, points,
+                json::array{json::object{{"t", 3600}, {"type", "info"}, {"name", "Turn pressure"}},
+                    json::object{{"t", 5400}, {"type", "info"}, {"name", "Bookmark: Bat Cave"}}});
+        }
+        server.db.execScript("COMMIT");
+    } catch (...) {
+        server.db.execScript("ROLLBACK");
+        throw;
+    }
+}
+
 void seedLargeLogbook(Server::Impl &server, const std::string &email, const std::string &password, int count)
 {
     std::lock_guard lock(server.db.mutex());

@@ -641,6 +641,7 @@ void Server::seedDemo(const std::string &email, const std::string &password)
 void Server::seedDemoLogbook(const std::string &email)
 {
     localapi::seedDemoLogbook(*d, userId(email));
+    localapi::seedDemoProfileDives(*d, userId(email));
 }
 
 void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)

@@ -181,6 +181,7 @@ void decorateDive(Server::Impl &server, json::object &dive, const std::string &o
 // photos, profiles, a buddy's shared dives and offer), once per account and
 // never over dives the diver made; and an account with many dives for scrolling.
 void seedDemoLogbook(Server::Impl &server, const std::string &userId);
+void seedDemoProfileDives(Server::Impl &server, const std::string &userId);
 void seedLargeLogbook(Server::Impl &server, const std::string &email, const std::string &password, int dives);
 // A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").
 std::string isoInstant(std::int64_t secondsSinceEpoch);

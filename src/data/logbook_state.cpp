@@ -83,6 +83,7 @@ void LogbookState::refreshSearch()
 {
     m_search.setData(m_showShared ? m_sharedDives : m_dives, m_catalog, m_buddies);
     m_visibleValid = false;
+    ++m_dataVersion;
 }
 
 const QList<DiveListItem> &LogbookState::visible() const
@@ -90,6 +91,7 @@ const QList<DiveListItem> &LogbookState::visible() const
     if (!m_visibleValid) {
         m_visibleDives = m_search.visible(m_query, m_newestFirst);
         m_visibleValid = true;
+        ++m_visibleVersion;
     }
     return m_visibleDives;
 }
@@ -113,6 +115,7 @@ void LogbookState::setShowShared(bool shared)
     if (shared == m_showShared)
         return;
     m_showShared = shared;
+    m_diveTotal = m_showShared ? m_sharedDives.size() : m_dives.size();
     refreshSearch();
     touch();
 }
@@ -145,6 +148,97 @@ std::optional<int> LogbookState::indexOf(Tab tab) const
     if (!groupsOn() && index > int(Tab::Groups))
         return index - 1;
     return index;
+}
+
+// ---- Tabs, summary and grouping ----
+
+QList<LogbookState::TabSpec> LogbookState::tabs() const
+{
+    QList<TabSpec> tabs{
+        {Tab::Dives, "logbook-tab-dives", "dives", "logbookSearchDives"},
+        {Tab::Trips, "logbook-tab-trips", "logbookTabTrips", "logbookSearchTrips"},
+        {Tab::Sites, "logbook-tab-sites", "logbookTabSites", "logbookSearchSites"},
+        {Tab::Buddies, "logbook-tab-buddies", "buddies", "logbookSearchBuddies"},
+    };
+    if (groupsOn())
+        tabs.append({Tab::Groups, "logbook-tab-groups", "groupsTab", "logbookSearchGroups"});
+    tabs.append({Tab::Media, "logbook-tab-media", "logbookTabMedia", "logbookSearchMedia"});
+    tabs.append({Tab::Schools, "logbook-tab-operators", "logbookSchools", "logbookSearchSchools"});
+    tabs.append({Tab::Categories, "logbook-tab-categories", "logbookTabCategories", "logbookSearchCategories"});
+    return tabs;
+}
+
+LogbookState::Tab LogbookState::tabAt(int index) const
+{
+    const QList<TabSpec> all = tabs();
+    return index >= 0 && index < all.size() ? all[index].tab : Tab::Dives;
+}
+
+QString LogbookState::summary() const
+{
+    switch (currentTab()) {
+    case Tab::Dives:
+        break;
+    case Tab::Trips:
+    case Tab::Categories: {
+        const bool trips = currentTab() == Tab::Trips;
+        qsizetype n = 0;
+        for (const CatalogGroup &group : m_catalog)
+            n += group.isTrip() == trips ? 1 : 0;
+        return UiCopy::t(trips ? "nTrips" : "nCategories", {{"count", QString::number(n)}});
+    }
+    case Tab::Sites:
+        return UiCopy::t("nSites", {{"count", QString::number(m_sites.size())}});
+    case Tab::Buddies:
+        return UiCopy::t("nBuddies", {{"count", QString::number(m_buddies.size())}});
+    case Tab::Groups:
+        return UiCopy::t("nGroups", {{"count", QString::number(m_groups.size())}});
+    case Tab::Media:
+        return UiCopy::t("nPhotosVideos", {{"count", QString::number(m_media.size())}});
+    case Tab::Schools:
+        return UiCopy::t("nSchools", {{"count", QString::number(m_schools.size())}});
+    }
+    if (m_diveTotal == 0)
+        return UiCopy::t("logbookNoDivesYet");
+    if (!m_query.trimmed().isEmpty()) {
+        return UiCopy::t(
+            "nDivesOfTotal", {{"visible", QString::number(visible().size())}, {"total", QString::number(m_diveTotal)}});
+    }
+    return UiCopy::t("nDivesPlain", {{"count", QString::number(m_diveTotal)}});
+}
+
+const CatalogNames &LogbookState::catalogNames() const
+{
+    if (m_statsVersion != m_dataVersion) {
+        // Intervals and totals come from the own dives whatever the source.
+        m_catalogNames = CatalogNames(m_catalog);
+        const QList<qsizetype> chronological = logbook_grouping::divesChronological(m_dives);
+        m_intervals = logbook_grouping::surfaceIntervals(m_dives, chronological);
+        m_totals = logbook_grouping::runningDurations(
+            m_dives, chronological, logbook_grouping::statsExcludedGroups(m_catalog));
+        m_statsVersion = m_dataVersion;
+    }
+    return m_catalogNames;
+}
+
+const LogbookDivesContent &LogbookState::divesContent() const
+{
+    const QList<DiveListItem> &shown = visible();
+    const CatalogNames &names = catalogNames();
+    ContentKey key{m_visibleVersion, m_dataVersion, m_loading, m_error, m_adopts.size(), m_showShared};
+    if (m_contentKey != key) {
+        LogbookDivesInput input;
+        input.sourceDives = &sourceDives();
+        input.visible = &shown;
+        input.adoptCount = m_adopts.size();
+        input.showShared = m_showShared;
+        input.loading = m_loading;
+        input.error = m_error;
+        input.query = m_query;
+        m_content = buildDivesContent(input, names, m_intervals, m_totals);
+        m_contentKey = std::move(key);
+    }
+    return m_content;
 }
 
 // ---- Loading ----

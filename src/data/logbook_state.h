@@ -10,6 +10,7 @@
 #include "api/logbook_records.h"
 #include "api/session.h"
 #include "api/user_site.h"
+#include "data/logbook_grouping.h"
 #include "data/logbook_search.h"
 
 #include <QByteArray>
@@ -89,6 +90,29 @@ public:
     // direction (made again only when one of them or the data changed).
     const QList<DiveListItem> &visible() const;
     const LogbookSearch &search() const;
+
+    // ---- Tabs, summary and grouping ----
+    // The tabs in the order of the tab bar under the current groups flag.
+    struct TabSpec
+    {
+        Tab tab;
+        const char *key; // "logbook-tab-dives"
+        const char *labelKey;
+        const char *hintKey; // the search field's hint on this tab
+    };
+    QList<TabSpec> tabs() const;
+    // The tab shown at index (the dives tab for an index without a tab).
+    Tab tabAt(int index) const;
+    Tab currentTab() const { return tabAt(m_tab); }
+    // The line under the tab bar: the number of dives (of the visible ones
+    // while a query is typed), or the length of the tab's list.
+    QString summary() const;
+    // The dives tab's fill or rows, with its runs, surface intervals and
+    // running totals; made again only when what it depends on changed.
+    const LogbookDivesContent &divesContent() const;
+    const CatalogNames &catalogNames() const;
+    // The dives the dives tab lists: the shared ones with the source switch on.
+    const QList<DiveListItem> &sourceDives() const { return m_showShared ? m_sharedDives : m_dives; }
 
     // ---- Loading ----
     // The one reload: own dives and shared dives page by page, then the lists
@@ -196,4 +220,25 @@ private:
     LogbookSearch m_search;
     mutable bool m_visibleValid = false;
     mutable QList<DiveListItem> m_visibleDives;
+    mutable quint64 m_visibleVersion = 0; // counts the visible lists made
+
+    // The dives tab's content: the statistics per data version (the own dives
+    // and the catalogue), the rows per visible list and load state.
+    quint64 m_dataVersion = 0;
+    mutable std::optional<quint64> m_statsVersion;
+    mutable CatalogNames m_catalogNames;
+    mutable QHash<QString, int> m_intervals;
+    mutable QHash<QString, qint64> m_totals;
+    struct ContentKey
+    {
+        quint64 visibleVersion = 0;
+        quint64 dataVersion = 0;
+        bool loading = false;
+        std::optional<QString> error;
+        qsizetype adopts = 0;
+        bool showShared = false;
+        bool operator==(const ContentKey &) const = default;
+    };
+    mutable std::optional<ContentKey> m_contentKey;
+    mutable LogbookDivesContent m_content;
 };

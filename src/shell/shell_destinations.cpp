@@ -1,5 +1,8 @@
 #include "shell/shell_destinations.h"
 
+#include "api/buddy_records.h"
+#include "api/dive_records.h"
+#include "api/logbook_records.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
@@ -200,6 +203,69 @@ QCoro::Task<void> PlaceholderDestinations::openAccountSheet(
 QCoro::Task<void> PlaceholderDestinations::openComputerImport(QWidget *context, HttpKestrovaneApi &, Session)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("computer-import"), "importDives");
+}
+
+// ---- Logbook toolbar openers ----
+
+QCoro::Task<bool> PlaceholderDestinations::openTripEditor(QWidget *context, HttpKestrovaneApi &, Session)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("trip-editor"), "moreNewTrip");
+    co_return false;
+}
+
+QCoro::Task<bool> PlaceholderDestinations::openCategoryEditor(QWidget *context, HttpKestrovaneApi &, Session)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("category-editor"), "moreNewCategory");
+    co_return false;
+}
+
+QCoro::Task<bool> PlaceholderDestinations::openOperatorEditor(QWidget *context, HttpKestrovaneApi &, Session)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("operator-editor"), "moreNewSchool");
+    co_return false;
+}
+
+QCoro::Task<bool> PlaceholderDestinations::openMediaEditor(QWidget *context, HttpKestrovaneApi &, Session)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("media-editor"), "moreNewMedia");
+    co_return false;
+}
+
+QCoro::Task<void> PlaceholderDestinations::openCreateGroup(
+    QWidget *context, HttpKestrovaneApi &, Session, QList<BuddyLinkItem>)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("create-group"), "groupNew");
+}
+
+QCoro::Task<bool> PlaceholderDestinations::openSmartTripDialog(
+    QWidget *context, HttpKestrovaneApi &, Session, QList<DiveListItem>, QList<CatalogGroup>)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("smart-trip"), "smartTripTooltip");
+    co_return false;
+}
+
+QCoro::Task<bool> PlaceholderDestinations::openSmartDiveGroupDialog(
+    QWidget *context, HttpKestrovaneApi &, Session, QList<DiveListItem>)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("smart-dive-group"), "smartDiveGroup");
+    co_return false;
+}
+
+QCoro::Task<void> PlaceholderDestinations::openBuddiesSheet(QWidget *context, HttpKestrovaneApi &, Session, int)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("buddies"), "buddies");
+}
+
+QCoro::Task<void> PlaceholderDestinations::openSlideshowWizard(
+    QWidget *context, HttpKestrovaneApi &, Session, SlideshowSelection)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("slideshow"), "slideshow");
+}
+
+QCoro::Task<void> PlaceholderDestinations::openPrintWizard(
+    QWidget *context, HttpKestrovaneApi &, Session, QStringList, QStringList)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("print"), "morePrint");
 }
 
 QCoro::Task<std::optional<Session>> PlaceholderDestinations::openTermsPage(QWidget *, HttpKestrovaneApi &, Session)

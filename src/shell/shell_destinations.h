@@ -7,11 +7,28 @@
 #include <QCoro/QCoroTask>
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
 class GlobeSelectionController;
+struct BuddyLinkItem;
+struct CatalogGroup;
+struct DiveListItem;
+
+// What a slideshow shows: dives, a site, a trip or category, a buddy, or,
+// with nothing set, the whole logbook.
+struct SlideshowSelection
+{
+    QStringList diveIds;
+    std::optional<QString> siteId;
+    std::optional<QString> categoryId;
+    std::optional<QString> tripId;
+    std::optional<QString> buddyId;
+    QStringList catalogDiveIds;
+    std::optional<QString> title;
+};
 
 // The pages of the after-login steps, which a destination set may not have yet.
 enum class AfterLoginPage { Terms, Spotlight, IntentWizard };
@@ -56,6 +73,37 @@ public:
         = 0;
     virtual QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
 
+    // ---- Opened from the logbook's toolbar ----
+    // The editors of a new trip, category, dive centre and library photo or
+    // video: true when something was saved.
+    virtual QCoro::Task<bool> openTripEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    virtual QCoro::Task<bool> openCategoryEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    virtual QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    virtual QCoro::Task<bool> openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    // The group editor in create mode, offering the accepted buddy links.
+    virtual QCoro::Task<void> openCreateGroup(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QList<BuddyLinkItem> acceptedLinks)
+        = 0;
+    // The smart grouping of the diver's dives into trips, or of unassigned
+    // dives into a trip and/or category: true when something was applied.
+    virtual QCoro::Task<bool> openSmartTripDialog(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QList<DiveListItem> dives, QList<CatalogGroup> trips)
+        = 0;
+    virtual QCoro::Task<bool> openSmartDiveGroupDialog(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QList<DiveListItem> dives)
+        = 0;
+    // The buddies sheet on a tab (0: the link tab); completes when it closes.
+    virtual QCoro::Task<void> openBuddiesSheet(
+        QWidget *context, HttpKestrovaneApi &api, Session session, int initialTab)
+        = 0;
+    virtual QCoro::Task<void> openSlideshowWizard(
+        QWidget *context, HttpKestrovaneApi &api, Session session, SlideshowSelection selection)
+        = 0;
+    // The print wizard; without ids it prints the whole logbook.
+    virtual QCoro::Task<void> openPrintWizard(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QStringList diveIds, QStringList siteIds)
+        = 0;
+
     // The after-login steps. A step whose page does not exist is skipped and
     // stores nothing, so it runs once its page is there.
     virtual bool hasPage(AfterLoginPage) const { return true; }
@@ -99,6 +147,23 @@ public:
     QCoro::Task<void> openAccountSheet(QWidget *context, HttpKestrovaneApi &api, Session session,
         std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut) override;
     QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    // Logbook toolbar openers.
+    QCoro::Task<bool> openTripEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<bool> openCategoryEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<bool> openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<void> openCreateGroup(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QList<BuddyLinkItem> acceptedLinks) override;
+    QCoro::Task<bool> openSmartTripDialog(QWidget *context, HttpKestrovaneApi &api, Session session,
+        QList<DiveListItem> dives, QList<CatalogGroup> trips) override;
+    QCoro::Task<bool> openSmartDiveGroupDialog(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QList<DiveListItem> dives) override;
+    QCoro::Task<void> openBuddiesSheet(
+        QWidget *context, HttpKestrovaneApi &api, Session session, int initialTab) override;
+    QCoro::Task<void> openSlideshowWizard(
+        QWidget *context, HttpKestrovaneApi &api, Session session, SlideshowSelection selection) override;
+    QCoro::Task<void> openPrintWizard(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QStringList diveIds, QStringList siteIds) override;
     QCoro::Task<std::optional<Session>> openTermsPage(
         QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<std::optional<bool>> openSpotlight(QWidget *context, SpotlightDeck deck) override;

@@ -27,6 +27,19 @@ constexpr char16_t showChart = 0xe6e1;
 constexpr char16_t storefront = 0xea12;
 constexpr char16_t locationCity = 0xe7f1;
 constexpr char16_t publicGlobe = 0xe80b;
+// The logbook's toolbar and run headers.
+constexpr char16_t add = 0xe145;
+constexpr char16_t addAPhoto = 0xe439;
+constexpr char16_t autoAwesome = 0xe65f;
+constexpr char16_t link = 0xe157;
+constexpr char16_t slideshow = 0xe41b;
+constexpr char16_t print = 0xe8ad;
+constexpr char16_t moreVert = 0xe5d4;
+constexpr char16_t arrowDownward = 0xe5db;
+constexpr char16_t arrowUpward = 0xe5d8;
+constexpr char16_t arrowBack = 0xe5c4;
+constexpr char16_t chevronRight = 0xe5cc;
+constexpr char16_t label = 0xe892;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the

@@ -112,8 +112,14 @@ QSize VelkoStyle::sizeFromContents(
     QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
     if (type == CT_MenuItem) {
         const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
-        if (item && item->menuItemType != QStyleOptionMenuItem::Separator)
-            result.setHeight(std::max(result.height(), 48));
+        if (item && item->menuItemType != QStyleOptionMenuItem::Separator && result.height() < 48) {
+            // Fusion draws the check column 0.79 times as wide as the row is
+            // high, but sizes the row for a column of its own height: the
+            // taller row needs that much more width, or its text is elided.
+            const int column = [](int height) { return std::max(int(height * 0.79), 21); }(result.height());
+            result.rwidth() += std::max(0, int(48 * 0.79) - column);
+            result.setHeight(48);
+        }
     }
     return result;
 }

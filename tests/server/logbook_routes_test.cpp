@@ -119,6 +119,62 @@ TEST_F(LogbookRoutesTest, DemoLogbookIsSeededOnceWithItsListsAndSharedDives)
     EXPECT_EQ(get("/me/dive-adopts").as_array().size(), 1u);
 }
 
+TEST_F(LogbookRoutesTest, DemoProfileDivesComeOnceAndReachALogbookSeededBeforeThem)
+{
+    server->seedDemoLogbook("demo@kestrovane.local");
+    const auto profileDives = [&] {
+        std::vector<bj::object> found;
+        const bj::value own = get("/dives?limit=500");
+        for (const bj::value &dive : own.at("items").as_array()) {
+            const bj::value detail = get("/dives/" + std::string(dive.at("id").as_string()));
+            if (detail.as_object().contains("log_level") && detail.at("log_level") == "professional")
+                found.push_back(detail.as_object());
+        }
+        return found;
+    };
+    std::vector<bj::object> dives = profileDives();
+    ASSERT_EQ(dives.size(), 2u);
+
+    // The nitrox dive: two computers, each with temperatures, the first with
+    // tank pressures, both with events.
+    const bj::object &nitrox = dives[0].at("duration_s").as_int64() < 3600 ? dives[0] : dives[1];
+    EXPECT_EQ(nitrox.at("tissue_model"), "zh-l16c");
+    EXPECT_NEAR(nitrox.at("cylinders").at(0).at("gasmix").at("o2").as_double(), 0.32, 1e-9);
+    const bj::value nitroxProfiles = get("/dives/" + std::string(nitrox.at("id").as_string()) + "/profiles");
+    ASSERT_EQ(nitroxProfiles.as_array().size(), 2u);
+    for (const bj::value &profile : nitroxProfiles.as_array()) {
+        EXPECT_FALSE(profile.at("events").as_array().empty());
+        EXPECT_TRUE(profile.at("points").at(10).as_object().contains("c"));
+    }
+    EXPECT_TRUE(nitroxProfiles.at(0).at("points").at(10).as_object().contains("p"));
+    EXPECT_EQ(nitroxProfiles.at(0).at("label"), "Shearwater Perdix 2");
+    EXPECT_EQ(nitroxProfiles.at(1).at("label"), "Suunto D5");
+
+    // The long dive: three hours at one sample a second.
+    const bj::object &cave = &nitrox == &dives[0] ? dives[1] : dives[0];
+    const bj::value caveProfiles = get("/dives/" + std::string(cave.at("id").as_string()) + "/profiles");
+    ASSERT_EQ(caveProfiles.as_array().size(), 1u);
+    const bj::array &points = caveProfiles.at(0).at("points").as_array();
+    ASSERT_EQ(points.size(), 10'801u);
+    EXPECT_EQ(points.back().at("t").as_int64(), 10'800);
+    EXPECT_EQ(caveProfiles.at(0).at("sample_count").as_int64(), 10'801);
+
+    // A second run adds nothing; a logbook seeded before these dives existed
+    // gets them once, numbered after its last dive.
+    server->seedDemoLogbook("demo@kestrovane.local");
+    EXPECT_EQ(profileDives().size(), 2u);
+    server->exec("DELETE FROM dives WHERE json_extract(body, '$.log_level') = 'professional'");
+    server->exec("DELETE FROM config WHERE key LIKE 'demo_profile_dives_seeded:%'");
+    server->seedDemoLogbook("demo@kestrovane.local");
+    dives = profileDives();
+    ASSERT_EQ(dives.size(), 2u);
+    const bj::value own = get("/dives?limit=500");
+    std::int64_t highest = 0;
+    for (const bj::value &dive : own.at("items").as_array())
+        highest = std::max(highest, dive.at("number").as_int64());
+    EXPECT_EQ(std::max(dives[0].at("number").as_int64(), dives[1].at("number").as_int64()), highest);
+}
+
 TEST_F(LogbookRoutesTest, DemoLogbookNeverJoinsDivesTheDiverMade)
 {
     const std::string user = server->userId("demo@kestrovane.local");

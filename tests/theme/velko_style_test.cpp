@@ -6,10 +6,13 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
+
+#include <memory>
 
 namespace {
 
@@ -110,4 +113,20 @@ TEST(ScrollBehavior, MenuRowsAre48High)
     item.menuItemType = QStyleOptionMenuItem::Normal;
     item.text = QStringLiteral("Deutsch");
     EXPECT_GE(style.sizeFromContents(QStyle::CT_MenuItem, &item, QSize(60, 20)).height(), 48);
+}
+
+TEST(ScrollBehavior, TallerMenuRowsAreWideEnoughForTheirText)
+{
+    // Fusion's check column grows with the row's height (0.79 of it): the
+    // 48 px row must be that much wider, or "Smart group" shows as "Smar…roup".
+    VelkoStyle style;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QStyleOptionMenuItem item;
+    item.menuItemType = QStyleOptionMenuItem::Normal;
+    item.text = QStringLiteral("Smart group");
+    item.rect = QRect(0, 0, 100, 48);
+    const QSize plain = fusion->sizeFromContents(QStyle::CT_MenuItem, &item, QSize(80, 20));
+    const QSize tall = style.sizeFromContents(QStyle::CT_MenuItem, &item, QSize(80, 20));
+    EXPECT_EQ(tall.height(), 48);
+    EXPECT_GE(tall.width() - plain.width(), int(48 * 0.79) - std::max(int(plain.height() * 0.79), 21));
 }

@@ -6,7 +6,7 @@
 QWidget *LogbookDestinations::createLogbookPage(
     HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
 {
-    return new LogbookPage(api, session, &selection, SignInClock::system());
+    return new LogbookPage(api, session, &selection, SignInClock::system(), this);
 }
 
 void LogbookDestinations::scrollLogbookToTop(QWidget *logbookPage)

@@ -3,6 +3,7 @@
 #include "data/format.h"
 #include "data/logbook_state.h"
 #include "l10n/ui_copy.h"
+#include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/logbook_photo_frame.h"
 #include "widgets/logbook_prefs_scope.h"
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 LogbookDiveModel::LogbookDiveModel(LogbookState &state, QWidget *context)
@@ -17,12 +19,12 @@ LogbookDiveModel::LogbookDiveModel(LogbookState &state, QWidget *context)
     , m_state(state)
     , m_context(context)
 {
-    m_rows = m_state.visible();
+    sync();
 }
 
 int LogbookDiveModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows.size()) + 1;
 }
 
 QString LogbookDiveModel::titleOf(const DiveListItem &dive)
@@ -48,9 +50,94 @@ QString LogbookDiveModel::detailOf(const DiveListItem &dive, bool imperial)
     return parts.join(QStringLiteral(" · "));
 }
 
+QString LogbookDiveModel::secondLineOf(const DiveListItem &dive, qint64 total, std::optional<int> interval)
+{
+    QStringList parts;
+    if (dive.startedAt.isValid())
+        parts.append(formatTime(dive.startedAt.toLocalTime()));
+    parts.append(UiCopy::t("totalUpToDive", {{"time", logbook_grouping::logDurationLabel(total)}}));
+    if (interval)
+        parts.append(UiCopy::t("siMinutesShort", {{"minutes", QString::number(*interval)}}));
+    return parts.join(QStringLiteral(" · "));
+}
+
+LogbookDiveModel::Kind LogbookDiveModel::kindAt(int row) const
+{
+    if (row <= 0 || row > m_rows.size())
+        return Kind::Spacer;
+    switch (m_rows[row - 1].kind) {
+    case LogbookDivesContent::Row::Kind::Adopt:
+        return Kind::Adopt;
+    case LogbookDivesContent::Row::Kind::Header:
+        return Kind::Header;
+    case LogbookDivesContent::Row::Kind::Dive:
+        break;
+    }
+    return Kind::Dive;
+}
+
+const DiveListItem *LogbookDiveModel::diveAt(int row) const
+{
+    if (kindAt(row) != Kind::Dive)
+        return nullptr;
+    const qsizetype index = m_rows[row - 1].index;
+    return index >= 0 && index < m_visible.size() ? &m_visible[index] : nullptr;
+}
+
+const CatalogRun *LogbookDiveModel::runAt(int row) const
+{
+    if (kindAt(row) != Kind::Header)
+        return nullptr;
+    const qsizetype index = m_rows[row - 1].index;
+    return index >= 0 && index < m_runs.size() ? &m_runs[index] : nullptr;
+}
+
+int LogbookDiveModel::rowOf(const QString &diveId) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].kind == LogbookDivesContent::Row::Kind::Dive && m_visible[m_rows[i].index].id == diveId)
+            return int(i) + 1;
+    }
+    return -1;
+}
+
+int LogbookDiveModel::diveCount() const
+{
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(),
+        [](const LogbookDivesContent::Row &row) { return row.kind == LogbookDivesContent::Row::Kind::Dive; }));
+}
+
 QVariant LogbookDiveModel::data(const QModelIndex &index, int role) const
 {
-    const DiveListItem *dive = diveAt(index.row());
+    const int row = index.row();
+    const Kind kind = kindAt(row);
+    if (role == KindRole)
+        return int(kind);
+    if (const CatalogRun *run = runAt(row)) {
+        const QString headerKey = logbook_grouping::headerKey(m_visible, *run);
+        switch (role) {
+        case KeyRole:
+            return QStringLiteral("logbook-group-") + headerKey;
+        case Qt::DisplayRole:
+        case TitleRole:
+            return run->label.value_or(QString());
+        case DetailRole:
+            return logbook_grouping::categoriesBeside(m_visible, *run, m_state.catalogNames()).value_or(QString());
+        case CountRole:
+            return qint64(run->count);
+        case AccentRole:
+            return logbook_grouping::catalogAccent(headerKey);
+        case Qt::AccessibleTextRole: {
+            const QString count = run->count == 1
+                ? UiCopy::t("logbookOneDive")
+                : UiCopy::t("logbookNDives", {{"count", QString::number(run->count)}});
+            return run->label.value_or(QString()) + QStringLiteral(", ") + count;
+        }
+        default:
+            return {};
+        }
+    }
+    const DiveListItem *dive = diveAt(row);
     if (!dive)
         return {};
     switch (role) {
@@ -63,51 +150,170 @@ QVariant LogbookDiveModel::data(const QModelIndex &index, int role) const
         return titleOf(*dive);
     case DetailRole:
         return detailOf(*dive, LogbookPrefsScope::settingsOf(m_context).imperial());
-    case Qt::AccessibleTextRole:
-        return titleOf(*dive) + QStringLiteral(", ")
+    case SecondLineRole: {
+        // Shared dives are someone else's log: no totals or intervals of this diver.
+        if (m_state.isShared(*dive))
+            return QString();
+        const LogbookDivesContent &content = m_state.divesContent();
+        const auto interval = content.intervals.constFind(dive->id);
+        return secondLineOf(*dive, content.totals.value(dive->id, 0),
+            interval == content.intervals.cend() ? std::nullopt : std::optional<int>(*interval));
+    }
+    case Qt::AccessibleTextRole: {
+        QString text = titleOf(*dive) + QStringLiteral(", ")
             + detailOf(*dive, LogbookPrefsScope::settingsOf(m_context).imperial());
+        const QString second = data(index, SecondLineRole).toString();
+        if (!second.isEmpty())
+            text += QStringLiteral(", ") + second;
+        return text;
+    }
     case ActiveRole:
         return m_state.isActive(*dive);
+    case OwnRole:
+        return !m_state.isShared(*dive);
     case PhotoUrlRole:
         return dive->photoUrl && !dive->photoUrl->trimmed().isEmpty() ? QVariant(*dive->photoUrl) : QVariant();
+    case AccentRole:
+        if (dive->tripId && !dive->tripId->isEmpty())
+            return logbook_grouping::catalogAccent(*dive->tripId);
+        if (dive->categoryId && !dive->categoryId->isEmpty())
+            return logbook_grouping::catalogAccent(*dive->categoryId);
+        return {};
     default:
         return {};
     }
 }
 
-const DiveListItem *LogbookDiveModel::diveAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;
-}
-
-int LogbookDiveModel::rowOf(const QString &diveId) const
-{
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].id == diveId)
-            return int(i);
-    }
-    return -1;
-}
-
 void LogbookDiveModel::sync()
 {
-    const QList<DiveListItem> &visible = m_state.visible();
-    if (visible == m_rows) {
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+    QList<LogbookDivesContent::Row> rows;
+    QList<DiveListItem> visible;
+    QList<CatalogRun> runs;
+    if (m_state.currentTab() == LogbookState::Tab::Dives) {
+        const LogbookDivesContent &content = m_state.divesContent();
+        if (content.fill == LogbookDivesContent::Fill::None) {
+            rows = content.rows;
+            visible = m_state.visible();
+            runs = content.runs;
+        }
+    }
+    if (rows == m_rows && visible == m_visible && runs == m_runs) {
+        emit dataChanged(index(0), index(rowCount() - 1));
         return;
     }
     beginResetModel();
-    m_rows = visible;
+    m_rows = std::move(rows);
+    m_visible = std::move(visible);
+    m_runs = std::move(runs);
     endResetModel();
 }
 
-QSize LogbookDiveDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize LogbookDiveDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return {option.rect.width(), rowHeight};
+    switch (LogbookDiveModel::Kind(index.data(LogbookDiveModel::KindRole).toInt())) {
+    case LogbookDiveModel::Kind::Spacer:
+        return {option.rect.width(), spacerHeight};
+    case LogbookDiveModel::Kind::Adopt:
+        return {option.rect.width(), 0};
+    case LogbookDiveModel::Kind::Header:
+        return {option.rect.width(), headerHeight};
+    case LogbookDiveModel::Kind::Dive:
+        break;
+    }
+    const bool own = index.data(LogbookDiveModel::OwnRole).toBool();
+    return {option.rect.width(), own ? ownRowHeight : rowHeight};
 }
 
 void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    switch (LogbookDiveModel::Kind(index.data(LogbookDiveModel::KindRole).toInt())) {
+    case LogbookDiveModel::Kind::Spacer:
+    case LogbookDiveModel::Kind::Adopt:
+        return;
+    case LogbookDiveModel::Kind::Header:
+        paintRunHeader(painter, option, index);
+        return;
+    case LogbookDiveModel::Kind::Dive:
+        paintDiveRow(painter, option, index, m_photos);
+        return;
+    }
+}
+
+void LogbookDiveDelegate::paintRunHeader(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::of(option.widget);
+    const QColor accent = QColor::fromRgba(index.data(LogbookDiveModel::AccentRole).toUInt());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(option.rect).adjusted(8, 6, -8, -4);
+    QColor fill = accent;
+    fill.setAlphaF(0.14f);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(box, 10, 10);
+    if (option.state & QStyle::State_MouseOver) {
+        QColor hover = surfaces.ink;
+        hover.setAlphaF(0.05f);
+        painter->setBrush(hover);
+        painter->drawRoundedRect(box, 10, 10);
+    }
+
+    const QRectF inner = box.adjusted(12, 0, -12, 0);
+    painter->setPen(accent);
+    painter->setFont(materialIconFont(18));
+    painter->drawText(
+        QRectF(inner.left(), inner.top(), 18, inner.height()), Qt::AlignCenter, QString(QChar(MaterialIcon::label)));
+
+    const qint64 count = index.data(LogbookDiveModel::CountRole).toLongLong();
+    const QString countText
+        = count == 1 ? UiCopy::t("logbookOneDive") : UiCopy::t("logbookNDives", {{"count", QString::number(count)}});
+    QFont countFont = option.font;
+    countFont.setPixelSize(12);
+    countFont.setWeight(QFont::DemiBold);
+    const QFontMetrics countMetrics(countFont);
+    const int countWidth = countMetrics.horizontalAdvance(countText);
+    painter->setFont(countFont);
+    painter->setPen(surfaces.mutedInk);
+    painter->drawText(QRectF(inner.right() - countWidth, inner.top(), countWidth, inner.height()),
+        Qt::AlignRight | Qt::AlignVCenter, countText);
+
+    // The label, then " · " and the text beside it, on one line.
+    qreal x = inner.left() + 18 + 8;
+    const qreal right = inner.right() - countWidth - 8;
+    QFont labelFont = option.font;
+    labelFont.setPixelSize(13);
+    labelFont.setWeight(QFont::Bold);
+    const QFontMetrics labelMetrics(labelFont);
+    const QString label = labelMetrics.elidedText(
+        index.data(LogbookDiveModel::TitleRole).toString(), Qt::ElideRight, int(std::max<qreal>(0, right - x)));
+    painter->setFont(labelFont);
+    painter->setPen(surfaces.ink);
+    painter->drawText(QRectF(x, inner.top(), right - x, inner.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    x += labelMetrics.horizontalAdvance(label);
+    const QString beside = index.data(LogbookDiveModel::DetailRole).toString();
+    if (!beside.isEmpty() && x < right) {
+        QFont dotFont = option.font;
+        dotFont.setPixelSize(13);
+        dotFont.setWeight(QFont::DemiBold);
+        QFont besideFont = option.font;
+        besideFont.setPixelSize(12);
+        besideFont.setWeight(QFont::DemiBold);
+        painter->setPen(surfaces.mutedInk);
+        painter->setFont(dotFont);
+        const QString dot = QStringLiteral(" · ");
+        painter->drawText(QRectF(x, inner.top(), right - x, inner.height()), Qt::AlignLeft | Qt::AlignVCenter, dot);
+        x += QFontMetrics(dotFont).horizontalAdvance(dot);
+        painter->setFont(besideFont);
+        painter->drawText(QRectF(x, inner.top(), std::max<qreal>(0, right - x), inner.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(besideFont).elidedText(beside, Qt::ElideRight, int(std::max<qreal>(0, right - x))));
+    }
+    painter->restore();
+}
+
+void LogbookDiveDelegate::paintDiveRow(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index, LogbookPhotoBook *photos)
 {
     const VelkoSurfaces theme = VelkoSurfaces::of(option.widget);
     painter->save();
@@ -115,15 +321,21 @@ void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRectF card = QRectF(option.rect).adjusted(8, 4, -8, -4);
     const bool active = index.data(LogbookDiveModel::ActiveRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
-    // The row sits in the logbook's photo frame: its photo under a shade with
-    // white text once the photo is there, else the glass card.
+    // The photo under its shade with white text once it is there, else the glass card.
     const QVariant photoUrl = index.data(LogbookDiveModel::PhotoUrlRole);
-    LogbookPhotoSource *photo = m_photos && photoUrl.isValid() ? m_photos->source(photoUrl.toString()) : nullptr;
+    LogbookPhotoSource *photo = photos && photoUrl.isValid() ? photos->source(photoUrl.toString()) : nullptr;
     const VelkoSurfaces surfaces = paintLogbookFramedCard(*painter, card, photo, active, std::nullopt, theme);
-    if (hovered) {
-        QPainterPath path;
-        path.addRoundedRect(card, kLogbookFrameRadius, kLogbookFrameRadius);
+    QPainterPath path;
+    path.addRoundedRect(card, kLogbookFrameRadius, kLogbookFrameRadius);
+    if (hovered)
         painter->fillPath(path, QColor(255, 255, 255, 20));
+    const QVariant accent = index.data(LogbookDiveModel::AccentRole);
+    if (accent.isValid()) {
+        // The trip's or category's colour along the left edge.
+        painter->save();
+        painter->setClipPath(path);
+        painter->fillRect(QRectF(card.left(), card.top(), 4, card.height()), QColor::fromRgba(accent.toUInt()));
+        painter->restore();
     }
     if (option.state & QStyle::State_HasFocus) {
         QPen focus(surfaces.accent, 1, Qt::DashLine);
@@ -146,9 +358,20 @@ void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setFont(detail);
     painter->setPen(surfaces.mutedInk);
     const QFontMetrics detailMetrics(detail);
-    painter->drawText(QRectF(text.left(), text.bottom() - detailMetrics.height(), text.width(), detailMetrics.height()),
+    const QString second = index.data(LogbookDiveModel::SecondLineRole).toString();
+    const qreal detailTop = text.top() + titleMetrics.height() + 2;
+    painter->drawText(QRectF(text.left(), detailTop, text.width(), detailMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
         detailMetrics.elidedText(
             index.data(LogbookDiveModel::DetailRole).toString(), Qt::ElideRight, int(text.width())));
+    if (!second.isEmpty()) {
+        QFont small = option.font;
+        small.setPixelSize(12);
+        painter->setFont(small);
+        const QFontMetrics smallMetrics(small);
+        painter->drawText(
+            QRectF(text.left(), detailTop + detailMetrics.height() + 2, text.width(), smallMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, smallMetrics.elidedText(second, Qt::ElideRight, int(text.width())));
+    }
     painter->restore();
 }

@@ -1,11 +1,16 @@
 #pragma once
 
-// The dives tab's list until its rows get their own widgets: a list model
-// over the page state's visible dives and a delegate that paints each row
-// (site name or "Dive N", then number, date, depth and minutes). Rows are
-// painted, never widgets, so thousands of dives cost nothing but their data.
+// The logbook's list: a model over the page state's content for the tab in
+// view and a delegate that paints each row. The first row is the room under
+// the pinned toolbar, so the rows scroll under it and fade out there. On the
+// dives tab the rows are the slots of the adoption offers, the run headers of
+// trips and categories and the dive rows (site name or "Dive N"; number,
+// date, depth and minutes; for own dives the time, the running bottom time
+// and the surface interval). Rows are painted, never widgets, so thousands of
+// dives cost nothing but their data.
 
 #include "api/dive_records.h"
+#include "data/logbook_grouping.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -18,12 +23,18 @@ class LogbookDiveModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
+    enum class Kind { Spacer, Adopt, Header, Dive };
     enum Role {
-        KeyRole = Qt::UserRole + 1, // "logbook-dive-<id>"
+        KeyRole = Qt::UserRole + 1, // "logbook-dive-<id>", "logbook-group-<header key>"
         IdRole,
-        TitleRole,
-        DetailRole,
+        TitleRole, // the dive's title, the header's label
+        DetailRole, // the dive's details, the text beside a header's label
         ActiveRole,
+        KindRole, // Kind as an integer
+        SecondLineRole, // own dives: time, running total and surface interval
+        CountRole, // a header's number of dives
+        AccentRole, // the catalogue accent (ARGB) of a dive's trip or category, or of a header
+        OwnRole, // a dive of this diver's own log (with the second line)
         PhotoUrlRole, // the dive's photo address, or an invalid value
     };
 
@@ -33,27 +44,39 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Follows the state: a new visible list resets the rows, the same list
-    // only repaints them (the active row, units, language).
+    // Follows the state: new rows reset the model, the same rows only
+    // repaint (the active row, units, language).
     void sync();
+    Kind kindAt(int row) const;
     const DiveListItem *diveAt(int row) const;
+    // The run of a header row, or none.
+    const CatalogRun *runAt(int row) const;
     int rowOf(const QString &diveId) const;
+    // The number of dive rows.
+    int diveCount() const;
 
     // The texts of one row.
     static QString titleOf(const DiveListItem &dive);
     static QString detailOf(const DiveListItem &dive, bool imperial);
+    // The time, "total {time}" and "SI {minutes} min" of an own dive.
+    static QString secondLineOf(const DiveListItem &dive, qint64 total, std::optional<int> interval);
 
 private:
     LogbookState &m_state;
     QWidget *m_context;
-    QList<DiveListItem> m_rows;
+    QList<LogbookDivesContent::Row> m_rows; // after the spacer
+    QList<DiveListItem> m_visible;
+    QList<CatalogRun> m_runs;
 };
 
 class LogbookDiveDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
+    static constexpr int spacerHeight = 116;
+    static constexpr int headerHeight = 44;
     static constexpr int rowHeight = 64;
+    static constexpr int ownRowHeight = 84;
 
     using QStyledItemDelegate::QStyledItemDelegate;
     // Rows with a photo address draw it behind their texts once it arrives.
@@ -61,6 +84,15 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // One dive row, the one place a dive row is drawn.
+    // The row sits in the logbook's photo frame: over its photo (from photos)
+    // once that is there, else on the glass card.
+    static void paintDiveRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+        LogbookPhotoBook *photos = nullptr);
+    // One run header: the label icon in the accent, the label and the text
+    // beside it, and the number of dives at the right end.
+    static void paintRunHeader(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
 
 private:
     LogbookPhotoBook *m_photos = nullptr;

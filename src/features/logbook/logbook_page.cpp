@@ -1,26 +1,30 @@
 #include "features/logbook/logbook_page.h"
 
+#include "api/buddy_records.h"
 #include "data/logbook_prefs.h"
 #include "data/logbook_state.h"
 #include "features/logbook/logbook_dive_list.h"
+#include "features/logbook/logbook_toolbar.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
-#include "theme/material_icons.h"
+#include "shell/shell_destinations.h"
 #include "theme/velko_surfaces.h"
-#include "widgets/icon_button.h"
+#include "widgets/fade_under_header.h"
 #include "widgets/logbook_photo_frame.h"
 #include "widgets/logbook_prefs_scope.h"
 
 #include <QEvent>
 #include <QHideEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -63,14 +67,17 @@ private:
     double m_angle = 0;
 };
 
+constexpr double kToolbarHeight = LogbookToolbar::kHeight;
+
 } // namespace
 
-LogbookPage::LogbookPage(
-    HttpKestrovaneApi &api, Session session, GlobeSelectionController *globe, SignInClock &clock, QWidget *parent)
+LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelectionController *globe, SignInClock &clock,
+    ShellDestinations *destinations, QWidget *parent)
     : QWidget(parent)
+    , m_api(api)
+    , m_globe(globe)
+    , m_destinations(destinations)
     , m_state(new LogbookState(api, std::move(session), clock, this))
-    , m_search(new QLineEdit(this))
-    , m_refresh(new IconButton(MaterialIcon::refresh, 8, this))
     , m_list(new QListView(this))
     , m_busyBar(new QProgressBar(this))
     , m_spinner(new BusySpinner(this))
@@ -78,9 +85,7 @@ LogbookPage::LogbookPage(
     , m_scroll(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("logbook-page"));
-    m_search->setObjectName(QStringLiteral("logbook-search"));
-    m_search->setClearButtonEnabled(true);
-    m_refresh->setObjectName(QStringLiteral("logbook-refresh"));
+    m_toolbar = new LogbookToolbar(*m_state, this);
     m_list->setObjectName(QStringLiteral("logbook-list"));
     m_list->verticalScrollBar()->setObjectName(QStringLiteral("logbook-scrollbar"));
     m_busyBar->setObjectName(QStringLiteral("logbook-busy-bar"));
@@ -89,13 +94,15 @@ LogbookPage::LogbookPage(
 
     m_model = new LogbookDiveModel(*m_state, this);
     m_list->setModel(m_model);
-    auto *delegate = new LogbookDiveDelegate(m_list);
+    // Every row fades out under the toolbar, from the tab bar upwards.
+    auto *rows = new LogbookDiveDelegate(m_list);
+    // The rows' photos, each fetched once as its thumb through the byte cache.
     auto *photos = new LogbookPhotoBook(api, this);
     photos->setTokenSource([state = m_state] { return state->session().accessToken; });
-    delegate->setPhotos(photos);
+    rows->setPhotos(photos);
     connect(photos, &LogbookPhotoBook::changed, m_list->viewport(), qOverload<>(&QWidget::update));
-    m_list->setItemDelegate(delegate);
-    m_list->setUniformItemSizes(true);
+    m_fade = new FadeUnderHeaderDelegate(m_list, rows, FadeZone::between(m_tabBarTop, kToolbarHeight, kToolbarHeight));
+    m_list->setItemDelegate(m_fade);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -119,16 +126,13 @@ LogbookPage::LogbookPage(
     connect(m_scroll, &QVariantAnimation::valueChanged, this,
         [this](const QVariant &value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
 
-    connect(m_search, &QLineEdit::textChanged, m_state, &LogbookState::setQuery);
-    connect(m_refresh, &QAbstractButton::clicked, m_state, &LogbookState::reload);
-    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (const DiveListItem *dive = m_model->diveAt(index.row()))
-            m_state->highlight(*dive);
-    });
-    connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-        if (const DiveListItem *dive = m_model->diveAt(index.row()))
-            m_state->highlight(*dive);
-    });
+    // The keyboard's reload, in place of pulling the list down.
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    reload->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(reload, &QShortcut::activated, m_state, &LogbookState::reload);
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { onRowPressed(index.row()); });
+    connect(
+        m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { onRowPressed(index.row()); });
     connect(m_state, &LogbookState::changed, this, &LogbookPage::onStateChanged);
     connect(m_state, &LogbookState::scrollToDiveRequested, this, [this](QString diveId, qsizetype index) {
         // After the rows of this change are laid out.
@@ -137,6 +141,43 @@ LogbookPage::LogbookPage(
             if (self)
                 self->scrollToDive(diveId, index);
         });
+    });
+    connect(m_toolbar, &LogbookToolbar::laidOut, this, &LogbookPage::syncSectionBar);
+    connect(m_toolbar, &LogbookToolbar::actionRequested, this, [this](LogbookToolbar::Action action) {
+        // Each runs on by itself and checks the page after every await.
+        const auto run = [](QCoro::Task<void> task) { [[maybe_unused]] QCoro::Task<void> running = std::move(task); };
+        switch (action) {
+        case LogbookToolbar::Action::AddGroup:
+            run(addGroup());
+            break;
+        case LogbookToolbar::Action::AddMedia:
+            run(addMedia());
+            break;
+        case LogbookToolbar::Action::AddOperator:
+            run(addOperator());
+            break;
+        case LogbookToolbar::Action::SmartTrip:
+            run(openSmartTrip());
+            break;
+        case LogbookToolbar::Action::AddTrip:
+            run(addTrip());
+            break;
+        case LogbookToolbar::Action::AddCategory:
+            run(addCategory());
+            break;
+        case LogbookToolbar::Action::OpenBuddies:
+            run(openBuddiesLinkSection());
+            break;
+        case LogbookToolbar::Action::SmartDiveGroup:
+            run(openSmartDiveGroup());
+            break;
+        case LogbookToolbar::Action::Slideshow:
+            run(openSlideshow());
+            break;
+        case LogbookToolbar::Action::Print:
+            run(openPrint());
+            break;
+        }
     });
 
     m_state->attachGlobe(globe);
@@ -149,10 +190,6 @@ LogbookPage::~LogbookPage() = default;
 
 void LogbookPage::retranslate()
 {
-    m_search->setPlaceholderText(UiCopy::t("logbookSearchDives"));
-    m_search->setAccessibleName(UiCopy::t("search"));
-    m_refresh->setToolTip(UiCopy::t("logbookRefresh"));
-    m_refresh->setAccessibleName(UiCopy::t("logbookRefresh"));
     m_list->setAccessibleName(UiCopy::t("logbookDiveList"));
     m_busyBar->setAccessibleName(UiCopy::t("logbookLoading"));
     m_spinner->setAccessibleName(UiCopy::t("logbookLoading"));
@@ -196,21 +233,21 @@ void LogbookPage::resizeEvent(QResizeEvent *event)
 
 void LogbookPage::relayout()
 {
-    const int margin = 8;
-    const int searchHeight = 40;
-    const int buttonSize = m_refresh->sizeHint().height();
-    m_search->setGeometry(margin, margin, std::max(0, width() - 3 * margin - buttonSize), searchHeight);
-    m_refresh->setGeometry(
-        width() - margin - buttonSize, margin + (searchHeight - buttonSize) / 2, buttonSize, buttonSize);
-    int top = margin * 2 + searchHeight;
+    // The list takes the whole page and its first row is the room under the
+    // toolbar, which lies over the list's top.
+    m_list->setGeometry(rect());
+    // The list's scroll bar stays beside the toolbar, not under it.
+    const int bar = m_list->verticalScrollBar()->sizeHint().width();
+    m_toolbar->setGeometry(0, 0, std::max(0, width() - bar), LogbookToolbar::kHeight);
     if (m_message->isVisibleTo(this)) {
-        const int messageHeight = m_message->heightForWidth(width() - 2 * margin);
-        m_message->setGeometry(margin, top, width() - 2 * margin, std::max(messageHeight, 24));
-        top += std::max(messageHeight, 24) + margin;
+        const int margin = 16;
+        const int top = LogbookToolbar::kHeight + margin;
+        m_message->setGeometry(margin, top, std::max(0, width() - 2 * margin), std::max(0, height() - top - margin));
     }
-    m_list->setGeometry(0, top, width(), std::max(0, height() - top));
     m_busyBar->setGeometry(0, 0, width(), 3);
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    m_toolbar->raise();
+    m_message->raise();
     m_busyBar->raise();
     m_spinner->raise();
 }
@@ -218,20 +255,17 @@ void LogbookPage::relayout()
 void LogbookPage::onStateChanged()
 {
     m_model->sync();
+    m_toolbar->sync();
     m_busyBar->setVisible(m_state->loading());
     m_spinner->setVisible(m_state->loading() && !m_state->hasData());
 
+    // The dives tab's fill: a centred message in place of rows. The other
+    // tabs show an empty filler until their rows exist.
     QString message;
-    if (m_state->error())
-        message = *m_state->error();
-    else if (!m_state->loading() && m_state->visible().isEmpty()) {
-        const QString query = m_state->query().trimmed();
-        if (!query.isEmpty())
-            message = UiCopy::t("logbookNoneFor", {{"query", query}});
-        else if (m_state->showShared())
-            message = UiCopy::t("logbookNoBuddyDives");
-        else
-            message = UiCopy::t("logbookEmptyDives");
+    if (m_state->currentTab() == LogbookState::Tab::Dives) {
+        const LogbookDivesContent &content = m_state->divesContent();
+        if (content.fill == LogbookDivesContent::Fill::Message)
+            message = content.message;
     }
     const bool changed = m_message->text() != message || m_message->isVisibleTo(this) == message.isEmpty();
     m_message->setText(message);
@@ -239,6 +273,45 @@ void LogbookPage::onStateChanged()
     if (changed)
         relayout();
 }
+
+void LogbookPage::onRowPressed(int row)
+{
+    if (const CatalogRun *run = m_model->runAt(row)) {
+        // A header filters the list by its name.
+        if (run->label)
+            m_state->setQuery(*run->label);
+        return;
+    }
+    if (const DiveListItem *dive = m_model->diveAt(row))
+        m_state->highlight(*dive);
+}
+
+// ---- The fade under the toolbar ----
+
+std::optional<double> LogbookPage::tabBarOffsetToTake(double current, double measured)
+{
+    if (!std::isfinite(measured) || measured < 8)
+        return std::nullopt;
+    if (std::abs(measured - current) < 0.5)
+        return std::nullopt;
+    return measured;
+}
+
+void LogbookPage::syncSectionBar()
+{
+    QWidget *tabBox = m_toolbar->tabBox();
+    if (!tabBox || tabBox->size().isEmpty() || !tabBox->isVisibleTo(this) || m_list->viewport()->size().isEmpty())
+        return;
+    const double measured = tabBox->mapTo(this, QPoint(0, 0)).y() - m_list->viewport()->mapTo(this, QPoint(0, 0)).y();
+    const std::optional<double> take = tabBarOffsetToTake(m_tabBarTop, measured);
+    if (!take)
+        return;
+    m_tabBarTop = *take;
+    m_fade->setZone(FadeZone::between(m_tabBarTop, kToolbarHeight, kToolbarHeight));
+    m_list->viewport()->update();
+}
+
+// ---- Scrolling ----
 
 void LogbookPage::scrollToTop()
 {
@@ -268,13 +341,139 @@ void LogbookPage::scrollToDive(const QString &diveId, qsizetype index)
     const int row = m_model->rowOf(diveId);
     QScrollBar *bar = m_list->verticalScrollBar();
     if (row >= 0) {
-        // The row's top at 12 % of the viewport.
+        // The row's top at 12 % of the part of the viewport under the toolbar.
         const QRect rect = m_list->visualRect(m_model->index(row));
-        const int viewport = m_list->viewport()->height();
-        const int target = bar->value() + rect.top() - int(0.12 * (viewport - rect.height()));
+        const int below = m_list->viewport()->height() - LogbookToolbar::kHeight;
+        const int target
+            = bar->value() + rect.top() - LogbookToolbar::kHeight - int(0.12 * std::max(0, below - rect.height()));
         animateScrollTo(target, 240, QEasingCurve::OutQuad);
         return;
     }
     if (index >= 0)
         animateScrollTo(int(index) * 88, 240, QEasingCurve::OutQuad);
+}
+
+// ---- The add actions ----
+//
+// Each opens its page through the shell's destinations and reloads the page
+// as the page's data may have changed: the editors when they saved, the
+// group sheet always, the buddies sheet when the page is still there. The
+// smart groupings change dives the globe shows too, so the globe reloads
+// first.
+
+QCoro::Task<void> LogbookPage::addTrip()
+{
+    if (!m_destinations)
+        co_return;
+    QPointer<LogbookPage> self(this);
+    const bool saved = co_await m_destinations->openTripEditor(this, m_api, m_state->session());
+    if (self && saved)
+        co_await self->m_state->load();
+}
+
+QCoro::Task<void> LogbookPage::addCategory()
+{
+    if (!m_destinations)
+        co_return;
+    QPointer<LogbookPage> self(this);
+    const bool saved = co_await m_destinations->openCategoryEditor(this, m_api, m_state->session());
+    if (self && saved)
+        co_await self->m_state->load();
+}
+
+QCoro::Task<void> LogbookPage::addOperator()
+{
+    if (!m_destinations)
+        co_return;
+    QPointer<LogbookPage> self(this);
+    const bool saved = co_await m_destinations->openOperatorEditor(this, m_api, m_state->session());
+    if (self && saved)
+        co_await self->m_state->load();
+}
+
+QCoro::Task<void> LogbookPage::addMedia()
+{
+    if (!m_destinations)
+        co_return;
+    QPointer<LogbookPage> self(this);
+    const bool saved = co_await m_destinations->openMediaEditor(this, m_api, m_state->session());
+    if (self && saved)
+        co_await self->m_state->load();
+}
+
+QCoro::Task<void> LogbookPage::addGroup()
+{
+    if (!m_destinations)
+        co_return;
+    QPointer<LogbookPage> self(this);
+    QList<BuddyLinkItem> accepted;
+    for (const BuddyLinkItem &link : m_state->buddyLinks()) {
+        if (link.status == QLatin1String("accepted"))
+            accepted.append(link);
+    }
+    co_await m_destinations->openCreateGroup(this, m_api, m_state->session(), std::move(accepted));
+    if (self)
+        co_await self->m_state->load();
+}
+
+QCoro::Task<void> LogbookPage::openSmartTrip()
+{
+    if (!m_destinations)
+        co_return;
+    QPointer<LogbookPage> self(this);
+    QList<CatalogGroup> trips;
+    for (const CatalogGroup &group : m_state->catalog()) {
+        if (group.isTrip())
+            trips.append(group);
+    }
+    const bool applied
+        = co_await m_destinations->openSmartTripDialog(this, m_api, m_state->session(), m_state->dives(), trips);
+    if (!self || !applied)
+        co_return;
+    if (self->m_globe)
+        self->m_globe->requestReload();
+    co_await self->m_state->load();
+}
+
+QCoro::Task<void> LogbookPage::openSmartDiveGroup()
+{
+    if (!m_destinations)
+        co_return;
+    QPointer<LogbookPage> self(this);
+    const bool applied
+        = co_await m_destinations->openSmartDiveGroupDialog(this, m_api, m_state->session(), m_state->dives());
+    if (!self || !applied)
+        co_return;
+    if (self->m_globe)
+        self->m_globe->requestReload();
+    co_await self->m_state->load();
+}
+
+QCoro::Task<void> LogbookPage::openBuddiesLinkSection()
+{
+    if (!m_destinations)
+        co_return;
+    QPointer<LogbookPage> self(this);
+    co_await m_destinations->openBuddiesSheet(this, m_api, m_state->session(), 0);
+    if (self)
+        co_await self->m_state->load();
+}
+
+QCoro::Task<void> LogbookPage::openSlideshow()
+{
+    if (!m_destinations)
+        co_return;
+    // From the toolbar: the whole logbook.
+    const SlideshowSelection whole;
+    co_await m_destinations->openSlideshowWizard(this, m_api, m_state->session(), whole);
+}
+
+QCoro::Task<void> LogbookPage::openPrint()
+{
+    if (!m_destinations)
+        co_return;
+    // Without ids: the whole logbook.
+    const QStringList diveIds;
+    const QStringList siteIds;
+    co_await m_destinations->openPrintWizard(this, m_api, m_state->session(), diveIds, siteIds);
 }

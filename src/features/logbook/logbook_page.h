@@ -1,42 +1,75 @@
 #pragma once
 
 // The logbook pane beside the globe: the page frame around the logbook's
-// state (data/logbook_state.h). It holds the search field, the refresh
-// action, the busy bar and spinner, and the dives tab's list, a list view
-// that paints only the rows in sight.
+// state (data/logbook_state.h). It holds the pinned toolbar (search, the
+// tab's actions, tabs, summary and sort), the busy bar and spinner, and the
+// list of the tab in view, a list view that paints only the rows in sight.
+// The rows scroll under the toolbar and fade out from the tab bar upwards.
+// The toolbar's add actions open the features' pages through the shell's
+// destinations and reload the page when they report a change.
 
 #include "api/session.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
+class FadeUnderHeaderDelegate;
 class GlobeSelectionController;
 class HttpKestrovaneApi;
-class IconButton;
 class LogbookDiveModel;
 class LogbookState;
+class LogbookToolbar;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QProgressBar;
 class QVariantAnimation;
+class ShellDestinations;
 class SignInClock;
 
 class LogbookPage : public QWidget
 {
     Q_OBJECT
 public:
-    // globe may be none (no globe set up); clock tells the page's age.
+    // globe may be none (no globe set up); clock tells the page's age;
+    // destinations open the editors and sheets of the toolbar (none: its
+    // actions open nothing).
     LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelectionController *globe, SignInClock &clock,
-        QWidget *parent = nullptr);
+        ShellDestinations *destinations = nullptr, QWidget *parent = nullptr);
     ~LogbookPage() override;
 
     LogbookState &state() { return *m_state; }
+    LogbookToolbar *toolbar() const { return m_toolbar; }
     QListView *list() const { return m_list; }
     LogbookDiveModel *model() const { return m_model; }
 
     // Animates the list to its top (350 ms); no reload.
     void scrollToTop();
+
+    // ---- The fade under the toolbar ----
+    // How far the tab bar lies from the top of the list's viewport: rows are
+    // invisible above it and fade in down to the toolbar's bottom.
+    double tabBarTop() const { return m_tabBarTop; }
+    // Measures the tab bar again and follows it.
+    void syncSectionBar();
+    // The offset to take over from a measurement, or none: offsets below
+    // 8 px are never taken, and one within half a pixel changes nothing.
+    static std::optional<double> tabBarOffsetToTake(double current, double measured);
+
+    // ---- The add actions of the toolbar ----
+    QCoro::Task<void> addTrip();
+    QCoro::Task<void> addCategory();
+    QCoro::Task<void> addOperator();
+    QCoro::Task<void> addMedia();
+    QCoro::Task<void> addGroup();
+    QCoro::Task<void> openSmartTrip();
+    QCoro::Task<void> openSmartDiveGroup();
+    QCoro::Task<void> openBuddiesLinkSection();
+    QCoro::Task<void> openSlideshow();
+    QCoro::Task<void> openPrint();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -50,14 +83,19 @@ private:
     void onStateChanged();
     void scrollToDive(const QString &diveId, qsizetype index);
     void animateScrollTo(int value, int durationMs, int easing);
+    void onRowPressed(int row);
 
+    HttpKestrovaneApi &m_api;
+    QPointer<GlobeSelectionController> m_globe;
+    ShellDestinations *m_destinations;
     LogbookState *m_state;
+    LogbookToolbar *m_toolbar;
     LogbookDiveModel *m_model;
-    QLineEdit *m_search;
-    IconButton *m_refresh;
+    FadeUnderHeaderDelegate *m_fade;
     QListView *m_list;
     QProgressBar *m_busyBar;
     QWidget *m_spinner;
     QLabel *m_message;
     QVariantAnimation *m_scroll;
+    double m_tabBarTop = 52;
 };

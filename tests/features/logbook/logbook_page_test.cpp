@@ -29,7 +29,7 @@ protected:
         server->seedDemoLogbook(demoEmail);
         window = std::make_unique<QWidget>();
         window->resize(420, 720);
-        page = new LogbookPage(*api, signIn(), &globe, SignInClock::system(), window.get());
+        page = new LogbookPage(*api, signIn(), &globe, SignInClock::system(), nullptr, window.get());
         page->setGeometry(window->rect());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -40,6 +40,18 @@ protected:
     {
         window.reset();
         LocalServerTest::TearDown();
+    }
+
+    // The model rows that are dives, top to bottom (headers and the room
+    // under the toolbar lie between them).
+    QList<int> diveRows() const
+    {
+        QList<int> rows;
+        for (int row = 0; row < page->model()->rowCount(); ++row) {
+            if (page->model()->diveAt(row))
+                rows.append(row);
+        }
+        return rows;
     }
 
     bool rowInView(int row) const
@@ -56,26 +68,29 @@ protected:
 TEST_F(LogbookPageTest, SeededDivesShowNewestFirst)
 {
     LogbookDiveModel *model = page->model();
-    ASSERT_GE(model->rowCount(), 140);
-    for (int row = 1; row < model->rowCount(); ++row)
-        ASSERT_GE(model->diveAt(row - 1)->startedAt, model->diveAt(row)->startedAt) << row;
+    const QList<int> rows = diveRows();
+    ASSERT_GE(rows.size(), 140);
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        ASSERT_GE(model->diveAt(rows[i - 1])->startedAt, model->diveAt(rows[i])->startedAt) << i;
     EXPECT_FALSE(page->findChild<QProgressBar *>(QStringLiteral("logbook-busy-bar"))->isVisible());
     EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("logbook-busy"))->isVisible());
     // The newest dive is the first row a person sees, with its number, date, depth and minutes.
-    const DiveListItem &newest = *model->diveAt(0);
-    EXPECT_TRUE(rowInView(0));
-    EXPECT_EQ(model->index(0).data(LogbookDiveModel::TitleRole).toString(), *newest.siteName);
-    EXPECT_TRUE(model->index(0)
+    const int top = rows.first();
+    const DiveListItem &newest = *model->diveAt(top);
+    EXPECT_TRUE(rowInView(top));
+    EXPECT_EQ(model->index(top).data(LogbookDiveModel::TitleRole).toString(), *newest.siteName);
+    EXPECT_TRUE(model->index(top)
                     .data(LogbookDiveModel::DetailRole)
                     .toString()
                     .startsWith(QStringLiteral("#%1 · ").arg(*newest.number)));
-    EXPECT_EQ(model->index(0).data(LogbookDiveModel::KeyRole).toString(), QStringLiteral("logbook-dive-") + newest.id);
+    EXPECT_EQ(
+        model->index(top).data(LogbookDiveModel::KeyRole).toString(), QStringLiteral("logbook-dive-") + newest.id);
 
     // Typing narrows the list to what the text names.
     auto *search = page->findChild<QLineEdit *>(QStringLiteral("logbook-search"));
     search->setText(QStringLiteral("egypt 2023"));
-    ASSERT_TRUE(waitUntil([&] { return model->rowCount() < 40; }));
-    for (int row = 0; row < model->rowCount(); ++row)
+    ASSERT_TRUE(waitUntil([&] { return model->diveCount() < 40; }));
+    for (const int row : diveRows())
         EXPECT_EQ(model->diveAt(row)->tripName, QStringLiteral("Egypt 2023"));
 }
 
@@ -87,8 +102,8 @@ TEST_F(LogbookPageTest, SelectingASiteScrollsToItsFirstDive)
     ASSERT_NE(dahab, sites.cend());
     LogbookDiveModel *model = page->model();
     int first = -1;
-    for (int row = 0; row < model->rowCount() && first < 0; ++row) {
-        if (model->diveAt(row)->siteId == dahab->id)
+    for (const int row : diveRows()) {
+        if (first < 0 && model->diveAt(row)->siteId == dahab->id)
             first = row;
     }
     ASSERT_GT(first, 30) << "the Dahab dives of 2019 lie far down the list";
@@ -115,6 +130,9 @@ TEST_F(LogbookPageTest, RowsWithAPhotoShowItUnderTheirShadeFetchedOnce)
     int withPhoto = -1;
     int without = -1;
     for (int row = 0; row < model->rowCount() && (withPhoto < 0 || without < 0); ++row) {
+        if (LogbookDiveModel::Kind(model->index(row).data(LogbookDiveModel::KindRole).toInt())
+            != LogbookDiveModel::Kind::Dive)
+            continue;
         const bool has = model->index(row).data(LogbookDiveModel::PhotoUrlRole).isValid();
         if (has && withPhoto < 0)
             withPhoto = row;
@@ -126,7 +144,7 @@ TEST_F(LogbookPageTest, RowsWithAPhotoShowItUnderTheirShadeFetchedOnce)
     const std::optional<QString> mediaId
         = logbookPhotoMediaId(model->index(withPhoto).data(LogbookDiveModel::PhotoUrlRole).toString());
     ASSERT_TRUE(mediaId);
-    page->list()->scrollTo(model->index(withPhoto), QAbstractItemView::PositionAtTop);
+    page->list()->scrollTo(model->index(withPhoto), QAbstractItemView::PositionAtCenter);
     const std::string path = "/media/" + mediaId->toStdString() + "/content";
     ASSERT_TRUE(waitUntil([&] { return server->requests("GET", path).size() == 1; }));
     EXPECT_EQ(server->requests("GET", path)[0].query, "variant=thumb");
