@@ -300,10 +300,11 @@ void addPhotos(Server::Impl &server, const std::string &owner, const std::string
     static const char *cameras[] = {"OM System TG-7", "Sony RX100 VII", "GoPro HERO12"};
     for (int i = 0; i < count; ++i) {
         const std::uint32_t s = seed * 7919 + std::uint32_t(i);
-        const std::string media = insertMedia(server, owner, "image/png", seaPhoto(400, 300, s), "seed");
-        addRendition(server, media, "hero", seaPhoto(320, 240, s));
-        addRendition(server, media, "card", seaPhoto(200, 150, s));
-        addRendition(server, media, "thumb", seaPhoto(96, 72, s));
+        const std::string media = insertMedia(server, owner, "image/png", seaPhoto(640, 480, s), "seed");
+        addRendition(server, media, "hero", seaPhoto(480, 360, s));
+        addRendition(server, media, "card", seaPhoto(320, 240, s));
+        // Wide enough for a logbook row of a narrow pane without blur.
+        addRendition(server, media, "thumb", seaPhoto(192, 144, s));
         server.db.run("UPDATE media SET taken_at = ?, camera = ? WHERE id = ?",
             {start + 600 + i * 420, std::string(cameras[s % 3]), media});
         server.db.run("INSERT OR IGNORE INTO media_links(media_id, entity_type, entity_id, role, sort_order) "
@@ -461,14 +462,13 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
         plan(dives, dice, siteIds, {28}, dayStart(2025, 9, 20), 3, 2, 8, shape);
 
         const std::vector<std::string> ids = storeDives(server, userId, dives, 0.85, dice);
-        // Photos on every other dive of the trips and Dahab: some sixty in all.
+        // Photos on every other dive from the newest back: some sixty in all,
+        // so the first rows of the logbook show theirs.
         int photos = 0;
-        for (size_t i = 0; i < ids.size() && photos < 60; ++i) {
-            const auto row
-                = server.db.one("SELECT started_ms, json_extract(body, '$.trip_id') IS NOT NULL OR json_extract(body, "
-                                "'$.operator_id') = ? FROM dives WHERE id = ?",
-                    {sinai, ids[i]});
-            if (!row || row->integer(1) == 0 || i % 2)
+        for (size_t k = 0; k < ids.size() && photos < 60; k += 2) {
+            const size_t i = ids.size() - 1 - k;
+            const auto row = server.db.one("SELECT started_ms FROM dives WHERE id = ?", {ids[i]});
+            if (!row)
                 continue;
             const int count = i % 3 == 0 ? 3 : 2;
             addPhotos(server, userId, ids[i], row->integer(0) / 1000, count, std::uint32_t(i + 1));

@@ -1,8 +1,9 @@
 #include "widgets/network_image_loader.h"
 
-#include <QBuffer>
+#include "widgets/image_decode.h"
+
+#include <QCoreApplication>
 #include <QHostAddress>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -23,16 +24,14 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-QImage decode(const QByteArray &bytes)
+QImage decode(const QByteArray &bytes, int decodeWidth)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide))
-        reader.setScaledSize(size.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio));
-    return reader.read();
+    if (decodeWidth > 0)
+        return decodePicture(bytes, {.width = decodeWidth});
+    QImage image = decodePicture(bytes, {.cover = QSize(kMaxSide, kMaxSide)});
+    if (image.width() > kMaxSide || image.height() > kMaxSide)
+        image = image.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 } // namespace
@@ -64,9 +63,9 @@ bool NetworkImageLoader::isAllowed(const QUrl &url)
     return scheme == u"http" && isLoopbackHost(url.host());
 }
 
-QImage NetworkImageLoader::cached(const QUrl &url) const
+QImage NetworkImageLoader::cached(const QUrl &url, int decodeWidth) const
 {
-    const QImage *image = m_cache.object(url);
+    const QImage *image = m_cache.object(Key(url, std::max(0, decodeWidth)));
     return image ? *image : QImage();
 }
 
@@ -77,17 +76,23 @@ void NetworkImageLoader::clearCache()
 
 void NetworkImageLoader::load(const QUrl &url, QObject *receiver, Done done)
 {
-    auto &waiters = m_waiting[url];
+    load(url, 0, receiver, std::move(done));
+}
+
+void NetworkImageLoader::load(const QUrl &url, int decodeWidth, QObject *receiver, Done done)
+{
+    const Key key(url, std::max(0, decodeWidth));
+    auto &waiters = m_waiting[key];
     waiters.append({QPointer<QObject>(receiver), std::move(done)});
     if (waiters.size() > 1)
         return; // asked for already: the answer serves every waiter
-    if (const QImage *image = m_cache.object(url)) {
+    if (const QImage *image = m_cache.object(key)) {
         const QImage copy = *image;
-        QTimer::singleShot(0, this, [this, url, copy] { deliver(url, copy); });
+        QTimer::singleShot(0, this, [this, key, copy] { deliver(key, copy); });
         return;
     }
     if (!isAllowed(url)) {
-        QTimer::singleShot(0, this, [this, url] { deliver(url, QImage()); });
+        QTimer::singleShot(0, this, [this, key] { deliver(key, QImage()); });
         return;
     }
     QNetworkRequest request(url);
@@ -101,10 +106,10 @@ void NetworkImageLoader::load(const QUrl &url, QObject *receiver, Done done)
         if (received > maxBytes || total > maxBytes)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, url, reply] { finish(url, reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finish(key, reply); });
 }
 
-void NetworkImageLoader::finish(const QUrl &url, QNetworkReply *reply)
+void NetworkImageLoader::finish(const Key &key, QNetworkReply *reply)
 {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -112,16 +117,18 @@ void NetworkImageLoader::finish(const QUrl &url, QNetworkReply *reply)
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         const QByteArray bytes = reply->read(maxBytes + 1);
         if (bytes.size() <= maxBytes)
-            image = decode(bytes);
+            image = decode(bytes, key.second);
     }
     if (!image.isNull())
-        m_cache.insert(url, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-    deliver(url, image);
+        m_cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    deliver(key, image);
 }
 
-void NetworkImageLoader::deliver(const QUrl &url, const QImage &image)
+void NetworkImageLoader::deliver(const Key &key, const QImage &image)
 {
-    const QList<Waiter> waiters = m_waiting.take(url);
+    if (image.isNull())
+        emit failed(key.first, key.second);
+    const QList<Waiter> waiters = m_waiting.take(key);
     for (const Waiter &waiter : waiters) {
         if (waiter.receiver)
             waiter.done(image);

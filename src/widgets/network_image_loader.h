@@ -34,14 +34,24 @@ public:
     // Whether an address may be fetched: https, or http to this machine.
     static bool isAllowed(const QUrl &url);
 
-    // The decoded picture of url when it is in the cache, else a null image.
-    QImage cached(const QUrl &url) const;
+    // The decoded picture of url at a decode width (0: its own size, at most
+    // 1024 px a side) when it is in the cache, else a null image.
+    QImage cached(const QUrl &url, int decodeWidth = 0) const;
 
     // Loads url and calls done with the picture, or with a null image when
     // the address is not allowed or the load fails; always later, from the
-    // event loop. done is dropped when receiver is gone by then.
+    // event loop. done is dropped when receiver is gone by then. With a
+    // decode width the picture is decoded that many pixels wide (never
+    // wider than it is): a thumbnail never holds the full photo.
     void load(const QUrl &url, QObject *receiver, Done done);
+    void load(const QUrl &url, int decodeWidth, QObject *receiver, Done done);
 
+signals:
+    // Loading url failed (refused, unreachable, not a picture); the waiters
+    // were handed a null image.
+    void failed(const QUrl &url, int decodeWidth);
+
+public:
     // How many requests were sent (tests).
     int requestsSent() const { return m_requestsSent; }
     // Empties the memory cache (tests).
@@ -57,11 +67,13 @@ private:
         QPointer<QObject> receiver;
         Done done;
     };
-    void finish(const QUrl &url, QNetworkReply *reply);
-    void deliver(const QUrl &url, const QImage &image);
+    // A picture is kept per address and decode width.
+    using Key = std::pair<QUrl, int>;
+    void finish(const Key &key, QNetworkReply *reply);
+    void deliver(const Key &key, const QImage &image);
 
     std::unique_ptr<QNetworkAccessManager> m_network;
-    QHash<QUrl, QList<Waiter>> m_waiting;
-    QCache<QUrl, QImage> m_cache;
+    QHash<Key, QList<Waiter>> m_waiting;
+    QCache<Key, QImage> m_cache;
     int m_requestsSent = 0;
 };

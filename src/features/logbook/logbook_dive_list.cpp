@@ -5,6 +5,7 @@
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/logbook_photo_frame.h"
 #include "widgets/logbook_prefs_scope.h"
 
 #include <QPainter>
@@ -12,12 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-const QColor kAccent(0x14, 0xB8, 0xA6);
-
-} // namespace
 
 LogbookDiveModel::LogbookDiveModel(LogbookState &state, QWidget *context)
     : QAbstractListModel(context)
@@ -176,6 +171,8 @@ QVariant LogbookDiveModel::data(const QModelIndex &index, int role) const
         return m_state.isActive(*dive);
     case OwnRole:
         return !m_state.isShared(*dive);
+    case PhotoUrlRole:
+        return dive->photoUrl && !dive->photoUrl->trimmed().isEmpty() ? QVariant(*dive->photoUrl) : QVariant();
     case AccentRole:
         if (dive->tripId && !dive->tripId->isEmpty())
             return logbook_grouping::catalogAccent(*dive->tripId);
@@ -237,7 +234,7 @@ void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         paintRunHeader(painter, option, index);
         return;
     case LogbookDiveModel::Kind::Dive:
-        paintDiveRow(painter, option, index);
+        paintDiveRow(painter, option, index, m_photos);
         return;
     }
 }
@@ -315,20 +312,23 @@ void LogbookDiveDelegate::paintRunHeader(
     painter->restore();
 }
 
-void LogbookDiveDelegate::paintDiveRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+void LogbookDiveDelegate::paintDiveRow(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index, LogbookPhotoBook *photos)
 {
-    const VelkoSurfaces surfaces = VelkoSurfaces::of(option.widget);
+    const VelkoSurfaces theme = VelkoSurfaces::of(option.widget);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(option.rect).adjusted(8, 4, -8, -4);
     const bool active = index.data(LogbookDiveModel::ActiveRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
-    QColor fill = surfaces.chipFill;
-    if (hovered)
-        fill = fill.lighter(110);
+    // The photo under its shade with white text once it is there, else the glass card.
+    const QVariant photoUrl = index.data(LogbookDiveModel::PhotoUrlRole);
+    LogbookPhotoSource *photo = photos && photoUrl.isValid() ? photos->source(photoUrl.toString()) : nullptr;
+    const VelkoSurfaces surfaces = paintLogbookFramedCard(*painter, card, photo, active, std::nullopt, theme);
     QPainterPath path;
-    path.addRoundedRect(card, 12, 12);
-    painter->fillPath(path, fill);
+    path.addRoundedRect(card, kLogbookFrameRadius, kLogbookFrameRadius);
+    if (hovered)
+        painter->fillPath(path, QColor(255, 255, 255, 20));
     const QVariant accent = index.data(LogbookDiveModel::AccentRole);
     if (accent.isValid()) {
         // The trip's or category's colour along the left edge.
@@ -337,14 +337,10 @@ void LogbookDiveDelegate::paintDiveRow(QPainter *painter, const QStyleOptionView
         painter->fillRect(QRectF(card.left(), card.top(), 4, card.height()), QColor::fromRgba(accent.toUInt()));
         painter->restore();
     }
-    if (active) {
-        painter->setPen(QPen(kAccent, 2));
-        painter->drawPath(path);
-    }
     if (option.state & QStyle::State_HasFocus) {
         QPen focus(surfaces.accent, 1, Qt::DashLine);
         painter->setPen(focus);
-        painter->drawRoundedRect(card.adjusted(2, 2, -2, -2), 10, 10);
+        painter->drawRoundedRect(card.adjusted(2, 2, -2, -2), kLogbookFrameRadius - 2, kLogbookFrameRadius - 2);
     }
 
     const QRectF text = card.adjusted(14, 8, -14, -8);

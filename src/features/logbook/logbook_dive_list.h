@@ -15,6 +15,7 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
+class LogbookPhotoBook;
 class LogbookState;
 class QWidget;
 
@@ -34,6 +35,7 @@ public:
         CountRole, // a header's number of dives
         AccentRole, // the catalogue accent (ARGB) of a dive's trip or category, or of a header
         OwnRole, // a dive of this diver's own log (with the second line)
+        PhotoUrlRole, // the dive's photo address, or an invalid value
     };
 
     // context gives the units (the logbook settings in effect there).
@@ -77,12 +79,21 @@ public:
     static constexpr int ownRowHeight = 84;
 
     using QStyledItemDelegate::QStyledItemDelegate;
+    // Rows with a photo address draw it behind their texts once it arrives.
+    void setPhotos(LogbookPhotoBook *photos) { m_photos = photos; }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // One dive row, the one place a dive row is drawn.
-    static void paintDiveRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+    // The row sits in the logbook's photo frame: over its photo (from photos)
+    // once that is there, else on the glass card.
+    static void paintDiveRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+        LogbookPhotoBook *photos = nullptr);
     // One run header: the label icon in the accent, the label and the text
     // beside it, and the number of dives at the right end.
     static void paintRunHeader(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+
+private:
+    LogbookPhotoBook *m_photos = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "shell/shell_destinations.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/fade_under_header.h"
+#include "widgets/logbook_photo_frame.h"
 #include "widgets/logbook_prefs_scope.h"
 
 #include <QEvent>
@@ -94,8 +95,13 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     m_model = new LogbookDiveModel(*m_state, this);
     m_list->setModel(m_model);
     // Every row fades out under the toolbar, from the tab bar upwards.
-    m_fade = new FadeUnderHeaderDelegate(
-        m_list, new LogbookDiveDelegate(m_list), FadeZone::between(m_tabBarTop, kToolbarHeight, kToolbarHeight));
+    auto *rows = new LogbookDiveDelegate(m_list);
+    // The rows' photos, each fetched once as its thumb through the byte cache.
+    auto *photos = new LogbookPhotoBook(api, this);
+    photos->setTokenSource([state = m_state] { return state->session().accessToken; });
+    rows->setPhotos(photos);
+    connect(photos, &LogbookPhotoBook::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+    m_fade = new FadeUnderHeaderDelegate(m_list, rows, FadeZone::between(m_tabBarTop, kToolbarHeight, kToolbarHeight));
     m_list->setItemDelegate(m_fade);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

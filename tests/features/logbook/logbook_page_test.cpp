@@ -10,6 +10,7 @@
 #include "map/globe_selection.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
+#include "widgets/logbook_photo_frame.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -121,4 +122,49 @@ TEST_F(LogbookPageTest, SelectingASiteScrollsToItsFirstDive)
     QTest::qWait(400);
     EXPECT_EQ(page->list()->verticalScrollBar()->value(), 0);
     EXPECT_NE(value, 0);
+}
+
+TEST_F(LogbookPageTest, RowsWithAPhotoShowItUnderTheirShadeFetchedOnce)
+{
+    LogbookDiveModel *model = page->model();
+    int withPhoto = -1;
+    int without = -1;
+    for (int row = 0; row < model->rowCount() && (withPhoto < 0 || without < 0); ++row) {
+        if (LogbookDiveModel::Kind(model->index(row).data(LogbookDiveModel::KindRole).toInt())
+            != LogbookDiveModel::Kind::Dive)
+            continue;
+        const bool has = model->index(row).data(LogbookDiveModel::PhotoUrlRole).isValid();
+        if (has && withPhoto < 0)
+            withPhoto = row;
+        if (!has && without < 0 && withPhoto >= 0)
+            without = row;
+    }
+    ASSERT_GE(withPhoto, 0) << "the demo logbook has dives with photos";
+    ASSERT_GT(without, withPhoto);
+    const std::optional<QString> mediaId
+        = logbookPhotoMediaId(model->index(withPhoto).data(LogbookDiveModel::PhotoUrlRole).toString());
+    ASSERT_TRUE(mediaId);
+    page->list()->scrollTo(model->index(withPhoto), QAbstractItemView::PositionAtCenter);
+    const std::string path = "/media/" + mediaId->toStdString() + "/content";
+    ASSERT_TRUE(waitUntil([&] { return server->requests("GET", path).size() == 1; }));
+    EXPECT_EQ(server->requests("GET", path)[0].query, "variant=thumb");
+
+    const auto pixelOf = [&](int row) {
+        const QRect rect = page->list()->visualRect(model->index(row));
+        return page->list()->viewport()->grab().toImage().pixelColor(rect.right() - 30, rect.center().y());
+    };
+    // The sea of the photo shows through the shade; a row without photo is the plain glass card.
+    ASSERT_TRUE(waitUntil([&] {
+        const QColor sea = pixelOf(withPhoto);
+        return sea.blue() > sea.red() + 30;
+    }));
+    if (rowInView(without)) {
+        const QColor glass = pixelOf(without);
+        EXPECT_LT(std::abs(glass.blue() - glass.red()), 30);
+    }
+    page->list()->viewport()->repaint();
+    page->list()->verticalScrollBar()->setValue(page->list()->verticalScrollBar()->value() + 64);
+    page->list()->viewport()->repaint();
+    QTest::qWait(100);
+    EXPECT_EQ(server->requests("GET", path).size(), 1u) << "painting again sends nothing";
 }
