@@ -27,6 +27,11 @@ constexpr char16_t showChart = 0xe6e1;
 constexpr char16_t storefront = 0xea12;
 constexpr char16_t locationCity = 0xe7f1;
 constexpr char16_t publicGlobe = 0xe80b;
+// Profile table and dive story peek.
+constexpr char16_t add = 0xe145;
+constexpr char16_t removeCircleOutline = 0xe15d;
+constexpr char16_t star = 0xe838;
+constexpr char16_t starBorder = 0xe83a;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the
