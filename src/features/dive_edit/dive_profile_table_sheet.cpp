@@ -759,6 +759,13 @@ void DiveProfileTableSheet::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void DiveProfileTableSheet::showEvent(QShowEvent *event)
+{
+    // Built before it reaches the window, the sheet learns its theme here.
+    applyColors();
+    QWidget::showEvent(event);
+}
+
 QCoro::Task<std::optional<DiveProfile>> showDiveProfileTable(
     QWidget *context, bool fahrenheit, bool imperial, DiveProfile profile)
 {
