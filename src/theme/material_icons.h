@@ -40,6 +40,10 @@ constexpr char16_t arrowUpward = 0xe5d8;
 constexpr char16_t arrowBack = 0xe5c4;
 constexpr char16_t chevronRight = 0xe5cc;
 constexpr char16_t label = 0xe892;
+// Profile table and dive story peek (and add, above).
+constexpr char16_t removeCircleOutline = 0xe15d;
+constexpr char16_t star = 0xe838;
+constexpr char16_t starBorder = 0xe83a;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the
