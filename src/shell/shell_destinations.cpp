@@ -1,7 +1,9 @@
 #include "shell/shell_destinations.h"
 
+#include "features/dive_edit/paste_validation_sheet.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
+#include "shell/app_shell.h"
 #include "shell/overlay_host.h"
 #include "theme/glass_panel.h"
 #include "theme/velko_surfaces.h"
@@ -179,11 +181,17 @@ QCoro::Task<bool> PlaceholderDestinations::openBuddyEditor(QWidget *context, Htt
     co_return false;
 }
 
-QCoro::Task<void> PlaceholderDestinations::openMoreSheet(QWidget *context, HttpKestrovaneApi &, Session)
+QCoro::Task<void> PlaceholderDestinations::openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session)
 {
     const std::function<QString()> title
         = [] { return AppLocalizations::forLanguage(UiCopy::boundLanguage()).navMore(); };
-    co_await openPlaceholderSheet(context, new PlaceholderSheet(QStringLiteral("more"), title));
+    auto *sheet = new PlaceholderSheet(QStringLiteral("more"), title);
+    // Until the More menu exists, its sheet keeps the way in for a validator.
+    sheet->addAction(QStringLiteral("more-enter-code"), "moreEnterCode", [sheet] { OverlayHost::close(sheet, true); });
+    QPointer<QWidget> anchor(context);
+    const QVariant answer = co_await openPlaceholder(context, sheet, OverlayOptions::sheet(640));
+    if (anchor && answer.metaType() == QMetaType::fromType<bool>() && answer.toBool())
+        co_await showPasteValidationSheet(anchor, api, std::move(session));
 }
 
 QCoro::Task<void> PlaceholderDestinations::openAccountSheet(
@@ -200,6 +208,20 @@ QCoro::Task<void> PlaceholderDestinations::openAccountSheet(
 QCoro::Task<void> PlaceholderDestinations::openComputerImport(QWidget *context, HttpKestrovaneApi &, Session)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("computer-import"), "importDives");
+}
+
+QCoro::Task<void> PlaceholderDestinations::openJoinQrSheet(
+    QWidget *context, HttpKestrovaneApi &, Session, JoinQrRequest)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("join-qr"), "showScan");
+}
+
+ShellDestinations *ShellDestinations::of(const QWidget *context)
+{
+    if (!context)
+        return nullptr;
+    const AppShell *shell = context->window()->findChild<AppShell *>();
+    return shell ? shell->destinations() : nullptr;
 }
 
 QCoro::Task<std::optional<Session>> PlaceholderDestinations::openTermsPage(QWidget *, HttpKestrovaneApi &, Session)

@@ -27,6 +27,11 @@ constexpr char16_t showChart = 0xe6e1;
 constexpr char16_t storefront = 0xea12;
 constexpr char16_t locationCity = 0xe7f1;
 constexpr char16_t publicGlobe = 0xe80b;
+constexpr char16_t mail = 0xe158;
+constexpr char16_t qrCode = 0xef6b;
+constexpr char16_t verified = 0xef76;
+constexpr char16_t badge = 0xea67;
+constexpr char16_t contentCopy = 0xe14d;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the
