@@ -67,7 +67,8 @@ void PasteValidationSheet::retranslate()
     setShownText(m_title, UiCopy::t("moreEnterCode"));
     setShownText(m_help, UiCopy::t("pasteHelp"));
     m_code->setLabel(UiCopy::t("codeOrLink"));
-    m_code->edit()->setPlaceholderText(UiCopy::t("pasteLiveOrV"));
+    // The hint sits under the field: a placeholder would cover the resting label.
+    m_code->setHelper(UiCopy::t("pasteLiveOrV"));
     m_pin->setLabel(UiCopy::t("pinLiveOnly"));
     refresh();
 }

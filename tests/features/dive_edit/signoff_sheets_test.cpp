@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 class SignoffSheetsTest : public EditorWindowTest
 {
@@ -76,6 +77,20 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("paste-validation-sheet")); }));
     }
 
+    // Scrolls the sheet so that the widget is on screen, then clicks it.
+    void tap(QWidget *widget)
+    {
+        ASSERT_TRUE(widget);
+        for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                scroll->ensureWidgetVisible(widget, 8, 24);
+                break;
+            }
+        }
+        QTest::qWait(20);
+        click(widget);
+    }
+
     QString textOf(const QString &key) const
     {
         if (QLabel *label = shown<QLabel>(key))
@@ -89,7 +104,7 @@ protected:
     {
         QLineEdit *edit = shown<QLineEdit>(key);
         ASSERT_TRUE(edit);
-        click(edit);
+        tap(edit);
         QTest::keyClicks(edit, text);
     }
 
@@ -156,13 +171,13 @@ TEST_P(SignoffSheetsTest, RequestSheetReusesTheOpenRequestCountsDownRenewsCopies
 
     // The PIN shows on demand; renewing replaces the code and hides it again.
     EXPECT_FALSE(shown(QStringLiteral("validation-pin")));
-    click(shown(QStringLiteral("validation-show-pin")));
+    tap(shown(QStringLiteral("validation-show-pin")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("validation-pin")); }));
     const QString pin = textOf(QStringLiteral("validation-pin"));
     EXPECT_EQ(pin.size(), 6);
     EXPECT_EQ(textOf(QStringLiteral("validation-show-pin")), QStringLiteral("Hide PIN"));
     const QString oldToken = textOf(QStringLiteral("validation-live-token"));
-    click(shown(QStringLiteral("validation-refresh")));
+    tap(shown(QStringLiteral("validation-refresh")));
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("validation-live-token")) != oldToken; }));
     EXPECT_EQ(
         server->requests("POST", "/dives/" + dive.toStdString() + "/validations/" + open.id.toStdString() + "/refresh")
@@ -172,14 +187,14 @@ TEST_P(SignoffSheetsTest, RequestSheetReusesTheOpenRequestCountsDownRenewsCopies
     EXPECT_EQ(textOf(QStringLiteral("validation-show-pin")), QStringLiteral("Show PIN"));
 
     // Copy puts the token on the clipboard.
-    click(shown(QStringLiteral("validation-copy-token")));
+    tap(shown(QStringLiteral("validation-copy-token")));
     ASSERT_TRUE(waitUntil([&] { return toastShows(QStringLiteral("Live-code gekopieerd.")); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), textOf(QStringLiteral("validation-live-token")));
 
     // The e-mail button names the masked address and mails the open request.
     EXPECT_EQ(textOf(QStringLiteral("validation-send-email")), QStringLiteral("Stuur e-mail (j***@x.nl)"));
     server->exec("UPDATE buddies SET email = 'jan@x.nl' WHERE id = '" + buddy + "'");
-    click(shown(QStringLiteral("validation-send-email")));
+    tap(shown(QStringLiteral("validation-send-email")));
     ASSERT_TRUE(waitUntil([&] { return toastShows(QStringLiteral("E-mail verstuurd naar j***@x.nl.")); }));
     EXPECT_FALSE(shown(QStringLiteral("validate-dive-error")));
     ASSERT_EQ(posts(dive).size(), 1u);
@@ -231,7 +246,7 @@ TEST_P(SignoffSheetsTest, RequestSheetHidesMailForAnAccountBoundRequest)
     EXPECT_FALSE(shown(QStringLiteral("validation-send-email")));
 
     // "Have them scan" opens the join QR sheet of the shell.
-    click(shown(QStringLiteral("validate-join-qr")));
+    tap(shown(QStringLiteral("validate-join-qr")));
     EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-join-qr")); }));
 }
 
@@ -254,7 +269,7 @@ TEST_P(SignoffSheetsTest, ConfirmSheetForABuddyNeedsNoCredentialsAndDismissingAn
     confirmResult.reset();
     openConfirm(request);
     server->clearLog();
-    click(shown(QStringLiteral("validation-confirm")));
+    tap(shown(QStringLiteral("validation-confirm")));
     ASSERT_TRUE(waitUntil([&] { return confirmResult.has_value(); }));
     EXPECT_TRUE(*confirmResult);
     EXPECT_EQ(server->requestLog().back().body, R"({"facts_hash":"***"})");
@@ -277,9 +292,9 @@ TEST_P(SignoffSheetsTest, ConfirmSheetFillsCredentialsOfTheRoleAndRequiresThem)
     request.maxDepthM = QStringLiteral("18.0");
     openConfirm(request);
     // One divemaster credential replaces the prefill; no pick list for one.
-    auto *agency = shown<SuggestField>(QStringLiteral("validation-agency"));
+    auto *agency = shown<QLineEdit>(QStringLiteral("validation-agency"));
     ASSERT_TRUE(agency);
-    ASSERT_TRUE(waitUntil([&] { return agency->lineEdit()->text() == QStringLiteral("PADI"); }));
+    ASSERT_TRUE(waitUntil([&] { return agency->text() == QStringLiteral("PADI"); }));
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("validation-member-id"))->text(), QStringLiteral("4711"));
     EXPECT_FALSE(shown(QStringLiteral("validation-credential-pick")));
     EXPECT_TRUE(shown(QStringLiteral("validation-fact-operator")));
@@ -288,7 +303,7 @@ TEST_P(SignoffSheetsTest, ConfirmSheetFillsCredentialsOfTheRoleAndRequiresThem)
     // A cleared member number is refused before anything is sent.
     shown<QLineEdit>(QStringLiteral("validation-member-id"))->clear();
     server->clearLog();
-    click(shown(QStringLiteral("validation-confirm")));
+    tap(shown(QStringLiteral("validation-confirm")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("confirm-validation-error")); }));
     EXPECT_EQ(textOf(QStringLiteral("confirm-validation-error")),
         QStringLiteral("Organisation and member number are required."));
@@ -300,7 +315,7 @@ TEST_P(SignoffSheetsTest, ConfirmSheetFillsCredentialsOfTheRoleAndRequiresThem)
         .path = "/validations/" + request.id.toStdString() + "/confirm",
         .status = 409,
         .body = R"({"detail":"facts_changed"})"});
-    click(shown(QStringLiteral("validation-confirm")));
+    tap(shown(QStringLiteral("validation-confirm")));
     ASSERT_TRUE(waitUntil([&] {
         return textOf(QStringLiteral("confirm-validation-error"))
             == QStringLiteral("The dive details changed. Refresh and try again.");
@@ -332,7 +347,7 @@ TEST_P(SignoffSheetsTest, ConfirmSheetPreselectsTheRequestsMemberIdAmongSeveral)
     pick = shown<QComboBox>(QStringLiteral("validation-credential-pick"));
     ASSERT_EQ(pick->count(), 2); // no divemaster credential for an instructor request
     EXPECT_EQ(pick->currentText(), QStringLiteral("SSI · 2222"));
-    EXPECT_EQ(shown<SuggestField>(QStringLiteral("validation-agency"))->lineEdit()->text(), QStringLiteral("SSI"));
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("validation-agency"))->text(), QStringLiteral("SSI"));
     // No fact: dashes, no operator row.
     EXPECT_FALSE(shown(QStringLiteral("validation-fact-operator")));
 
@@ -345,7 +360,7 @@ TEST_P(SignoffSheetsTest, ConfirmSheetPreselectsTheRequestsMemberIdAmongSeveral)
     server->script({.method = "POST", .path = "/validations/v-1/decline", .status = 200, .body = R"({"id":"v-1"})"});
     type(QStringLiteral("validation-remark"), QStringLiteral("   "));
     server->clearLog();
-    click(shown(QStringLiteral("validation-decline")));
+    tap(shown(QStringLiteral("validation-decline")));
     ASSERT_TRUE(waitUntil([&] { return confirmResult.has_value() && *confirmResult; }));
     EXPECT_EQ(server->requestLog().back().body, R"({"facts_hash":"***"})");
 }
@@ -367,7 +382,7 @@ TEST_P(SignoffSheetsTest, PasteSheetSendsOnlyTheTokenAndExplainsRefusals)
     shown<QLineEdit>(QStringLiteral("paste-validation-pin"))->clear();
 
     // Nothing to send.
-    click(shown(QStringLiteral("paste-validation-submit")));
+    tap(shown(QStringLiteral("paste-validation-submit")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("paste-validation-error")); }));
     EXPECT_EQ(
         textOf(QStringLiteral("paste-validation-error")), QStringLiteral("Paste the code or the link under the QR."));
@@ -376,7 +391,7 @@ TEST_P(SignoffSheetsTest, PasteSheetSendsOnlyTheTokenAndExplainsRefusals)
     EXPECT_FALSE(shown(QStringLiteral("paste-validation-error")));
 
     server->clearLog();
-    click(shown(QStringLiteral("paste-validation-submit")));
+    tap(shown(QStringLiteral("paste-validation-submit")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("paste-validation-error")); }));
     EXPECT_EQ(textOf(QStringLiteral("paste-validation-error")), QStringLiteral("A PIN is required for a live code."));
     ASSERT_EQ(server->requestLog().size(), 1u);
@@ -387,7 +402,7 @@ TEST_P(SignoffSheetsTest, PasteSheetSendsOnlyTheTokenAndExplainsRefusals)
     for (const auto &[status, body] : {std::pair<int, std::string>{404, R"({"detail":"Unknown code"})"},
              std::pair<int, std::string>{200, R"({"role":"buddy"})"}}) {
         server->script({.method = "POST", .path = "/validations/scan", .status = status, .body = body});
-        click(shown(QStringLiteral("paste-validation-submit")));
+        tap(shown(QStringLiteral("paste-validation-submit")));
         ASSERT_TRUE(waitUntil([&] {
             return textOf(QStringLiteral("paste-validation-error"))
                 == QStringLiteral("This code is unknown or does not belong to your account.");
@@ -397,7 +412,7 @@ TEST_P(SignoffSheetsTest, PasteSheetSendsOnlyTheTokenAndExplainsRefusals)
 
     // With its PIN the code opens the confirmation sheet.
     type(QStringLiteral("paste-validation-pin"), QStringLiteral("123456"));
-    click(shown(QStringLiteral("paste-validation-submit")));
+    tap(shown(QStringLiteral("paste-validation-submit")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("confirm-validation-sheet")); }));
     EXPECT_FALSE(shown(QStringLiteral("paste-validation-sheet")));
 }
@@ -407,7 +422,7 @@ TEST_P(SignoffSheetsTest, MoreSheetOpensThePasteSheet)
     window->findChild<AppShell *>()->runAction(ShellAction::More);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("more-enter-code")); }));
     EXPECT_EQ(textOf(QStringLiteral("more-enter-code")), QStringLiteral("Enter confirmation code"));
-    click(shown(QStringLiteral("more-enter-code")));
+    tap(shown(QStringLiteral("more-enter-code")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("paste-validation-sheet")); }));
     EXPECT_FALSE(shown(QStringLiteral("placeholder-more")));
     EXPECT_EQ(textOf(QStringLiteral("paste-validation-title")), QStringLiteral("Enter confirmation code"));
@@ -438,16 +453,16 @@ TEST_P(SignoffSheetsTest, MailedRequestPastedConfirmedAndReadByTheOwner)
 
     window->findChild<AppShell *>()->runAction(ShellAction::More);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("more-enter-code")); }));
-    click(shown(QStringLiteral("more-enter-code")));
+    tap(shown(QStringLiteral("more-enter-code")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("paste-validation-sheet")); }));
     type(QStringLiteral("paste-validation-token"),
         QStringLiteral("http://127.0.0.1/v/") + QString::fromStdString(*link));
-    click(shown(QStringLiteral("paste-validation-submit")));
+    tap(shown(QStringLiteral("paste-validation-submit")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("confirm-validation-sheet")); }));
-    auto *agency = shown<SuggestField>(QStringLiteral("validation-agency"));
+    auto *agency = shown<QLineEdit>(QStringLiteral("validation-agency"));
     ASSERT_TRUE(agency);
-    ASSERT_TRUE(waitUntil([&] { return agency->lineEdit()->text() == QStringLiteral("PADI"); }));
-    click(shown(QStringLiteral("validation-confirm")));
+    ASSERT_TRUE(waitUntil([&] { return agency->text() == QStringLiteral("PADI"); }));
+    tap(shown(QStringLiteral("validation-confirm")));
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("confirm-validation-sheet")); }));
 
     const DiveDetail dive = run(validator->getDive(ownerToken, QStringLiteral("owner-dive")));
