@@ -39,12 +39,29 @@ SignoffSheet::SignoffSheet(const QString &key, QWidget *parent)
     m_scroll->setWidget(m_body);
     // The scroll area turns the content's fill on; the sheet's own fill shows through.
     m_body->setAutoFillBackground(false);
+    m_body->installEventFilter(this);
     outer->addWidget(m_scroll);
 }
 
 QSize SignoffSheet::sizeHint() const
 {
-    return {560, m_body->sizeHint().height() + 8};
+    return {560, heightForWidth(560)};
+}
+
+int SignoffSheet::heightForWidth(int width) const
+{
+    const int column
+        = m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width) : m_column->totalSizeHint().height();
+    return column + 8;
+}
+
+bool SignoffSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    // The scroll area keeps its content's changes to itself; the sheet passes
+    // them on, so the overlay layer sizes it anew when rows come or go.
+    if (watched == m_body && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SignoffSheet::setBottomMargin(int margin)

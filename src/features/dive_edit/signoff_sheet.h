@@ -29,6 +29,10 @@ public:
     explicit SignoffSheet(const QString &key, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    // As high as the column at that width, so the sheet grows with its content
+    // (up to the cap of the sheet body, above which it scrolls).
+    int heightForWidth(int width) const override;
 
 protected:
     // The column the sheet's rows go into (margins 20, 8, 20 and bottom).
@@ -49,6 +53,7 @@ protected:
     // Texts of the bound language; called at construction and on a language change.
     virtual void retranslate() { }
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
