@@ -128,7 +128,8 @@ public:
     std::string userId(const std::string &email);
     // Expires every access token (the next authorised call gets 401).
     void expireAccessTokens();
-    // The token of the last mail of a kind ("verify", "magic", "reset") to an
+    // The token of the last mail of a kind ("verify", "magic", "reset", or
+    // "validation": a dive sign-off link) to an
     // address; the local server writes mails to its log instead of sending them.
     std::optional<std::string> lastMailedToken(const std::string &email, const std::string &kind) const;
     // Turns two-factor sign-in on for an account; returns the base32 secret.

@@ -301,6 +301,7 @@ void registerDiveRoutes(Server::Impl &s)
                  {row->text(0)}))
             media.push_back(json::value(link.text(0)));
         dive["media_ids"] = std::move(media);
+        dive["party"] = diveParty(server, *user, row->text(0), dive);
         ctx.json(200, dive);
     });
 

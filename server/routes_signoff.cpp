@@ -1,13 +1,18 @@
 // Dive sign-off: requests of the owner, live codes with PIN, and the
 // validator's scan, confirm and decline.
 //
-// The local server has no buddy records of its own: a request's "buddy_id"
-// that names an account addresses that account (its inbox, /me/validations).
+// A request's "buddy_id" names an entry of the owner's address book; the
+// entry's linked account, or an account the id names itself, is the one the
+// request is addressed to (its inbox, /me/validations). A mailed request
+// carries a link of its own, which signs off without a PIN; a live code
+// always needs its PIN. Neither token nor PIN is ever written to the log.
 
 #include "crypto.h"
 #include "server_internal.h"
 #include "text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <random>
 
@@ -26,15 +31,19 @@ std::string isoInstant(std::int64_t secondsSinceEpoch)
 namespace {
 
 constexpr std::int64_t liveCodeLifetime = 10 * 60;
+constexpr std::int64_t emailLinkLifetime = 7 * 24 * 3600;
 
 const char *const columns = "id, owner_id, dive_id, buddy_id, role, status, facts_hash, channels, started_on, "
-                            "live_token, pin, live_expires_at, validator_user_id, agency, member_id, scanned_by";
+                            "live_token, pin, live_expires_at, validator_user_id, agency, member_id, scanned_by, "
+                            "email_token, email_expires_at, email_masked";
 
 struct Validation
 {
     std::string id, ownerId, diveId, buddyId, role, status, factsHash, channels, startedOn;
     std::optional<std::string> liveToken, pin, validatorUserId, agency, memberId, scannedBy;
     std::int64_t liveExpiresAt = 0;
+    std::optional<std::string> emailToken, emailMasked;
+    std::optional<std::int64_t> emailExpiresAt;
 };
 
 Validation fromRow(const DbRow &row)
@@ -56,6 +65,9 @@ Validation fromRow(const DbRow &row)
     v.agency = row.optText(13);
     v.memberId = row.optText(14);
     v.scannedBy = row.optText(15);
+    v.emailToken = row.optText(16);
+    v.emailExpiresAt = row.isNull(17) ? std::nullopt : std::optional<std::int64_t>(row.integer(17));
+    v.emailMasked = row.optText(18);
     return v;
 }
 
@@ -77,6 +89,73 @@ std::optional<Validation> findValidation(Server::Impl &server, const std::string
     return fromRow(*row);
 }
 
+// "jan@x.nl" as "j***@x.nl", so the owner sees where a link went without the address.
+std::string maskedAddress(const std::string &email)
+{
+    const size_t at = email.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 == email.size())
+        return "***";
+    return email.substr(0, 1) + "***" + email.substr(at);
+}
+
+// The owner's address-book entry a request names: its linked account, its
+// e-mail, and the organisation and number it holds for a professional.
+struct Addressee
+{
+    std::optional<std::string> userId;
+    std::optional<std::string> email;
+    std::optional<std::string> agency;
+    std::optional<std::string> memberId;
+};
+
+Addressee addresseeOf(Server::Impl &server, const std::string &ownerId, const std::string &buddyId)
+{
+    Addressee who;
+    if (const auto entry = server.db.one(
+            "SELECT linked_user_id, email, professional_agency, cert_number FROM buddies WHERE id = ? AND owner_id = ?",
+            {buddyId, ownerId})) {
+        who.userId = entry->optText(0);
+        who.email = entry->optText(1);
+        who.agency = entry->optText(2);
+        who.memberId = entry->optText(3);
+        if (who.userId && who.userId->empty())
+            who.userId.reset();
+        if (who.email && who.email->find('@') == std::string::npos)
+            who.email.reset();
+    } else if (const auto user = server.db.one("SELECT id, email FROM users WHERE id = ?", {buddyId})) {
+        who.userId = user->text(0);
+        who.email = user->text(1);
+    }
+    return who;
+}
+
+// What a validator is shown of the dive: place, depth, time and dive school.
+void addDiveFacts(Server::Impl &server, json::object &o, const Validation &v)
+{
+    const auto dive = server.db.one("SELECT body FROM dives WHERE id = ? AND owner_id = ?", {v.diveId, v.ownerId});
+    if (!dive)
+        return;
+    boost::system::error_code ec;
+    json::value body = json::parse(dive->text(0), ec);
+    if (ec || !body.is_object())
+        return;
+    const json::object &b = body.get_object();
+    const std::string site = memberText(b, "site_id");
+    if (!site.empty()) {
+        if (const auto row = server.db.one("SELECT name FROM sites WHERE id = ?", {site}))
+            o["site_name"] = row->text(0);
+    }
+    if (const json::value *depth = b.if_contains("max_depth_m"); depth && depth->is_number())
+        o["max_depth_m"] = depth->to_number<double>();
+    if (const json::value *duration = b.if_contains("duration_s"); duration && duration->is_number())
+        o["duration_min"] = std::int64_t(std::llround(duration->to_number<double>() / 60.0));
+    const std::string school = memberText(b, "operator_id");
+    if (!school.empty()) {
+        if (const auto row = server.db.one("SELECT name FROM operators WHERE id = ?", {school}))
+            o["operator_name"] = row->text(0);
+    }
+}
+
 json::object validationObject(Server::Impl &server, const Validation &v)
 {
     json::object o;
@@ -93,6 +172,9 @@ json::object validationObject(Server::Impl &server, const Validation &v)
     o["started_on"] = v.startedOn;
     o["owner_display_name"] = displayName(server, v.ownerId);
     o["live_expires_at"] = v.liveToken ? json::value(isoInstant(v.liveExpiresAt)) : json::value(nullptr);
+    o["email_expires_at"] = v.emailExpiresAt ? json::value(isoInstant(*v.emailExpiresAt)) : json::value(nullptr);
+    o["email_masked"] = orNull(v.emailMasked);
+    addDiveFacts(server, o, v);
     return o;
 }
 
@@ -103,6 +185,24 @@ void issueLiveCode(Server::Impl &server, const std::string &id)
     const std::string pin = std::to_string(100000 + random() % 900000);
     server.db.run("UPDATE dive_validations SET live_token = ?, pin = ?, live_expires_at = ? WHERE id = ?",
         {randomToken(), pin, server.now() + liveCodeLifetime, id});
+}
+
+// Where a sign-off link points: this server's "/v/" (the port it was told
+// to use while it is not yet listening).
+std::string linkBase(Server::Impl &server)
+{
+    const int port = server.boundPort.load() ? server.boundPort.load() : server.options.port;
+    return "http://" + server.options.host + ":" + std::to_string(port) + "/v/";
+}
+
+// Mails the request's sign-off link: a fresh link token valid for a week.
+// The local server sends no mail; the link goes to its log.
+void mailLink(Server::Impl &server, const std::string &id, const std::string &email)
+{
+    const std::string token = randomToken();
+    server.db.run("UPDATE dive_validations SET email_token = ?, email_expires_at = ?, email_masked = ? WHERE id = ?",
+        {token, server.now() + emailLinkLifetime, maskedAddress(email), id});
+    server.mailLink(email, "validation", linkBase(server) + token, token);
 }
 
 // The requests a condition picks, as a list answer.
@@ -144,7 +244,7 @@ std::optional<Validation> ownRequest(Server::Impl &server, Ctx &ctx, const std::
 std::optional<Validation> answerable(Server::Impl &server, Ctx &ctx, const std::string &user, const json::object &body)
 {
     auto v = findValidation(server, ctx.params["request"]);
-    if (!v || (v->buddyId != user && v->scannedBy != user)) {
+    if (!v || (v->buddyId != user && v->scannedBy != user && v->validatorUserId != user)) {
         ctx.error(404, "Validation not found");
         return std::nullopt;
     }
@@ -223,10 +323,84 @@ CREATE TABLE IF NOT EXISTS dive_validations (
   requested_at INTEGER NOT NULL,
   resolved_at INTEGER
 );
+CREATE TABLE IF NOT EXISTS professional_credentials (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  role TEXT NOT NULL,
+  agency TEXT NOT NULL,
+  member_id TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS professional_credentials_user ON professional_credentials(user_id, created_at);
 )SQL");
+    // Mailed links came later; older databases get their columns added.
+    std::vector<std::string> have;
+    for (const DbRow &column : server.db.query("PRAGMA table_info(dive_validations)"))
+        have.push_back(column.text(1));
+    const std::pair<const char *, const char *> added[]
+        = {{"email_token", "TEXT"}, {"email_expires_at", "INTEGER"}, {"email_masked", "TEXT"}};
+    for (const auto &[name, type] : added) {
+        if (std::find(have.begin(), have.end(), name) == have.end())
+            server.db.execScript(std::string("ALTER TABLE dive_validations ADD COLUMN ") + name + " " + type);
+    }
+    server.db.execScript("CREATE UNIQUE INDEX IF NOT EXISTS dive_validations_email_token ON "
+                         "dive_validations(email_token) WHERE email_token IS NOT NULL");
+}
+
+// The channels of a request with one more (kept once), as stored.
+std::string withChannel(const std::string &stored, const char *channel)
+{
+    boost::system::error_code ec;
+    json::value list = json::parse(stored, ec);
+    if (ec || !list.is_array())
+        list = json::array();
+    for (const json::value &c : list.get_array()) {
+        if (c.is_string() && c.get_string() == channel)
+            return json::serialize(list);
+    }
+    list.get_array().emplace_back(channel);
+    return json::serialize(list);
 }
 
 } // namespace
+
+json::array diveParty(
+    Server::Impl &server, const std::string &ownerId, const std::string &diveId, const json::object &body)
+{
+    std::vector<std::pair<std::string, std::string>> people; // (buddy id, role) in party order
+    if (const json::value *ids = body.if_contains("buddy_ids"); ids && ids->is_array()) {
+        for (const json::value &id : ids->get_array()) {
+            if (id.is_string() && !id.get_string().empty())
+                people.emplace_back(std::string(id.get_string()), "buddy");
+        }
+    }
+    for (const char *role : {"divemaster", "instructor"}) {
+        const std::string id = memberText(body, (std::string(role) + "_id").c_str());
+        if (!id.empty())
+            people.emplace_back(id, role);
+    }
+    json::array party;
+    for (const auto &[buddyId, role] : people) {
+        json::object member;
+        member["buddy_id"] = buddyId;
+        member["role"] = role;
+        const auto entry = server.db.one(
+            "SELECT name, linked_user_id FROM buddies WHERE id = ? AND owner_id = ?", {buddyId, ownerId});
+        if (entry)
+            member["name"] = entry->text(0);
+        member["linked_user_id"] = entry ? orNull(entry->optText(1)) : json::value(nullptr);
+        // The newest request for this person in this role tells the state.
+        const auto latest = server.db.one("SELECT status, agency, member_id FROM dive_validations WHERE owner_id = ? "
+                                          "AND dive_id = ? AND buddy_id = ? AND role = ? "
+                                          "ORDER BY requested_at DESC, rowid DESC LIMIT 1",
+            {ownerId, diveId, buddyId, role});
+        member["validation_status"] = latest ? latest->text(0) : std::string("none");
+        member["agency"] = latest ? orNull(latest->optText(1)) : json::value(nullptr);
+        member["member_id"] = latest ? orNull(latest->optText(2)) : json::value(nullptr);
+        party.emplace_back(std::move(member));
+    }
+    return party;
+}
 
 void registerSignoffRoutes(Server::Impl &s)
 {
@@ -249,6 +423,7 @@ void registerSignoffRoutes(Server::Impl &s)
             return;
         }
         bool qr = false;
+        bool email = false;
         for (const json::value &channel : channels->get_array()) {
             if (!channel.is_string()
                 || (channel.get_string() != "in_app" && channel.get_string() != "email"
@@ -257,23 +432,45 @@ void registerSignoffRoutes(Server::Impl &s)
                 return;
             }
             qr = qr || channel.get_string() == "qr";
+            email = email || channel.get_string() == "email";
         }
         const std::string dive = ctx.params["dive"];
+        const std::string buddyId(buddy->get_string());
+        const std::string roleText(role->get_string());
         std::lock_guard lock(server.db.mutex()); // the open-request check and the insert as one step
-        if (server.db.one("SELECT 1 FROM dive_validations WHERE owner_id = ? AND dive_id = ? AND buddy_id = ? "
-                          "AND role = ? AND status = 'requested'",
-                {*user, dive, std::string(buddy->get_string()), std::string(role->get_string())})) {
-            ctx.error(409, "A validation is already open for this person");
+        const Addressee who = addresseeOf(server, *user, buddyId);
+        if (email && !who.email) {
+            ctx.error(422, "no_email_address");
+            return;
+        }
+        if (const auto open = server.db.one(selectValidations("owner_id = ? AND dive_id = ? AND buddy_id = ? "
+                                                              "AND role = ? AND status = 'requested'"),
+                {*user, dive, buddyId, roleText})) {
+            // Mailing the link of a request already open is what the owner's
+            // sheet does after it made or found that request: the request
+            // gains the e-mail channel instead of a second request.
+            const Validation existing = fromRow(*open);
+            if (!email || existing.validatorUserId) {
+                ctx.error(409, "A validation is already open for this person");
+                return;
+            }
+            server.db.run("UPDATE dive_validations SET channels = ? WHERE id = ?",
+                {withChannel(existing.channels, "email"), existing.id});
+            mailLink(server, existing.id, *who.email);
+            ctx.json(200, validationObject(server, *findValidation(server, existing.id)));
             return;
         }
         const std::string id = randomUuid();
         const std::string facts = sha256Hex(dive + "|" + std::string(startedOn->get_string()));
         server.db.run("INSERT INTO dive_validations(id, owner_id, dive_id, buddy_id, role, status, facts_hash, "
-                      "channels, started_on, requested_at) VALUES (?, ?, ?, ?, ?, 'requested', ?, ?, ?, ?)",
-            {id, *user, dive, std::string(buddy->get_string()), std::string(role->get_string()), facts,
-                json::serialize(*channels), std::string(startedOn->get_string()), server.now()});
+                      "channels, started_on, validator_user_id, requested_at) "
+                      "VALUES (?, ?, ?, ?, ?, 'requested', ?, ?, ?, ?, ?)",
+            {id, *user, dive, buddyId, roleText, facts, json::serialize(*channels),
+                std::string(startedOn->get_string()), orSqlNull(who.userId), server.now()});
         if (qr)
             issueLiveCode(server, id);
+        if (email)
+            mailLink(server, id, *who.email);
         ctx.json(201, validationObject(server, *findValidation(server, id)));
     });
 
@@ -292,8 +489,10 @@ void registerSignoffRoutes(Server::Impl &s)
         std::string status = ctx.query("status");
         if (status == "pending")
             status = "requested";
-        answerValidations(
-            server, ctx, "buddy_id = ? AND (? = '' OR status = ?) ORDER BY requested_at", {*user, status, status});
+        answerValidations(server, ctx,
+            "(buddy_id = ? OR validator_user_id = ?) AND owner_id != ? AND (? = '' OR status = ?) ORDER BY "
+            "requested_at",
+            {*user, *user, *user, status, status});
     });
 
     s.route("GET", "/dives/:dive/validations/:request/qr", liveCodeRoute(false));
@@ -306,32 +505,55 @@ void registerSignoffRoutes(Server::Impl &s)
         const json::value *token = body->if_contains("token");
         const json::value *pin = body->if_contains("pin");
         std::lock_guard lock(server.db.mutex());
-        std::optional<DbRow> row;
-        if (token && token->is_string() && !token->get_string().empty())
-            row = server.db.one(selectValidations("live_token = ? AND status = 'requested' AND live_expires_at > ?"),
-                {std::string(token->get_string()), server.now()});
-        if (!row) {
+        std::optional<Validation> v;
+        bool mailed = false;
+        if (token && token->is_string() && !token->get_string().empty()) {
+            const std::string text(token->get_string());
+            if (auto row
+                = server.db.one(selectValidations("live_token = ? AND status = 'requested' AND live_expires_at > ?"),
+                    {text, server.now()})) {
+                v = fromRow(*row);
+            } else if (auto link
+                = server.db.one(selectValidations("email_token = ? AND status = 'requested' AND email_expires_at > ?"),
+                    {text, server.now()})) {
+                v = fromRow(*link);
+                mailed = true;
+            }
+        }
+        if (!v || v->ownerId == *user) {
             ctx.error(404, "Unknown code");
             return;
         }
-        const Validation v = fromRow(*row);
-        if (!pin || !pin->is_string() || pin->get_string().empty()) {
-            ctx.error(400, "PIN required");
-            return;
+        // A live code is shown on the owner's screen and needs its PIN; the
+        // mailed link went to the validator's own address.
+        if (!mailed) {
+            if (!pin || !pin->is_string() || pin->get_string().empty()) {
+                ctx.error(400, "PIN required");
+                return;
+            }
+            if (!v->pin || !sameText(*v->pin, std::string(pin->get_string()))) {
+                ctx.error(400, "Invalid pin");
+                return;
+            }
         }
-        if (!v.pin || !sameText(*v.pin, std::string(pin->get_string()))) {
-            ctx.error(400, "Invalid pin");
-            return;
-        }
-        server.db.run("UPDATE dive_validations SET scanned_by = ? WHERE id = ?", {*user, v.id});
+        server.db.run("UPDATE dive_validations SET scanned_by = ? WHERE id = ?", {*user, v->id});
+        const Addressee who = addresseeOf(server, v->ownerId, v->buddyId);
         json::object preview;
-        preview["id"] = v.id;
-        preview["role"] = v.role;
-        preview["owner_name"] = displayName(server, v.ownerId);
-        preview["facts_hash"] = v.factsHash;
-        preview["started_on"] = v.startedOn;
-        preview["expires_at"] = isoInstant(v.liveExpiresAt);
-        preview["needs_pin"] = true;
+        preview["id"] = v->id;
+        preview["role"] = v->role;
+        preview["owner_name"] = displayName(server, v->ownerId);
+        preview["facts_hash"] = v->factsHash;
+        preview["started_on"] = v->startedOn;
+        json::object facts;
+        addDiveFacts(server, facts, *v);
+        for (const char *key : {"site_name", "max_depth_m", "duration_min", "operator_name"}) {
+            if (const json::value *value = facts.if_contains(key))
+                preview[key] = *value;
+        }
+        preview["agency_prefill"] = orNull(who.agency);
+        preview["member_id_prefill"] = orNull(who.memberId);
+        preview["expires_at"] = isoInstant(mailed ? v->emailExpiresAt.value_or(0) : v->liveExpiresAt);
+        preview["needs_pin"] = !mailed;
         ctx.json(200, preview);
     });
 
@@ -352,7 +574,10 @@ void registerSignoffRoutes(Server::Impl &s)
                     return;
                 }
             }
-            const std::string final = confirm && v->buddyId != *user ? "confirmed_guest" : status;
+            // Confirmed in the app by the account the request was addressed
+            // to; by anybody else through a mailed link or a live code.
+            const bool addressed = (v->buddyId == *user || v->validatorUserId == *user) && v->scannedBy != *user;
+            const std::string final = confirm && !addressed ? "confirmed_guest" : status;
             server.db.run("UPDATE dive_validations SET status = ?, validator_user_id = ?, agency = ?, member_id = ?, "
                           "remark = ?, resolved_at = ? WHERE id = ?",
                 {final, *user, orSqlNull(trimmedText(*body, "agency")), orSqlNull(trimmedText(*body, "member_id")),
@@ -362,6 +587,129 @@ void registerSignoffRoutes(Server::Impl &s)
     };
     s.route("POST", "/validations/:request/confirm", resolve("confirmed"));
     s.route("POST", "/validations/:request/decline", resolve("declined"));
+
+    s.route("GET", "/me/professional-credentials", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        json::array list;
+        for (const DbRow &row : server.db.query("SELECT id, role, agency, member_id FROM professional_credentials "
+                                                "WHERE user_id = ? ORDER BY created_at, id",
+                 {*user})) {
+            list.emplace_back(json::object{
+                {"id", row.text(0)}, {"role", row.text(1)}, {"agency", row.text(2)}, {"member_id", row.text(3)}});
+        }
+        ctx.json(200, list);
+    });
+}
+
+void seedDemoSignoff(Server::Impl &server, const std::string &demoUserId)
+{
+    std::lock_guard lock(server.db.mutex());
+    const std::string marker = "demo_signoff_seeded:" + demoUserId;
+    const std::string requestKey = "demo_signoff_request:" + demoUserId;
+    if (!server.db.one("SELECT 1 FROM config WHERE key = ?", {marker})) {
+        server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {marker, isoInstant(server.now())});
+        server.db.execScript("BEGIN");
+        try {
+            // The demo diver signs dives off as a divemaster.
+            if (!server.db.one("SELECT 1 FROM professional_credentials WHERE user_id = ?", {demoUserId}))
+                server.db.run("INSERT INTO professional_credentials(id, user_id, role, agency, member_id, created_at) "
+                              "VALUES (?, ?, 'divemaster', 'PADI', '492031', ?)",
+                    {randomUuid(), demoUserId, server.now()});
+
+            const auto entry = [&](const char *email) -> std::optional<std::string> {
+                const auto row = server.db.one(
+                    "SELECT id FROM buddies WHERE owner_id = ? AND email = ?", {demoUserId, std::string(email)});
+                return row ? std::optional<std::string>(row->text(0)) : std::nullopt;
+            };
+            const std::string maraUser = ensureSeededDiver(server, kSiteSharingDiver);
+            const auto mara = entry(kSiteSharingDiver.email);
+            const auto sanne = entry("sanne.devries@example.com");
+            const auto karim = entry("karim@sinaidivers.example");
+            const auto pieter = entry("pieter@duikcentrumzeeland.example");
+            // The professionals' organisation and number, as the diver noted them.
+            if (karim)
+                server.db.run("UPDATE buddies SET professional_agency = COALESCE(professional_agency, 'PADI'), "
+                              "cert_number = COALESCE(cert_number, '318842') WHERE id = ?",
+                    {*karim});
+            if (pieter)
+                server.db.run("UPDATE buddies SET professional_agency = COALESCE(professional_agency, 'SSI'), "
+                              "cert_number = COALESCE(cert_number, '77125') WHERE id = ?",
+                    {*pieter});
+
+            // The two newest dives of the seeded logbook get a party to ask:
+            // Mara (who has an account) and Sanne (who has none) as buddies
+            // with Karim as instructor, and Mara with Pieter as divemaster.
+            const auto newest = server.db.query(
+                "SELECT id, body FROM dives WHERE owner_id = ? ORDER BY started_ms DESC LIMIT 2", {demoUserId});
+            if (mara && sanne && karim && pieter && newest.size() == 2) {
+                const auto setParty = [&](const DbRow &dive, json::array buddies, const char *proKey,
+                                          const std::string &pro) {
+                    boost::system::error_code ec;
+                    json::value body = json::parse(dive.text(1), ec);
+                    if (ec || !body.is_object())
+                        return;
+                    body.get_object()["buddy_ids"] = std::move(buddies);
+                    body.get_object()[proKey] = pro;
+                    server.db.run("UPDATE dives SET body = ? WHERE id = ?", {json::serialize(body), dive.text(0)});
+                };
+                setParty(newest[0], json::array{json::value(*mara), json::value(*sanne)}, "instructor_id", *karim);
+                setParty(newest[1], json::array{json::value(*mara)}, "divemaster_id", *pieter);
+            }
+
+            // Mara logged a dive they made together and mailed the demo diver
+            // a link to sign it off as divemaster.
+            const auto shared = server.db.one(
+                "SELECT started_ms, site_id, json_extract(body, '$.operator_id'), duration_s FROM dives "
+                "WHERE owner_id = ? AND site_id IS NOT NULL ORDER BY started_ms DESC LIMIT 1",
+                {demoUserId});
+            if (shared) {
+                const std::int64_t startMs = shared->integer(0) + 3 * 3600 * 1000;
+                json::object body;
+                body["started_at"] = isoInstant(startMs / 1000);
+                body["duration_s"] = std::int64_t(47 * 60);
+                body["max_depth_m"] = 21.4;
+                body["mean_depth_m"] = 13.2;
+                body["site_id"] = shared->text(1);
+                if (!shared->isNull(2))
+                    body["operator_id"] = shared->text(2);
+                body["log_level"] = "advanced";
+                const std::string maraDive = randomUuid();
+                const auto count = server.db.one("SELECT COUNT(*) FROM dives WHERE owner_id = ?", {maraUser});
+                server.db.run("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, "
+                              "has_profile, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
+                    {maraDive, maraUser, json::serialize(body), count->integer(0) + 1, startMs, std::int64_t(47 * 60),
+                        shared->text(1), server.now()});
+                const std::string demoEntry = randomUuid();
+                const auto demo = server.db.one("SELECT email FROM users WHERE id = ?", {demoUserId});
+                server.db.run("INSERT INTO buddies(id, owner_id, name, email, linked_user_id, created_at) "
+                              "VALUES (?, ?, 'Demo Diver', ?, ?, ?)",
+                    {demoEntry, maraUser, demo->text(0), demoUserId, server.now()});
+                const std::string startedOn = isoInstant(startMs / 1000).substr(0, 10);
+                const std::string id = randomUuid();
+                server.db.run("INSERT INTO dive_validations(id, owner_id, dive_id, buddy_id, role, status, facts_hash, "
+                              "channels, started_on, validator_user_id, requested_at) "
+                              "VALUES (?, ?, ?, ?, 'divemaster', 'requested', ?, '[\"email\"]', ?, ?, ?)",
+                    {id, maraUser, maraDive, demoEntry, sha256Hex(maraDive + "|" + startedOn), startedOn, demoUserId,
+                        server.now()});
+                server.db.run("UPDATE dive_validations SET email_token = ?, email_expires_at = ?, email_masked = ? "
+                              "WHERE id = ?",
+                    {randomToken(), server.now() + 365 * 24 * 3600, maskedAddress(demo->text(0)), id});
+                server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {requestKey, id});
+            }
+            server.db.execScript("COMMIT");
+        } catch (...) {
+            server.db.execScript("ROLLBACK");
+            throw;
+        }
+    }
+    // The waiting request's link, as its mail would bring it, while it waits.
+    if (const auto open = server.db.one("SELECT v.email_token, u.email FROM config c "
+                                        "JOIN dive_validations v ON v.id = c.value JOIN users u ON u.id = ? "
+                                        "WHERE c.key = ? AND v.status = 'requested' AND v.email_expires_at > ?",
+            {demoUserId, requestKey, server.now()}))
+        server.mailLink(open->text(1), "validation", linkBase(server) + open->text(0), open->text(0));
 }
 
 } // namespace localapi

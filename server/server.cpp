@@ -259,6 +259,37 @@ CREATE TABLE IF NOT EXISTS media_links (
 )SQL");
 }
 
+namespace {
+
+// The request as the log keeps it: the live code, the PIN and the facts hash
+// of a sign-off answer are secrets, so their values read "***" (an empty one
+// stays empty, which tells a sent empty member from a left-out one).
+LoggedRequest withSecretsMasked(const LoggedRequest &request)
+{
+    if (request.path.rfind("/validations/", 0) != 0)
+        return request;
+    boost::system::error_code ec;
+    json::value body = json::parse(request.body, ec);
+    if (ec || !body.is_object())
+        return request;
+    bool masked = false;
+    for (const char *key : {"token", "pin", "facts_hash"}) {
+        if (json::value *value = body.get_object().if_contains(key)) {
+            if (!value->is_string() || !value->get_string().empty()) {
+                *value = "***";
+                masked = true;
+            }
+        }
+    }
+    if (!masked)
+        return request;
+    LoggedRequest copy = request;
+    copy.body = json::serialize(body);
+    return copy;
+}
+
+} // namespace
+
 std::int64_t Server::Impl::now() const
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -291,7 +322,7 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
     logged.segments = splitPath(rawPath);
     {
         std::lock_guard lock(logMutex);
-        log.push_back(logged);
+        log.push_back(withSecretsMasked(logged));
     }
 
     // Scripted answers first.
@@ -642,6 +673,7 @@ void Server::seedDemoLogbook(const std::string &email)
 {
     localapi::seedDemoLogbook(*d, userId(email));
     localapi::seedDemoProfileDives(*d, userId(email));
+    localapi::seedDemoSignoff(*d, userId(email));
 }
 
 void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)
@@ -691,6 +723,20 @@ void Server::Impl::mail(const std::string &email, const std::string &kind, const
         std::fprintf(stderr, "local-api: mail to %s: kestrovane://auth/%s#token=%s\n", email.c_str(), kind.c_str(),
                      token.c_str());
     }
+}
+
+void Server::Impl::mailLink(
+    const std::string &email, const std::string &kind, const std::string &link, const std::string &token)
+{
+    std::string key = kind + " ";
+    for (const char c : email)
+        key += char(std::tolower(static_cast<unsigned char>(c)));
+    {
+        std::lock_guard lock(mailMutex);
+        mailed[key] = token;
+    }
+    if (!options.quiet)
+        std::fprintf(stderr, "local-api: mail to %s: %s\n", email.c_str(), link.c_str());
 }
 
 std::optional<std::string> Server::lastMailedToken(const std::string &email, const std::string &kind) const

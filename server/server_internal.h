@@ -73,6 +73,9 @@ struct Server::Impl
     mutable std::mutex mailMutex;
     std::map<std::string, std::string> mailed;
     void mail(const std::string &email, const std::string &kind, const std::string &token);
+    // A mail that carries a web link (a dive sign-off link): the link goes
+    // to stderr (unless quiet), the token is kept like mail()'s.
+    void mailLink(const std::string &email, const std::string &kind, const std::string &link, const std::string &token);
     std::mutex clientUpdateMutex;
     ClientUpdate clientUpdate;
 
@@ -130,6 +133,14 @@ bool storeDumpProfile(Server::Impl &server, const std::string &user, const std::
 // The diver's own sites (GET /sites/mine); the demo account's sites.
 void registerSiteRoutes(Server::Impl &server);
 void seedDemoSites(Server::Impl &server, const std::string &userId);
+// The party of a dive as GET /dives/{id} gives it: the buddies, divemaster and
+// instructor with their accounts and sign-off states.
+json::array diveParty(
+    Server::Impl &server, const std::string &ownerId, const std::string &diveId, const json::object &body);
+// The demo account's sign-off set: party members to ask on recent dives, a
+// divemaster credential, and a buddy's mailed request waiting for it. Once per
+// database; the waiting link is printed at every start.
+void seedDemoSignoff(Server::Impl &server, const std::string &demoUserId);
 // Buddy links (/buddy-links) and shares of dives and sites (/shares).
 void registerBuddyRoutes(Server::Impl &server);
 

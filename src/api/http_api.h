@@ -259,6 +259,9 @@ public:
         QString accessToken, QString agency, QString factsHash, QString memberId, QString remark, QString requestId);
     QCoro::Task<DiveValidation> declineDiveValidation(
         QString accessToken, QString factsHash, QString requestId, QString remark = {});
+    // The signed-in diver's professional roles with organisation and member
+    // number (GET /me/professional-credentials), in the server's order.
+    QCoro::Task<QList<ProfessionalCredential>> listProfessionalCredentials(QString accessToken);
 
     QCoro::Task<void> inviteDiveAdopt(QString accessToken, bool allowMedia, QStringList buddyIds, QString diveId);
     QCoro::Task<QList<DiveAdoptInvite>> listDiveAdopts(QString accessToken);

@@ -44,6 +44,7 @@ const QString listFailed = QStringLiteral("Validaties konden niet worden geladen
 const QString qrFailed = QStringLiteral("QR-code kon niet worden geladen.");
 const QString refreshFailed = QStringLiteral("Code kon niet worden vernieuwd.");
 const QString declineFailed = QStringLiteral("Weigeren is niet gelukt.");
+const QString credentialsFailed = QStringLiteral("Beroepsgegevens konden niet worden geladen.");
 
 // A list answer: not a list reads as none, and non-object elements are skipped.
 QList<DiveValidation> validationList(const QByteArray &body)
@@ -175,4 +176,21 @@ QCoro::Task<DiveValidation> HttpKestrovaneApi::declineDiveValidation(
     if (response.status != 200)
         throw ApiException(validationError(response, declineFailed));
     co_return DiveValidation::fromJson(json::parseObject(response.body));
+}
+
+QCoro::Task<QList<ProfessionalCredential>> HttpKestrovaneApi::listProfessionalCredentials(QString accessToken)
+{
+    const HttpResponse response
+        = co_await authedGet(endpoint(QStringLiteral("/me/professional-credentials")), accessToken);
+    if (response.status != 200)
+        throw ApiException(validationError(response, credentialsFailed));
+    const bj::value value = json::parse(response.body);
+    QList<ProfessionalCredential> out;
+    if (const bj::array *list = value.if_array()) {
+        for (const bj::value &element : *list) {
+            if (element.is_object())
+                out.append(ProfessionalCredential::fromJson(element.get_object()));
+        }
+    }
+    co_return out;
 }

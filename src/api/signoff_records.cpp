@@ -99,3 +99,14 @@ ValidationQr ValidationQr::fromJson(const bj::object &json)
     qr.liveExpiresAt = json::requiredInstant(json, "live_expires_at");
     return qr;
 }
+
+ProfessionalCredential ProfessionalCredential::fromJson(const bj::object &json)
+{
+    ProfessionalCredential credential;
+    credential.id = json::optTextForm(json, "id").value_or(QString());
+    if (std::optional<QString> role = json::optString(json, "role"))
+        credential.role = std::move(*role);
+    credential.agency = json::stringOr(json, "agency");
+    credential.memberId = json::stringOr(json, "member_id");
+    return credential;
+}

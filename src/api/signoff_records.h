@@ -70,3 +70,16 @@ struct ValidationQr
 
     static ValidationQr fromJson(const boost::json::object &json);
 };
+
+// One professional role of the signed-in diver, with which they confirm the
+// dives of others as divemaster or instructor.
+struct ProfessionalCredential
+{
+    QString id; // text form
+    QString role = QStringLiteral("divemaster"); // or "instructor"
+    QString agency;
+    QString memberId;
+
+    static ProfessionalCredential fromJson(const boost::json::object &json);
+    bool operator==(const ProfessionalCredential &) const = default;
+};

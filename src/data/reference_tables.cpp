@@ -198,6 +198,16 @@ QList<DiveAgency> agenciesMatching(const QString &query)
     return hits;
 }
 
+QList<NamedEntity> agencyChoicesFor(const QString &query)
+{
+    QList<NamedEntity> rows;
+    for (const DiveAgency &agency : agenciesMatching(query)) {
+        rows.append(
+            {.id = agency.code, .name = agency.code, .source = QStringLiteral("agency"), .secondary = agency.fullName});
+    }
+    return rows;
+}
+
 const QStringList &padiRecreationalCourses()
 {
     static const QStringList courses = toList({"Discover Scuba Diving", "PADI Seal Team", "Bubblemaker",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/named_entity.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,10 @@ const QList<DiveAgency> &diveAgencies();
 // The agencies whose code or full name contains the trimmed query, any case;
 // every agency for a blank query.
 QList<DiveAgency> agenciesMatching(const QString &query);
+// The suggestion rows of a training-agency field: every agency that matches,
+// in table order, named by its code, with the source "agency" and the full
+// name under it.
+QList<NamedEntity> agencyChoicesFor(const QString &query);
 
 // The 12 recreational course names of PADI, in order.
 const QStringList &padiRecreationalCourses();

@@ -83,6 +83,8 @@ public:
     ShellBreakpoint breakpoint() const { return m_breakpoint; }
     GlobeSelectionController &selection() const { return *m_selection; }
     GlobeSearchController &search() const { return *m_search; }
+    // What the shell opens; sheets of features reach each other through it.
+    ShellDestinations *destinations() const { return m_destinations.get(); }
     // Whether layout changes animate (the desktop's setting to reduce motion turns it off).
     void setAnimationsEnabled(bool on);
 

@@ -6,6 +6,7 @@
 #include "data/libdc_profile.h"
 #include "features/dive_edit/computer_import_sheet.h"
 #include "features/dive_edit/dive_profile_viewer.h"
+#include "features/dive_edit/paste_validation_sheet.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
@@ -192,13 +193,20 @@ QCoro::Task<void> PlaceholderDestinations::openMoreSheet(QWidget *context, HttpK
     const std::function<QString()> title
         = [] { return AppLocalizations::forLanguage(UiCopy::boundLanguage()).navMore(); };
     auto *sheet = new PlaceholderSheet(QStringLiteral("more"), title);
-    // Until the More menu exists, its sheet keeps the computer import.
-    sheet->addAction(
-        QStringLiteral("more-import-computer"), "moreImportComputer", [sheet] { OverlayHost::close(sheet, true); });
+    // Until the More menu exists, its sheet keeps the computer import and the
+    // way in for a validator.
+    sheet->addAction(QStringLiteral("more-import-computer"), "moreImportComputer",
+        [sheet] { OverlayHost::close(sheet, QStringLiteral("import")); });
+    sheet->addAction(QStringLiteral("more-enter-code"), "moreEnterCode",
+        [sheet] { OverlayHost::close(sheet, QStringLiteral("code")); });
     QPointer<QWidget> from(context);
     const QVariant answer = co_await openPlaceholder(context, sheet, OverlayOptions::sheet(640));
-    if (from && answer.metaType() == QMetaType::fromType<bool>() && answer.toBool())
+    if (!from || answer.metaType() != QMetaType::fromType<QString>())
+        co_return;
+    if (answer.toString() == QLatin1String("import"))
         co_await openComputerImport(from, api, std::move(session));
+    else if (answer.toString() == QLatin1String("code"))
+        co_await showPasteValidationSheet(from, api, std::move(session));
 }
 
 QCoro::Task<void> PlaceholderDestinations::openAccountSheet(
@@ -309,6 +317,20 @@ QCoro::Task<void> PlaceholderDestinations::openPrintWizard(
     QWidget *context, HttpKestrovaneApi &, Session, QStringList, QStringList)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("print"), "morePrint");
+}
+
+QCoro::Task<void> PlaceholderDestinations::openJoinQrSheet(
+    QWidget *context, HttpKestrovaneApi &, Session, JoinQrRequest)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("join-qr"), "showScan");
+}
+
+ShellDestinations *ShellDestinations::of(const QWidget *context)
+{
+    if (!context)
+        return nullptr;
+    const AppShell *shell = context->window()->findChild<AppShell *>();
+    return shell ? shell->destinations() : nullptr;
 }
 
 QCoro::Task<std::optional<Session>> PlaceholderDestinations::openTermsPage(QWidget *, HttpKestrovaneApi &, Session)

@@ -30,6 +30,18 @@ struct SlideshowSelection
     std::optional<QString> title;
 };
 
+// What a join QR code is minted for: linking as buddies ("buddy"), or a
+// person without an account who is to sign a dive off ("dive", with the dive,
+// the buddy entry and the role), or joining a group.
+struct JoinQrRequest
+{
+    QString intent = QStringLiteral("buddy");
+    std::optional<QString> diveId;
+    std::optional<QString> buddyId;
+    std::optional<QString> groupId;
+    std::optional<QString> role;
+};
+
 // The pages of the after-login steps, which a destination set may not have yet.
 enum class AfterLoginPage { Terms, Spotlight, IntentWizard };
 class HttpKestrovaneApi;
@@ -103,6 +115,14 @@ public:
     virtual QCoro::Task<void> openPrintWizard(
         QWidget *context, HttpKestrovaneApi &api, Session session, QStringList diveIds, QStringList siteIds)
         = 0;
+    // Sheets that sheets of other features open.
+    // The join QR code for a person to scan with their phone.
+    virtual QCoro::Task<void> openJoinQrSheet(
+        QWidget *context, HttpKestrovaneApi &api, Session session, JoinQrRequest request)
+        = 0;
+    // The destinations of the signed-in shell in context's window; nullptr
+    // where no shell is shown (signed out, or a window of its own).
+    static ShellDestinations *of(const QWidget *context);
 
     // The after-login steps. A step whose page does not exist is skipped and
     // stores nothing, so it runs once its page is there.
@@ -125,8 +145,9 @@ public:
 // Plain stand-ins for all of the above, until the features exist. An area is
 // an empty glass panel keyed "placeholder-" followed by its name; an opener
 // shows a sheet with its entry's title and a close button, keyed the same
-// way, and answers as a dismissal. The account sheet offers sign-out. None of
-// the after-login pages exists, so those steps wait for their features.
+// way, and answers as a dismissal. The account sheet offers sign-out; the
+// More sheet offers the entry of a dive sign-off code ("more-enter-code").
+// None of the after-login pages exists, so those steps wait for their features.
 class PlaceholderDestinations : public ShellDestinations
 {
 public:
@@ -164,6 +185,8 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, SlideshowSelection selection) override;
     QCoro::Task<void> openPrintWizard(
         QWidget *context, HttpKestrovaneApi &api, Session session, QStringList diveIds, QStringList siteIds) override;
+    QCoro::Task<void> openJoinQrSheet(
+        QWidget *context, HttpKestrovaneApi &api, Session session, JoinQrRequest request) override;
     QCoro::Task<std::optional<Session>> openTermsPage(
         QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<std::optional<bool>> openSpotlight(QWidget *context, SpotlightDeck deck) override;

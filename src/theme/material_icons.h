@@ -44,6 +44,11 @@ constexpr char16_t label = 0xe892;
 constexpr char16_t removeCircleOutline = 0xe15d;
 constexpr char16_t star = 0xe838;
 constexpr char16_t starBorder = 0xe83a;
+constexpr char16_t mail = 0xe158;
+constexpr char16_t qrCode = 0xef6b;
+constexpr char16_t verified = 0xef76;
+constexpr char16_t badge = 0xea67;
+constexpr char16_t contentCopy = 0xe14d;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the

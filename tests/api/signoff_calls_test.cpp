@@ -9,6 +9,38 @@
 class SignoffCallsTest : public SignedInServerTest
 {
 protected:
+    // An entry of the signed-in diver's address book; its id.
+    std::string addBuddy(const std::string &name, const std::string &email, const std::string &linkedUser = {},
+        const std::string &agency = {}, const std::string &number = {})
+    {
+        const std::string id = "buddy-" + std::to_string(++m_buddies);
+        const auto text
+            = [](const std::string &value) { return value.empty() ? std::string("NULL") : "'" + value + "'"; };
+        server->exec("INSERT INTO buddies(id, owner_id, name, email, linked_user_id, professional_agency, cert_number, "
+                     "created_at) VALUES ('"
+            + id + "', '" + server->userId(demoEmail) + "', '" + name + "', " + text(email) + ", " + text(linkedUser)
+            + ", " + text(agency) + ", " + text(number) + ", 0)");
+        return id;
+    }
+
+    // A dive of the signed-in diver with this party and these facts; its id.
+    QString addDive(const std::string &party)
+    {
+        const std::string id = "dive-" + std::to_string(++m_dives);
+        server->exec("INSERT INTO sites(id, owner_id, name, created_at) VALUES ('site-" + id + "', '"
+            + server->userId(demoEmail) + "', 'Blue Hole', 0)");
+        server->exec("INSERT INTO operators(id, owner_id, name, created_at) VALUES ('op-" + id + "', '"
+            + server->userId(demoEmail) + "', 'Sinai Divers', 0)");
+        server->exec("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, has_profile, "
+                     "created_at) VALUES ('"
+            + id + "', '" + server->userId(demoEmail)
+            + "', '{\"started_at\":"
+              "\"2024-05-01T09:00:00Z\",\"duration_s\":2880,\"max_depth_m\":18,\"site_id\":\"site-"
+            + id + "\",\"operator_id\":\"op-" + id + "\"," + party + "}', " + std::to_string(m_dives)
+            + ", 1714554000000, 2880, 'site-" + id + "', 0, 0)");
+        return QString::fromStdString(id);
+    }
+
     // A second diver with a client of their own.
     void signInValidator()
     {
@@ -25,6 +57,8 @@ protected:
     QString validatorToken;
     std::unique_ptr<OfflineEngine> validatorOffline;
     std::unique_ptr<TestApi> validator;
+    int m_buddies = 0;
+    int m_dives = 0;
 };
 
 TEST_F(SignoffCallsTest, LiveCodeFlowFromRequestToConfirm)
@@ -77,8 +111,9 @@ TEST_F(SignoffCallsTest, LiveCodeFlowFromRequestToConfirm)
     server->clearLog();
     const DiveValidation confirmed = run(validator->confirmDiveValidation(validatorToken, QStringLiteral("  PADI "),
         shown.factsHash, QStringLiteral("   "), QStringLiteral(" great dive "), shown.id));
+    // The log keeps the members, not the facts hash.
     EXPECT_EQ(boost::json::serialize(jsonBodyOf(server->requestLog().back())),
-        R"({"facts_hash":")" + shown.factsHash.toStdString() + R"(","agency":"PADI","remark":"great dive"})");
+        R"({"facts_hash":"***","agency":"PADI","remark":"great dive"})");
     EXPECT_EQ(confirmed.status, QStringLiteral("confirmed_guest"));
     EXPECT_TRUE(confirmed.isConfirmed());
     EXPECT_EQ(confirmed.agency, QStringLiteral("PADI"));
@@ -235,4 +270,130 @@ TEST(SignoffRecords, ReadTheirMembers)
     EXPECT_EQ(qr(""), std::nullopt);
     EXPECT_EQ(qr("https://app.example.test/v/"), std::nullopt);
     EXPECT_THROW(ValidationQr::fromJson(boost::json::parse(R"({"url":"x"})").as_object()), json::JsonTypeError);
+}
+
+// Mend: the request sheet has always made or found an open request before the
+// e-mail button is pressed, so a second request for the same person and role
+// answered 409 and the button always failed. Mailing now joins that request.
+TEST_F(SignoffCallsTest, MailingTheLinkOfAnOpenRequestJoinsIt)
+{
+    signInValidator();
+    const QString buddy = QString::fromStdString(addBuddy("Sanne de Vries", "sanne@example.com", {}, "SSI", "77125"));
+    const QString dive = addDive(R"("buddy_ids":[],"divemaster_id":")" + buddy.toStdString() + R"(")");
+    const DiveValidation open = run(api->requestDiveValidation(
+        token, dive, buddy, QStringLiteral("divemaster"), {QStringLiteral("qr")}, QDate(2024, 5, 1)));
+    EXPECT_FALSE(open.emailExpiresAt);
+    EXPECT_EQ(open.validatorUserId, std::nullopt);
+
+    const DiveValidation mailed = run(api->requestDiveValidation(
+        token, dive, buddy, QStringLiteral("divemaster"), {QStringLiteral("email")}, QDate(2024, 5, 1)));
+    EXPECT_EQ(mailed.id, open.id);
+    EXPECT_EQ(mailed.emailMasked, QStringLiteral("s***@example.com"));
+    ASSERT_TRUE(mailed.emailExpiresAt);
+    EXPECT_GT(*mailed.emailExpiresAt, QDateTime::currentDateTimeUtc().addDays(6));
+    EXPECT_EQ(server->requests("POST", "/dives/" + dive.toStdString() + "/validations").back().body.find("@"),
+        std::string::npos); // the sheet never sends an address
+    EXPECT_EQ(run(api->listDiveValidations(token, dive)).size(), 1);
+    // Still one open request: a live code of the same person is refused.
+    EXPECT_EQ(failureText(api->requestDiveValidation(
+                  token, dive, buddy, QStringLiteral("divemaster"), {QStringLiteral("qr")}, QDate(2024, 5, 1))),
+        UiCopy::t("errValidationConflict"));
+
+    // The mailed link signs off without a PIN; the preview carries the dive's facts.
+    const std::optional<std::string> link = server->lastMailedToken("sanne@example.com", "validation");
+    ASSERT_TRUE(link);
+    server->clearLog();
+    const ValidationPreview preview
+        = run(validator->scanDiveValidation(validatorToken, {}, QString::fromStdString(*link)));
+    EXPECT_EQ(server->requestLog().back().body, R"({"token":"***"})");
+    EXPECT_EQ(preview.id, open.id);
+    EXPECT_EQ(preview.siteName, QStringLiteral("Blue Hole"));
+    EXPECT_EQ(preview.maxDepthM, 18.0);
+    EXPECT_EQ(preview.durationMin, 48);
+    EXPECT_EQ(preview.operatorName, QStringLiteral("Sinai Divers"));
+    EXPECT_EQ(preview.agencyPrefill, QStringLiteral("SSI"));
+    EXPECT_EQ(preview.memberIdPrefill, QStringLiteral("77125"));
+    EXPECT_EQ(preview.toDiveValidation().maxDepthM, QStringLiteral("18.0"));
+
+    run(validator->confirmDiveValidation(
+        validatorToken, QStringLiteral("SSI"), preview.factsHash, QStringLiteral("77125"), {}, *preview.id));
+    const DiveDetail detail = run(api->getDive(token, dive));
+    ASSERT_EQ(detail.party.size(), 1);
+    EXPECT_EQ(detail.party[0].buddyId, buddy);
+    EXPECT_EQ(detail.party[0].role, QStringLiteral("divemaster"));
+    EXPECT_EQ(detail.party[0].name, QStringLiteral("Sanne de Vries"));
+    EXPECT_EQ(detail.party[0].validationStatus, QStringLiteral("confirmed_guest"));
+    EXPECT_EQ(detail.party[0].agency, QStringLiteral("SSI"));
+    EXPECT_EQ(detail.party[0].memberId, QStringLiteral("77125"));
+}
+
+TEST_F(SignoffCallsTest, MailingNeedsAnAddressAndNoAccountBinding)
+{
+    signInValidator();
+    const QString silent = QString::fromStdString(addBuddy("Jeroen", {}));
+    const QString linked = QString::fromStdString(addBuddy("Val", "val@example.com", validatorId.toStdString()));
+    const QString dive
+        = addDive(R"("buddy_ids":[")" + silent.toStdString() + R"(",")" + linked.toStdString() + R"("])");
+    EXPECT_NE(failureText(api->requestDiveValidation(
+                  token, dive, silent, QStringLiteral("buddy"), {QStringLiteral("email")}, QDate(2024, 5, 1))),
+        QStringLiteral("(no failure)"));
+    // A request to a linked person is bound to the account and goes to its inbox.
+    const DiveValidation inApp = run(api->requestDiveValidation(
+        token, dive, linked, QStringLiteral("buddy"), {QStringLiteral("in_app")}, QDate(2024, 5, 1)));
+    EXPECT_EQ(inApp.validatorUserId, validatorId);
+    EXPECT_EQ(run(validator->listMyValidations(validatorToken, QStringLiteral("pending"))).size(), 1);
+    EXPECT_EQ(failureText(api->requestDiveValidation(
+                  token, dive, linked, QStringLiteral("buddy"), {QStringLiteral("email")}, QDate(2024, 5, 1))),
+        UiCopy::t("errValidationConflict"));
+    // Confirmed in the app, it reads "confirmed".
+    run(validator->confirmDiveValidation(validatorToken, {}, inApp.factsHash, {}, {}, inApp.id));
+    const DiveDetail detail = run(api->getDive(token, dive));
+    ASSERT_EQ(detail.party.size(), 2);
+    EXPECT_EQ(detail.party[0].validationStatus, QStringLiteral("none"));
+    EXPECT_EQ(detail.party[1].validationStatus, QStringLiteral("confirmed"));
+    EXPECT_EQ(detail.party[1].linkedUserId, validatorId);
+}
+
+TEST_F(SignoffCallsTest, LiveCodesKeepTheirPinAndStayOutOfTheLog)
+{
+    signInValidator();
+    const DiveValidation requested = run(api->requestDiveValidation(token, QStringLiteral("dive-live"),
+        QStringLiteral("buddy-x"), QStringLiteral("buddy"), {QStringLiteral("qr")}, QDate(2024, 5, 1)));
+    const ValidationQr qr = run(api->getDiveValidationQr(token, QStringLiteral("dive-live"), requested.id));
+    server->clearLog();
+    run(validator->scanDiveValidation(validatorToken, qr.pin, *qr.liveToken()));
+    const localapi::LoggedRequest scan = server->requestLog().back();
+    EXPECT_EQ(scan.body, R"({"token":"***","pin":"***"})");
+    EXPECT_EQ(scan.path, "/validations/scan");
+    EXPECT_EQ(scan.query, "");
+    // The owner cannot sign off their own dive with its code.
+    EXPECT_EQ(failureOf(api->scanDiveValidation(token, qr.pin, *qr.liveToken())).status(), 404);
+}
+
+TEST_F(SignoffCallsTest, ProfessionalCredentialsInTheirOrder)
+{
+    const std::string user = server->userId(demoEmail);
+    server->exec("INSERT INTO professional_credentials(id, user_id, role, agency, member_id, created_at) VALUES "
+                 "('c2', '"
+        + user
+        + "', 'instructor', 'SSI', '77125', 2), "
+          "('c1', '"
+        + user + "', 'divemaster', 'PADI', '4711', 1)");
+    const QList<ProfessionalCredential> credentials = run(api->listProfessionalCredentials(token));
+    ASSERT_EQ(credentials.size(), 2);
+    EXPECT_EQ(credentials[0],
+        (ProfessionalCredential{
+            QStringLiteral("c1"), QStringLiteral("divemaster"), QStringLiteral("PADI"), QStringLiteral("4711")}));
+    EXPECT_EQ(credentials[1].role, QStringLiteral("instructor"));
+
+    server->script(
+        {.method = "GET", .path = "/me/professional-credentials", .status = 200, .body = R"([7, {"id": 9}, "x"])"});
+    const QList<ProfessionalCredential> odd = run(api->listProfessionalCredentials(token));
+    ASSERT_EQ(odd.size(), 1);
+    EXPECT_EQ(odd[0], (ProfessionalCredential{QStringLiteral("9"), QStringLiteral("divemaster"), {}, {}}));
+    server->script({.method = "GET", .path = "/me/professional-credentials", .status = 200, .body = "{}"});
+    EXPECT_TRUE(run(api->listProfessionalCredentials(token)).isEmpty());
+    server->script({.method = "GET", .path = "/me/professional-credentials", .status = 500, .body = "oops"});
+    EXPECT_EQ(failureText(api->listProfessionalCredentials(token)),
+        QStringLiteral("Beroepsgegevens konden niet worden geladen."));
 }

@@ -32,6 +32,20 @@ TEST(ReferenceTables, AgenciesMatchByCodeOrFullName)
     EXPECT_EQ(codesOf(agenciesMatching(QString::fromUtf8("CONFÉDÉRATION"))), words("CMAS"));
 }
 
+TEST(ReferenceTables, AgencyChoicesAreNamedByCodeWithTheFullNameUnder)
+{
+    const QList<NamedEntity> all = agencyChoicesFor(QString());
+    ASSERT_EQ(all.size(), 18);
+    EXPECT_EQ(all.first().name, QStringLiteral("PADI"));
+    EXPECT_EQ(all.first().id, QStringLiteral("PADI"));
+    EXPECT_EQ(all.first().source, QStringLiteral("agency"));
+    EXPECT_EQ(all.first().secondary, diveAgencies().first().fullName);
+    QStringList names;
+    for (const NamedEntity &row : agencyChoicesFor(QStringLiteral("nitrox")))
+        names.append(row.name);
+    EXPECT_EQ(names, words("IANTD ANDI SNSI"));
+}
+
 TEST(ReferenceTables, PadiCourses)
 {
     EXPECT_EQ(padiRecreationalCourses().size(), 12);
