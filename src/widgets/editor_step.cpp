@@ -5,7 +5,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
-#include "widgets/edit_tracking.h"
+#include "data/edit_tracking.h"
 
 #include <QApplication>
 #include <QEvent>
