@@ -154,9 +154,10 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     scroll->viewport()->setAutoFillBackground(false);
     m_form = new QWidget;
     m_form->setObjectName(QStringLiteral("dive-form"));
-    m_form->setAutoFillBackground(false);
     new QVBoxLayout(m_form);
     scroll->setWidget(m_form);
+    // The sheet's glass shows through the form (setWidget turns the fill on).
+    m_form->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     m_footer = new EditorPinnedFooter(QStringLiteral("dive-save"), this);
@@ -186,7 +187,8 @@ void NewDivePage::showEvent(QShowEvent *event)
         m_started = true;
         // The window's logbook preferences decide the units once the page is in it.
         m_state->setLogbookPrefs(LogbookPrefsScope::maybeOf(this));
-        refresh();
+        // Built before it was under the window's theme: take its ink now.
+        retranslate();
     }
 }
 
