@@ -123,6 +123,9 @@ void registerImportRoutes(Server::Impl &server);
 // The diver's own sites (GET /sites/mine); the demo account's sites.
 void registerSiteRoutes(Server::Impl &server);
 void seedDemoSites(Server::Impl &server, const std::string &userId);
+// The dive editor's site look-ups: details and marine life of own sites.
+void registerSiteDetailRoutes(Server::Impl &server);
+void seedSiteDetails(Server::Impl &server, const std::string &userId);
 // Buddy links (/buddy-links) and shares of dives and sites (/shares).
 void registerBuddyRoutes(Server::Impl &server);
 

@@ -3,6 +3,7 @@
 #include "api/account_records.h"
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "data/countries.h"
 #include "data/format.h"
 #include "data/logbook_prefs.h"
 #include "data/onboarding_stores.h"
@@ -158,15 +159,16 @@ const std::vector<ConditionOption> &weatherOptions()
 
 const QStringList &wetsuitSizes()
 {
-    static const QStringList sizes = {QStringLiteral("Diveskin"), QStringLiteral("0.5 mm"), QStringLiteral("1 mm"),
-        QStringLiteral("1.5 mm"), QStringLiteral("2 mm"), QStringLiteral("3 mm"), QStringLiteral("5 mm"),
-        QStringLiteral("7 mm"), QStringLiteral("9 mm"), QStringLiteral("12 mm"), QStringLiteral("15 mm"),
-        QStringLiteral("17 mm"), QStringLiteral("18 mm"), QStringLiteral("21 mm"), QStringLiteral("23 mm"),
-        QStringLiteral("Other…")};
+    static const QStringList sizes
+        = {QStringLiteral("Diveskin"), QStringLiteral("0.5 mm"), QStringLiteral("1 mm"), QStringLiteral("1.5 mm"),
+            QStringLiteral("2 mm"), QStringLiteral("3 mm"), QStringLiteral("5 mm"), QStringLiteral("7 mm"),
+            QStringLiteral("9 mm"), QStringLiteral("12 mm"), QStringLiteral("15 mm"), QStringLiteral("17 mm"),
+            QStringLiteral("18 mm"), QStringLiteral("21 mm"), QStringLiteral("23 mm"), QStringLiteral("Other…")};
     return sizes;
 }
 
-std::optional<QString> matchConditionKey(const std::vector<ConditionOption> &options, const std::optional<QString> &text)
+std::optional<QString> matchConditionKey(
+    const std::vector<ConditionOption> &options, const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
@@ -367,8 +369,7 @@ bool DiveEditorState::ownDive() const
 qint64 DiveEditorState::displayNumber() const
 {
     if (isEditing() && loadedNumber) {
-        const bool sameStart
-            = loadedStartedAt && std::llabs(loadedStartedAt->msecsTo(startedAt)) < 60'000;
+        const bool sameStart = loadedStartedAt && std::llabs(loadedStartedAt->msecsTo(startedAt)) < 60'000;
         if (sameStart || !ownDive())
             return *loadedNumber;
     }
@@ -455,8 +456,8 @@ QString DiveEditorState::diveNumberText() const
 {
     const QString language = UiCopy::boundLanguage();
     const QString pattern = language == QLatin1String("en") ? QStringLiteral("MMM d")
-        : language == QLatin1String("de")                    ? QStringLiteral("d. MMM")
-                                                             : QStringLiteral("d MMM");
+        : language == QLatin1String("de")                   ? QStringLiteral("d. MMM")
+                                                            : QStringLiteral("d MMM");
     const QString date = QLocale(dateLocaleName()).toString(startedAt.toLocalTime().date(), pattern);
     const QString number = QString::number(displayNumber());
     if (const auto position = dayPosition()) {
@@ -529,12 +530,12 @@ QList<EditorText *> DiveEditorState::snapshotTexts() const
 {
     auto *self = const_cast<DiveEditorState *>(this);
     return {&self->siteQuery, &self->buddyQuery, &self->siteName, &self->buddyName, &self->siteCountry,
-        &self->siteRegion, &self->siteWater, &self->buddyEmail, &self->buddyCity, &self->buddyCountry,
-        &self->buddyCert, &self->depth, &self->meanDepth, &self->minutes, &self->notes, &self->water, &self->air,
-        &self->suit, &self->visHor, &self->visVer, &self->surface, &self->weight, &self->siteLatText,
-        &self->siteLonText, &self->categoryQuery, &self->tripQuery, &self->operatorQuery, &self->operatorName,
-        &self->operatorCity, &self->operatorCountry, &self->operatorAddress, &self->si, &self->stop, &self->price,
-        &self->otherGear, &self->compSource, &self->compModel, &self->compSerial};
+        &self->siteRegion, &self->siteWater, &self->buddyEmail, &self->buddyCity, &self->buddyCountry, &self->buddyCert,
+        &self->depth, &self->meanDepth, &self->minutes, &self->notes, &self->water, &self->air, &self->suit,
+        &self->visHor, &self->visVer, &self->surface, &self->weight, &self->siteLatText, &self->siteLonText,
+        &self->categoryQuery, &self->tripQuery, &self->operatorQuery, &self->operatorName, &self->operatorCity,
+        &self->operatorCountry, &self->operatorAddress, &self->si, &self->stop, &self->price, &self->otherGear,
+        &self->compSource, &self->compModel, &self->compSerial};
 }
 
 QStringList DiveEditorState::editSnapshotKeys()
@@ -547,10 +548,9 @@ QStringList DiveEditorState::editSnapshotKeys()
              "operatorAddress", "si", "stop", "price", "otherGear", "compSource", "compModel", "compSerial"})
         keys << QStringLiteral("text.") + QLatin1String(field);
     for (const char *key : {"started", "visibility", "siteId", "buddyId", "diveType", "rating", "current", "sea",
-             "weather", "tissue", "categoryId", "tripId", "operatorId", "currency", "wetsuit", "altitude",
-             "repetitive", "siteLat", "siteLon", "siteCountryCode", "buddyCountryCode", "operatorCountryCode",
-             "gear", "media", "attached", "sightings", "import", "buddyPhoto", "extras", "tank.0", "tank.1",
-             "tank.2", "party"})
+             "weather", "tissue", "categoryId", "tripId", "operatorId", "currency", "wetsuit", "altitude", "repetitive",
+             "siteLat", "siteLon", "siteCountryCode", "buddyCountryCode", "operatorCountryCode", "gear", "media",
+             "attached", "sightings", "import", "buddyPhoto", "extras", "tank.0", "tank.1", "tank.2", "party"})
         keys << QLatin1String(key);
     return keys;
 }
@@ -563,9 +563,8 @@ EditSnapshot DiveEditorState::editSnapshot() const
     for (qsizetype i = 0; i < texts.size(); ++i)
         snap.insert(keys.at(i), normEditText(texts.at(i)->text()));
 
-    const auto coord = [](const std::optional<double> &value) {
-        return value ? QString::number(*value, 'f', 5) : QString();
-    };
+    const auto coord
+        = [](const std::optional<double> &value) { return value ? QString::number(*value, 'f', 5) : QString(); };
     snap.insert(QStringLiteral("started"), QString::number(startedAt.toMSecsSinceEpoch() / 60000));
     snap.insert(QStringLiteral("visibility"), visibility);
     snap.insert(QStringLiteral("siteId"), siteId.value_or(QString()));
@@ -604,8 +603,7 @@ EditSnapshot DiveEditorState::editSnapshot() const
         seen << sighting.taxon.id + QLatin1Char(':')
                 + (sighting.photo ? sighting.photo->fileName : QStringLiteral("null"));
     snap.insert(QStringLiteral("sightings"), seen.join(QLatin1Char('|')));
-    snap.insert(
-        QStringLiteral("import"), pendingDump ? QString::number(pendingDump->size()) : QStringLiteral("null"));
+    snap.insert(QStringLiteral("import"), pendingDump ? QString::number(pendingDump->size()) : QStringLiteral("null"));
     snap.insert(QStringLiteral("buddyPhoto"), buddyPhoto ? buddyPhoto->fileName : QStringLiteral("null"));
     QStringList extraParts;
     for (const auto &entry : extras)
@@ -920,14 +918,15 @@ QCoro::Task<void> DiveEditorState::bootstrap()
     }
 
     bool coreFailed = false;
+    bool prefilledFromSite = false;
     try {
         QCoro::Task<bool> core = hydrateCore(*token, gen);
         if (stepping()) {
-            co_await std::move(core);
+            prefilledFromSite = co_await std::move(core);
         } else {
             // The core goes on after the limit; its later steps still apply while live.
             QCoro::Task<bool> limited = limitedStep(std::move(core), m_clock, coreLimit, nullptr);
-            co_await std::move(limited);
+            prefilledFromSite = co_await std::move(limited);
         }
     } catch (...) {
         coreFailed = true;
@@ -949,6 +948,111 @@ QCoro::Task<void> DiveEditorState::bootstrap()
     });
     notify();
     [[maybe_unused]] auto lists = hydrateLists(*token, gen);
+    if (prefilledFromSite) {
+        [[maybe_unused]] auto life = prefillSiteLife(*token, gen);
+    }
+}
+
+QCoro::Task<bool> DiveEditorState::prefillFromSite(QString token)
+{
+    QPointer<DiveEditorState> self(this);
+    try {
+        const SiteDetail site = co_await m_api.getSite(token, *m_args.siteId);
+        if (!self || !self->m_mounted)
+            co_return false;
+        absorbHydration([this, &site] { applySitePrefill(site); });
+        notify();
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> DiveEditorState::prefillSiteLife(QString token, int gen)
+{
+    QPointer<DiveEditorState> self(this);
+    try {
+        const SiteLife life = co_await m_api.getSiteLife(token, *m_args.siteId);
+        if (!self || !self->isLiveLoad(gen))
+            co_return;
+        absorbHydration([this, &life] { addSiteLife(life); });
+        notify();
+    } catch (...) {
+        // The sightings stay as they are.
+    }
+}
+
+std::optional<QString> DiveEditorState::placeLineFromSite(const SiteDetail &site) const
+{
+    const QString region = site.region ? site.region->trimmed() : QString();
+    QString country = site.countryName ? site.countryName->trimmed() : QString();
+    if (country.isEmpty() && site.countryCode) {
+        if (const WorldCountry *row = countryByCode(*site.countryCode))
+            country = row->name();
+    }
+    QStringList parts;
+    for (const QString &part : {region, country}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QStringLiteral(", "));
+}
+
+void DiveEditorState::applySitePrefill(const SiteDetail &site)
+{
+    const bool imp = logbookSettings.imperial();
+    const bool fah = logbookSettings.fahrenheit();
+    if (!site.name.isEmpty())
+        siteQuery.setText(site.name);
+    siteId = site.id;
+    if (site.latitude)
+        siteLat = site.latitude;
+    if (site.longitude)
+        siteLon = site.longitude;
+    sitePlaceLine = placeLineFromSite(site);
+    if (blank(depth))
+        writeMetric(depth, site.meanDepthM, imp ? kFeetPerMeter : 1.0, 1);
+    if (blank(visHor))
+        writeMetric(visHor, site.meanVisibilityM, imp ? kFeetPerMeter : 1.0, 1);
+    if (site.typicalCurrent) {
+        if (auto key = conditionKeyForLevel(currentOptions(), *site.typicalCurrent))
+            current = key;
+    }
+    rememberCatalogNotes(site.catalogNotes);
+    if (blank(air))
+        writeTemp(air, site.conditions.airTempC, fah);
+    if (blank(surface))
+        writeTemp(surface, site.conditions.surfaceTempC, fah);
+    if (site.conditions.weatherLabel) {
+        for (const ConditionOption &option : weatherOptions()) {
+            if (*site.conditions.weatherLabel == QString::fromUtf8(option.dutch)) {
+                weather = QString::fromLatin1(option.key);
+                break;
+            }
+        }
+    }
+}
+
+void DiveEditorState::addSiteLife(const SiteLife &life)
+{
+    QSet<QString> present;
+    for (const SightingDraft &sighting : std::as_const(sightings))
+        present.insert(sighting.taxon.id);
+    QList<SightingDraft> added;
+    for (const QList<TaxonHit> *list : {&life.animals, &life.plants}) {
+        for (const TaxonHit &taxon : list->mid(0, 10)) {
+            if (present.contains(taxon.id))
+                continue;
+            present.insert(taxon.id);
+            added.append(SightingDraft{taxon, std::nullopt, std::nullopt});
+        }
+    }
+    if (added.isEmpty())
+        return;
+    sightings.append(added);
+    sightingsFromSite = true;
 }
 
 QCoro::Task<bool> DiveEditorState::hydrateCore(QString token, int gen)
@@ -1049,8 +1153,12 @@ QCoro::Task<bool> DiveEditorState::hydrateCore(QString token, int gen)
             notify();
         }
     }
-    // A new dive started from a site fills itself from the site here; that
-    // prefill comes with the site look-ups.
+    bool prefilled = false;
+    if (!id && m_args.prefillFromSite && m_args.siteId) {
+        prefilled = co_await prefillFromSite(token);
+        if (!live())
+            co_return false;
+    }
 
     const std::optional<QString> exclude = editorDiveId();
     const QDateTime at = startedAt;
@@ -1065,7 +1173,7 @@ QCoro::Task<bool> DiveEditorState::hydrateCore(QString token, int gen)
     });
     notify();
     [[maybe_unused]] auto dayLoading = loadDayPosition(gen);
-    co_return false;
+    co_return prefilled;
 }
 
 QCoro::Task<void> DiveEditorState::applyExistingExtras(
@@ -1217,8 +1325,32 @@ QCoro::Task<void> DiveEditorState::hydrateLists(QString token, int gen)
         co_await hydrateRelatedNames(token, gen);
 }
 
-QCoro::Task<void> DiveEditorState::hydrateRelatedNames(QString, int gen)
+QCoro::Task<void> DiveEditorState::hydrateRelatedNames(QString token, int gen)
 {
+    QPointer<DiveEditorState> self(this);
+    if (siteId) {
+        try {
+            const SiteDetail site = co_await m_api.getSite(token, *siteId);
+            if (!self || !self->isLiveLoad(gen))
+                co_return;
+            absorbHydration([this, &site] {
+                siteSource = site.source;
+                siteLabel = site.name;
+                sitePlaceLine = placeLineFromSite(site);
+                if (!siteLat)
+                    siteLat = site.latitude;
+                if (!siteLon)
+                    siteLon = site.longitude;
+                if (blank(siteQuery))
+                    setSiteQueryText(site.name);
+                rememberCatalogNotes(site.catalogNotes);
+            });
+            notify();
+        } catch (...) {
+            if (!self)
+                co_return;
+        }
+    }
     if (!isLiveLoad(gen))
         co_return;
     absorbHydration([this] {

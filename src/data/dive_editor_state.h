@@ -10,18 +10,19 @@
 // Everything else changes through the members below followed by notify(),
 // which tells the page to redraw.
 
+#include "api/buddy_records.h"
 #include "api/dive_detail.h"
+#include "api/dive_profile.h"
 #include "api/dive_records.h"
+#include "api/dive_social_records.h"
 #include "api/globe_marker.h"
+#include "api/logbook_records.h"
 #include "api/logbook_settings.h"
 #include "api/media_records.h"
 #include "api/named_entity.h"
 #include "api/session.h"
+#include "api/site_detail.h"
 #include "api/taxon_hit.h"
-#include "api/buddy_records.h"
-#include "api/dive_profile.h"
-#include "api/dive_social_records.h"
-#include "api/logbook_records.h"
 #include "auth/sign_in_clock.h"
 #include "data/edit_tracking.h"
 
@@ -83,7 +84,8 @@ const QStringList &wetsuitSizes();
 
 // The key for a stored condition text: its key, its Dutch label (any case), or
 // the one option with its level as a whole number. None for blank or "0".
-std::optional<QString> matchConditionKey(const std::vector<ConditionOption> &options, const std::optional<QString> &text);
+std::optional<QString> matchConditionKey(
+    const std::vector<ConditionOption> &options, const std::optional<QString> &text);
 // The first option with that level.
 std::optional<QString> conditionKeyForLevel(const std::vector<ConditionOption> &options, qint64 level);
 
@@ -168,8 +170,8 @@ public:
     static constexpr std::chrono::milliseconds steppingStartDelay{200};
     static constexpr std::chrono::milliseconds stepRetryDelay{500};
 
-    DiveEditorState(HttpKestrovaneApi &api, Session session, DiveEditorArgs args, SignInClock &clock,
-        QObject *parent = nullptr);
+    DiveEditorState(
+        HttpKestrovaneApi &api, Session session, DiveEditorArgs args, SignInClock &clock, QObject *parent = nullptr);
     ~DiveEditorState() override;
 
     const DiveEditorArgs &args() const { return m_args; }
@@ -229,6 +231,10 @@ public:
     void fillTank(TankDraft &row, const DiveCylinder &cylinder);
     void recalcSurfaceInterval();
     void rememberCatalogNotes(const std::optional<QString> &text);
+    void applySitePrefill(const SiteDetail &site);
+    // Adds the site's ten most seen animals and plants not yet sighted.
+    void addSiteLife(const SiteLife &life);
+    std::optional<QString> placeLineFromSite(const SiteDetail &site) const;
     QCoro::Task<void> loadDayPosition(int gen);
     // Whether the dive answer that arrived is the one asked for.
     bool acceptsDive(const DiveDetail &detail) const;
@@ -251,9 +257,8 @@ public:
 
     EditorText siteQuery, buddyQuery, siteName, buddyName, siteCountry, siteRegion, siteWater, buddyEmail, buddyCity,
         buddyCountry, buddyCert, depth, meanDepth, minutes, notes, taxonQuery, water, air, suit, visHor, visVer,
-        surface, weight, siteLatText, siteLonText, categoryQuery, tripQuery, operatorQuery, operatorName,
-        operatorCity, operatorCountry, operatorAddress, si, stop, price, otherGear, compSource, compModel,
-        compSerial;
+        surface, weight, siteLatText, siteLonText, categoryQuery, tripQuery, operatorQuery, operatorName, operatorCity,
+        operatorCountry, operatorAddress, si, stop, price, otherGear, compSource, compModel, compSerial;
 
     std::optional<QString> catalogNotes;
     QList<NamedEntity> siteHits;
@@ -331,6 +336,8 @@ private:
         QCoro::Task<QList<DiveMediaItem>> media, QCoro::Task<QList<DiveSighting>> sightings, int gen);
     QCoro::Task<void> loadProfiles(QString id);
     QCoro::Task<void> applyDefaultLevel();
+    QCoro::Task<bool> prefillFromSite(QString token);
+    QCoro::Task<void> prefillSiteLife(QString token, int gen);
     void writeMetric(EditorText &field, std::optional<double> metric, double factor, int decimals);
     void writeTemp(EditorText &field, std::optional<double> celsius, bool fahrenheit);
     void setSiteQueryText(const QString &text);

@@ -65,8 +65,8 @@ protected:
     {
         DiveDraft draft;
         // A day apart: the server refuses overlapping dives.
-        draft.startedAt = QDateTime::fromString(QStringLiteral("2031-03-04T09:00:00.000Z"), Qt::ISODateWithMs)
-                              .addDays(m_made++);
+        draft.startedAt
+            = QDateTime::fromString(QStringLiteral("2031-03-04T09:00:00.000Z"), Qt::ISODateWithMs).addDays(m_made++);
         draft.durationS = 2400;
         draft.maxDepthM = 18.3;
         draft.notes = notes;
@@ -176,8 +176,8 @@ TEST_F(DiveEditorStateTest, DiveAnswerWithAnotherIdIsDropped)
 {
     const QString asked = makeDive(QStringLiteral("Asked"));
     const QString other = makeDive(QStringLiteral("Other"));
-    const std::string otherBody = R"({"id":")" + other.toStdString()
-        + R"(","started_at":"2031-03-04T09:00:00Z","notes":"Other"})";
+    const std::string otherBody
+        = R"({"id":")" + other.toStdString() + R"(","started_at":"2031-03-04T09:00:00Z","notes":"Other"})";
     for (const bool stepping : {false, true}) {
         server->clearLog();
         server->script(answer("GET", "/dives/" + asked.toStdString(), 200, otherBody));
@@ -364,7 +364,8 @@ TEST(DiveEditorConditions, MatchConditionKey)
         {weatherOptions(), QStringLiteral("rain"), QStringLiteral("rain")},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(matchConditionKey(c.options, c.text), c.key) << c.text.value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(matchConditionKey(c.options, c.text), c.key)
+            << c.text.value_or(QStringLiteral("(none)")).toStdString();
     EXPECT_EQ(conditionKeyForLevel(currentOptions(), 5), QStringLiteral("medium_to_strong"));
 }
 
@@ -380,6 +381,57 @@ TEST_F(DiveEditorStateTest, CatalogueNotesAreCutAndFillOnlyEmptyNotes)
     typed->rememberCatalogNotes(QStringLiteral("Catalogue"));
     EXPECT_EQ(typed->notes.text(), QStringLiteral("My own words"));
     EXPECT_EQ(typed->catalogNotes, QStringLiteral("Catalogue"));
+}
+
+// A new dive started from a site takes the site's values and its top ten
+// animals and plants, over the site routes of the local server.
+TEST_F(DiveEditorStateTest, SitePrefillFillsTheFormAndTheTopTenOfItsLife)
+{
+    const std::string user = server->userId(demoEmail);
+    server->exec("INSERT INTO sites(id, owner_id, name, country_code, region, latitude, longitude, created_at) "
+                 "VALUES ('reef1', '"
+        + user + "', 'House Reef', 'EG', 'South Sinai', 28.5, 34.5, 0)");
+    server->exec("INSERT INTO site_details(site_id, catalog_notes, typical_depth_m, visibility_m, current_level, "
+                 "air_c, surface_c, weather_label) VALUES ('reef1', '"
+        + std::string(801, 'n') + "', 14, 25, 5, 30, 27, 'Zonnig')");
+    for (int i = 0; i < 15; ++i) {
+        for (const char *kingdom : {"animalia", "plantae"}) {
+            const std::string taxon = std::string(kingdom) + "-" + std::to_string(i);
+            server->exec("INSERT INTO site_life(site_id, taxon_id, scientific_name, kingdom, rank) VALUES ('reef1', '"
+                + taxon + "', '" + taxon + "', '" + kingdom + "', " + std::to_string(i) + ")");
+        }
+    }
+    DiveEditorArgs args;
+    args.siteId = QStringLiteral("reef1");
+    args.prefillFromSite = true;
+    auto state = editor(args);
+    // Already sighted: not added again.
+    state->sightings.append(SightingDraft{TaxonHit{.id = QStringLiteral("animalia-3")}, std::nullopt, std::nullopt});
+    state->depth.setText(QStringLiteral("9"));
+    state->scheduleHydration();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->sightingsFromSite; }, 5000));
+    EXPECT_EQ(state->siteQuery.text(), QStringLiteral("House Reef"));
+    EXPECT_EQ(state->sitePlaceLine, QStringLiteral("South Sinai, Egypt"));
+    EXPECT_EQ(state->notes.text(), QString(800, QLatin1Char('n')));
+    EXPECT_EQ(state->depth.text(), QStringLiteral("9")) << "a typed depth stays";
+    EXPECT_EQ(state->visHor.text(), QStringLiteral("25.0"));
+    EXPECT_EQ(state->air.text(), QStringLiteral("30.0"));
+    EXPECT_EQ(state->current, QStringLiteral("medium_to_strong"));
+    EXPECT_EQ(state->weather, QStringLiteral("sunny"));
+    EXPECT_EQ(state->siteLat, 28.5);
+    ASSERT_EQ(state->sightings.size(), 20);
+    QSet<QString> ids;
+    for (const SightingDraft &sighting : state->sightings)
+        ids.insert(sighting.taxon.id);
+    EXPECT_EQ(ids.size(), 20);
+    EXPECT_FALSE(ids.contains(QStringLiteral("animalia-10")));
+    EXPECT_TRUE(ids.contains(QStringLiteral("plantae-9")));
+
+    // An empty life list adds nothing and sets no hint.
+    auto empty = editor({});
+    empty->addSiteLife({});
+    EXPECT_TRUE(empty->sightings.isEmpty());
+    EXPECT_FALSE(empty->sightingsFromSite);
 }
 
 // ---- the edit snapshot ----
@@ -405,14 +457,14 @@ TEST_F(DiveEditorStateTest, SnapshotComparesValuesNotSpellings)
             [](DiveEditorState &s) { s.depth.setText(QStringLiteral("2.51")); }, true},
         {"1.23456 equals 1.2346", [](DiveEditorState &s) { s.weight.setText(QStringLiteral("1.23456")); },
             [](DiveEditorState &s) { s.weight.setText(QStringLiteral("1.2346")); }, false},
-        {"12 L differs from 12L",
-            [](DiveEditorState &s) { s.tanks[0]->description->setText(QStringLiteral("12 L")); },
+        {"12 L differs from 12L", [](DiveEditorState &s) { s.tanks[0]->description->setText(QStringLiteral("12 L")); },
             [](DiveEditorState &s) { s.tanks[0]->description->setText(QStringLiteral("12L")); }, true},
-        {"description blank",
-            [](DiveEditorState &s) { s.tanks[0]->description->setText(QStringLiteral("12 L")); },
+        {"description blank", [](DiveEditorState &s) { s.tanks[0]->description->setText(QStringLiteral("12 L")); },
             [](DiveEditorState &s) { s.tanks[0]->description->setText(QStringLiteral("12 L ")); }, false},
         {"gear order",
-            [](DiveEditorState &s) { s.gear = {QStringLiteral("hood"), QStringLiteral("gloves")}; },
+            [](DiveEditorState &s) {
+                s.gear = {QStringLiteral("hood"), QStringLiteral("gloves")};
+            },
             [](DiveEditorState &s) {
                 s.gear.clear();
                 s.gear.insert(QStringLiteral("gloves"));

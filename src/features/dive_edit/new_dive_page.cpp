@@ -15,8 +15,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -95,8 +95,7 @@ void bindEditorText(QLineEdit *edit, EditorText *text)
 }
 
 NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs args,
-    std::function<void(DiveHeart)> onHeart, std::optional<EditorStepNav> stepNav, SignInClock &clock,
-    QWidget *parent)
+    std::function<void(DiveHeart)> onHeart, std::optional<EditorStepNav> stepNav, SignInClock &clock, QWidget *parent)
     : QWidget(parent)
     , m_onHeart(std::move(onHeart))
     , m_stepNav(std::move(stepNav))
@@ -227,7 +226,8 @@ void NewDivePage::refresh()
     const bool showHearts = !s.readOnly() && !s.heartNames.isEmpty();
     m_hearts->setVisible(showHearts);
     if (showHearts)
-        m_hearts->setText(QStringLiteral("♥ ") + UiCopy::t("heartsFrom", {{"names", s.heartNames.join(QStringLiteral(", "))}}));
+        m_hearts->setText(
+            QStringLiteral("♥ ") + UiCopy::t("heartsFrom", {{"names", s.heartNames.join(QStringLiteral(", "))}}));
 
     m_number->setText(s.diveNumberText());
     m_footer->setError(s.sheetMessage);
