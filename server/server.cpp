@@ -122,6 +122,7 @@ Server::Impl::Impl(Options o)
     registerDiveSocialRoutes(*this);
     registerImportRoutes(*this);
     registerSiteRoutes(*this);
+    registerSiteDetailRoutes(*this);
     registerBuddyRoutes(*this);
     registerDirectoryRoutes(*this);
     registerGlobeSearchRoutes(*this);
@@ -674,6 +675,8 @@ void Server::seedDemoLogbook(const std::string &email)
     localapi::seedDemoLogbook(*d, userId(email));
     localapi::seedDemoProfileDives(*d, userId(email));
     localapi::seedDemoSignoff(*d, userId(email));
+    // Idempotent by itself, so an account seeded before it existed gets it too.
+    localapi::seedSiteDetails(*d, userId(email));
 }
 
 void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)

@@ -141,6 +141,9 @@ json::array diveParty(
 // divemaster credential, and a buddy's mailed request waiting for it. Once per
 // database; the waiting link is printed at every start.
 void seedDemoSignoff(Server::Impl &server, const std::string &demoUserId);
+// The dive editor's site look-ups: details and marine life of own sites.
+void registerSiteDetailRoutes(Server::Impl &server);
+void seedSiteDetails(Server::Impl &server, const std::string &userId);
 // Buddy links (/buddy-links) and shares of dives and sites (/shares).
 void registerBuddyRoutes(Server::Impl &server);
 

@@ -39,6 +39,8 @@ struct MediaExportJobView;
 struct CertificationMedia;
 class SignInCancel;
 struct UserSite;
+struct SiteDetail;
+struct SiteLife;
 struct CatalogGroup;
 struct DiveSchool;
 struct BuddyFiche;
@@ -210,6 +212,10 @@ public:
     // (5xx, 408, 429, network) the link waits and the stored sites answer;
     // any other failure gives none and leaves the store alone.
     QCoro::Task<QList<UserSite>> listMySites(QString accessToken);
+    // One site with what the dive editor fills in from it, and its marine
+    // life; any answer but 200 fails with errSitesLoad.
+    QCoro::Task<SiteDetail> getSite(QString accessToken, QString siteId);
+    QCoro::Task<SiteLife> getSiteLife(QString accessToken, QString siteId);
 
     // ---- The logbook's lists beside the dives (logbook_list_calls.cpp) ----
     // The diver's dive schools; any answer but 200 fails with errSchoolsLoad.

@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "api/site_detail.h"
 #include "api/user_site.h"
 #include "l10n/ui_copy.h"
 #include "offline/offline_engine.h"
@@ -36,4 +37,24 @@ QCoro::Task<QList<UserSite>> HttpKestrovaneApi::listMySites(QString accessToken)
     for (const bj::object &site : m_offline.store().sites())
         stored.append(UserSite::fromJson(site));
     co_return stored;
+}
+
+// ---- the dive editor's site look-ups ----
+
+QCoro::Task<SiteDetail> HttpKestrovaneApi::getSite(QString accessToken, QString siteId)
+{
+    const QUrl url = endpoint(QStringLiteral("/sites/") + pathSegment(siteId));
+    const HttpResponse response = co_await authedGet(url, accessToken);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errSitesLoad"), response.status);
+    co_return SiteDetail::fromJson(json::parseObject(response.body));
+}
+
+QCoro::Task<SiteLife> HttpKestrovaneApi::getSiteLife(QString accessToken, QString siteId)
+{
+    const QUrl url = endpoint(QStringLiteral("/sites/") + pathSegment(siteId) + QStringLiteral("/life"));
+    const HttpResponse response = co_await authedGet(url, accessToken);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errSitesLoad"), response.status);
+    co_return SiteLife::fromJson(json::parseObject(response.body));
 }

@@ -1,11 +1,11 @@
 #include "widgets/editor_step.h"
 
+#include "data/edit_tracking.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
-#include "widgets/edit_tracking.h"
 
 #include <QApplication>
 #include <QEvent>

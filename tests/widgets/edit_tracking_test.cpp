@@ -2,7 +2,7 @@
 // small editor whose load waits for a slow answer of the local server and
 // fills its fields after the wait.
 
-#include "widgets/edit_tracking.h"
+#include "data/edit_tracking.h"
 
 #include "support/local_server.h"
 #include "support/ui_test.h"

@@ -6,7 +6,7 @@
 
 #include "editor_window_test.h"
 #include "widgets/alert_dialog.h"
-#include "widgets/edit_tracking.h"
+#include "data/edit_tracking.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -26,10 +26,10 @@ protected:
     {
         RootWindowTest::SetUp();
         UiCopy::bind(QStringLiteral("en"));
-        AppWindow::setShellFactory([](const ShellContext &context) -> QWidget * {
+        AppWindow::setShellFactory([this](const ShellContext &context) -> QWidget * {
             return new AppShell({.api = context.api,
                                     .offline = context.offline,
-                                    .destinations = std::make_shared<PlaceholderDestinations>(),
+                                    .destinations = destinations(),
                                     .theme = &context.root.theme(),
                                     .languages = &context.root.languages()},
                 context.session);
@@ -54,6 +54,9 @@ protected:
         RootWindowTest::TearDown();
         AppWindow::setShellFactory({});
     }
+
+    // What the shell opens; a feature's test puts its own destinations here.
+    virtual std::shared_ptr<ShellDestinations> destinations() { return std::make_shared<PlaceholderDestinations>(); }
 
     // Opens content in an editor sheet over the shell and waits until it shows.
     void openSheet(QWidget *content)

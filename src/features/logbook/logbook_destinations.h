@@ -2,12 +2,16 @@
 
 #include "shell/shell_destinations.h"
 
-// The destinations the application ships: the logbook page is real, the
-// rest are still the placeholders.
+// The destinations the application ships: the logbook page and the dive
+// editor are real, the rest are still the placeholders.
 class LogbookDestinations : public PlaceholderDestinations
 {
 public:
     QWidget *createLogbookPage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;
+
+    // ---- the dive editor ----
+    QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites,
+        std::optional<QString> siteId, std::optional<QString> siteLabel) override;
 };

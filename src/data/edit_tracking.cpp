@@ -1,4 +1,4 @@
-#include "widgets/edit_tracking.h"
+#include "data/edit_tracking.h"
 
 #include <QRegularExpression>
 

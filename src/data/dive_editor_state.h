@@ -1,0 +1,356 @@
+#pragma once
+
+// The dive editor's state: every value the form shows and edits, the busy
+// flags of its loading, and the loading itself. Widget-free, so it is tested
+// without a display; NewDivePage (features/dive_edit) owns one and draws it.
+//
+// Texts are EditorText objects with a change signal; the page writes the
+// user's typing into them from its line edits' textEdited signals only, and
+// shows every change of the state (loading's writes included) in its fields.
+// Everything else changes through the members below followed by notify(),
+// which tells the page to redraw.
+
+#include "api/buddy_records.h"
+#include "api/dive_detail.h"
+#include "api/dive_profile.h"
+#include "api/dive_records.h"
+#include "api/dive_social_records.h"
+#include "api/globe_marker.h"
+#include "api/logbook_records.h"
+#include "api/logbook_settings.h"
+#include "api/media_records.h"
+#include "api/named_entity.h"
+#include "api/session.h"
+#include "api/site_detail.h"
+#include "api/taxon_hit.h"
+#include "auth/sign_in_clock.h"
+#include "data/edit_tracking.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class HttpKestrovaneApi;
+class LogbookPrefs;
+
+// One text of the form. setText is the user's typing; setValueText is the
+// editor writing a metric value in the entry unit, which the unit readers
+// return unchanged as long as the text is the one written (so a value that
+// only went through one decimal in feet reads back as stored).
+class EditorText : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EditorText(QString initial = {}, QObject *parent = nullptr);
+
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+    void setValueText(const QString &text, double metricValue);
+    // The metric value the current text was written from, or none once it changed.
+    std::optional<double> writtenValue() const;
+
+signals:
+    void textChanged(const QString &text);
+
+private:
+    QString m_text;
+    QString m_writtenText;
+    std::optional<double> m_writtenValue;
+};
+
+// A choice of the conditions: key, Dutch fallback label and level.
+struct ConditionOption
+{
+    const char *key;
+    const char *dutch;
+    std::optional<int> level;
+
+    // The text-table key of the label: "cond_" + key.
+    QString copyKey() const;
+};
+
+const std::vector<ConditionOption> &currentOptions();
+const std::vector<ConditionOption> &waveOptions();
+const std::vector<ConditionOption> &weatherOptions();
+// The 16 wetsuit sizes, "Diveskin" to "Other…".
+const QStringList &wetsuitSizes();
+
+// The key for a stored condition text: its key, its Dutch label (any case), or
+// the one option with its level as a whole number. None for blank or "0".
+std::optional<QString> matchConditionKey(
+    const std::vector<ConditionOption> &options, const std::optional<QString> &text);
+// The first option with that level.
+std::optional<QString> conditionKeyForLevel(const std::vector<ConditionOption> &options, qint64 level);
+
+// Whole minutes from the end of the previous dive to the start, when that is
+// 0 to 12 hours; none otherwise.
+std::optional<qint64> surfaceIntervalMinutes(const std::optional<QDateTime> &previousEnd, const QDateTime &start);
+
+// One tank row of the form.
+struct TankDraft
+{
+    TankDraft(int position, quint32 argb, QObject *owner);
+
+    int position;
+    quint32 color;
+    EditorText *size;
+    EditorText *startPressure;
+    EditorText *endPressure;
+    EditorText *workPressure;
+    EditorText *description;
+    EditorText *o2Percent;
+    EditorText *ppo2;
+    QString material = QStringLiteral("steel");
+    QString gas = QStringLiteral("air");
+    bool ppo2Touched = false;
+
+    bool hasInput() const;
+};
+
+// A picked photo or video that is not saved yet.
+struct PendingMedia
+{
+    std::optional<QString> sourceMediaId;
+    QString fileName;
+    QByteArray bytes;
+    QString mimeType;
+};
+
+// One sighting of the dive; sightingId once stored.
+struct SightingDraft
+{
+    TaxonHit taxon;
+    std::optional<QString> sightingId;
+    std::optional<PendingMedia> photo;
+};
+
+// One extra person of the dive party: the second buddy, the divemaster or the instructor.
+struct PartySlot
+{
+    PartySlot(QString role, QString labelKey, QString newLabelKey, QObject *owner);
+
+    QString role;
+    QString labelKey;
+    QString newLabelKey;
+    std::optional<QString> buddyId;
+    EditorText *query;
+    std::optional<QByteArray> photoBytes;
+    std::optional<QString> photoName;
+};
+
+// What the opener hands the editor.
+struct DiveEditorArgs
+{
+    QList<GlobeMarker> sites;
+    std::optional<QString> siteId;
+    std::optional<QString> siteLabel;
+    std::optional<QString> existingDiveId;
+    std::optional<DiveListItem> seed;
+    bool prefillFromSite = false;
+    bool readOnly = false;
+    // Hosted by a step host that steps through a dive list.
+    bool stepping = false;
+    std::optional<QList<DiveListItem>> dayPeers;
+};
+
+class DiveEditorState : public QObject, public HydrationEditTracking
+{
+    Q_OBJECT
+public:
+    // The limit of a non-stepping editor's wait for the core stage, the start
+    // delay of a stepping editor and the pause before a step load's second try.
+    static constexpr std::chrono::milliseconds coreLimit{8000};
+    static constexpr std::chrono::milliseconds steppingStartDelay{200};
+    static constexpr std::chrono::milliseconds stepRetryDelay{500};
+
+    DiveEditorState(
+        HttpKestrovaneApi &api, Session session, DiveEditorArgs args, SignInClock &clock, QObject *parent = nullptr);
+    ~DiveEditorState() override;
+
+    const DiveEditorArgs &args() const { return m_args; }
+    const Session &session() const { return m_session; }
+    bool isEditing() const { return m_args.existingDiveId.has_value(); }
+    bool readOnly() const { return m_args.readOnly; }
+    bool stepping() const { return m_args.stepping; }
+
+    // The logbook preferences the editor's window holds, when any: they decide
+    // the units before the loaded settings do.
+    void setLogbookPrefs(LogbookPrefs *prefs);
+
+    // Starts loading: a non-stepping editor from the event loop once the page
+    // has been shown; a stepping one after 200 ms, and only when no newer
+    // stepping editor was scheduled meanwhile.
+    void scheduleHydration();
+    // The editor is gone: every later step of its loading writes nothing.
+    void dispose();
+    bool mounted() const { return m_mounted; }
+    // A load step that started under gen may still write.
+    bool isLiveLoad(int gen) const;
+
+    // Tells the page to redraw after members changed.
+    void notify() { emit changed(); }
+
+    // ---- derived values ----
+    std::optional<QString> editorDiveId() const;
+    qint64 displayNumber() const;
+    bool logbookImperial() const;
+    bool logbookFahrenheit() const;
+    bool imperial() const;
+    bool fahrenheit() const;
+    bool showTripField() const;
+    bool showLoadChrome() const;
+    QString loadChromeKey() const;
+    bool canCopyPrevious() const;
+    bool ownDive() const;
+    std::optional<std::pair<qint64, qint64>> dayPosition() const;
+    QString diveNumberText() const;
+    std::optional<qint64> durationSeconds() const;
+
+    // ---- the unit readers: typed text to a stored metric value ----
+    std::optional<double> parseMeters(const EditorText &field) const;
+    std::optional<double> parseCelsius(const EditorText &field) const;
+    std::optional<double> parsePressure(const EditorText &field) const;
+    std::optional<double> parseLiters(const EditorText &field) const;
+
+    // ---- edit tracking ----
+    EditSnapshot editSnapshot() const override;
+    bool tracksEdits() const override;
+    // The snapshot's keys in the order they are written.
+    static QStringList editSnapshotKeys();
+
+    // ---- loading ----
+    QCoro::Task<void> bootstrap();
+    void applyExisting(const DiveDetail &detail, bool loadProfiles = true);
+    void fillTank(TankDraft &row, const DiveCylinder &cylinder);
+    void recalcSurfaceInterval();
+    void rememberCatalogNotes(const std::optional<QString> &text);
+    void applySitePrefill(const SiteDetail &site);
+    // Adds the site's ten most seen animals and plants not yet sighted.
+    void addSiteLife(const SiteLife &life);
+    std::optional<QString> placeLineFromSite(const SiteDetail &site) const;
+    QCoro::Task<void> loadDayPosition(int gen);
+    // Whether the dive answer that arrived is the one asked for.
+    bool acceptsDive(const DiveDetail &detail) const;
+
+    // ---- the form ----
+    QString level = QStringLiteral("basic");
+    QString visibility = QStringLiteral("private");
+    std::optional<QString> siteId;
+    std::optional<QString> siteSource;
+    std::optional<QString> siteLabel;
+    std::optional<QString> sitePlaceLine;
+    std::optional<QString> buddyId;
+    QDateTime startedAt;
+    LogbookSettings logbookSettings;
+    DivePreview preview;
+    std::optional<qint64> loadedNumber;
+    std::optional<QDateTime> loadedStartedAt;
+    std::optional<std::pair<qint64, qint64>> dayPos;
+    std::optional<QDateTime> dayPosAt;
+
+    EditorText siteQuery, buddyQuery, siteName, buddyName, siteCountry, siteRegion, siteWater, buddyEmail, buddyCity,
+        buddyCountry, buddyCert, depth, meanDepth, minutes, notes, taxonQuery, water, air, suit, visHor, visVer,
+        surface, weight, siteLatText, siteLonText, categoryQuery, tripQuery, operatorQuery, operatorName, operatorCity,
+        operatorCountry, operatorAddress, si, stop, price, otherGear, compSource, compModel, compSerial;
+
+    std::optional<QString> catalogNotes;
+    QList<NamedEntity> siteHits;
+    QList<NamedEntity> buddyHits;
+    QList<BuddyFiche> fiches;
+    std::optional<PendingMedia> buddyPhoto;
+    std::optional<QString> siteCountryCode;
+    std::optional<QString> buddyCountryCode;
+    QList<PendingMedia> pendingMedia;
+    QList<DiveMediaItem> attachedMedia;
+    QList<SightingDraft> sightings;
+    bool sightingsFromSite = false;
+    bool hasProfile = false;
+    qint64 profileSampleCount = 0;
+    QList<DiveProfile> profiles;
+    std::optional<QByteArray> pendingDump;
+    int pendingDumpIndex = 0;
+    boost::json::object extras;
+    bool hydrating = true;
+    bool listsLoading = true;
+    bool newSite = false;
+    bool newBuddy = false;
+    bool repetitive = false;
+    bool noPriorDive = false;
+    bool previewLoaded = false;
+    QString diveType = QStringLiteral("shore");
+    std::optional<qint64> rating;
+    std::optional<QString> current;
+    std::optional<QString> sea;
+    std::optional<QString> weather;
+    QString tissueModel = QStringLiteral("ZH-L16A");
+    std::optional<QString> sheetMessage;
+    bool saving = false;
+    std::optional<double> siteLat;
+    std::optional<double> siteLon;
+    bool hasBuddyLinks = false;
+    qint64 heartCount = 0;
+    bool hearted = false;
+    QStringList heartNames;
+    QList<BuddyLinkItem> buddyLinks;
+    bool gpsAvailable = false;
+    std::optional<QString> coordSource;
+    std::optional<QString> altitude;
+    std::optional<QString> categoryId;
+    std::optional<QString> tripId;
+    std::optional<QString> operatorId;
+    std::optional<QString> operatorLabel;
+    QList<NamedEntity> categoryHits;
+    QList<NamedEntity> tripHits;
+    QList<NamedEntity> operatorHits;
+    std::optional<QString> operatorCountryCode;
+    QString currency = QStringLiteral("EUR");
+    std::optional<QString> wetsuit = QStringLiteral("3 mm");
+    QSet<QString> gear;
+    std::array<std::unique_ptr<TankDraft>, 3> tanks;
+    std::array<std::unique_ptr<PartySlot>, 3> extraParty;
+    QList<PartyMember> party;
+    std::optional<bool> entryImperial;
+    std::optional<bool> entryFahrenheit;
+    bool stepInProgress = false; // a step to another dive is under way
+    bool stepSaving = false;
+    bool stepSaved = false;
+    std::optional<QString> savedDiveId;
+
+signals:
+    // Members changed: redraw.
+    void changed();
+
+private:
+    QList<EditorText *> snapshotTexts() const;
+    QCoro::Task<bool> hydrateCore(QString token, int gen);
+    QCoro::Task<void> hydrateLists(QString token, int gen);
+    QCoro::Task<void> hydrateRelatedNames(QString token, int gen);
+    QCoro::Task<void> applyExistingExtras(
+        QCoro::Task<QList<DiveMediaItem>> media, QCoro::Task<QList<DiveSighting>> sightings, int gen);
+    QCoro::Task<void> loadProfiles(QString id);
+    QCoro::Task<void> applyDefaultLevel();
+    QCoro::Task<bool> prefillFromSite(QString token);
+    QCoro::Task<void> prefillSiteLife(QString token, int gen);
+    void writeMetric(EditorText &field, std::optional<double> metric, double factor, int decimals);
+    void writeTemp(EditorText &field, std::optional<double> celsius, bool fahrenheit);
+    void setSiteQueryText(const QString &text);
+    void setBuddyQueryText(const QString &text);
+    void fillPartyName(const std::optional<QString> &id, EditorText &field);
+
+    HttpKestrovaneApi &m_api;
+    Session m_session;
+    DiveEditorArgs m_args;
+    SignInClock &m_clock;
+    QPointer<LogbookPrefs> m_prefs;
+    bool m_mounted = true;
+    int m_loadGeneration = 0;
+    int m_hydrationTicket = 0;
+    std::unique_ptr<SignInClock::Timer> m_hydrationTimer;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+// The dive editor: the one entry (showNewDivePage) every screen opens it
+// with, and NewDivePage, the frame that draws a DiveEditorState: header row,
+// loading chrome, hearts, the dive number line, the sheet message and the
+// footer with its step buttons.
+
+#include "api/dive_records.h"
+#include "api/globe_marker.h"
+#include "api/session.h"
+#include "data/dive_editor_state.h"
+#include "widgets/editor_step.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class EditorPinnedFooter;
+class HttpKestrovaneApi;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class SignInClock;
+
+// Writes what the user types in edit into text, and shows every change of
+// text (loading's writes too) in edit. Only textEdited reaches the state, so
+// the editor's own writes never count as typing.
+void bindEditorText(QLineEdit *edit, EditorText *text);
+
+class NewDivePage : public QWidget
+{
+    Q_OBJECT
+public:
+    NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs args, std::function<void(DiveHeart)> onHeart,
+        std::optional<EditorStepNav> stepNav, SignInClock &clock, QWidget *parent = nullptr);
+    ~NewDivePage() override;
+
+    DiveEditorState &state() { return *m_state; }
+    bool hasOnHeart() const { return bool(m_onHeart); }
+    const std::optional<EditorStepNav> &stepNav() const { return m_stepNav; }
+
+    // Steps to the dive above (-1) or below (+1), asking first when the user
+    // changed this one.
+    void stepTo(int delta);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+    void retranslate();
+    QCoro::Task<bool> saveForStep();
+
+    DiveEditorState *m_state;
+    std::function<void(DiveHeart)> m_onHeart;
+    std::optional<EditorStepNav> m_stepNav;
+    bool m_stepRunning = false;
+    bool m_started = false;
+    QLabel *m_title;
+    QWidget *m_spinner;
+    QProgressBar *m_loadBar;
+    QLabel *m_busy;
+    QLabel *m_hearts;
+    QLabel *m_number;
+    QWidget *m_form;
+    EditorPinnedFooter *m_footer;
+};
+
+struct NewDiveOptions
+{
+    std::optional<QString> existingDiveId;
+    std::optional<DiveListItem> seed;
+    QList<GlobeMarker> sites;
+    std::optional<QString> siteId;
+    std::optional<QString> siteLabel;
+    bool prefillFromSite = false;
+    bool readOnly = false;
+    std::optional<QList<DiveListItem>> dayPeers;
+    // The list to step through; the editor steps only when it holds the opened dive.
+    std::optional<QList<DiveListItem>> stepDives;
+    bool stepNewestFirst = true;
+    std::function<bool(const DiveListItem &)> stepReadOnly;
+    std::function<void(const DiveListItem &)> onStepTo;
+    std::function<void(DiveHeart)> onHeart;
+    // The clock of the loading's waits; the system clock when none.
+    SignInClock *clock = nullptr;
+};
+
+// Opens the dive editor in an editor sheet over context's window. True when
+// at least one save happened in the sheet.
+QCoro::Task<bool> showNewDivePage(HttpKestrovaneApi &api, QWidget *context, Session session, NewDiveOptions options);
