@@ -172,8 +172,8 @@ void decorateDive(Server::Impl &server, json::object &dive, const std::string &o
     dive["heart_count"] = hearts ? hearts->integer(0) : 0;
     dive["hearted"] = hearts && hearts->integer(1) > 0;
     if (const auto photo = server.db.one("SELECT m.id FROM media_links l JOIN media m ON m.id = l.media_id "
-                                         "WHERE l.entity_type = 'dive' AND l.entity_id = ? "
-                                         "AND m.content_type LIKE 'image/%' ORDER BY l.sort_order, l.rowid LIMIT 1",
+                                         "WHERE l.entity_type = 'dive' AND l.entity_id = ? AND "
+                + visibleMedia("m") + " AND m.content_type LIKE 'image/%' ORDER BY l.sort_order, l.rowid LIMIT 1",
             {diveId}))
         dive["photo_url"] = "/media/" + photo->text(0) + "/content";
 }
