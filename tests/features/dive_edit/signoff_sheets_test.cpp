@@ -77,15 +77,14 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("paste-validation-sheet")); }));
     }
 
-    // Scrolls the sheet so that the widget is on screen, then clicks it.
+    // Scrolls the sheet, and the keyboard sheet around it, so that the widget
+    // is on screen, then clicks it.
     void tap(QWidget *widget)
     {
         ASSERT_TRUE(widget);
         for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up))
                 scroll->ensureWidgetVisible(widget, 8, 24);
-                break;
-            }
         }
         QTest::qWait(20);
         click(widget);
@@ -133,11 +132,7 @@ protected:
     std::optional<QCoro::Task<void>> pasteTask;
 };
 
-// Disabled until the request sheet scrolls its lower controls into an 800 px
-// window: on the merged shell the "Show PIN" button sits below the window's
-// edge, so the diver cannot reach it there either. The test stays as written
-// and comes back with that fix.
-TEST_P(SignoffSheetsTest, DISABLED_RequestSheetReusesTheOpenRequestCountsDownRenewsCopiesAndMails)
+TEST_P(SignoffSheetsTest, RequestSheetReusesTheOpenRequestCountsDownRenewsCopiesAndMails)
 {
     const std::string buddy = addBuddy("Jan Smit", {});
     const QString dive = addDive(buddy);
