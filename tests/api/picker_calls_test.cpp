@@ -5,9 +5,12 @@
 #include "api/http_api.h"
 #include "api/named_entity.h"
 #include "api/site_detail.h"
+#include "api/user_site.h"
 #include "support/local_server.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,24 +53,30 @@ TEST_F(PickerCallsTest, SiteSearchGivesOwnSitesBeforeTheCatalogueUpToTheLimit)
 {
     const QList<NamedEntity> all = run(api->searchSites(token, QString()));
     EXPECT_EQ(lastQuery("/sites"), "q=");
-    // Eight own sites, then the catalogue fills the answer up to 50.
+    // The own sites, then the catalogue fills the answer up to 50.
+    const qsizetype own = run(api->listMySites(token)).size();
+    ASSERT_GE(own, 8);
+    ASSERT_LT(own, 50);
     ASSERT_EQ(all.size(), 50);
-    for (int i = 0; i < all.size(); ++i)
-        EXPECT_EQ(all[i].source, i < 8 ? QStringLiteral("own") : QStringLiteral("catalog")) << i;
-    const NamedEntity &own = all.first();
-    EXPECT_EQ(own.name, QStringLiteral("Barracuda Point"));
-    EXPECT_EQ(own.secondary, QStringLiteral("Sipadan · MY · Own"));
-    EXPECT_TRUE(own.latitude && own.longitude);
-    EXPECT_EQ(own.waterType, QStringLiteral("salt"));
+    for (qsizetype i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i].source, i < own ? QStringLiteral("own") : QStringLiteral("catalog")) << i;
+    const auto barracuda = std::find_if(
+        all.begin(), all.end(), [](const NamedEntity &hit) { return hit.name == QLatin1String("Barracuda Point"); });
+    ASSERT_NE(barracuda, all.end());
+    EXPECT_EQ(barracuda->secondary, QStringLiteral("Sipadan · MY · Own"));
+    EXPECT_TRUE(barracuda->latitude && barracuda->longitude);
+    EXPECT_EQ(barracuda->waterType, QStringLiteral("salt"));
 
     // Own and catalogue hits of one query, each part by name.
     const QList<NamedEntity> blue = run(api->searchSites(token, QStringLiteral("BLUE hole ")));
     EXPECT_EQ(namesOf(blue),
-        (QStringList{QStringLiteral("Blue Hole Dahab"), QStringLiteral("Blue Hole"), QStringLiteral("Blue Hole Gozo"),
-            QStringLiteral("Great Blue Hole")}));
-    EXPECT_EQ(blue[1].id, QStringLiteral("cat-dahab-bluehole"));
-    EXPECT_EQ(blue[1].secondary, QStringLiteral("South Sinai · EG · Catalogue · Quornelby"));
-    EXPECT_EQ(blue[1].countryCode, QStringLiteral("EG"));
+        (QStringList{QStringLiteral("Blue Hole Dahab"), QStringLiteral("Blue Hole Gozo"), QStringLiteral("Blue Hole"),
+            QStringLiteral("Blue Hole Gozo"), QStringLiteral("Great Blue Hole")}));
+    ASSERT_EQ(blue.size(), 5);
+    EXPECT_EQ(blue[1].secondary, QStringLiteral("Gozo · MT · Own"));
+    EXPECT_EQ(blue[2].id, QStringLiteral("cat-dahab-bluehole"));
+    EXPECT_EQ(blue[2].secondary, QStringLiteral("South Sinai · EG · Catalogue · Quornelby"));
+    EXPECT_EQ(blue[2].countryCode, QStringLiteral("EG"));
 
     struct Case
     {

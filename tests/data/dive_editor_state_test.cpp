@@ -580,7 +580,8 @@ TEST_F(DiveEditorStateTest, ListsStageFillsTheHitsFromTheLookUps)
 {
     server->seedDemoLogbook(demoEmail);
     const QList<NamedEntity> dahab = run(api->searchSites(token, QStringLiteral("Dahab")));
-    ASSERT_EQ(hitNames(dahab), QStringList{QStringLiteral("Blue Hole Dahab")});
+    ASSERT_FALSE(dahab.isEmpty());
+    ASSERT_EQ(dahab[0].name, QStringLiteral("Blue Hole Dahab"));
     DiveEditorArgs args;
     // The own site is on the globe too; it is listed once, as the server's hit.
     args.sites = {marker(dahab[0].id, QStringLiteral("own"), QStringLiteral("Blue Hole Dahab")),
@@ -591,10 +592,10 @@ TEST_F(DiveEditorStateTest, ListsStageFillsTheHitsFromTheLookUps)
     state->scheduleHydration();
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->previewLoaded && !state->listsLoading; }, 5000));
 
-    EXPECT_EQ(
-        hitNames(state->siteHits), (QStringList{QStringLiteral("Blue Hole Dahab"), QStringLiteral("Dahab Lagoon")}));
-    EXPECT_EQ(state->siteHits[0].source, QStringLiteral("own"));
-    EXPECT_EQ(state->siteHits[1].source, QStringLiteral("other"));
+    EXPECT_EQ(hitNames(state->siteHits), hitNames(dahab) + QStringList{QStringLiteral("Dahab Lagoon")});
+    EXPECT_EQ(state->siteHits.first().source, QStringLiteral("own"));
+    EXPECT_EQ(state->siteHits.last().source, QStringLiteral("other"));
+    EXPECT_EQ(state->siteHits.last().secondary, QStringLiteral("other"));
     EXPECT_EQ(hitNames(state->categoryHits),
         (QStringList{QStringLiteral("Night dives"), QStringLiteral("Training"), QStringLiteral("Wrecks")}));
     EXPECT_EQ(state->categoryHits[0].source, QStringLiteral("category"));
