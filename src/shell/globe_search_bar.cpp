@@ -11,6 +11,7 @@
 #include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/country_flag.h"
 #include "widgets/icon_button.h"
 #include "widgets/network_image_loader.h"
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <array>
@@ -81,43 +81,6 @@ QString hitKey(const GlobeSearchHit &hit)
 }
 
 } // namespace
-
-// An 18 px ring that turns while the search runs.
-class BusyRing : public QWidget
-{
-public:
-    explicit BusyRing(QWidget *parent)
-        : QWidget(parent)
-        , m_spin(new QVariantAnimation(this))
-    {
-        setFixedSize(18, 18);
-        m_spin->setStartValue(0);
-        m_spin->setEndValue(360);
-        m_spin->setDuration(900);
-        m_spin->setLoopCount(-1);
-        connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_angle = value.toInt();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_spin->start(); }
-    void hideEvent(QHideEvent *) override { m_spin->stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(kTeal, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(rect()).adjusted(1, 1, -1, -1), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QVariantAnimation *m_spin;
-    int m_angle = 0;
-};
 
 // A Material glyph painted in a colour: an icon, not a text, so it is no
 // label of the text table.
@@ -727,7 +690,7 @@ GlobeSearchBar::GlobeSearchBar(HttpKestrovaneApi &api, Session session, GlobeSel
     , m_search(search)
     , m_icon(new GlyphIcon(MaterialIcon::search, 18, this))
     , m_field(new QLineEdit(this))
-    , m_busyRing(new BusyRing(this))
+    , m_busyRing(new BusySpinner(18, 2, kTeal, this))
     , m_shortcut(new QLabel(this))
     , m_debounce(new QTimer(this))
 {
@@ -746,6 +709,7 @@ GlobeSearchBar::GlobeSearchBar(HttpKestrovaneApi &api, Session session, GlobeSel
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     row->addWidget(m_field, 1);
     m_busyRing->setObjectName(QStringLiteral("search-busy"));
+    m_busyRing->setPeriod(900);
     m_busyRing->hide();
     row->addWidget(m_busyRing);
     m_shortcut->setObjectName(QStringLiteral("search-shortcut-hint"));

@@ -16,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 class SearchPalettePanel;
-class BusyRing;
+class BusySpinner;
 class GlyphIcon;
 
 // The shell's one global search: a bar in the main area's header and, while
@@ -86,7 +86,7 @@ private:
 
     GlyphIcon *m_icon;
     QLineEdit *m_field;
-    BusyRing *m_busyRing;
+    BusySpinner *m_busyRing;
     QLabel *m_shortcut;
     QPointer<SearchPalettePanel> m_panel;
     QTimer *m_debounce;

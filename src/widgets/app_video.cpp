@@ -8,6 +8,7 @@
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
 #include "theme/material_icons.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/mpv_player.h"
 #include "widgets/video_file_io.h"
 
@@ -23,7 +24,6 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -93,39 +93,13 @@ void paintGlyph(QPainter &painter, const QRect &area, char16_t glyph, const QCol
     painter.drawText(area, Qt::AlignCenter, QString(QChar(glyph)));
 }
 
-// A progress spinner: an arc turning once a second.
-class VideoSpinner : public QWidget
+// The busy mark over a video: a 28 px ring that lets clicks through.
+QWidget *videoSpinner(QWidget *parent)
 {
-public:
-    explicit VideoSpinner(QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(28, 28);
-        m_timer.setInterval(33);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 12) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(white70, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(rect()).adjusted(1, 1, -1, -1), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
+    auto *spinner = new BusySpinner(28, 2, white70, parent);
+    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return spinner;
+}
 
 // A white play icon of 48 in a dark translucent circle; clicks pass through.
 class PlayBadge : public QWidget
@@ -441,7 +415,7 @@ AppVideoPlayer::AppVideoPlayer(VideoSourceSpec spec, QWidget *parent)
 
     m_badge = new PlayBadge(this);
     m_badge->setObjectName(QStringLiteral("site-photo-viewer-play"));
-    m_spinner = new VideoSpinner(this);
+    m_spinner = videoSpinner(this);
     m_spinner->setObjectName(QStringLiteral("app-video-loading"));
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppVideoPlayer::applicationStateChanged);
@@ -741,7 +715,7 @@ VideoSurface::VideoSurface(
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_view = new VideoView(nullptr, this);
-    m_overlaySpinner = new VideoSpinner(this);
+    m_overlaySpinner = videoSpinner(this);
     m_overlayBadge = new PlayBadge(this);
 
     m_bar = new QWidget(this);

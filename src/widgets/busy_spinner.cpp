@@ -20,6 +20,11 @@ BusySpinner::BusySpinner(int side, qreal penWidth, QColor colour, QWidget *paren
     });
 }
 
+void BusySpinner::setPeriod(int milliseconds)
+{
+    m_turn->setDuration(milliseconds);
+}
+
 void BusySpinner::showEvent(QShowEvent *)
 {
     m_turn->start();

@@ -14,6 +14,9 @@ public:
     // A square of side px, its arc drawn with a round pen of penWidth.
     BusySpinner(int side, qreal penWidth, QColor colour, QWidget *parent = nullptr);
 
+    // How long one turn takes; a second unless set.
+    void setPeriod(int milliseconds);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
