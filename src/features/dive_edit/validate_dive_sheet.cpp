@@ -236,6 +236,21 @@ QCoro::Task<std::optional<DiveValidation>> ValidateDiveSheet::existing(QString a
     co_return std::nullopt;
 }
 
+void ValidateDiveSheet::beginCall()
+{
+    m_busy = true;
+    m_error.reset();
+    refresh();
+}
+
+void ValidateDiveSheet::endCall(std::exception_ptr failure)
+{
+    if (failure)
+        m_error = humanizeApiError(failure);
+    m_busy = false;
+    refresh();
+}
+
 QCoro::Task<void> ValidateDiveSheet::ensureRequest()
 {
     const std::optional<QString> accessToken = token();
@@ -244,9 +259,7 @@ QCoro::Task<void> ValidateDiveSheet::ensureRequest()
     QPointer<ValidateDiveSheet> self(this);
     HttpKestrovaneApi *api = &m_api;
     const ValidateDiveRequest request = m_request;
-    m_busy = true;
-    m_error.reset();
-    refresh();
+    beginCall();
     std::optional<DiveValidation> found = co_await existing(*accessToken);
     if (!self)
         co_return;
@@ -271,14 +284,10 @@ QCoro::Task<void> ValidateDiveSheet::ensureRequest()
             co_return;
         m_validation = std::move(validation);
         m_code = std::move(code);
-        m_busy = false;
-        refresh();
+        endCall();
     } catch (...) {
-        if (!self)
-            co_return;
-        m_error = humanizeApiError(std::current_exception());
-        m_busy = false;
-        refresh();
+        if (self)
+            self->endCall(std::current_exception());
     }
 }
 
@@ -291,23 +300,17 @@ QCoro::Task<void> ValidateDiveSheet::refreshCode()
     HttpKestrovaneApi *api = &m_api;
     const QString diveId = m_request.diveId;
     const QString requestId = m_validation->id;
-    m_busy = true;
-    m_error.reset();
-    refresh();
+    beginCall();
     try {
         ValidationQr fresh = co_await api->refreshDiveValidation(*accessToken, diveId, requestId);
         if (!self)
             co_return;
         m_code = std::move(fresh);
         m_pinShown = false;
-        m_busy = false;
-        refresh();
+        endCall();
     } catch (...) {
-        if (!self)
-            co_return;
-        m_error = humanizeApiError(std::current_exception());
-        m_busy = false;
-        refresh();
+        if (self)
+            self->endCall(std::current_exception());
     }
 }
 
@@ -319,9 +322,7 @@ QCoro::Task<void> ValidateDiveSheet::sendEmail()
     QPointer<ValidateDiveSheet> self(this);
     HttpKestrovaneApi *api = &m_api;
     const ValidateDiveRequest request = m_request;
-    m_busy = true;
-    m_error.reset();
-    refresh();
+    beginCall();
     try {
         // The server mails the address it holds for the person; none is sent.
         const QStringList channels{QStringLiteral("email")};
@@ -330,16 +331,12 @@ QCoro::Task<void> ValidateDiveSheet::sendEmail()
         if (!self)
             co_return;
         m_validation = std::move(mailed);
-        m_busy = false;
-        refresh();
+        endCall();
         toast(UiCopy::t("signoffEmailSent", {{"address", emailMasked().value_or(UiCopy::t("signoffEmailSentBuddy"))}}),
             QStringLiteral("validation-email-sent"));
     } catch (...) {
-        if (!self)
-            co_return;
-        m_error = humanizeApiError(std::current_exception());
-        m_busy = false;
-        refresh();
+        if (self)
+            self->endCall(std::current_exception());
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QDateTime>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,10 @@ private:
     void copy(const QString &text);
     void tick();
     void refresh();
+    // A call starts: the buttons wait and an earlier error goes.
+    void beginCall();
+    // A call ends, with the error it failed with, if any.
+    void endCall(std::exception_ptr failure = nullptr);
     std::optional<QString> token() const { return m_session.accessToken; }
 
     HttpKestrovaneApi &m_api;
