@@ -10,6 +10,7 @@
 #include "shell/globe_search.h"
 #include "shell/overlay_host.h"
 #include "theme/material_icons.h"
+#include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/country_flag.h"
@@ -33,13 +34,6 @@
 namespace {
 
 const QColor kTeal(0x14, 0xB8, 0xA6);
-
-QFont pixelFont(QFont font, int px, int weight = QFont::Normal)
-{
-    font.setPixelSize(px);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 // The flag emoji of a two-letter code (regional indicator letters).
 QString flagEmoji(const QString &code)

@@ -13,6 +13,7 @@
 #include "theme/atmosphere_backdrop.h"
 #include "theme/glass_panel.h"
 #include "theme/language_picker.h"
+#include "theme/pixel_font.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_toggle.h"
 #include "theme/velko_surfaces.h"
@@ -37,13 +38,6 @@ namespace {
 const AppLocalizations &texts()
 {
     return AppLocalizations::forLanguage(UiCopy::boundLanguage());
-}
-
-QFont pixelFont(const QWidget *widget, int pixels)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    return font;
 }
 
 // The controls of the card join their layout as they are made, so the code
@@ -75,7 +69,7 @@ QLineEdit *codeField(QBoxLayout *layout, const char *key)
 {
     QLineEdit *edit = field(layout, key);
     edit->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
-    QFont digits = pixelFont(edit, 22);
+    QFont digits = pixelFont(edit->font(), 22);
     digits.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     edit->setFont(digits);
     return edit;
@@ -219,11 +213,11 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
         title = new QLabel(box);
-        QFont bold = pixelFont(title, 15);
+        QFont bold = pixelFont(title->font(), 15);
         bold.setBold(true);
         title->setFont(bold);
         subtitle = new QLabel(box);
-        subtitle->setFont(pixelFont(subtitle, 12));
+        subtitle->setFont(pixelFont(subtitle->font(), 12));
         title->setAlignment(Qt::AlignCenter);
         subtitle->setAlignment(Qt::AlignCenter);
         layout->addWidget(title);
@@ -311,10 +305,10 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
     m_showAlternatives = button(card, "login-show-alternatives", false);
 
     m_themeCaption = label(card, "login-theme-caption", Qt::AlignHCenter);
-    m_themeCaption->setFont(pixelFont(m_themeCaption, 12));
+    m_themeCaption->setFont(pixelFont(m_themeCaption->font(), 12));
     m_copyright = label(card, "login-copyright");
     m_copyright->setAlignment(Qt::AlignCenter);
-    m_copyright->setFont(pixelFont(m_copyright, 11));
+    m_copyright->setFont(pixelFont(m_copyright->font(), 11));
     m_backdrop->lower();
 
     // Actions. Every task guards itself with a QPointer after each await.

@@ -5,6 +5,7 @@
 #include "shell/overlay_host.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
+#include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
 
@@ -41,14 +42,6 @@ constexpr int kCellFontPx = 13;
 // A typed foot is exactly this many metres; a shown metre is 3.280839895 ft.
 constexpr double kMetresPerFoot = 0.3048000000012192;
 constexpr double kPsiPerBar = 14.5037738;
-
-QFont pixelFont(const QFont &base, int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 QLabel *textLabel(QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
 {

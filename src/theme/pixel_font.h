@@ -1,0 +1,15 @@
+#pragma once
+
+// Type sizes are given in logical pixels, as the screens are laid out, so a
+// text keeps its size against the boxes around it whatever the font's
+// point size.
+
+#include <QFont>
+
+// base at pixelSize, in weight.
+inline QFont pixelFont(QFont base, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    base.setPixelSize(pixelSize);
+    base.setWeight(weight);
+    return base;
+}
