@@ -110,6 +110,31 @@ std::string transportText(QNetworkReply::NetworkError error, const QNetworkReply
     }
 }
 
+// The network request of request: its address, headers and redirect rule.
+QNetworkRequest networkRequestOf(const HttpRequest &request)
+{
+    QNetworkRequest networkRequest(request.url);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+        request.followRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+    return networkRequest;
+}
+
+// A finished reply without an HTTP answer (no connection, a cancel, a broken
+// transfer) throws; one with any status, also an error status, returns.
+void throwOnTransportFailure(QNetworkReply &reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool transportFailure = error != QNetworkReply::NoError && int(error) < 200;
+    if (transportFailure || !status.isValid()) {
+        if (error == QNetworkReply::OperationCanceledError)
+            throw NetworkError("Request cancelled");
+        throw NetworkError(transportText(error, reply));
+    }
+}
+
 } // namespace
 
 std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
@@ -150,11 +175,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     ++m_inFlight;
     const auto done = qScopeGuard([this] { --m_inFlight; });
-    QNetworkRequest networkRequest(request.url);
-    for (const auto &[name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-        request.followRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest networkRequest = networkRequestOf(request);
 
     QNetworkReply *rawReply = nullptr;
     if (request.form) {
@@ -206,17 +227,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (redirectRefused)
         throw NetworkError("Redirect to another origin refused");
 
-    const QNetworkReply::NetworkError error = rawReply->error();
-    const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool transportFailure = error != QNetworkReply::NoError && int(error) < 200;
-    if (transportFailure || !status.isValid()) {
-        if (error == QNetworkReply::OperationCanceledError)
-            throw NetworkError("Request cancelled");
-        throw NetworkError(transportText(error, *rawReply));
-    }
+    throwOnTransportFailure(*rawReply);
 
     HttpResponse response;
-    response.status = status.toInt();
+    response.status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.body = rawReply->readAll();
     for (const auto &pair : rawReply->rawHeaderPairs())
         response.headers.append({pair.first, pair.second});
@@ -227,11 +241,7 @@ QCoro::Task<HttpStreamResult> HttpClient::stream(HttpRequest request, QIODevice 
 {
     ++m_inFlight;
     const auto done = qScopeGuard([this] { --m_inFlight; });
-    QNetworkRequest networkRequest(request.url);
-    for (const auto &[name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-        request.followRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest networkRequest = networkRequestOf(request);
     QNetworkReply *rawReply = m_manager.sendCustomRequest(networkRequest, request.method, request.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         rawReply, [](QNetworkReply *r) { r->deleteLater(); });
@@ -307,14 +317,7 @@ QCoro::Task<HttpStreamResult> HttpClient::stream(HttpRequest request, QIODevice 
         throw NetworkError("Could not write the download: " + sink.errorString().toStdString());
     if (stopped)
         co_return result;
-    const QNetworkReply::NetworkError error = rawReply->error();
-    const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool transportFailure = error != QNetworkReply::NoError && int(error) < 200;
-    if (transportFailure || !status.isValid()) {
-        if (error == QNetworkReply::OperationCanceledError)
-            throw NetworkError("Request cancelled");
-        throw NetworkError(transportText(error, *rawReply));
-    }
+    throwOnTransportFailure(*rawReply);
     pump(); // whatever arrived together with the end of the answer
     if (sinkFailed)
         throw NetworkError("Could not write the download: " + sink.errorString().toStdString());
