@@ -1,8 +1,7 @@
 #include "crypto.h"
 #include "server_internal.h"
 #include "text.h"
-
-#include <zlib.h>
+#include "zip_archive.h"
 
 #include <cctype>
 #include <set>
@@ -31,73 +30,6 @@ bool commonPassword(const std::string &password)
     static const std::set<std::string> common = {"1234567890", "0123456789", "password12", "password123", "qwertyuiop",
         "1q2w3e4r5t", "iloveyou12", "passw0rd12", "abcdefghij", "welcome123", "letmein123", "football12"};
     return common.count(lower(password)) > 0;
-}
-
-void appendLE16(std::string &out, unsigned v)
-{
-    out += char(v & 0xff);
-    out += char((v >> 8) & 0xff);
-}
-
-void appendLE32(std::string &out, std::uint32_t v)
-{
-    appendLE16(out, v & 0xffff);
-    appendLE16(out, v >> 16);
-}
-
-// A zip archive of stored (uncompressed) entries.
-std::string zipStored(const std::vector<std::pair<std::string, std::string>> &entries)
-{
-    std::string archive;
-    std::string directory;
-    for (const auto &[name, data] : entries) {
-        const std::uint32_t crc
-            = std::uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data.data()), uInt(data.size())));
-        const std::uint32_t offset = std::uint32_t(archive.size());
-        appendLE32(archive, 0x04034b50);
-        appendLE16(archive, 20); // version needed
-        appendLE16(archive, 0x0800); // UTF-8 names
-        appendLE16(archive, 0); // stored
-        appendLE16(archive, 0); // time
-        appendLE16(archive, 0x21); // date: 1980-01-01
-        appendLE32(archive, crc);
-        appendLE32(archive, std::uint32_t(data.size()));
-        appendLE32(archive, std::uint32_t(data.size()));
-        appendLE16(archive, unsigned(name.size()));
-        appendLE16(archive, 0);
-        archive += name;
-        archive += data;
-
-        appendLE32(directory, 0x02014b50);
-        appendLE16(directory, 20);
-        appendLE16(directory, 20);
-        appendLE16(directory, 0x0800);
-        appendLE16(directory, 0);
-        appendLE16(directory, 0);
-        appendLE16(directory, 0x21);
-        appendLE32(directory, crc);
-        appendLE32(directory, std::uint32_t(data.size()));
-        appendLE32(directory, std::uint32_t(data.size()));
-        appendLE16(directory, unsigned(name.size()));
-        appendLE16(directory, 0); // extra
-        appendLE16(directory, 0); // comment
-        appendLE16(directory, 0); // disk
-        appendLE16(directory, 0); // internal attributes
-        appendLE32(directory, 0); // external attributes
-        appendLE32(directory, offset);
-        directory += name;
-    }
-    const std::uint32_t directoryOffset = std::uint32_t(archive.size());
-    archive += directory;
-    appendLE32(archive, 0x06054b50);
-    appendLE16(archive, 0);
-    appendLE16(archive, 0);
-    appendLE16(archive, unsigned(entries.size()));
-    appendLE16(archive, unsigned(entries.size()));
-    appendLE32(archive, std::uint32_t(directory.size()));
-    appendLE32(archive, directoryOffset);
-    appendLE16(archive, 0);
-    return archive;
 }
 
 int signInMethodCount(Server::Impl &server, const std::string &userId)
@@ -298,7 +230,7 @@ void registerAccountRoutes(Server::Impl &s)
         ctx.status = 200;
         ctx.contentType = "application/zip";
         ctx.headers.emplace_back("Content-Disposition", "attachment; filename=\"kestrovane-export.zip\"");
-        ctx.body = zipStored(entries);
+        ctx.body = storedZip(entries);
     });
 
     s.route("DELETE", "/me", [](Server::Impl &server, Ctx &ctx) {

@@ -4,6 +4,7 @@
 
 #include "crypto.h"
 #include "server_internal.h"
+#include "zip_archive.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -140,69 +141,6 @@ json::object exportJob(const DbRow &row, std::int64_t now)
     job["parts"] = std::move(parts);
     job["created_at"] = isoInstant(row.integer(1));
     return job;
-}
-
-// A zip archive that stores the files uncompressed.
-std::string storedZip(const std::vector<std::pair<std::string, std::string>> &files)
-{
-    const auto le = [](std::string &out, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out += char((value >> (8 * i)) & 0xFF);
-    };
-    const auto crc32 = [](const std::string &data) {
-        std::uint32_t crc = 0xFFFFFFFFu;
-        for (const unsigned char byte : data) {
-            crc ^= byte;
-            for (int k = 0; k < 8; ++k)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        return ~crc;
-    };
-    std::string out, directory;
-    for (const auto &[name, data] : files) {
-        const std::uint32_t offset = std::uint32_t(out.size());
-        const std::uint32_t crc = crc32(data);
-        le(out, 0x04034b50, 4);
-        le(out, 20, 2);
-        le(out, 0, 2);
-        le(out, 0, 2);
-        le(out, 0, 4);
-        le(out, crc, 4);
-        le(out, std::uint32_t(data.size()), 4);
-        le(out, std::uint32_t(data.size()), 4);
-        le(out, std::uint32_t(name.size()), 2);
-        le(out, 0, 2);
-        out += name;
-        out += data;
-        le(directory, 0x02014b50, 4);
-        le(directory, 20, 2);
-        le(directory, 20, 2);
-        le(directory, 0, 2);
-        le(directory, 0, 2);
-        le(directory, 0, 4);
-        le(directory, crc, 4);
-        le(directory, std::uint32_t(data.size()), 4);
-        le(directory, std::uint32_t(data.size()), 4);
-        le(directory, std::uint32_t(name.size()), 2);
-        le(directory, 0, 2);
-        le(directory, 0, 2);
-        le(directory, 0, 2);
-        le(directory, 0, 2);
-        le(directory, 0, 4);
-        le(directory, offset, 4);
-        directory += name;
-    }
-    const std::uint32_t directoryOffset = std::uint32_t(out.size());
-    out += directory;
-    le(out, 0x06054b50, 4);
-    le(out, 0, 2);
-    le(out, 0, 2);
-    le(out, std::uint32_t(files.size()), 2);
-    le(out, std::uint32_t(files.size()), 2);
-    le(out, std::uint32_t(directory.size()), 4);
-    le(out, directoryOffset, 4);
-    le(out, 0, 2);
-    return out;
 }
 
 // Whether the user may link media to the record. A dive must be the user's
