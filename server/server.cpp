@@ -588,6 +588,13 @@ Server::~Server()
 
 int Server::start()
 {
+    // A second server started on a port already served must fail here: with
+    // the port shared (SO_REUSEPORT, the library's default) both would accept
+    // and the requests would alternate between two databases.
+    d->http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     if (d->options.port == 0)
         d->boundPort = d->http.bind_to_any_port(d->options.host);
     else if (d->http.bind_to_port(d->options.host, d->options.port))

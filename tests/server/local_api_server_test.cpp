@@ -60,8 +60,12 @@ TEST(LocalApiServer, ScriptedAnswersRunOutAndRegister)
 {
     localapi::Server server({.quiet = true});
     server.start();
-    server.script({.method = "POST", .path = "/auth/*", .status = 503, .body = R"({"detail":"busy"})",
-                   .headers = {{"Retry-After", "9"}}, .times = 1});
+    server.script({.method = "POST",
+        .path = "/auth/*",
+        .status = 503,
+        .body = R"({"detail":"busy"})",
+        .headers = {{"Retry-After", "9"}},
+        .times = 1});
     auto scripted = post(server, "/auth/refresh", "{}");
     ASSERT_TRUE(scripted);
     EXPECT_EQ(scripted->status, 503);
@@ -117,4 +121,14 @@ TEST(LocalApiServer, ANewDiveOverlapsAnyDiveItsTimeMeetsHoweverLongAgoThatDiveSt
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, c.status) << c.start << " for " << c.durationS << " s";
     }
+}
+
+TEST(LocalApiServer, ASecondServerOnAPortAlreadyServedFailsToStart)
+{
+    localapi::Server first({.quiet = true});
+    const int port = first.start();
+    localapi::Server second({.port = port, .quiet = true});
+    EXPECT_THROW(second.start(), std::runtime_error);
+    auto answer = httplib::Client(first.baseUrl()).Get("/me");
+    ASSERT_TRUE(answer) << "the first server still answers";
 }
