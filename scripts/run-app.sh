@@ -25,6 +25,11 @@ KESTROVANE_DEMO_PASSWORD="$demo_password" build/release/bin/kestrovane-local-api
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 sleep 0.5
+if ! kill -0 "$server" 2>/dev/null; then
+  echo "The local API server could not start on port $port; another program may hold it" \
+    "(set KESTROVANE_LOCAL_PORT to use another port)." >&2
+  exit 1
+fi
 echo "Demo account: demo@kestrovane.local / $demo_password"
 # The local server also stands in for the flag-image service.
 KESTROVANE_API_BASE_URL="http://127.0.0.1:$port" KESTROVANE_FLAG_IMAGE_HOST="http://127.0.0.1:$port" \
