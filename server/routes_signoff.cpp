@@ -609,100 +609,96 @@ void seedDemoSignoff(Server::Impl &server, const std::string &demoUserId)
     const std::string marker = "demo_signoff_seeded:" + demoUserId;
     const std::string requestKey = "demo_signoff_request:" + demoUserId;
     if (!server.db.one("SELECT 1 FROM config WHERE key = ?", {marker})) {
+        // The marker is written with the rows, so a seed that fails is tried again.
+        Db::Transaction transaction(server.db);
         server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {marker, isoInstant(server.now())});
-        server.db.execScript("BEGIN");
-        try {
-            // The demo diver signs dives off as a divemaster.
-            if (!server.db.one("SELECT 1 FROM professional_credentials WHERE user_id = ?", {demoUserId}))
-                server.db.run("INSERT INTO professional_credentials(id, user_id, role, agency, member_id, created_at) "
-                              "VALUES (?, ?, 'divemaster', 'PADI', '492031', ?)",
-                    {randomUuid(), demoUserId, server.now()});
+        // The demo diver signs dives off as a divemaster.
+        if (!server.db.one("SELECT 1 FROM professional_credentials WHERE user_id = ?", {demoUserId}))
+            server.db.run("INSERT INTO professional_credentials(id, user_id, role, agency, member_id, created_at) "
+                          "VALUES (?, ?, 'divemaster', 'PADI', '492031', ?)",
+                {randomUuid(), demoUserId, server.now()});
 
-            const auto entry = [&](const char *email) -> std::optional<std::string> {
-                const auto row = server.db.one(
-                    "SELECT id FROM buddies WHERE owner_id = ? AND email = ?", {demoUserId, std::string(email)});
-                return row ? std::optional<std::string>(row->text(0)) : std::nullopt;
-            };
-            const std::string maraUser = ensureSeededDiver(server, kSiteSharingDiver);
-            const auto mara = entry(kSiteSharingDiver.email);
-            const auto sanne = entry("sanne.devries@example.com");
-            const auto karim = entry("karim@sinaidivers.example");
-            const auto pieter = entry("pieter@duikcentrumzeeland.example");
-            // The professionals' organisation and number, as the diver noted them.
-            if (karim)
-                server.db.run("UPDATE buddies SET professional_agency = COALESCE(professional_agency, 'PADI'), "
-                              "cert_number = COALESCE(cert_number, '318842') WHERE id = ?",
-                    {*karim});
-            if (pieter)
-                server.db.run("UPDATE buddies SET professional_agency = COALESCE(professional_agency, 'SSI'), "
-                              "cert_number = COALESCE(cert_number, '77125') WHERE id = ?",
-                    {*pieter});
+        const auto entry = [&](const char *email) -> std::optional<std::string> {
+            const auto row = server.db.one(
+                "SELECT id FROM buddies WHERE owner_id = ? AND email = ?", {demoUserId, std::string(email)});
+            return row ? std::optional<std::string>(row->text(0)) : std::nullopt;
+        };
+        const std::string maraUser = ensureSeededDiver(server, kSiteSharingDiver);
+        const auto mara = entry(kSiteSharingDiver.email);
+        const auto sanne = entry("sanne.devries@example.com");
+        const auto karim = entry("karim@sinaidivers.example");
+        const auto pieter = entry("pieter@duikcentrumzeeland.example");
+        // The professionals' organisation and number, as the diver noted them.
+        if (karim)
+            server.db.run("UPDATE buddies SET professional_agency = COALESCE(professional_agency, 'PADI'), "
+                          "cert_number = COALESCE(cert_number, '318842') WHERE id = ?",
+                {*karim});
+        if (pieter)
+            server.db.run("UPDATE buddies SET professional_agency = COALESCE(professional_agency, 'SSI'), "
+                          "cert_number = COALESCE(cert_number, '77125') WHERE id = ?",
+                {*pieter});
 
-            // The two newest dives of the seeded logbook get a party to ask:
-            // Mara (who has an account) and Sanne (who has none) as buddies
-            // with Karim as instructor, and Mara with Pieter as divemaster.
-            const auto newest = server.db.query(
-                "SELECT id, body FROM dives WHERE owner_id = ? ORDER BY started_ms DESC LIMIT 2", {demoUserId});
-            if (mara && sanne && karim && pieter && newest.size() == 2) {
-                const auto setParty = [&](const DbRow &dive, json::array buddies, const char *proKey,
-                                          const std::string &pro) {
-                    boost::system::error_code ec;
-                    json::value body = json::parse(dive.text(1), ec);
-                    if (ec || !body.is_object())
-                        return;
-                    body.get_object()["buddy_ids"] = std::move(buddies);
-                    body.get_object()[proKey] = pro;
-                    server.db.run("UPDATE dives SET body = ? WHERE id = ?", {json::serialize(body), dive.text(0)});
-                };
-                setParty(newest[0], json::array{json::value(*mara), json::value(*sanne)}, "instructor_id", *karim);
-                setParty(newest[1], json::array{json::value(*mara)}, "divemaster_id", *pieter);
-            }
-
-            // Mara logged a dive they made together and mailed the demo diver
-            // a link to sign it off as divemaster.
-            const auto shared = server.db.one(
-                "SELECT started_ms, site_id, json_extract(body, '$.operator_id'), duration_s FROM dives "
-                "WHERE owner_id = ? AND site_id IS NOT NULL ORDER BY started_ms DESC LIMIT 1",
-                {demoUserId});
-            if (shared) {
-                const std::int64_t startMs = shared->integer(0) + 3 * 3600 * 1000;
-                json::object body;
-                body["started_at"] = isoInstant(startMs / 1000);
-                body["duration_s"] = std::int64_t(47 * 60);
-                body["max_depth_m"] = 21.4;
-                body["mean_depth_m"] = 13.2;
-                body["site_id"] = shared->text(1);
-                if (!shared->isNull(2))
-                    body["operator_id"] = shared->text(2);
-                body["log_level"] = "advanced";
-                const std::string maraDive = randomUuid();
-                const auto count = server.db.one("SELECT COUNT(*) FROM dives WHERE owner_id = ?", {maraUser});
-                server.db.run("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, "
-                              "has_profile, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
-                    {maraDive, maraUser, json::serialize(body), count->integer(0) + 1, startMs, std::int64_t(47 * 60),
-                        shared->text(1), server.now()});
-                const std::string demoEntry = randomUuid();
-                const auto demo = server.db.one("SELECT email FROM users WHERE id = ?", {demoUserId});
-                server.db.run("INSERT INTO buddies(id, owner_id, name, email, linked_user_id, created_at) "
-                              "VALUES (?, ?, 'Demo Diver', ?, ?, ?)",
-                    {demoEntry, maraUser, demo->text(0), demoUserId, server.now()});
-                const std::string startedOn = isoInstant(startMs / 1000).substr(0, 10);
-                const std::string id = randomUuid();
-                server.db.run("INSERT INTO dive_validations(id, owner_id, dive_id, buddy_id, role, status, facts_hash, "
-                              "channels, started_on, validator_user_id, requested_at) "
-                              "VALUES (?, ?, ?, ?, 'divemaster', 'requested', ?, '[\"email\"]', ?, ?, ?)",
-                    {id, maraUser, maraDive, demoEntry, sha256Hex(maraDive + "|" + startedOn), startedOn, demoUserId,
-                        server.now()});
-                server.db.run("UPDATE dive_validations SET email_token = ?, email_expires_at = ?, email_masked = ? "
-                              "WHERE id = ?",
-                    {randomToken(), server.now() + 365 * 24 * 3600, maskedAddress(demo->text(0)), id});
-                server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {requestKey, id});
-            }
-            server.db.execScript("COMMIT");
-        } catch (...) {
-            server.db.execScript("ROLLBACK");
-            throw;
+        // The two newest dives of the seeded logbook get a party to ask:
+        // Mara (who has an account) and Sanne (who has none) as buddies
+        // with Karim as instructor, and Mara with Pieter as divemaster.
+        const auto newest = server.db.query(
+            "SELECT id, body FROM dives WHERE owner_id = ? ORDER BY started_ms DESC LIMIT 2", {demoUserId});
+        if (mara && sanne && karim && pieter && newest.size() == 2) {
+            const auto setParty
+                = [&](const DbRow &dive, json::array buddies, const char *proKey, const std::string &pro) {
+                      boost::system::error_code ec;
+                      json::value body = json::parse(dive.text(1), ec);
+                      if (ec || !body.is_object())
+                          return;
+                      body.get_object()["buddy_ids"] = std::move(buddies);
+                      body.get_object()[proKey] = pro;
+                      server.db.run("UPDATE dives SET body = ? WHERE id = ?", {json::serialize(body), dive.text(0)});
+                  };
+            setParty(newest[0], json::array{json::value(*mara), json::value(*sanne)}, "instructor_id", *karim);
+            setParty(newest[1], json::array{json::value(*mara)}, "divemaster_id", *pieter);
         }
+
+        // Mara logged a dive they made together and mailed the demo diver
+        // a link to sign it off as divemaster.
+        const auto shared
+            = server.db.one("SELECT started_ms, site_id, json_extract(body, '$.operator_id'), duration_s FROM dives "
+                            "WHERE owner_id = ? AND site_id IS NOT NULL ORDER BY started_ms DESC LIMIT 1",
+                {demoUserId});
+        if (shared) {
+            const std::int64_t startMs = shared->integer(0) + 3 * 3600 * 1000;
+            json::object body;
+            body["started_at"] = isoInstant(startMs / 1000);
+            body["duration_s"] = std::int64_t(47 * 60);
+            body["max_depth_m"] = 21.4;
+            body["mean_depth_m"] = 13.2;
+            body["site_id"] = shared->text(1);
+            if (!shared->isNull(2))
+                body["operator_id"] = shared->text(2);
+            body["log_level"] = "advanced";
+            const std::string maraDive = randomUuid();
+            const auto count = server.db.one("SELECT COUNT(*) FROM dives WHERE owner_id = ?", {maraUser});
+            server.db.run("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, "
+                          "has_profile, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
+                {maraDive, maraUser, json::serialize(body), count->integer(0) + 1, startMs, std::int64_t(47 * 60),
+                    shared->text(1), server.now()});
+            const std::string demoEntry = randomUuid();
+            const auto demo = server.db.one("SELECT email FROM users WHERE id = ?", {demoUserId});
+            server.db.run("INSERT INTO buddies(id, owner_id, name, email, linked_user_id, created_at) "
+                          "VALUES (?, ?, 'Demo Diver', ?, ?, ?)",
+                {demoEntry, maraUser, demo->text(0), demoUserId, server.now()});
+            const std::string startedOn = isoInstant(startMs / 1000).substr(0, 10);
+            const std::string id = randomUuid();
+            server.db.run("INSERT INTO dive_validations(id, owner_id, dive_id, buddy_id, role, status, facts_hash, "
+                          "channels, started_on, validator_user_id, requested_at) "
+                          "VALUES (?, ?, ?, ?, 'divemaster', 'requested', ?, '[\"email\"]', ?, ?, ?)",
+                {id, maraUser, maraDive, demoEntry, sha256Hex(maraDive + "|" + startedOn), startedOn, demoUserId,
+                    server.now()});
+            server.db.run("UPDATE dive_validations SET email_token = ?, email_expires_at = ?, email_masked = ? "
+                          "WHERE id = ?",
+                {randomToken(), server.now() + 365 * 24 * 3600, maskedAddress(demo->text(0)), id});
+            server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {requestKey, id});
+        }
+        transaction.commit();
     }
     // The waiting request's link, as its mail would bring it, while it waits.
     if (const auto open = server.db.one("SELECT v.email_token, u.email FROM config c "
