@@ -12,8 +12,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QRgb>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -46,7 +46,7 @@ struct DiveRowBadge
     QString label; // the category and trip names joined with " · "
     QString key; // "logbook-dive-trip-<id>" or "logbook-dive-category-<id>"
     qint64 count = 0;
-    QRgb colour = 0;
+    quint32 colour = 0;
     // The label, with " · " and the count when the count is above 1.
     QString text() const;
 };
@@ -91,7 +91,7 @@ struct DiveRowContent
     QString subtitle;
     QString subtitleKey;
     bool threeLines = true;
-    std::optional<QRgb> accent;
+    std::optional<quint32> accent;
     std::optional<DiveRowBadge> badge;
     QList<DiveRowBuddy> buddies; // at most three
     bool heartFilled = false;
@@ -112,7 +112,7 @@ std::optional<QString> sharedByLabel(const DiveListItem &dive, bool shared);
 // The category and trip names of the dive joined with " · ", or none.
 std::optional<QString> badgeLabel(const DiveListItem &dive, const CatalogNames &names);
 // The badge's colour without a trip or category accent.
-inline constexpr QRgb kBadgeDefault = 0xFF14B8A6;
+inline constexpr quint32 kBadgeDefault = 0xFF14B8A6;
 
 DiveRowContent content(
     const DiveListItem &dive, const DiveRowInputs &inputs, const CatalogNames &names, const DiveRowIndex &index);

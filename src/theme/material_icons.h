@@ -49,18 +49,6 @@ constexpr char16_t qrCode = 0xef6b;
 constexpr char16_t verified = 0xef76;
 constexpr char16_t badge = 0xea67;
 constexpr char16_t contentCopy = 0xe14d;
-// The logbook's dive rows.
-constexpr char16_t scubaDiving = 0xebce;
-constexpr char16_t favorite = 0xe87d;
-constexpr char16_t favoriteBorder = 0xe87e;
-constexpr char16_t cloudUpload = 0xe2c3;
-constexpr char16_t directions = 0xe52e;
-constexpr char16_t share = 0xe80d;
-constexpr char16_t personAdd = 0xe7fe;
-constexpr char16_t visibility = 0xe8f4;
-constexpr char16_t lock = 0xe897;
-constexpr char16_t edit = 0xe3c9;
-constexpr char16_t deleteBin = 0xe872;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the

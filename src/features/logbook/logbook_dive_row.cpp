@@ -30,6 +30,21 @@ const QColor kHeart(0xE1, 0x1D, 0x48);
 
 using InkFn = std::function<QColor()>;
 
+// Glyphs of the Material Icons font that only the dive rows use.
+namespace RowGlyph {
+constexpr char16_t scubaDiving = 0xebce;
+constexpr char16_t favorite = 0xe87d;
+constexpr char16_t favoriteBorder = 0xe87e;
+constexpr char16_t cloudUpload = 0xe2c3;
+constexpr char16_t directions = 0xe52e;
+constexpr char16_t share = 0xe80d;
+constexpr char16_t personAdd = 0xe7fe;
+constexpr char16_t visibility = 0xe8f4;
+constexpr char16_t lock = 0xe897;
+constexpr char16_t edit = 0xe3c9;
+constexpr char16_t deleteBin = 0xe872;
+} // namespace RowGlyph
+
 // A round flat button with one glyph: the heart and the wide layout's actions.
 class RowGlyphButton : public QAbstractButton
 {
@@ -136,7 +151,7 @@ protected:
         painter.setPen(kTeal);
         painter.setFont(materialIconFont(20));
         painter.drawText(
-            rect(), Qt::AlignCenter, QString(QChar(m_profile ? MaterialIcon::showChart : MaterialIcon::scubaDiving)));
+            rect(), Qt::AlignCenter, QString(QChar(m_profile ? MaterialIcon::showChart : RowGlyph::scubaDiving)));
     }
 
 private:
@@ -202,20 +217,20 @@ private:
 char16_t glyphOf(const QString &value)
 {
     if (value == QLatin1String("route"))
-        return MaterialIcon::directions;
+        return RowGlyph::directions;
     if (value == QLatin1String("share"))
-        return MaterialIcon::share;
+        return RowGlyph::share;
     if (value == QLatin1String("send"))
-        return MaterialIcon::personAdd;
+        return RowGlyph::personAdd;
     if (value == QLatin1String("print"))
         return MaterialIcon::print;
     if (value == QLatin1String("view"))
-        return MaterialIcon::visibility;
+        return RowGlyph::visibility;
     if (value == QLatin1String("edit"))
-        return MaterialIcon::edit;
+        return RowGlyph::edit;
     if (value == QLatin1String("delete"))
-        return MaterialIcon::deleteBin;
-    return MaterialIcon::lock;
+        return RowGlyph::deleteBin;
+    return RowGlyph::lock;
 }
 
 QString signatureOf(const DiveListItem &dive, const DiveRowContent &content, bool active)
@@ -272,7 +287,8 @@ LogbookDiveRows::LogbookDiveRows(QListView *list, LogbookDiveModel *model, Logbo
     connect(m_model, &QAbstractItemModel::modelReset, this, &LogbookDiveRows::schedule);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &LogbookDiveRows::schedule);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &LogbookDiveRows::schedule);
-    m_list->viewport()->installEventFilter(this);
+    m_viewport = m_list->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 const DiveRowIndex &LogbookDiveRows::index() const
@@ -363,7 +379,8 @@ void LogbookDiveRows::schedule()
 
 bool LogbookDiveRows::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    // Only the viewport's own size and showing matter; the list may be going away.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == m_viewport) {
         // Crossing the compact width changes the rows' heights and controls.
         const bool compact = LogbookToolbar::compactLogbook(m_list);
         if (compact != m_laidOutCompact) {
@@ -418,7 +435,7 @@ void LogbookDiveRows::build(Controls &controls, const DiveListItem &dive, const 
 
     const InkFn heartInk = content.heartFilled ? InkFn([] { return kHeart; }) : ink;
     auto *heart = new RowGlyphButton(
-        content.heartFilled ? MaterialIcon::favorite : MaterialIcon::favoriteBorder, 20, heartInk, trailing);
+        content.heartFilled ? RowGlyph::favorite : RowGlyph::favoriteBorder, 20, heartInk, trailing);
     heart->setObjectName(QStringLiteral("logbook-heart-") + id);
     heart->setToolTip(content.heartTooltip);
     heart->setAccessibleName(content.heartTooltip);
@@ -428,7 +445,7 @@ void LogbookDiveRows::build(Controls &controls, const DiveListItem &dive, const 
 
     if (content.pending) {
         auto *pending = new RowGlyphMark(
-            MaterialIcon::cloudUpload, 18, [] { return kTeal; }, trailing);
+            RowGlyph::cloudUpload, 18, [] { return kTeal; }, trailing);
         pending->setObjectName(QStringLiteral("logbook-pending-") + id);
         pending->setToolTip(UiCopy::t("offlinePending"));
         pending->setAccessibleName(pending->toolTip());
@@ -477,7 +494,7 @@ void LogbookDiveRows::build(Controls &controls, const DiveListItem &dive, const 
         }
         if (content.locked) {
             auto *lock = new RowGlyphMark(
-                MaterialIcon::lock, 20, [self] { return self ? VelkoSurfaces::of(self->m_list).mutedInk : QColor(); },
+                RowGlyph::lock, 20, [self] { return self ? VelkoSurfaces::of(self->m_list).mutedInk : QColor(); },
                 trailing);
             lock->setObjectName(QStringLiteral("logbook-locked-") + id);
             lock->setToolTip(UiCopy::t("locked"));

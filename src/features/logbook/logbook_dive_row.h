@@ -87,6 +87,7 @@ private:
     const DiveRowIndex &index() const;
 
     QListView *m_list;
+    QObject *m_viewport = nullptr; // compared only, never used: it may be going away
     LogbookDiveModel *m_model;
     LogbookState &m_state;
     QHash<QString, Controls> m_controls;

@@ -218,9 +218,11 @@ TEST_F(LogbookDiveRowsTest, HeartsOnSharedDives)
     ASSERT_TRUE(heart && heart->isEnabled());
     EXPECT_EQ(heart->toolTip(), QStringLiteral("Heart"));
     server->clearLog();
-    // Two quick taps: one request, the optimistic count at once.
-    click(heart);
-    click(heart);
+    // Two quick taps while the first answer is on its way: one request, the optimistic count at once.
+    server->script({.method = "PUT", .path = divePath(id, "/heart"), .delay = std::chrono::milliseconds(800)});
+    const QPoint at = centreOf(window.get(), heart);
+    clickOn(window.get(), at);
+    clickOn(window.get(), at);
     const auto heartOf = [&] {
         for (const DiveListItem &d : page->state().sharedDives()) {
             if (d.id == id)
