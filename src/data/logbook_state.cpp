@@ -86,6 +86,23 @@ void LogbookState::refreshSearch()
     ++m_dataVersion;
 }
 
+void LogbookState::applyHeart(const QString &diveId, qint64 count, bool hearted)
+{
+    bool any = false;
+    for (QList<DiveListItem> *list : {&m_dives, &m_sharedDives}) {
+        for (qsizetype i = 0; i < list->size(); ++i) {
+            if (list->at(i).id == diveId) {
+                (*list)[i] = list->at(i).withHeart(count, hearted);
+                any = true;
+            }
+        }
+    }
+    if (!any)
+        return;
+    refreshSearch();
+    touch();
+}
+
 const QList<DiveListItem> &LogbookState::visible() const
 {
     if (!m_visibleValid) {

@@ -83,6 +83,10 @@ public:
     // tab without the flag.
     std::optional<int> indexOf(Tab tab) const;
     QSet<QString> &heartBusy() { return m_heartBusy; }
+    // Puts a heart count and flag into every dive with the id, own and shared.
+    void applyHeart(const QString &diveId, qint64 count, bool hearted);
+    // Counts the changes of the dives, buddies and catalogue the rows read.
+    quint64 dataVersion() const { return m_dataVersion; }
     std::optional<QString> &adoptBusyId() { return m_adoptBusyId; }
     std::optional<QString> &pickedRow() { return m_pickedRow; }
 

@@ -319,6 +319,26 @@ QCoro::Task<void> PlaceholderDestinations::openPrintWizard(
     co_await openPlaceholderSheet(context, QStringLiteral("print"), "morePrint");
 }
 
+QCoro::Task<void> PlaceholderDestinations::openDiveProfileViewer(
+    QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId, bool professional, QString title)
+{
+    DiveProfileViewerInputs inputs;
+    inputs.diveId = std::move(diveId);
+    inputs.explorer = professional;
+    inputs.title = std::move(title);
+    co_await showDiveProfileViewer(context, api, std::move(session), std::move(inputs));
+}
+
+QCoro::Task<void> PlaceholderDestinations::openSiteDirections(QWidget *context, QString, double, double)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("directions"), "directions");
+}
+
+QCoro::Task<void> PlaceholderDestinations::openStoryCard(QWidget *context, HttpKestrovaneApi &, Session, QString)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("story-card"), "storyCard");
+}
+
 QCoro::Task<void> PlaceholderDestinations::openJoinQrSheet(
     QWidget *context, HttpKestrovaneApi &, Session, JoinQrRequest)
 {

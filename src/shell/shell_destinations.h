@@ -115,6 +115,17 @@ public:
     virtual QCoro::Task<void> openPrintWizard(
         QWidget *context, HttpKestrovaneApi &api, Session session, QStringList diveIds, QStringList siteIds)
         = 0;
+    // ---- Opened from a dive row of the logbook ----
+    // The dive's depth profile; professional: logged at the professional level.
+    virtual QCoro::Task<void> openDiveProfileViewer(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId, bool professional, QString title)
+        = 0;
+    // Directions to a dive site.
+    virtual QCoro::Task<void> openSiteDirections(QWidget *context, QString siteName, double latitude, double longitude)
+        = 0;
+    // The story card of a dive, to share as a picture.
+    virtual QCoro::Task<void> openStoryCard(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId)
+        = 0;
     // Sheets that sheets of other features open.
     // The join QR code for a person to scan with their phone.
     virtual QCoro::Task<void> openJoinQrSheet(
@@ -187,6 +198,12 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, QStringList diveIds, QStringList siteIds) override;
     QCoro::Task<void> openJoinQrSheet(
         QWidget *context, HttpKestrovaneApi &api, Session session, JoinQrRequest request) override;
+    // The profile viewer is real; directions and the story card are placeholders.
+    QCoro::Task<void> openDiveProfileViewer(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId,
+        bool professional, QString title) override;
+    QCoro::Task<void> openSiteDirections(
+        QWidget *context, QString siteName, double latitude, double longitude) override;
+    QCoro::Task<void> openStoryCard(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId) override;
     QCoro::Task<std::optional<Session>> openTermsPage(
         QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<std::optional<bool>> openSpotlight(QWidget *context, SpotlightDeck deck) override;

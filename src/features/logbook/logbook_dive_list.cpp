@@ -2,6 +2,7 @@
 
 #include "data/format.h"
 #include "data/logbook_state.h"
+#include "features/logbook/logbook_dive_row.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -220,6 +221,11 @@ QSize LogbookDiveDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     case LogbookDiveModel::Kind::Dive:
         break;
     }
+    if (m_rows) {
+        const auto *model = qobject_cast<const LogbookDiveModel *>(index.model());
+        if (const DiveListItem *dive = model ? model->diveAt(index.row()) : nullptr)
+            return {option.rect.width(), m_rows->heightOf(*dive)};
+    }
     const bool own = index.data(LogbookDiveModel::OwnRole).toBool();
     return {option.rect.width(), own ? ownRowHeight : rowHeight};
 }
@@ -234,7 +240,10 @@ void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         paintRunHeader(painter, option, index);
         return;
     case LogbookDiveModel::Kind::Dive:
-        paintDiveRow(painter, option, index, m_photos);
+        if (m_rows)
+            paintDiveCard(painter, option, index);
+        else
+            paintDiveRow(painter, option, index, m_photos);
         return;
     }
 }
@@ -372,6 +381,79 @@ void LogbookDiveDelegate::paintDiveRow(
         painter->drawText(
             QRectF(text.left(), detailTop + detailMetrics.height() + 2, text.width(), smallMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter, smallMetrics.elidedText(second, Qt::ElideRight, int(text.width())));
+    }
+    painter->restore();
+}
+
+void LogbookDiveDelegate::paintDiveCard(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const LogbookDiveModel *>(index.model());
+    const DiveListItem *dive = model ? model->diveAt(index.row()) : nullptr;
+    if (!dive)
+        return;
+    const DiveRowContent content = m_rows->contentOf(*dive);
+    const DiveRowGeometry geometry
+        = DiveRowGeometry::of(option.rect, content.badge.has_value(), m_rows->trailingWidth(dive->id));
+    const VelkoSurfaces theme = VelkoSurfaces::of(option.widget);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF card(geometry.card);
+    const bool active = index.data(LogbookDiveModel::ActiveRole).toBool();
+    const QVariant photoUrl = index.data(LogbookDiveModel::PhotoUrlRole);
+    LogbookPhotoSource *photo = m_photos && photoUrl.isValid() ? m_photos->source(photoUrl.toString()) : nullptr;
+    const std::optional<QColor> accent
+        = content.accent ? std::optional<QColor>(QColor::fromRgba(*content.accent)) : std::nullopt;
+    const VelkoSurfaces surfaces = paintLogbookFramedCard(*painter, card, photo, active, accent, theme);
+    m_rows->notePainted(dive->id, surfaces.ink, surfaces.mutedInk);
+    QPainterPath path;
+    path.addRoundedRect(card, kLogbookFrameRadius, kLogbookFrameRadius);
+    if (active) {
+        // The selected tile: the teal at 10 %.
+        painter->fillPath(path, QColor(0x14, 0xB8, 0xA6, 26));
+    } else if (option.state & QStyle::State_MouseOver) {
+        painter->fillPath(path, QColor(255, 255, 255, 20));
+    }
+    if (accent) {
+        // The trip's or category's colour along the left edge.
+        painter->save();
+        painter->setClipPath(path);
+        painter->fillRect(QRectF(card.left(), card.top(), 4, card.height()), *accent);
+        painter->restore();
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QPen focus(surfaces.accent, 1, Qt::DashLine);
+        painter->setPen(focus);
+        painter->drawRoundedRect(card.adjusted(2, 2, -2, -2), kLogbookFrameRadius - 2, kLogbookFrameRadius - 2);
+    }
+
+    // Title and subtitle, centred in the tile beside the profile circle.
+    const QRect text = geometry.text;
+    QFont title = option.font;
+    title.setPixelSize(15);
+    title.setWeight(QFont::DemiBold);
+    const QFontMetrics titleMetrics(title);
+    QFont small = option.font;
+    small.setPixelSize(12);
+    const QFontMetrics smallMetrics(small);
+    const QStringList lines = content.subtitle.split(QLatin1Char('\n'));
+    const int blockHeight = titleMetrics.height() + 2 + int(lines.size()) * (smallMetrics.height() + 1);
+    qreal y = text.top() + std::max(0, (text.height() - blockHeight) / 2);
+    painter->setFont(title);
+    painter->setPen(surfaces.ink);
+    painter->drawText(QRectF(text.left(), y, text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(content.title, Qt::ElideRight, text.width()));
+    y += titleMetrics.height() + 2;
+    painter->setPen(surfaces.mutedInk);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QFont lineFont = small;
+        // The shared-by label of the compact layout stands out.
+        if (content.sharedBy && i > 0 && lines[i] == *content.sharedBy)
+            lineFont.setWeight(QFont::DemiBold);
+        painter->setFont(lineFont);
+        painter->drawText(QRectF(text.left(), y, text.width(), smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(lineFont).elidedText(lines[i], Qt::ElideRight, text.width()));
+        y += smallMetrics.height() + 1;
     }
     painter->restore();
 }

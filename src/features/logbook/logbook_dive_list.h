@@ -15,6 +15,7 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
+class LogbookDiveRows;
 class LogbookPhotoBook;
 class LogbookState;
 class QWidget;
@@ -81,6 +82,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     // Rows with a photo address draw it behind their texts once it arrives.
     void setPhotos(LogbookPhotoBook *photos) { m_photos = photos; }
+    // The dive rows' content and controls; without them a dive row is the
+    // plain card of texts.
+    void setRows(LogbookDiveRows *rows) { m_rows = rows; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -95,5 +99,9 @@ public:
     static void paintRunHeader(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
 
 private:
+    // A dive row as a card under its controls (LogbookDiveRows).
+    void paintDiveCard(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
     LogbookPhotoBook *m_photos = nullptr;
+    LogbookDiveRows *m_rows = nullptr;
 };

@@ -3,7 +3,9 @@
 #include "api/buddy_records.h"
 #include "data/logbook_prefs.h"
 #include "data/logbook_state.h"
+#include "features/logbook/logbook_dive_actions.h"
 #include "features/logbook/logbook_dive_list.h"
+#include "features/logbook/logbook_dive_row.h"
 #include "features/logbook/logbook_toolbar.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
@@ -65,6 +67,12 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     auto *photos = new LogbookPhotoBook(api, this);
     photos->setTokenSource([state = m_state] { return state->session().accessToken; });
     rows->setPhotos(photos);
+    // The controls of the dive rows in sight, and what they do.
+    m_diveRows = new LogbookDiveRows(m_list, m_model, *m_state);
+    m_diveRows->setHiddenAbove(int(kToolbarHeight));
+    rows->setRows(m_diveRows);
+    m_diveActions = new LogbookDiveActions(this, api, *m_state, globe, destinations);
+    connect(m_diveRows, &LogbookDiveRows::actionRequested, m_diveActions, &LogbookDiveActions::run);
     connect(photos, &LogbookPhotoBook::changed, m_list->viewport(), qOverload<>(&QWidget::update));
     m_fade = new FadeUnderHeaderDelegate(m_list, rows, FadeZone::between(m_tabBarTop, kToolbarHeight, kToolbarHeight));
     m_list->setItemDelegate(m_fade);
@@ -248,7 +256,7 @@ void LogbookPage::onRowPressed(int row)
         return;
     }
     if (const DiveListItem *dive = m_model->diveAt(row))
-        m_state->highlight(*dive);
+        m_diveActions->tapRow(dive->id);
 }
 
 // ---- The fade under the toolbar ----

@@ -20,7 +20,9 @@
 class FadeUnderHeaderDelegate;
 class GlobeSelectionController;
 class HttpKestrovaneApi;
+class LogbookDiveActions;
 class LogbookDiveModel;
+class LogbookDiveRows;
 class LogbookState;
 class LogbookToolbar;
 class QLabel;
@@ -45,6 +47,9 @@ public:
     LogbookToolbar *toolbar() const { return m_toolbar; }
     QListView *list() const { return m_list; }
     LogbookDiveModel *model() const { return m_model; }
+    // The dive rows' controls and what they do (row picking hooks in there).
+    LogbookDiveRows *diveRows() const { return m_diveRows; }
+    LogbookDiveActions *diveActions() const { return m_diveActions; }
 
     // Animates the list to its top (350 ms); no reload.
     void scrollToTop();
@@ -91,6 +96,8 @@ private:
     LogbookState *m_state;
     LogbookToolbar *m_toolbar;
     LogbookDiveModel *m_model;
+    LogbookDiveRows *m_diveRows = nullptr;
+    LogbookDiveActions *m_diveActions = nullptr;
     FadeUnderHeaderDelegate *m_fade;
     QListView *m_list;
     QProgressBar *m_busyBar;
