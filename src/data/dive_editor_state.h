@@ -239,6 +239,20 @@ public:
     // Whether the dive answer that arrived is the one asked for.
     bool acceptsDive(const DiveDetail &detail) const;
 
+    // ---- the form's operations ----
+    // The level selector's choice: sets the level, stores it as the account's
+    // default (rememberLevel, not awaited) and, beyond basic, fills the
+    // computer fields and recalculates the surface interval.
+    void chooseLevel(const QString &chosen);
+    // Stores level as the account's default log level, only for a new dive
+    // outside view mode; errors are ignored.
+    QCoro::Task<void> rememberLevel(QString chosen);
+    // Fills the computer fields from the preview's last computer while model
+    // and serial are both blank, so typed values are never replaced.
+    void applyComputerSuggestion();
+    // Keeps the accepted links that name a peer; hasBuddyLinks follows.
+    void setBuddyLinks(const QList<BuddyLinkItem> &links);
+
     // ---- the form ----
     QString level = QStringLiteral("basic");
     QString visibility = QStringLiteral("private");

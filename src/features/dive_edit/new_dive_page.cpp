@@ -1,10 +1,14 @@
 #include "features/dive_edit/new_dive_page.h"
 
 #include "api/dive_social_records.h"
+#include "api/http_api.h"
 #include "auth/sign_in_clock.h"
+#include "features/dive_edit/dive_editor_form.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
+#include "shell/shell_destinations.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/logbook_prefs_scope.h"
 
@@ -13,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -97,6 +102,7 @@ void bindEditorText(QLineEdit *edit, EditorText *text)
 NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs args,
     std::function<void(DiveHeart)> onHeart, std::optional<EditorStepNav> stepNav, SignInClock &clock, QWidget *parent)
     : QWidget(parent)
+    , m_api(api)
     , m_onHeart(std::move(onHeart))
     , m_stepNav(std::move(stepNav))
 {
@@ -138,6 +144,9 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_busy->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_busy);
 
+    m_levels = new DiveLevelSelector(*m_state, this);
+    column->addWidget(m_levels);
+
     m_number = new QLabel(this);
     m_number->setObjectName(QStringLiteral("dive-number"));
     QFont numberFont = m_number->font();
@@ -153,7 +162,11 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     scroll->viewport()->setAutoFillBackground(false);
     m_form = new QWidget;
     m_form->setObjectName(QStringLiteral("dive-form"));
-    new QVBoxLayout(m_form);
+    auto *formColumn = new QVBoxLayout(m_form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    m_groups = new DiveEditorForm(*m_state, m_form);
+    formColumn->addWidget(m_groups);
+    m_groups->onVisibility = [this](const QString &value) { [[maybe_unused]] auto chosen = setVisibility(value); };
     scroll->setWidget(m_form);
     // The sheet's glass shows through the form (setWidget turns the fill on).
     m_form->setAutoFillBackground(false);
@@ -230,6 +243,8 @@ void NewDivePage::refresh()
             QStringLiteral("♥ ") + UiCopy::t("heartsFrom", {{"names", s.heartNames.join(QStringLiteral(", "))}}));
 
     m_number->setText(s.diveNumberText());
+    m_levels->refresh();
+    m_groups->refresh();
     m_footer->setError(s.sheetMessage);
     m_footer->setHint(s.readOnly() ? QString() : visibilityHint(s));
     m_footer->setBusy(s.saving);
@@ -244,6 +259,57 @@ void NewDivePage::stepTo(int delta)
     EditorStepRequest request{
         QStringLiteral("diveStepUnsavedBody"), QStringLiteral("dive"), [this] { return saveForStep(); }};
     requestEditorStep(this, m_state, m_stepNav, &m_stepRunning, m_state->saving, delta, std::move(request));
+}
+
+QCoro::Task<void> NewDivePage::setVisibility(QString value)
+{
+    QPointer<NewDivePage> self(this);
+    if (value != QLatin1String("buddies") || m_state->hasBuddyLinks) {
+        m_state->visibility = value;
+        m_state->notify();
+        co_return;
+    }
+    OverlayHost *host = OverlayHost::of(this);
+    if (!host)
+        co_return;
+    auto *dialog = new AlertDialog(QString(), QString());
+    dialog->setObjectName(QStringLiteral("privacy-buddies-prompt"));
+    dialog->addAction(QStringLiteral("privacy-buddies-later"), QString(), false);
+    dialog->addAction(QStringLiteral("privacy-buddies-open"), QString(), true, AlertDialog::ActionStyle::Filled);
+    dialog->setRetranslate([](AlertDialog &d) {
+        d.setTexts(UiCopy::t("noLinkedBuddies"),
+            QStringList{
+                UiCopy::t("buddyVisAfterLink"), UiCopy::t("diveHiddenUntilAccept"), UiCopy::t("inviteSomeoneNow")}
+                .join(u' '));
+        d.setActionText(QStringLiteral("privacy-buddies-later"), UiCopy::t("later"));
+        d.setActionText(QStringLiteral("privacy-buddies-open"), UiCopy::t("openBuddies"));
+    });
+    const OverlayOptions options = OverlayOptions::dialog();
+    const std::optional<bool> answer = co_await host->push<bool>(dialog, options);
+    if (!self || !m_state->mounted())
+        co_return;
+    // Buddies it is, whatever the answer: the hint says who sees it meanwhile.
+    m_state->visibility = QStringLiteral("buddies");
+    m_state->notify();
+    if (!answer.value_or(false))
+        co_return;
+    if (ShellDestinations *destinations = ShellDestinations::of(this)) {
+        const Session session = m_state->session();
+        co_await destinations->openBuddiesSheet(this, m_api, session, 0);
+    }
+    if (!self || !m_state->mounted() || !m_state->session().accessToken)
+        co_return;
+    const QString token = *m_state->session().accessToken;
+    const QString accepted = QStringLiteral("accepted");
+    try {
+        const QList<BuddyLinkItem> links = co_await m_api.listBuddyLinks(token, accepted);
+        if (!self || !m_state->mounted())
+            co_return;
+        m_state->setBuddyLinks(links);
+        m_state->notify();
+    } catch (...) {
+        // The links stay as they were; the hint keeps saying no link yet.
+    }
 }
 
 QCoro::Task<bool> NewDivePage::saveForStep()

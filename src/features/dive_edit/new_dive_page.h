@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class DiveEditorForm;
+class DiveLevelSelector;
 class EditorPinnedFooter;
 class HttpKestrovaneApi;
 class QLabel;
@@ -38,12 +40,16 @@ public:
     ~NewDivePage() override;
 
     DiveEditorState &state() { return *m_state; }
+    DiveEditorForm *form() const { return m_groups; }
     bool hasOnHeart() const { return bool(m_onHeart); }
     const std::optional<EditorStepNav> &stepNav() const { return m_stepNav; }
 
     // Steps to the dive above (-1) or below (+1), asking first when the user
     // changed this one.
     void stepTo(int delta);
+    // A privacy card's choice: "buddies" without a linked buddy asks first
+    // and may open the buddies sheet; the links are reloaded after it.
+    QCoro::Task<void> setVisibility(QString value);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -54,6 +60,7 @@ private:
     void retranslate();
     QCoro::Task<bool> saveForStep();
 
+    HttpKestrovaneApi &m_api;
     DiveEditorState *m_state;
     std::function<void(DiveHeart)> m_onHeart;
     std::optional<EditorStepNav> m_stepNav;
@@ -66,6 +73,8 @@ private:
     QLabel *m_hearts;
     QLabel *m_number;
     QWidget *m_form;
+    DiveLevelSelector *m_levels;
+    DiveEditorForm *m_groups;
     EditorPinnedFooter *m_footer;
 };
 
