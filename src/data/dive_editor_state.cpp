@@ -587,7 +587,7 @@ EditSnapshot DiveEditorState::editSnapshot() const
     snap.insert(QStringLiteral("siteCountryCode"), nullText(siteCountryCode));
     snap.insert(QStringLiteral("buddyCountryCode"), nullText(buddyCountryCode));
     snap.insert(QStringLiteral("operatorCountryCode"), nullText(operatorCountryCode));
-    QStringList gearKeys = gear.values();
+    QStringList gearKeys = gear;
     gearKeys.sort();
     snap.insert(QStringLiteral("gear"), gearKeys.join(QLatin1Char(',')));
     QStringList media;
@@ -775,7 +775,8 @@ void DiveEditorState::applyExisting(const DiveDetail &d, bool loadProfilesNow)
         } else if (item.key == QLatin1String("other") && item.value) {
             otherGear.setText(*item.value);
         } else if (!item.value || *item.value == QLatin1String("true")) {
-            gear.insert(item.key);
+            if (!gear.contains(item.key))
+                gear.append(item.key);
         }
     }
 

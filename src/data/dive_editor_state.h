@@ -326,7 +326,8 @@ public:
     std::optional<QString> operatorCountryCode;
     QString currency = QStringLiteral("EUR");
     std::optional<QString> wetsuit = QStringLiteral("3 mm");
-    QSet<QString> gear;
+    // The ticked gear flags in the order they were ticked.
+    QStringList gear;
     std::array<std::unique_ptr<TankDraft>, 3> tanks;
     std::array<std::unique_ptr<PartySlot>, 3> extraParty;
     QList<PartyMember> party;

@@ -49,6 +49,33 @@ const char *const kDiveTypes[][2] = {
     {"other", "otherEntry"},
 };
 
+const char *const kTissueModels[][2] = {
+    {"ZH-L16C", "tissueZhL16C"},
+    {"ZH-L16A", "tissueZhL16A"},
+    {"ZH-L16B", "tissueZhL16B"},
+};
+
+const char *const kGearFlags[][2] = {
+    {"gloves", "gearGloves"},
+    {"shorty", "gearShorty"},
+    {"booty", "gearBooty"},
+    {"drysuit", "gearDrysuit"},
+    {"hood", "gearHood"},
+    {"compass", "gearCompass"},
+    {"knife", "gearKnife"},
+    {"camera", "gearCamera"},
+    {"computer", "gearComputer"},
+    {"pony", "gearPony"},
+    {"light", "gearLight"},
+    {"backuplight", "gearBackupLight"},
+    {"deco", "gearDeco"},
+    {"gps", "gearGps"},
+};
+
+constexpr char16_t kScience = 0xea4b;
+constexpr char16_t kChecklist = 0xe8ef;
+constexpr char16_t kMemory = 0xe322;
+
 const char *const kVisibilities[][4] = {
     {"private", "privacyPrivate", "onlyYou", "privacy-private"},
     {"buddies", "buddies", "diveLinkedBuddies", "privacy-buddies"},
@@ -174,6 +201,8 @@ DiveEditorForm::DiveEditorForm(DiveEditorState &state, QWidget *parent)
     column->addWidget(m_notes);
     buildConditionsGroup();
     column->addWidget(m_conditions);
+    buildEquipmentGroup();
+    column->addWidget(m_equipment);
     buildPrivacyGroup();
     column->addWidget(m_privacy);
     column->addStretch(1);
@@ -360,6 +389,69 @@ void DiveEditorForm::buildConditionsGroup()
     m_conditions->addRow(types);
 }
 
+void DiveEditorForm::buildEquipmentGroup()
+{
+    DiveEditorState &s = m_state;
+    m_equipment = new BevelGroup(QStringLiteral("dive-equipment-group"), QString(), this);
+    m_tissue = new SelectTile(
+        QStringLiteral("dive-tissue"), kScience, QString(), QString(), {}, [this](const QString &value) {
+            m_state.tissueModel = value;
+            m_state.notify();
+        });
+    m_equipment->addRow(m_tissue);
+    m_checklist = new QLabel;
+    QFont heading = m_checklist->font();
+    heading.setBold(true);
+    m_checklist->setFont(heading);
+    m_equipment->addRow(m_checklist);
+    m_wetsuit = new SelectTile(
+        QStringLiteral("dive-wetsuit"), kChecklist, QString(), QString(), {}, [this](const QString &value) {
+            m_state.wetsuit = value;
+            m_state.notify();
+        });
+    m_wetsuitCaption = m_wetsuit->captionLabel();
+    m_equipment->addRow(m_wetsuit);
+    auto *chips = new QWidget;
+    chips->setObjectName(QStringLiteral("dive-gear"));
+    auto *chipLayout = new FlowLayout(chips, 8, 8);
+    chipLayout->setContentsMargins(0, 0, 0, 0);
+    for (const auto &flag : kGearFlags) {
+        const QString key = QString::fromLatin1(flag[0]);
+        auto *chip = new QPushButton;
+        chip->setObjectName(QStringLiteral("dive-gear-") + key);
+        styleChip(chip);
+        connect(chip, &QPushButton::clicked, this, [this, key](bool checked) {
+            // The flags keep the order they were ticked in.
+            m_state.gear.removeAll(key);
+            if (checked)
+                m_state.gear.append(key);
+            m_state.notify();
+        });
+        chipLayout->addWidget(chip);
+        m_gear[key] = chip;
+    }
+    m_equipment->addRow(chips);
+    const FieldTileOptions text{.keyboard = Qt::ImhNone};
+    m_otherGear = new FieldTile(QStringLiteral("dive-other-gear-tile"), std::nullopt, QString(), &s.otherGear, text);
+    m_equipment->addRow(m_otherGear);
+    m_computerHeading = new QLabel;
+    m_computerHeading->setFont(heading);
+    m_equipment->addRow(m_computerHeading);
+    m_compSource = new FieldTile(QStringLiteral("dive-comp-source-tile"), kMemory, QString(), &s.compSource, text);
+    FieldTileOptions model = text;
+    model.fieldKey = QStringLiteral("dive-comp-model");
+    m_compModel = new FieldTile(QStringLiteral("dive-comp-model-tile"), kMemory, QString(), &s.compModel, model);
+    FieldTileOptions serial = text;
+    serial.fieldKey = QStringLiteral("dive-comp-serial");
+    m_compSerial = new FieldTile(QStringLiteral("dive-comp-serial-tile"), kMemory, QString(), &s.compSerial, serial);
+    m_equipment->addRow(m_compSource);
+    m_equipment->addRow(m_compModel);
+    m_equipment->addRow(m_compSerial);
+    m_samplesNote = new QLabel;
+    m_samplesNote->setWordWrap(true);
+    m_equipment->addRow(m_samplesNote);
+}
+
 void DiveEditorForm::buildPrivacyGroup()
 {
     m_privacy = new BevelGroup(QStringLiteral("dive-privacy-group"), QString(), this);
@@ -434,6 +526,33 @@ void DiveEditorForm::retranslate()
     }
     for (size_t i = 0; i < m_stars.size(); ++i)
         m_stars[i]->setAccessibleName(UiCopy::t("rating") + QStringLiteral(" %1").arg(i + 1));
+    m_equipment->setTitle(UiCopy::t("moreEquipment"));
+    m_tissue->setLabel(UiCopy::t("tissueModel"));
+    m_tissue->setHint(UiCopy::t("divePickModel"));
+    std::vector<SelectItem> models;
+    for (const auto &model : kTissueModels)
+        models.push_back({QString::fromLatin1(model[0]), UiCopy::t(model[1])});
+    m_tissue->setItems(std::move(models));
+    m_checklist->setText(UiCopy::t("checklist"));
+    m_wetsuit->setLabel(UiCopy::t("wetsuit"));
+    m_wetsuit->setHint(UiCopy::t("thickness"));
+    std::vector<SelectItem> sizes;
+    for (const QString &size : wetsuitSizes())
+        sizes.push_back({size, size == QStringLiteral("Other…") ? UiCopy::t("wetsuitOther") : size});
+    m_wetsuit->setItems(std::move(sizes));
+    for (const auto &flag : kGearFlags) {
+        m_gear.at(QString::fromLatin1(flag[0]))->setText(UiCopy::t(flag[1]));
+        m_gear.at(QString::fromLatin1(flag[0]))->setAccessibleName(UiCopy::t(flag[1]));
+    }
+    m_otherGear->setLabel(UiCopy::t("other"));
+    m_computerHeading->setText(UiCopy::t("computer"));
+    m_compSource->setLabel(UiCopy::t("spring"));
+    m_compModel->setLabel(UiCopy::t("model"));
+    m_compSerial->setLabel(UiCopy::t("serialNumber"));
+    m_samplesNote->setText(UiCopy::t("samplesViaImport"));
+    setTextColor(m_samplesNote, surfaces.mutedInk);
+    setTextColor(m_checklist, surfaces.ink);
+    setTextColor(m_computerHeading, surfaces.ink);
     for (const auto &visibility : kVisibilities)
         m_cards.at(QString::fromLatin1(visibility[0]))->setTexts(UiCopy::t(visibility[1]), UiCopy::t(visibility[2]));
     refresh();
@@ -487,6 +606,13 @@ void DiveEditorForm::refresh()
     }
     for (const auto &[value, chip] : m_types)
         chip->setChecked(value == s.diveType);
+
+    m_equipment->setVisible(extras);
+    m_tissue->setVisible(professional);
+    m_tissue->setValue(s.tissueModel);
+    m_wetsuit->setValue(s.wetsuit);
+    for (const auto &[key, chip] : m_gear)
+        chip->setChecked(s.gear.contains(key));
 
     for (const auto &[value, card] : m_cards)
         card->setSelected(value == s.visibility);

@@ -61,6 +61,7 @@ private:
     void buildNotesGroup();
     void buildConditionsGroup();
     void buildPrivacyGroup();
+    void buildEquipmentGroup();
     void chooseVisibility(const QString &value);
 
     DiveEditorState &m_state;
@@ -92,6 +93,18 @@ private:
     std::vector<QAbstractButton *> m_stars;
     QLabel *m_typeCaption;
     std::map<QString, QPushButton *> m_types;
+    BevelGroup *m_equipment;
+    SelectTile *m_tissue;
+    QLabel *m_checklist;
+    QLabel *m_wetsuitCaption;
+    SelectTile *m_wetsuit;
+    std::map<QString, QPushButton *> m_gear;
+    FieldTile *m_otherGear;
+    QLabel *m_computerHeading;
+    FieldTile *m_compSource;
+    FieldTile *m_compModel;
+    FieldTile *m_compSerial;
+    QLabel *m_samplesNote;
     BevelGroup *m_privacy;
     std::map<QString, PrivacyCard *> m_cards;
 };

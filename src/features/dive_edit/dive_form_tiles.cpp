@@ -114,6 +114,7 @@ void BevelGroup::setTitle(const QString &title)
 {
     m_title->setText(title);
     setAccessibleName(title);
+    setTextColor(m_title, VelkoSurfaces::target(this).ink);
 }
 
 void BevelGroup::changeEvent(QEvent *event)

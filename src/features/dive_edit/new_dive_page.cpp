@@ -201,6 +201,7 @@ void NewDivePage::showEvent(QShowEvent *event)
         m_state->setLogbookPrefs(LogbookPrefsScope::maybeOf(this));
         // Built before it was under the window's theme: take its ink now.
         retranslate();
+        m_groups->retranslate();
     }
 }
 

@@ -288,6 +288,42 @@ TEST_P(DiveEditorFormTest, BuddiesWithoutALinkAsksAndReloadsTheLinksAfterTheShee
     closeEditor();
 }
 
+TEST_P(DiveEditorFormTest, EquipmentKeepsTheGearOrderAndTheStoredChoices)
+{
+    NewDivePage *editor = open(std::nullopt);
+    ASSERT_TRUE(editor);
+    DiveEditorState &s = editor->state();
+    press(QStringLiteral("dive-level-advanced"));
+    EXPECT_TRUE(shown(QStringLiteral("dive-equipment-group")));
+    EXPECT_FALSE(shown(QStringLiteral("dive-tissue")));
+    EXPECT_EQ(shown<QComboBox>(QStringLiteral("dive-wetsuit"))->currentText(), QStringLiteral("3 mm"));
+
+    // Explorer shows the tissue model on its stored value, not the first listed.
+    press(QStringLiteral("dive-level-explorer"));
+    auto *tissue = shown<QComboBox>(QStringLiteral("dive-tissue"));
+    ASSERT_TRUE(tissue);
+    EXPECT_EQ(tissue->itemText(0), QStringLiteral("ZH-L16C “Dive Computer” based on Bühlmann"));
+    EXPECT_EQ(tissue->currentIndex(), 1);
+
+    for (const char *flag : {"camera", "gloves", "camera", "camera"})
+        press(QStringLiteral("dive-gear-") + QString::fromLatin1(flag));
+    EXPECT_EQ(s.gear, (QStringList{QStringLiteral("gloves"), QStringLiteral("camera")}));
+
+    // "Other…" is stored as it stands; an unknown stored size shows the hint and stays.
+    auto *wetsuit = shown<QComboBox>(QStringLiteral("dive-wetsuit"));
+    wetsuit->setFocus();
+    for (int i = wetsuit->currentIndex(); i < wetsuit->count(); ++i)
+        pressKey(window.get(), Qt::Key_Down);
+    EXPECT_EQ(s.wetsuit, QStringLiteral("Other…"));
+    s.wetsuit = QStringLiteral("4 mm");
+    s.notify();
+    EXPECT_EQ(wetsuit->currentIndex(), -1);
+    EXPECT_EQ(wetsuit->placeholderText(), QStringLiteral("Thickness"));
+    EXPECT_EQ(s.wetsuit, QStringLiteral("4 mm"));
+    saveShot(QStringLiteral("dive-form-equipment"));
+    closeEditor();
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, DiveEditorFormTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
 
 } // namespace
