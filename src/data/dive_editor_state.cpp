@@ -262,6 +262,7 @@ DiveEditorState::DiveEditorState(
         QStringLiteral("divemaster"), QStringLiteral("validationDmLabel"), QStringLiteral("diveNewDm"), this);
     extraParty[2] = std::make_unique<PartySlot>(QStringLiteral("instructor"),
         QStringLiteral("validationInstructorLabel"), QStringLiteral("diveNewInstructor"), this);
+    watchSuggestedTemperatures();
 
     const std::optional<DiveListItem> &seed = m_args.seed;
     siteId = m_args.siteId ? m_args.siteId : (seed ? seed->siteId : std::nullopt);

@@ -351,9 +351,34 @@ public:
     bool stepSaved = false;
     std::optional<QString> savedDiveId;
 
+    // ---- the start, the hearts and the suggested temperatures (dive_editor_actions.cpp) ----
+    // The picked start: the date with the picked hour and minute, or with the
+    // old ones when no time was picked.
+    void setStartDate(QDate date, std::optional<QTime> time);
+    // Asks the server what lies before the start (excluding this dive), keeps
+    // the answer, recalculates the interval and reloads the day position.
+    // Failures keep the previous preview.
+    QCoro::Task<void> refreshPreview();
+    // Flips the diver's heart at once, then asks the server; a failure puts
+    // the old values back and says why (heartFailed).
+    QCoro::Task<void> toggleHeart();
+    bool heartBusy = false;
+    // The editor's own write of a temperature from weather data: the text
+    // carries a mark until the diver types over it.
+    void suggestAir(double celsius, std::optional<QString> label);
+    void suggestSurface(double celsius, std::optional<QString> label);
+    bool airSuggested = false;
+    std::optional<QString> airSource;
+    bool surfaceSuggested = false;
+    std::optional<QString> surfaceSource;
+
 signals:
     // Members changed: redraw.
     void changed();
+    // The server stored the heart; the list that opened the editor updates its row.
+    void heartSaved(DiveHeart heart);
+    // A heart request failed: the text to show.
+    void heartFailed(QString message);
 
 private:
     QList<EditorText *> snapshotTexts() const;
@@ -381,4 +406,8 @@ private:
     int m_loadGeneration = 0;
     int m_hydrationTicket = 0;
     std::unique_ptr<SignInClock::Timer> m_hydrationTimer;
+    // Set while the editor itself writes a suggested temperature.
+    bool m_settingAir = false;
+    bool m_settingSurface = false;
+    void watchSuggestedTemperatures();
 };

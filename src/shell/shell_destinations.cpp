@@ -302,6 +302,11 @@ QCoro::Task<bool> PlaceholderDestinations::openSmartDiveGroupDialog(
     co_return false;
 }
 
+QCoro::Task<void> ShellDestinations::openStoryCard(QWidget *context, HttpKestrovaneApi &, Session, QString)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("story-card"), "storyCard");
+}
+
 QCoro::Task<void> PlaceholderDestinations::openBuddiesSheet(QWidget *context, HttpKestrovaneApi &, Session, int)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("buddies"), "buddies");

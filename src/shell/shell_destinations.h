@@ -115,6 +115,9 @@ public:
     virtual QCoro::Task<void> openPrintWizard(
         QWidget *context, HttpKestrovaneApi &api, Session session, QStringList diveIds, QStringList siteIds)
         = 0;
+    // The story card page of a dive; a plain sheet with its title until the
+    // story card exists.
+    virtual QCoro::Task<void> openStoryCard(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId);
     // Sheets that sheets of other features open.
     // The join QR code for a person to scan with their phone.
     virtual QCoro::Task<void> openJoinQrSheet(

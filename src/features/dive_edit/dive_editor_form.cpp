@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +36,7 @@ constexpr char16_t kLock = 0xe897;
 constexpr char16_t kGroups = 0xe7ef;
 constexpr char16_t kPublic = 0xe80b;
 constexpr char16_t kInfo = 0xe88e;
+constexpr char16_t kBook = 0xea19; // menu_book
 
 const char *const kLevels[][3] = {
     {"basic", "levelBasic", "dive-level-basic"},
@@ -104,6 +107,19 @@ QString formatWhen(const QDateTime &when)
 bool catalogNotesPending(const DiveEditorState &state)
 {
     return state.catalogNotes && !state.catalogNotes->isEmpty() && !state.notes.text().contains(*state.catalogNotes);
+}
+
+// A Material glyph as a button icon.
+QIcon glyphIcon(char16_t glyph, const QColor &color, int size)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(materialIconFont(size));
+    painter.setPen(color);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(glyph)));
+    return QIcon(pixmap);
 }
 
 void styleChip(QPushButton *chip)
@@ -312,13 +328,26 @@ void DiveEditorForm::buildConditionsGroup()
     tempLayout->setSpacing(8);
     m_water = new FieldTile(QStringLiteral("dive-water-tile"), kThermostat, QString(), &s.water,
         {.fieldKey = QStringLiteral("dive-water")});
-    m_air = new FieldTile(
-        QStringLiteral("dive-air-tile"), kAir, QString(), &s.air, {.fieldKey = QStringLiteral("dive-air")});
+    // The marks of temperatures filled from weather data; they only inform.
+    const auto meteoMark = [](const QString &key) {
+        auto *mark = new QToolButton;
+        mark->setObjectName(key);
+        mark->setFont(materialIconFont(18));
+        mark->setText(QString(QChar(kInfo)));
+        mark->setAutoRaise(true);
+        mark->setFocusPolicy(Qt::TabFocus);
+        mark->setVisible(false);
+        return mark;
+    };
+    m_airMeteo = meteoMark(QStringLiteral("dive-air-meteo"));
+    m_surfaceMeteo = meteoMark(QStringLiteral("dive-surface-meteo"));
+    m_air = new FieldTile(QStringLiteral("dive-air-tile"), kAir, QString(), &s.air,
+        {.fieldKey = QStringLiteral("dive-air"), .trailing = m_airMeteo});
     tempLayout->addWidget(m_water, 1);
     tempLayout->addWidget(m_air, 1);
     m_conditions->addRow(temps);
     m_surface = new FieldTile(QStringLiteral("dive-surface-temp-tile"), kWater, QString(), &s.surface,
-        {.fieldKey = QStringLiteral("dive-surface-temp")});
+        {.fieldKey = QStringLiteral("dive-surface-temp"), .trailing = m_surfaceMeteo});
     m_conditions->addRow(m_surface);
     m_visHor = new FieldTile(QStringLiteral("dive-vis-hor-tile"), kVisibility, QString(), &s.visHor,
         {.fieldKey = QStringLiteral("dive-vis-hor")});
@@ -495,6 +524,8 @@ void DiveEditorForm::retranslate()
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     for (QLabel *muted : {m_sharedHint, m_noPriorText, m_ratingCaption, m_typeCaption, m_noPrior})
         setTextColor(muted, surfaces.mutedInk);
+    for (QToolButton *mark : {m_airMeteo, m_surfaceMeteo})
+        mark->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(kTeal.name()));
     m_dive->setTitle(UiCopy::t("dive"));
     m_notes->setTitle(UiCopy::t("note"));
     m_conditions->setTitle(UiCopy::t("conditions"));
@@ -509,6 +540,7 @@ void DiveEditorForm::retranslate()
     m_notesField->setLabel(UiCopy::t("notes"));
     m_catalogChip->setText(UiCopy::t("quornelbyNote"));
     m_catalogChip->setAccessibleName(UiCopy::t("quornelbyNote"));
+    m_catalogChip->setIcon(glyphIcon(kBook, kTeal, 18));
     m_current->setLabel(UiCopy::t("current"));
     m_current->setHint(UiCopy::t("pickCurrent"));
     m_current->setItems(optionItems(currentOptions()));
@@ -591,6 +623,14 @@ void DiveEditorForm::refresh()
     m_water->setLabel(withUnit("waterAtDepth", tempUnit, false));
     m_air->setLabel(withUnit("airTemp", tempUnit, false));
     m_surface->setLabel(withUnit("surfaceTemp", tempUnit, false));
+    m_airMeteo->setVisible(s.airSuggested);
+    const QString airTip = s.airSource.value_or(UiCopy::t("fromMeteoHist"));
+    m_airMeteo->setToolTip(airTip);
+    m_airMeteo->setAccessibleName(airTip);
+    m_surfaceMeteo->setVisible(s.surfaceSuggested);
+    const QString surfaceTip = s.surfaceSource.value_or(UiCopy::t("fromMeteo"));
+    m_surfaceMeteo->setToolTip(surfaceTip);
+    m_surfaceMeteo->setAccessibleName(surfaceTip);
     m_visHor->setLabel(withUnit("visibilityH", depthUnit, true));
     m_visVer->setLabel(withUnit("visibilityV", depthUnit, true));
     m_current->setValue(s.current);

@@ -19,6 +19,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class RowTile;
 class SelectTile;
 
@@ -107,4 +108,6 @@ private:
     QLabel *m_samplesNote;
     BevelGroup *m_privacy;
     std::map<QString, PrivacyCard *> m_cards;
+    QToolButton *m_airMeteo;
+    QToolButton *m_surfaceMeteo;
 };

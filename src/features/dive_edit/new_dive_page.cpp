@@ -3,13 +3,17 @@
 #include "api/dive_social_records.h"
 #include "api/http_api.h"
 #include "auth/sign_in_clock.h"
+#include "data/dive_editor_layout.h"
 #include "features/dive_edit/dive_editor_form.h"
+#include "features/dive_edit/dive_media_pane.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
+#include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/date_time_picker.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/logbook_prefs_scope.h"
 
@@ -20,13 +24,44 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
 const QColor kAccent(0x14, 0xB8, 0xA6);
 const QColor kHeart(0xE1, 0x1D, 0x48);
+constexpr char16_t kFavorite = 0xe87d;
+constexpr char16_t kFavoriteBorder = 0xe87e;
+constexpr char16_t kStory = 0xe80d; // share
+constexpr char16_t kCopy = 0xe14d; // content_copy
+
+// A flat header button showing one Material icon.
+QToolButton *headerIcon(const QString &key, char16_t icon, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(materialIconFont(22));
+    button->setText(QString(QChar(icon)));
+    button->setFixedSize(40, 40);
+    return button;
+}
+
+void paintIcon(QToolButton *button, const QColor &ink)
+{
+    QColor color = ink;
+    if (!button->isEnabled())
+        color.setAlphaF(0.38f);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; border-radius: 20px; }"
+                                         "QToolButton:hover, QToolButton:focus { background: rgba(127,127,127,0.14); }")
+                              .arg(color.name(QColor::HexArgb)));
+}
 
 QString pageKey(const DiveEditorArgs &args)
 {
@@ -82,6 +117,7 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *close = new VelkoSheetCloseButton(QStringLiteral("new-dive-close"), [this] { OverlayHost::close(this, {}); });
+    m_close = close;
     header->addWidget(close);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("dive-title"));
@@ -90,6 +126,20 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     header->addWidget(m_title, 1);
+    // The story card of an existing dive (also in view mode).
+    m_storyCard = headerIcon(QStringLiteral("dive-story-card"), kStory, this);
+    connect(m_storyCard, &QToolButton::clicked, this, [this] { openStoryCard(); });
+    header->addWidget(m_storyCard);
+    // The diver's heart on a dive shown in view mode.
+    m_heart = headerIcon(QStringLiteral("view-dive-heart"), kFavoriteBorder, this);
+    connect(m_heart, &QToolButton::clicked, this, [this] { [[maybe_unused]] auto toggling = m_state->toggleHeart(); });
+    header->addWidget(m_heart);
+    m_copyPrevious = headerIcon(QStringLiteral("dive-copy-previous-icon"), kCopy, this);
+    connect(m_copyPrevious, &QToolButton::clicked, this, [this] {
+        if (copyPrevious)
+            copyPrevious();
+    });
+    header->addWidget(m_copyPrevious);
     // The spinner at the end of the header row while the editor loads or saves.
     m_spinner = new BusySpinner(18, 2, kAccent, this);
     header->addWidget(m_spinner);
@@ -120,8 +170,20 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_number->setFont(numberFont);
     column->addWidget(m_number);
 
-    // The form's groups fill this area.
-    auto *scroll = new QScrollArea(this);
+    // The body: in the wide layout the media pane beside the form, in the
+    // narrow one the form alone.
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("dive-editor-body"));
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_pane = new DiveMediaPane(body);
+    m_pane->setVisible(false);
+    row->addWidget(m_pane);
+
+    // The form's groups fill this area; the scroll view repaints only itself.
+    auto *scroll = new QScrollArea(body);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("dive-form-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -136,7 +198,9 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     scroll->setWidget(m_form);
     // The sheet's glass shows through the form (setWidget turns the fill on).
     m_form->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
+    row->addWidget(scroll, 1);
+    column->addWidget(body, 1);
+    m_groups->onPickWhen = [this] { [[maybe_unused]] auto picking = pickWhen(); };
 
     m_footer = new EditorPinnedFooter(QStringLiteral("dive-save"), this);
     m_footer->setShowSave(!m_state->readOnly());
@@ -149,6 +213,14 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     column->addWidget(m_footer);
 
     connect(m_state, &DiveEditorState::changed, this, &NewDivePage::refresh);
+    connect(m_state, &DiveEditorState::heartSaved, this, [this](DiveHeart heart) {
+        if (m_onHeart)
+            m_onHeart(heart);
+    });
+    connect(m_state, &DiveEditorState::heartFailed, this, [this](const QString &message) {
+        if (OverlayHost *host = OverlayHost::of(this))
+            host->showToast({.text = message, .key = QStringLiteral("dive-heart-failed")});
+    });
     retranslate();
     m_state->scheduleHydration();
 }
@@ -168,7 +240,72 @@ void NewDivePage::showEvent(QShowEvent *event)
         // Built before it was under the window's theme: take its ink now.
         retranslate();
         m_groups->retranslate();
+        // The window's width decides the layout, also when the sheet keeps its size.
+        window()->installEventFilter(this);
     }
+    updateLayout();
+}
+
+bool NewDivePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && event->type() == QEvent::Resize)
+        updateLayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewDivePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateLayout();
+}
+
+void NewDivePage::updateLayout()
+{
+    // The window decides the layout; the page's own width decides the columns.
+    const bool wide = diveEditorWide(window()->width());
+    if (wide != m_wide) {
+        m_wide = wide;
+        m_pane->setVisible(wide);
+        // The form's side padding: 16 px beside the pane.
+        m_form->setContentsMargins(wide ? 16 : 0, 0, wide ? 16 : 0, 0);
+    }
+    if (wide) {
+        const QWidget *body = m_pane->parentWidget();
+        m_pane->setFixedWidth(int(std::lround(diveEditorWideColumns(body->width()).second)));
+    }
+}
+
+void NewDivePage::openStoryCard()
+{
+    ShellDestinations *destinations = ShellDestinations::of(this);
+    if (!destinations || !m_state->args().existingDiveId)
+        return;
+    [[maybe_unused]] auto opening
+        = destinations->openStoryCard(this, m_api, m_state->session(), *m_state->args().existingDiveId);
+}
+
+QCoro::Task<void> NewDivePage::pickWhen()
+{
+    QPointer<NewDivePage> self(this);
+    if (m_state->readOnly())
+        co_return;
+    const QDateTime start = m_state->startedAt.toLocalTime();
+    const QDate first(1990, 1, 1);
+    const QDate last = QDateTime::currentDateTime().addSecs(24 * 3600).date();
+    const QDate startDate = start.date();
+    const std::optional<QDate> date = co_await pickDate(this, startDate, first, last);
+    if (!date || !self || !m_state->mounted())
+        co_return;
+    const QTime startTime = start.time();
+    const std::optional<QTime> time = co_await pickTime(this, startTime);
+    if (!self || !m_state->mounted())
+        co_return;
+    m_state->setStartDate(*date, time);
+    DiveEditorState *state = m_state;
+    co_await state->refreshPreview();
+    if (!self || !m_state->mounted())
+        co_return;
+    m_state->recalcSurfaceInterval();
 }
 
 void NewDivePage::changeEvent(QEvent *event)
@@ -187,6 +324,10 @@ void NewDivePage::retranslate()
     styleInk(m_number, this, false);
     styleInk(m_busy, this, true);
     setTextColor(m_hearts, kHeart);
+    m_storyCard->setToolTip(UiCopy::t("storyCardTooltip"));
+    m_storyCard->setAccessibleName(UiCopy::t("storyCard"));
+    m_copyPrevious->setToolTip(UiCopy::t("copyPreviousDive"));
+    m_copyPrevious->setAccessibleName(UiCopy::t("copyPreviousDive"));
     refresh();
 }
 
@@ -210,6 +351,21 @@ void NewDivePage::refresh()
             QStringLiteral("♥ ") + UiCopy::t("heartsFrom", {{"names", s.heartNames.join(QStringLiteral(", "))}}));
 
     m_number->setText(s.diveNumberText());
+
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    m_storyCard->setVisible(s.isEditing());
+    paintIcon(m_storyCard, surfaces.ink);
+    m_heart->setVisible(s.readOnly() && s.isEditing());
+    m_heart->setEnabled(!s.hydrating);
+    m_heart->setText(QString(QChar(s.hearted ? kFavorite : kFavoriteBorder)));
+    paintIcon(m_heart, s.hearted ? kHeart : surfaces.ink);
+    const QString heartTip
+        = s.heartCount < 1 ? UiCopy::t("diveHeart") : UiCopy::t("nHearts", {{"count", QString::number(s.heartCount)}});
+    m_heart->setToolTip(heartTip);
+    m_heart->setAccessibleName(heartTip);
+    m_copyPrevious->setVisible(bool(copyPrevious) && s.canCopyPrevious());
+    m_copyPrevious->setEnabled(!s.saving && !s.hydrating);
+    paintIcon(m_copyPrevious, surfaces.ink);
     m_levels->refresh();
     m_groups->refresh();
     m_footer->setError(s.sheetMessage);

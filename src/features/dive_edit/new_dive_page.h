@@ -19,11 +19,14 @@
 
 class DiveEditorForm;
 class DiveLevelSelector;
+class DiveMediaPane;
 class EditorPinnedFooter;
 class HttpKestrovaneApi;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QScrollArea;
+class QToolButton;
 class SignInClock;
 
 // Writes what the user types in edit into text, and shows every change of
@@ -50,13 +53,27 @@ public:
     // A privacy card's choice: "buddies" without a linked buddy asks first
     // and may open the buddies sheet; the links are reloaded after it.
     QCoro::Task<void> setVisibility(QString value);
+    // The date-and-time row: a date from 1 January 1990 to a day from now,
+    // then the time; the new start refreshes the preview.
+    QCoro::Task<void> pickWhen();
+
+    // Wide from 1100 px of window width: the media pane beside the form.
+    bool isWide() const { return m_wide; }
+    DiveMediaPane *mediaPane() const { return m_pane; }
+    // Copies the values of the previous dive into the form. The header's
+    // copy icon shows only once this is set and a previous dive exists.
+    std::function<void()> copyPrevious;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void updateLayout();
+    void openStoryCard();
     void retranslate();
     QCoro::Task<bool> saveForStep();
 
@@ -76,6 +93,13 @@ private:
     DiveLevelSelector *m_levels;
     DiveEditorForm *m_groups;
     EditorPinnedFooter *m_footer;
+    QWidget *m_close;
+    QToolButton *m_storyCard;
+    QToolButton *m_heart;
+    QToolButton *m_copyPrevious;
+    DiveMediaPane *m_pane;
+    QScrollArea *m_scroll;
+    bool m_wide = false;
 };
 
 struct NewDiveOptions
