@@ -26,9 +26,11 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -187,6 +189,8 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     scroll->setObjectName(QStringLiteral("dive-form-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // One column: the form follows the view's width and never scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     m_form = new QWidget;
     m_form->setObjectName(QStringLiteral("dive-form"));
@@ -271,7 +275,11 @@ void NewDivePage::updateLayout()
     }
     if (wide) {
         const QWidget *body = m_pane->parentWidget();
-        m_pane->setFixedWidth(int(std::lround(diveEditorWideColumns(body->width()).second)));
+        // The pane takes its column, but never so much that the form's rows
+        // would be cut off: the sheet may be narrower than the window.
+        const int formNeeds = m_form->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width();
+        const int pane = int(std::lround(diveEditorWideColumns(body->width()).second));
+        m_pane->setFixedWidth(std::max(0, std::min(pane, body->width() - formNeeds)));
     }
 }
 
@@ -368,6 +376,8 @@ void NewDivePage::refresh()
     paintIcon(m_copyPrevious, surfaces.ink);
     m_levels->refresh();
     m_groups->refresh();
+    // The level changes what the form's rows need.
+    updateLayout();
     m_footer->setError(s.sheetMessage);
     m_footer->setHint(s.readOnly() ? QString() : visibilityHint(s));
     m_footer->setBusy(s.saving);
