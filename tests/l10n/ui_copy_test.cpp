@@ -8,12 +8,7 @@
 
 TEST(UiCopy, LookupFallsBackByLanguageThenKey)
 {
-    const struct
-    {
-        const char *language;
-        const char *key;
-        const char *text;
-    } cases[] = {
+    const struct { const char *language; const char *key; const char *text; } cases[] = {
         {"pt", "save", "Save"},
         {"nl", "save", "Opslaan"},
         {"", "save", "Save"},
@@ -28,39 +23,28 @@ TEST(UiCopy, LookupFallsBackByLanguageThenKey)
 TEST(UiCopy, ParametersFillLiterallyInTheirOrder)
 {
     EXPECT_EQ(UiCopy::translate("en", "rateLimited", {{"wait", QStringLiteral("5 seconds")}}),
-        QStringLiteral("Too many attempts. You can try again in 5 seconds."));
+              QStringLiteral("Too many attempts. You can try again in 5 seconds."));
     // German puts the placeholders in another order than English.
     EXPECT_EQ(UiCopy::translate("de", "sharedAsUntil",
-                  {{"owner", QStringLiteral("Ann")}, {"audience", QStringLiteral("Buddys")},
-                      {"date", QStringLiteral("1.5.")}}),
-        QStringLiteral("Ann hat das als Buddys bis 1.5. geteilt."));
+                                {{"owner", QStringLiteral("Ann")}, {"audience", QStringLiteral("Buddys")},
+                                 {"date", QStringLiteral("1.5.")}}),
+              QStringLiteral("Ann hat das als Buddys bis 1.5. geteilt."));
     // A value holding a later parameter's placeholder is filled as well.
-    EXPECT_EQ(UiCopy::translate(
-                  "en", "waitJoin", {{"hours", QStringLiteral("{minutes}")}, {"minutes", QStringLiteral("3 minutes")}}),
-        QStringLiteral("3 minutes and 3 minutes"));
+    EXPECT_EQ(UiCopy::translate("en", "waitJoin",
+                                {{"hours", QStringLiteral("{minutes}")}, {"minutes", QStringLiteral("3 minutes")}}),
+              QStringLiteral("3 minutes and 3 minutes"));
     // A missing parameter stays visible; an unused one does nothing.
-    EXPECT_EQ(
-        UiCopy::translate("en", "waitJoin", {{"hours", QStringLiteral("1 hour")}, {"other", QStringLiteral("x")}}),
-        QStringLiteral("1 hour and {minutes}"));
+    EXPECT_EQ(UiCopy::translate("en", "waitJoin", {{"hours", QStringLiteral("1 hour")}, {"other", QStringLiteral("x")}}),
+              QStringLiteral("1 hour and {minutes}"));
     // Replacement values are not patterns.
     EXPECT_EQ(UiCopy::translate("en", "rateLimited", {{"wait", QStringLiteral("$1 \\1")}}),
-        QStringLiteral("Too many attempts. You can try again in $1 \\1."));
+              QStringLiteral("Too many attempts. You can try again in $1 \\1."));
 }
 
 TEST(UiCopy, BindTakesTheLanguagePart)
 {
-    const struct
-    {
-        const char *code;
-        const char *bound;
-    } cases[] = {
-        {" NL_be", "nl"},
-        {"nl-BE", "nl"},
-        {"pt_BR", "en"},
-        {"", "en"},
-        {"fr", "fr"},
-        {"ES-419", "es"},
-        {"de_AT.UTF-8", "de"},
+    const struct { const char *code; const char *bound; } cases[] = {
+        {" NL_be", "nl"}, {"nl-BE", "nl"}, {"pt_BR", "en"}, {"", "en"}, {"fr", "fr"}, {"ES-419", "es"}, {"de_AT.UTF-8", "de"},
     };
     for (const auto &c : cases) {
         UiCopy::bind(QString::fromUtf8(c.code));
@@ -119,18 +103,14 @@ TEST(AppLocalizations, PluralAndFixedTexts)
     EXPECT_EQ(fr.offlinePendingSync(0), QStringLiteral("1 plong\u00e9e en attente d'envoi"));
     EXPECT_EQ(fr.offlinePendingSync(1), QStringLiteral("1 plong\u00e9e en attente d'envoi"));
     EXPECT_EQ(fr.offlinePendingSync(2), QStringLiteral("2 plong\u00e9es en attente d'envoi"));
-    EXPECT_EQ(AppLocalizations::forLanguage(u"nl").offlinePendingSync(1000),
-        QStringLiteral("1000 duiken wachten op verzenden"));
-    EXPECT_EQ(
-        AppLocalizations::forLanguage(u"de").offlinePendingSync(1), QStringLiteral("1 Tauchgang wartet aufs Senden"));
-    EXPECT_EQ(AppLocalizations::forLanguage(u"es").offlinePendingSync(2),
-        QStringLiteral("2 inmersiones pendientes de env\u00edo"));
+    EXPECT_EQ(AppLocalizations::forLanguage(u"nl").offlinePendingSync(1000), QStringLiteral("1000 duiken wachten op verzenden"));
+    EXPECT_EQ(AppLocalizations::forLanguage(u"de").offlinePendingSync(1), QStringLiteral("1 Tauchgang wartet aufs Senden"));
+    EXPECT_EQ(AppLocalizations::forLanguage(u"es").offlinePendingSync(2), QStringLiteral("2 inmersiones pendientes de env\u00edo"));
 
     EXPECT_EQ(AppLocalizations::lookup(QLocale(QLocale::German, QLocale::Austria)).localeName(), QStringLiteral("de"));
     EXPECT_TRUE(AppLocalizations::isSupported(QLocale(QLocale::Dutch, QLocale::Belgium)));
     EXPECT_FALSE(AppLocalizations::isSupported(QLocale(QLocale::Portuguese, QLocale::Brazil)));
     for (const char *code : AppLocalizations::supportedLanguages)
-        EXPECT_EQ(
-            AppLocalizations::forLanguage(QString::fromLatin1(code)).languageFrench(), QStringLiteral("Fran\u00e7ais"));
+        EXPECT_EQ(AppLocalizations::forLanguage(QString::fromLatin1(code)).languageFrench(), QStringLiteral("Fran\u00e7ais"));
     EXPECT_EQ(AppLocalizations::forLanguage(u"es").navLogbook(), QStringLiteral("Diario"));
 }
