@@ -262,6 +262,7 @@ DiveEditorState::DiveEditorState(
         QStringLiteral("divemaster"), QStringLiteral("validationDmLabel"), QStringLiteral("diveNewDm"), this);
     extraParty[2] = std::make_unique<PartySlot>(QStringLiteral("instructor"),
         QStringLiteral("validationInstructorLabel"), QStringLiteral("diveNewInstructor"), this);
+    watchSuggestedTemperatures();
 
     const std::optional<DiveListItem> &seed = m_args.seed;
     siteId = m_args.siteId ? m_args.siteId : (seed ? seed->siteId : std::nullopt);
@@ -588,7 +589,7 @@ EditSnapshot DiveEditorState::editSnapshot() const
     snap.insert(QStringLiteral("siteCountryCode"), nullText(siteCountryCode));
     snap.insert(QStringLiteral("buddyCountryCode"), nullText(buddyCountryCode));
     snap.insert(QStringLiteral("operatorCountryCode"), nullText(operatorCountryCode));
-    QStringList gearKeys = gear.values();
+    QStringList gearKeys = gear;
     gearKeys.sort();
     snap.insert(QStringLiteral("gear"), gearKeys.join(QLatin1Char(',')));
     QStringList media;
@@ -776,7 +777,8 @@ void DiveEditorState::applyExisting(const DiveDetail &d, bool loadProfilesNow)
         } else if (item.key == QLatin1String("other") && item.value) {
             otherGear.setText(*item.value);
         } else if (!item.value || *item.value == QLatin1String("true")) {
-            gear.insert(item.key);
+            if (!gear.contains(item.key))
+                gear.append(item.key);
         }
     }
 
@@ -1119,12 +1121,7 @@ QCoro::Task<bool> DiveEditorState::hydrateCore(QString token, int gen)
         co_return false;
     absorbHydration([this, &settings, &links] {
         logbookSettings = settings;
-        buddyLinks.clear();
-        for (const BuddyLinkItem &link : links) {
-            if (link.status == QLatin1String("accepted") && !link.peerUserId.isEmpty())
-                buddyLinks.append(link);
-        }
-        hasBuddyLinks = !buddyLinks.isEmpty();
+        setBuddyLinks(links);
     });
     notify();
 
@@ -1526,4 +1523,57 @@ QCoro::Task<void> DiveEditorState::loadDayPosition(int gen)
     } catch (...) {
         // The line shows the number and date without the position.
     }
+}
+
+// ---- the form's operations ----
+
+void DiveEditorState::chooseLevel(const QString &chosen)
+{
+    if (readOnly())
+        return;
+    level = chosen;
+    [[maybe_unused]] auto remembered = rememberLevel(chosen);
+    if (chosen != QLatin1String("basic")) {
+        applyComputerSuggestion();
+        recalcSurfaceInterval();
+    }
+    notify();
+}
+
+QCoro::Task<void> DiveEditorState::rememberLevel(QString chosen)
+{
+    if (isEditing() || readOnly() || !m_session.accessToken)
+        co_return;
+    if (chosen != QLatin1String("basic") && chosen != QLatin1String("advanced")
+        && chosen != QLatin1String("professional"))
+        co_return;
+    ProfilePatch patch;
+    patch.defaultLogLevel = chosen;
+    try {
+        co_await m_api.patchProfile(*m_session.accessToken, patch);
+    } catch (...) {
+        // The level only seeds the next new dive; the form goes on without it.
+    }
+}
+
+void DiveEditorState::applyComputerSuggestion()
+{
+    if (!blank(compModel) || !blank(compSerial))
+        return;
+    if (preview.lastComputerSource && !preview.lastComputerSource->isEmpty())
+        compSource.setText(*preview.lastComputerSource);
+    if (preview.lastComputerModel)
+        compModel.setText(*preview.lastComputerModel);
+    if (preview.lastComputerSerial)
+        compSerial.setText(*preview.lastComputerSerial);
+}
+
+void DiveEditorState::setBuddyLinks(const QList<BuddyLinkItem> &links)
+{
+    buddyLinks.clear();
+    for (const BuddyLinkItem &link : links) {
+        if (link.status == QLatin1String("accepted") && !link.peerUserId.isEmpty())
+            buddyLinks.append(link);
+    }
+    hasBuddyLinks = !buddyLinks.isEmpty();
 }

@@ -239,6 +239,19 @@ public:
     // Whether the dive answer that arrived is the one asked for.
     bool acceptsDive(const DiveDetail &detail) const;
 
+    // ---- the form's operations ----
+    // The level selector's choice: sets the level, stores it as the account's
+    // default (rememberLevel, not awaited) and, beyond basic, fills the
+    // computer fields and recalculates the surface interval.
+    void chooseLevel(const QString &chosen);
+    // Stores level as the account's default log level, only for a new dive
+    // outside view mode; errors are ignored.
+    QCoro::Task<void> rememberLevel(QString chosen);
+    // Fills the computer fields from the preview's last computer while model
+    // and serial are both blank, so typed values are never replaced.
+    void applyComputerSuggestion();
+    // Keeps the accepted links that name a peer; hasBuddyLinks follows.
+    void setBuddyLinks(const QList<BuddyLinkItem> &links);
     // ---- the suggestion look-ups (loading runs them; so will typing) ----
     // Without a token nothing happens; a failed call leaves the hits as they
     // were. The answer is written while the editor is still open.
@@ -326,7 +339,8 @@ public:
     std::optional<QString> operatorCountryCode;
     QString currency = QStringLiteral("EUR");
     std::optional<QString> wetsuit = QStringLiteral("3 mm");
-    QSet<QString> gear;
+    // The ticked gear flags in the order they were ticked.
+    QStringList gear;
     std::array<std::unique_ptr<TankDraft>, 3> tanks;
     std::array<std::unique_ptr<PartySlot>, 3> extraParty;
     QList<PartyMember> party;
@@ -337,9 +351,34 @@ public:
     bool stepSaved = false;
     std::optional<QString> savedDiveId;
 
+    // ---- the start, the hearts and the suggested temperatures (dive_editor_actions.cpp) ----
+    // The picked start: the date with the picked hour and minute, or with the
+    // old ones when no time was picked.
+    void setStartDate(QDate date, std::optional<QTime> time);
+    // Asks the server what lies before the start (excluding this dive), keeps
+    // the answer, recalculates the interval and reloads the day position.
+    // Failures keep the previous preview.
+    QCoro::Task<void> refreshPreview();
+    // Flips the diver's heart at once, then asks the server; a failure puts
+    // the old values back and says why (heartFailed).
+    QCoro::Task<void> toggleHeart();
+    bool heartBusy = false;
+    // The editor's own write of a temperature from weather data: the text
+    // carries a mark until the diver types over it.
+    void suggestAir(double celsius, std::optional<QString> label);
+    void suggestSurface(double celsius, std::optional<QString> label);
+    bool airSuggested = false;
+    std::optional<QString> airSource;
+    bool surfaceSuggested = false;
+    std::optional<QString> surfaceSource;
+
 signals:
     // Members changed: redraw.
     void changed();
+    // The server stored the heart; the list that opened the editor updates its row.
+    void heartSaved(DiveHeart heart);
+    // A heart request failed: the text to show.
+    void heartFailed(QString message);
 
 private:
     QList<EditorText *> snapshotTexts() const;
@@ -367,4 +406,8 @@ private:
     int m_loadGeneration = 0;
     int m_hydrationTicket = 0;
     std::unique_ptr<SignInClock::Timer> m_hydrationTimer;
+    // Set while the editor itself writes a suggested temperature.
+    bool m_settingAir = false;
+    bool m_settingSurface = false;
+    void watchSuggestedTemperatures();
 };

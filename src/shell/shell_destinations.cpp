@@ -302,6 +302,11 @@ QCoro::Task<bool> PlaceholderDestinations::openSmartDiveGroupDialog(
     co_return false;
 }
 
+QCoro::Task<void> ShellDestinations::openStoryCard(QWidget *context, HttpKestrovaneApi &, Session, QString)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("story-card"), "storyCard");
+}
+
 QCoro::Task<void> PlaceholderDestinations::openBuddiesSheet(QWidget *context, HttpKestrovaneApi &, Session, int)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("buddies"), "buddies");
@@ -332,11 +337,6 @@ QCoro::Task<void> PlaceholderDestinations::openDiveProfileViewer(
 QCoro::Task<void> PlaceholderDestinations::openSiteDirections(QWidget *context, QString, double, double)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("directions"), "directions");
-}
-
-QCoro::Task<void> PlaceholderDestinations::openStoryCard(QWidget *context, HttpKestrovaneApi &, Session, QString)
-{
-    co_await openPlaceholderSheet(context, QStringLiteral("story-card"), "storyCard");
 }
 
 QCoro::Task<void> PlaceholderDestinations::openJoinQrSheet(

@@ -123,9 +123,9 @@ public:
     // Directions to a dive site.
     virtual QCoro::Task<void> openSiteDirections(QWidget *context, QString siteName, double latitude, double longitude)
         = 0;
-    // The story card of a dive, to share as a picture.
-    virtual QCoro::Task<void> openStoryCard(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId)
-        = 0;
+    // The story card page of a dive; a plain sheet with its title until the
+    // story card exists.
+    virtual QCoro::Task<void> openStoryCard(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId);
     // Sheets that sheets of other features open.
     // The join QR code for a person to scan with their phone.
     virtual QCoro::Task<void> openJoinQrSheet(
@@ -203,7 +203,6 @@ public:
         bool professional, QString title) override;
     QCoro::Task<void> openSiteDirections(
         QWidget *context, QString siteName, double latitude, double longitude) override;
-    QCoro::Task<void> openStoryCard(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId) override;
     QCoro::Task<std::optional<Session>> openTermsPage(
         QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<std::optional<bool>> openSpotlight(QWidget *context, SpotlightDeck deck) override;

@@ -469,8 +469,8 @@ TEST_F(DiveEditorStateTest, SnapshotComparesValuesNotSpellings)
             },
             [](DiveEditorState &s) {
                 s.gear.clear();
-                s.gear.insert(QStringLiteral("gloves"));
-                s.gear.insert(QStringLiteral("hood"));
+                s.gear.append(QStringLiteral("gloves"));
+                s.gear.append(QStringLiteral("hood"));
             },
             false},
         {"same minute", [base](DiveEditorState &s) { s.startedAt = base; },

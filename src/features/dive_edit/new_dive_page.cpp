@@ -1,11 +1,19 @@
 #include "features/dive_edit/new_dive_page.h"
 
 #include "api/dive_social_records.h"
+#include "api/http_api.h"
 #include "auth/sign_in_clock.h"
+#include "data/dive_editor_layout.h"
+#include "features/dive_edit/dive_editor_form.h"
+#include "features/dive_edit/dive_media_pane.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
+#include "shell/shell_destinations.h"
+#include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/date_time_picker.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/logbook_prefs_scope.h"
 
@@ -13,14 +21,49 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 const QColor kAccent(0x14, 0xB8, 0xA6);
 const QColor kHeart(0xE1, 0x1D, 0x48);
+constexpr char16_t kFavorite = 0xe87d;
+constexpr char16_t kFavoriteBorder = 0xe87e;
+constexpr char16_t kStory = 0xe80d; // share
+constexpr char16_t kCopy = 0xe14d; // content_copy
+
+// A flat header button showing one Material icon.
+QToolButton *headerIcon(const QString &key, char16_t icon, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(materialIconFont(22));
+    button->setText(QString(QChar(icon)));
+    button->setFixedSize(40, 40);
+    return button;
+}
+
+void paintIcon(QToolButton *button, const QColor &ink)
+{
+    QColor color = ink;
+    if (!button->isEnabled())
+        color.setAlphaF(0.38f);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; border-radius: 20px; }"
+                                         "QToolButton:hover, QToolButton:focus { background: rgba(127,127,127,0.14); }")
+                              .arg(color.name(QColor::HexArgb)));
+}
 
 QString pageKey(const DiveEditorArgs &args)
 {
@@ -61,6 +104,7 @@ void bindEditorText(QLineEdit *edit, EditorText *text)
 NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs args,
     std::function<void(DiveHeart)> onHeart, std::optional<EditorStepNav> stepNav, SignInClock &clock, QWidget *parent)
     : QWidget(parent)
+    , m_api(api)
     , m_onHeart(std::move(onHeart))
     , m_stepNav(std::move(stepNav))
 {
@@ -75,6 +119,7 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *close = new VelkoSheetCloseButton(QStringLiteral("new-dive-close"), [this] { OverlayHost::close(this, {}); });
+    m_close = close;
     header->addWidget(close);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("dive-title"));
@@ -83,6 +128,20 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     header->addWidget(m_title, 1);
+    // The story card of an existing dive (also in view mode).
+    m_storyCard = headerIcon(QStringLiteral("dive-story-card"), kStory, this);
+    connect(m_storyCard, &QToolButton::clicked, this, [this] { openStoryCard(); });
+    header->addWidget(m_storyCard);
+    // The diver's heart on a dive shown in view mode.
+    m_heart = headerIcon(QStringLiteral("view-dive-heart"), kFavoriteBorder, this);
+    connect(m_heart, &QToolButton::clicked, this, [this] { [[maybe_unused]] auto toggling = m_state->toggleHeart(); });
+    header->addWidget(m_heart);
+    m_copyPrevious = headerIcon(QStringLiteral("dive-copy-previous-icon"), kCopy, this);
+    connect(m_copyPrevious, &QToolButton::clicked, this, [this] {
+        if (copyPrevious)
+            copyPrevious();
+    });
+    header->addWidget(m_copyPrevious);
     // The spinner at the end of the header row while the editor loads or saves.
     m_spinner = new BusySpinner(18, 2, kAccent, this);
     header->addWidget(m_spinner);
@@ -103,6 +162,9 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_busy->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_busy);
 
+    m_levels = new DiveLevelSelector(*m_state, this);
+    column->addWidget(m_levels);
+
     m_number = new QLabel(this);
     m_number->setObjectName(QStringLiteral("dive-number"));
     QFont numberFont = m_number->font();
@@ -110,19 +172,39 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_number->setFont(numberFont);
     column->addWidget(m_number);
 
-    // The form's groups fill this area.
-    auto *scroll = new QScrollArea(this);
+    // The body: in the wide layout the media pane beside the form, in the
+    // narrow one the form alone.
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("dive-editor-body"));
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_pane = new DiveMediaPane(body);
+    m_pane->setVisible(false);
+    row->addWidget(m_pane);
+
+    // The form's groups fill this area; the scroll view repaints only itself.
+    auto *scroll = new QScrollArea(body);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("dive-form-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // One column: the form follows the view's width and never scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     m_form = new QWidget;
     m_form->setObjectName(QStringLiteral("dive-form"));
-    new QVBoxLayout(m_form);
+    auto *formColumn = new QVBoxLayout(m_form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    m_groups = new DiveEditorForm(*m_state, m_form);
+    formColumn->addWidget(m_groups);
+    m_groups->onVisibility = [this](const QString &value) { [[maybe_unused]] auto chosen = setVisibility(value); };
     scroll->setWidget(m_form);
     // The sheet's glass shows through the form (setWidget turns the fill on).
     m_form->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
+    row->addWidget(scroll, 1);
+    column->addWidget(body, 1);
+    m_groups->onPickWhen = [this] { [[maybe_unused]] auto picking = pickWhen(); };
 
     m_footer = new EditorPinnedFooter(QStringLiteral("dive-save"), this);
     m_footer->setShowSave(!m_state->readOnly());
@@ -135,6 +217,14 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     column->addWidget(m_footer);
 
     connect(m_state, &DiveEditorState::changed, this, &NewDivePage::refresh);
+    connect(m_state, &DiveEditorState::heartSaved, this, [this](DiveHeart heart) {
+        if (m_onHeart)
+            m_onHeart(heart);
+    });
+    connect(m_state, &DiveEditorState::heartFailed, this, [this](const QString &message) {
+        if (OverlayHost *host = OverlayHost::of(this))
+            host->showToast({.text = message, .key = QStringLiteral("dive-heart-failed")});
+    });
     retranslate();
     m_state->scheduleHydration();
 }
@@ -153,7 +243,77 @@ void NewDivePage::showEvent(QShowEvent *event)
         m_state->setLogbookPrefs(LogbookPrefsScope::maybeOf(this));
         // Built before it was under the window's theme: take its ink now.
         retranslate();
+        m_groups->retranslate();
+        // The window's width decides the layout, also when the sheet keeps its size.
+        window()->installEventFilter(this);
     }
+    updateLayout();
+}
+
+bool NewDivePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && event->type() == QEvent::Resize)
+        updateLayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewDivePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateLayout();
+}
+
+void NewDivePage::updateLayout()
+{
+    // The window decides the layout; the page's own width decides the columns.
+    const bool wide = diveEditorWide(window()->width());
+    if (wide != m_wide) {
+        m_wide = wide;
+        m_pane->setVisible(wide);
+        // The form's side padding: 16 px beside the pane.
+        m_form->setContentsMargins(wide ? 16 : 0, 0, wide ? 16 : 0, 0);
+    }
+    if (wide) {
+        const QWidget *body = m_pane->parentWidget();
+        // The pane takes its column, but never so much that the form's rows
+        // would be cut off: the sheet may be narrower than the window.
+        const int formNeeds = m_form->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width();
+        const int pane = int(std::lround(diveEditorWideColumns(body->width()).second));
+        m_pane->setFixedWidth(std::max(0, std::min(pane, body->width() - formNeeds)));
+    }
+}
+
+void NewDivePage::openStoryCard()
+{
+    ShellDestinations *destinations = ShellDestinations::of(this);
+    if (!destinations || !m_state->args().existingDiveId)
+        return;
+    [[maybe_unused]] auto opening
+        = destinations->openStoryCard(this, m_api, m_state->session(), *m_state->args().existingDiveId);
+}
+
+QCoro::Task<void> NewDivePage::pickWhen()
+{
+    QPointer<NewDivePage> self(this);
+    if (m_state->readOnly())
+        co_return;
+    const QDateTime start = m_state->startedAt.toLocalTime();
+    const QDate first(1990, 1, 1);
+    const QDate last = QDateTime::currentDateTime().addSecs(24 * 3600).date();
+    const QDate startDate = start.date();
+    const std::optional<QDate> date = co_await pickDate(this, startDate, first, last);
+    if (!date || !self || !m_state->mounted())
+        co_return;
+    const QTime startTime = start.time();
+    const std::optional<QTime> time = co_await pickTime(this, startTime);
+    if (!self || !m_state->mounted())
+        co_return;
+    m_state->setStartDate(*date, time);
+    DiveEditorState *state = m_state;
+    co_await state->refreshPreview();
+    if (!self || !m_state->mounted())
+        co_return;
+    m_state->recalcSurfaceInterval();
 }
 
 void NewDivePage::changeEvent(QEvent *event)
@@ -172,6 +332,10 @@ void NewDivePage::retranslate()
     styleInk(m_number, this, false);
     styleInk(m_busy, this, true);
     setTextColor(m_hearts, kHeart);
+    m_storyCard->setToolTip(UiCopy::t("storyCardTooltip"));
+    m_storyCard->setAccessibleName(UiCopy::t("storyCard"));
+    m_copyPrevious->setToolTip(UiCopy::t("copyPreviousDive"));
+    m_copyPrevious->setAccessibleName(UiCopy::t("copyPreviousDive"));
     refresh();
 }
 
@@ -195,6 +359,25 @@ void NewDivePage::refresh()
             QStringLiteral("♥ ") + UiCopy::t("heartsFrom", {{"names", s.heartNames.join(QStringLiteral(", "))}}));
 
     m_number->setText(s.diveNumberText());
+
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    m_storyCard->setVisible(s.isEditing());
+    paintIcon(m_storyCard, surfaces.ink);
+    m_heart->setVisible(s.readOnly() && s.isEditing());
+    m_heart->setEnabled(!s.hydrating);
+    m_heart->setText(QString(QChar(s.hearted ? kFavorite : kFavoriteBorder)));
+    paintIcon(m_heart, s.hearted ? kHeart : surfaces.ink);
+    const QString heartTip
+        = s.heartCount < 1 ? UiCopy::t("diveHeart") : UiCopy::t("nHearts", {{"count", QString::number(s.heartCount)}});
+    m_heart->setToolTip(heartTip);
+    m_heart->setAccessibleName(heartTip);
+    m_copyPrevious->setVisible(bool(copyPrevious) && s.canCopyPrevious());
+    m_copyPrevious->setEnabled(!s.saving && !s.hydrating);
+    paintIcon(m_copyPrevious, surfaces.ink);
+    m_levels->refresh();
+    m_groups->refresh();
+    // The level changes what the form's rows need.
+    updateLayout();
     m_footer->setError(s.sheetMessage);
     m_footer->setHint(s.readOnly() ? QString() : visibilityHint(s));
     m_footer->setBusy(s.saving);
@@ -209,6 +392,57 @@ void NewDivePage::stepTo(int delta)
     EditorStepRequest request{
         QStringLiteral("diveStepUnsavedBody"), QStringLiteral("dive"), [this] { return saveForStep(); }};
     requestEditorStep(this, m_state, m_stepNav, &m_stepRunning, m_state->saving, delta, std::move(request));
+}
+
+QCoro::Task<void> NewDivePage::setVisibility(QString value)
+{
+    QPointer<NewDivePage> self(this);
+    if (value != QLatin1String("buddies") || m_state->hasBuddyLinks) {
+        m_state->visibility = value;
+        m_state->notify();
+        co_return;
+    }
+    OverlayHost *host = OverlayHost::of(this);
+    if (!host)
+        co_return;
+    auto *dialog = new AlertDialog(QString(), QString());
+    dialog->setObjectName(QStringLiteral("privacy-buddies-prompt"));
+    dialog->addAction(QStringLiteral("privacy-buddies-later"), QString(), false);
+    dialog->addAction(QStringLiteral("privacy-buddies-open"), QString(), true, AlertDialog::ActionStyle::Filled);
+    dialog->setRetranslate([](AlertDialog &d) {
+        d.setTexts(UiCopy::t("noLinkedBuddies"),
+            QStringList{
+                UiCopy::t("buddyVisAfterLink"), UiCopy::t("diveHiddenUntilAccept"), UiCopy::t("inviteSomeoneNow")}
+                .join(u' '));
+        d.setActionText(QStringLiteral("privacy-buddies-later"), UiCopy::t("later"));
+        d.setActionText(QStringLiteral("privacy-buddies-open"), UiCopy::t("openBuddies"));
+    });
+    const OverlayOptions options = OverlayOptions::dialog();
+    const std::optional<bool> answer = co_await host->push<bool>(dialog, options);
+    if (!self || !m_state->mounted())
+        co_return;
+    // Buddies it is, whatever the answer: the hint says who sees it meanwhile.
+    m_state->visibility = QStringLiteral("buddies");
+    m_state->notify();
+    if (!answer.value_or(false))
+        co_return;
+    if (ShellDestinations *destinations = ShellDestinations::of(this)) {
+        const Session session = m_state->session();
+        co_await destinations->openBuddiesSheet(this, m_api, session, 0);
+    }
+    if (!self || !m_state->mounted() || !m_state->session().accessToken)
+        co_return;
+    const QString token = *m_state->session().accessToken;
+    const QString accepted = QStringLiteral("accepted");
+    try {
+        const QList<BuddyLinkItem> links = co_await m_api.listBuddyLinks(token, accepted);
+        if (!self || !m_state->mounted())
+            co_return;
+        m_state->setBuddyLinks(links);
+        m_state->notify();
+    } catch (...) {
+        // The links stay as they were; the hint keeps saying no link yet.
+    }
 }
 
 QCoro::Task<bool> NewDivePage::saveForStep()

@@ -17,11 +17,16 @@
 #include <functional>
 #include <optional>
 
+class DiveEditorForm;
+class DiveLevelSelector;
+class DiveMediaPane;
 class EditorPinnedFooter;
 class HttpKestrovaneApi;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QScrollArea;
+class QToolButton;
 class SignInClock;
 
 // Writes what the user types in edit into text, and shows every change of
@@ -38,22 +43,41 @@ public:
     ~NewDivePage() override;
 
     DiveEditorState &state() { return *m_state; }
+    DiveEditorForm *form() const { return m_groups; }
     bool hasOnHeart() const { return bool(m_onHeart); }
     const std::optional<EditorStepNav> &stepNav() const { return m_stepNav; }
 
     // Steps to the dive above (-1) or below (+1), asking first when the user
     // changed this one.
     void stepTo(int delta);
+    // A privacy card's choice: "buddies" without a linked buddy asks first
+    // and may open the buddies sheet; the links are reloaded after it.
+    QCoro::Task<void> setVisibility(QString value);
+    // The date-and-time row: a date from 1 January 1990 to a day from now,
+    // then the time; the new start refreshes the preview.
+    QCoro::Task<void> pickWhen();
+
+    // Wide from 1100 px of window width: the media pane beside the form.
+    bool isWide() const { return m_wide; }
+    DiveMediaPane *mediaPane() const { return m_pane; }
+    // Copies the values of the previous dive into the form. The header's
+    // copy icon shows only once this is set and a previous dive exists.
+    std::function<void()> copyPrevious;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void updateLayout();
+    void openStoryCard();
     void retranslate();
     QCoro::Task<bool> saveForStep();
 
+    HttpKestrovaneApi &m_api;
     DiveEditorState *m_state;
     std::function<void(DiveHeart)> m_onHeart;
     std::optional<EditorStepNav> m_stepNav;
@@ -66,7 +90,16 @@ private:
     QLabel *m_hearts;
     QLabel *m_number;
     QWidget *m_form;
+    DiveLevelSelector *m_levels;
+    DiveEditorForm *m_groups;
     EditorPinnedFooter *m_footer;
+    QWidget *m_close;
+    QToolButton *m_storyCard;
+    QToolButton *m_heart;
+    QToolButton *m_copyPrevious;
+    DiveMediaPane *m_pane;
+    QScrollArea *m_scroll;
+    bool m_wide = false;
 };
 
 struct NewDiveOptions

@@ -1,0 +1,113 @@
+#pragma once
+
+// The dive editor's form: the level selector and the groups that grow with
+// the log level (dive, notes, conditions, privacy). Every control is made
+// once; refresh() only shows, hides and fills them from the state, so typing
+// never creates or rebuilds widgets.
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class BevelGroup;
+class DiveEditorState;
+class FieldTile;
+class PrivacyCard;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class RowTile;
+class SelectTile;
+
+// The three-segment log-level selector ("dive-level"); disabled in view mode.
+class DiveLevelSelector : public QWidget
+{
+    Q_OBJECT
+public:
+    DiveLevelSelector(DiveEditorState &state, QWidget *parent = nullptr);
+
+    void refresh();
+    void retranslate();
+    QPushButton *segment(const QString &level) const;
+
+private:
+    DiveEditorState &m_state;
+    std::map<QString, QPushButton *> m_segments;
+};
+
+class DiveEditorForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DiveEditorForm(DiveEditorState &state, QWidget *parent = nullptr);
+
+    // What a privacy card's tap does; the page asks first for "buddies"
+    // without a linked buddy. Without one the value is set at once.
+    std::function<void(const QString &)> onVisibility;
+    // What the date-and-time row's tap does.
+    std::function<void()> onPickWhen;
+
+    void refresh();
+    void retranslate();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildDiveGroup();
+    void buildNotesGroup();
+    void buildConditionsGroup();
+    void buildPrivacyGroup();
+    void buildEquipmentGroup();
+    void chooseVisibility(const QString &value);
+
+    DiveEditorState &m_state;
+    QLabel *m_sharedHint;
+    BevelGroup *m_dive;
+    RowTile *m_when;
+    FieldTile *m_depth;
+    FieldTile *m_duration;
+    FieldTile *m_meanDepth;
+    FieldTile *m_stop;
+    QCheckBox *m_repetitive;
+    FieldTile *m_si;
+    QLabel *m_noPrior;
+    QLabel *m_noPriorText;
+    BevelGroup *m_notes;
+    FieldTile *m_notesField;
+    QPushButton *m_catalogChip;
+    BevelGroup *m_conditions;
+    FieldTile *m_water;
+    FieldTile *m_air;
+    FieldTile *m_surface;
+    FieldTile *m_visHor;
+    FieldTile *m_visVer;
+    SelectTile *m_current;
+    SelectTile *m_sea;
+    SelectTile *m_weather;
+    FieldTile *m_weight;
+    QLabel *m_ratingCaption;
+    std::vector<QAbstractButton *> m_stars;
+    QLabel *m_typeCaption;
+    std::map<QString, QPushButton *> m_types;
+    BevelGroup *m_equipment;
+    SelectTile *m_tissue;
+    QLabel *m_checklist;
+    QLabel *m_wetsuitCaption;
+    SelectTile *m_wetsuit;
+    std::map<QString, QPushButton *> m_gear;
+    FieldTile *m_otherGear;
+    QLabel *m_computerHeading;
+    FieldTile *m_compSource;
+    FieldTile *m_compModel;
+    FieldTile *m_compSerial;
+    QLabel *m_samplesNote;
+    BevelGroup *m_privacy;
+    std::map<QString, PrivacyCard *> m_cards;
+    QToolButton *m_airMeteo;
+    QToolButton *m_surfaceMeteo;
+};
