@@ -50,6 +50,10 @@ public:
     // A privacy card's choice: "buddies" without a linked buddy asks first
     // and may open the buddies sheet; the links are reloaded after it.
     QCoro::Task<void> setVisibility(QString value);
+    // Saves the dive (data/dive_save.h) with this page's dialogs: the saved
+    // dive's id, or none. keepOpen leaves the editor open (the sign-off
+    // request saves a new dive first); otherwise a successful save closes it.
+    QCoro::Task<std::optional<QString>> save(bool keepOpen = false);
 
 protected:
     void showEvent(QShowEvent *event) override;
