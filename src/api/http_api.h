@@ -231,37 +231,6 @@ public:
     QCoro::Task<QList<NamedEntity>> listCategories(QString accessToken, QString query);
     QCoro::Task<QList<NamedEntity>> listTrips(QString accessToken, QString query);
 
-    // ---- The related records a dive save creates (related_record_calls.cpp) ----
-    // Each POSTs the trimmed texts, blank ones left out, and answers the new
-    // record as a picker item; any answer but 201 fails with the call's text
-    // (errSiteAdd, errAddFailed, errTripSave, errBuddyAdd).
-    struct NewSite
-    {
-        QString name;
-        std::optional<QString> altitudeClass;
-        std::optional<QString> countryCode;
-        std::optional<double> latitude;
-        std::optional<double> longitude;
-        QString region;
-        QString waterType;
-    };
-    QCoro::Task<NamedEntity> createSite(QString accessToken, NewSite site);
-    QCoro::Task<NamedEntity> createOperator(
-        QString accessToken, QString address, QString city, QString country, QString name);
-    QCoro::Task<NamedEntity> createCategory(QString accessToken, QString name);
-    QCoro::Task<NamedEntity> createTrip(QString accessToken, QString name);
-    struct NewBuddy
-    {
-        QString name;
-        std::optional<QString> email;
-        QString city;
-        std::optional<QString> country;
-        QString certification;
-        QString certNumber;
-        QString professionalAgency;
-    };
-    QCoro::Task<NamedEntity> createBuddy(QString accessToken, NewBuddy buddy);
-
     // ---- The logbook's lists beside the dives (logbook_list_calls.cpp) ----
     // The diver's dive schools; any answer but 200 fails with errSchoolsLoad.
     QCoro::Task<QList<DiveSchool>> listDiveSchools(QString accessToken);

@@ -1,6 +1,7 @@
 // The records a dive save creates when the diver typed a name instead of
 // picking one: a site, a dive school, a category, a trip and buddies.
 
+#include "api/related_record_calls.h"
 #include "api/api_exception.h"
 #include "api/http_api.h"
 #include "api/json.h"
@@ -33,9 +34,22 @@ NamedEntity createdEntity(const QByteArray &answer, const QString &source)
     return entity;
 }
 
+// The client's authorised POST (refreshing the session once on a 401),
+// reached through a member pointer of a subclass that publishes it.
+struct AuthedPost : HttpKestrovaneApi
+{
+    using HttpKestrovaneApi::authedPost;
+};
+
+QCoro::Task<HttpResponse> post(HttpKestrovaneApi &api, const QString &path, QString token, const bj::object &body)
+{
+    const auto send = &AuthedPost::authedPost;
+    return (api.*send)(api.endpoint(path), std::move(token), json::serialize(body));
+}
+
 } // namespace
 
-QCoro::Task<NamedEntity> HttpKestrovaneApi::createSite(QString accessToken, NewSite site)
+QCoro::Task<NamedEntity> createSite(HttpKestrovaneApi &api, QString accessToken, NewSite site)
 {
     bj::object body;
     body["name"] = json::toJsonString(site.name.trimmed());
@@ -47,49 +61,45 @@ QCoro::Task<NamedEntity> HttpKestrovaneApi::createSite(QString accessToken, NewS
         body["latitude"] = *site.latitude;
     if (site.longitude)
         body["longitude"] = *site.longitude;
-    const HttpResponse response
-        = co_await authedPost(endpoint(QStringLiteral("/sites")), accessToken, json::serialize(body));
+    const HttpResponse response = co_await post(api, QStringLiteral("/sites"), accessToken, body);
     if (response.status != 201)
         throw ApiException(UiCopy::t("errSiteAdd"));
     co_return createdEntity(response.body, QStringLiteral("own"));
 }
 
-QCoro::Task<NamedEntity> HttpKestrovaneApi::createOperator(
-    QString accessToken, QString address, QString city, QString country, QString name)
+QCoro::Task<NamedEntity> createOperator(
+    HttpKestrovaneApi &api, QString accessToken, QString address, QString city, QString country, QString name)
 {
     bj::object body;
     body["name"] = json::toJsonString(name.trimmed());
     putText(body, "city", city);
     putText(body, "country", country);
     putText(body, "address", address);
-    const HttpResponse response
-        = co_await authedPost(endpoint(QStringLiteral("/operators")), accessToken, json::serialize(body));
+    const HttpResponse response = co_await post(api, QStringLiteral("/operators"), accessToken, body);
     if (response.status != 201)
         throw ApiException(UiCopy::t("errAddFailed"));
     co_return createdEntity(response.body, QStringLiteral("operators"));
 }
 
-QCoro::Task<NamedEntity> HttpKestrovaneApi::createCategory(QString accessToken, QString name)
+QCoro::Task<NamedEntity> createCategory(HttpKestrovaneApi &api, QString accessToken, QString name)
 {
     const bj::object body{{"name", json::toJsonString(name.trimmed())}};
-    const HttpResponse response
-        = co_await authedPost(endpoint(QStringLiteral("/categories")), accessToken, json::serialize(body));
+    const HttpResponse response = co_await post(api, QStringLiteral("/categories"), accessToken, body);
     if (response.status != 201)
         throw ApiException(UiCopy::t("errAddFailed"));
     co_return createdEntity(response.body, QStringLiteral("categories"));
 }
 
-QCoro::Task<NamedEntity> HttpKestrovaneApi::createTrip(QString accessToken, QString name)
+QCoro::Task<NamedEntity> createTrip(HttpKestrovaneApi &api, QString accessToken, QString name)
 {
     const bj::object body{{"name", json::toJsonString(name.trimmed())}};
-    const HttpResponse response
-        = co_await authedPost(endpoint(QStringLiteral("/trips")), accessToken, json::serialize(body));
+    const HttpResponse response = co_await post(api, QStringLiteral("/trips"), accessToken, body);
     if (response.status != 201)
         throw ApiException(UiCopy::t("errTripSave"));
     co_return createdEntity(response.body, QStringLiteral("trips"));
 }
 
-QCoro::Task<NamedEntity> HttpKestrovaneApi::createBuddy(QString accessToken, NewBuddy buddy)
+QCoro::Task<NamedEntity> createBuddy(HttpKestrovaneApi &api, QString accessToken, NewBuddy buddy)
 {
     bj::object body;
     body["name"] = json::toJsonString(buddy.name.trimmed());
@@ -99,8 +109,7 @@ QCoro::Task<NamedEntity> HttpKestrovaneApi::createBuddy(QString accessToken, New
     putText(body, "certification", buddy.certification);
     putText(body, "cert_number", buddy.certNumber);
     putText(body, "professional_agency", buddy.professionalAgency);
-    const HttpResponse response
-        = co_await authedPost(endpoint(QStringLiteral("/buddies")), accessToken, json::serialize(body));
+    const HttpResponse response = co_await post(api, QStringLiteral("/buddies"), accessToken, body);
     if (response.status != 201)
         throw ApiException(UiCopy::t("errBuddyAdd"));
     co_return createdEntity(response.body, QStringLiteral("buddy"));

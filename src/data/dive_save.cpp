@@ -5,6 +5,7 @@
 #include "api/http_api.h"
 #include "api/logbook_records.h"
 #include "api/named_entity.h"
+#include "api/related_record_calls.h"
 #include "data/category_save_gate.h"
 #include "data/countries.h"
 #include "data/dive_editor_state.h"
@@ -199,7 +200,7 @@ QCoro::Task<std::optional<QString>> ensureSlotCreated(HttpKestrovaneApi &api, QS
 {
     if (slot.buddyId)
         co_return slot.buddyId;
-    HttpKestrovaneApi::NewBuddy buddy;
+    NewBuddy buddy;
     buddy.name = slot.query->text().trimmed();
     if (buddy.name.isEmpty())
         co_return std::nullopt;
@@ -217,7 +218,7 @@ QCoro::Task<std::optional<QString>> ensureSlotCreated(HttpKestrovaneApi &api, QS
     buddy.certification = slot.certification->text().trimmed();
     buddy.certNumber = slot.certNumber->text().trimmed();
     buddy.professionalAgency = slot.agency->text().trimmed();
-    const NamedEntity created = co_await api.createBuddy(accessToken, buddy);
+    const NamedEntity created = co_await createBuddy(api, accessToken, buddy);
     co_return created.id;
 }
 
@@ -375,7 +376,7 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
     const bool newBasic = basic && !s.isEditing();
 
     if (!s.siteId && !blank(s.siteQuery)) {
-        HttpKestrovaneApi::NewSite site;
+        NewSite site;
         site.name = s.siteQuery.text().trimmed();
         site.altitudeClass = s.altitude;
         site.countryCode = resolvedCountryCode(s.siteCountryCode.value_or(QString()), s.siteCountry.text());
@@ -383,7 +384,7 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
         site.longitude = s.siteLon;
         site.region = s.siteRegion.text().trimmed();
         site.waterType = s.siteWater.text().trimmed();
-        const NamedEntity created = co_await api.createSite(token, site);
+        const NamedEntity created = co_await createSite(api, token, site);
         if (!state)
             co_return related;
         s.siteId = created.id;
@@ -396,7 +397,7 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
 
     if (!newBasic && !s.categoryId && !blank(s.categoryQuery)) {
         const QString name = s.categoryQuery.text().trimmed();
-        const NamedEntity created = co_await api.createCategory(token, name);
+        const NamedEntity created = co_await createCategory(api, token, name);
         if (!state)
             co_return related;
         s.categoryId = created.id;
@@ -408,7 +409,7 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
     } else {
         if (!s.tripId && !blank(s.tripQuery)) {
             const QString name = s.tripQuery.text().trimmed();
-            const NamedEntity created = co_await api.createTrip(token, name);
+            const NamedEntity created = co_await createTrip(api, token, name);
             if (!state)
                 co_return related;
             s.tripId = created.id;
@@ -419,8 +420,8 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
     if (!s.operatorId && !blank(s.operatorQuery)) {
         const QString country = s.operatorCountryCode.value_or(s.operatorCountry.text().trimmed());
         const QString name = trimmedOrNone(s.operatorName).value_or(s.operatorQuery.text().trimmed());
-        const NamedEntity created = co_await api.createOperator(
-            token, s.operatorAddress.text().trimmed(), s.operatorCity.text().trimmed(), country, name);
+        const NamedEntity created = co_await createOperator(
+            api, token, s.operatorAddress.text().trimmed(), s.operatorCity.text().trimmed(), country, name);
         if (!state)
             co_return related;
         s.operatorId = created.id;
@@ -431,7 +432,7 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
     std::optional<QString> mainBuddy;
     if (!newBasic) {
         if (!s.buddyId && !blank(s.buddyQuery)) {
-            HttpKestrovaneApi::NewBuddy buddy;
+            NewBuddy buddy;
             buddy.name = s.buddyQuery.text().trimmed();
             buddy.email = optionalEmailValue(s.buddyEmail.text());
             buddy.city = s.buddyCity.text().trimmed();
@@ -439,7 +440,7 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
             if (!buddy.country)
                 buddy.country = trimmedOrNone(s.buddyCountry);
             buddy.certification = s.buddyCert.text().trimmed();
-            const NamedEntity created = co_await api.createBuddy(token, buddy);
+            const NamedEntity created = co_await createBuddy(api, token, buddy);
             if (!state)
                 co_return related;
             s.buddyId = created.id;
