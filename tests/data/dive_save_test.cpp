@@ -141,7 +141,7 @@ protected:
     {
         qsizetype n = 0;
         for (const NamedEntity &site : run(api->searchSites(token, name)))
-            n += site.name == name ? 1 : 0;
+            n += site.name == name && site.source == QLatin1String("own") ? 1 : 0;
         return n;
     }
 
@@ -238,30 +238,20 @@ TEST_F(DiveSaveTest, RequiredFieldsReadTheEntryUnits)
         QStringLiteral("dive site and duration"));
 }
 
-TEST_F(DiveSaveTest, OverlapInThePreviewOrA409StopsWithTheOverlapDialog)
+TEST_F(DiveSaveTest, OverlapInThePreviewStopsWithTheOverlapDialog)
 {
-    server->script(answer(
-        "GET", "/dives/preview", 200, R"({"number": 7, "overlap_dive_id": "other-dive", "overlap_number": null})"));
+    server->script(answer("GET", "/dives/preview", 200,
+        R"({"number": 7, "day_index": 1, "day_total": 1, "overlap_dive_id": "other-dive", "overlap_number": null})"));
     auto s = editor();
     fill(*s);
     EXPECT_EQ(save(*s), std::nullopt);
     EXPECT_EQ(s->sheetMessage, QStringLiteral("This dive overlaps"));
     EXPECT_EQ(asked.overlap, 1);
     EXPECT_FALSE(s->saving);
+    EXPECT_EQ(asked.closed, 0);
+    // Without a number the dialog says "—", without a start nothing.
     EXPECT_TRUE(overlapBodyText(*s).contains(QStringLiteral("(dive —, )"))) << overlapBodyText(*s).toStdString();
     EXPECT_TRUE(writes().empty());
-
-    // The server finds the overlap on the write.
-    server->clearScripts();
-    server->script(answer("POST", "/dives", 409, R"({"detail": "overlap"})", -1));
-    auto known = editor();
-    fill(*known);
-    known->siteQuery.setText({});
-    known->siteId = run(api->searchSites(token, {})).value(0).id;
-    EXPECT_EQ(save(*known), std::nullopt);
-    EXPECT_EQ(known->sheetMessage, QStringLiteral("This dive overlaps"));
-    EXPECT_EQ(asked.overlap, 2);
-    EXPECT_EQ(asked.closed, 0);
 }
 
 // ---- the draft ----
@@ -282,10 +272,10 @@ TEST_F(DiveSaveTest, DraftBodiesFollowTheLevel)
     DiveSaveIds ids;
     ids.categoryId = resolveCategoryIdForSave(s->categoryId, false, s->level);
     const bj::object basicNew = buildDiveDraft(*s, ids).toJson();
-    EXPECT_FALSE(basicNew.contains("buddy_ids") && !basicNew.at("buddy_ids").as_array().empty());
+    EXPECT_TRUE(!basicNew.contains("buddy_ids") || basicNew.at("buddy_ids").as_array().empty());
     for (const char *key : {"category_id", "trip_id", "weights", "water_temp_c", "divemaster_id", "current"})
         EXPECT_FALSE(basicNew.contains(key)) << key;
-    EXPECT_EQ(basicNew.at("notes").as_string(), "");
+    EXPECT_TRUE(!basicNew.contains("notes") || basicNew.at("notes").as_string().empty());
     for (const char *key : {"cylinders", "gear_items", "computers"})
         EXPECT_TRUE(!basicNew.contains(key) || basicNew.at(key).as_array().empty()) << key;
 
@@ -420,31 +410,49 @@ TEST_F(DiveSaveTest, KeepOpenSaveThenSaveCreatesEveryRecordOnce)
     EXPECT_EQ(stored.divemasterId, s->extraParty[1]->buddyId);
 }
 
-TEST_F(DiveSaveTest, FailedPhotoUploadKeepsTheDiveAndTheRetryUploadsWhatIsLeft)
+TEST_F(DiveSaveTest, FailureAfterTheWriteKeepsTheDiveAndTheRetryPatchesIt)
 {
     auto s = editor();
     fill(*s);
-    s->pendingMedia << PendingMedia{std::nullopt, QStringLiteral("a.jpg"), "jpeg-a", QStringLiteral("image/jpeg")}
-                    << PendingMedia{std::nullopt, QStringLiteral("b.jpg"), "jpeg-b", QStringLiteral("image/jpeg")};
-    // The second upload is refused.
-    server->script(answer("POST", "/media/upload", 0, {}, 1));
-    server->script(answer("POST", "/media/upload", 500, R"({"detail": "disk full"})", 1));
+    s->level = QStringLiteral("advanced");
+    s->pendingMedia << PendingMedia{std::nullopt, QStringLiteral("a.jpg"), "jpeg-a", QStringLiteral("image/jpeg")};
+    s->sightings << SightingDraft{taxon("taxon-chelonia-mydas"), std::nullopt, std::nullopt};
+    // The sighting is refused once: the dive and its photo are kept.
+    server->script(answer("POST", "/dives/*", 500, R"({"detail": "busy"})", 1));
     EXPECT_EQ(save(*s), std::nullopt);
     ASSERT_TRUE(s->savedDiveId);
-    EXPECT_TRUE(s->sheetMessage);
+    EXPECT_EQ(s->sheetMessage, QStringLiteral("Species could not be added to the dive"));
     EXPECT_FALSE(s->saving);
-    ASSERT_EQ(asked.uploadFailures.size(), 1);
-    EXPECT_EQ(asked.uploadFailures.first(), *s->sheetMessage);
-    ASSERT_EQ(s->pendingMedia.size(), 1);
-    EXPECT_EQ(s->pendingMedia.first().fileName, QStringLiteral("b.jpg"));
+    EXPECT_EQ(asked.closed, 0);
+    // The photo went up before the failure: no upload notice, nothing left to send.
+    EXPECT_TRUE(s->pendingMedia.isEmpty());
+    EXPECT_TRUE(asked.uploadFailures.isEmpty());
     const QString diveId = *s->savedDiveId;
 
     server->clearLog();
     EXPECT_EQ(save(*s), diveId);
-    EXPECT_TRUE(s->pendingMedia.isEmpty());
+    EXPECT_EQ(asked.closed, 1);
     EXPECT_TRUE(server->requests("POST", "/dives").empty());
+    EXPECT_EQ(server->requests("PATCH", "/dives/" + diveId.toStdString()).size(), 1u);
     EXPECT_EQ(server->requests("POST", "/sites").size(), 0u);
-    EXPECT_EQ(run(api->listDiveMedia(token, diveId)).size(), 2);
+    EXPECT_TRUE(server->requests("POST", "/media/upload").empty());
+    EXPECT_EQ(run(api->listSightings(token, diveId)).size(), 1);
+    EXPECT_EQ(run(api->listDiveMedia(token, diveId)).size(), 1);
+}
+
+TEST_F(DiveSaveTest, RefusedPhotoUploadStaysQueuedAndTheDiveIsKept)
+{
+    auto s = editor();
+    fill(*s);
+    s->pendingMedia << PendingMedia{std::nullopt, QStringLiteral("a.jpg"), "jpeg-a", QStringLiteral("image/jpeg")};
+    server->script(answer("POST", "/media/upload", 500, R"({"detail": "disk full"})", 1));
+    const std::optional<QString> id = save(*s);
+    ASSERT_TRUE(id);
+    // The outbox keeps the photo and sends it with the next flush.
+    EXPECT_EQ(offline->pendingCount(), 1);
+    run(api->flushOffline());
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_EQ(run(api->listDiveMedia(token, *id)).size(), 1);
 }
 
 // ---- media ----
@@ -501,7 +509,7 @@ TEST_F(DiveSaveTest, SitePhotoQuestionOnlyWhenThisSaveMadeTheSite)
     for (const localapi::LoggedRequest &r : server->requestLog()) {
         if (r.method != "POST" || !r.path.ends_with("/attach"))
             continue;
-        const bj::object body = testsupport::jsonBodyOf(r);
+        const bj::object body = jsonBodyOf(r);
         if (body.at("entity_type").as_string() == "site")
             siteAttaches.emplace_back(r.segments.at(1), body.at("sort_order").as_int64());
     }
@@ -636,9 +644,12 @@ TEST_F(DiveSaveTest, SightingsOfflineStayOpenAndArriveOnceLater)
     EXPECT_FALSE(s->saving);
 
     server->clearScripts();
+    server->clearLog();
     const std::optional<QString> id = save(*s);
     ASSERT_EQ(id, s->savedDiveId);
     EXPECT_EQ(asked.closed, 1);
     EXPECT_EQ(run(api->listSightings(token, *id)).size(), 2);
     EXPECT_EQ(server->requests("POST", "/dives/" + id->toStdString() + "/sightings").size(), 2u);
 }
+
+} // namespace

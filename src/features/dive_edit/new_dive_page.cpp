@@ -5,6 +5,7 @@
 #include "auth/sign_in_clock.h"
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/dive_save_flow.h"
+#include "features/dive_edit/validate_dive_sheet.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
@@ -300,8 +301,9 @@ QCoro::Task<std::optional<QString>> NewDivePage::save(bool keepOpen)
         co_return std::nullopt;
     QPointer<NewDivePage> self(this);
     auto retry = [self] {
-        if (self) [[maybe_unused]]
-            auto again = self->save();
+        if (!self)
+            return;
+        [[maybe_unused]] auto again = self->save();
     };
     auto close = [self] {
         if (self)
@@ -312,6 +314,24 @@ QCoro::Task<std::optional<QString>> NewDivePage::save(bool keepOpen)
     options.keepOpen = keepOpen;
     const std::optional<QString> saved = co_await saveDive(*m_state, m_api, hooks, options);
     co_return saved;
+}
+
+QCoro::Task<void> NewDivePage::requestSign(QString buddyId, QString role)
+{
+    QPointer<NewDivePage> self(this);
+    std::optional<QString> diveId = m_state->editorDiveId();
+    if (!diveId) {
+        diveId = co_await save(true);
+        if (!self || !diveId)
+            co_return;
+    }
+    ValidateDiveRequest request;
+    request.diveId = *diveId;
+    request.buddyId = buddyId;
+    request.role = role;
+    request.startDate = m_state->startedAt.date();
+    const Session session = m_state->session();
+    co_await showValidateDiveSheet(this, m_api, session, request);
 }
 
 QCoro::Task<bool> showNewDivePage(HttpKestrovaneApi &api, QWidget *context, Session session, NewDiveOptions options)
