@@ -6,9 +6,12 @@
 #include "features/dive_edit/dive_save_flow.h"
 
 #include "api/http_api.h"
+#include "data/ask_send_dive_store.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/logbook/logbook_destinations.h"
 #include "widgets/editor_window_test.h"
+
+#include "support/temp_settings.h"
 
 #include <QLabel>
 
@@ -19,6 +22,8 @@ namespace {
 class DiveSaveFlowTest : public EditorWindowTest
 {
 protected:
+    TempSettings preferences;
+
     std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
 
     bool loaded(NewDivePage *editor) const
@@ -66,6 +71,13 @@ TEST_P(DiveSaveFlowTest, SaveChecksTheFormThenStoresTheDiveAndCloses)
     state.minutes.setText(QStringLiteral("48"));
     state.notify();
     click(shown(QStringLiteral("dive-save")));
+    // The diver has linked buddies: the new dive is offered to them. Turning
+    // "ask again" off and skipping still stores the answer.
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-share-buddy-dialog")) != nullptr; }, 15000))
+        << state.sheetMessage.value_or(QStringLiteral("(no message)")).toStdString();
+    saveShot(QStringLiteral("dive-save-send-to-buddies"));
+    click(shown(QStringLiteral("share-ask-after-save")));
+    click(shown(QStringLiteral("share-targets-skip")));
     ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }, 15000));
     EXPECT_TRUE(*saved);
     EXPECT_FALSE(shown(QStringLiteral("new-dive-page")));
@@ -74,6 +86,22 @@ TEST_P(DiveSaveFlowTest, SaveChecksTheFormThenStoresTheDiveAndCloses)
     const DiveListResult dives = run(api->listDives(token));
     ASSERT_FALSE(dives.items.isEmpty());
     EXPECT_EQ(dives.items.first().siteName, QStringLiteral("Blue Hole"));
+    EXPECT_FALSE(AskSendDiveStore(window->session().userId).load());
+
+    // The next new dive asks nothing and closes.
+    std::optional<bool> next;
+    auto again = collectInto(showNewDivePage(*api, window.get(), window->session(), NewDiveOptions{}), &next);
+    NewDivePage *second = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return loaded(second = shown<NewDivePage>(QStringLiteral("new-dive-page"))); }));
+    second->state().siteId = dives.items.first().siteId;
+    second->state().depth.setText(QStringLiteral("12"));
+    second->state().minutes.setText(QStringLiteral("30"));
+    second->state().startedAt = second->state().startedAt.addDays(-3);
+    click(shown(QStringLiteral("dive-save")));
+    ASSERT_TRUE(waitUntil([&] { return next.has_value(); }, 15000))
+        << second->state().sheetMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(*next);
+    EXPECT_FALSE(shown(QStringLiteral("dive-share-buddy-dialog")));
 }
 
 TEST_P(DiveSaveFlowTest, SaveInTheStepQuestionStepsOnlyAfterASuccessfulSave)
