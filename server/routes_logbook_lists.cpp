@@ -182,9 +182,52 @@ void decorateDive(Server::Impl &server, json::object &dive, const std::string &o
 // to case; an empty "q" lists them all. Binds the query twice.
 constexpr const char *kNameMatches = "(? = '' OR instr(lower(name), lower(?)) > 0)";
 
+// A trimmed text member as a column value: NULL when missing or blank.
+DbValue textColumn(const json::object &body, const char *key)
+{
+    const std::string text = trimmed(memberText(body, key));
+    if (text.empty())
+        return nullptr;
+    return text;
+}
+
+// POST of a named record into table: the trimmed "name" is required (422
+// without), the listed members become their columns; 201 with id and name.
+void routeCreateNamed(Server::Impl &s, const char *path, const char *table, std::vector<const char *> columns)
+{
+    s.route("POST", path, [table, columns](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const std::string name = trimmed(memberText(*body, "name"));
+        if (name.empty()) {
+            ctx.error(422, "name is required");
+            return;
+        }
+        const std::string id = randomUuid();
+        std::string sql = std::string("INSERT INTO ") + table + "(id, owner_id, name, created_at";
+        std::string marks = "?, ?, ?, ?";
+        std::vector<DbValue> values{id, *user, name, server.now()};
+        for (const char *column : columns) {
+            sql += std::string(", ") + column;
+            marks += ", ?";
+            values.push_back(textColumn(*body, column));
+        }
+        server.db.run(sql + ") VALUES (" + marks + ")", values);
+        ctx.json(201, json::object{{"id", id}, {"name", name}});
+    });
+}
+
 void registerLogbookListRoutes(Server::Impl &s)
 {
     migrateLogbookLists(s);
+
+    // The records a dive save creates from a typed name.
+    routeCreateNamed(s, "/trips", "trips", {});
+    routeCreateNamed(s, "/categories", "categories", {});
+    routeCreateNamed(s, "/operators", "operators", {"address", "city", "country"});
+    routeCreateNamed(
+        s, "/buddies", "buddies", {"email", "city", "country", "certification", "cert_number", "professional_agency"});
 
     const char *tripColumns = "id, name, locked, printable, displayed, calc_stats, started_on, ended_on";
     const char *categoryColumns = "id, name, locked, printable, displayed, calc_stats";

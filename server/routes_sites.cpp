@@ -91,6 +91,44 @@ void registerSiteRoutes(Server::Impl &s)
 
     // "q" matches the name, region or country code, without regard to case
     // (an empty "q" matches everything).
+    // A site the diver typed in the dive editor: 201 with id, name and position.
+    s.route("POST", "/sites", [](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const std::string name = trimmed(memberText(*body, "name"));
+        if (name.empty()) {
+            ctx.error(422, "name is required");
+            return;
+        }
+        const auto textOf = [&body](const char *key) -> DbValue {
+            const std::string text = trimmed(memberText(*body, key));
+            if (text.empty())
+                return nullptr;
+            return text;
+        };
+        const auto degrees = [&body](const char *key, double limit) -> std::optional<double> {
+            const json::value *v = body->if_contains(key);
+            if (!v || !v->is_number())
+                return std::nullopt;
+            const double d = v->to_number<double>();
+            if (!(d >= -limit && d <= limit))
+                return std::nullopt;
+            return d;
+        };
+        const std::optional<double> lat = degrees("latitude", 90);
+        const std::optional<double> lon = degrees("longitude", 180);
+        const std::string id = randomUuid();
+        server.db.run("INSERT INTO sites(id, owner_id, name, country_code, region, water_type, altitude_class, "
+                      "latitude, longitude, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {id, *user, name, textOf("country_code"), textOf("region"), textOf("water_type"), textOf("altitude_class"),
+                lat ? DbValue(*lat) : DbValue(nullptr), lon ? DbValue(*lon) : DbValue(nullptr), server.now()});
+        json::object answer{{"id", id}, {"name", name}};
+        answer["latitude"] = lat ? json::value(*lat) : json::value(nullptr);
+        answer["longitude"] = lon ? json::value(*lon) : json::value(nullptr);
+        ctx.json(201, answer);
+    });
+
     s.route("GET", "/sites", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
         if (!user)

@@ -5,9 +5,15 @@
 AskSendDiveStore::AskSendDiveStore(std::optional<QString> accountKey)
     : m_key(QStringLiteral("ask_send_dive_after_save"))
 {
-    const QString account = accountKey.value_or(QString()).trimmed();
-    if (!account.isEmpty())
+    QString account = accountKey.value_or(QString()).trimmed();
+    if (!account.isEmpty()) {
+        // The preference file reads "/" and "\\" as group separators: escaped,
+        // an id can only name its own flag, never another group's key.
+        account.replace(u'%', QStringLiteral("%25"));
+        account.replace(u'/', QStringLiteral("%2F"));
+        account.replace(u'\\', QStringLiteral("%5C"));
         m_key += u'_' + account;
+    }
 }
 
 bool AskSendDiveStore::load() const

@@ -239,6 +239,13 @@ PartySlot::PartySlot(QString slotRole, QString slotLabelKey, QString slotNewLabe
     , labelKey(std::move(slotLabelKey))
     , newLabelKey(std::move(slotNewLabelKey))
     , query(new EditorText({}, owner))
+    , name(new EditorText({}, owner))
+    , email(new EditorText({}, owner))
+    , city(new EditorText({}, owner))
+    , country(new EditorText({}, owner))
+    , certification(new EditorText({}, owner))
+    , certNumber(new EditorText({}, owner))
+    , agency(new EditorText({}, owner))
 { }
 
 // ---- the state ----
@@ -743,6 +750,16 @@ void DiveEditorState::applyExisting(const DiveDetail &d, bool loadProfilesNow)
         suit.setText(*d.suit);
         wetsuit = wetsuitSizes().contains(*d.suit) ? d.suit : std::nullopt;
     }
+    // Texts no option holds (another app's words) are kept for the save.
+    const auto unmatched = [](const std::optional<QString> &text, bool matched) -> std::optional<QString> {
+        if (matched || !text || text->trimmed().isEmpty())
+            return std::nullopt;
+        return text;
+    };
+    storedWeather = unmatched(d.weather, weather.has_value());
+    storedSeaState = unmatched(d.seaState, matchConditionKey(waveOptions(), d.seaState).has_value());
+    storedSuit = unmatched(d.suit, wetsuit.has_value());
+    loadedSea = sea;
 
     // Buddies: the detail's, else the list row's while the detail names none.
     const std::optional<DiveListItem> &seed = m_args.seed;

@@ -143,6 +143,18 @@ struct PartySlot
     EditorText *query;
     std::optional<QByteArray> photoBytes;
     std::optional<QString> photoName;
+    // A new person typed into the slot: the details its address-book entry
+    // gets on save.
+    bool isNew = false;
+    EditorText *name;
+    EditorText *email;
+    EditorText *city;
+    EditorText *country;
+    EditorText *certification;
+    EditorText *certNumber;
+    EditorText *agency;
+    std::optional<QString> countryCode;
+    QString photoMime = QStringLiteral("image/jpeg");
 };
 
 // What the opener hands the editor.
@@ -350,6 +362,15 @@ public:
     bool stepSaving = false;
     bool stepSaved = false;
     std::optional<QString> savedDiveId;
+    // The stored weather, sea state and suit texts that no option of the
+    // form holds, and the sea key chosen when the dive was loaded: a save
+    // sends them back unless the diver chose another value.
+    std::optional<QString> storedWeather;
+    std::optional<QString> storedSeaState;
+    std::optional<QString> storedSuit;
+    std::optional<QString> loadedSea;
+    // Set around a save that the step question asked for.
+    bool saveForStep = false;
 
     // ---- the start, the hearts and the suggested temperatures (dive_editor_actions.cpp) ----
     // The picked start: the date with the picked hour and minute, or with the

@@ -45,3 +45,19 @@ TEST(AskSendDiveStore, AsksUnlessFalseIsStored)
         EXPECT_EQ(store.load(), c.ask) << c.stored.toString().toStdString();
     }
 }
+
+TEST(AskSendDiveStore, AnAccountKeyCannotNameAnotherGroup)
+{
+    TempSettings settings;
+    QSettings().setValue(QStringLiteral("other/ask_send_dive_after_save"), true);
+    // An id with separators stays one key of the top level.
+    const AskSendDiveStore hostile(QStringLiteral("x/../other\\y"));
+    EXPECT_FALSE(hostile.key().contains(u'/'));
+    EXPECT_FALSE(hostile.key().contains(u'\\'));
+    hostile.save(false);
+    EXPECT_FALSE(hostile.load());
+    EXPECT_EQ(QSettings().value(QStringLiteral("other/ask_send_dive_after_save")).toBool(), true);
+    EXPECT_TRUE(QSettings().childGroups().filter(QStringLiteral("ask_send")).isEmpty());
+    // Two ids that differ only by escaping keep their own keys.
+    EXPECT_NE(AskSendDiveStore(QStringLiteral("a/b")).key(), AskSendDiveStore(QStringLiteral("a%2Fb")).key());
+}

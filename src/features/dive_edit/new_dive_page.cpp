@@ -6,6 +6,8 @@
 #include "data/dive_editor_layout.h"
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/dive_media_pane.h"
+#include "features/dive_edit/dive_save_flow.h"
+#include "features/dive_edit/validate_dive_sheet.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
@@ -381,8 +383,11 @@ void NewDivePage::refresh()
     m_footer->setError(s.sheetMessage);
     m_footer->setHint(s.readOnly() ? QString() : visibilityHint(s));
     m_footer->setBusy(s.saving);
-    // The save itself comes with the save checks; until then the button stays inactive.
-    m_footer->setOnSave({});
+    // No second save while one runs.
+    if (s.saving || s.readOnly())
+        m_footer->setOnSave({});
+    else
+        m_footer->setOnSave([this] { [[maybe_unused]] auto saving = save(); });
     if (EditorStepButtons *buttons = m_footer->stepButtons())
         buttons->setStepEnabled(!s.saving);
 }
@@ -447,9 +452,52 @@ QCoro::Task<void> NewDivePage::setVisibility(QString value)
 
 QCoro::Task<bool> NewDivePage::saveForStep()
 {
-    // Saving from the step question comes with the save; until then the
-    // editor stays on this dive with the user's edits.
-    co_return false;
+    // The step follows only a save that succeeded; the editor stays open for it.
+    QPointer<NewDivePage> self(this);
+    m_state->saveForStep = true;
+    const std::optional<QString> saved = co_await save();
+    if (self)
+        m_state->saveForStep = false;
+    co_return saved.has_value();
+}
+
+QCoro::Task<std::optional<QString>> NewDivePage::save(bool keepOpen)
+{
+    if (m_state->saving)
+        co_return std::nullopt;
+    QPointer<NewDivePage> self(this);
+    auto retry = [self] {
+        if (!self)
+            return;
+        [[maybe_unused]] auto again = self->save();
+    };
+    auto close = [self] {
+        if (self)
+            OverlayHost::close(self, true);
+    };
+    DiveSaveHooks hooks = diveSaveHooksFor(this, m_api, *m_state, retry, close);
+    DiveSaveOptions options;
+    options.keepOpen = keepOpen;
+    const std::optional<QString> saved = co_await saveDive(*m_state, m_api, hooks, options);
+    co_return saved;
+}
+
+QCoro::Task<void> NewDivePage::requestSign(QString buddyId, QString role)
+{
+    QPointer<NewDivePage> self(this);
+    std::optional<QString> diveId = m_state->editorDiveId();
+    if (!diveId) {
+        diveId = co_await save(true);
+        if (!self || !diveId)
+            co_return;
+    }
+    ValidateDiveRequest request;
+    request.diveId = *diveId;
+    request.buddyId = buddyId;
+    request.role = role;
+    request.startDate = m_state->startedAt.date();
+    const Session session = m_state->session();
+    co_await showValidateDiveSheet(this, m_api, session, request);
 }
 
 QCoro::Task<bool> showNewDivePage(HttpKestrovaneApi &api, QWidget *context, Session session, NewDiveOptions options)

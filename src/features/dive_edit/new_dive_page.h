@@ -64,6 +64,14 @@ public:
     // copy icon shows only once this is set and a previous dive exists.
     std::function<void()> copyPrevious;
 
+    // Saves the dive (data/dive_save.h) with this page's dialogs: the saved
+    // dive's id, or none. keepOpen leaves the editor open (the sign-off
+    // request saves a new dive first); otherwise a successful save closes it.
+    QCoro::Task<std::optional<QString>> save(bool keepOpen = false);
+    // A party member's sign-off request: a dive without an id is saved first
+    // (keeping the editor open), then the request sheet opens.
+    QCoro::Task<void> requestSign(QString buddyId, QString role);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
