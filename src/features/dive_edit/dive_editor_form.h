@@ -7,12 +7,16 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 
 class BevelGroup;
 class DiveEditorState;
 class FieldTile;
+class GasUsageSummary;
+class TankCard;
+class QToolButton;
 class PrivacyCard;
 class QAbstractButton;
 class QButtonGroup;
@@ -63,6 +67,11 @@ private:
     void buildPrivacyGroup();
     void buildEquipmentGroup();
     void chooseVisibility(const QString &value);
+    // The tank cards and gas summary (equipment group), the copy-previous
+    // buttons and the entry-units fold (dive group).
+    void buildTanksAndUnits();
+    void retranslateTanksAndUnits();
+    void refreshTanksAndUnits();
 
     DiveEditorState &m_state;
     QLabel *m_sharedHint;
@@ -107,4 +116,14 @@ private:
     QLabel *m_samplesNote;
     BevelGroup *m_privacy;
     std::map<QString, PrivacyCard *> m_cards;
+    std::array<TankCard *, 3> m_tankCards{};
+    GasUsageSummary *m_gasSummary = nullptr;
+    QPushButton *m_copyPrevious = nullptr;
+    QToolButton *m_copyPreviousIcon = nullptr;
+    QToolButton *m_unitsToggle = nullptr;
+    QWidget *m_unitsBody = nullptr;
+    QCheckBox *m_imperialSwitch = nullptr;
+    QLabel *m_imperialNote = nullptr;
+    QCheckBox *m_fahrenheitSwitch = nullptr;
+    QLabel *m_fahrenheitNote = nullptr;
 };
