@@ -703,6 +703,11 @@ void DiveEditorForm::buildTanksAndUnits()
 void DiveEditorForm::retranslateTanksAndUnits()
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    // The cards take their colours with the form's (a theme change reaches
+    // the form, not always each card).
+    for (TankCard *card : m_tankCards)
+        card->retranslate();
+    m_gasSummary->retranslate();
     m_copyPrevious->setText(UiCopy::t("copyPreviousDive"));
     m_copyPrevious->setAccessibleName(UiCopy::t("copyPreviousDive"));
     m_copyPreviousIcon->setToolTip(UiCopy::t("copyPreviousDive"));

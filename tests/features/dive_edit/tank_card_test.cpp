@@ -120,6 +120,7 @@ TEST_P(TankCardTest, Ppo2FollowsDepthAndMixUntilTheDiverTypesOne)
     EXPECT_EQ(textOf(QStringLiteral("dive-tank-0-ppo2")), QStringLiteral("1.28"));
     type(QStringLiteral("dive-depth"), QStringLiteral("40"));
     EXPECT_EQ(textOf(QStringLiteral("dive-tank-0-ppo2")), QStringLiteral("1.60"));
+    reveal(shown(QStringLiteral("dive-tank-0")));
     saveShot(QStringLiteral("tank-card-nitrox"));
 
     type(QStringLiteral("dive-tank-0-ppo2"), QStringLiteral("1.4"));
@@ -164,6 +165,7 @@ TEST_P(TankCardTest, ConsumptionLineAndSummaryFollowTheTyping)
     EXPECT_EQ(textOf(QStringLiteral("dive-sac")), QStringLiteral("SAC: 14.32 L/min"));
     EXPECT_EQ(textOf(QStringLiteral("dive-air-usage")), QStringLiteral("Air usage: 1791 L   ·   35.81 L/min"));
     EXPECT_EQ(std::llround(*editor->state().gasUsage(true).sac * 1000), 14324);
+    reveal(shown(QStringLiteral("dive-tank-0")));
     saveShot(QStringLiteral("tank-card-consumption"));
 
     // Decimal commas in a Dutch locale.
@@ -199,6 +201,7 @@ TEST_P(TankCardTest, ANarrowCardPutsTheEndFieldOnASecondLineWithoutIcons)
     EXPECT_EQ(end->x(), size->x());
     for (const QString &key : {QStringLiteral("dive-tank-0-size-tile"), QStringLiteral("dive-tank-0-end-tile")})
         EXPECT_FALSE(shown<FieldTile>(key)->iconLabel()->isVisible()) << key.toStdString();
+    reveal(shown(QStringLiteral("dive-tank-0")));
     saveShot(QStringLiteral("tank-card-narrow"));
     closeEditor();
 }
@@ -233,6 +236,7 @@ TEST_P(TankCardTest, UnitSwitchesRoundTripTheTypedValues)
     for (const auto &c : cases)
         EXPECT_EQ(textOf(QString::fromLatin1(c.key)), QString::fromUtf8(c.switched)) << c.key;
     EXPECT_EQ(shown<QToolButton>(QStringLiteral("dive-entry-units-toggle"))->text(), QStringLiteral("ft · °F"));
+    reveal(shown(QStringLiteral("dive-tank-0")));
     saveShot(QStringLiteral("tank-card-imperial"));
     pressSwitch(QStringLiteral("dive-entry-imperial"));
     pressSwitch(QStringLiteral("dive-entry-fahrenheit"));
