@@ -118,6 +118,62 @@ void renumber(Server::Impl &server, const std::string &owner)
         server.db.run("UPDATE dives SET number = ? WHERE id = ?", {number++, row.text(0)});
 }
 
+// What the editor copies from the diver's latest dive before startMs (other
+// than exclude): its site, category, trip and school with their names, and
+// its depths and times. Names come from the diver's own lists; a stored id
+// whose record is gone, or a member the dive lacks, is left out.
+void addPreviousDive(Server::Impl &server, const std::string &owner, std::int64_t startMs, const std::string &exclude,
+    json::object &answer)
+{
+    const auto last = server.db.one("SELECT body, site_id, duration_s FROM dives WHERE owner_id = ? AND id != ? "
+                                    "AND started_ms < ? ORDER BY started_ms DESC, id DESC LIMIT 1",
+        {owner, exclude, startMs});
+    if (!last)
+        return;
+    boost::system::error_code ec;
+    json::value parsed = json::parse(last->text(0), ec);
+    const json::object body = !ec && parsed.is_object() ? std::move(parsed.as_object()) : json::object();
+    if (const auto site = last->optText(1); site && !site->empty()) {
+        if (const auto row = server.db.one("SELECT name, latitude, longitude FROM sites WHERE id = ?", {*site})) {
+            answer["last_site_id"] = *site;
+            answer["last_site_name"] = row->text(0);
+            if (!row->isNull(1) && !row->isNull(2)) {
+                answer["last_site_lat"] = row->real(1);
+                answer["last_site_lon"] = row->real(2);
+            }
+        }
+    }
+    const struct
+    {
+        const char *member;
+        const char *table;
+        const char *prefix;
+    } named[] = {{"category_id", "categories", "last_category"}, {"trip_id", "trips", "last_trip"},
+        {"operator_id", "operators", "last_operator"}};
+    for (const auto &n : named) {
+        const std::optional<std::string> id = optMemberText(body, n.member);
+        if (!id || id->empty())
+            continue;
+        // The table name is one of the three constants above, never input.
+        const auto row = server.db.one(
+            std::string("SELECT name FROM ") + n.table + " WHERE id = ? AND owner_id = ?", {*id, owner});
+        if (!row)
+            continue;
+        answer[std::string(n.prefix) + "_id"] = *id;
+        answer[std::string(n.prefix) + "_name"] = row->text(0);
+    }
+    for (const auto &[member, out] :
+        {std::pair{"max_depth_m", "last_max_depth_m"}, std::pair{"mean_depth_m", "last_mean_depth_m"}}) {
+        const json::value *v = body.if_contains(member);
+        if (v && v->is_number())
+            answer[out] = v->to_number<double>();
+    }
+    if (last->integer(2) > 0)
+        answer["last_duration_s"] = last->integer(2);
+    if (const auto stop = wholeNumber(body.if_contains("stop_time_s")))
+        answer["last_stop_time_s"] = *stop;
+}
+
 // The owner's dive whose time overlaps [start, start + duration), other than exclude.
 std::optional<DbRow> overlapping(Server::Impl &server, const std::string &owner, std::int64_t startMs,
     std::int64_t durationS, const std::string &exclude)
@@ -282,6 +338,7 @@ void registerDiveRoutes(Server::Impl &s)
         answer["number"] = before->integer(0) + 1;
         answer["day_index"] = dayBefore->integer(0) + 1;
         answer["day_total"] = dayAll->integer(0) + 1;
+        addPreviousDive(server, *user, *start, exclude, answer);
         if (const auto overlap = overlapping(server, *user, *start, duration, exclude)) {
             answer["overlap_dive_id"] = overlap->text(0);
             answer["overlap_number"] = overlap->integer(1);

@@ -263,6 +263,7 @@ DiveEditorState::DiveEditorState(
     const quint32 colors[3] = {0xFF14B8A6u, 0xFF1D4E89u, 0xFFD97706u};
     for (int i = 0; i < 3; ++i)
         tanks[size_t(i)] = std::make_unique<TankDraft>(i, colors[i], this);
+    wireTankListeners();
     extraParty[0] = std::make_unique<PartySlot>(
         QStringLiteral("buddy"), QStringLiteral("diveSecondBuddy"), QStringLiteral("diveNewBuddy"), this);
     extraParty[1] = std::make_unique<PartySlot>(

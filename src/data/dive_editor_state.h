@@ -25,6 +25,7 @@
 #include "api/taxon_hit.h"
 #include "auth/sign_in_clock.h"
 #include "data/edit_tracking.h"
+#include "data/gas_usage.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -278,6 +279,46 @@ public:
     QCoro::Task<void> searchOperators(QString text, std::optional<int> gen = std::nullopt);
     int operatorSearchSeq = 0;
 
+    // ---- entry units, tanks and copying the previous dive ----
+    // The switches of the entry-units fold. Each rewrites the texts it covers
+    // in the new unit (imperial: depths, visibility, weight and the tank
+    // texts; Fahrenheit: the three temperatures). Choosing the unit in effect
+    // changes nothing; a text that does not parse stays as typed. Behind each
+    // rewritten text stays the exact metric value it stands for, so a value
+    // the diver never touched reads back (and is saved) exactly as it was.
+    void setEntryImperial(bool imperialEntry);
+    void setEntryFahrenheit(bool fahrenheitEntry);
+    // The O2 fraction of a row: 0.21 for air, else the O2 percentage (21 when
+    // blank) over 100, clamped to 0 … 1.
+    double tankO2Fraction(const TankDraft &row) const;
+    // One row's reading in litres and bar, and all three rows in order.
+    TankReading tankReading(const TankDraft &row) const;
+    QList<TankReading> tankReadings() const;
+    // The ppO2 at the maximum depth from the row's clamped O2 fraction; none
+    // while the O2 text has no value. No depth counts as the surface.
+    std::optional<double> computedPpo2(const TankDraft &row) const;
+    // Writes the computed ppO2 into a nitrox row until the diver types one.
+    void syncTankPpo2(TankDraft &row);
+    void syncAllPpo2();
+    // The diver typed into a row's ppO2 field: it is no longer filled for them.
+    void typePpo2(TankDraft &row, const QString &text);
+    // Picks "air" or "nitrox" for a row; nitrox fills its ppO2.
+    void chooseTankGas(TankDraft &row, const QString &gas);
+    // One row's use over the dive's duration, and the whole dive's from the
+    // duration, the maximum depth, the mean depth when withMeanDepth (the
+    // summary: professional level; the save: every level above basic) and the
+    // three rows' readings.
+    std::optional<TankConsumption> tankUse(const TankDraft &row) const;
+    DiveGasUsage gasUsage(bool withMeanDepth) const;
+    // Fills the form from the preview's previous dive (site, category, trip,
+    // school, depths in entry units, minutes); the header's and the depth
+    // section's copy-previous buttons call it. Nothing without canCopyPrevious.
+    void copyFromPrevious();
+    // The previous dive's category and trip, each when the preview names one.
+    void applyCatalogSuggestions();
+    // Whether the entry-units fold is open.
+    bool unitsOpen = false;
+
     // ---- the form ----
     QString level = QStringLiteral("basic");
     QString visibility = QStringLiteral("private");
@@ -417,6 +458,8 @@ private:
     void setSiteQueryText(const QString &text);
     void setBuddyQueryText(const QString &text);
     void fillPartyName(const std::optional<QString> &id, EditorText &field);
+    // Keeps the ppO2 of the tank rows in step with the depth and their O2.
+    void wireTankListeners();
 
     HttpKestrovaneApi &m_api;
     Session m_session;

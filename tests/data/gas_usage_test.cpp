@@ -77,3 +77,65 @@ TEST(GasUsage, WholeDive)
     EXPECT_NEAR(*usage.liters, liters, 1e-9);
     EXPECT_EQ(diveGasUsage(3000, 30, 15, {{10.0, 200.0, std::nullopt}}), DiveGasUsage::empty);
 }
+
+// The hand-worked figures of a 12 L air tank from 200 to 50 bar over 50 min:
+// Z(200) = 0.99773 and Z(50) = 0.97578 give 12 × (200 / 0.99773 − 50 / 0.97578)
+// = 1790.56 L, 35.81 L/min and, at 2.5 bar (15 m), a SAC of 14.32 L/min.
+TEST(GasUsage, HandWorkedReferenceValues)
+{
+    const struct
+    {
+        double bar;
+        double z;
+    } cases[] = {{1, 0.99934}, {50, 0.97578}, {200, 0.99773}, {300, 1.06197}};
+    for (const auto &c : cases)
+        EXPECT_NEAR(gasCompressibilityFactor(0.21, c.bar), c.z, 1e-5) << c.bar;
+    EXPECT_EQ(gasCompressibilityFactor(0.21, 600), gasCompressibilityFactor(0.21, 500));
+    EXPECT_EQ(gasCompressibilityFactor(0.21, -1), 1.0);
+
+    EXPECT_NEAR(tankConsumption({1.0, 200.0, 50.0}, std::nullopt)->liters, 149.21, 0.005);
+    const std::optional<TankConsumption> twelve = tankConsumption({12.0, 200.0, 50.0}, 3000);
+    EXPECT_NEAR(twelve->liters, 1790.56, 0.005);
+    EXPECT_NEAR(*twelve->litersPerMinute, 35.81, 0.005);
+    const DiveGasUsage usage = diveGasUsage(3000, 30, 15, {{12.0, 200.0, 50.0}});
+    EXPECT_NEAR(*usage.sac, 14.32, 0.005);
+    EXPECT_EQ(std::llround(*usage.sac * 1000), 14324);
+}
+
+// diveGasUsage's rules, one row each: which values a dive has.
+TEST(GasUsage, WholeDiveRules)
+{
+    const TankReading twelve{12.0, 200.0, 50.0};
+    const struct
+    {
+        const char *name;
+        std::optional<double> durationS;
+        std::optional<double> maxDepthM;
+        std::optional<double> meanDepthM;
+        QList<TankReading> readings;
+        bool liters;
+        bool perMinute;
+        bool sac;
+        bool fromMean;
+    } cases[] = {
+        {"complete", 3000.0, 30.0, 15.0, {twelve}, true, true, true, true},
+        {"one tank without size", 3000.0, 30.0, 15.0, {twelve, {std::nullopt, 200.0, 100.0}}, false, false, false,
+            false},
+        {"tank without end ignored", 3000.0, 30.0, 15.0, {twelve, {10.0, 200.0, std::nullopt}}, true, true, true, true},
+        {"only a tank without end", 3000.0, 30.0, 15.0, {{10.0, 200.0, std::nullopt}}, false, false, false, false},
+        {"start equals end", 3000.0, 30.0, 15.0, {{12.0, 200.0, 200.0}}, false, false, false, false},
+        {"negative mean falls back to max", 3000.0, 30.0, -1.0, {twelve}, true, true, true, false},
+        {"no depth", 3000.0, std::nullopt, std::nullopt, {twelve}, true, true, false, false},
+        {"duration 0", 0.0, 30.0, 15.0, {twelve}, true, false, false, false},
+        {"no duration", std::nullopt, 30.0, 15.0, {twelve}, true, false, false, false},
+    };
+    for (const auto &c : cases) {
+        const DiveGasUsage usage = diveGasUsage(c.durationS, c.maxDepthM, c.meanDepthM, c.readings);
+        EXPECT_EQ(usage.liters.has_value(), c.liters) << c.name;
+        EXPECT_EQ(usage.litersPerMinute.has_value(), c.perMinute) << c.name;
+        EXPECT_EQ(usage.sac.has_value(), c.sac) << c.name;
+        EXPECT_EQ(usage.sacFromMeanDepth, c.fromMean) << c.name;
+    }
+    // The fallback to the maximum depth divides by its pressure (4 bar at 30 m).
+    EXPECT_NEAR(*diveGasUsage(3000, 30, -1, {twelve}).sac, 35.81 / 4, 0.005);
+}

@@ -2,6 +2,7 @@
 
 #include "data/dive_editor_state.h"
 #include "features/dive_edit/dive_form_tiles.h"
+#include "features/dive_edit/tank_card.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -219,6 +220,7 @@ DiveEditorForm::DiveEditorForm(DiveEditorState &state, QWidget *parent)
     column->addWidget(m_conditions);
     buildEquipmentGroup();
     column->addWidget(m_equipment);
+    buildTanksAndUnits();
     buildPrivacyGroup();
     column->addWidget(m_privacy);
     column->addStretch(1);
@@ -587,6 +589,7 @@ void DiveEditorForm::retranslate()
     setTextColor(m_computerHeading, surfaces.ink);
     for (const auto &visibility : kVisibilities)
         m_cards.at(QString::fromLatin1(visibility[0]))->setTexts(UiCopy::t(visibility[1]), UiCopy::t(visibility[2]));
+    retranslateTanksAndUnits();
     refresh();
 }
 
@@ -656,4 +659,124 @@ void DiveEditorForm::refresh()
 
     for (const auto &[value, card] : m_cards)
         card->setSelected(value == s.visibility);
+    refreshTanksAndUnits();
+}
+
+// ---- tanks, entry units and copying the previous dive ----
+
+void DiveEditorForm::buildTanksAndUnits()
+{
+    DiveEditorState &s = m_state;
+    // The tanks lead the equipment group; the summary follows them.
+    auto *tanks = new QWidget;
+    tanks->setObjectName(QStringLiteral("dive-tanks"));
+    auto *tankColumn = new QVBoxLayout(tanks);
+    tankColumn->setContentsMargins(0, 0, 0, 0);
+    tankColumn->setSpacing(10);
+    for (size_t i = 0; i < m_tankCards.size(); ++i) {
+        m_tankCards[i] = new TankCard(s, *s.tanks[i]);
+        tankColumn->addWidget(m_tankCards[i]);
+    }
+    m_gasSummary = new GasUsageSummary(s);
+    tankColumn->addWidget(m_gasSummary);
+    m_equipment->insertRow(0, tanks);
+
+    auto *copyRow = new QWidget;
+    copyRow->setObjectName(QStringLiteral("dive-copy-previous-row"));
+    auto *copyLayout = new QHBoxLayout(copyRow);
+    copyLayout->setContentsMargins(0, 0, 0, 0);
+    copyLayout->setSpacing(6);
+    m_copyPrevious = new QPushButton;
+    m_copyPrevious->setObjectName(QStringLiteral("dive-copy-previous"));
+    m_copyPrevious->setFlat(true);
+    m_copyPrevious->setCursor(Qt::PointingHandCursor);
+    // The header holds the icon form of this button.
+    connect(m_copyPrevious, &QAbstractButton::clicked, this, [this] { m_state.copyFromPrevious(); });
+    copyLayout->addWidget(m_copyPrevious);
+    copyLayout->addStretch(1);
+    m_dive->addRow(copyRow);
+
+    auto *fold = new QWidget;
+    fold->setObjectName(QStringLiteral("dive-entry-units"));
+    auto *foldColumn = new QVBoxLayout(fold);
+    foldColumn->setContentsMargins(0, 0, 0, 0);
+    foldColumn->setSpacing(4);
+    m_unitsToggle = new QToolButton;
+    m_unitsToggle->setObjectName(QStringLiteral("dive-entry-units-toggle"));
+    m_unitsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_unitsToggle->setAutoRaise(true);
+    m_unitsToggle->setCursor(Qt::PointingHandCursor);
+    connect(m_unitsToggle, &QToolButton::clicked, this, [this] {
+        m_state.unitsOpen = !m_state.unitsOpen;
+        m_state.notify();
+    });
+    foldColumn->addWidget(m_unitsToggle);
+    m_unitsBody = new QWidget;
+    auto *body = new QVBoxLayout(m_unitsBody);
+    body->setContentsMargins(8, 0, 0, 0);
+    body->setSpacing(2);
+    m_imperialSwitch = new QCheckBox;
+    m_imperialSwitch->setObjectName(QStringLiteral("dive-entry-imperial"));
+    connect(m_imperialSwitch, &QCheckBox::clicked, this, [this](bool on) { m_state.setEntryImperial(on); });
+    m_imperialNote = new QLabel;
+    m_imperialNote->setWordWrap(true);
+    m_fahrenheitSwitch = new QCheckBox;
+    m_fahrenheitSwitch->setObjectName(QStringLiteral("dive-entry-fahrenheit"));
+    connect(m_fahrenheitSwitch, &QCheckBox::clicked, this, [this](bool on) { m_state.setEntryFahrenheit(on); });
+    m_fahrenheitNote = new QLabel;
+    m_fahrenheitNote->setWordWrap(true);
+    for (QWidget *w : {static_cast<QWidget *>(m_imperialSwitch), static_cast<QWidget *>(m_imperialNote),
+             static_cast<QWidget *>(m_fahrenheitSwitch), static_cast<QWidget *>(m_fahrenheitNote)})
+        body->addWidget(w);
+    foldColumn->addWidget(m_unitsBody);
+    m_dive->addRow(fold);
+}
+
+void DiveEditorForm::retranslateTanksAndUnits()
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    // The cards take their colours with the form's (a theme change reaches
+    // the form, not always each card).
+    for (TankCard *card : m_tankCards)
+        card->retranslate();
+    m_gasSummary->retranslate();
+    m_copyPrevious->setText(UiCopy::t("copyPreviousDive"));
+    m_copyPrevious->setAccessibleName(UiCopy::t("copyPreviousDive"));
+    m_imperialSwitch->setText(UiCopy::t("entryUnits"));
+    m_imperialSwitch->setAccessibleName(UiCopy::t("entryUnits"));
+    m_fahrenheitSwitch->setText(UiCopy::t("entryTemp"));
+    m_fahrenheitSwitch->setAccessibleName(UiCopy::t("entryTemp"));
+    setTextColor(m_imperialNote, surfaces.mutedInk);
+    setTextColor(m_fahrenheitNote, surfaces.mutedInk);
+}
+
+void DiveEditorForm::refreshTanksAndUnits()
+{
+    const DiveEditorState &s = m_state;
+    const bool professional = s.level == QLatin1String("professional");
+    for (size_t i = 0; i < m_tankCards.size(); ++i) {
+        // At the advanced level only the first card shows; the other rows
+        // still count in the summary.
+        m_tankCards[i]->setVisible(i == 0 || professional);
+        m_tankCards[i]->refresh();
+    }
+    m_gasSummary->update();
+
+    const bool canCopy = s.canCopyPrevious();
+    m_copyPrevious->parentWidget()->setVisible(canCopy);
+    m_copyPrevious->setEnabled(!s.saving);
+
+    const bool imperial = s.imperial();
+    const bool fahrenheit = s.fahrenheit();
+    const QString summary = (imperial ? QStringLiteral("ft") : QStringLiteral("m")) + QStringLiteral(" · ")
+        + (fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C"));
+    m_unitsToggle->setText(summary);
+    m_unitsToggle->setAccessibleName(UiCopy::t("entryUnits") + QStringLiteral(": ") + summary);
+    m_unitsToggle->setArrowType(s.unitsOpen ? Qt::DownArrow : Qt::RightArrow);
+    m_unitsBody->setVisible(s.unitsOpen);
+    m_unitsBody->setEnabled(!s.saving);
+    m_imperialSwitch->setChecked(imperial);
+    m_fahrenheitSwitch->setChecked(fahrenheit);
+    m_imperialNote->setText(UiCopy::t(imperial ? "imperialOnSave" : "metricOnSave"));
+    m_fahrenheitNote->setText(UiCopy::t(fahrenheit ? "fOnSave" : "cOnSave"));
 }

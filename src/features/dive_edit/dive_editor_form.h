@@ -7,12 +7,16 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 
 class BevelGroup;
 class DiveEditorState;
 class FieldTile;
+class GasUsageSummary;
+class TankCard;
+class QToolButton;
 class PrivacyCard;
 class QAbstractButton;
 class QButtonGroup;
@@ -64,6 +68,11 @@ private:
     void buildPrivacyGroup();
     void buildEquipmentGroup();
     void chooseVisibility(const QString &value);
+    // The tank cards and gas summary (equipment group), the copy-previous
+    // buttons and the entry-units fold (dive group).
+    void buildTanksAndUnits();
+    void retranslateTanksAndUnits();
+    void refreshTanksAndUnits();
 
     DiveEditorState &m_state;
     QLabel *m_sharedHint;
@@ -110,4 +119,13 @@ private:
     std::map<QString, PrivacyCard *> m_cards;
     QToolButton *m_airMeteo;
     QToolButton *m_surfaceMeteo;
+    std::array<TankCard *, 3> m_tankCards{};
+    GasUsageSummary *m_gasSummary = nullptr;
+    QPushButton *m_copyPrevious = nullptr;
+    QToolButton *m_unitsToggle = nullptr;
+    QWidget *m_unitsBody = nullptr;
+    QCheckBox *m_imperialSwitch = nullptr;
+    QLabel *m_imperialNote = nullptr;
+    QCheckBox *m_fahrenheitSwitch = nullptr;
+    QLabel *m_fahrenheitNote = nullptr;
 };

@@ -110,6 +110,11 @@ void BevelGroup::addRow(QWidget *row)
     m_rows->addWidget(row);
 }
 
+void BevelGroup::insertRow(int index, QWidget *row)
+{
+    m_rows->insertWidget(index, row);
+}
+
 void BevelGroup::setTitle(const QString &title)
 {
     m_title->setText(title);

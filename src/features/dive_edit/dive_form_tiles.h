@@ -45,6 +45,8 @@ public:
     BevelGroup(const QString &key, const QString &title, QWidget *parent = nullptr);
 
     void addRow(QWidget *row);
+    // A row before the one at index (rows a later part of the form adds first).
+    void insertRow(int index, QWidget *row);
     void setTitle(const QString &title);
     QLabel *titleLabel() const { return m_title; }
 

@@ -139,10 +139,7 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     connect(m_heart, &QToolButton::clicked, this, [this] { [[maybe_unused]] auto toggling = m_state->toggleHeart(); });
     header->addWidget(m_heart);
     m_copyPrevious = headerIcon(QStringLiteral("dive-copy-previous-icon"), kCopy, this);
-    connect(m_copyPrevious, &QToolButton::clicked, this, [this] {
-        if (copyPrevious)
-            copyPrevious();
-    });
+    connect(m_copyPrevious, &QToolButton::clicked, this, [this] { m_state->copyFromPrevious(); });
     header->addWidget(m_copyPrevious);
     // The spinner at the end of the header row while the editor loads or saves.
     m_spinner = new BusySpinner(18, 2, kAccent, this);
@@ -373,7 +370,7 @@ void NewDivePage::refresh()
         = s.heartCount < 1 ? UiCopy::t("diveHeart") : UiCopy::t("nHearts", {{"count", QString::number(s.heartCount)}});
     m_heart->setToolTip(heartTip);
     m_heart->setAccessibleName(heartTip);
-    m_copyPrevious->setVisible(bool(copyPrevious) && s.canCopyPrevious());
+    m_copyPrevious->setVisible(s.canCopyPrevious());
     m_copyPrevious->setEnabled(!s.saving && !s.hydrating);
     paintIcon(m_copyPrevious, surfaces.ink);
     m_levels->refresh();

@@ -60,9 +60,6 @@ public:
     // Wide from 1100 px of window width: the media pane beside the form.
     bool isWide() const { return m_wide; }
     DiveMediaPane *mediaPane() const { return m_pane; }
-    // Copies the values of the previous dive into the form. The header's
-    // copy icon shows only once this is set and a previous dive exists.
-    std::function<void()> copyPrevious;
 
     // Saves the dive (data/dive_save.h) with this page's dialogs: the saved
     // dive's id, or none. keepOpen leaves the editor open (the sign-off

@@ -219,22 +219,21 @@ TEST_P(DiveEditorPageTest, HeaderOffersTheStoryCardAndInViewModeTheHeart)
     closeEditor();
 }
 
-TEST_P(DiveEditorPageTest, CopyPreviousIconShowsOnlyWithAHookAndAPreviousDive)
+TEST_P(DiveEditorPageTest, CopyPreviousIconShowsOnlyWithAPreviousDiveAndCopiesIt)
 {
     NewDivePage *editor = open(std::nullopt);
     ASSERT_TRUE(editor);
     DiveEditorState &s = editor->state();
-    s.preview.lastMaxDepthM = 21.0;
+    s.preview = {};
     s.notify();
     EXPECT_FALSE(shown(QStringLiteral("dive-copy-previous-icon")));
-    int copies = 0;
-    editor->copyPrevious = [&copies] { ++copies; };
+    s.preview.lastMaxDepthM = 21.0;
     s.notify();
     auto *icon = shown<QToolButton>(QStringLiteral("dive-copy-previous-icon"));
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->toolTip(), QStringLiteral("Copy previous dive"));
     click(icon);
-    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(s.depth.text(), QStringLiteral("21.0"));
     s.saving = true;
     s.notify();
     EXPECT_FALSE(icon->isEnabled());
