@@ -2,6 +2,7 @@
 
 #include "data/format.h"
 #include "data/logbook_state.h"
+#include "features/logbook/logbook_adopt_card.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -84,6 +85,14 @@ const DiveListItem *LogbookDiveModel::diveAt(int row) const
     return index >= 0 && index < m_visible.size() ? &m_visible[index] : nullptr;
 }
 
+const DiveAdoptInvite *LogbookDiveModel::adoptAt(int row) const
+{
+    if (kindAt(row) != Kind::Adopt)
+        return nullptr;
+    const qsizetype index = m_rows[row - 1].index;
+    return index >= 0 && index < m_state.adopts().size() ? &m_state.adopts()[index] : nullptr;
+}
+
 const CatalogRun *LogbookDiveModel::runAt(int row) const
 {
     if (kindAt(row) != Kind::Header)
@@ -113,6 +122,13 @@ QVariant LogbookDiveModel::data(const QModelIndex &index, int role) const
     const Kind kind = kindAt(row);
     if (role == KindRole)
         return int(kind);
+    if (const DiveAdoptInvite *offer = adoptAt(row)) {
+        if (role == AdoptHeightRole)
+            return LogbookAdoptCard::heightFor(*offer, m_state.adoptBusyId() == offer->id);
+        if (role == KeyRole)
+            return QStringLiteral("logbook-adopt-") + offer->id;
+        return {};
+    }
     if (const CatalogRun *run = runAt(row)) {
         const QString headerKey = logbook_grouping::headerKey(m_visible, *run);
         switch (role) {
@@ -214,7 +230,7 @@ QSize LogbookDiveDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     case LogbookDiveModel::Kind::Spacer:
         return {option.rect.width(), spacerHeight};
     case LogbookDiveModel::Kind::Adopt:
-        return {option.rect.width(), 0};
+        return {option.rect.width(), index.data(LogbookDiveModel::AdoptHeightRole).toInt()};
     case LogbookDiveModel::Kind::Header:
         return {option.rect.width(), headerHeight};
     case LogbookDiveModel::Kind::Dive:

@@ -10,6 +10,7 @@
 // dives cost nothing but their data.
 
 #include "api/dive_records.h"
+#include "api/dive_social_records.h"
 #include "data/logbook_grouping.h"
 
 #include <QAbstractListModel>
@@ -36,6 +37,7 @@ public:
         AccentRole, // the catalogue accent (ARGB) of a dive's trip or category, or of a header
         OwnRole, // a dive of this diver's own log (with the second line)
         PhotoUrlRole, // the dive's photo address, or an invalid value
+        AdoptHeightRole, // the height of an offer's card
     };
 
     // context gives the units (the logbook settings in effect there).
@@ -49,6 +51,8 @@ public:
     void sync();
     Kind kindAt(int row) const;
     const DiveListItem *diveAt(int row) const;
+    // The offer of an offer's row, or none.
+    const DiveAdoptInvite *adoptAt(int row) const;
     // The run of a header row, or none.
     const CatalogRun *runAt(int row) const;
     int rowOf(const QString &diveId) const;

@@ -1,12 +1,15 @@
 #include "features/logbook/logbook_page.h"
 
 #include "api/buddy_records.h"
+#include "api/logbook_records.h"
 #include "data/logbook_prefs.h"
 #include "data/logbook_state.h"
+#include "features/logbook/logbook_adopt_card.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_toolbar.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
+#include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/fade_under_header.h"
@@ -134,6 +137,10 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     connect(
         m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { onRowPressed(index.row()); });
     connect(m_state, &LogbookState::changed, this, &LogbookPage::onStateChanged);
+    connect(m_state, &LogbookState::failed, this, [this](const QString &text) {
+        if (OverlayHost *host = OverlayHost::of(this))
+            host->showToast({.text = text, .key = QStringLiteral("logbook-toast")});
+    });
     connect(m_state, &LogbookState::scrollToDiveRequested, this, [this](QString diveId, qsizetype index) {
         // After the rows of this change are laid out.
         QPointer<LogbookPage> self(this);
@@ -255,6 +262,7 @@ void LogbookPage::relayout()
 void LogbookPage::onStateChanged()
 {
     m_model->sync();
+    syncAdoptCards();
     m_toolbar->sync();
     m_busyBar->setVisible(m_state->loading());
     m_spinner->setVisible(m_state->loading() && !m_state->hasData());
@@ -272,6 +280,32 @@ void LogbookPage::onStateChanged()
     m_message->setVisible(!message.isEmpty());
     if (changed)
         relayout();
+}
+
+// The offers' cards live in their rows as index widgets: a reset of the
+// model drops them, so each sync puts a card on every offer row that lacks
+// its own, and a busy mark that came or went lays the rows out again.
+void LogbookPage::syncAdoptCards()
+{
+    bool relayoutRows = false;
+    for (int row = 1; row < m_model->rowCount(); ++row) {
+        const DiveAdoptInvite *offer = m_model->adoptAt(row);
+        if (!offer)
+            break; // the offers come first
+        const QModelIndex index = m_model->index(row);
+        auto *card = qobject_cast<LogbookAdoptCard *>(m_list->indexWidget(index));
+        if (!card || card->offer().id != offer->id) {
+            card = new LogbookAdoptCard(*m_state, *offer);
+            m_list->setIndexWidget(index, card);
+        }
+        card->sync();
+    }
+    if (m_adoptBusyShown != m_state->adoptBusyId()) {
+        m_adoptBusyShown = m_state->adoptBusyId();
+        relayoutRows = true;
+    }
+    if (relayoutRows)
+        m_list->doItemsLayout();
 }
 
 void LogbookPage::onRowPressed(int row)
@@ -366,7 +400,7 @@ QCoro::Task<void> LogbookPage::addTrip()
     if (!m_destinations)
         co_return;
     QPointer<LogbookPage> self(this);
-    const bool saved = co_await m_destinations->openTripEditor(this, m_api, m_state->session());
+    const bool saved = co_await m_destinations->openTripEditor(this, m_api, m_state->session(), std::nullopt);
     if (self && saved)
         co_await self->m_state->load();
 }
@@ -376,7 +410,7 @@ QCoro::Task<void> LogbookPage::addCategory()
     if (!m_destinations)
         co_return;
     QPointer<LogbookPage> self(this);
-    const bool saved = co_await m_destinations->openCategoryEditor(this, m_api, m_state->session());
+    const bool saved = co_await m_destinations->openCategoryEditor(this, m_api, m_state->session(), std::nullopt);
     if (self && saved)
         co_await self->m_state->load();
 }

@@ -81,6 +81,7 @@ private:
     void retranslate();
     void relayout();
     void onStateChanged();
+    void syncAdoptCards();
     void scrollToDive(const QString &diveId, qsizetype index);
     void animateScrollTo(int value, int durationMs, int easing);
     void onRowPressed(int row);
@@ -98,4 +99,5 @@ private:
     QLabel *m_message;
     QVariantAnimation *m_scroll;
     double m_tabBarTop = 52;
+    std::optional<QString> m_adoptBusyShown; // the busy offer the rows were laid out for
 };
