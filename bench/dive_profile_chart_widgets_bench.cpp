@@ -16,13 +16,13 @@
 
 #include "interleaved_ratio.h"
 #include "json_reading.h"
+#include "long_recording.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -32,23 +32,7 @@ const QSize kChart(1200, 360);
 
 QByteArray longRecording()
 {
-    std::string out = R"([{"dive_id":"d-1","computer_id":"perdix","label":"Perdix","position":0,)"
-                      R"("sample_count":150000,"downsampled":false,"points":[)";
-    for (int i = 0; i < kSamples; ++i) {
-        const double depth = i < 120 || i > kSamples - 120 ? i % 120 * 0.2 : 24 + 8 * std::sin(i / 900.0);
-        char sample[96];
-        std::snprintf(sample, sizeof sample, R"(%s{"t":%d,"d":%.2f,"c":%.1f,"p":%.1f})", i ? "," : "", i, depth,
-            22.0 - depth / 10, 220.0 - i / 900.0);
-        out += sample;
-    }
-    out += R"(],"events":[)";
-    for (int i = 0; i < 40; ++i) {
-        char event[64];
-        std::snprintf(event, sizeof event, R"(%s{"t":%d,"type":"bookmark"})", i ? "," : "", i * 3700 + 50);
-        out += event;
-    }
-    out += "]}]";
-    return QByteArray::fromStdString(out);
+    return bench::longRecordingJson(kSamples, 40);
 }
 
 void polyline(QImage &image, const QPolygonF &points)

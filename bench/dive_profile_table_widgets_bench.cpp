@@ -10,13 +10,11 @@
 
 #include "interleaved_ratio.h"
 #include "json_reading.h"
+#include "long_recording.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
-
-#include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -25,17 +23,7 @@ const QSize kSheet(640, 830);
 
 QByteArray longRecording()
 {
-    std::string out = R"([{"dive_id":"d-1","computer_id":"perdix","label":"Perdix","position":0,)"
-                      R"("sample_count":150000,"downsampled":false,"points":[)";
-    for (int i = 0; i < kSamples; ++i) {
-        const double depth = i < 120 || i > kSamples - 120 ? i % 120 * 0.2 : 24 + 8 * std::sin(i / 900.0);
-        char sample[96];
-        std::snprintf(sample, sizeof sample, R"(%s{"t":%d,"d":%.2f,"c":%.1f,"p":%.1f})", i ? "," : "", i, depth,
-            22.0 - depth / 10, 220.0 - i / 900.0);
-        out += sample;
-    }
-    out += R"(],"events":[]}])";
-    return QByteArray::fromStdString(out);
+    return bench::longRecordingJson(kSamples, 0);
 }
 
 void BM_OpenAndApplyUnchanged(benchmark::State &state)

@@ -1,9 +1,10 @@
 // A 200 MB video sent through the signed upload (intent, PUT streamed from the
 // bytes in memory in 1 MiB slices, complete) to the local API server running
 // in its own process, next to a plain QNetworkAccessManager PUT of the same
-// bytes to the same storage route. Reported: the wall-time ratio of the two
-// (time_ratio) and the peak memory growth of this process from before the
-// video's bytes were made, as a multiple of the video's size (memory_ratio;
+// bytes to the same storage route, the two taking turns at going first.
+// Reported: the wall-time ratio of the two (time_ratio) and the peak memory
+// growth of this process from before the video's bytes were made, as a
+// multiple of the video's size (memory_ratio;
 // the bytes themselves count as 1.0, a whole copy would add another 1.0).
 // Under AddressSanitizer run it with ASAN_OPTIONS=quarantine_size_mb=0, or
 // every freed buffer stays resident and counts as growth; point
@@ -180,44 +181,60 @@ void SignedVideoUploadAgainstPlainPut(benchmark::State &state)
     }
     QNetworkAccessManager manager;
     double signedSeconds = 0, plainSeconds = 0, peakRatio = 0, plainPeakRatio = 0;
+    // The anchor: the same bytes to the same route, one plain PUT. Only the
+    // PUT is timed; the intent and the complete around it are not.
+    const auto plainRound = [&]() -> bool {
+        const long before = statusKb("VmRSS:");
+        resetPeak();
+        const QByteArray video = makeVideo();
+        const bj::object ask{{"content_type", "video/mp4"}, {"byte_size", std::int64_t(videoSize)}};
+        const HttpResponse intent
+            = await(f.api.authedPost(f.api.endpoint(QStringLiteral("/media/intents")), *f.token, json::serialize(ask)));
+        const bj::object answer = json::parseObject(intent.body);
+        const QUrl address(json::toQString(answer.at("upload_url").as_string()));
+        QElapsedTimer clock;
+        clock.start();
+        const int status = await(plainPut(manager, address, "video/mp4", video));
+        plainSeconds += double(clock.nsecsElapsed()) / 1e9;
+        plainPeakRatio = std::max(plainPeakRatio, double(statusKb("VmHWM:") - before) * 1024 / double(videoSize));
+        if (status != 200)
+            return false;
+        const QString id = json::toQString(answer.at("id").as_string());
+        await(f.api.authedPost(
+            f.api.endpoint(QStringLiteral("/media/") + id + QStringLiteral("/complete")), *f.token, QByteArray("{}")));
+        f.tidy(id);
+        return true;
+    };
+    // The work: the whole signed upload, intent, streamed PUT and complete.
+    const auto signedRound = [&] {
+        const long before = statusKb("VmRSS:");
+        resetPeak();
+        const QByteArray video = makeVideo();
+        QElapsedTimer clock;
+        clock.start();
+        const QString id = await(f.api.uploadVideoSigned(*f.token, video, QStringLiteral("video/mp4")));
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        signedSeconds += seconds;
+        peakRatio = std::max(peakRatio, double(statusKb("VmHWM:") - before) * 1024 / double(videoSize));
+        f.tidy(id);
+        return seconds;
+    };
+    // The two take turns at going first, so that whatever the first upload of
+    // a pair leaves behind (the freed pages of the last video, a checkpoint)
+    // falls on both alike.
+    long round = 0;
     for (auto _ : state) {
-        // The anchor: the same bytes to the same route, one plain PUT.
-        {
-            const long before = statusKb("VmRSS:");
-            resetPeak();
-            const QByteArray video = makeVideo();
-            const bj::object ask{{"content_type", "video/mp4"}, {"byte_size", std::int64_t(videoSize)}};
-            const HttpResponse intent = await(
-                f.api.authedPost(f.api.endpoint(QStringLiteral("/media/intents")), *f.token, json::serialize(ask)));
-            const bj::object answer = json::parseObject(intent.body);
-            const QUrl address(json::toQString(answer.at("upload_url").as_string()));
-            QElapsedTimer clock;
-            clock.start();
-            const int status = await(plainPut(manager, address, "video/mp4", video));
-            plainSeconds += double(clock.nsecsElapsed()) / 1e9;
-            plainPeakRatio = std::max(plainPeakRatio, double(statusKb("VmHWM:") - before) * 1024 / double(videoSize));
-            if (status != 200) {
-                state.SkipWithError("the plain PUT was refused");
-                return;
-            }
-            const QString id = json::toQString(answer.at("id").as_string());
-            await(f.api.authedPost(f.api.endpoint(QStringLiteral("/media/") + id + QStringLiteral("/complete")),
-                *f.token, QByteArray("{}")));
-            f.tidy(id);
+        double seconds = 0;
+        if (round % 2 == 1)
+            seconds = signedRound();
+        if (!plainRound()) {
+            state.SkipWithError("the plain PUT was refused");
+            return;
         }
-        {
-            const long before = statusKb("VmRSS:");
-            resetPeak();
-            const QByteArray video = makeVideo();
-            QElapsedTimer clock;
-            clock.start();
-            const QString id = await(f.api.uploadVideoSigned(*f.token, video, QStringLiteral("video/mp4")));
-            const double seconds = double(clock.nsecsElapsed()) / 1e9;
-            signedSeconds += seconds;
-            peakRatio = std::max(peakRatio, double(statusKb("VmHWM:") - before) * 1024 / double(videoSize));
-            state.SetIterationTime(seconds);
-            f.tidy(id);
-        }
+        if (round % 2 == 0)
+            seconds = signedRound();
+        state.SetIterationTime(seconds);
+        ++round;
     }
     state.counters["plain_put_ms"] = plainSeconds * 1000 / double(state.iterations());
     state.counters["time_ratio"] = signedSeconds / plainSeconds;
@@ -225,6 +242,6 @@ void SignedVideoUploadAgainstPlainPut(benchmark::State &state)
     state.counters["plain_memory_ratio"] = plainPeakRatio;
 }
 
-BENCHMARK(SignedVideoUploadAgainstPlainPut)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(SignedVideoUploadAgainstPlainPut)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 } // namespace

@@ -93,6 +93,8 @@ void prepare(sqlite3 *db, Statement &s, const std::string &sql, const std::vecto
             sqlite3_bind_int64(s.stmt, index, *n);
         else if (auto d = std::get_if<double>(&v))
             sqlite3_bind_double(s.stmt, index, *d);
+        else if (auto blob = std::get_if<DbBlob>(&v))
+            sqlite3_bind_blob64(s.stmt, index, blob->bytes.data(), blob->bytes.size(), SQLITE_STATIC);
         else {
             const std::string &text = std::get<std::string>(v);
             sqlite3_bind_text(s.stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
@@ -152,6 +154,30 @@ std::int64_t Db::run(const std::string &sql, const std::vector<DbValue> &params)
     std::lock_guard lock(m_mutex);
     query(sql, params);
     return sqlite3_changes64(m_db);
+}
+
+Db::Transaction::Transaction(Db &db)
+    : m_db(db)
+    , m_lock(db.m_mutex)
+{
+    m_db.execScript("BEGIN IMMEDIATE");
+}
+
+Db::Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_db.execScript("ROLLBACK");
+    } catch (const std::exception &) {
+        // SQLite may have rolled back already (a full disk, say).
+    }
+}
+
+void Db::Transaction::commit()
+{
+    m_db.execScript("COMMIT");
+    m_done = true;
 }
 
 } // namespace localapi

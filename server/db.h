@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -11,8 +12,15 @@ struct sqlite3;
 
 namespace localapi {
 
+// Bytes bound as a BLOB without a copy of their own: for large bodies, which
+// must outlive the statement. Rows read back hold std::string instead.
+struct DbBlob
+{
+    std::string_view bytes;
+};
+
 // One SQLite value: NULL, integer, real or text/blob bytes.
-using DbValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+using DbValue = std::variant<std::nullptr_t, std::int64_t, double, std::string, DbBlob>;
 
 struct DbRow
 {
@@ -41,6 +49,23 @@ public:
     std::int64_t run(const std::string &sql, const std::vector<DbValue> &params = {}); // rows changed
 
     std::recursive_mutex &mutex() { return m_mutex; }
+
+    // The statements run from here to commit() as one transaction, under the
+    // store's lock; left without commit() (an exception), they are undone.
+    class Transaction
+    {
+    public:
+        explicit Transaction(Db &db);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        void commit();
+
+    private:
+        Db &m_db;
+        std::lock_guard<std::recursive_mutex> m_lock;
+        bool m_done = false;
+    };
 
 private:
     sqlite3 *m_db = nullptr;

@@ -63,6 +63,11 @@ struct ScriptedAnswer
     std::int64_t declaredLength = -1;
 };
 
+// How much of a request body (and of each form part) the log keeps: all of
+// an API call's, the head of an upload's, so that a run of large uploads does
+// not hold every video in memory until the log is cleared.
+inline constexpr std::size_t loggedBodyLimit = 4 * 1024 * 1024;
+
 struct LoggedRequest
 {
     std::string method;
@@ -70,6 +75,8 @@ struct LoggedRequest
     std::string query; // raw query text
     std::map<std::string, std::string> headers; // lower-case names
     std::string body;
+    // body holds at most the first loggedBodyLimit bytes; bodySize is the whole size.
+    std::size_t bodySize = 0;
     std::vector<std::string> segments; // decoded path segments
     // The parts of a multipart form (whose body is not kept in body), by name.
     struct FormPart

@@ -151,7 +151,8 @@ void registerAccountRoutes(Server::Impl &s)
             return;
         const std::string mediaId = memberText(*body, "media_id");
         const auto media
-            = server.db.one("SELECT content_type FROM media WHERE id = ? AND owner_id = ?", {mediaId, *user});
+            = server.db.one("SELECT content_type FROM media WHERE id = ? AND owner_id = ? AND " + visibleMedia("media"),
+                {mediaId, *user});
         if (!media) {
             ctx.error(404, "Media not found");
             return;
@@ -277,9 +278,10 @@ void registerAccountRoutes(Server::Impl &s)
             return;
         std::vector<std::pair<std::string, std::string>> entries;
         json::array media;
-        for (const DbRow &row : server.db.query(
-                 "SELECT id, content_type, bytes, created_at FROM media WHERE owner_id = ? ORDER BY created_at",
-                 {*user})) {
+        for (const DbRow &row :
+            server.db.query("SELECT id, content_type, bytes, created_at FROM media WHERE owner_id = ? AND "
+                    + visibleMedia("media") + " ORDER BY created_at",
+                {*user})) {
             json::object item;
             item["id"] = row.text(0);
             item["content_type"] = row.text(1);

@@ -469,7 +469,7 @@ void registerPasswordRoutes(Server::Impl &s)
         if (authorization && authorization->compare(0, prefix.size(), prefix) == 0)
             revokeFamilyOf(authorization->substr(prefix.size()));
         boost::system::error_code ec;
-        const json::value body = json::parse(ctx.req.body, ec);
+        const json::value body = json::parse(ctx.raw.body, ec);
         if (!ec && body.is_object()) {
             const std::string refresh = memberText(body.get_object(), "refresh_token");
             if (!refresh.empty())

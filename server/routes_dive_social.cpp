@@ -95,11 +95,13 @@ std::optional<std::string> copyAdoptedDive(Server::Impl &server, const std::stri
             {dive, toUser, sourceDive});
     if (!withMedia)
         return dive;
-    // Every read of the media table goes through this one query.
-    const auto photos = server.db.query("SELECT m.id, l.sort_order FROM media m JOIN media_links l ON l.media_id = "
-                                        "m.id WHERE l.entity_type = 'dive' AND l.entity_id = ? AND l.role = "
-                                        "'gallery' AND m.owner_id = ? ORDER BY l.sort_order",
-        {sourceDive, fromUser});
+    // Only finished uploads are copied: one still pending shows nowhere.
+    std::string photosQuery = "SELECT m.id, l.sort_order FROM media m JOIN media_links l ON l.media_id = m.id "
+                              "WHERE l.entity_type = 'dive' AND l.entity_id = ? AND l.role = 'gallery' AND "
+                              "m.owner_id = ? AND ";
+    photosQuery += visibleMedia("m");
+    photosQuery += " ORDER BY l.sort_order";
+    const auto photos = server.db.query(photosQuery, {sourceDive, fromUser});
     for (const DbRow &photo : photos) {
         const std::string copy = randomUuid();
         server.db.run("INSERT INTO media(id, owner_id, content_type, bytes, created_at, title, scan_status, "

@@ -180,10 +180,12 @@ std::optional<std::int64_t> startOf(const json::value *value)
 std::pair<std::int64_t, std::int64_t> exclusiveMedia(Server::Impl &server, const std::string &diveId)
 {
     const auto row
-        = server.db.one("SELECT COUNT(*), COALESCE(SUM(LENGTH(CAST(m.bytes AS BLOB))), 0) FROM media m "
-                        "WHERE m.id IN (SELECT media_id FROM media_links WHERE entity_type = 'dive' AND entity_id = ?) "
-                        "AND NOT EXISTS (SELECT 1 FROM media_links o WHERE o.media_id = m.id "
-                        "AND NOT (o.entity_type = 'dive' AND o.entity_id = ?))",
+        = server.db.one("SELECT COUNT(*), COALESCE(SUM(COALESCE(m.byte_size, LENGTH(CAST(m.bytes AS BLOB)))), 0) "
+                        "FROM media m WHERE m.id IN (SELECT media_id FROM media_links WHERE entity_type = 'dive' AND "
+                        "entity_id = ?) AND "
+                + visibleMedia("m")
+                + " AND NOT EXISTS (SELECT 1 FROM media_links o WHERE o.media_id = m.id "
+                  "AND NOT (o.entity_type = 'dive' AND o.entity_id = ?))",
             {diveId, diveId});
     return {row->integer(0), row->integer(1)};
 }

@@ -172,11 +172,15 @@ void decorateDive(Server::Impl &server, json::object &dive, const std::string &o
     dive["heart_count"] = hearts ? hearts->integer(0) : 0;
     dive["hearted"] = hearts && hearts->integer(1) > 0;
     if (const auto photo = server.db.one("SELECT m.id FROM media_links l JOIN media m ON m.id = l.media_id "
-                                         "WHERE l.entity_type = 'dive' AND l.entity_id = ? "
-                                         "AND m.content_type LIKE 'image/%' ORDER BY l.sort_order, l.rowid LIMIT 1",
+                                         "WHERE l.entity_type = 'dive' AND l.entity_id = ? AND "
+                + visibleMedia("m") + " AND m.content_type LIKE 'image/%' ORDER BY l.sort_order, l.rowid LIMIT 1",
             {diveId}))
         dive["photo_url"] = "/media/" + photo->text(0) + "/content";
 }
+
+// "q" of the trips and categories lists: a part of the name, without regard
+// to case; an empty "q" lists them all. Binds the query twice.
+constexpr const char *kNameMatches = "(? = '' OR instr(lower(name), lower(?)) > 0)";
 
 void registerLogbookListRoutes(Server::Impl &s)
 {
@@ -189,10 +193,12 @@ void registerLogbookListRoutes(Server::Impl &s)
         const auto user = server.requireUser(ctx);
         if (!user)
             return;
+        const std::string q = ctx.query("q");
         json::array items;
-        for (const DbRow &row : server.db.query(std::string("SELECT ") + tripColumns
-                     + " FROM trips WHERE owner_id = ? ORDER BY started_on DESC, name COLLATE NOCASE, id",
-                 {*user})) {
+        for (const DbRow &row :
+            server.db.query(std::string("SELECT ") + tripColumns + " FROM trips WHERE owner_id = ? AND " + kNameMatches
+                    + " ORDER BY started_on DESC, name COLLATE NOCASE, id",
+                {*user, q, q})) {
             auto dives = server.db.query("SELECT id FROM dives WHERE owner_id = ? AND json_extract(body, "
                                          "'$.trip_id') = ? ORDER BY started_ms",
                 {*user, row.text(0)});
@@ -230,10 +236,11 @@ void registerLogbookListRoutes(Server::Impl &s)
         const auto user = server.requireUser(ctx);
         if (!user)
             return;
+        const std::string q = ctx.query("q");
         json::array items;
         for (const DbRow &row : server.db.query(std::string("SELECT ") + categoryColumns
-                     + " FROM categories WHERE owner_id = ? ORDER BY name COLLATE NOCASE, id",
-                 {*user})) {
+                     + " FROM categories WHERE owner_id = ? AND " + kNameMatches + " ORDER BY name COLLATE NOCASE, id",
+                 {*user, q, q})) {
             auto dives = server.db.query("SELECT id FROM dives WHERE owner_id = ? AND json_extract(body, "
                                          "'$.category_id') = ? ORDER BY started_ms",
                 {*user, row.text(0)});
@@ -314,7 +321,7 @@ void registerLogbookListRoutes(Server::Impl &s)
         ctx.json(200, json::object{{"trip", groupObject(*row, true, idsOf(dives))}, {"converted", count}});
     });
 
-    // The diver's own dive schools; "q" filters by name.
+    // The diver's own dive schools; "q" filters by name like the trips'.
     s.route("GET", "/operators", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
         if (!user)
@@ -338,6 +345,8 @@ void registerLogbookListRoutes(Server::Impl &s)
             o["agency_number"] = textOrNull(row, 7);
             o["last_price"] = row.isNull(8) ? json::value(nullptr) : json::value(row.real(8));
             o["last_price_currency"] = textOrNull(row, 9);
+            // The pickers read the price under this name.
+            o["last_price_amount"] = o["last_price"];
             o["dive_count"] = row.integer(10);
             items.emplace_back(std::move(o));
         }

@@ -69,8 +69,9 @@ json::object libraryItem(const DbRow &row)
 
 std::optional<DbRow> ownMedia(Server::Impl &server, const std::string &userId, const std::string &mediaId)
 {
-    return server.db.one(
-        std::string("SELECT ") + mediaColumns + " FROM media WHERE id = ? AND owner_id = ?", {mediaId, userId});
+    return server.db.one(std::string("SELECT ") + mediaColumns + " FROM media WHERE id = ? AND owner_id = ? AND "
+            + visibleMedia("media"),
+        {mediaId, userId});
 }
 
 // "bytes=a-b", "bytes=a-" or "bytes=-n" of a body of size bytes: the first
@@ -242,9 +243,25 @@ bool withinQuota(Server::Impl &server, const std::string &userId, std::int64_t b
     const auto limit = server.db.one("SELECT storage_limit_bytes FROM users WHERE id = ?", {userId});
     if (!limit || limit->isNull(0))
         return true;
-    const auto used
-        = server.db.one("SELECT COALESCE(SUM(LENGTH(CAST(bytes AS BLOB))), 0) FROM media WHERE owner_id = ?", {userId});
+    // The stored byte size where there is one: reading the length of the
+    // bytes themselves would read every stored video from disk.
+    const auto used = server.db.one("SELECT COALESCE(SUM(COALESCE(byte_size, LENGTH(CAST(bytes AS BLOB)))), 0) FROM "
+                                    "media WHERE owner_id = ? AND "
+            + visibleMedia("media"),
+        {userId});
     return used->integer(0) + bytes <= limit->integer(0);
+}
+
+// Forgets signed uploads whose address has expired: the intent, and the bytes
+// of one that arrived but was never completed (which no one ever saw).
+void forgetExpiredUploads(Server::Impl &server)
+{
+    Db::Transaction transaction(server.db);
+    server.db.run("DELETE FROM media WHERE id IN (SELECT media_id FROM media_pending) AND id NOT IN (SELECT id FROM "
+                  "media_upload_intents WHERE expires_at > ?)",
+        {server.now()});
+    server.db.run("DELETE FROM media_upload_intents WHERE expires_at <= ?", {server.now()});
+    transaction.commit();
 }
 
 std::string extensionOf(const std::string &contentType)
@@ -261,6 +278,11 @@ std::string extensionOf(const std::string &contentType)
 }
 
 } // namespace
+
+std::string visibleMedia(const std::string &alias)
+{
+    return "NOT EXISTS (SELECT 1 FROM media_pending WHERE media_pending.media_id = " + alias + ".id)";
+}
 
 std::optional<std::pair<int, int>> imagePixelSize(const std::string &bytes)
 {
@@ -386,8 +408,11 @@ CREATE TABLE IF NOT EXISTS media_exports (
 
     // Signed video uploads. The intent names a single-use address on this
     // server's storage route; the client PUTs the bytes there (no bearer
-    // token: the address itself is the credential) and completes the upload,
-    // which turns it into a library item with the intent's id.
+    // token: the address itself is the credential) and completes the upload.
+    // The bytes go straight into the media row with the intent's id, hidden
+    // (media_pending) until the upload is completed, which only reveals it:
+    // a video is written once, not copied again on completion. (The intents'
+    // own bytes column held them in older databases.)
     s.db.execScript(R"SQL(
 CREATE TABLE IF NOT EXISTS media_upload_intents (
   id TEXT PRIMARY KEY,
@@ -400,6 +425,7 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
   expires_at INTEGER NOT NULL
 );
 )SQL");
+    forgetExpiredUploads(s);
 
     s.route("POST", "/media/intents", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
@@ -431,7 +457,7 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             return;
         }
         // Intents left unused are forgotten once their address has expired.
-        server.db.run("DELETE FROM media_upload_intents WHERE expires_at <= ?", {server.now()});
+        forgetExpiredUploads(server);
         const std::string id = randomUuid();
         const std::string token = randomToken();
         server.db.run("INSERT INTO media_upload_intents(id, owner_id, content_type, byte_size, token_hash, "
@@ -452,8 +478,9 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
     // token of an unused, unexpired intent, and only with the announced length.
     s.route("PUT", "/storage/uploads/:token", [](Server::Impl &server, Ctx &ctx) {
         std::lock_guard lock(server.db.mutex());
-        const auto intent = server.db.one("SELECT id, byte_size FROM media_upload_intents WHERE token_hash = ? AND "
-                                          "bytes IS NULL AND expires_at > ?",
+        const auto intent = server.db.one(
+            "SELECT i.id, i.byte_size, i.owner_id, i.content_type FROM media_upload_intents i WHERE i.token_hash = ? "
+            "AND i.bytes IS NULL AND i.expires_at > ? AND NOT EXISTS (SELECT 1 FROM media m WHERE m.id = i.id)",
             {sha256Hex(ctx.params["token"]), server.now()});
         if (!intent) {
             ctx.error(403, "The upload address is not valid");
@@ -468,7 +495,15 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             ctx.error(400, "The body is not the announced size");
             return;
         }
-        server.db.run("UPDATE media_upload_intents SET bytes = ? WHERE id = ?", {ctx.raw.body, intent->text(0)});
+        // Bound in place: a copy of a 200 MB body would cost as much as storing it.
+        Db::Transaction transaction(server.db);
+        server.db.run(
+            "INSERT INTO media(id, owner_id, content_type, bytes, created_at, scan_status, byte_size, source) "
+            "VALUES (?, ?, ?, ?, ?, 'clean', ?, 'upload')",
+            {intent->text(0), intent->text(2), intent->text(3), DbBlob{ctx.raw.body}, server.now(),
+                std::int64_t(ctx.raw.body.size())});
+        server.db.run("INSERT INTO media_pending(media_id) VALUES (?)", {intent->text(0)});
+        transaction.commit();
         ctx.json(200, json::object());
     });
 
@@ -478,32 +513,42 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             return;
         std::lock_guard lock(server.db.mutex());
         const std::string id = ctx.params["id"];
-        const auto intent
-            = server.db.one("SELECT bytes IS NOT NULL, LENGTH(CAST(bytes AS BLOB)) FROM media_upload_intents WHERE "
-                            "id = ? AND owner_id = ?",
-                {id, *user});
+        // The size of the bytes waiting in their hidden media row, or of those
+        // an older database kept in the intent itself.
+        const auto intent = server.db.one(
+            "SELECT (SELECT m.byte_size FROM media_pending p JOIN media m ON m.id = p.media_id WHERE p.media_id = "
+            "i.id), LENGTH(CAST(i.bytes AS BLOB)) FROM media_upload_intents i WHERE i.id = ? AND i.owner_id = ?",
+            {id, *user});
         if (!intent) {
             ctx.error(404, "Upload not found");
             return;
         }
-        if (intent->integer(0) == 0) {
+        const bool pending = !intent->isNull(0);
+        if (!pending && intent->isNull(1)) {
             ctx.error(409, "Nothing was uploaded yet");
             return;
         }
-        if (intent->integer(1) > videoLimitBytes) {
+        const std::int64_t size = pending ? intent->integer(0) : intent->integer(1);
+        if (size > videoLimitBytes) {
             ctx.error(413, "The video is larger than 200 MB");
             return;
         }
-        if (!withinQuota(server, *user, intent->integer(1))) {
+        if (!withinQuota(server, *user, size)) {
             quotaExceeded(ctx);
             return;
         }
-        server.db.run(
-            "INSERT INTO media(id, owner_id, content_type, bytes, created_at, scan_status, byte_size, source) "
-            "SELECT id, owner_id, content_type, bytes, ?, 'clean', LENGTH(CAST(bytes AS BLOB)), 'upload' FROM "
-            "media_upload_intents WHERE id = ?",
-            {server.now(), id});
+        Db::Transaction transaction(server.db);
+        if (pending) {
+            server.db.run("DELETE FROM media_pending WHERE media_id = ?", {id});
+        } else {
+            server.db.run(
+                "INSERT INTO media(id, owner_id, content_type, bytes, created_at, scan_status, byte_size, source) "
+                "SELECT id, owner_id, content_type, bytes, ?, 'clean', LENGTH(CAST(bytes AS BLOB)), 'upload' FROM "
+                "media_upload_intents WHERE id = ?",
+                {server.now(), id});
+        }
         server.db.run("DELETE FROM media_upload_intents WHERE id = ?", {id});
+        transaction.commit();
         ctx.json(200, libraryItem(*ownMedia(server, *user, id)));
     });
 
@@ -518,10 +563,9 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
         if (variant.empty())
             variant = "original";
         // The owner reads every item; a buddy reads the items of dives shared with them.
-        auto row = server.db.one(
-            "SELECT content_type, bytes FROM media m WHERE m.id = ? AND (m.owner_id = ? OR EXISTS (SELECT 1 FROM "
-            "media_links l JOIN dives d ON l.entity_type = 'dive' AND l.entity_id = d.id WHERE l.media_id = m.id "
-            "AND "
+        auto row = server.db.one("SELECT content_type, bytes FROM media m WHERE m.id = ? AND " + visibleMedia("m")
+                + " AND (m.owner_id = ? OR EXISTS (SELECT 1 FROM media_links l JOIN dives d ON l.entity_type = "
+                  "'dive' AND l.entity_id = d.id WHERE l.media_id = m.id AND "
                 + sharedDivesCondition() + "))",
             {ctx.params["id"], *user, *user, *user, *user});
         if (!row) {
@@ -588,11 +632,13 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
         const std::int64_t limit = number("limit", 50, 500);
         const std::int64_t offset = number("offset", 0, 1'000'000'000);
         json::array items;
-        for (const DbRow &row : server.db.query(std::string("SELECT ") + mediaColumns
-                     + " FROM media WHERE owner_id = ? ORDER BY created_at DESC, rowid DESC LIMIT ? OFFSET ?",
-                 {*user, limit, offset}))
+        const std::string visible = visibleMedia("media");
+        for (const DbRow &row :
+            server.db.query(std::string("SELECT ") + mediaColumns + " FROM media WHERE owner_id = ? AND " + visible
+                    + " ORDER BY created_at DESC, rowid DESC LIMIT ? OFFSET ?",
+                {*user, limit, offset}))
             items.push_back(libraryItem(row));
-        const auto total = server.db.one("SELECT COUNT(*) FROM media WHERE owner_id = ?", {*user});
+        const auto total = server.db.one("SELECT COUNT(*) FROM media WHERE owner_id = ? AND " + visible, {*user});
         json::object answer;
         answer["items"] = std::move(items);
         answer["total"] = total->integer(0);
@@ -614,7 +660,8 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
         for (const DbRow &row : server.db.query(
                  "SELECT m.id, m.content_type, m.scan_status, l.role, l.sort_order FROM media_links l "
                  "JOIN media m ON m.id = l.media_id WHERE l.entity_type = ? AND l.entity_id = ? AND m.owner_id = ? "
-                 "ORDER BY l.sort_order, l.rowid",
+                 "AND "
+                     + visibleMedia("m") + " ORDER BY l.sort_order, l.rowid",
                  {type, entity, *user})) {
             json::object item;
             const std::string id = row.text(0);
@@ -780,7 +827,10 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             }
         }
         const auto totals = server.db.one(
-            "SELECT COUNT(*), COALESCE(SUM(LENGTH(CAST(bytes AS BLOB))), 0) FROM media WHERE owner_id = ?", {*user});
+            "SELECT COUNT(*), COALESCE(SUM(COALESCE(byte_size, LENGTH(CAST(bytes AS BLOB)))), 0) FROM media WHERE "
+            "owner_id = ? AND "
+                + visibleMedia("media"),
+            {*user});
         const std::string id = randomUuid();
         server.db.run(
             "INSERT INTO media_exports(id, user_id, created_at, file_count, total_bytes) VALUES (?, ?, ?, ?, ?)",
@@ -804,8 +854,9 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             return;
         }
         std::vector<std::pair<std::string, std::string>> files;
-        for (const DbRow &row : server.db.query(
-                 "SELECT id, content_type, bytes FROM media WHERE owner_id = ? ORDER BY created_at", {*user}))
+        for (const DbRow &row : server.db.query("SELECT id, content_type, bytes FROM media WHERE owner_id = ? AND "
+                     + visibleMedia("media") + " ORDER BY created_at",
+                 {*user}))
             files.emplace_back(row.text(0) + extensionOf(row.text(1)), row.text(2));
         ctx.status = 200;
         ctx.contentType = "application/zip";

@@ -1,6 +1,7 @@
 // One site with what the dive editor fills in from it (catalogue notes,
 // typical depth, visibility, current and conditions, pictures) and its marine
-// life: GET /sites/<id> and GET /sites/<id>/life over the diver's own sites.
+// life: GET /sites/<id> and GET /sites/<id>/life over the diver's own sites
+// (GET /sites/<id> also answers for a site of the shared catalogue).
 
 #include "server_internal.h"
 
@@ -150,7 +151,25 @@ void registerSiteDetailRoutes(Server::Impl &s)
             "WHERE s.id = ? AND s.owner_id = ?",
             {ctx.params.at("site"), *user});
         if (!row) {
-            ctx.error(404, "Site not found");
+            // A catalogue site the diver picked: what the catalogue knows of it.
+            const auto entry = server.db.one(
+                "SELECT id, name, country_code, region, lat, lon, photo_url FROM catalog_sites WHERE id = ?",
+                {ctx.params.at("site")});
+            if (!entry) {
+                ctx.error(404, "Site not found");
+                return;
+            }
+            json::object site;
+            site["id"] = entry->text(0);
+            site["name"] = entry->text(1);
+            site["source"] = "catalog";
+            site["country_code"] = textOrNull(*entry, 2);
+            site["region"] = textOrNull(*entry, 3);
+            site["latitude"] = entry->real(4);
+            site["longitude"] = entry->real(5);
+            site["hero_url"] = textOrNull(*entry, 6);
+            site["gallery"] = json::array{};
+            ctx.json(200, site);
             return;
         }
         json::object site;

@@ -1,7 +1,10 @@
-// The diver's own dive sites: GET /sites/mine over the sites table.
+// The diver's own dive sites: GET /sites/mine over the sites table, and the
+// pickers' site search GET /sites?q= over the own sites and the shared site
+// catalogue (seeded once per database with the globe search's tables).
 
 #include "crypto.h"
 #include "server_internal.h"
+#include "text.h"
 
 namespace localapi {
 
@@ -78,9 +81,64 @@ void seedDemoSites(Server::Impl &server, const std::string &userId)
     }
 }
 
+// The most hits one site search answers: the diver's own sites come first,
+// the catalogue fills what is left.
+constexpr std::int64_t kSiteSearchLimit = 50;
+
 void registerSiteRoutes(Server::Impl &s)
 {
     migrateSites(s);
+
+    // "q" matches the name, region or country code, without regard to case
+    // (an empty "q" matches everything).
+    s.route("GET", "/sites", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const std::string q = trimmed(ctx.query("q"));
+        const char *match = "(? = '' OR instr(lower(name), lower(?)) > 0 OR instr(lower(coalesce(region, '')), "
+                            "lower(?)) > 0 OR lower(coalesce(country_code, '')) = lower(?))";
+        json::array items;
+        for (const DbRow &row : server.db.query(std::string("SELECT id, name, country_code, region, water_type, "
+                                                            "altitude_class, latitude, longitude FROM sites WHERE "
+                                                            "owner_id = ? AND ")
+                     + match + " ORDER BY name COLLATE NOCASE, id LIMIT ?",
+                 {*user, q, q, q, q, kSiteSearchLimit})) {
+            json::object site;
+            site["id"] = row.text(0);
+            site["name"] = row.text(1);
+            site["source"] = "own";
+            site["country_code"] = textOrNull(row, 2);
+            site["region"] = textOrNull(row, 3);
+            site["water_type"] = textOrNull(row, 4);
+            site["altitude_class"] = textOrNull(row, 5);
+            site["latitude"] = realOrNull(row, 6);
+            site["longitude"] = realOrNull(row, 7);
+            items.push_back(std::move(site));
+        }
+        const std::int64_t left = kSiteSearchLimit - std::int64_t(items.size());
+        if (left > 0) {
+            for (const DbRow &row : server.db.query(
+                     std::string("SELECT id, name, country_code, region, source, lat, lon FROM catalog_sites WHERE ")
+                         + match + " ORDER BY name COLLATE NOCASE, id LIMIT ?",
+                     {q, q, q, q, left})) {
+                json::object site;
+                site["id"] = row.text(0);
+                site["name"] = row.text(1);
+                site["source"] = "catalog";
+                // The catalogue's own entries name no outside source.
+                site["external_source"] = row.text(4) == "catalog" ? json::value(nullptr) : json::value(row.text(4));
+                site["country_code"] = textOrNull(row, 2);
+                site["region"] = textOrNull(row, 3);
+                site["water_type"] = nullptr;
+                site["altitude_class"] = nullptr;
+                site["latitude"] = row.real(5);
+                site["longitude"] = row.real(6);
+                items.push_back(std::move(site));
+            }
+        }
+        ctx.json(200, json::object{{"items", std::move(items)}});
+    });
 
     s.route("GET", "/sites/mine", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);

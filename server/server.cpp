@@ -1,6 +1,7 @@
 #include "crypto.h"
 #include "server_internal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -93,7 +94,7 @@ void Ctx::error(int code, const std::string &detail)
 std::optional<json::object> Ctx::jsonBody()
 {
     boost::system::error_code ec;
-    json::value value = json::parse(req.body, ec);
+    json::value value = json::parse(raw.body, ec);
     if (ec || !value.is_object()) {
         error(422, "Body must be a JSON object");
         return std::nullopt;
@@ -141,7 +142,19 @@ Server::Impl::Impl(Options o)
     http.Patch(".*", handler);
     http.Delete(".*", handler);
     http.Options(".*", handler);
-    http.set_payload_max_length(512ull * 1024 * 1024);
+    constexpr std::uint64_t payloadLimit = 512ull * 1024 * 1024;
+    http.set_payload_max_length(payloadLimit);
+    // cpp-httplib grows the body as it arrives, a few KiB at a time: a 200 MB
+    // upload would be copied again and again as the text doubles. The room
+    // for the announced length is taken once, before the body is read (the
+    // request is the library's own, handed over const).
+    http.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &) {
+        const std::string length = request.get_header_value("Content-Length");
+        if (!length.empty() && length.size() <= 12 && std::all_of(length.begin(), length.end(), ::isdigit)
+            && std::stoull(length) <= payloadLimit)
+            const_cast<httplib::Request &>(request).body.reserve(size_t(std::stoull(length)));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     // Without TCP_NODELAY every keep-alive answer waits for the client's
     // delayed ACK (Nagle), some 40 ms on loopback: each screen and benchmark
     // talking to this server would measure the stall instead of its own work.
@@ -182,6 +195,13 @@ CREATE TABLE IF NOT EXISTS media (
   content_type TEXT NOT NULL,
   bytes BLOB NOT NULL,
   created_at INTEGER NOT NULL
+);
+-- A signed upload's bytes go straight into their final media row when they
+-- arrive; the row stays hidden, listed here, until the upload is completed.
+-- Completing then deletes one small row instead of rewriting the media row,
+-- which SQLite would copy whole, bytes and all.
+CREATE TABLE IF NOT EXISTS media_pending (
+  media_id TEXT PRIMARY KEY REFERENCES media(id) ON DELETE CASCADE
 );
 CREATE TABLE IF NOT EXISTS config (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 INSERT OR IGNORE INTO config(key, value) VALUES ('terms_current_version', '1');
@@ -317,9 +337,11 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
             c = char(std::tolower(static_cast<unsigned char>(c)));
         logged.headers[lower] = value;
     }
-    logged.body = request.body;
+    // Handlers read the whole body from the request itself, never from the log.
+    logged.body = request.body.substr(0, loggedBodyLimit);
+    logged.bodySize = request.body.size();
     for (const auto &[name, part] : request.files)
-        logged.form.push_back({name, part.filename, part.content_type, part.content});
+        logged.form.push_back({name, part.filename, part.content_type, part.content.substr(0, loggedBodyLimit)});
     logged.segments = splitPath(rawPath);
     {
         std::lock_guard lock(logMutex);
@@ -519,8 +541,10 @@ json::object Server::Impl::userObject(const std::string &userId)
     user["flags"] = ec ? json::value(json::object()) : flags;
     user["terms_ok"] = row->integer(10) >= termsCurrent;
     user["terms_current_version"] = termsCurrent;
-    const auto used
-        = db.one("SELECT COALESCE(SUM(LENGTH(CAST(bytes AS BLOB))), 0) FROM media WHERE owner_id = ?", {userId});
+    const auto used = db.one("SELECT COALESCE(SUM(COALESCE(byte_size, LENGTH(CAST(bytes AS BLOB)))), 0) FROM media "
+                             "WHERE owner_id = ? AND "
+            + visibleMedia("media"),
+        {userId});
     json::object storage;
     const std::int64_t mediaBytes = used ? used->integer(0) : 0;
     storage["used_bytes"] = mediaBytes;

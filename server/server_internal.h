@@ -99,6 +99,10 @@ void registerClientRoutes(Server::Impl &server);
 void registerAuthRoutes(Server::Impl &server);
 void registerMeRoutes(Server::Impl &server);
 void registerMediaRoutes(Server::Impl &server);
+// The condition that the media row named alias (a table alias, or "media") is
+// visible: not a signed upload whose bytes have arrived but which has not been
+// completed. Every query that lists, finds, serves or counts media uses it.
+std::string visibleMedia(const std::string &alias);
 // Stores media bytes of a user with their byte size and, for PNG and JPEG,
 // their pixel size; returns the new id.
 std::string insertMedia(Server::Impl &server, const std::string &ownerId, const std::string &contentType,

@@ -46,6 +46,7 @@ struct CategoryConvertResult;
 struct DiveSchool;
 struct BuddyFiche;
 struct GroupListPage;
+struct NamedEntity;
 struct BrowserSignInEnvironment;
 
 // The single client of the cloud REST API. Every endpoint method takes the
@@ -213,10 +214,23 @@ public:
     // (5xx, 408, 429, network) the link waits and the stored sites answer;
     // any other failure gives none and leaves the store alone.
     QCoro::Task<QList<UserSite>> listMySites(QString accessToken);
-    // One site with what the dive editor fills in from it, and its marine
-    // life; any answer but 200 fails with errSitesLoad.
+    // One site with what the dive editor fills in from it (any answer but 200
+    // fails with errSitesLoad), and its marine life (none for any answer but 200).
     QCoro::Task<SiteDetail> getSite(QString accessToken, QString siteId);
     QCoro::Task<SiteLife> getSiteLife(QString accessToken, QString siteId);
+
+    // ---- The editors' suggestion look-ups, as picker items (picker_calls.cpp) ----
+    // GET /sites?q=: the diver's own sites, then catalogue sites, in the
+    // server's order, each with "region · country code · source label" as its
+    // second line. Any answer but 200 gives none; a list member that is not an
+    // object makes the answer unreadable.
+    QCoro::Task<QList<NamedEntity>> searchSites(QString accessToken, QString query);
+    // The named lists GET /operators|/categories|/trips?q=<query as typed>:
+    // source "operators", "categories" or "trips", the city (else the
+    // country) as second line and the last price. Any answer but 200 gives none.
+    QCoro::Task<QList<NamedEntity>> listOperators(QString accessToken, QString query);
+    QCoro::Task<QList<NamedEntity>> listCategories(QString accessToken, QString query);
+    QCoro::Task<QList<NamedEntity>> listTrips(QString accessToken, QString query);
 
     // ---- The logbook's lists beside the dives (logbook_list_calls.cpp) ----
     // The diver's dive schools; any answer but 200 fails with errSchoolsLoad.
@@ -418,6 +432,9 @@ protected:
     QCoro::Task<ProfileMe> profileFromBody(QString token, QByteArray body, bool mayRefresh);
     QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(
         QString accessToken, QString mediaId, QString variant, bool mayRefresh);
+
+    // The named list of path ("/trips") as picker items with the path's name as source.
+    QCoro::Task<QList<NamedEntity>> namedList(QString accessToken, QString path, QString query);
 
     // ---- Thumbnails for the records of other endpoint families; every failure gives none ----
     // The "thumb" bytes of an id; none for an absent or empty id.

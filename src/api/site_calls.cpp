@@ -54,7 +54,8 @@ QCoro::Task<SiteLife> HttpKestrovaneApi::getSiteLife(QString accessToken, QStrin
 {
     const QUrl url = endpoint(QStringLiteral("/sites/") + pathSegment(siteId) + QStringLiteral("/life"));
     const HttpResponse response = co_await authedGet(url, accessToken);
+    // A site without a life list (or one the server will not show) has none.
     if (response.status != 200)
-        throw ApiException(UiCopy::t("errSitesLoad"), response.status);
+        co_return SiteLife{};
     co_return SiteLife::fromJson(json::parseObject(response.body));
 }

@@ -10,6 +10,7 @@
 #include "l10n/ui_copy.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -1254,56 +1255,138 @@ QCoro::Task<void> DiveEditorState::applyDefaultLevel()
     notify();
 }
 
+QCoro::Task<void> DiveEditorState::searchSites(QString text)
+{
+    if (!m_session.accessToken)
+        co_return;
+    QPointer<DiveEditorState> self(this);
+    QList<NamedEntity> server;
+    try {
+        server = co_await m_api.searchSites(*m_session.accessToken, text);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !self->m_mounted)
+        co_return;
+    // The page's markers answer too, so a site on the globe is found before
+    // the server knows it (or without a matching server answer).
+    const QString needle = text.trimmed().toLower();
+    QList<NamedEntity> joined = server;
+    for (const GlobeMarker &marker : std::as_const(m_args.sites)) {
+        if (!marker.label.toLower().contains(needle))
+            continue;
+        NamedEntity hit = namedEntity(marker.siteId, marker.label, marker.layer, marker.layer);
+        hit.latitude = marker.position.latitude;
+        hit.longitude = marker.position.longitude;
+        joined.append(hit);
+    }
+    QList<NamedEntity> hits;
+    QSet<QString> seen;
+    for (const NamedEntity &hit : std::as_const(joined)) {
+        if (hits.size() >= 12)
+            break;
+        if (seen.contains(hit.id))
+            continue;
+        seen.insert(hit.id);
+        hits.append(hit);
+    }
+    absorbHydration([this, &hits] { siteHits = hits; });
+    notify();
+}
+
+namespace {
+
+// Catalogue rows as the category and trip fields list them: the field's kind
+// as source and its name as the second line.
+QList<NamedEntity> groupHits(const QList<NamedEntity> &rows, const char *kind)
+{
+    QList<NamedEntity> hits;
+    const QString label = UiCopy::t(kind);
+    for (const NamedEntity &row : rows) {
+        if (hits.size() >= 8)
+            break;
+        hits.append(namedEntity(row.id, row.name, QString::fromLatin1(kind), label));
+    }
+    return hits;
+}
+
+} // namespace
+
+QCoro::Task<void> DiveEditorState::searchCategories(QString text)
+{
+    if (!m_session.accessToken)
+        co_return;
+    QPointer<DiveEditorState> self(this);
+    QList<NamedEntity> rows;
+    try {
+        rows = co_await m_api.listCategories(*m_session.accessToken, text);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !self->m_mounted)
+        co_return;
+    const QList<NamedEntity> hits = groupHits(rows, "category");
+    absorbHydration([this, &hits] { categoryHits = hits; });
+    notify();
+}
+
+QCoro::Task<void> DiveEditorState::searchTrips(QString text)
+{
+    if (!m_session.accessToken)
+        co_return;
+    QPointer<DiveEditorState> self(this);
+    QList<NamedEntity> rows;
+    try {
+        rows = co_await m_api.listTrips(*m_session.accessToken, text);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !self->m_mounted)
+        co_return;
+    const QList<NamedEntity> hits = groupHits(rows, "trip");
+    absorbHydration([this, &hits] { tripHits = hits; });
+    notify();
+}
+
+QCoro::Task<void> DiveEditorState::searchOperators(QString text, std::optional<int> gen)
+{
+    if (!m_session.accessToken)
+        co_return;
+    QPointer<DiveEditorState> self(this);
+    QList<NamedEntity> rows;
+    try {
+        rows = co_await m_api.listOperators(*m_session.accessToken, text);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !self->m_mounted)
+        co_return;
+    if (gen && *gen != operatorSearchSeq)
+        co_return;
+    rows = rows.mid(0, 8);
+    absorbHydration([this, &rows] { operatorHits = rows; });
+    notify();
+}
+
 QCoro::Task<void> DiveEditorState::hydrateLists(QString token, int gen)
 {
     QPointer<DiveEditorState> self(this);
     const auto live = [self, gen] { return self && self->isLiveLoad(gen); };
 
-    // The page's markers stand for the site search until the site look-ups
-    // come: those matching the site field, at most 12.
     {
-        const QString query = siteQuery.text().trimmed();
-        QList<NamedEntity> hits;
-        for (const GlobeMarker &marker : std::as_const(m_args.sites)) {
-            if (hits.size() >= 12)
-                break;
-            if (!query.isEmpty() && !marker.label.contains(query, Qt::CaseInsensitive))
-                continue;
-            NamedEntity hit = namedEntity(marker.siteId, marker.label, marker.layer, std::nullopt);
-            hit.latitude = marker.position.latitude;
-            hit.longitude = marker.position.longitude;
-            hits.append(hit);
-        }
-        absorbHydration([this, &hits] { siteHits = hits; });
-    }
-    QList<NamedEntity> categories;
-    QList<NamedEntity> trips;
-    QList<NamedEntity> operators;
-    try {
-        QCoro::Task<QList<CatalogGroup>> groupsTask = m_api.listCatalogGroups(token);
-        QCoro::Task<QList<DiveSchool>> schoolsTask = m_api.listDiveSchools(token);
-        const QList<CatalogGroup> groups = co_await std::move(groupsTask);
-        for (const CatalogGroup &group : groups) {
-            QList<NamedEntity> &target = group.kind == QLatin1String("trip") ? trips : categories;
-            if (target.size() < 8)
-                target.append(namedEntity(group.id, group.name, group.kind, std::nullopt));
-        }
-        const QList<DiveSchool> schools = co_await std::move(schoolsTask);
-        for (const DiveSchool &school : schools) {
-            if (operators.size() < 8)
-                operators.append(namedEntity(school.id, school.name, QStringLiteral("operator"), school.city));
-        }
-    } catch (...) {
-        // Suggestions only: the fields work without them.
+        // All four at once; each keeps its hits as they were when it fails.
+        QCoro::Task<void> sites = searchSites(siteQuery.text());
+        QCoro::Task<void> categories = searchCategories(QString());
+        QCoro::Task<void> trips = searchTrips(QString());
+        QCoro::Task<void> operators = searchOperators(QString());
+        co_await std::move(sites);
+        co_await std::move(categories);
+        co_await std::move(trips);
+        co_await std::move(operators);
     }
     if (!live())
         co_return;
-    absorbHydration([&] {
-        categoryHits = categories;
-        tripHits = trips;
-        operatorHits = operators;
-        listsLoading = false;
-    });
+    absorbHydration([this] { listsLoading = false; });
     notify();
 
     try {
@@ -1328,10 +1411,11 @@ QCoro::Task<void> DiveEditorState::hydrateLists(QString token, int gen)
 QCoro::Task<void> DiveEditorState::hydrateRelatedNames(QString token, int gen)
 {
     QPointer<DiveEditorState> self(this);
+    const auto live = [self, gen] { return self && self->isLiveLoad(gen); };
     if (siteId) {
         try {
             const SiteDetail site = co_await m_api.getSite(token, *siteId);
-            if (!self || !self->isLiveLoad(gen))
+            if (!live())
                 co_return;
             absorbHydration([this, &site] {
                 siteSource = site.source;
@@ -1351,7 +1435,7 @@ QCoro::Task<void> DiveEditorState::hydrateRelatedNames(QString token, int gen)
                 co_return;
         }
     }
-    if (!isLiveLoad(gen))
+    if (!live())
         co_return;
     absorbHydration([this] {
         fillPartyName(buddyId, buddyQuery);
@@ -1373,15 +1457,39 @@ QCoro::Task<void> DiveEditorState::hydrateRelatedNames(QString token, int gen)
                 }
             }
         }
-        if (operatorId && blank(operatorQuery)) {
-            for (const NamedEntity &hit : std::as_const(operatorHits)) {
-                if (hit.id == *operatorId) {
-                    operatorLabel = hit.name;
-                    operatorQuery.setText(hit.name);
-                    break;
-                }
-            }
+    });
+    notify();
+
+    // The dive's school, also when it is not among the first suggestions.
+    if (!operatorId || !blank(operatorQuery))
+        co_return;
+    const QString wanted = *operatorId;
+    const auto find = [&wanted](const QList<NamedEntity> &rows) -> std::optional<QString> {
+        for (const NamedEntity &row : rows) {
+            if (row.id == wanted)
+                return row.name;
         }
+        return std::nullopt;
+    };
+    std::optional<QString> name = find(operatorHits);
+    if (!name) {
+        QList<NamedEntity> all;
+        const QString everything;
+        try {
+            all = co_await m_api.listOperators(token, everything);
+        } catch (...) {
+            // The field stays empty; the school id is kept.
+        }
+        if (!live())
+            co_return;
+        name = find(all);
+    }
+    // Typing meanwhile wins over the loaded name.
+    if (!name || operatorId != wanted || !blank(operatorQuery))
+        co_return;
+    absorbHydration([this, &name] {
+        operatorLabel = name;
+        operatorQuery.setText(*name);
     });
     notify();
 }

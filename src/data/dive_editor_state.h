@@ -239,6 +239,20 @@ public:
     // Whether the dive answer that arrived is the one asked for.
     bool acceptsDive(const DiveDetail &detail) const;
 
+    // ---- the suggestion look-ups (loading runs them; so will typing) ----
+    // Without a token nothing happens; a failed call leaves the hits as they
+    // were. The answer is written while the editor is still open.
+    // The server's site hits, then the page's markers whose name holds the
+    // text, each id once: the first 12 become siteHits.
+    QCoro::Task<void> searchSites(QString text);
+    // The first 8 matching categories or trips, as "category"/"trip" rows.
+    QCoro::Task<void> searchCategories(QString text);
+    QCoro::Task<void> searchTrips(QString text);
+    // The first 8 matching dive schools; with gen, only while no newer
+    // operator search has started.
+    QCoro::Task<void> searchOperators(QString text, std::optional<int> gen = std::nullopt);
+    int operatorSearchSeq = 0;
+
     // ---- the form ----
     QString level = QStringLiteral("basic");
     QString visibility = QStringLiteral("private");

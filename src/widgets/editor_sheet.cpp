@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -113,6 +114,18 @@ QWidget *editorSheetChrome(QWidget *child, const QString &key, const QString &pa
     inner->addWidget(child);
     layout->addWidget(panel);
     return outer;
+}
+
+void paintSheetBody(QWidget *sheet, int minimumAlpha)
+{
+    QPainter painter(sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = VelkoSurfaces::of(sheet).bezelFill;
+    fill.setAlpha(std::max(fill.alpha(), minimumAlpha));
+    painter.setBrush(fill);
+    // Rounded corners below the bottom edge leave that edge square.
+    painter.drawRoundedRect(sheet->rect().adjusted(0, 0, 0, 28), 28, 28);
 }
 
 QColor overlayGlassFill(const QWidget *context)

@@ -67,6 +67,11 @@ OverlayOptions editorSheetOptions(int windowWidth, std::optional<int> maxWidth =
 // widget is keyed key.
 QWidget *editorSheetChrome(QWidget *child, const QString &key, const QString &panelKey = {});
 
+// Paints a sheet's body from its paintEvent: the theme's bezel fill, rounded
+// at the top and square at the bottom edge; at least minimumAlpha opaque, so
+// a sheet over busy lists can keep them from showing through.
+void paintSheetBody(QWidget *sheet, int minimumAlpha = 0);
+
 // The fill of an overlay page: a translucent dark or light glass.
 QColor overlayGlassFill(const QWidget *context);
 

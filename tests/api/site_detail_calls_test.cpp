@@ -49,7 +49,7 @@ TEST_F(SiteDetailCallsTest, DemoSitesCarryDetailsAndLifeSeededOnce)
 
     // Another diver's site or an unknown id is no site.
     EXPECT_EQ(failureOf(api->getSite(token, QStringLiteral("no-such-site"))).status(), 404);
-    EXPECT_EQ(failureOf(api->getSiteLife(token, QStringLiteral("no-such-site"))).status(), 404);
+    EXPECT_TRUE(run(api->getSiteLife(token, QStringLiteral("no-such-site"))).isEmpty());
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include "data/dive_editor_state.h"
 
+#include "api/globe_marker.h"
 #include "api/http_api.h"
+#include "api/named_entity.h"
 #include "l10n/ui_copy.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
@@ -540,6 +542,128 @@ TEST_F(DiveEditorStateTest, LoadingWritesAreNoEditsButEarlierTypingIs)
         quiet->notes.setText(QStringLiteral("typed"));
         EXPECT_FALSE(quiet->tracksEdits());
         EXPECT_FALSE(quiet->hasUnsavedEdits());
+    }
+}
+
+// ---- the lists stage ----
+
+QStringList hitNames(const QList<NamedEntity> &hits)
+{
+    QStringList names;
+    for (const NamedEntity &hit : hits)
+        names.append(hit.name);
+    return names;
+}
+
+GlobeMarker marker(const QString &id, const QString &layer, const QString &label)
+{
+    GlobeMarker m;
+    m.siteId = id;
+    m.layer = layer;
+    m.label = label;
+    m.position = {28.5, 34.5};
+    return m;
+}
+
+// A list answer of n rows named prefix 1..n.
+std::string rows(const char *prefix, int n)
+{
+    std::string items;
+    for (int i = 1; i <= n; ++i) {
+        items += std::string(i > 1 ? "," : "") + R"({"id":")" + prefix + std::to_string(i) + R"(","name":")" + prefix
+            + " " + std::to_string(i) + R"("})";
+    }
+    return R"({"items":[)" + items + "]}";
+}
+
+TEST_F(DiveEditorStateTest, ListsStageFillsTheHitsFromTheLookUps)
+{
+    server->seedDemoLogbook(demoEmail);
+    const QList<NamedEntity> dahab = run(api->searchSites(token, QStringLiteral("Dahab")));
+    ASSERT_FALSE(dahab.isEmpty());
+    ASSERT_EQ(dahab[0].name, QStringLiteral("Blue Hole Dahab"));
+    DiveEditorArgs args;
+    // The own site is on the globe too; it is listed once, as the server's hit.
+    args.sites = {marker(dahab[0].id, QStringLiteral("own"), QStringLiteral("Blue Hole Dahab")),
+        marker(QStringLiteral("m-silfra"), QStringLiteral("other"), QStringLiteral("Silfra North")),
+        marker(QStringLiteral("m-lagoon"), QStringLiteral("other"), QStringLiteral("Dahab Lagoon"))};
+    auto state = editor(args);
+    state->siteQuery.setText(QStringLiteral("dahab"));
+    state->scheduleHydration();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->previewLoaded && !state->listsLoading; }, 5000));
+
+    EXPECT_EQ(hitNames(state->siteHits), hitNames(dahab) + QStringList{QStringLiteral("Dahab Lagoon")});
+    EXPECT_EQ(state->siteHits.first().source, QStringLiteral("own"));
+    EXPECT_EQ(state->siteHits.last().source, QStringLiteral("other"));
+    EXPECT_EQ(state->siteHits.last().secondary, QStringLiteral("other"));
+    EXPECT_EQ(hitNames(state->categoryHits),
+        (QStringList{QStringLiteral("Night dives"), QStringLiteral("Training"), QStringLiteral("Wrecks")}));
+    EXPECT_EQ(state->categoryHits[0].source, QStringLiteral("category"));
+    EXPECT_EQ(state->categoryHits[0].secondary, QStringLiteral("Category"));
+    EXPECT_EQ(state->tripHits.size(), 4);
+    EXPECT_EQ(state->tripHits[0].source, QStringLiteral("trip"));
+    EXPECT_EQ(state->tripHits[0].secondary, QStringLiteral("Trip"));
+    EXPECT_EQ(hitNames(state->operatorHits),
+        (QStringList{QStringLiteral("Buddy Dive Bonaire"), QStringLiteral("Duikcentrum Zeeland"),
+            QStringLiteral("Sinai Divers")}));
+    EXPECT_EQ(state->operatorHits[2].secondary, QStringLiteral("Dahab"));
+    // The lists are asked for without a filter; the sites with the field's text.
+    EXPECT_EQ(server->requests("GET", "/sites").back().query, "q=dahab");
+    EXPECT_EQ(server->requests("GET", "/trips").back().query, "q=");
+
+    // Long answers are cut: 12 sites (the server's first, markers after), 8 of each list.
+    server->script(answer("GET", "/sites", 200, rows("site", 11)));
+    server->script(answer("GET", "/categories", 200, rows("category", 10)));
+    server->script(answer("GET", "/trips", 200, rows("trip", 9)));
+    server->script(answer("GET", "/operators", 200, rows("school", 12)));
+    auto full = editor(args);
+    full->siteQuery.setText(QStringLiteral("a"));
+    full->scheduleHydration();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return full->previewLoaded && !full->listsLoading; }, 5000));
+    ASSERT_EQ(full->siteHits.size(), 12);
+    EXPECT_EQ(full->siteHits[10].name, QStringLiteral("site 11"));
+    EXPECT_EQ(full->siteHits[11].name, QStringLiteral("Blue Hole Dahab")); // the first marker holding "a"
+    EXPECT_EQ(full->categoryHits.size(), 8);
+    EXPECT_EQ(full->tripHits.size(), 8);
+    ASSERT_EQ(full->operatorHits.size(), 8);
+    EXPECT_EQ(full->operatorHits.last().name, QStringLiteral("school 8"));
+}
+
+TEST_F(DiveEditorStateTest, RelatedNamesFetchTheSchoolMissingFromTheHits)
+{
+    server->seedDemoLogbook(demoEmail);
+    const DiveListResult dives = run(api->listDives(token, 100));
+    std::optional<QString> diveId;
+    for (const DiveListItem &item : dives.items) {
+        if (run(api->getDive(token, item.id)).operatorId) {
+            diveId = item.id;
+            break;
+        }
+    }
+    ASSERT_TRUE(diveId);
+    for (const bool secondFails : {false, true}) {
+        server->clearLog();
+        // The loading's suggestions miss the dive's school.
+        server->script(answer("GET", "/operators", 200, R"({"items":[]})", {}, secondFails ? 2 : 1));
+        DiveEditorArgs args;
+        args.existingDiveId = diveId;
+        args.stepping = true;
+        auto state = editor(args);
+        state->scheduleHydration();
+        clock.advance(200ms);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests("GET", "/operators").size() == 2; }, 5000))
+            << secondFails;
+        QTest::qWait(200);
+        EXPECT_TRUE(state->operatorId) << secondFails;
+        if (secondFails) {
+            EXPECT_EQ(state->operatorQuery.text(), QString());
+            EXPECT_FALSE(state->operatorLabel);
+        } else {
+            EXPECT_FALSE(state->operatorQuery.text().isEmpty());
+            EXPECT_EQ(state->operatorLabel, state->operatorQuery.text());
+        }
+        // What loading wrote is no edit.
+        EXPECT_FALSE(state->hasUnsavedEdits()) << secondFails;
     }
 }
 

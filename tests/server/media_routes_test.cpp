@@ -285,3 +285,102 @@ TEST_F(MediaRoutesTest, MediaAreNeverLinkedToAnotherUsersRecords)
             << c.type << " " << c.id;
     }
 }
+
+// The bytes of a signed upload sit in their final media row from the PUT on;
+// until the upload is completed that row is no one's to see.
+TEST_F(MediaRoutesTest, AnUploadNotYetCompletedShowsNowhere)
+{
+    const std::string bytes = "pending-video-bytes";
+    const auto made = request("POST", "/media/intents", ownerToken, {},
+        R"({"content_type":"video/mp4","byte_size":)" + std::to_string(bytes.size()) + "}");
+    ASSERT_EQ(made->status, 201);
+    const boost::json::object intent = boost::json::parse(made->body).as_object();
+    const std::string id(intent.at("id").as_string());
+    httplib::Client storage(server.baseUrl());
+    ASSERT_EQ(storage.Put(pathOf(std::string(intent.at("upload_url").as_string())), bytes, "video/mp4")->status, 200);
+    // A link made behind the API's back, so that the lists of a record are asked too.
+    server.exec("INSERT INTO media_links(media_id, entity_type, entity_id, role) VALUES ('" + id
+        + "', 'site', 'site-x', 'gallery')");
+
+    const auto seen = [&](const char *when) {
+        const auto library = boost::json::parse(request("GET", "/me/media", ownerToken)->body);
+        EXPECT_EQ(library.at("items").as_array().size(), library.at("total").as_int64()) << when;
+        const auto linked = request("GET", "/media?entity_type=site&entity_id=site-x", ownerToken);
+        EXPECT_EQ(boost::json::parse(linked->body).as_array().size(), library.at("total").as_int64()) << when;
+        const auto me = boost::json::parse(request("GET", "/me", ownerToken)->body);
+        const std::int64_t used = me.at("storage").at("used_bytes").as_int64();
+        EXPECT_EQ(used, library.at("total").as_int64() * std::int64_t(bytes.size())) << when;
+        EXPECT_EQ(request("GET", "/me/export", ownerToken)->body.find(bytes) != std::string::npos, used > 0) << when;
+        const auto exported = request("POST", "/me/exports/media", ownerToken, {}, "{}");
+        EXPECT_EQ(boost::json::parse(exported->body).at("file_count").as_int64(), library.at("total").as_int64())
+            << when;
+        server.exec("DELETE FROM media_exports");
+        std::vector<int> statuses;
+        for (const std::string &path : {"/media/" + id, "/media/" + id + "/url", "/media/" + id + "/content"})
+            statuses.push_back(request("GET", path, ownerToken)->status);
+        statuses.push_back(request("PATCH", "/media/" + id, ownerToken, {}, R"({"title":"Reef"})")->status);
+        statuses.push_back(
+            request("POST", "/me/profile/avatar", ownerToken, {}, R"({"media_id":")" + id + R"("})")->status);
+        return std::pair{library.at("total").as_int64(), statuses};
+    };
+    EXPECT_EQ(seen("pending"), (std::pair{std::int64_t(0), std::vector<int>{404, 404, 404, 404, 404}}));
+    EXPECT_EQ(request("DELETE", "/media/" + id, ownerToken)->status, 404);
+    EXPECT_EQ(
+        request("POST", "/media/" + id + "/attach", ownerToken, {}, R"({"entity_type":"site","entity_id":"site-y"})")
+            ->status,
+        404);
+
+    ASSERT_EQ(request("POST", "/media/" + id + "/complete", ownerToken, {}, "{}")->status, 200);
+    // The avatar of a video is refused for being a video, no longer for being unknown.
+    EXPECT_EQ(seen("completed"), (std::pair{std::int64_t(1), std::vector<int>{200, 200, 200, 200, 422}}));
+}
+
+TEST_F(MediaRoutesTest, AnUploadNeverCompletedIsForgottenWithItsIntent)
+{
+    const auto upload = [&] {
+        const auto made
+            = request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":6})");
+        const boost::json::object intent = boost::json::parse(made->body).as_object();
+        httplib::Client storage(server.baseUrl());
+        EXPECT_EQ(
+            storage.Put(pathOf(std::string(intent.at("upload_url").as_string())), "abcdef", "video/mp4")->status, 200);
+        return std::string(intent.at("id").as_string());
+    };
+    const std::string expired = upload();
+    const std::string waiting = upload();
+    server.exec("UPDATE media_upload_intents SET expires_at = 0 WHERE id = '" + expired + "'");
+
+    // The next intent forgets the expired one and its bytes, and only those.
+    ASSERT_EQ(
+        request("POST", "/media/intents", ownerToken, {}, R"({"content_type":"video/mp4","byte_size":6})")->status,
+        201);
+    EXPECT_EQ(request("POST", "/media/" + expired + "/complete", ownerToken, {}, "{}")->status, 404);
+    EXPECT_NO_THROW(server.exec("INSERT INTO media(id, owner_id, content_type, bytes, created_at) VALUES ('" + expired
+        + "', '" + owner + "', 'video/mp4', 'x', 0)"))
+        << "the bytes of the expired upload are gone";
+    server.exec("DELETE FROM media WHERE id = '" + expired + "'");
+    EXPECT_EQ(boost::json::parse(request("GET", "/me/media", ownerToken)->body).at("total").as_int64(), 0);
+    EXPECT_EQ(request("POST", "/media/" + waiting + "/complete", ownerToken, {}, "{}")->status, 200);
+    EXPECT_EQ(boost::json::parse(request("GET", "/me/media", ownerToken)->body).at("total").as_int64(), 1);
+}
+
+TEST_F(MediaRoutesTest, TheLogKeepsTheHeadOfALargeBodyAndTheRouteAllOfIt)
+{
+    std::string bytes(localapi::loggedBodyLimit + 1000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + i % 23);
+    const auto made = request("POST", "/media/intents", ownerToken, {},
+        R"({"content_type":"video/mp4","byte_size":)" + std::to_string(bytes.size()) + "}");
+    const boost::json::object intent = boost::json::parse(made->body).as_object();
+    const std::string id(intent.at("id").as_string());
+    server.clearLog();
+    httplib::Client storage(server.baseUrl());
+    ASSERT_EQ(storage.Put(pathOf(std::string(intent.at("upload_url").as_string())), bytes, "video/mp4")->status, 200);
+
+    const auto puts = server.requests("PUT", "/storage/uploads/*");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].bodySize, bytes.size());
+    EXPECT_TRUE(puts[0].body == bytes.substr(0, localapi::loggedBodyLimit));
+    ASSERT_EQ(request("POST", "/media/" + id + "/complete", ownerToken, {}, "{}")->status, 200);
+    EXPECT_TRUE(request("GET", "/media/" + id + "/content", ownerToken)->body == bytes);
+}

@@ -929,14 +929,8 @@ void ComputerImportSheet::recolor()
 
 void ComputerImportSheet::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     // Nearly opaque: lists and texts behind the sheet would show through the glass.
-    QColor fill = VelkoSurfaces::of(this).bezelFill;
-    fill.setAlpha(std::max(fill.alpha(), 244));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect().adjusted(0, 0, 0, 28), 28, 28);
+    paintSheetBody(this, 244);
 }
 
 void ComputerImportSheet::changeEvent(QEvent *event)

@@ -4,13 +4,13 @@
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/editor_sheet.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -236,14 +236,8 @@ void ImportPickSheet::recolor()
 
 void ImportPickSheet::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     // Nearly opaque: lists and texts behind the sheet would show through the glass.
-    QColor fill = VelkoSurfaces::of(this).bezelFill;
-    fill.setAlpha(std::max(fill.alpha(), 244));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect().adjusted(0, 0, 0, 28), 28, 28);
+    paintSheetBody(this, 244);
 }
 
 void ImportPickSheet::changeEvent(QEvent *event)

@@ -5,6 +5,7 @@
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/logbook_prefs_scope.h"
 
@@ -12,51 +13,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
 const QColor kAccent(0x14, 0xB8, 0xA6);
 const QColor kHeart(0xE1, 0x1D, 0x48);
-
-// The 18 px round spinner at the end of the header row while the editor loads or saves.
-class LoadSpinner : public QWidget
-{
-public:
-    explicit LoadSpinner(QWidget *parent)
-        : QWidget(parent)
-        , m_turn(new QVariantAnimation(this))
-    {
-        setFixedSize(18, 18);
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(1000);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_angle = value.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_turn->start(); }
-    void hideEvent(QHideEvent *) override { m_turn->stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(kAccent, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation *m_turn;
-    double m_angle = 0;
-};
 
 QString pageKey(const DiveEditorArgs &args)
 {
@@ -119,7 +83,8 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     header->addWidget(m_title, 1);
-    m_spinner = new LoadSpinner(this);
+    // The spinner at the end of the header row while the editor loads or saves.
+    m_spinner = new BusySpinner(18, 2, kAccent, this);
     header->addWidget(m_spinner);
     column->addLayout(header);
 

@@ -2,6 +2,7 @@
 
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/editor_sheet.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -138,11 +139,7 @@ void SignoffSheet::toast(const QString &text, const QString &key)
 
 void SignoffSheet::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(VelkoSurfaces::of(this).bezelFill);
-    painter.drawRoundedRect(rect().adjusted(0, 0, 0, 28), 28, 28);
+    paintSheetBody(this);
 }
 
 void SignoffSheet::changeEvent(QEvent *event)

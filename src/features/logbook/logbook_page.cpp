@@ -12,6 +12,7 @@
 #include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/fade_under_header.h"
 #include "widgets/logbook_photo_frame.h"
 #include "widgets/logbook_prefs_scope.h"
@@ -20,7 +21,6 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QShortcut>
@@ -32,43 +32,6 @@
 namespace {
 
 const QColor kAccent(0x14, 0xB8, 0xA6);
-
-// The 36 px round spinner over a page without data; taps go through it.
-class BusySpinner : public QWidget
-{
-public:
-    explicit BusySpinner(QWidget *parent)
-        : QWidget(parent)
-        , m_turn(new QVariantAnimation(this))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(36, 36);
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(1000);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_angle = value.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_turn->start(); }
-    void hideEvent(QHideEvent *) override { m_turn->stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(kAccent, 3, Qt::SolidLine, Qt::RoundCap));
-        const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.drawArc(ring, int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation *m_turn;
-    double m_angle = 0;
-};
 
 constexpr double kToolbarHeight = LogbookToolbar::kHeight;
 
@@ -83,7 +46,7 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     , m_state(new LogbookState(api, std::move(session), clock, this))
     , m_list(new QListView(this))
     , m_busyBar(new QProgressBar(this))
-    , m_spinner(new BusySpinner(this))
+    , m_spinner(new BusySpinner(36, 3, kAccent, this))
     , m_message(new QLabel(this))
     , m_scroll(new QVariantAnimation(this))
 {
@@ -93,6 +56,8 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     m_list->verticalScrollBar()->setObjectName(QStringLiteral("logbook-scrollbar"));
     m_busyBar->setObjectName(QStringLiteral("logbook-busy-bar"));
     m_spinner->setObjectName(QStringLiteral("logbook-busy"));
+    // The spinner over a page without data; taps go through it.
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_message->setObjectName(QStringLiteral("logbook-message"));
 
     m_model = new LogbookDiveModel(*m_state, this);

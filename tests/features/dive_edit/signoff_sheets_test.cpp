@@ -77,17 +77,25 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("paste-validation-sheet")); }));
     }
 
-    // Scrolls the sheet so that the widget is on screen, then clicks it.
+    // Scrolls the sheet, and the keyboard sheet around it, so that the widget
+    // is on screen, then clicks it.
+    // Layouts still pending move the widget after the scroll, so they are
+    // settled first, and the scroll is repeated until the widget is inside
+    // the window.
     void tap(QWidget *widget)
     {
         ASSERT_TRUE(widget);
-        for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                scroll->ensureWidgetVisible(widget, 8, 24);
-                break;
+        const QRect inside = window->rect().adjusted(4, 4, -4, -4);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+                if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                    scroll->ensureWidgetVisible(widget, 8, 24);
             }
+            QTest::qWait(20);
+            if (inside.contains(centreOf(window.get(), widget)))
+                break;
         }
-        QTest::qWait(20);
         click(widget);
     }
 
