@@ -3,6 +3,7 @@
 #include "data/format.h"
 #include "data/logbook_state.h"
 #include "features/logbook/logbook_adopt_card.h"
+#include "features/logbook/logbook_catalog_rows.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -25,7 +26,7 @@ LogbookDiveModel::LogbookDiveModel(LogbookState &state, QWidget *context)
 
 int LogbookDiveModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size()) + 1;
+    return parent.isValid() ? 0 : int(m_rows.size() + m_groups.size()) + 1;
 }
 
 QString LogbookDiveModel::titleOf(const DiveListItem &dive)
@@ -64,6 +65,8 @@ QString LogbookDiveModel::secondLineOf(const DiveListItem &dive, qint64 total, s
 
 LogbookDiveModel::Kind LogbookDiveModel::kindAt(int row) const
 {
+    if (!m_groups.isEmpty())
+        return row > 0 && row <= m_groups.size() ? Kind::Group : Kind::Spacer;
     if (row <= 0 || row > m_rows.size())
         return Kind::Spacer;
     switch (m_rows[row - 1].kind) {
@@ -101,6 +104,11 @@ const CatalogRun *LogbookDiveModel::runAt(int row) const
     return index >= 0 && index < m_runs.size() ? &m_runs[index] : nullptr;
 }
 
+const CatalogGroup *LogbookDiveModel::groupAt(int row) const
+{
+    return kindAt(row) == Kind::Group ? &m_groups[row - 1] : nullptr;
+}
+
 int LogbookDiveModel::rowOf(const QString &diveId) const
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
@@ -122,6 +130,8 @@ QVariant LogbookDiveModel::data(const QModelIndex &index, int role) const
     const Kind kind = kindAt(row);
     if (role == KindRole)
         return int(kind);
+    if (const CatalogGroup *group = groupAt(row))
+        return logbook_catalog_rows::data(m_state, *group, role);
     if (const DiveAdoptInvite *offer = adoptAt(row)) {
         if (role == AdoptHeightRole)
             return LogbookAdoptCard::heightFor(*offer, m_state.adoptBusyId() == offer->id);
@@ -205,7 +215,11 @@ void LogbookDiveModel::sync()
     QList<LogbookDivesContent::Row> rows;
     QList<DiveListItem> visible;
     QList<CatalogRun> runs;
-    if (m_state.currentTab() == LogbookState::Tab::Dives) {
+    QList<CatalogGroup> groups;
+    const LogbookState::Tab tab = m_state.currentTab();
+    if (tab == LogbookState::Tab::Trips || tab == LogbookState::Tab::Categories)
+        groups = m_state.visibleGroups(tab == LogbookState::Tab::Trips);
+    if (tab == LogbookState::Tab::Dives) {
         const LogbookDivesContent &content = m_state.divesContent();
         if (content.fill == LogbookDivesContent::Fill::None) {
             rows = content.rows;
@@ -213,7 +227,7 @@ void LogbookDiveModel::sync()
             runs = content.runs;
         }
     }
-    if (rows == m_rows && visible == m_visible && runs == m_runs) {
+    if (rows == m_rows && visible == m_visible && runs == m_runs && groups == m_groups) {
         emit dataChanged(index(0), index(rowCount() - 1));
         return;
     }
@@ -221,6 +235,7 @@ void LogbookDiveModel::sync()
     m_rows = std::move(rows);
     m_visible = std::move(visible);
     m_runs = std::move(runs);
+    m_groups = std::move(groups);
     endResetModel();
 }
 
@@ -233,11 +248,19 @@ QSize LogbookDiveDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
         return {option.rect.width(), index.data(LogbookDiveModel::AdoptHeightRole).toInt()};
     case LogbookDiveModel::Kind::Header:
         return {option.rect.width(), headerHeight};
+    case LogbookDiveModel::Kind::Group:
+        return {option.rect.width(), logbook_catalog_rows::rowHeight};
     case LogbookDiveModel::Kind::Dive:
         break;
     }
     const bool own = index.data(LogbookDiveModel::OwnRole).toBool();
     return {option.rect.width(), own ? ownRowHeight : rowHeight};
+}
+
+void LogbookDiveDelegate::updateEditorGeometry(
+    QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    editor->setGeometry(option.rect);
 }
 
 void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -251,6 +274,9 @@ void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         return;
     case LogbookDiveModel::Kind::Dive:
         paintDiveRow(painter, option, index, m_photos);
+        return;
+    case LogbookDiveModel::Kind::Group:
+        logbook_catalog_rows::paintRow(painter, option, index, m_photos);
         return;
     }
 }

@@ -5,6 +5,7 @@
 #include "data/logbook_prefs.h"
 #include "data/logbook_state.h"
 #include "features/logbook/logbook_adopt_card.h"
+#include "features/logbook/logbook_catalog_rows.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_toolbar.h"
 #include "l10n/ui_copy.h"
@@ -98,6 +99,15 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
     connect(reload, &QShortcut::activated, m_state, &LogbookState::reload);
+    // The keyboard's delete on a trip or category row asks as its delete button does.
+    auto *remove = new QShortcut(QKeySequence::Delete, m_list);
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        const CatalogGroup *group = m_model->groupAt(m_list->currentIndex().row());
+        if (!group || group->shared || group->locked)
+            return;
+        [[maybe_unused]] QCoro::Task<void> running = logbook_catalog_actions::confirmDelete(catalogContext(), *group);
+    });
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { onRowPressed(index.row()); });
     connect(
         m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { onRowPressed(index.row()); });
@@ -201,6 +211,25 @@ void LogbookPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
+    // The rows' actions follow the window between the wide and compact layouts.
+    syncGroupActions();
+}
+
+logbook_catalog_actions::Context LogbookPage::catalogContext()
+{
+    return {.from = this, .api = &m_api, .state = m_state, .destinations = m_destinations, .globe = m_globe.data()};
+}
+
+void LogbookPage::syncGroupActions()
+{
+    QPointer<LogbookPage> self(this);
+    logbook_catalog_rows::syncActions(*m_list, *m_model, LogbookToolbar::compactLogbook(this),
+        [self](const CatalogGroup &group, const QString &value) {
+            if (!self)
+                return;
+            [[maybe_unused]] QCoro::Task<void> running
+                = logbook_catalog_rows::run(self->catalogContext(), group, value);
+        });
 }
 
 void LogbookPage::relayout()
@@ -228,17 +257,21 @@ void LogbookPage::onStateChanged()
 {
     m_model->sync();
     syncAdoptCards();
+    syncGroupActions();
     m_toolbar->sync();
     m_busyBar->setVisible(m_state->loading());
     m_spinner->setVisible(m_state->loading() && !m_state->hasData());
 
-    // The dives tab's fill: a centred message in place of rows. The other
-    // tabs show an empty filler until their rows exist.
+    // A tab's fill: a centred message in place of rows. The tabs without
+    // rows of their own yet show an empty filler.
     QString message;
-    if (m_state->currentTab() == LogbookState::Tab::Dives) {
+    const LogbookState::Tab tab = m_state->currentTab();
+    if (tab == LogbookState::Tab::Dives) {
         const LogbookDivesContent &content = m_state->divesContent();
         if (content.fill == LogbookDivesContent::Fill::Message)
             message = content.message;
+    } else if (tab == LogbookState::Tab::Trips || tab == LogbookState::Tab::Categories) {
+        message = logbook_catalog_rows::fillMessage(*m_state, tab == LogbookState::Tab::Trips);
     }
     const bool changed = m_message->text() != message || m_message->isVisibleTo(this) == message.isEmpty();
     m_message->setText(message);
@@ -275,6 +308,10 @@ void LogbookPage::syncAdoptCards()
 
 void LogbookPage::onRowPressed(int row)
 {
+    if (const CatalogGroup *group = m_model->groupAt(row)) {
+        logbook_catalog_rows::open(catalogContext(), *group);
+        return;
+    }
     if (const CatalogRun *run = m_model->runAt(row)) {
         // A header filters the list by its name.
         if (run->label)

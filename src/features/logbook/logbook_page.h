@@ -17,6 +17,10 @@
 
 #include <optional>
 
+namespace logbook_catalog_actions {
+struct Context;
+}
+
 class FadeUnderHeaderDelegate;
 class GlobeSelectionController;
 class HttpKestrovaneApi;
@@ -82,6 +86,9 @@ private:
     void relayout();
     void onStateChanged();
     void syncAdoptCards();
+    void syncGroupActions();
+    // What the trip and category actions work with.
+    logbook_catalog_actions::Context catalogContext();
     void scrollToDive(const QString &diveId, qsizetype index);
     void animateScrollTo(int value, int durationMs, int easing);
     void onRowPressed(int row);

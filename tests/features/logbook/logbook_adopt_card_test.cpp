@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,49 @@ TEST_F(LogbookAdoptCardTest, ARefusalKeepsTheCardAndTheSharedSourceHidesIt)
     ASSERT_TRUE(waitUntil([&] { return cards().isEmpty(); }));
     page->state().setShowShared(false);
     ASSERT_TRUE(waitUntil([&] { return cards().size() == 1; }));
+}
+
+TEST_F(LogbookAdoptCardTest, AdoptPressedInTheWindowListsTheDive)
+{
+    open();
+    ASSERT_TRUE(waitUntil([&] { return cards().size() == 1; }));
+    const DiveAdoptInvite offer = cards()[0]->offer();
+    QSet<QString> before;
+    for (const DiveListItem &dive : page->state().dives())
+        before.insert(dive.id);
+
+    // Pressed where a person would: at the button's centre, through the
+    // window, after scrolling up to the card (the page scrolled to the
+    // active dive on loading).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    page->list()->scrollToTop();
+    QTest::qWait(50);
+    auto *adopt = cards()[0]->findChild<QPushButton *>(QStringLiteral("logbook-adopt-yes-") + offer.id);
+    ASSERT_TRUE(adopt);
+    ASSERT_TRUE(waitUntil([&] { return adopt->isVisible(); }));
+    const QPoint centre = centreOf(window.get(), adopt);
+    ASSERT_TRUE(window->rect().contains(centre));
+    QWidget *top = window->childAt(centre);
+    ASSERT_TRUE(top == adopt || adopt->isAncestorOf(top))
+        << (top ? top->metaObject()->className() + std::string(" ") + top->objectName().toStdString() : "none");
+    server->clearLog();
+    clickOn(window.get(), centre);
+    ASSERT_TRUE(waitUntil([&] { return cards().isEmpty() && !page->state().adoptBusyId(); }, 60000));
+    EXPECT_EQ(server->requests("POST", "/me/dive-adopts/" + offer.id.toStdString() + "/accept").size(), 1u);
+
+    QString adopted;
+    for (const DiveListItem &dive : page->state().dives()) {
+        if (!before.contains(dive.id))
+            adopted = dive.id;
+    }
+    ASSERT_FALSE(adopted.isEmpty());
+    const int row = page->model()->rowOf(adopted);
+    ASSERT_GT(row, 0);
+    page->list()->scrollTo(page->model()->index(row), QAbstractItemView::PositionAtCenter);
+    ASSERT_TRUE(waitUntil([&] {
+        return page->list()->viewport()->rect().intersects(page->list()->visualRect(page->model()->index(row)));
+    }));
+    // The buddy's dive, at the time the offer named.
+    ASSERT_TRUE(offer.startedAt);
+    EXPECT_EQ(page->model()->diveAt(row)->startedAt, *offer.startedAt);
 }
