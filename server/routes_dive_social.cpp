@@ -68,6 +68,57 @@ json::object heartObject(Server::Impl &server, const std::string &diveId, const 
     return o;
 }
 
+// The offered dive copied into the adopter's logbook as the next number: its
+// measurements, notes and profile, without the offerer's own trip, category,
+// school, buddies and site (those records are not the adopter's). With
+// withMedia the gallery photos come along as the adopter's own copies. None
+// when the offered dive no longer exists.
+std::optional<std::string> copyAdoptedDive(Server::Impl &server, const std::string &fromUser,
+    const std::string &sourceDive, const std::string &toUser, bool withMedia)
+{
+    const auto source
+        = server.db.one("SELECT body, started_ms, duration_s, has_profile FROM dives WHERE id = ? AND owner_id = ?",
+            {sourceDive, fromUser});
+    if (!source)
+        return std::nullopt;
+    const std::string dive = randomUuid();
+    const auto last = server.db.one("SELECT COALESCE(MAX(number), 0) FROM dives WHERE owner_id = ?", {toUser});
+    server.db.run("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, has_profile, "
+                  "created_at) VALUES (?, ?, json_remove(?, '$.trip_id', '$.category_id', '$.operator_id', "
+                  "'$.buddy_ids', '$.site_id'), ?, ?, ?, NULL, ?, ?)",
+        {dive, toUser, source->text(0), last->integer(0) + 1, source->integer(1), source->integer(2),
+            source->integer(3), server.now()});
+    if (source->integer(3) != 0)
+        server.db.run("INSERT OR IGNORE INTO dive_profiles(dive_id, user_id, computer_id, label, position, "
+                      "sample_count, points) SELECT ?, ?, computer_id, label, position, sample_count, points "
+                      "FROM dive_profiles WHERE dive_id = ?",
+            {dive, toUser, sourceDive});
+    if (!withMedia)
+        return dive;
+    // Only finished uploads are copied: one still pending shows nowhere.
+    std::string photosQuery = "SELECT m.id, l.sort_order FROM media m JOIN media_links l ON l.media_id = m.id "
+                              "WHERE l.entity_type = 'dive' AND l.entity_id = ? AND l.role = 'gallery' AND "
+                              "m.owner_id = ? AND ";
+    photosQuery += visibleMedia("m");
+    photosQuery += " ORDER BY l.sort_order";
+    const auto photos = server.db.query(photosQuery, {sourceDive, fromUser});
+    for (const DbRow &photo : photos) {
+        const std::string copy = randomUuid();
+        server.db.run("INSERT INTO media(id, owner_id, content_type, bytes, created_at, title, scan_status, "
+                      "byte_size, width_px, height_px, taken_at, camera, gps_latitude, gps_longitude, source) "
+                      "SELECT ?, ?, content_type, bytes, ?, title, scan_status, byte_size, width_px, height_px, "
+                      "taken_at, camera, gps_latitude, gps_longitude, source FROM media WHERE id = ?",
+            {copy, toUser, server.now(), photo.text(0)});
+        server.db.run("INSERT INTO media_renditions(media_id, variant, bytes) SELECT ?, variant, bytes FROM "
+                      "media_renditions WHERE media_id = ?",
+            {copy, photo.text(0)});
+        server.db.run("INSERT INTO media_links(media_id, entity_type, entity_id, role, sort_order) VALUES (?, "
+                      "'dive', ?, 'gallery', ?)",
+            {copy, dive, photo.integer(1)});
+    }
+    return dive;
+}
+
 void migrateDiveSocial(Server::Impl &server)
 {
     server.db.execScript(R"SQL(
@@ -139,7 +190,11 @@ void registerDiveSocialRoutes(Server::Impl &s)
             o["from_name"] = displayName(server, row.text(1));
             o["source_dive_id"] = row.text(2);
             o["allow_media"] = row.integer(3) != 0;
-            o["started_at"] = nullptr;
+            // Written as the dive itself answers its start.
+            const auto dive = server.db.one("SELECT strftime('%Y-%m-%dT%H:%M:%fZ', started_ms / 1000.0, 'unixepoch') "
+                                            "FROM dives WHERE id = ? AND owner_id = ?",
+                {row.text(2), row.text(1)});
+            o["started_at"] = dive && !dive->isNull(0) ? json::value(dive->text(0)) : json::value(nullptr);
             list.emplace_back(std::move(o));
         }
         ctx.json(200, list);
@@ -161,10 +216,18 @@ void registerDiveSocialRoutes(Server::Impl &s)
                 ctx.json(200, json::object{{"ok", true}});
                 return;
             }
-            const std::string dive = randomUuid();
+            const auto invite = server.db.one("SELECT from_user, source_dive_id, allow_media FROM dive_adopts "
+                                              "WHERE id = ?",
+                {ctx.params["invite"]});
+            const std::optional<std::string> dive
+                = copyAdoptedDive(server, invite->text(0), invite->text(1), *user, invite->integer(2) != 0);
+            if (!dive) {
+                ctx.error(410, "The offered dive is gone");
+                return;
+            }
             server.db.run("UPDATE dive_adopts SET status = 'accepted', adopted_dive_id = ? WHERE id = ?",
-                {dive, ctx.params["invite"]});
-            ctx.json(200, json::object{{"adopted_dive_id", dive}});
+                {*dive, ctx.params["invite"]});
+            ctx.json(200, json::object{{"adopted_dive_id", *dive}});
         };
     };
     s.route("POST", "/me/dive-adopts/:invite/accept", answer(true));

@@ -292,6 +292,78 @@ void registerLogbookListRoutes(Server::Impl &s)
         ctx.json(200, json::object{{"items", std::move(items)}});
     });
 
+    // Deleting a trip or a category refuses while dives are linked to it,
+    // unless cascade=1, which unlinks them first; the dives stay.
+    const auto removeGroup = [](const char *table, const char *member) {
+        return [table, member](Server::Impl &server, Ctx &ctx) {
+            const auto user = server.requireUser(ctx);
+            if (!user)
+                return;
+            const std::string id = ctx.params["id"];
+            const std::string path = std::string("'$.") + member + "'";
+            std::lock_guard lock(server.db.mutex());
+            if (!server.db.one(std::string("SELECT 1 FROM ") + table + " WHERE id = ? AND owner_id = ?", {id, *user})) {
+                ctx.error(404, "Not found");
+                return;
+            }
+            const std::string linked = "owner_id = ? AND json_extract(body, " + path + ") = ?";
+            if (server.db.one("SELECT 1 FROM dives WHERE " + linked, {*user, id})) {
+                if (ctx.query("cascade") != "1") {
+                    ctx.error(409, "Dives are still linked");
+                    return;
+                }
+                server.db.run("UPDATE dives SET body = json_remove(body, " + path + ") WHERE " + linked, {*user, id});
+            }
+            server.db.run(std::string("DELETE FROM ") + table + " WHERE id = ? AND owner_id = ?", {id, *user});
+            ctx.noContent();
+        };
+    };
+    s.route("DELETE", "/trips/:id", removeGroup("trips", "trip_id"));
+    s.route("DELETE", "/categories/:id", removeGroup("categories", "category_id"));
+
+    // A new trip holding the category's dives (dated by them); with
+    // "clear_category" the category is taken off those dives. The category stays.
+    s.route("POST", "/categories/:id/convert-to-trip", [tripColumns](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const json::value *clear = body->if_contains("clear_category");
+        if (clear && !clear->is_bool() && !clear->is_null()) {
+            ctx.error(422, "clear_category must be true or false");
+            return;
+        }
+        const bool clearCategory = clear && clear->is_bool() && clear->get_bool();
+        const std::string id = ctx.params["id"];
+        std::lock_guard lock(server.db.mutex());
+        const auto category = server.db.one("SELECT name FROM categories WHERE id = ? AND owner_id = ?", {id, *user});
+        if (!category) {
+            ctx.error(404, "Category not found");
+            return;
+        }
+        const std::string linked = "owner_id = ? AND json_extract(body, '$.category_id') = ?";
+        const auto span = server.db.one("SELECT COUNT(*), date(MIN(started_ms) / 1000, 'unixepoch'), "
+                                        "date(MAX(started_ms) / 1000, 'unixepoch') FROM dives WHERE "
+                + linked,
+            {*user, id});
+        const std::int64_t count = span->integer(0);
+        const std::string trip = randomUuid();
+        server.db.run(
+            "INSERT INTO trips(id, owner_id, name, started_on, ended_on, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+            {trip, *user, category->text(0), count ? DbValue(span->text(1)) : DbValue(),
+                count ? DbValue(span->text(2)) : DbValue(), server.now()});
+        if (clearCategory)
+            server.db.run(
+                "UPDATE dives SET body = json_remove(json_set(body, '$.trip_id', ?), '$.category_id') WHERE " + linked,
+                {trip, *user, id});
+        else
+            server.db.run("UPDATE dives SET body = json_set(body, '$.trip_id', ?) WHERE " + linked, {trip, *user, id});
+        const auto row = server.db.one(std::string("SELECT ") + tripColumns + " FROM trips WHERE id = ?", {trip});
+        auto dives = server.db.query("SELECT id FROM dives WHERE owner_id = ? AND json_extract(body, "
+                                     "'$.trip_id') = ? ORDER BY started_ms",
+            {*user, trip});
+        ctx.json(200, json::object{{"trip", groupObject(*row, true, idsOf(dives))}, {"converted", count}});
+    });
+
     // The diver's own dive schools; "q" filters by name like the trips'.
     s.route("GET", "/operators", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);

@@ -42,6 +42,7 @@ struct UserSite;
 struct SiteDetail;
 struct SiteLife;
 struct CatalogGroup;
+struct CategoryConvertResult;
 struct DiveSchool;
 struct BuddyFiche;
 struct GroupListPage;
@@ -239,6 +240,14 @@ public:
     // The trips other divers share with this one, each marked shared; a
     // refusal gives none.
     QCoro::Task<QList<CatalogGroup>> listSharedTrips(QString accessToken);
+    // Deletes a trip or a category; with cascade its dives are unlinked first.
+    // A conflict (dives still linked) fails with errTripHasDives/errCatHasDives,
+    // any other refusal with errTripDelete/errCatDelete.
+    QCoro::Task<void> deleteCatalogGroup(QString accessToken, bool cascade, CatalogGroup group);
+    // A new trip holding the category's dives, the category cleared on them
+    // with clearCategory; any answer but 200 fails with errCatEdit.
+    QCoro::Task<CategoryConvertResult> convertCategoryToTrip(
+        QString accessToken, QString categoryId, bool clearCategory);
     // The buddy address book; a refusal gives none. With hydrateAvatars each
     // card with an avatar gets its "thumb" bytes, where they can be fetched.
     QCoro::Task<QList<BuddyFiche>> listBuddyFiches(QString accessToken, bool hydrateAvatars = true);

@@ -74,6 +74,34 @@ QCoro::Task<QList<CatalogGroup>> HttpKestrovaneApi::listSharedTrips(QString acce
     co_return groupsOf(response.body, QStringLiteral("trip"), true);
 }
 
+QCoro::Task<void> HttpKestrovaneApi::deleteCatalogGroup(QString accessToken, bool cascade, CatalogGroup group)
+{
+    const bool trip = group.isTrip();
+    QUrlQuery query;
+    if (cascade)
+        query.addQueryItem(QStringLiteral("cascade"), QStringLiteral("1"));
+    const QString path = (trip ? QStringLiteral("/trips/") : QStringLiteral("/categories/")) + pathSegment(group.id);
+    const HttpResponse response = co_await authedRequest("DELETE", endpoint(path, query), accessToken);
+    if (response.status == 204)
+        co_return;
+    if (response.status == 409)
+        throw ApiException(UiCopy::t(trip ? "errTripHasDives" : "errCatHasDives"));
+    throw ApiException(UiCopy::t(trip ? "errTripDelete" : "errCatDelete"));
+}
+
+QCoro::Task<CategoryConvertResult> HttpKestrovaneApi::convertCategoryToTrip(
+    QString accessToken, QString categoryId, bool clearCategory)
+{
+    bj::object body;
+    body["clear_category"] = clearCategory;
+    const QUrl url = endpoint(QStringLiteral("/categories/%1/convert-to-trip").arg(pathSegment(categoryId)));
+    const QByteArray payload = json::serialize(body);
+    const HttpResponse response = co_await authedPost(url, accessToken, payload);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errCatEdit"));
+    co_return CategoryConvertResult::fromJson(json::parseObject(response.body));
+}
+
 QCoro::Task<QList<BuddyFiche>> HttpKestrovaneApi::listBuddyFiches(QString accessToken, bool hydrateAvatars)
 {
     const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/buddies")), accessToken);

@@ -45,6 +45,17 @@ CatalogGroup CatalogGroup::withShared(bool isShared) const
     return copy;
 }
 
+CategoryConvertResult CategoryConvertResult::fromJson(const bj::object &json)
+{
+    CategoryConvertResult result;
+    const bj::object *trip = json::optObject(json, "trip");
+    if (!trip)
+        throw json::JsonTypeError("trip is missing");
+    result.trip = CatalogGroup::fromJson(*trip, QStringLiteral("trip"));
+    result.converted = json::optTruncatedInt(json, "converted").value_or(0);
+    return result;
+}
+
 DiveSchool DiveSchool::fromJson(const bj::object &json)
 {
     DiveSchool school;

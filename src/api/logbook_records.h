@@ -39,6 +39,17 @@ struct CatalogGroup
     bool operator==(const CatalogGroup &) const = default;
 };
 
+// The answer of turning a category into a trip: the new trip and how many
+// dives were linked to it.
+struct CategoryConvertResult
+{
+    CatalogGroup trip; // kind "trip"
+    qint64 converted = 0;
+
+    // "trip" is required (an object); "converted" is 0 when missing.
+    static CategoryConvertResult fromJson(const boost::json::object &json);
+};
+
 // One of the diver's dive schools (operators).
 struct DiveSchool
 {

@@ -254,6 +254,16 @@ bool LogbookSearch::matches(const DiveListItem &dive, const QString &query) cons
     return matchesPrepared(dive, searchWords(dive), prepare(query));
 }
 
+QList<bool> LogbookSearch::matchEach(const QString &query) const
+{
+    ensureIndex();
+    const Query q = prepare(query.trimmed().toLower());
+    QList<bool> out(m_dives.size());
+    for (qsizetype i = 0; i < m_dives.size(); ++i)
+        out[i] = matchesPrepared(m_dives[i], m_words[i], q);
+    return out;
+}
+
 QList<DiveListItem> LogbookSearch::visible(const QString &queryText, bool newestFirst) const
 {
     ensureIndex();

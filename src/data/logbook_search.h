@@ -35,6 +35,9 @@ public:
     QList<DiveListItem> visible(const QString &queryText, bool newestFirst) const;
     // Whether one dive matches a query (trimmed and lower-cased).
     bool matches(const DiveListItem &dive, const QString &query) const;
+    // Per dive of dives(), whether it matches the query; the query is worked
+    // out once and the prepared words are used.
+    QList<bool> matchEach(const QString &query) const;
 
     // Lower-cased, every run of white space one blank, trimmed. Accents stay.
     static QString norm(const QString &text);

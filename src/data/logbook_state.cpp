@@ -11,6 +11,7 @@
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -238,6 +239,82 @@ const CatalogNames &LogbookState::catalogNames() const
     return m_catalogNames;
 }
 
+void LogbookState::ensureCatalogIndex() const
+{
+    if (m_catalogIndexVersion == m_dataVersion)
+        return;
+    m_divesByGroup.clear();
+    m_diveIndex.clear();
+    for (qsizetype i = 0; i < m_dives.size(); ++i) {
+        const DiveListItem &dive = m_dives[i];
+        m_diveIndex.insert(dive.id, i);
+        if (dive.categoryId)
+            m_divesByGroup[*dive.categoryId].append(i);
+        if (dive.tripId && dive.tripId != dive.categoryId)
+            m_divesByGroup[*dive.tripId].append(i);
+    }
+    m_ownSearch.setData(m_dives, m_catalog, m_buddies);
+    m_catalogIndexVersion = m_dataVersion;
+}
+
+QList<DiveListItem> LogbookState::catalogDives(const CatalogGroup &group) const
+{
+    ensureCatalogIndex();
+    QList<qsizetype> indexes = m_divesByGroup.value(group.id);
+    for (const QString &id : group.diveIds) {
+        const auto found = m_diveIndex.constFind(id);
+        if (found != m_diveIndex.cend())
+            indexes.append(*found);
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    QList<DiveListItem> out;
+    out.reserve(indexes.size());
+    for (const qsizetype i : indexes)
+        out.append(m_dives[i]);
+    return out;
+}
+
+qint64 LogbookState::catalogCount(const CatalogGroup &group) const
+{
+    const qint64 loaded = catalogDives(group).size();
+    return loaded > 0 ? loaded : group.diveCount;
+}
+
+QList<CatalogGroup> LogbookState::visibleGroups(bool trips) const
+{
+    const QString q = m_query.trimmed().toLower();
+    QList<bool> diveMatches;
+    if (!q.isEmpty()) {
+        ensureCatalogIndex();
+        diveMatches = m_ownSearch.matchEach(q);
+    }
+    QList<std::pair<QString, CatalogGroup>> shown;
+    for (const CatalogGroup &group : m_catalog) {
+        if (group.isTrip() != trips)
+            continue;
+        bool visible = q.isEmpty() || group.name.toLower().contains(q) || (!trips && group.kind.contains(q));
+        if (!visible) {
+            QList<qsizetype> indexes = m_divesByGroup.value(group.id);
+            for (const QString &id : group.diveIds) {
+                const auto found = m_diveIndex.constFind(id);
+                if (found != m_diveIndex.cend())
+                    indexes.append(*found);
+            }
+            visible = std::any_of(indexes.cbegin(), indexes.cend(), [&](qsizetype i) { return diveMatches[i]; });
+        }
+        if (visible)
+            shown.append({group.name.toLower(), group});
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+        [this](const auto &a, const auto &b) { return m_newestFirst ? a.first < b.first : b.first < a.first; });
+    QList<CatalogGroup> out;
+    out.reserve(shown.size());
+    for (auto &entry : shown)
+        out.append(std::move(entry.second));
+    return out;
+}
+
 const LogbookDivesContent &LogbookState::divesContent() const
 {
     const QList<DiveListItem> &shown = visible();
@@ -430,6 +507,34 @@ QCoro::Task<void> LogbookState::extraAdopts(QString accessToken, quint64 generat
     if (!self || !self->current(generation))
         co_return;
     m_adopts = std::move(adopts);
+    touch();
+}
+
+QCoro::Task<void> LogbookState::resolveAdopt(DiveAdoptInvite offer, bool accept)
+{
+    const QString token = m_session.accessToken.value_or(QString());
+    if (token.isEmpty() || m_adoptBusyId)
+        co_return;
+    QPointer<LogbookState> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    m_adoptBusyId = offer.id;
+    touch();
+    std::optional<QString> failure;
+    try {
+        if (accept)
+            co_await api->acceptDiveAdopt(token, offer.id);
+        else
+            co_await api->declineDiveAdopt(token, offer.id);
+        if (self)
+            co_await self->load();
+    } catch (const std::exception &error) {
+        failure = humanizeApiError(error);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        emit failed(*failure);
+    m_adoptBusyId.reset();
     touch();
 }
 

@@ -7,6 +7,7 @@
 // the reload triggers and the globe rules are tested without a display.
 
 #include "api/dive_records.h"
+#include "api/dive_social_records.h"
 #include "api/logbook_records.h"
 #include "api/session.h"
 #include "api/user_site.h"
@@ -31,7 +32,6 @@ class GlobeSelectionController;
 class LogbookPrefs;
 class SignInClock;
 struct BuddyLinkItem;
-struct DiveAdoptInvite;
 struct LogbookMedia;
 
 class LogbookState : public QObject
@@ -118,6 +118,25 @@ public:
     // The dives the dives tab lists: the shared ones with the source switch on.
     const QList<DiveListItem> &sourceDives() const { return m_showShared ? m_sharedDives : m_dives; }
 
+    // ---- Trips and categories tabs ----
+    // The own dives of a group, in their order: those whose trip or category
+    // is the group, and those the group lists by id. Read from an index by
+    // group made once per data version.
+    QList<DiveListItem> catalogDives(const CatalogGroup &group) const;
+    // The number of those dives, or the server's count when none is loaded.
+    qint64 catalogCount(const CatalogGroup &group) const;
+    // The groups of the trips tab (trips) or the categories tab, filtered by
+    // the query (name, on the categories tab also the kind, or one of their
+    // dives matching) and sorted by name, A to Z with newestFirst.
+    QList<CatalogGroup> visibleGroups(bool trips) const;
+
+    // ---- Adoption offers ----
+    // Takes one offer over (accept) or declines it, then reloads, so the
+    // adopted dive is listed and the offer is gone. One offer at a time:
+    // without a token or while any offer is resolved this does nothing. A
+    // refusal is announced by failed() and the offer stays listed.
+    QCoro::Task<void> resolveAdopt(DiveAdoptInvite offer, bool accept);
+
     // ---- Loading ----
     // The one reload: own dives and shared dives page by page, then the lists
     // beside them. Never throws; a failure of the own dives becomes error().
@@ -161,6 +180,8 @@ signals:
     void changed();
     // Bring this dive of the visible list (at index) into view.
     void scrollToDiveRequested(QString diveId, qsizetype index);
+    // A call the pane started failed; text says why, for a toast.
+    void failed(QString text);
 
 private:
     void onGlobe();
@@ -245,4 +266,12 @@ private:
     };
     mutable std::optional<ContentKey> m_contentKey;
     mutable LogbookDivesContent m_content;
+
+    // The trips and categories tabs: the own dives by group id and by dive
+    // id, and a search over the own dives, per data version.
+    void ensureCatalogIndex() const;
+    mutable std::optional<quint64> m_catalogIndexVersion;
+    mutable QHash<QString, QList<qsizetype>> m_divesByGroup;
+    mutable QHash<QString, qsizetype> m_diveIndex;
+    mutable LogbookSearch m_ownSearch;
 };

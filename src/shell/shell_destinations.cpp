@@ -258,16 +258,24 @@ QCoro::Task<void> PlaceholderDestinations::openComputerImport(QWidget *context, 
 
 // ---- Logbook toolbar openers ----
 
-QCoro::Task<bool> PlaceholderDestinations::openTripEditor(QWidget *context, HttpKestrovaneApi &, Session)
+QCoro::Task<bool> PlaceholderDestinations::openTripEditor(
+    QWidget *context, HttpKestrovaneApi &, Session, std::optional<CatalogGroup>)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("trip-editor"), "moreNewTrip");
     co_return false;
 }
 
-QCoro::Task<bool> PlaceholderDestinations::openCategoryEditor(QWidget *context, HttpKestrovaneApi &, Session)
+QCoro::Task<bool> PlaceholderDestinations::openCategoryEditor(
+    QWidget *context, HttpKestrovaneApi &, Session, std::optional<CatalogGroup>)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("category-editor"), "moreNewCategory");
     co_return false;
+}
+
+QCoro::Task<void> PlaceholderDestinations::openTripDossier(
+    QWidget *context, HttpKestrovaneApi &, Session, CatalogGroup, QList<DiveListItem>)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("trip-dossier"), "trip");
 }
 
 QCoro::Task<bool> PlaceholderDestinations::openOperatorEditor(QWidget *context, HttpKestrovaneApi &, Session)

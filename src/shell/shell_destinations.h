@@ -88,8 +88,18 @@ public:
     // ---- Opened from the logbook's toolbar ----
     // The editors of a new trip, category, dive centre and library photo or
     // video: true when something was saved.
-    virtual QCoro::Task<bool> openTripEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
-    virtual QCoro::Task<bool> openCategoryEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    // The trip and category editors edit the existing group when one is given.
+    virtual QCoro::Task<bool> openTripEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing)
+        = 0;
+    virtual QCoro::Task<bool> openCategoryEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing)
+        = 0;
+    // The trip's dossier over the page, with the logbook's dives; completes
+    // when it closes.
+    virtual QCoro::Task<void> openTripDossier(
+        QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip, QList<DiveListItem> dives)
+        = 0;
     virtual QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
     virtual QCoro::Task<bool> openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
     // The group editor in create mode, offering the accepted buddy links.
@@ -180,8 +190,12 @@ public:
         std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut) override;
     QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     // Logbook toolbar openers.
-    QCoro::Task<bool> openTripEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
-    QCoro::Task<bool> openCategoryEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<bool> openTripEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
+    QCoro::Task<bool> openCategoryEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
+    QCoro::Task<void> openTripDossier(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
+        QList<DiveListItem> dives) override;
     QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<bool> openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<void> openCreateGroup(

@@ -36,6 +36,15 @@ AlertDialog::AlertDialog(const QString &title, const QString &body, QWidget *par
     column->addLayout(m_actions);
 }
 
+void AlertDialog::addContent(QWidget *widget)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    // Before the space above the actions and the actions themselves.
+    const int at = column->count() - 2;
+    column->insertSpacing(at, 12);
+    column->insertWidget(at + 1, widget);
+}
+
 QPushButton *AlertDialog::addAction(const QString &key, const QString &text, QVariant value, ActionStyle style)
 {
     auto *button = new QPushButton(text, this);

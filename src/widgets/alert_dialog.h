@@ -24,6 +24,8 @@ public:
         const QString &key, const QString &text, QVariant value, ActionStyle style = ActionStyle::Text);
 
     void setTexts(const QString &title, const QString &body);
+    // Puts widget (a check box, say) under the body, above the actions.
+    void addContent(QWidget *widget);
     void setActionText(const QString &key, const QString &text);
     // Sets the dialog's texts now and again whenever the UI language changes
     // while it is open.

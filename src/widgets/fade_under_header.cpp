@@ -367,3 +367,10 @@ bool FadeUnderHeaderDelegate::eventFilter(QObject *watched, QEvent *event)
     }
     return QAbstractItemDelegate::eventFilter(watched, event);
 }
+
+void FadeUnderHeaderDelegate::updateEditorGeometry(
+    QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (m_inner)
+        m_inner->updateEditorGeometry(editor, option, index);
+}

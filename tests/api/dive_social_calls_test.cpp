@@ -1,6 +1,7 @@
 // Offers to take a dive over, hearts and sightings against the local API server.
 
 #include "api/api_exception.h"
+#include "api/dive_records.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 
@@ -14,6 +15,9 @@ TEST_F(DiveSocialCallsTest, AnOfferReachesTheBuddyWhoTakesItOver)
 {
     server->createUser("buddy@example.test", "another good password");
     const QString buddyId = QString::fromStdString(server->userId("buddy@example.test"));
+    server->exec("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, created_at) VALUES ('dive-1', '"
+        + server->userId(demoEmail) + R"(', '{"started_at":"2024-09-14T09:10:00Z","max_depth_m":18.5}', 1, )"
+        + "1726305000000, 2400, 0)");
     run(api->inviteDiveAdopt(token, true, {buddyId, QStringLiteral("not-an-account")}, QStringLiteral("dive-1")));
     EXPECT_EQ(server->requestLog().back().body,
         R"({"buddy_ids":[")" + buddyId.toStdString() + R"(","not-an-account"],"allow_media":true})");
@@ -25,8 +29,12 @@ TEST_F(DiveSocialCallsTest, AnOfferReachesTheBuddyWhoTakesItOver)
     const QList<DiveAdoptInvite> invites = run(buddy.listDiveAdopts(buddyToken));
     ASSERT_EQ(invites.size(), 1);
     EXPECT_TRUE(invites[0].allowMedia);
+    EXPECT_EQ(invites[0].startedAt, QDateTime::fromString(QStringLiteral("2024-09-14T09:10:00Z"), Qt::ISODate));
     const QString adopted = run(buddy.acceptDiveAdopt(buddyToken, invites[0].id));
     EXPECT_FALSE(adopted.isEmpty());
+    const DiveListResult logbook = run(buddy.listDives(buddyToken));
+    ASSERT_EQ(logbook.items.size(), 1);
+    EXPECT_EQ(logbook.items[0].id, adopted);
     EXPECT_TRUE(run(buddy.listDiveAdopts(buddyToken)).isEmpty());
     EXPECT_EQ(failureTextWithoutStatus(buddy.declineDiveAdopt(buddyToken, invites[0].id)), UiCopy::t("errAdoptReject"));
 }

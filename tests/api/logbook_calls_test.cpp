@@ -1,6 +1,7 @@
 // Logbook settings and the profile patch against the local API server.
 
 #include "api/api_exception.h"
+#include "api/logbook_records.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 
@@ -118,4 +119,88 @@ TEST_F(LogbookCallsTest, ProfilePatchSendsGivenFieldsAndReadsBack)
         EXPECT_EQ(e.message(), UiCopy::t("errProfileSave"));
     }
     EXPECT_EQ(run(api->getProfile(token)).defaultLogLevel, QStringLiteral("advanced"));
+}
+
+TEST_F(LogbookCallsTest, DeletingACatalogGroupPicksItsPathAndCascade)
+{
+    CatalogGroup trip;
+    trip.id = QStringLiteral("t/1");
+    trip.kind = QStringLiteral("trip");
+    CatalogGroup category;
+    category.id = QStringLiteral("c1");
+    server->script({.method = "DELETE", .path = "/*", .status = 204, .body = "", .times = -1});
+    run(api->deleteCatalogGroup(token, true, trip));
+    run(api->deleteCatalogGroup(token, false, category));
+    const auto log = server->requestLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].path, "/trips/t/1");
+    EXPECT_EQ(log[0].segments.size(), 2u) << "the id is one path segment";
+    EXPECT_EQ(log[0].query, "cascade=1");
+    EXPECT_EQ(log[1].path, "/categories/c1");
+    EXPECT_EQ(log[1].query, "");
+
+    const struct
+    {
+        int status;
+        bool trip;
+        const char *text;
+    } refusals[] = {
+        {409, true, "errTripHasDives"},
+        {409, false, "errCatHasDives"},
+        {500, true, "errTripDelete"},
+        {404, false, "errCatDelete"},
+        {200, true, "errTripDelete"},
+    };
+    for (const auto &c : refusals) {
+        server->clearScripts();
+        server->script({.method = "DELETE", .path = "/*", .status = c.status, .body = "{}", .times = -1});
+        EXPECT_EQ(failureTextWithoutStatus(api->deleteCatalogGroup(token, false, c.trip ? trip : category)),
+            UiCopy::t(c.text))
+            << c.status;
+    }
+}
+
+TEST_F(LogbookCallsTest, ConvertingACategorySendsTheFlagAndReadsTheNewTrip)
+{
+    server->script({.method = "POST",
+        .path = "/categories/c1/convert-to-trip",
+        .status = 200,
+        .body = R"({"trip":{"id":9,"name":"Wrecks","started_on":"2024-03-03"},"converted":4})"});
+    const CategoryConvertResult result = run(api->convertCategoryToTrip(token, QStringLiteral("c1"), true));
+    EXPECT_EQ(server->requestLog().back().body, R"({"clear_category":true})");
+    EXPECT_EQ(result.trip.id, QStringLiteral("9"));
+    EXPECT_EQ(result.trip.name, QStringLiteral("Wrecks"));
+    EXPECT_TRUE(result.trip.isTrip());
+    EXPECT_EQ(result.trip.startedOn, QDate(2024, 3, 3));
+    EXPECT_EQ(result.converted, 4);
+
+    server->script(
+        {.method = "POST", .path = "/categories/c1/convert-to-trip", .status = 200, .body = R"({"trip":{"id":"x"}})"});
+    EXPECT_EQ(run(api->convertCategoryToTrip(token, QStringLiteral("c1"), false)).converted, 0);
+    EXPECT_EQ(server->requestLog().back().body, R"({"clear_category":false})");
+    server->script(
+        {.method = "POST", .path = "/categories/c1/convert-to-trip", .status = 200, .body = R"({"converted":2})"});
+    EXPECT_THROW(run(api->convertCategoryToTrip(token, QStringLiteral("c1"), false)), json::JsonTypeError);
+    server->script({.method = "POST", .path = "/categories/c1/convert-to-trip", .status = 404, .body = "{}"});
+    EXPECT_EQ(failureTextWithoutStatus(api->convertCategoryToTrip(token, QStringLiteral("c1"), false)),
+        UiCopy::t("errCatEdit"));
+}
+
+TEST_F(LogbookCallsTest, ConvertingAndDeletingAgainstTheServersOwnRules)
+{
+    server->seedDemoLogbook(demoEmail);
+    const QList<CatalogGroup> groups = run(api->listCatalogGroups(token));
+    std::optional<CatalogGroup> category;
+    for (const CatalogGroup &group : groups)
+        if (!group.isTrip() && !group.diveIds.isEmpty())
+            category = group;
+    ASSERT_TRUE(category);
+    const CategoryConvertResult converted = run(api->convertCategoryToTrip(token, category->id, false));
+    EXPECT_EQ(converted.converted, category->diveIds.size());
+    EXPECT_EQ(converted.trip.name, category->name);
+    EXPECT_EQ(
+        failureTextWithoutStatus(api->deleteCatalogGroup(token, false, converted.trip)), UiCopy::t("errTripHasDives"));
+    run(api->deleteCatalogGroup(token, true, converted.trip));
+    for (const CatalogGroup &group : run(api->listCatalogGroups(token)))
+        EXPECT_NE(group.id, converted.trip.id);
 }

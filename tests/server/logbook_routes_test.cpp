@@ -48,8 +48,46 @@ protected:
         return bj::parse(result->body);
     }
 
+    // A request of any verb with an optional JSON body: the status and the body.
+    std::pair<int, std::string> send(const std::string &method, const std::string &path, const std::string &body = {})
+    {
+        httplib::Client client(server->baseUrl());
+        client.set_read_timeout(120);
+        const httplib::Headers headers{{"Authorization", "Bearer " + token}};
+        httplib::Result result
+            = method == "DELETE" ? client.Delete(path, headers) : client.Post(path, headers, body, "application/json");
+        EXPECT_TRUE(result);
+        if (!result)
+            return {0, {}};
+        return {result->status, result->body};
+    }
+
+    // The own dives whose body member (trip_id or category_id) is id.
+    std::vector<std::string> divesWith(const char *member, const std::string &id)
+    {
+        std::vector<std::string> out;
+        const bj::value own = get("/dives?limit=500");
+        for (const bj::value &dive : own.at("items").as_array()) {
+            const bj::value detail = get("/dives/" + std::string(dive.at("id").as_string()));
+            const bj::value *value = detail.as_object().if_contains(member);
+            if (value && value->is_string() && value->as_string() == id)
+                out.emplace_back(dive.at("id").as_string());
+        }
+        return out;
+    }
+
+    const bj::object *groupNamed(const char *list, const std::string &name)
+    {
+        m_list = get(list);
+        for (const bj::value &group : m_list.at("items").as_array())
+            if (group.at("name") == name.c_str())
+                return &group.as_object();
+        return nullptr;
+    }
+
     std::unique_ptr<localapi::Server> server;
     std::string token;
+    bj::value m_list;
 };
 
 TEST_F(LogbookRoutesTest, DemoLogbookIsSeededOnceWithItsListsAndSharedDives)
@@ -186,6 +224,109 @@ TEST_F(LogbookRoutesTest, DemoLogbookNeverJoinsDivesTheDiverMade)
     EXPECT_EQ(own.at("items").at(0).at("id"), "mine");
     // The shares of others still show nothing of another diver's photos.
     EXPECT_TRUE(get("/dives?shared=true").at("items").as_array().empty());
+}
+
+TEST_F(LogbookRoutesTest, DeletingATripOrCategoryRefusesWhileDivesAreLinkedUnlessCascading)
+{
+    server->seedDemoLogbook("demo@kestrovane.local");
+    const bj::object *trip = groupNamed("/trips", "Egypt 2023");
+    ASSERT_TRUE(trip);
+    const std::string tripId(trip->at("id").as_string());
+    const std::vector<std::string> tripDives = divesWith("trip_id", tripId);
+    ASSERT_FALSE(tripDives.empty());
+
+    EXPECT_EQ(send("DELETE", "/trips/" + tripId).first, 409);
+    EXPECT_TRUE(groupNamed("/trips", "Egypt 2023"));
+    EXPECT_EQ(send("DELETE", "/trips/" + tripId + "?cascade=1").first, 204);
+    EXPECT_FALSE(groupNamed("/trips", "Egypt 2023"));
+    EXPECT_TRUE(divesWith("trip_id", tripId).empty());
+    for (const std::string &dive : tripDives)
+        get("/dives/" + dive); // the dives stay
+    EXPECT_EQ(send("DELETE", "/trips/" + tripId).first, 404);
+
+    // Another diver's group is not found; an empty one goes without cascade.
+    const bj::value shared = get("/trips/shared");
+    EXPECT_EQ(
+        send("DELETE", "/trips/" + std::string(shared.at("items").at(0).at("id").as_string()) + "?cascade=1").first,
+        404);
+    EXPECT_EQ(get("/trips/shared").at("items").as_array().size(), 1u);
+    const bj::value categories = get("/categories");
+    for (const bj::value &category : categories.at("items").as_array()) {
+        const std::string id(category.at("id").as_string());
+        const bool linked = !divesWith("category_id", id).empty();
+        EXPECT_EQ(send("DELETE", "/categories/" + id).first, linked ? 409 : 204);
+    }
+}
+
+TEST_F(LogbookRoutesTest, ACategoryBecomesATripHoldingItsDives)
+{
+    server->seedDemoLogbook("demo@kestrovane.local");
+    const bj::value categories = get("/categories");
+    std::string categoryId, categoryName;
+    std::vector<std::string> dives;
+    for (const bj::value &category : categories.at("items").as_array()) {
+        dives = divesWith("category_id", std::string(category.at("id").as_string()));
+        if (!dives.empty()) {
+            categoryId = category.at("id").as_string();
+            categoryName = category.at("name").as_string();
+            break;
+        }
+    }
+    ASSERT_FALSE(dives.empty());
+
+    const auto [status, body]
+        = send("POST", "/categories/" + categoryId + "/convert-to-trip", R"({"clear_category":true})");
+    ASSERT_EQ(status, 200) << body;
+    const bj::object answer = bj::parse(body).as_object();
+    EXPECT_EQ(answer.at("converted").as_int64(), std::int64_t(dives.size()));
+    const bj::object &trip = answer.at("trip").as_object();
+    EXPECT_EQ(trip.at("name"), categoryName.c_str());
+    EXPECT_EQ(trip.at("kind"), "trip");
+    EXPECT_EQ(trip.at("dive_ids").as_array().size(), dives.size());
+    EXPECT_TRUE(trip.at("started_on").is_string());
+    const std::string tripId(trip.at("id").as_string());
+    std::vector<std::string> inTrip = divesWith("trip_id", tripId);
+    std::sort(inTrip.begin(), inTrip.end());
+    std::sort(dives.begin(), dives.end());
+    EXPECT_EQ(inTrip, dives);
+    EXPECT_TRUE(divesWith("category_id", categoryId).empty()) << "cleared on the dives";
+    EXPECT_TRUE(groupNamed("/categories", categoryName)) << "the category stays";
+
+    // An unknown category is not found; a flag of another kind is refused.
+    EXPECT_EQ(send("POST", "/categories/nope/convert-to-trip", "{}").first, 404);
+    EXPECT_EQ(send("POST", "/categories/" + categoryId + "/convert-to-trip", R"({"clear_category":"yes"})").first, 422);
+}
+
+TEST_F(LogbookRoutesTest, AnAcceptedOfferCopiesTheDiveWithItsPhotosIntoTheLogbook)
+{
+    server->seedDemoLogbook("demo@kestrovane.local");
+    const bj::value offers = get("/me/dive-adopts");
+    ASSERT_EQ(offers.as_array().size(), 1u);
+    const bj::object &offer = offers.at(0).as_object();
+    ASSERT_TRUE(offer.at("started_at").is_string());
+    EXPECT_EQ(offer.at("from_name"), "Mara Lindqvist");
+    const std::string sourceDive(offer.at("source_dive_id").as_string());
+    // Two photos on the offered dive.
+    const std::string mara = server->userId("mara.lindqvist@kestrovane.local");
+    for (int i = 0; i < 2; ++i) {
+        const std::string media = server->addMedia(mara, "image/png", "png bytes " + std::to_string(i));
+        server->exec("INSERT INTO media_links(media_id, entity_type, entity_id, role, sort_order) VALUES ('" + media
+            + "', 'dive', '" + sourceDive + "', 'gallery', " + std::to_string(i) + ")");
+    }
+    const std::size_t before = get("/dives?limit=500").at("items").as_array().size();
+
+    const auto [status, body] = send("POST", "/me/dive-adopts/" + std::string(offer.at("id").as_string()) + "/accept");
+    ASSERT_EQ(status, 200) << body;
+    const std::string adopted(bj::parse(body).at("adopted_dive_id").as_string());
+    const bj::value own = get("/dives?limit=500");
+    EXPECT_EQ(own.at("items").as_array().size(), before + 1);
+    const bj::value dive = get("/dives/" + adopted);
+    EXPECT_EQ(dive.at("started_at"), offer.at("started_at"));
+    EXPECT_FALSE(dive.as_object().contains("trip_id")) << "Mara's trip is not the diver's";
+    const bj::value photos = get("/media?entity_type=dive&entity_id=" + adopted);
+    ASSERT_EQ(photos.as_array().size(), 2u) << "the diver's own copies";
+    EXPECT_EQ(get(std::string(photos.at(0).at("original_url").as_string())), bj::value("png bytes 0"));
+    EXPECT_TRUE(get("/me/dive-adopts").as_array().empty());
 }
 
 } // namespace

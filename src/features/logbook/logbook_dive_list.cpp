@@ -3,6 +3,8 @@
 #include "data/format.h"
 #include "data/logbook_state.h"
 #include "features/logbook/logbook_dive_row.h"
+#include "features/logbook/logbook_adopt_card.h"
+#include "features/logbook/logbook_catalog_rows.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -25,7 +27,7 @@ LogbookDiveModel::LogbookDiveModel(LogbookState &state, QWidget *context)
 
 int LogbookDiveModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size()) + 1;
+    return parent.isValid() ? 0 : int(m_rows.size() + m_groups.size()) + 1;
 }
 
 QString LogbookDiveModel::titleOf(const DiveListItem &dive)
@@ -64,6 +66,8 @@ QString LogbookDiveModel::secondLineOf(const DiveListItem &dive, qint64 total, s
 
 LogbookDiveModel::Kind LogbookDiveModel::kindAt(int row) const
 {
+    if (!m_groups.isEmpty())
+        return row > 0 && row <= m_groups.size() ? Kind::Group : Kind::Spacer;
     if (row <= 0 || row > m_rows.size())
         return Kind::Spacer;
     switch (m_rows[row - 1].kind) {
@@ -85,12 +89,25 @@ const DiveListItem *LogbookDiveModel::diveAt(int row) const
     return index >= 0 && index < m_visible.size() ? &m_visible[index] : nullptr;
 }
 
+const DiveAdoptInvite *LogbookDiveModel::adoptAt(int row) const
+{
+    if (kindAt(row) != Kind::Adopt)
+        return nullptr;
+    const qsizetype index = m_rows[row - 1].index;
+    return index >= 0 && index < m_state.adopts().size() ? &m_state.adopts()[index] : nullptr;
+}
+
 const CatalogRun *LogbookDiveModel::runAt(int row) const
 {
     if (kindAt(row) != Kind::Header)
         return nullptr;
     const qsizetype index = m_rows[row - 1].index;
     return index >= 0 && index < m_runs.size() ? &m_runs[index] : nullptr;
+}
+
+const CatalogGroup *LogbookDiveModel::groupAt(int row) const
+{
+    return kindAt(row) == Kind::Group ? &m_groups[row - 1] : nullptr;
 }
 
 int LogbookDiveModel::rowOf(const QString &diveId) const
@@ -114,6 +131,15 @@ QVariant LogbookDiveModel::data(const QModelIndex &index, int role) const
     const Kind kind = kindAt(row);
     if (role == KindRole)
         return int(kind);
+    if (const CatalogGroup *group = groupAt(row))
+        return logbook_catalog_rows::data(m_state, *group, role);
+    if (const DiveAdoptInvite *offer = adoptAt(row)) {
+        if (role == AdoptHeightRole)
+            return LogbookAdoptCard::heightFor(*offer, m_state.adoptBusyId() == offer->id);
+        if (role == KeyRole)
+            return QStringLiteral("logbook-adopt-") + offer->id;
+        return {};
+    }
     if (const CatalogRun *run = runAt(row)) {
         const QString headerKey = logbook_grouping::headerKey(m_visible, *run);
         switch (role) {
@@ -190,7 +216,11 @@ void LogbookDiveModel::sync()
     QList<LogbookDivesContent::Row> rows;
     QList<DiveListItem> visible;
     QList<CatalogRun> runs;
-    if (m_state.currentTab() == LogbookState::Tab::Dives) {
+    QList<CatalogGroup> groups;
+    const LogbookState::Tab tab = m_state.currentTab();
+    if (tab == LogbookState::Tab::Trips || tab == LogbookState::Tab::Categories)
+        groups = m_state.visibleGroups(tab == LogbookState::Tab::Trips);
+    if (tab == LogbookState::Tab::Dives) {
         const LogbookDivesContent &content = m_state.divesContent();
         if (content.fill == LogbookDivesContent::Fill::None) {
             rows = content.rows;
@@ -198,7 +228,7 @@ void LogbookDiveModel::sync()
             runs = content.runs;
         }
     }
-    if (rows == m_rows && visible == m_visible && runs == m_runs) {
+    if (rows == m_rows && visible == m_visible && runs == m_runs && groups == m_groups) {
         emit dataChanged(index(0), index(rowCount() - 1));
         return;
     }
@@ -206,6 +236,7 @@ void LogbookDiveModel::sync()
     m_rows = std::move(rows);
     m_visible = std::move(visible);
     m_runs = std::move(runs);
+    m_groups = std::move(groups);
     endResetModel();
 }
 
@@ -215,9 +246,11 @@ QSize LogbookDiveDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     case LogbookDiveModel::Kind::Spacer:
         return {option.rect.width(), spacerHeight};
     case LogbookDiveModel::Kind::Adopt:
-        return {option.rect.width(), 0};
+        return {option.rect.width(), index.data(LogbookDiveModel::AdoptHeightRole).toInt()};
     case LogbookDiveModel::Kind::Header:
         return {option.rect.width(), headerHeight};
+    case LogbookDiveModel::Kind::Group:
+        return {option.rect.width(), logbook_catalog_rows::rowHeight};
     case LogbookDiveModel::Kind::Dive:
         break;
     }
@@ -228,6 +261,12 @@ QSize LogbookDiveDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     }
     const bool own = index.data(LogbookDiveModel::OwnRole).toBool();
     return {option.rect.width(), own ? ownRowHeight : rowHeight};
+}
+
+void LogbookDiveDelegate::updateEditorGeometry(
+    QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    editor->setGeometry(option.rect);
 }
 
 void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -244,6 +283,9 @@ void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             paintDiveCard(painter, option, index);
         else
             paintDiveRow(painter, option, index, m_photos);
+        return;
+    case LogbookDiveModel::Kind::Group:
+        logbook_catalog_rows::paintRow(painter, option, index, m_photos);
         return;
     }
 }

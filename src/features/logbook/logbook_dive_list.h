@@ -6,10 +6,13 @@
 // dives tab the rows are the slots of the adoption offers, the run headers of
 // trips and categories and the dive rows (site name or "Dive N"; number,
 // date, depth and minutes; for own dives the time, the running bottom time
-// and the surface interval). Rows are painted, never widgets, so thousands of
-// dives cost nothing but their data.
+// and the surface interval). On the trips and categories tabs the rows are
+// the tab's groups (logbook_catalog_rows.h). Rows are painted, never widgets,
+// so thousands of dives cost nothing but their data.
 
 #include "api/dive_records.h"
+#include "api/dive_social_records.h"
+#include "api/logbook_records.h"
 #include "data/logbook_grouping.h"
 
 #include <QAbstractListModel>
@@ -24,7 +27,7 @@ class LogbookDiveModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum class Kind { Spacer, Adopt, Header, Dive };
+    enum class Kind { Spacer, Adopt, Header, Dive, Group };
     enum Role {
         KeyRole = Qt::UserRole + 1, // "logbook-dive-<id>", "logbook-group-<header key>"
         IdRole,
@@ -37,6 +40,9 @@ public:
         AccentRole, // the catalogue accent (ARGB) of a dive's trip or category, or of a header
         OwnRole, // a dive of this diver's own log (with the second line)
         PhotoUrlRole, // the dive's photo address, or an invalid value
+        AdoptHeightRole, // the height of an offer's card
+        GroupTripRole, // a trips tab row (else a category's)
+        GroupActionsRole, // a group's number of icon buttons, -1 without actions
     };
 
     // context gives the units (the logbook settings in effect there).
@@ -50,8 +56,12 @@ public:
     void sync();
     Kind kindAt(int row) const;
     const DiveListItem *diveAt(int row) const;
+    // The offer of an offer's row, or none.
+    const DiveAdoptInvite *adoptAt(int row) const;
     // The run of a header row, or none.
     const CatalogRun *runAt(int row) const;
+    // The trip or category of a row of those tabs, or none.
+    const CatalogGroup *groupAt(int row) const;
     int rowOf(const QString &diveId) const;
     // The number of dive rows.
     int diveCount() const;
@@ -68,6 +78,7 @@ private:
     QList<LogbookDivesContent::Row> m_rows; // after the spacer
     QList<DiveListItem> m_visible;
     QList<CatalogRun> m_runs;
+    QList<CatalogGroup> m_groups; // the trips or categories tab's rows
 };
 
 class LogbookDiveDelegate : public QStyledItemDelegate
@@ -88,6 +99,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A row's index widget (an offer's card, a group's buttons) covers the row.
+    void updateEditorGeometry(
+        QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // One dive row, the one place a dive row is drawn.
     // The row sits in the logbook's photo frame: over its photo (from photos)

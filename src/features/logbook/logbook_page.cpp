@@ -1,14 +1,18 @@
 #include "features/logbook/logbook_page.h"
 
 #include "api/buddy_records.h"
+#include "api/logbook_records.h"
 #include "data/logbook_prefs.h"
 #include "data/logbook_state.h"
 #include "features/logbook/logbook_dive_actions.h"
+#include "features/logbook/logbook_adopt_card.h"
+#include "features/logbook/logbook_catalog_rows.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_dive_row.h"
 #include "features/logbook/logbook_toolbar.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
+#include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_spinner.h"
@@ -103,10 +107,23 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
     connect(reload, &QShortcut::activated, m_state, &LogbookState::reload);
+    // The keyboard's delete on a trip or category row asks as its delete button does.
+    auto *remove = new QShortcut(QKeySequence::Delete, m_list);
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        const CatalogGroup *group = m_model->groupAt(m_list->currentIndex().row());
+        if (!group || group->shared || group->locked)
+            return;
+        [[maybe_unused]] QCoro::Task<void> running = logbook_catalog_actions::confirmDelete(catalogContext(), *group);
+    });
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { onRowPressed(index.row()); });
     connect(
         m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { onRowPressed(index.row()); });
     connect(m_state, &LogbookState::changed, this, &LogbookPage::onStateChanged);
+    connect(m_state, &LogbookState::failed, this, [this](const QString &text) {
+        if (OverlayHost *host = OverlayHost::of(this))
+            host->showToast({.text = text, .key = QStringLiteral("logbook-toast")});
+    });
     connect(m_state, &LogbookState::scrollToDiveRequested, this, [this](QString diveId, qsizetype index) {
         // After the rows of this change are laid out.
         QPointer<LogbookPage> self(this);
@@ -202,6 +219,25 @@ void LogbookPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
+    // The rows' actions follow the window between the wide and compact layouts.
+    syncGroupActions();
+}
+
+logbook_catalog_actions::Context LogbookPage::catalogContext()
+{
+    return {.from = this, .api = &m_api, .state = m_state, .destinations = m_destinations, .globe = m_globe.data()};
+}
+
+void LogbookPage::syncGroupActions()
+{
+    QPointer<LogbookPage> self(this);
+    logbook_catalog_rows::syncActions(*m_list, *m_model, LogbookToolbar::compactLogbook(this),
+        [self](const CatalogGroup &group, const QString &value) {
+            if (!self)
+                return;
+            [[maybe_unused]] QCoro::Task<void> running
+                = logbook_catalog_rows::run(self->catalogContext(), group, value);
+        });
 }
 
 void LogbookPage::relayout()
@@ -228,17 +264,22 @@ void LogbookPage::relayout()
 void LogbookPage::onStateChanged()
 {
     m_model->sync();
+    syncAdoptCards();
+    syncGroupActions();
     m_toolbar->sync();
     m_busyBar->setVisible(m_state->loading());
     m_spinner->setVisible(m_state->loading() && !m_state->hasData());
 
-    // The dives tab's fill: a centred message in place of rows. The other
-    // tabs show an empty filler until their rows exist.
+    // A tab's fill: a centred message in place of rows. The tabs without
+    // rows of their own yet show an empty filler.
     QString message;
-    if (m_state->currentTab() == LogbookState::Tab::Dives) {
+    const LogbookState::Tab tab = m_state->currentTab();
+    if (tab == LogbookState::Tab::Dives) {
         const LogbookDivesContent &content = m_state->divesContent();
         if (content.fill == LogbookDivesContent::Fill::Message)
             message = content.message;
+    } else if (tab == LogbookState::Tab::Trips || tab == LogbookState::Tab::Categories) {
+        message = logbook_catalog_rows::fillMessage(*m_state, tab == LogbookState::Tab::Trips);
     }
     const bool changed = m_message->text() != message || m_message->isVisibleTo(this) == message.isEmpty();
     m_message->setText(message);
@@ -247,8 +288,38 @@ void LogbookPage::onStateChanged()
         relayout();
 }
 
+// The offers' cards live in their rows as index widgets: a reset of the
+// model drops them, so each sync puts a card on every offer row that lacks
+// its own, and a busy mark that came or went lays the rows out again.
+void LogbookPage::syncAdoptCards()
+{
+    bool relayoutRows = false;
+    for (int row = 1; row < m_model->rowCount(); ++row) {
+        const DiveAdoptInvite *offer = m_model->adoptAt(row);
+        if (!offer)
+            break; // the offers come first
+        const QModelIndex index = m_model->index(row);
+        auto *card = qobject_cast<LogbookAdoptCard *>(m_list->indexWidget(index));
+        if (!card || card->offer().id != offer->id) {
+            card = new LogbookAdoptCard(*m_state, *offer);
+            m_list->setIndexWidget(index, card);
+        }
+        card->sync();
+    }
+    if (m_adoptBusyShown != m_state->adoptBusyId()) {
+        m_adoptBusyShown = m_state->adoptBusyId();
+        relayoutRows = true;
+    }
+    if (relayoutRows)
+        m_list->doItemsLayout();
+}
+
 void LogbookPage::onRowPressed(int row)
 {
+    if (const CatalogGroup *group = m_model->groupAt(row)) {
+        logbook_catalog_rows::open(catalogContext(), *group);
+        return;
+    }
     if (const CatalogRun *run = m_model->runAt(row)) {
         // A header filters the list by its name.
         if (run->label)
@@ -339,7 +410,7 @@ QCoro::Task<void> LogbookPage::addTrip()
     if (!m_destinations)
         co_return;
     QPointer<LogbookPage> self(this);
-    const bool saved = co_await m_destinations->openTripEditor(this, m_api, m_state->session());
+    const bool saved = co_await m_destinations->openTripEditor(this, m_api, m_state->session(), std::nullopt);
     if (self && saved)
         co_await self->m_state->load();
 }
@@ -349,7 +420,7 @@ QCoro::Task<void> LogbookPage::addCategory()
     if (!m_destinations)
         co_return;
     QPointer<LogbookPage> self(this);
-    const bool saved = co_await m_destinations->openCategoryEditor(this, m_api, m_state->session());
+    const bool saved = co_await m_destinations->openCategoryEditor(this, m_api, m_state->session(), std::nullopt);
     if (self && saved)
         co_await self->m_state->load();
 }

@@ -17,6 +17,10 @@
 
 #include <optional>
 
+namespace logbook_catalog_actions {
+struct Context;
+}
+
 class FadeUnderHeaderDelegate;
 class GlobeSelectionController;
 class HttpKestrovaneApi;
@@ -86,6 +90,10 @@ private:
     void retranslate();
     void relayout();
     void onStateChanged();
+    void syncAdoptCards();
+    void syncGroupActions();
+    // What the trip and category actions work with.
+    logbook_catalog_actions::Context catalogContext();
     void scrollToDive(const QString &diveId, qsizetype index);
     void animateScrollTo(int value, int durationMs, int easing);
     void onRowPressed(int row);
@@ -105,4 +113,5 @@ private:
     QLabel *m_message;
     QVariantAnimation *m_scroll;
     double m_tabBarTop = 52;
+    std::optional<QString> m_adoptBusyShown; // the busy offer the rows were laid out for
 };

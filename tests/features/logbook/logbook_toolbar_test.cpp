@@ -37,12 +37,12 @@ public:
     bool answer = false;
     QStringList opened;
 
-    QCoro::Task<bool> openTripEditor(QWidget *, HttpKestrovaneApi &, Session) override
+    QCoro::Task<bool> openTripEditor(QWidget *, HttpKestrovaneApi &, Session, std::optional<CatalogGroup>) override
     {
         opened.append(QStringLiteral("trip"));
         co_return answer;
     }
-    QCoro::Task<bool> openCategoryEditor(QWidget *, HttpKestrovaneApi &, Session) override
+    QCoro::Task<bool> openCategoryEditor(QWidget *, HttpKestrovaneApi &, Session, std::optional<CatalogGroup>) override
     {
         opened.append(QStringLiteral("category"));
         co_return answer;
