@@ -24,7 +24,9 @@ class LogbookDiveModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum class Kind { Spacer, Adopt, Header, Dive };
+    // Entry: a row of the sites, buddies, groups or dive centres tab, whose
+    // widget the page puts in it (features/logbook/logbook_tab_rows.h).
+    enum class Kind { Spacer, Adopt, Header, Dive, Entry };
     enum Role {
         KeyRole = Qt::UserRole + 1, // "logbook-dive-<id>", "logbook-group-<header key>"
         IdRole,
@@ -38,6 +40,7 @@ public:
         OwnRole, // a dive of this diver's own log (with the second line)
         PhotoUrlRole, // the dive's photo address, or an invalid value
         AdoptHeightRole, // the height of an offer's card
+        EntryHeightRole, // the height of an entry row
     };
 
     // context gives the units (the logbook settings in effect there).
@@ -59,6 +62,13 @@ public:
     // The number of dive rows.
     int diveCount() const;
 
+    // The entry rows after the tab's own rows, by key and height; other
+    // keys reset the model, other heights only lay the rows out again.
+    void setEntries(const QList<std::pair<QString, int>> &entries);
+    // The key of an entry row, or empty; the row of a key, or -1.
+    QString entryKeyAt(int row) const;
+    int rowOfEntry(const QString &key) const;
+
     // The texts of one row.
     static QString titleOf(const DiveListItem &dive);
     static QString detailOf(const DiveListItem &dive, bool imperial);
@@ -71,6 +81,7 @@ private:
     QList<LogbookDivesContent::Row> m_rows; // after the spacer
     QList<DiveListItem> m_visible;
     QList<CatalogRun> m_runs;
+    QList<std::pair<QString, int>> m_entries;
 };
 
 class LogbookDiveDelegate : public QStyledItemDelegate
