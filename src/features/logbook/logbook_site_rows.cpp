@@ -185,6 +185,7 @@ LogbookTile::LogbookTile(Content content, QWidget *parent)
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(m_surfaces.mutedInk.name(QColor::HexArgb)));
     m_subtitle->setObjectName(content.key + QStringLiteral("-subtitle"));
     m_subtitle->setText(content.subtitle);
+    m_subtitle->setProperty("fullText", content.subtitle);
     m_subtitle->setMinimumWidth(0);
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_subtitle->setFixedHeight(QFontMetrics(small).height());
@@ -223,9 +224,6 @@ void LogbookTile::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), kLogbookFrameRadius - 2, kLogbookFrameRadius - 2);
     }
     // The subtitle stays on one line with an ellipsis.
-    const QString full = m_subtitle->property("fullText").toString();
-    if (full.isEmpty())
-        m_subtitle->setProperty("fullText", m_subtitle->text());
     const QString text = m_subtitle->property("fullText").toString();
     const QString elided = m_subtitle->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, m_subtitle->width()));
     if (m_subtitle->text() != elided)
