@@ -3,6 +3,7 @@
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "api/logbook_row_records.h"
+#include "data/format.h"
 #include "data/logbook_rows.h"
 #include "data/logbook_state.h"
 #include "features/logbook/logbook_buttons.h"
@@ -93,6 +94,8 @@ private:
     QList<QAbstractButton *> m_buttons;
 };
 
+// The directions page of the outside maps service: the destination is the
+// position with 5 decimals (the name is not sent).
 QString googleDirectionsUrl(double latitude, double longitude)
 {
     QUrl url(QStringLiteral("https://www.google.com/maps/dir/"));
