@@ -233,6 +233,16 @@ void LogbookTile::paintEvent(QPaintEvent *)
         m_subtitle->setText(elided);
 }
 
+void LogbookTile::mousePressEvent(QMouseEvent *event)
+{
+    // Taken here, so the release comes back to the tile and not to the list.
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void LogbookTile::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
