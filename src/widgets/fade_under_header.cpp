@@ -338,6 +338,12 @@ QSize FadeUnderHeaderDelegate::sizeHint(const QStyleOptionViewItem &option, cons
     return m_inner ? m_inner->sizeHint(option, index) : QSize();
 }
 
+void FadeUnderHeaderDelegate::updateEditorGeometry(
+    QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    editor->setGeometry(option.rect);
+}
+
 bool FadeUnderHeaderDelegate::editorEvent(
     QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
