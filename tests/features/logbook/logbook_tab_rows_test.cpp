@@ -206,7 +206,8 @@ TEST_F(LogbookTabRowsTest, SuggestingChecksInOrderAndMarksTheRowPendingBeforeThe
     UserSite pending = complete;
     pending.catalogSuggestStatus = QStringLiteral("pending");
     run(logbook_site_rows::suggestSite(context(), pending));
-    EXPECT_EQ(toastText(), UiCopy::t("alreadySuggested"));
+    // Toasts queue: the next one shows when the one before has gone.
+    EXPECT_TRUE(waitUntil([&] { return toastText() == UiCopy::t("alreadySuggested"); }, 15000));
 
     // Incomplete: the dialog, whose Complete opens the editor.
     press(inRow(
@@ -244,7 +245,7 @@ TEST_F(LogbookTabRowsTest, SuggestingChecksInOrderAndMarksTheRowPendingBeforeThe
     const auto sent = server->requests("POST", "/sites/" + complete.id.toStdString() + "/catalog-suggest");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, "{}");
-    EXPECT_EQ(toastText(), UiCopy::t("suggestSent"));
+    EXPECT_TRUE(waitUntil([&] { return toastText() == UiCopy::t("suggestSent"); }, 15000));
     EXPECT_GE(globe.reloadCount(), 1);
 }
 
