@@ -195,6 +195,12 @@ void registerFlagRoutes(Server::Impl &server);
 // Trips, categories, the diver's dive schools, the buddy address book and
 // groups (routes_logbook_lists.cpp).
 void registerLogbookListRoutes(Server::Impl &server);
+// Deleting sites, dive centres and buddy cards, a site's linked dives, the
+// catalogue suggestion of a site and the diver's conversations.
+void registerLogbookRowRoutes(Server::Impl &server);
+// The demo account's sites as the sites tab shows them: one not complete
+// enough for the catalogue and one the catalogue took. Once per database.
+void seedDemoSiteStates(Server::Impl &server, const std::string &userId);
 // The condition (on dives "d", with the viewer bound three times: owner
 // excluded, then twice for the shares) of dives other divers share with the viewer.
 std::string sharedDivesCondition();

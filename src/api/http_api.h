@@ -46,6 +46,8 @@ struct CategoryConvertResult;
 struct DiveSchool;
 struct BuddyFiche;
 struct GroupListPage;
+struct SiteCatalogSuggestion;
+struct ChatSummary;
 struct NamedEntity;
 struct BrowserSignInEnvironment;
 
@@ -253,6 +255,24 @@ public:
     QCoro::Task<QList<BuddyFiche>> listBuddyFiches(QString accessToken, bool hydrateAvatars = true);
     // The diver's groups; any answer but 200 fails with errGroupsLoad.
     QCoro::Task<GroupListPage> listMyGroups(QString accessToken);
+
+    // ---- What the logbook's site, dive centre and buddy rows do (logbook_row_calls.cpp) ----
+    // Deletes an own site; its dives stay without it. Any answer but 204
+    // fails with errSiteDelete.
+    QCoro::Task<void> deleteSite(QString accessToken, QString siteId);
+    // The dives linked to a site (id, number, start); any answer but 200 gives none.
+    QCoro::Task<QList<DiveListItem>> listSiteLinkedDives(QString accessToken, QString siteId);
+    // Suggests a site to the shared catalogue (201). A refusal fails with the
+    // server's detail, else the fixed fallback, and the status.
+    QCoro::Task<SiteCatalogSuggestion> suggestSiteForCatalog(QString accessToken, QString siteId);
+    // Deletes a dive school: 409 (dives use it) fails with errSchoolHasDives,
+    // any other answer but 204 with errSchoolDelete.
+    QCoro::Task<void> deleteDiveSchool(QString accessToken, QString schoolId);
+    // Deletes a buddy card; any answer but 204 fails with errBuddyDelete.
+    QCoro::Task<void> deleteBuddy(QString accessToken, QString buddyId);
+    // The diver's conversations, each with its peer's thumbnail when it has
+    // one; any answer but 200 with a list gives none.
+    QCoro::Task<QList<ChatSummary>> listChats(QString accessToken);
 
     // ---- Buddy links and shares (buddy_calls.cpp) ----
     // The links of the signed-in diver, filtered by status when one is given

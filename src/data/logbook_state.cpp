@@ -879,6 +879,69 @@ void LogbookState::highlightSite(const UserSite &site)
     m_globe->select(picked, std::nullopt, true);
 }
 
+// ---- Row picking ----
+
+void LogbookState::pickRow(const QString &kind, const QString &id)
+{
+    const QString row = kind + QLatin1Char(':') + id;
+    if (m_pickedRow == row)
+        return;
+    m_pickedRow = row;
+    emit changed();
+}
+
+bool LogbookState::isPicked(const QString &kind, const QString &id) const
+{
+    return m_pickedRow == kind + QLatin1Char(':') + id;
+}
+
+void LogbookState::activateRow(
+    const QString &id, const QString &kind, const std::function<void()> &open, const std::function<void()> &globe)
+{
+    pickRow(kind, id);
+    if (globe)
+        globe();
+    if (open)
+        open();
+}
+
+// ---- The sites tab ----
+
+bool LogbookState::isActiveSite(const UserSite &site) const
+{
+    const std::optional<QString> current = currentSiteId();
+    return current && *current == site.id;
+}
+
+bool LogbookState::canPlaceOnGlobe(const UserSite &site) const
+{
+    if (site.latitude && site.longitude)
+        return true;
+    if (!m_globe)
+        return false;
+    const QList<GlobeMarker> &markers = m_globe->worldMarkers();
+    return std::any_of(
+        markers.cbegin(), markers.cend(), [&site](const GlobeMarker &marker) { return marker.siteId == site.id; });
+}
+
+void LogbookState::markSiteSuggested(const QString &siteId)
+{
+    bool found = false;
+    for (UserSite &site : m_sites) {
+        if (site.id == siteId) {
+            site.catalogSuggestStatus = QStringLiteral("pending");
+            found = true;
+        }
+    }
+    if (found)
+        emit changed();
+}
+
+GlobeSelectionController *LogbookState::globe() const
+{
+    return m_globe;
+}
+
 // ---- Read-only dives ----
 
 bool LogbookState::isShared(const DiveListItem &dive) const

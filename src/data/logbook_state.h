@@ -25,6 +25,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class HttpKestrovaneApi;
@@ -170,6 +171,30 @@ public:
     const std::optional<QString> &scrolledToDiveId() const { return m_scrolledToDiveId; }
     void highlight(const DiveListItem &dive);
     void highlightSite(const UserSite &site);
+
+    // ---- Row picking (the dive, site, buddy and dive centre rows) ----
+    // The row the diver picked last is "kind:id", the kinds being "dive",
+    // "site", "buddy" and "operator". Only pickRow changes it and nothing
+    // clears it: it stays across tabs, reloads and searches until another
+    // row is picked. Picking the row already picked changes nothing and
+    // announces nothing (the page is not rebuilt).
+    void pickRow(const QString &kind, const QString &id);
+    bool isPicked(const QString &kind, const QString &id) const;
+    // A row's tap: picks the row, then runs the globe action, then the open
+    // action (either may be empty), without waiting for either.
+    void activateRow(
+        const QString &id, const QString &kind, const std::function<void()> &open, const std::function<void()> &globe);
+
+    // ---- The sites tab ----
+    // The globe shows this site: its highlighted site, else the site of a
+    // site or cluster selection. Without a globe no site is active.
+    bool isActiveSite(const UserSite &site) const;
+    // The site has a position, or a marker of the globe carries it.
+    bool canPlaceOnGlobe(const UserSite &site) const;
+    // A suggestion was sent: the site reads "pending" at once, before the
+    // reload brings the server's state.
+    void markSiteSuggested(const QString &siteId);
+    GlobeSelectionController *globe() const;
 
     // ---- Dives the diver may not edit ----
     bool isShared(const DiveListItem &dive) const;

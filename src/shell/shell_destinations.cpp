@@ -176,13 +176,14 @@ QCoro::Task<bool> PlaceholderDestinations::openNewDive(
 }
 
 QCoro::Task<bool> PlaceholderDestinations::openSiteEditor(
-    QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>)
+    QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, SiteEditorRequest)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("site-editor"), "newDiveSite");
     co_return false;
 }
 
-QCoro::Task<bool> PlaceholderDestinations::openBuddyEditor(QWidget *context, HttpKestrovaneApi &, Session)
+QCoro::Task<bool> PlaceholderDestinations::openBuddyEditor(
+    QWidget *context, HttpKestrovaneApi &, Session, std::optional<BuddyFiche>)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("buddy-editor"), "diveNewBuddy");
     co_return false;
@@ -278,7 +279,8 @@ QCoro::Task<void> PlaceholderDestinations::openTripDossier(
     co_await openPlaceholderSheet(context, QStringLiteral("trip-dossier"), "trip");
 }
 
-QCoro::Task<bool> PlaceholderDestinations::openOperatorEditor(QWidget *context, HttpKestrovaneApi &, Session)
+QCoro::Task<bool> PlaceholderDestinations::openOperatorEditor(
+    QWidget *context, HttpKestrovaneApi &, Session, std::optional<DiveSchool>)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("operator-editor"), "moreNewSchool");
     co_return false;
@@ -351,6 +353,52 @@ QCoro::Task<void> PlaceholderDestinations::openJoinQrSheet(
     QWidget *context, HttpKestrovaneApi &, Session, JoinQrRequest)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("join-qr"), "showScan");
+}
+
+QCoro::Task<void> PlaceholderDestinations::openChatSheet(
+    QWidget *context, HttpKestrovaneApi &, Session, ChatSheetRequest request)
+{
+    const QString peer = request.peerName;
+    auto *sheet = new PlaceholderSheet(QStringLiteral("chat"), [peer] {
+        return peer.trimmed().isEmpty() ? UiCopy::t("chat") : UiCopy::t("chat") + QStringLiteral(" · ") + peer;
+    });
+    co_await openPlaceholderSheet(context, sheet);
+}
+
+QCoro::Task<bool> PlaceholderDestinations::exportBuddyCard(QWidget *context, BuddyFiche)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("buddy-card-export"), "icardExport");
+    co_return false;
+}
+
+QWidget *PlaceholderDestinations::createGroupsOverview(
+    HttpKestrovaneApi &, const Session &, GroupsOverviewRequest request)
+{
+    auto *overview = new QWidget;
+    overview->setObjectName(QStringLiteral("placeholder-groups-overview"));
+    auto *layout = new QVBoxLayout(overview);
+    layout->setContentsMargins(24, 8, 24, 8);
+    layout->setSpacing(6);
+    const auto line = [overview, layout](const QString &text, const QString &key, bool strong) {
+        auto *label = new QLabel(text, overview);
+        label->setObjectName(key);
+        label->setWordWrap(true);
+        QFont font = label->font();
+        font.setPixelSize(strong ? 15 : 13);
+        font.setWeight(strong ? QFont::DemiBold : QFont::Normal);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        const VelkoSurfaces surfaces = VelkoSurfaces::target(overview);
+        palette.setColor(QPalette::WindowText, strong ? surfaces.ink : surfaces.mutedInk);
+        label->setPalette(palette);
+        layout->addWidget(label);
+    };
+    if (request.groups.isEmpty())
+        line(UiCopy::t("logbookNoGroups"), QStringLiteral("placeholder-groups-empty"), false);
+    for (const GroupCard &group : request.groups)
+        line(group.name, QStringLiteral("placeholder-group-") + group.id, true);
+    layout->addStretch();
+    return overview;
 }
 
 ShellDestinations *ShellDestinations::of(const QWidget *context)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "api/buddy_records.h"
 #include "api/globe_marker.h"
+#include "api/logbook_records.h"
 #include "api/session.h"
+#include "api/user_site.h"
 #include "data/onboarding_stores.h"
 
 #include <QCoro/QCoroTask>
@@ -42,6 +45,39 @@ struct JoinQrRequest
     std::optional<QString> role;
 };
 
+// What the site editor opens on: the site to edit (none: a new one) and,
+// from the sites tab, the listed sites to step through. onStep hears of each
+// site the diver steps to; stepUpIsNext says which way is the next one.
+struct SiteEditorRequest
+{
+    std::optional<UserSite> existing;
+    QList<UserSite> steps;
+    std::function<void(const UserSite &)> onStep;
+    bool stepUpIsNext = true;
+};
+
+// The conversation a chat sheet opens: the buddy link and its peer.
+struct ChatSheetRequest
+{
+    QString linkId;
+    QString peerName;
+    std::optional<QString> peerUserId;
+    std::optional<QString> disclosureId;
+    std::optional<QByteArray> peerAvatar;
+    std::optional<QString> peerAvatarMediaId;
+};
+
+// What the groups overview of the logbook's groups tab shows and does.
+struct GroupsOverviewRequest
+{
+    QList<GroupCard> groups;
+    QList<BuddyLinkItem> acceptedLinks;
+    bool busy = false;
+    std::function<void()> reload; // after a group's page closed
+    bool compact = true; // no heading and no create or discover buttons
+    double fadeTop = 0; // where rows are fully faded
+};
+
 // The pages of the after-login steps, which a destination set may not have yet.
 enum class AfterLoginPage { Terms, Spotlight, IntentWizard };
 class HttpKestrovaneApi;
@@ -75,10 +111,13 @@ public:
     virtual QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session,
         QList<GlobeMarker> sites, std::optional<QString> siteId, std::optional<QString> siteLabel)
         = 0;
-    virtual QCoro::Task<bool> openSiteEditor(
-        QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites)
+    virtual QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
+        QList<GlobeMarker> sites, SiteEditorRequest request = {})
         = 0;
-    virtual QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    // A new buddy card, or the given one.
+    virtual QCoro::Task<bool> openBuddyEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<BuddyFiche> existing = std::nullopt)
+        = 0;
     virtual QCoro::Task<void> openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
     virtual QCoro::Task<void> openAccountSheet(QWidget *context, HttpKestrovaneApi &api, Session session,
         std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut)
@@ -100,7 +139,10 @@ public:
     virtual QCoro::Task<void> openTripDossier(
         QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip, QList<DiveListItem> dives)
         = 0;
-    virtual QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    // A new dive centre, or the given one.
+    virtual QCoro::Task<bool> openOperatorEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<DiveSchool> existing = std::nullopt)
+        = 0;
     virtual QCoro::Task<bool> openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
     // The group editor in create mode, offering the accepted buddy links.
     virtual QCoro::Task<void> openCreateGroup(
@@ -136,6 +178,17 @@ public:
     // The story card page of a dive; a plain sheet with its title until the
     // story card exists.
     virtual QCoro::Task<void> openStoryCard(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId);
+    // ---- Opened from the logbook's rows ----
+    // The chat thread of a buddy link; completes when it closes.
+    virtual QCoro::Task<void> openChatSheet(
+        QWidget *context, HttpKestrovaneApi &api, Session session, ChatSheetRequest request)
+        = 0;
+    // Asks where to save the card as a vCard file and writes it: true when
+    // it was written (a cancel or a failure gives false).
+    virtual QCoro::Task<bool> exportBuddyCard(QWidget *context, BuddyFiche card) = 0;
+    // The overview of the diver's groups as the groups tab shows it.
+    virtual QWidget *createGroupsOverview(HttpKestrovaneApi &api, const Session &session, GroupsOverviewRequest request)
+        = 0;
     // Sheets that sheets of other features open.
     // The join QR code for a person to scan with their phone.
     virtual QCoro::Task<void> openJoinQrSheet(
@@ -182,9 +235,10 @@ public:
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites,
         std::optional<QString> siteId, std::optional<QString> siteLabel) override;
-    QCoro::Task<bool> openSiteEditor(
-        QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites) override;
-    QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
+        QList<GlobeMarker> sites, SiteEditorRequest request = {}) override;
+    QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
+        std::optional<BuddyFiche> existing = std::nullopt) override;
     QCoro::Task<void> openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<void> openAccountSheet(QWidget *context, HttpKestrovaneApi &api, Session session,
         std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut) override;
@@ -196,7 +250,8 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
     QCoro::Task<void> openTripDossier(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
         QList<DiveListItem> dives) override;
-    QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
+        std::optional<DiveSchool> existing = std::nullopt) override;
     QCoro::Task<bool> openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<void> openCreateGroup(
         QWidget *context, HttpKestrovaneApi &api, Session session, QList<BuddyLinkItem> acceptedLinks) override;
@@ -217,6 +272,13 @@ public:
         bool professional, QString title) override;
     QCoro::Task<void> openSiteDirections(
         QWidget *context, QString siteName, double latitude, double longitude) override;
+    QCoro::Task<void> openChatSheet(
+        QWidget *context, HttpKestrovaneApi &api, Session session, ChatSheetRequest request) override;
+    QCoro::Task<bool> exportBuddyCard(QWidget *context, BuddyFiche card) override;
+    // The groups' names, one a line, until the groups overview exists; an
+    // empty list says there are no groups yet.
+    QWidget *createGroupsOverview(
+        HttpKestrovaneApi &api, const Session &session, GroupsOverviewRequest request) override;
     QCoro::Task<std::optional<Session>> openTermsPage(
         QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<std::optional<bool>> openSpotlight(QWidget *context, SpotlightDeck deck) override;

@@ -373,4 +373,6 @@ void FadeUnderHeaderDelegate::updateEditorGeometry(
 {
     if (m_inner)
         m_inner->updateEditorGeometry(editor, option, index);
+    else
+        editor->setGeometry(option.rect);
 }

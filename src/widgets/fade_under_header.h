@@ -119,7 +119,9 @@ public:
         const QModelIndex &index) override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
         const QModelIndex &index) override;
-    // The rows' index widgets are placed by the wrapped delegate.
+    // A widget set on a row (QAbstractItemView::setIndexWidget) is placed by
+    // the wrapped delegate, else it takes the whole row, wherever the layout
+    // moves it.
     void updateEditorGeometry(
         QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

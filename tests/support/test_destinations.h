@@ -78,11 +78,13 @@ public:
         const QString name = siteId ? QStringLiteral("new-dive-at-") + *siteId : QStringLiteral("new-dive");
         co_return co_await openEditor(context, name);
     }
-    QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>) override
+    QCoro::Task<bool> openSiteEditor(
+        QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, SiteEditorRequest) override
     {
         co_return co_await openEditor(context, QStringLiteral("site-editor"));
     }
-    QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &, Session) override
+    QCoro::Task<bool> openBuddyEditor(
+        QWidget *context, HttpKestrovaneApi &, Session, std::optional<BuddyFiche>) override
     {
         co_return co_await openEditor(context, QStringLiteral("buddy-editor"));
     }

@@ -280,3 +280,34 @@ TEST_F(FadeUnderHeaderTest, ListViewRowsFadeAndTakeNoClicksAboveTheLine)
     // masked for line 89, not for the line its pixels came from.
     EXPECT_NEAR(brightnessAt(seen(), 89), 0x80 + (0xD7 - 0x80) * (49.5 / 76 - 0.5) / 0.25, 8);
 }
+
+TEST_F(FadeUnderHeaderTest, AWidgetSetOnARowKeepsToItsRowThroughLayouts)
+{
+    area->hide();
+    auto *view = new QListView(window.get());
+    view->setGeometry(0, 0, 400, 600);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QStringList rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append(QString::number(i));
+    auto *model = new QStringListModel(rows, view);
+    view->setModel(model);
+    view->setItemDelegate(new FadeUnderHeaderDelegate(view, new WhiteRows(view), FadeZone::between(40)));
+    show();
+    // Set while a layout is pending (as after a reset), then moved by
+    // scrolling and by rows inserted above it.
+    auto *card = new QWidget;
+    model->insertRows(0, 1);
+    view->setIndexWidget(model->index(5), card);
+    QTest::qWait(20);
+    const auto placed = [&] {
+        return card->geometry() == view->visualRect(model->index(model->stringList().indexOf(QStringLiteral("4"))));
+    };
+    EXPECT_TRUE(placed()) << card->geometry().y();
+    view->verticalScrollBar()->setValue(30);
+    QTest::qWait(20);
+    EXPECT_TRUE(placed()) << card->geometry().y();
+    model->insertRows(0, 2);
+    QTest::qWait(20);
+    EXPECT_TRUE(placed()) << card->geometry().y();
+}

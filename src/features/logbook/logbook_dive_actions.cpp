@@ -27,11 +27,6 @@ LogbookDiveActions::LogbookDiveActions(QWidget *page, HttpKestrovaneApi &api, Lo
     , m_destinations(destinations)
 { }
 
-void LogbookDiveActions::setPickRowHook(std::function<void(const QString &, const QString &)> pickRow)
-{
-    m_pickRow = std::move(pickRow);
-}
-
 std::optional<DiveListItem> LogbookDiveActions::find(const QString &diveId) const
 {
     for (const QList<DiveListItem> *list : {&m_state.visible(), &m_state.dives(), &m_state.sharedDives()}) {
@@ -104,8 +99,8 @@ void LogbookDiveActions::tapRow(const QString &diveId)
         start(viewShared(*dive));
         return;
     }
-    if (m_pickRow)
-        m_pickRow(QStringLiteral("dive"), dive->id);
+    // An own dive's tap picks its row before it is highlighted and opened.
+    m_state.pickRow(QStringLiteral("dive"), dive->id);
     m_state.highlight(*dive);
     start(openDive(*dive));
 }

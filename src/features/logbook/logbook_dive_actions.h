@@ -31,11 +31,6 @@ public:
     LogbookDiveActions(QWidget *page, HttpKestrovaneApi &api, LogbookState &state, GlobeSelectionController *globe,
         ShellDestinations *destinations);
 
-    // Row picking of the logbook's tabs: called with the kind ("dive") and
-    // the dive's id when an own dive's row is tapped, before the dive is
-    // highlighted and opened. Without a hook a tap only highlights and opens.
-    void setPickRowHook(std::function<void(const QString &kind, const QString &id)> pickRow);
-
     // A control of a row asked for action (LogbookDiveRows::actionRequested).
     void run(const QString &action, const QString &diveId);
     // The row itself was tapped.
@@ -63,5 +58,4 @@ private:
     LogbookState &m_state;
     QPointer<GlobeSelectionController> m_globe;
     ShellDestinations *m_destinations;
-    std::function<void(const QString &, const QString &)> m_pickRow;
 };

@@ -2,9 +2,9 @@
 
 #include "data/format.h"
 #include "data/logbook_state.h"
-#include "features/logbook/logbook_dive_row.h"
 #include "features/logbook/logbook_adopt_card.h"
 #include "features/logbook/logbook_catalog_rows.h"
+#include "features/logbook/logbook_dive_row.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -27,7 +27,7 @@ LogbookDiveModel::LogbookDiveModel(LogbookState &state, QWidget *context)
 
 int LogbookDiveModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size() + m_groups.size()) + 1;
+    return parent.isValid() ? 0 : int(m_rows.size() + m_groups.size() + m_entries.size()) + 1;
 }
 
 QString LogbookDiveModel::titleOf(const DiveListItem &dive)
@@ -68,6 +68,8 @@ LogbookDiveModel::Kind LogbookDiveModel::kindAt(int row) const
 {
     if (!m_groups.isEmpty())
         return row > 0 && row <= m_groups.size() ? Kind::Group : Kind::Spacer;
+    if (row > m_rows.size() && row <= m_rows.size() + m_entries.size())
+        return Kind::Entry;
     if (row <= 0 || row > m_rows.size())
         return Kind::Spacer;
     switch (m_rows[row - 1].kind) {
@@ -133,6 +135,14 @@ QVariant LogbookDiveModel::data(const QModelIndex &index, int role) const
         return int(kind);
     if (const CatalogGroup *group = groupAt(row))
         return logbook_catalog_rows::data(m_state, *group, role);
+    if (kind == Kind::Entry) {
+        const auto &entry = m_entries[row - 1 - m_rows.size()];
+        if (role == KeyRole)
+            return entry.first;
+        if (role == EntryHeightRole)
+            return entry.second;
+        return {};
+    }
     if (const DiveAdoptInvite *offer = adoptAt(row)) {
         if (role == AdoptHeightRole)
             return LogbookAdoptCard::heightFor(*offer, m_state.adoptBusyId() == offer->id);
@@ -211,6 +221,40 @@ QVariant LogbookDiveModel::data(const QModelIndex &index, int role) const
     }
 }
 
+void LogbookDiveModel::setEntries(const QList<std::pair<QString, int>> &entries)
+{
+    if (entries == m_entries)
+        return;
+    const bool sameKeys = entries.size() == m_entries.size()
+        && std::equal(entries.cbegin(), entries.cend(), m_entries.cbegin(),
+            [](const auto &a, const auto &b) { return a.first == b.first; });
+    if (sameKeys) {
+        m_entries = entries;
+        const int first = int(m_rows.size()) + 1;
+        emit dataChanged(index(first), index(first + int(m_entries.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_entries = entries;
+    endResetModel();
+}
+
+QString LogbookDiveModel::entryKeyAt(int row) const
+{
+    if (kindAt(row) != Kind::Entry)
+        return QString();
+    return m_entries[row - 1 - m_rows.size()].first;
+}
+
+int LogbookDiveModel::rowOfEntry(const QString &key) const
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].first == key)
+            return int(m_rows.size() + i) + 1;
+    }
+    return -1;
+}
+
 void LogbookDiveModel::sync()
 {
     QList<LogbookDivesContent::Row> rows;
@@ -251,6 +295,8 @@ QSize LogbookDiveDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
         return {option.rect.width(), headerHeight};
     case LogbookDiveModel::Kind::Group:
         return {option.rect.width(), logbook_catalog_rows::rowHeight};
+    case LogbookDiveModel::Kind::Entry:
+        return {option.rect.width(), index.data(LogbookDiveModel::EntryHeightRole).toInt()};
     case LogbookDiveModel::Kind::Dive:
         break;
     }
@@ -274,6 +320,7 @@ void LogbookDiveDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     switch (LogbookDiveModel::Kind(index.data(LogbookDiveModel::KindRole).toInt())) {
     case LogbookDiveModel::Kind::Spacer:
     case LogbookDiveModel::Kind::Adopt:
+    case LogbookDiveModel::Kind::Entry:
         return;
     case LogbookDiveModel::Kind::Header:
         paintRunHeader(painter, option, index);

@@ -27,7 +27,10 @@ class LogbookDiveModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum class Kind { Spacer, Adopt, Header, Dive, Group };
+    // Group: a row of the trips or categories tab. Entry: a row of the sites,
+    // buddies, groups or dive centres tab, whose widget the page puts in it
+    // (features/logbook/logbook_tab_rows.h).
+    enum class Kind { Spacer, Adopt, Header, Dive, Group, Entry };
     enum Role {
         KeyRole = Qt::UserRole + 1, // "logbook-dive-<id>", "logbook-group-<header key>"
         IdRole,
@@ -43,6 +46,7 @@ public:
         AdoptHeightRole, // the height of an offer's card
         GroupTripRole, // a trips tab row (else a category's)
         GroupActionsRole, // a group's number of icon buttons, -1 without actions
+        EntryHeightRole, // the height of an entry row
     };
 
     // context gives the units (the logbook settings in effect there).
@@ -66,6 +70,13 @@ public:
     // The number of dive rows.
     int diveCount() const;
 
+    // The entry rows after the tab's own rows, by key and height; other
+    // keys reset the model, other heights only lay the rows out again.
+    void setEntries(const QList<std::pair<QString, int>> &entries);
+    // The key of an entry row, or empty; the row of a key, or -1.
+    QString entryKeyAt(int row) const;
+    int rowOfEntry(const QString &key) const;
+
     // The texts of one row.
     static QString titleOf(const DiveListItem &dive);
     static QString detailOf(const DiveListItem &dive, bool imperial);
@@ -79,6 +90,7 @@ private:
     QList<DiveListItem> m_visible;
     QList<CatalogRun> m_runs;
     QList<CatalogGroup> m_groups; // the trips or categories tab's rows
+    QList<std::pair<QString, int>> m_entries;
 };
 
 class LogbookDiveDelegate : public QStyledItemDelegate

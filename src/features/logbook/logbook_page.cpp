@@ -4,11 +4,13 @@
 #include "api/logbook_records.h"
 #include "data/logbook_prefs.h"
 #include "data/logbook_state.h"
-#include "features/logbook/logbook_dive_actions.h"
 #include "features/logbook/logbook_adopt_card.h"
+#include "features/logbook/logbook_catalog_actions.h"
 #include "features/logbook/logbook_catalog_rows.h"
+#include "features/logbook/logbook_dive_actions.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_dive_row.h"
+#include "features/logbook/logbook_tab_rows.h"
 #include "features/logbook/logbook_toolbar.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
@@ -190,9 +192,11 @@ void LogbookPage::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
-    else if (event->type() == QEvent::PaletteChange)
+    else if (event->type() == QEvent::PaletteChange) {
         m_message->setStyleSheet(
             QStringLiteral("color: %1;").arg(VelkoSurfaces::target(this).mutedInk.name(QColor::HexArgb)));
+        syncEntryRows();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -219,7 +223,10 @@ void LogbookPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
-    // The rows' actions follow the window between the wide and compact layouts.
+    // Below 720 px the rows of the widget tabs turn to their compact form and
+    // the trip and category rows' actions to their menu.
+    if (LogbookToolbar::compactLogbook(this) != m_compactRows)
+        syncEntryRows();
     syncGroupActions();
 }
 
@@ -266,6 +273,7 @@ void LogbookPage::onStateChanged()
     m_model->sync();
     syncAdoptCards();
     syncGroupActions();
+    syncEntryRows();
     m_toolbar->sync();
     m_busyBar->setVisible(m_state->loading());
     m_spinner->setVisible(m_state->loading() && !m_state->hasData());
@@ -280,6 +288,8 @@ void LogbookPage::onStateChanged()
             message = content.message;
     } else if (tab == LogbookState::Tab::Trips || tab == LogbookState::Tab::Categories) {
         message = logbook_catalog_rows::fillMessage(*m_state, tab == LogbookState::Tab::Trips);
+    } else if (logbook_tab_rows::handles(m_state->currentTab()) && m_model->rowCount() <= 1) {
+        message = logbook_tab_rows::message(*m_state);
     }
     const bool changed = m_message->text() != message || m_message->isVisibleTo(this) == message.isEmpty();
     m_message->setText(message);
@@ -312,6 +322,51 @@ void LogbookPage::syncAdoptCards()
     }
     if (relayoutRows)
         m_list->doItemsLayout();
+}
+
+// The rows of the sites, buddies, groups and dive centres tabs are widgets:
+// each sync builds the widget of a row whose signature changed (or that has
+// none after a reset of the model) and keeps the others.
+void LogbookPage::syncEntryRows()
+{
+    m_compactRows = LogbookToolbar::compactLogbook(this);
+    QList<logbook_tab_rows::Entry> entries;
+    if (logbook_tab_rows::handles(m_state->currentTab()))
+        entries
+            = logbook_tab_rows::entries(*m_state, m_compactRows, VelkoSurfaces::target(this).ink.name(QColor::HexArgb));
+    QList<std::pair<QString, int>> rows;
+    for (const logbook_tab_rows::Entry &entry : entries)
+        rows.append({entry.key, entry.height});
+    m_model->setEntries(rows);
+    const logbook_catalog_actions::Context context{
+        .from = this, .api = &m_api, .state = m_state, .destinations = m_destinations, .globe = m_globe};
+    for (const logbook_tab_rows::Entry &entry : entries) {
+        const QModelIndex index = m_model->index(m_model->rowOfEntry(entry.key));
+        QWidget *current = m_list->indexWidget(index);
+        if (current && current->property("rowSignature").toString() == entry.signature)
+            continue;
+        m_list->setIndexWidget(index, logbook_tab_rows::build(context, entry, m_compactRows, m_tabBarTop));
+    }
+}
+
+void LogbookPage::scrollToEntry(const QString &key, qsizetype index)
+{
+    QPointer<LogbookPage> self(this);
+    QTimer::singleShot(0, this, [self, key, index] {
+        if (!self)
+            return;
+        QScrollBar *bar = self->m_list->verticalScrollBar();
+        const int row = self->m_model->rowOfEntry(key);
+        if (row >= 0) {
+            const QRect rect = self->m_list->visualRect(self->m_model->index(row));
+            const int below = self->m_list->viewport()->height() - LogbookToolbar::kHeight;
+            const int target
+                = bar->value() + rect.top() - LogbookToolbar::kHeight - int(0.12 * std::max(0, below - rect.height()));
+            self->animateScrollTo(target, 240, QEasingCurve::OutQuad);
+        } else if (index >= 0) {
+            self->animateScrollTo(int(index) * 72, 240, QEasingCurve::OutQuad);
+        }
+    });
 }
 
 void LogbookPage::onRowPressed(int row)

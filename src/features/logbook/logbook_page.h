@@ -57,6 +57,10 @@ public:
 
     // Animates the list to its top (350 ms); no reload.
     void scrollToTop();
+    // After the next layout: brings the entry row of key (a site row) into
+    // view with its top at 12 % of the list, or, while the row is not in the
+    // list, scrolls to index rows of 72 px (none for an index below 0).
+    void scrollToEntry(const QString &key, qsizetype index);
 
     // ---- The fade under the toolbar ----
     // How far the tab bar lies from the top of the list's viewport: rows are
@@ -94,6 +98,7 @@ private:
     void syncGroupActions();
     // What the trip and category actions work with.
     logbook_catalog_actions::Context catalogContext();
+    void syncEntryRows();
     void scrollToDive(const QString &diveId, qsizetype index);
     void animateScrollTo(int value, int durationMs, int easing);
     void onRowPressed(int row);
@@ -114,4 +119,5 @@ private:
     QVariantAnimation *m_scroll;
     double m_tabBarTop = 52;
     std::optional<QString> m_adoptBusyShown; // the busy offer the rows were laid out for
+    bool m_compactRows = false; // the layout the entry rows were built for
 };
