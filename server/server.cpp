@@ -126,6 +126,7 @@ Server::Impl::Impl(Options o)
     registerSiteDetailRoutes(*this);
     registerBuddyRoutes(*this);
     registerDirectoryRoutes(*this);
+    registerPlaceRoutes(*this);
     registerGlobeSearchRoutes(*this);
     registerFlagRoutes(*this);
     registerLogbookListRoutes(*this);
@@ -133,9 +134,8 @@ Server::Impl::Impl(Options o)
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
     // so that an encoded "/" inside an id stays inside its segment.
-    const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
-        dispatch(request, response);
-    };
+    const auto handler
+        = [this](const httplib::Request &request, httplib::Response &response) { dispatch(request, response); };
     http.Get(".*", handler);
     http.Post(".*", handler);
     http.Put(".*", handler);
@@ -313,7 +313,8 @@ LoggedRequest withSecretsMasked(const LoggedRequest &request)
 
 std::int64_t Server::Impl::now() const
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 void Server::Impl::route(const std::string &method, const std::string &path, Handler handler)
@@ -398,17 +399,26 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
         if (what == "script" && request.method == "POST") {
             if (auto body = ctx.jsonBody()) {
                 ScriptedAnswer a;
-                if (auto v = body->if_contains("method"); v && v->is_string()) a.method = std::string(v->get_string());
-                if (auto v = body->if_contains("path"); v && v->is_string()) a.path = std::string(v->get_string());
-                if (auto v = body->if_contains("status"); v && v->is_int64()) a.status = int(v->get_int64());
-                if (auto v = body->if_contains("body"); v && v->is_string()) a.body = std::string(v->get_string());
-                if (auto v = body->if_contains("delay_ms"); v && v->is_int64()) a.delay = std::chrono::milliseconds(v->get_int64());
-                if (auto v = body->if_contains("drop"); v && v->is_bool()) a.drop = v->get_bool();
-                if (auto v = body->if_contains("hang"); v && v->is_bool()) a.hang = v->get_bool();
-                if (auto v = body->if_contains("times"); v && v->is_int64()) a.times = int(v->get_int64());
+                if (auto v = body->if_contains("method"); v && v->is_string())
+                    a.method = std::string(v->get_string());
+                if (auto v = body->if_contains("path"); v && v->is_string())
+                    a.path = std::string(v->get_string());
+                if (auto v = body->if_contains("status"); v && v->is_int64())
+                    a.status = int(v->get_int64());
+                if (auto v = body->if_contains("body"); v && v->is_string())
+                    a.body = std::string(v->get_string());
+                if (auto v = body->if_contains("delay_ms"); v && v->is_int64())
+                    a.delay = std::chrono::milliseconds(v->get_int64());
+                if (auto v = body->if_contains("drop"); v && v->is_bool())
+                    a.drop = v->get_bool();
+                if (auto v = body->if_contains("hang"); v && v->is_bool())
+                    a.hang = v->get_bool();
+                if (auto v = body->if_contains("times"); v && v->is_int64())
+                    a.times = int(v->get_int64());
                 if (auto v = body->if_contains("headers"); v && v->is_object())
                     for (const auto &h : v->get_object())
-                        if (h.value().is_string()) a.headers.emplace_back(std::string(h.key()), std::string(h.value().get_string()));
+                        if (h.value().is_string())
+                            a.headers.emplace_back(std::string(h.key()), std::string(h.value().get_string()));
                 const json::value echo = scriptToJson(a);
                 {
                     std::lock_guard lock(scriptMutex);
@@ -466,7 +476,8 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
             r.handler(*this, ctx);
         } catch (const std::exception &e) {
             if (!options.quiet)
-                std::fprintf(stderr, "local-api: %s %s failed: %s\n", request.method.c_str(), logged.path.c_str(), e.what());
+                std::fprintf(
+                    stderr, "local-api: %s %s failed: %s\n", request.method.c_str(), logged.path.c_str(), e.what());
             ctx.error(500, "Internal server error");
         }
         response.status = ctx.status;
@@ -493,8 +504,9 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
 
 std::optional<std::string> Server::Impl::userForAccessToken(const std::string &token)
 {
-    auto row = db.one("SELECT user_id FROM tokens WHERE token_hash = ? AND kind = 'access' AND revoked = 0 AND expires_at > ?",
-                      {sha256Hex(token), now()});
+    auto row = db.one(
+        "SELECT user_id FROM tokens WHERE token_hash = ? AND kind = 'access' AND revoked = 0 AND expires_at > ?",
+        {sha256Hex(token), now()});
     if (!row)
         return std::nullopt;
     return row->text(0);
@@ -514,9 +526,10 @@ std::optional<std::string> Server::Impl::requireUser(Ctx &ctx)
 
 json::object Server::Impl::userObject(const std::string &userId)
 {
-    auto row = db.one("SELECT id, email, email_verified, mfa_enabled, first_name, last_name, display_name, "
-                      "avatar_media_id, profile_public, flags, terms_version, storage_limit_bytes FROM users WHERE id = ?",
-                      {userId});
+    auto row
+        = db.one("SELECT id, email, email_verified, mfa_enabled, first_name, last_name, display_name, "
+                 "avatar_media_id, profile_public, flags, terms_version, storage_limit_bytes FROM users WHERE id = ?",
+            {userId});
     if (!row)
         throw std::runtime_error("no such user");
     const auto currentTerms = db.one("SELECT value FROM config WHERE key = 'terms_current_version'");
@@ -566,9 +579,9 @@ json::object Server::Impl::issueSession(const std::string &userId, const std::st
     const std::string refresh = randomToken();
     const std::string tokenFamily = family.empty() ? randomUuid() : family;
     db.run("INSERT INTO tokens(token_hash, user_id, kind, expires_at, family) VALUES (?, ?, 'access', ?, ?)",
-           {sha256Hex(access), userId, now() + options.accessTokenLifetime.count(), tokenFamily});
+        {sha256Hex(access), userId, now() + options.accessTokenLifetime.count(), tokenFamily});
     db.run("INSERT INTO tokens(token_hash, user_id, kind, expires_at, family) VALUES (?, ?, 'refresh', ?, ?)",
-           {sha256Hex(refresh), userId, now() + options.refreshTokenLifetime.count(), tokenFamily});
+        {sha256Hex(refresh), userId, now() + options.refreshTokenLifetime.count(), tokenFamily});
     json::object answer;
     answer["user"] = userObject(userId);
     answer["access_token"] = access;
@@ -578,8 +591,7 @@ json::object Server::Impl::issueSession(const std::string &userId, const std::st
 
 Server::Server(Options options)
     : d(std::make_unique<Impl>(std::move(options)))
-{
-}
+{ }
 
 Server::~Server()
 {
@@ -665,8 +677,9 @@ void Server::clearLog()
 std::string Server::createUser(const std::string &email, const std::string &password, bool emailVerified)
 {
     const std::string id = randomUuid();
-    d->db.run("INSERT INTO users(id, email, password_hash, email_verified, terms_version, created_at) VALUES (?, ?, ?, ?, 1, ?)",
-              {id, email, hashPassword(password), std::int64_t(emailVerified ? 1 : 0), d->now()});
+    d->db.run("INSERT INTO users(id, email, password_hash, email_verified, terms_version, created_at) VALUES (?, ?, ?, "
+              "?, 1, ?)",
+        {id, email, hashPassword(password), std::int64_t(emailVerified ? 1 : 0), d->now()});
     return id;
 }
 
@@ -686,10 +699,10 @@ void Server::seedDemo(const std::string &email, const std::string &password)
     addRendition(*d, avatar, "thumb", avatarPng(48, 0x14B8A6));
     d->db.run("UPDATE users SET first_name = 'Demo', last_name = 'Diver', display_name = 'Demo Diver', "
               "avatar_media_id = ?, flags = ?, storage_limit_bytes = ? WHERE id = ?",
-              {avatar,
-               std::string(R"({"print_logbook":true,"dive_validation":true,"operators_directory":true,)"
-                           R"("community_board":true,"groups":true,"celebrations":true})"),
-               std::int64_t(5) * 1024 * 1024 * 1024, id});
+        {avatar,
+            std::string(R"({"print_logbook":true,"dive_validation":true,"operators_directory":true,)"
+                        R"("community_board":true,"groups":true,"celebrations":true})"),
+            std::int64_t(5) * 1024 * 1024 * 1024, id});
     seedDemoBuddies(*d, id);
     seedDemoSharedSites(*d, id);
 }
@@ -748,7 +761,7 @@ void Server::Impl::mail(const std::string &email, const std::string &kind, const
     if (!options.quiet) {
         // The link as the application receives it: pass it to "kestrovane <link>".
         std::fprintf(stderr, "local-api: mail to %s: kestrovane://auth/%s#token=%s\n", email.c_str(), kind.c_str(),
-                     token.c_str());
+            token.c_str());
     }
 }
 
@@ -788,7 +801,8 @@ std::string Server::enableMfa(const std::string &email)
 bool Server::tokenAccepted(const std::string &token)
 {
     return d->db
-        .one("SELECT 1 FROM tokens WHERE token_hash = ? AND revoked = 0 AND expires_at > ?", {sha256Hex(token), d->now()})
+        .one("SELECT 1 FROM tokens WHERE token_hash = ? AND revoked = 0 AND expires_at > ?",
+            {sha256Hex(token), d->now()})
         .has_value();
 }
 

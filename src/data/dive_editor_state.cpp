@@ -305,6 +305,7 @@ DiveEditorState::DiveEditorState(
         }
     }
 
+    initSiteLookups();
     captureEditBaseline();
 }
 
@@ -323,6 +324,9 @@ void DiveEditorState::dispose()
     if (!m_mounted)
         return;
     m_hydrationTimer.reset();
+    m_siteSearchTimer.reset();
+    m_geocodeTimer.reset();
+    m_nearbyTimer.reset();
     ++m_loadGeneration;
     m_mounted = false;
 }
@@ -1384,6 +1388,7 @@ QCoro::Task<void> DiveEditorState::hydrateLists(QString token, int gen)
         co_return;
     absorbHydration([this] { listsLoading = false; });
     notify();
+    scheduleDirectoryNearby();
 
     try {
         const QList<BuddyFiche> loaded = co_await m_api.listBuddyFiches(token, false);
