@@ -321,6 +321,8 @@ public:
     void fillSurfaceSuggestion(const AirTempSuggestion &suggestion);
     void scheduleDirectoryNearby();
     QCoro::Task<void> loadDirectoryNearby();
+    // After the chosen site was edited: its name, and the other related names, again.
+    QCoro::Task<void> reloadRelatedNames();
     // The chosen site opens the catalogue card rather than the site editor.
     bool siteOpensCatalogCard() const;
     // The site the save must create first, when the site field names one

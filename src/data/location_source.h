@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,3 +43,7 @@ public:
     // The settings key of the fixed position.
     static QString settingsKey();
 };
+
+// What a new dive editor asks for its position: the desktop source, unless
+// replaced (tests hand in their own; an empty factory means no source).
+std::function<std::shared_ptr<LocationSource>()> &locationSourceFactory();

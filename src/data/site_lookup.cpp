@@ -55,6 +55,13 @@ void DiveEditorState::initSiteLookups()
     });
 }
 
+std::function<std::shared_ptr<LocationSource>()> &locationSourceFactory()
+{
+    static std::function<std::shared_ptr<LocationSource>()> factory
+        = [] { return std::make_shared<DesktopLocationSource>(); };
+    return factory;
+}
+
 void DiveEditorState::setLocationSource(std::shared_ptr<LocationSource> source)
 {
     m_location = std::move(source);
@@ -435,6 +442,14 @@ QCoro::Task<void> DiveEditorState::loadDirectoryNearby()
         nearbySchools.clear();
         notify();
     }
+}
+
+QCoro::Task<void> DiveEditorState::reloadRelatedNames()
+{
+    if (!m_session.accessToken || !m_mounted)
+        co_return;
+    const QString token = *m_session.accessToken;
+    co_await hydrateRelatedNames(token, m_loadGeneration);
 }
 
 bool DiveEditorState::siteOpensCatalogCard() const

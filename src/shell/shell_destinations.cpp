@@ -176,9 +176,16 @@ QCoro::Task<bool> PlaceholderDestinations::openNewDive(
 }
 
 QCoro::Task<bool> PlaceholderDestinations::openSiteEditor(
-    QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>)
+    QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, std::optional<UserSite> existing)
 {
-    co_await openPlaceholderSheet(context, QStringLiteral("site-editor"), "newDiveSite");
+    co_await openPlaceholderSheet(context, QStringLiteral("site-editor"), existing ? "editSite" : "newDiveSite");
+    co_return false;
+}
+
+QCoro::Task<bool> PlaceholderDestinations::openSiteCard(
+    QWidget *context, HttpKestrovaneApi &, Session, SiteSelection, QList<GlobeMarker>)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("site-card"), "diveMoreAboutSite");
     co_return false;
 }
 

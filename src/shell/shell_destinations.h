@@ -2,7 +2,9 @@
 
 #include "api/globe_marker.h"
 #include "api/session.h"
+#include "api/user_site.h"
 #include "data/onboarding_stores.h"
+#include "map/globe_selection.h"
 
 #include <QCoro/QCoroTask>
 
@@ -75,8 +77,14 @@ public:
     virtual QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session,
         QList<GlobeMarker> sites, std::optional<QString> siteId, std::optional<QString> siteLabel)
         = 0;
-    virtual QCoro::Task<bool> openSiteEditor(
-        QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites)
+    // existing: the diver's own site to edit; none makes a new one.
+    virtual QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
+        QList<GlobeMarker> sites, std::optional<UserSite> existing = std::nullopt)
+        = 0;
+    // The read-only card of a catalogue, external, public or shared site;
+    // true when something was saved from it.
+    virtual QCoro::Task<bool> openSiteCard(
+        QWidget *context, HttpKestrovaneApi &api, Session session, SiteSelection selection, QList<GlobeMarker> sites)
         = 0;
     virtual QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
     virtual QCoro::Task<void> openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
@@ -161,8 +169,10 @@ public:
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites,
         std::optional<QString> siteId, std::optional<QString> siteLabel) override;
-    QCoro::Task<bool> openSiteEditor(
-        QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites) override;
+    QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
+        QList<GlobeMarker> sites, std::optional<UserSite> existing = std::nullopt) override;
+    QCoro::Task<bool> openSiteCard(QWidget *context, HttpKestrovaneApi &api, Session session, SiteSelection selection,
+        QList<GlobeMarker> sites) override;
     QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<void> openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<void> openAccountSheet(QWidget *context, HttpKestrovaneApi &api, Session session,

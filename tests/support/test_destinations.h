@@ -78,10 +78,21 @@ public:
         const QString name = siteId ? QStringLiteral("new-dive-at-") + *siteId : QStringLiteral("new-dive");
         co_return co_await openEditor(context, name);
     }
-    QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>) override
+    QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>,
+        std::optional<UserSite> existing = std::nullopt) override
     {
+        siteEditorSite = existing;
         co_return co_await openEditor(context, QStringLiteral("site-editor"));
     }
+    QCoro::Task<bool> openSiteCard(
+        QWidget *context, HttpKestrovaneApi &, Session, SiteSelection selection, QList<GlobeMarker>) override
+    {
+        siteCardSelection = selection;
+        co_return co_await openEditor(context, QStringLiteral("site-card"));
+    }
+    // What the site openers were last asked to show.
+    std::optional<UserSite> siteEditorSite;
+    std::optional<SiteSelection> siteCardSelection;
     QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &, Session) override
     {
         co_return co_await openEditor(context, QStringLiteral("buddy-editor"));

@@ -3,7 +3,9 @@
 #include "api/dive_social_records.h"
 #include "api/http_api.h"
 #include "auth/sign_in_clock.h"
+#include "data/location_source.h"
 #include "features/dive_edit/dive_editor_form.h"
+#include "features/dive_edit/site_field.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
@@ -20,8 +22,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +57,22 @@ void styleInk(QLabel *label, const QWidget *context, bool muted)
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(context);
     setTextColor(label, muted ? surfaces.mutedInk : surfaces.ink);
+}
+
+// Scrolls area over 220 ms, easing out, so that widget's top edge stands
+// 8 % down the viewport.
+void scrollIntoView(QScrollArea *area, QWidget *widget)
+{
+    area->widget()->layout()->activate();
+    const int top = widget->mapTo(area->widget(), QPoint(0, 0)).y();
+    QScrollBar *bar = area->verticalScrollBar();
+    const int target = std::clamp(top - int(area->viewport()->height() * 0.08), bar->minimum(), bar->maximum());
+    auto *animation = new QPropertyAnimation(bar, "value", area);
+    animation->setDuration(220);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace
@@ -130,8 +153,18 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_form->setObjectName(QStringLiteral("dive-form"));
     auto *formColumn = new QVBoxLayout(m_form);
     formColumn->setContentsMargins(0, 0, 0, 0);
+    m_siteRows = new DiveSiteRows(*m_state, api, m_form);
+    formColumn->addWidget(m_siteRows);
     m_groups = new DiveEditorForm(*m_state, m_form);
     formColumn->addWidget(m_groups);
+    // The new-site panel opens below the field: bring it into view once laid out.
+    m_state->onNewSitePanelOpened = [this, scroll] {
+        QPointer<QScrollArea> area(scroll);
+        QTimer::singleShot(0, this, [this, area] {
+            if (area && m_siteRows->panel()->isVisible())
+                scrollIntoView(area, m_siteRows->panel());
+        });
+    };
     m_groups->onVisibility = [this](const QString &value) { [[maybe_unused]] auto chosen = setVisibility(value); };
     scroll->setWidget(m_form);
     // The sheet's glass shows through the form (setWidget turns the fill on).
@@ -149,6 +182,8 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     column->addWidget(m_footer);
 
     connect(m_state, &DiveEditorState::changed, this, &NewDivePage::refresh);
+    if (const auto &factory = locationSourceFactory())
+        m_state->setLocationSource(factory());
     retranslate();
     m_state->scheduleHydration();
 }
@@ -211,6 +246,7 @@ void NewDivePage::refresh()
 
     m_number->setText(s.diveNumberText());
     m_levels->refresh();
+    m_siteRows->refresh();
     m_groups->refresh();
     m_footer->setError(s.sheetMessage);
     m_footer->setHint(s.readOnly() ? QString() : visibilityHint(s));

@@ -19,6 +19,7 @@
 
 class DiveEditorForm;
 class DiveLevelSelector;
+class DiveSiteRows;
 class EditorPinnedFooter;
 class HttpKestrovaneApi;
 class QLabel;
@@ -41,6 +42,7 @@ public:
 
     DiveEditorState &state() { return *m_state; }
     DiveEditorForm *form() const { return m_groups; }
+    DiveSiteRows *siteRows() const { return m_siteRows; }
     bool hasOnHeart() const { return bool(m_onHeart); }
     const std::optional<EditorStepNav> &stepNav() const { return m_stepNav; }
 
@@ -74,6 +76,7 @@ private:
     QLabel *m_number;
     QWidget *m_form;
     DiveLevelSelector *m_levels;
+    DiveSiteRows *m_siteRows;
     DiveEditorForm *m_groups;
     EditorPinnedFooter *m_footer;
 };
