@@ -5,6 +5,7 @@
 #include "auth/sign_in_clock.h"
 #include "data/location_source.h"
 #include "features/dive_edit/dive_editor_form.h"
+#include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/site_field.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
