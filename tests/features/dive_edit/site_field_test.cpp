@@ -173,6 +173,10 @@ TEST_P(SiteFieldTest, LeavingTheFieldOpensTheNewSitePanelAndPlaceSearchPositions
     EXPECT_EQ(draft->countryCode, QStringLiteral("BQ"));
     EXPECT_EQ(draft->latitude, 12.084);
     saveShot(QStringLiteral("site-field-new-site"));
+    window->resize(460, 800);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    saveShot(QStringLiteral("site-field-new-site-narrow"));
+    window->resize(1000, 800);
 
     // Edits within 280 ms send one search for "name, region".
     server->clearLog();
