@@ -26,9 +26,8 @@ const QColor kTeal(0xFF14B8A6);
 constexpr char16_t kPublic = 0xe80b;
 constexpr char16_t kInfo = 0xe88e;
 constexpr char16_t kEdit = 0xe3c9;
-constexpr char16_t kRadioOn = 0xe837;
-constexpr char16_t kRadioOff = 0xe836;
-constexpr char16_t kMyLocation = 0xe55c;
+constexpr char16_t kRadioOn = 0x25C9; // ◉
+constexpr char16_t kRadioOff = 0x25CB; // ○
 
 QString fourDecimals(double value)
 {
