@@ -108,9 +108,13 @@ TEST_P(SiteFieldTest, TypingOffersSitesAndChoosingFillsPositionPlaceAndAirTemper
     }));
     EXPECT_EQ(server->requests("GET", "/sites").size(), 1u);
     SuggestRow *thistlegorm = nullptr;
-    for (SuggestRow *r : editor->siteRows()->siteField()->rows())
-        if (r->title() == QStringLiteral("SS Thistlegorm"))
+    // The diver's own site comes before the catalogue's.
+    for (SuggestRow *r : editor->siteRows()->siteField()->rows()) {
+        if (r->title() == QStringLiteral("SS Thistlegorm")) {
             thistlegorm = r;
+            break;
+        }
+    }
     ASSERT_TRUE(thistlegorm);
     click(thistlegorm);
     ASSERT_TRUE(waitUntil([&] { return s.siteId && s.sitePlaceLine && !s.air.text().isEmpty(); }));
