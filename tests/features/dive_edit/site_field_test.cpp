@@ -13,6 +13,8 @@
 #include "widgets/editor_window_test.h"
 #include "widgets/suggest_field.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +76,18 @@ protected:
         click(target);
     }
 
+    // Replaces a line edit's whole text in one edit, as pasting over a selection does.
+    void pasteInto(const QString &key, const QString &text)
+    {
+        auto *edit = shown<QLineEdit>(key);
+        ASSERT_TRUE(edit) << key.toStdString();
+        press(edit);
+        QGuiApplication::clipboard()->setText(text);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(edit->text(), text);
+    }
+
     // Clicks into a line edit, clears it and types text.
     void typeInto(const QString &key, const QString &text)
     {
@@ -127,8 +141,9 @@ TEST_P(SiteFieldTest, TypingOffersSitesAndChoosingFillsPositionPlaceAndAirTemper
 
     // Other capitals and blanks keep the site; other text drops it and its position.
     const QString id = *s.siteId;
-    typeInto(QStringLiteral("dive-location"), QStringLiteral("  ss THISTLEGORM "));
+    pasteInto(QStringLiteral("dive-location"), QStringLiteral("  ss THISTLEGORM "));
     EXPECT_EQ(s.siteId, id);
+    EXPECT_TRUE(s.siteLat);
     typeInto(QStringLiteral("dive-location"), QStringLiteral("SS Thistle"));
     EXPECT_FALSE(s.siteId);
     EXPECT_FALSE(s.siteLat);
