@@ -134,8 +134,9 @@ Server::Impl::Impl(Options o)
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
     // so that an encoded "/" inside an id stays inside its segment.
-    const auto handler
-        = [this](const httplib::Request &request, httplib::Response &response) { dispatch(request, response); };
+    const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
+        dispatch(request, response);
+    };
     http.Get(".*", handler);
     http.Post(".*", handler);
     http.Put(".*", handler);
@@ -313,8 +314,7 @@ LoggedRequest withSecretsMasked(const LoggedRequest &request)
 
 std::int64_t Server::Impl::now() const
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 void Server::Impl::route(const std::string &method, const std::string &path, Handler handler)
@@ -399,26 +399,17 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
         if (what == "script" && request.method == "POST") {
             if (auto body = ctx.jsonBody()) {
                 ScriptedAnswer a;
-                if (auto v = body->if_contains("method"); v && v->is_string())
-                    a.method = std::string(v->get_string());
-                if (auto v = body->if_contains("path"); v && v->is_string())
-                    a.path = std::string(v->get_string());
-                if (auto v = body->if_contains("status"); v && v->is_int64())
-                    a.status = int(v->get_int64());
-                if (auto v = body->if_contains("body"); v && v->is_string())
-                    a.body = std::string(v->get_string());
-                if (auto v = body->if_contains("delay_ms"); v && v->is_int64())
-                    a.delay = std::chrono::milliseconds(v->get_int64());
-                if (auto v = body->if_contains("drop"); v && v->is_bool())
-                    a.drop = v->get_bool();
-                if (auto v = body->if_contains("hang"); v && v->is_bool())
-                    a.hang = v->get_bool();
-                if (auto v = body->if_contains("times"); v && v->is_int64())
-                    a.times = int(v->get_int64());
+                if (auto v = body->if_contains("method"); v && v->is_string()) a.method = std::string(v->get_string());
+                if (auto v = body->if_contains("path"); v && v->is_string()) a.path = std::string(v->get_string());
+                if (auto v = body->if_contains("status"); v && v->is_int64()) a.status = int(v->get_int64());
+                if (auto v = body->if_contains("body"); v && v->is_string()) a.body = std::string(v->get_string());
+                if (auto v = body->if_contains("delay_ms"); v && v->is_int64()) a.delay = std::chrono::milliseconds(v->get_int64());
+                if (auto v = body->if_contains("drop"); v && v->is_bool()) a.drop = v->get_bool();
+                if (auto v = body->if_contains("hang"); v && v->is_bool()) a.hang = v->get_bool();
+                if (auto v = body->if_contains("times"); v && v->is_int64()) a.times = int(v->get_int64());
                 if (auto v = body->if_contains("headers"); v && v->is_object())
                     for (const auto &h : v->get_object())
-                        if (h.value().is_string())
-                            a.headers.emplace_back(std::string(h.key()), std::string(h.value().get_string()));
+                        if (h.value().is_string()) a.headers.emplace_back(std::string(h.key()), std::string(h.value().get_string()));
                 const json::value echo = scriptToJson(a);
                 {
                     std::lock_guard lock(scriptMutex);
@@ -476,8 +467,7 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
             r.handler(*this, ctx);
         } catch (const std::exception &e) {
             if (!options.quiet)
-                std::fprintf(
-                    stderr, "local-api: %s %s failed: %s\n", request.method.c_str(), logged.path.c_str(), e.what());
+                std::fprintf(stderr, "local-api: %s %s failed: %s\n", request.method.c_str(), logged.path.c_str(), e.what());
             ctx.error(500, "Internal server error");
         }
         response.status = ctx.status;
@@ -504,9 +494,8 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
 
 std::optional<std::string> Server::Impl::userForAccessToken(const std::string &token)
 {
-    auto row = db.one(
-        "SELECT user_id FROM tokens WHERE token_hash = ? AND kind = 'access' AND revoked = 0 AND expires_at > ?",
-        {sha256Hex(token), now()});
+    auto row = db.one("SELECT user_id FROM tokens WHERE token_hash = ? AND kind = 'access' AND revoked = 0 AND expires_at > ?",
+                      {sha256Hex(token), now()});
     if (!row)
         return std::nullopt;
     return row->text(0);
@@ -526,10 +515,9 @@ std::optional<std::string> Server::Impl::requireUser(Ctx &ctx)
 
 json::object Server::Impl::userObject(const std::string &userId)
 {
-    auto row
-        = db.one("SELECT id, email, email_verified, mfa_enabled, first_name, last_name, display_name, "
-                 "avatar_media_id, profile_public, flags, terms_version, storage_limit_bytes FROM users WHERE id = ?",
-            {userId});
+    auto row = db.one("SELECT id, email, email_verified, mfa_enabled, first_name, last_name, display_name, "
+                      "avatar_media_id, profile_public, flags, terms_version, storage_limit_bytes FROM users WHERE id = ?",
+                      {userId});
     if (!row)
         throw std::runtime_error("no such user");
     const auto currentTerms = db.one("SELECT value FROM config WHERE key = 'terms_current_version'");
@@ -579,9 +567,9 @@ json::object Server::Impl::issueSession(const std::string &userId, const std::st
     const std::string refresh = randomToken();
     const std::string tokenFamily = family.empty() ? randomUuid() : family;
     db.run("INSERT INTO tokens(token_hash, user_id, kind, expires_at, family) VALUES (?, ?, 'access', ?, ?)",
-        {sha256Hex(access), userId, now() + options.accessTokenLifetime.count(), tokenFamily});
+           {sha256Hex(access), userId, now() + options.accessTokenLifetime.count(), tokenFamily});
     db.run("INSERT INTO tokens(token_hash, user_id, kind, expires_at, family) VALUES (?, ?, 'refresh', ?, ?)",
-        {sha256Hex(refresh), userId, now() + options.refreshTokenLifetime.count(), tokenFamily});
+           {sha256Hex(refresh), userId, now() + options.refreshTokenLifetime.count(), tokenFamily});
     json::object answer;
     answer["user"] = userObject(userId);
     answer["access_token"] = access;
@@ -591,7 +579,8 @@ json::object Server::Impl::issueSession(const std::string &userId, const std::st
 
 Server::Server(Options options)
     : d(std::make_unique<Impl>(std::move(options)))
-{ }
+{
+}
 
 Server::~Server()
 {
@@ -677,9 +666,8 @@ void Server::clearLog()
 std::string Server::createUser(const std::string &email, const std::string &password, bool emailVerified)
 {
     const std::string id = randomUuid();
-    d->db.run("INSERT INTO users(id, email, password_hash, email_verified, terms_version, created_at) VALUES (?, ?, ?, "
-              "?, 1, ?)",
-        {id, email, hashPassword(password), std::int64_t(emailVerified ? 1 : 0), d->now()});
+    d->db.run("INSERT INTO users(id, email, password_hash, email_verified, terms_version, created_at) VALUES (?, ?, ?, ?, 1, ?)",
+              {id, email, hashPassword(password), std::int64_t(emailVerified ? 1 : 0), d->now()});
     return id;
 }
 
@@ -699,10 +687,10 @@ void Server::seedDemo(const std::string &email, const std::string &password)
     addRendition(*d, avatar, "thumb", avatarPng(48, 0x14B8A6));
     d->db.run("UPDATE users SET first_name = 'Demo', last_name = 'Diver', display_name = 'Demo Diver', "
               "avatar_media_id = ?, flags = ?, storage_limit_bytes = ? WHERE id = ?",
-        {avatar,
-            std::string(R"({"print_logbook":true,"dive_validation":true,"operators_directory":true,)"
-                        R"("community_board":true,"groups":true,"celebrations":true})"),
-            std::int64_t(5) * 1024 * 1024 * 1024, id});
+              {avatar,
+               std::string(R"({"print_logbook":true,"dive_validation":true,"operators_directory":true,)"
+                           R"("community_board":true,"groups":true,"celebrations":true})"),
+               std::int64_t(5) * 1024 * 1024 * 1024, id});
     seedDemoBuddies(*d, id);
     seedDemoSharedSites(*d, id);
 }
@@ -761,7 +749,7 @@ void Server::Impl::mail(const std::string &email, const std::string &kind, const
     if (!options.quiet) {
         // The link as the application receives it: pass it to "kestrovane <link>".
         std::fprintf(stderr, "local-api: mail to %s: kestrovane://auth/%s#token=%s\n", email.c_str(), kind.c_str(),
-            token.c_str());
+                     token.c_str());
     }
 }
 
@@ -801,8 +789,7 @@ std::string Server::enableMfa(const std::string &email)
 bool Server::tokenAccepted(const std::string &token)
 {
     return d->db
-        .one("SELECT 1 FROM tokens WHERE token_hash = ? AND revoked = 0 AND expires_at > ?",
-            {sha256Hex(token), d->now()})
+        .one("SELECT 1 FROM tokens WHERE token_hash = ? AND revoked = 0 AND expires_at > ?", {sha256Hex(token), d->now()})
         .has_value();
 }
 
