@@ -6,6 +6,8 @@
 #include "api/place_records.h"
 #include "support/local_server.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 namespace {

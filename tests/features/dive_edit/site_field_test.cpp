@@ -238,14 +238,19 @@ TEST_P(SiteFieldTest, TypedCoordinatesAreTakenOnlyWithinRange)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.lat) + " " + c.lon);
+        // The longitude first, then the latitude but its last character:
+        // only the last keystroke decides what the case checks.
+        const QString lat = QString::fromLatin1(c.lat);
+        typeInto(QStringLiteral("dive-site-lat"), QString());
+        typeInto(QStringLiteral("dive-site-lon"), QString::fromLatin1(c.lon));
+        typeInto(QStringLiteral("dive-site-lat"), lat.chopped(1));
         s.siteLat.reset();
         s.siteLon.reset();
-        typeInto(QStringLiteral("dive-site-lat"), QString::fromLatin1(c.lat));
-        typeInto(QStringLiteral("dive-site-lon"), QString::fromLatin1(c.lon));
+        s.coordSource.reset();
+        QTest::keyClicks(shown<QLineEdit>(QStringLiteral("dive-site-lat")), lat.right(1));
         EXPECT_EQ(s.siteLat, c.wantLat);
         EXPECT_EQ(s.siteLon, c.wantLon);
-        if (c.wantLat)
-            EXPECT_EQ(s.coordSource, QStringLiteral("manual"));
+        EXPECT_EQ(s.coordSource == QStringLiteral("manual"), c.wantLat.has_value());
     }
     // A typed position fills the country from the reverse look-up.
     ASSERT_TRUE(waitUntil([&] { return s.siteCountryCode == QStringLiteral("BQ"); }));
