@@ -72,7 +72,7 @@ TEST_F(PlaceCallsTest, AirTemperatureFollowsRegionAndMonthWithAirFallbackWithout
     EXPECT_EQ(bonaire->label, QStringLiteral("Historische meteo"));
     EXPECT_NE(bonaire->surfaceSource, QStringLiteral("air-fallback"));
 
-    const QDateTime january(QDate(2031, 1, 15), QTime(10, 0), QTimeZone::UTC);
+    const QDateTime january(QDate(2031, 1, 15), QTime(10, 0), QTimeZone::utc());
     const std::optional<AirTempSuggestion> lake = run(api->suggestAirTemp(token, january, 52.229, 4.952));
     ASSERT_TRUE(lake);
     EXPECT_DOUBLE_EQ(lake->celsius, 3);
