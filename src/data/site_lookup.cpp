@@ -293,8 +293,12 @@ void DiveEditorState::applyCoords(const QString &source, double latitude, double
     siteLon = longitude;
     coordSource = source;
     coordLabel = label;
-    siteLatText.setText(formatCoord(latitude));
-    siteLonText.setText(formatCoord(longitude));
+    // A typed position stays as typed: rewriting the field the diver is
+    // typing in ("1" becoming "1.00000") would break the next keystroke.
+    if (source != QStringLiteral("manual")) {
+        siteLatText.setText(formatCoord(latitude));
+        siteLonText.setText(formatCoord(longitude));
+    }
     if (countryCode)
         fillCountryFromCode(*countryCode, region);
     applyingCoords = false;
