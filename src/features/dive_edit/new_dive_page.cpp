@@ -203,6 +203,7 @@ void NewDivePage::showEvent(QShowEvent *event)
         m_state->setLogbookPrefs(LogbookPrefsScope::maybeOf(this));
         // Built before it was under the window's theme: take its ink now.
         retranslate();
+        m_siteRows->retranslate();
         m_groups->retranslate();
     }
 }

@@ -8,6 +8,7 @@
 #include "shell/shell_destinations.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/flow_layout.h"
 #include "widgets/suggest_field.h"
 
 #include <QEvent>
@@ -280,9 +281,9 @@ DiveSiteRows::DiveSiteRows(DiveEditorState &state, HttpKestrovaneApi &api, QWidg
     m_altitudeCaption = new QLabel(m_panel);
     m_panel->addRow(m_altitudeCaption);
     auto *chips = new QWidget(m_panel);
-    auto *chipRow = new QHBoxLayout(chips);
+    // The chips wrap onto more lines in a narrow window.
+    auto *chipRow = new FlowLayout(chips, 6, 6);
     chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(6);
     for (const auto &[key, label] : altitudeClasses()) {
         auto *chip = new QPushButton(label, chips);
         chip->setObjectName(QStringLiteral("dive-altitude-") + key);
@@ -296,7 +297,6 @@ DiveSiteRows::DiveSiteRows(DiveEditorState &state, HttpKestrovaneApi &api, QWidg
         chipRow->addWidget(chip);
         m_altitudes[key] = chip;
     }
-    chipRow->addStretch(1);
     m_panel->addRow(chips);
     m_coords = new CoordPicker(m_state, m_panel);
     m_panel->addRow(m_coords);
