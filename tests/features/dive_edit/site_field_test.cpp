@@ -251,8 +251,9 @@ TEST_P(SiteFieldTest, TypedCoordinatesAreTakenOnlyWithinRange)
         EXPECT_EQ(shown<QLineEdit>(QStringLiteral("dive-site-lat"))->text(), lat);
         EXPECT_EQ(s.siteLat, c.wantLat ? c.wantLat : latBefore);
         EXPECT_EQ(s.siteLon, c.wantLon ? c.wantLon : lonBefore);
-        if (c.wantLat)
+        if (c.wantLat) {
             EXPECT_EQ(s.coordSource, QStringLiteral("manual"));
+        }
     }
     // A typed position fills the country from the reverse look-up.
     ASSERT_TRUE(waitUntil([&] { return s.siteCountryCode == QStringLiteral("BQ"); }));
