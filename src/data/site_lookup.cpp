@@ -314,8 +314,15 @@ void DiveEditorState::onManualCoords()
 {
     if (applyingCoords)
         return;
-    const std::optional<double> lat = parseLocaleNumber(siteLatText.text());
-    const std::optional<double> lon = parseLocaleNumber(siteLonText.text());
+    // A coordinate never needs a thousands mark: a lone comma is the decimal
+    // one, whatever the locale ("12,084" is 12.084, not 12084).
+    const auto read = [](QString text) {
+        if (!text.contains(u'.'))
+            text.replace(u',', u'.');
+        return parseLocaleNumber(text);
+    };
+    const std::optional<double> lat = read(siteLatText.text());
+    const std::optional<double> lon = read(siteLonText.text());
     if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
         return;
     applyCoords(QStringLiteral("manual"), *lat, *lon);
