@@ -126,6 +126,7 @@ Server::Impl::Impl(Options o)
     registerSiteDetailRoutes(*this);
     registerBuddyRoutes(*this);
     registerDirectoryRoutes(*this);
+    registerPlaceRoutes(*this);
     registerGlobeSearchRoutes(*this);
     registerFlagRoutes(*this);
     registerLogbookListRoutes(*this);

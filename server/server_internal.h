@@ -179,6 +179,8 @@ void migrateDemoClips(Server::Impl &server);
 
 // The public directory of dive centres (/operators/directory/*), with its seed.
 void registerDirectoryRoutes(Server::Impl &server);
+// GET /meteo/geocode, /meteo/reverse, /meteo/air-temp and /operators/directory/nearby.
+void registerPlaceRoutes(Server::Impl &server);
 // Search helpers shared by the directory and the globe search: lower case
 // without accents ("Plongée" and "PLONGEE" both become "plongee"), the
 // great-circle distance in metres, and a finite number from the query.

@@ -29,6 +29,8 @@ class OfflineEngine;
 struct BuddyLinkItem;
 struct OutboxOp;
 struct DirectoryListResult;
+struct GeoHit;
+struct AirTempSuggestion;
 struct GlobeSearchResult;
 class MediaBytesCache;
 struct LogbookMedia;
@@ -374,6 +376,22 @@ public:
     // one. A trimmed text shorter than 2 characters asks nothing.
     QCoro::Task<DirectoryListResult> directorySearch(QString accessToken, std::optional<double> latitude,
         std::optional<double> longitude, QString text, std::optional<QString> countryCode = std::nullopt);
+
+    // ---- Places, weather and nearby centres (place_calls.cpp) ----
+    // GET /meteo/air-temp for the instant at a position; none without a
+    // latitude (no request), for any answer but 200 and without celsius.
+    QCoro::Task<std::optional<AirTempSuggestion>> suggestAirTemp(
+        QString accessToken, QDateTime at, std::optional<double> latitude, std::optional<double> longitude);
+    // GET /meteo/geocode: at most three places; a blank text asks nothing.
+    // The country code goes along only when it has two characters.
+    QCoro::Task<QList<GeoHit>> geocodePlaces(
+        QString accessToken, QString text, std::optional<QString> countryCode = std::nullopt);
+    // GET /meteo/reverse: the place at a position, or none.
+    QCoro::Task<std::optional<GeoHit>> reverseGeocode(QString accessToken, double latitude, double longitude);
+    // GET /operators/directory/nearby: never fails (404 is the switched-off
+    // result). The site id goes along only as a saved 36-character id.
+    QCoro::Task<DirectoryListResult> directoryNearby(QString accessToken, double latitude, double longitude,
+        int radiusMeters, std::optional<QString> siteId = std::nullopt);
 
     // ---- Globe search (globe_search_calls.cpp) ----
     // GET /globe/search over the given layers, at most 12 hits, nearest

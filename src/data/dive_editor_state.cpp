@@ -332,6 +332,9 @@ void DiveEditorState::dispose()
     if (!m_mounted)
         return;
     m_hydrationTimer.reset();
+    m_siteSearchTimer.reset();
+    m_geocodeTimer.reset();
+    m_nearbyTimer.reset();
     ++m_loadGeneration;
     m_mounted = false;
 }
@@ -1403,6 +1406,7 @@ QCoro::Task<void> DiveEditorState::hydrateLists(QString token, int gen)
         co_return;
     absorbHydration([this] { listsLoading = false; });
     notify();
+    scheduleDirectoryNearby();
 
     try {
         const QList<BuddyFiche> loaded = co_await m_api.listBuddyFiches(token, false);

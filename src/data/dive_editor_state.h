@@ -11,6 +11,7 @@
 // which tells the page to redraw.
 
 #include "api/buddy_records.h"
+#include "api/directory_records.h"
 #include "api/dive_detail.h"
 #include "api/dive_profile.h"
 #include "api/dive_records.h"
@@ -20,6 +21,7 @@
 #include "api/logbook_settings.h"
 #include "api/media_records.h"
 #include "api/named_entity.h"
+#include "api/place_records.h"
 #include "api/session.h"
 #include "api/site_detail.h"
 #include "api/taxon_hit.h"
@@ -40,6 +42,7 @@
 
 class HttpKestrovaneApi;
 class LogbookPrefs;
+class LocationSource;
 
 // One text of the form. setText is the user's typing; setValueText is the
 // editor writing a metric value in the entry unit, which the unit readers
@@ -157,6 +160,25 @@ struct PartySlot
     std::optional<QString> countryCode;
     QString photoMime = QStringLiteral("image/jpeg");
 };
+
+// The site a save creates before the dive: the site field holds a name that
+// is no chosen site. Built by DiveEditorState::pendingNewSite.
+struct NewSiteDraft
+{
+    QString name; // the trimmed site text
+    std::optional<QString> countryCode; // from the picked country, else the country text
+    QString region; // trimmed
+    QString waterType; // trimmed
+    std::optional<QString> altitudeClass;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+};
+
+// The altitude classes of a new site, key then chip label.
+const std::vector<std::pair<QString, QString>> &altitudeClasses();
+
+// Country rows for a country suggestion field: source "country", at most 12.
+QList<NamedEntity> countryChoicesFor(const QString &text);
 
 // What the opener hands the editor.
 struct DiveEditorArgs
@@ -318,6 +340,64 @@ public:
     void applyCatalogSuggestions();
     // Whether the entry-units fold is open.
     bool unitsOpen = false;
+    // ---- the site field and its look-ups (site_lookup.cpp) ----
+    static constexpr std::chrono::milliseconds siteSearchDelay{220};
+    static constexpr std::chrono::milliseconds geocodeDelay{280};
+    static constexpr std::chrono::milliseconds nearbyDelay{400};
+    static constexpr int nearbyRadiusMeters = 40000;
+    // The device position; without one (or while it reports unavailable)
+    // the GPS button stays hidden. Set before loading.
+    void setLocationSource(std::shared_ptr<LocationSource> source);
+    // Typing in the site field (after siteQuery took the text).
+    void onSiteText(const QString &text);
+    void scheduleSiteSearch(const QString &text);
+    void chooseSite(const NamedEntity &entity);
+    QCoro::Task<void> ensureSiteCoordsAndNearby(QString id);
+    void clearSiteExtras();
+    // The create row, or leaving the field with an unpicked text.
+    void confirmNewSite();
+    void onExtraSiteName(const QString &text);
+    void onSiteCountryText(const QString &text);
+    void pickSiteCountry(const NamedEntity &row);
+    void scheduleGeocode();
+    QCoro::Task<void> useGps();
+    QCoro::Task<void> probeGps();
+    void applyCoords(const QString &source, double latitude, double longitude,
+        std::optional<QString> label = std::nullopt, std::optional<QString> countryCode = std::nullopt,
+        std::optional<QString> region = std::nullopt);
+    // The latitude and longitude texts changed.
+    void onManualCoords();
+    QCoro::Task<void> fillCountryFromCoords(double latitude, double longitude);
+    void fillCountryFromCode(const QString &code, const std::optional<QString> &region);
+    QCoro::Task<void> refreshAirTemp();
+    void fillSurfaceSuggestion(const AirTempSuggestion &suggestion);
+    void scheduleDirectoryNearby();
+    QCoro::Task<void> loadDirectoryNearby();
+    // After the chosen site was edited: its name, and the other related names, again.
+    QCoro::Task<void> reloadRelatedNames();
+    // The chosen site opens the catalogue card rather than the site editor.
+    bool siteOpensCatalogCard() const;
+    // The site the save must create first, when the site field names one
+    // that is not chosen (the saving code reads it).
+    std::optional<NewSiteDraft> pendingNewSite() const;
+    // The new-site panel just opened: the page scrolls it into view.
+    std::function<void()> onNewSitePanelOpened;
+
+    int siteSearchSeq = 0;
+    int geocodeSeq = 0;
+    int airTempSeq = 0;
+    int nearbySeq = 0;
+    QList<GeoHit> geocodeHits;
+    bool geocoding = false;
+    bool geocodeDone = false;
+    std::optional<QString> coordLabel;
+    bool applyingCoords = false;
+    bool locating = false;
+    bool openingSiteInfo = false;
+    QList<NamedEntity> siteCountryChoices;
+    QList<DirectoryHit> nearbySchools;
+    bool nearbyLoading = false;
+    std::optional<QString> nearbyBlocked;
 
     // ---- the form ----
     QString level = QStringLiteral("basic");
@@ -474,4 +554,10 @@ private:
     bool m_settingAir = false;
     bool m_settingSurface = false;
     void watchSuggestedTemperatures();
+    // The site look-ups' debounces and the device position.
+    QCoro::Task<void> runGeocode(int seq);
+    std::unique_ptr<SignInClock::Timer> m_siteSearchTimer;
+    std::unique_ptr<SignInClock::Timer> m_geocodeTimer;
+    std::unique_ptr<SignInClock::Timer> m_nearbyTimer;
+    std::shared_ptr<LocationSource> m_location;
 };

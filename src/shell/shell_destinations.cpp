@@ -178,7 +178,14 @@ QCoro::Task<bool> PlaceholderDestinations::openNewDive(
 QCoro::Task<bool> PlaceholderDestinations::openSiteEditor(
     QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, SiteEditorRequest)
 {
-    co_await openPlaceholderSheet(context, QStringLiteral("site-editor"), "newDiveSite");
+    co_await openPlaceholderSheet(context, QStringLiteral("site-editor"), existing ? "editSite" : "newDiveSite");
+    co_return false;
+}
+
+QCoro::Task<bool> PlaceholderDestinations::openSiteCard(
+    QWidget *context, HttpKestrovaneApi &, Session, SiteSelection, QList<GlobeMarker>)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("site-card"), "diveMoreAboutSite");
     co_return false;
 }
 

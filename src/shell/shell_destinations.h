@@ -6,6 +6,7 @@
 #include "api/session.h"
 #include "api/user_site.h"
 #include "data/onboarding_stores.h"
+#include "map/globe_selection.h"
 
 #include <QCoro/QCoroTask>
 
@@ -113,6 +114,11 @@ public:
         = 0;
     virtual QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
         QList<GlobeMarker> sites, SiteEditorRequest request = {})
+        = 0;
+    // The read-only card of a catalogue, external, public or shared site;
+    // true when something was saved from it.
+    virtual QCoro::Task<bool> openSiteCard(
+        QWidget *context, HttpKestrovaneApi &api, Session session, SiteSelection selection, QList<GlobeMarker> sites)
         = 0;
     // A new buddy card, or the given one.
     virtual QCoro::Task<bool> openBuddyEditor(
@@ -237,6 +243,8 @@ public:
         std::optional<QString> siteId, std::optional<QString> siteLabel) override;
     QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
         QList<GlobeMarker> sites, SiteEditorRequest request = {}) override;
+    QCoro::Task<bool> openSiteCard(QWidget *context, HttpKestrovaneApi &api, Session session, SiteSelection selection,
+        QList<GlobeMarker> sites) override;
     QCoro::Task<bool> openBuddyEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
         std::optional<BuddyFiche> existing = std::nullopt) override;
     QCoro::Task<void> openMoreSheet(QWidget *context, HttpKestrovaneApi &api, Session session) override;

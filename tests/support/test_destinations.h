@@ -79,10 +79,20 @@ public:
         co_return co_await openEditor(context, name);
     }
     QCoro::Task<bool> openSiteEditor(
-        QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, SiteEditorRequest) override
+        QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, SiteEditorRequest request) override
     {
+        siteEditorSite = request.existing;
         co_return co_await openEditor(context, QStringLiteral("site-editor"));
     }
+    QCoro::Task<bool> openSiteCard(
+        QWidget *context, HttpKestrovaneApi &, Session, SiteSelection selection, QList<GlobeMarker>) override
+    {
+        siteCardSelection = selection;
+        co_return co_await openEditor(context, QStringLiteral("site-card"));
+    }
+    // What the site openers were last asked to show.
+    std::optional<UserSite> siteEditorSite;
+    std::optional<SiteSelection> siteCardSelection;
     QCoro::Task<bool> openBuddyEditor(
         QWidget *context, HttpKestrovaneApi &, Session, std::optional<BuddyFiche>) override
     {

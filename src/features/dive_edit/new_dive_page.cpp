@@ -4,9 +4,12 @@
 #include "api/http_api.h"
 #include "auth/sign_in_clock.h"
 #include "data/dive_editor_layout.h"
+#include "data/location_source.h"
 #include "features/dive_edit/dive_editor_form.h"
+#include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/dive_media_pane.h"
 #include "features/dive_edit/dive_save_flow.h"
+#include "features/dive_edit/site_field.h"
 #include "features/dive_edit/validate_dive_sheet.h"
 #include "l10n/ui_copy.h"
 #include "shell/overlay_host.h"
@@ -26,9 +29,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -89,6 +94,22 @@ void styleInk(QLabel *label, const QWidget *context, bool muted)
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(context);
     setTextColor(label, muted ? surfaces.mutedInk : surfaces.ink);
+}
+
+// Scrolls area over 220 ms, easing out, so that widget's top edge stands
+// 8 % down the viewport.
+void scrollIntoView(QScrollArea *area, QWidget *widget)
+{
+    area->widget()->layout()->activate();
+    const int top = widget->mapTo(area->widget(), QPoint(0, 0)).y();
+    QScrollBar *bar = area->verticalScrollBar();
+    const int target = std::clamp(top - int(area->viewport()->height() * 0.08), bar->minimum(), bar->maximum());
+    auto *animation = new QPropertyAnimation(bar, "value", area);
+    animation->setDuration(220);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace
@@ -195,8 +216,18 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_form->setObjectName(QStringLiteral("dive-form"));
     auto *formColumn = new QVBoxLayout(m_form);
     formColumn->setContentsMargins(0, 0, 0, 0);
+    m_siteRows = new DiveSiteRows(*m_state, api, m_form);
+    formColumn->addWidget(m_siteRows);
     m_groups = new DiveEditorForm(*m_state, m_form);
     formColumn->addWidget(m_groups);
+    // The new-site panel opens below the field: bring it into view once laid out.
+    m_state->onNewSitePanelOpened = [this, scroll] {
+        QPointer<QScrollArea> area(scroll);
+        QTimer::singleShot(0, this, [this, area] {
+            if (area && m_siteRows->panel()->isVisible())
+                scrollIntoView(area, m_siteRows->panel());
+        });
+    };
     m_groups->onVisibility = [this](const QString &value) { [[maybe_unused]] auto chosen = setVisibility(value); };
     scroll->setWidget(m_form);
     // The sheet's glass shows through the form (setWidget turns the fill on).
@@ -224,6 +255,8 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
         if (OverlayHost *host = OverlayHost::of(this))
             host->showToast({.text = message, .key = QStringLiteral("dive-heart-failed")});
     });
+    if (const auto &factory = locationSourceFactory())
+        m_state->setLocationSource(factory());
     retranslate();
     m_state->scheduleHydration();
 }
@@ -242,6 +275,7 @@ void NewDivePage::showEvent(QShowEvent *event)
         m_state->setLogbookPrefs(LogbookPrefsScope::maybeOf(this));
         // Built before it was under the window's theme: take its ink now.
         retranslate();
+        m_siteRows->retranslate();
         m_groups->retranslate();
         // The window's width decides the layout, also when the sheet keeps its size.
         window()->installEventFilter(this);
@@ -374,6 +408,7 @@ void NewDivePage::refresh()
     m_copyPrevious->setEnabled(!s.saving && !s.hydrating);
     paintIcon(m_copyPrevious, surfaces.ink);
     m_levels->refresh();
+    m_siteRows->refresh();
     m_groups->refresh();
     // The level changes what the form's rows need.
     updateLayout();

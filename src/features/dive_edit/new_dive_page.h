@@ -20,6 +20,7 @@
 class DiveEditorForm;
 class DiveLevelSelector;
 class DiveMediaPane;
+class DiveSiteRows;
 class EditorPinnedFooter;
 class HttpKestrovaneApi;
 class QLabel;
@@ -44,6 +45,7 @@ public:
 
     DiveEditorState &state() { return *m_state; }
     DiveEditorForm *form() const { return m_groups; }
+    DiveSiteRows *siteRows() const { return m_siteRows; }
     bool hasOnHeart() const { return bool(m_onHeart); }
     const std::optional<EditorStepNav> &stepNav() const { return m_stepNav; }
 
@@ -96,6 +98,7 @@ private:
     QLabel *m_number;
     QWidget *m_form;
     DiveLevelSelector *m_levels;
+    DiveSiteRows *m_siteRows;
     DiveEditorForm *m_groups;
     EditorPinnedFooter *m_footer;
     QWidget *m_close;

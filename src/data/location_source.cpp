@@ -1,0 +1,33 @@
+#include "data/location_source.h"
+
+#include <QSettings>
+#include <QStringList>
+
+std::optional<DeviceLocation> parseFixedPosition(const QString &text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool latOk = false;
+    bool lonOk = false;
+    const double lat = parts[0].trimmed().toDouble(&latOk);
+    const double lon = parts[1].trimmed().toDouble(&lonOk);
+    if (!latOk || !lonOk || lat < -90 || lat > 90 || lon < -180 || lon > 180)
+        return std::nullopt;
+    return DeviceLocation{lat, lon};
+}
+
+QString DesktopLocationSource::settingsKey()
+{
+    return QStringLiteral("location/fixed_position");
+}
+
+QCoro::Task<bool> DesktopLocationSource::isAvailable()
+{
+    co_return parseFixedPosition(QSettings().value(settingsKey()).toString()).has_value();
+}
+
+QCoro::Task<std::optional<DeviceLocation>> DesktopLocationSource::current()
+{
+    co_return parseFixedPosition(QSettings().value(settingsKey()).toString());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// Where the device is. The editor asks a LocationSource; tests hand it their
+// own. A desktop has no positioning hardware: the desktop source answers
+// "unavailable" unless the settings give a fixed position
+// ("location/fixed_position" = "latitude,longitude", e.g. "12.084,-68.284").
+
+#include <QCoro/QCoroTask>
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct DeviceLocation
+{
+    double latitude = 0;
+    double longitude = 0;
+};
+
+class LocationSource
+{
+public:
+    virtual ~LocationSource() = default;
+    // Whether a position can be asked for at all.
+    virtual QCoro::Task<bool> isAvailable() = 0;
+    // The position, or none (no service, refused, no fix, any error).
+    virtual QCoro::Task<std::optional<DeviceLocation>> current() = 0;
+};
+
+// "12.084,-68.284" (blanks allowed) as a position within -90..90 and
+// -180..180; none for anything else.
+std::optional<DeviceLocation> parseFixedPosition(const QString &text);
+
+// The desktop's source: the fixed position of the settings, if any.
+class DesktopLocationSource : public LocationSource
+{
+public:
+    QCoro::Task<bool> isAvailable() override;
+    QCoro::Task<std::optional<DeviceLocation>> current() override;
+
+    // The settings key of the fixed position.
+    static QString settingsKey();
+};
+
+// What a new dive editor asks for its position: the desktop source, unless
+// replaced (tests hand in their own; an empty factory means no source).
+std::function<std::shared_ptr<LocationSource>()> &locationSourceFactory();
