@@ -176,9 +176,10 @@ QCoro::Task<bool> PlaceholderDestinations::openNewDive(
 }
 
 QCoro::Task<bool> PlaceholderDestinations::openSiteEditor(
-    QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, SiteEditorRequest)
+    QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, SiteEditorRequest request)
 {
-    co_await openPlaceholderSheet(context, QStringLiteral("site-editor"), existing ? "editSite" : "newDiveSite");
+    co_await openPlaceholderSheet(
+        context, QStringLiteral("site-editor"), request.existing ? "editSite" : "newDiveSite");
     co_return false;
 }
 
