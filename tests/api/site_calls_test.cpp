@@ -38,8 +38,8 @@ TEST_F(SiteCallsTest, TheDemoSitesFillTheStoreInTheirJsonForm)
     server->seedDemo(demoEmail, demoPassword); // seeding again adds nothing
     const QList<UserSite> sites = run(api->listMySites(token));
     EXPECT_EQ(namesOf(sites),
-        QStringList({"Barracuda Point", "Blue Corner", "Blue Hole Dahab", "Ras Mohammed – Shark Reef", "Silfra",
-            "SS Thistlegorm", "Vinkeveense Plassen", "Zeelandbrug"}));
+        QStringList({"Barracuda Point", "Blue Corner", "Blue Hole Dahab", "Oostvoornse Meer",
+            "Ras Mohammed – Shark Reef", "Silfra", "SS Thistlegorm", "Vinkeveense Plassen", "Zeelandbrug"}));
     const std::vector<bj::object> stored = offline->store().sites();
     ASSERT_EQ(stored.size(), size_t(sites.size()));
     for (qsizetype i = 0; i < sites.size(); ++i)
@@ -57,7 +57,7 @@ TEST_F(SiteCallsTest, TheDemoSitesFillTheStoreInTheirJsonForm)
 TEST_F(SiteCallsTest, AnUnreachableServerAnswersTheStoredSitesAndTheLinkWaits)
 {
     const QList<UserSite> fetched = run(api->listMySites(token));
-    ASSERT_EQ(fetched.size(), 8);
+    ASSERT_EQ(fetched.size(), 9);
     for (const int status : {503, 408, 429}) {
         server->script(answer(status));
         offline->markOnline();

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@ protected:
             draft.durationS = 2400;
             draft.maxDepthM = 12.0 + i;
             draft.notes = QStringLiteral("Dive %1").arg(i + 1);
+            draft.logLevel = QStringLiteral("advanced"); // notes show from this level
             dives.prepend(run(api->createDive(token, draft)));
         }
         EXPECT_TRUE(waitUntil([&] { return server->requests("POST", "/dives").size() >= size_t(count); }));
@@ -99,14 +102,14 @@ TEST_P(NewDivePageTest, StepsThroughTheListAndAsksOnlyAfterATypedChange)
     EXPECT_FALSE(page()->hasOnHeart());
 
     // A typed change: the step asks, Cancel stays with the edit.
-    auto *notes = new QLineEdit(page()->findChild<QWidget *>(QStringLiteral("dive-form")));
-    notes->setObjectName(QStringLiteral("dive-notes"));
-    notes->setAccessibleName(QStringLiteral("Notes"));
-    page()->findChild<QWidget *>(QStringLiteral("dive-form"))->layout()->addWidget(notes);
-    bindEditorText(notes, &page()->state().notes);
-    notes->show();
-    EXPECT_EQ(notes->text(), QStringLiteral("Dive 1"));
+    auto *notes = page()->findChild<QPlainTextEdit *>(QStringLiteral("dive-notes"));
+    ASSERT_TRUE(notes && notes->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    page()->findChild<QScrollArea *>(QStringLiteral("dive-form-scroll"))->ensureWidgetVisible(notes);
+    QTest::qWait(20);
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("Dive 1"));
     click(notes);
+    QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(notes, QStringLiteral(" and a turtle"));
     EXPECT_EQ(page()->state().notes.text(), QStringLiteral("Dive 1 and a turtle"));
     click(shown(QStringLiteral("dive-step-up")));
