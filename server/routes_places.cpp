@@ -241,9 +241,15 @@ CREATE TABLE IF NOT EXISTS climate_normals (
     }
     for (const Climate &c : climates) {
         for (int m = 0; m < 12; ++m) {
-            DbValue sea = std::isnan(c.sea[m]) ? DbValue(nullptr) : DbValue(c.sea[m]);
-            server.db.run("INSERT OR IGNORE INTO climate_normals(climate, month, air_c, sea_c) VALUES (?, ?, ?, ?)",
-                {std::string(c.key), std::int64_t(m + 1), c.air[m], sea});
+            // Appended rather than chosen in one expression: GCC's optimiser
+            // misreads a copied variant here as maybe uninitialised.
+            std::vector<DbValue> values{std::string(c.key), std::int64_t(m + 1), c.air[m]};
+            if (std::isnan(c.sea[m]))
+                values.emplace_back(nullptr);
+            else
+                values.emplace_back(c.sea[m]);
+            server.db.run(
+                "INSERT OR IGNORE INTO climate_normals(climate, month, air_c, sea_c) VALUES (?, ?, ?, ?)", values);
         }
     }
 }
