@@ -271,9 +271,11 @@ void LogbookPage::relayout()
 void LogbookPage::onStateChanged()
 {
     m_model->sync();
+    // The entry rows first: a change of their number resets the model, which
+    // drops the widgets the other rows hold.
+    syncEntryRows();
     syncAdoptCards();
     syncGroupActions();
-    syncEntryRows();
     m_toolbar->sync();
     m_busyBar->setVisible(m_state->loading());
     m_spinner->setVisible(m_state->loading() && !m_state->hasData());

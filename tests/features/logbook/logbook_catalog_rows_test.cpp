@@ -526,3 +526,26 @@ TEST_F(LogbookCatalogRowsTest, TheKeyboardOpensAndDeletesTheCurrentRow)
     ASSERT_TRUE(waitUntil([&] { return page->state().currentTab() == LogbookState::Tab::Dives; }));
     EXPECT_EQ(page->state().query(), category.name);
 }
+
+TEST_F(LogbookCatalogRowsTest, ActionsAndOfferCardsStayAfterTheWidgetTabsWereShown)
+{
+    // Leaving the sites tab empties its rows, which resets the model: the
+    // trip buttons and the offer cards set before that would be dropped.
+    open(1200);
+    showTab(LogbookState::Tab::Sites);
+    ASSERT_TRUE(waitUntil([&] { return page->model()->rowCount() > 2; }));
+    showTab(LogbookState::Tab::Trips);
+    const CatalogGroup trip = page->state().visibleGroups(true).first();
+    const QString key = QStringLiteral("logbook-trip-edit-") + trip.id;
+    ASSERT_TRUE(waitUntil([&] { return button(key) != nullptr; }));
+    rowRect(QStringLiteral("logbook-trip-") + trip.id);
+    EXPECT_TRUE(waitUntil([&] { return button(key) && button(key)->isVisible(); }));
+
+    showTab(LogbookState::Tab::Buddies);
+    ASSERT_TRUE(waitUntil([&] { return page->model()->rowCount() > 2; }));
+    showTab(LogbookState::Tab::Dives);
+    ASSERT_FALSE(page->state().adopts().isEmpty());
+    const QModelIndex offer
+        = page->model()->index(rowOf(QStringLiteral("logbook-adopt-") + page->state().adopts().first().id));
+    EXPECT_TRUE(waitUntil([&] { return page->list()->indexWidget(offer) != nullptr; }));
+}
