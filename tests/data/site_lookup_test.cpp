@@ -91,6 +91,9 @@ TEST_F(SiteLookupTest, FahrenheitEntryWritesTheSuggestionInFahrenheitAndLateAnsw
     s->siteLat = 12.084;
     s->siteLon = -68.284;
     auto first = s->refreshAirTemp();
+    // The slow answer goes to the first request: the second starts once the
+    // server holds the first.
+    ASSERT_TRUE(settle([&] { return server->requests("GET", "/meteo/air-temp").size() == 1; }));
     auto second = s->refreshAirTemp();
     ASSERT_TRUE(settle([&] { return s->airSuggested; }));
     EXPECT_EQ(s->air.text(), QStringLiteral("68.0"));
