@@ -197,8 +197,9 @@ std::optional<DbRow> overlapping(Server::Impl &server, const std::string &owner,
 
 std::optional<DbRow> ownDive(Server::Impl &server, const std::string &owner, const std::string &id)
 {
-    return server.db.one(
-        std::string("SELECT ") + diveColumns + " FROM dives WHERE id = ? AND owner_id = ?", {id, owner});
+    static const std::string query =
+        std::string("SELECT ") + diveColumns + " FROM dives WHERE id = ? AND owner_id = ?";
+    return server.db.one(query, {id, owner});
 }
 
 // The owner's dive, or nullopt after answering 404.
