@@ -674,6 +674,7 @@ bool DiveEditorState::acceptsDive(const DiveDetail &detail) const
 
 void DiveEditorState::applyExisting(const DiveDetail &d, bool loadProfilesNow)
 {
+    detailLoaded = true;
     const bool imp = imperial();
     const bool fah = fahrenheit();
     const double lengthFactor = imp ? kFeetPerMeter : 1.0;
@@ -966,6 +967,8 @@ QCoro::Task<void> DiveEditorState::bootstrap()
             if (!isEditing()) {
                 noPriorDive = true;
                 repetitive = false;
+            } else if (!detailLoaded && !sheetMessage) {
+                sheetMessage = UiCopy::t("errDiveLoad");
             }
         }
         hydrating = false;

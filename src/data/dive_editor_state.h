@@ -438,6 +438,11 @@ public:
     int pendingDumpIndex = 0;
     boost::json::object extras;
     bool hydrating = true;
+    // An existing dive's stored record has been read into the form. Until
+    // then a save would write the list row's few fields over the whole
+    // record, so saving waits for it.
+    bool detailLoaded = false;
+    bool canSave() const { return !isEditing() || detailLoaded; }
     bool listsLoading = true;
     bool newSite = false;
     bool newBuddy = false;

@@ -666,7 +666,7 @@ QCoro::Task<std::optional<QString>> saveDive(
 {
     QPointer<DiveEditorState> state(&stateRef);
     const auto alive = [&state] { return state && state->mounted(); };
-    if (!alive() || state->readOnly() || !state->session().accessToken)
+    if (!alive() || state->readOnly() || !state->canSave() || !state->session().accessToken)
         co_return std::nullopt;
     const QString token = *state->session().accessToken;
 
@@ -762,6 +762,9 @@ QCoro::Task<std::optional<QString>> saveDive(
                 state, api, hooks, token, *diveId, uploaded, related.ids.siteId.value_or(QString()));
             if (!alive())
                 co_return diveId;
+            // The sightings and offers below still belong to this save.
+            state->saving = true;
+            state->notify();
         }
 
         if (!(isNew && state->level == QLatin1String("basic")))

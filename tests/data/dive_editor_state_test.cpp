@@ -233,6 +233,38 @@ TEST_F(DiveEditorStateTest, CoreLimitKeepsAnExistingDivesRepetitiveFlag)
     EXPECT_FALSE(state->noPriorDive);
 }
 
+// Past the core's limit the form is free, but a stored dive cannot be saved
+// until its record is read; a record that does not come says why.
+TEST_F(DiveEditorStateTest, AStoredDiveSavesOnlyOnceItsRecordIsRead)
+{
+    const QString id = makeDive(QStringLiteral("Slow to open"));
+    const std::string path = "/dives/" + id.toStdString();
+    for (const bool fails : {false, true}) {
+        server->clearScripts();
+        if (fails)
+            server->script(answer("GET", path, 500, R"({"detail":"down"})"));
+        else
+            server->script(answer("GET", path, 0, {}, 1500ms));
+        DiveEditorArgs args;
+        args.existingDiveId = id;
+        auto state = editor(args);
+        EXPECT_FALSE(state->canSave()) << fails;
+        state->scheduleHydration();
+        if (fails) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 5000));
+            EXPECT_FALSE(state->canSave());
+            EXPECT_TRUE(state->sheetMessage.has_value());
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", path); }, 5000));
+        clock.advance(DiveEditorState::coreLimit);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 1000));
+        EXPECT_FALSE(state->canSave());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->canSave(); }, 5000));
+        EXPECT_EQ(state->notes.text(), QStringLiteral("Slow to open"));
+    }
+}
+
 TEST_F(DiveEditorStateTest, StepLoadRetriesOnceAfter500msThenShowsTheError)
 {
     const QString id = makeDive(QStringLiteral("Retry me"));

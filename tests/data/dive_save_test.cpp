@@ -54,6 +54,8 @@ struct Asked
     int sitePhotos = 0;
     QList<QStringList> invites;
     int signoffOffers = 0;
+    // Whether the editor still counted as saving when the sign-off offer came.
+    QList<bool> savingAtOffer;
     int sendOffers = 0;
     int closed = 0;
     bool adoptPhotos = true;
@@ -74,6 +76,7 @@ protected:
     {
         auto state = std::make_unique<DiveEditorState>(*api, session, std::move(args), clock);
         state->hydrating = false;
+        state->detailLoaded = true;
         state->startedAt = QDateTime(QDate(2032, 5, 6), QTime(10, 0)).addDays(m_made++);
         return state;
     }
@@ -109,6 +112,8 @@ protected:
         };
         h.offerSignoff = [this](QString, QList<SignoffPartyEntry>) -> QCoro::Task<void> {
             ++asked.signoffOffers;
+            if (watched)
+                asked.savingAtOffer << watched->saving;
             co_return;
         };
         h.sendToBuddies = [this](QString) -> QCoro::Task<void> {
@@ -148,6 +153,7 @@ protected:
     Session session;
     FakeClock clock;
     Asked asked;
+    DiveEditorState *watched = nullptr;
     int m_made = 0;
 };
 
@@ -190,6 +196,19 @@ TEST_F(DiveSaveTest, ChecksStopTheSaveBeforeAnyWrite)
             (QStringList{QStringLiteral("reqSite"), QStringLiteral("reqMaxDepth"), QStringLiteral("reqDuration")}));
         EXPECT_EQ(UiCopy::t("fillMinBeforeSave", {{"items", joinItems(asked.missing.first())}}),
             QStringLiteral("Fill in at least dive site, maximum depth and duration before saving."));
+        EXPECT_FALSE(s->saving);
+    }
+    {
+        // A stored dive whose record has not been read yet: saving would
+        // write the list row's few fields over it.
+        DiveEditorArgs args;
+        args.existingDiveId = QStringLiteral("d1");
+        auto s = editor(args);
+        fill(*s);
+        s->detailLoaded = false;
+        server->clearLog();
+        EXPECT_EQ(save(*s), std::nullopt);
+        EXPECT_TRUE(writes().empty());
         EXPECT_FALSE(s->saving);
     }
     {
@@ -503,8 +522,12 @@ TEST_F(DiveSaveTest, SitePhotoQuestionOnlyWhenThisSaveMadeTheSite)
     s->attachedMedia << shown;
     s->pendingMedia << PendingMedia{library, QStringLiteral("l.jpg"), {}, QStringLiteral("image/jpeg")}
                     << PendingMedia{std::nullopt, QStringLiteral("p.jpg"), "picked", QStringLiteral("image/jpeg")};
+    watched = s.get();
     ASSERT_TRUE(save(*s));
+    watched = nullptr;
     EXPECT_EQ(asked.sitePhotos, 1);
+    // The question does not end the save: its later steps still hold the button.
+    EXPECT_EQ(asked.savingAtOffer, QList<bool>{true});
     std::vector<std::pair<std::string, std::int64_t>> siteAttaches;
     for (const localapi::LoggedRequest &r : server->requestLog()) {
         if (r.method != "POST" || !r.path.ends_with("/attach"))

@@ -416,7 +416,7 @@ void NewDivePage::refresh()
     m_footer->setHint(s.readOnly() ? QString() : visibilityHint(s));
     m_footer->setBusy(s.saving);
     // No second save while one runs.
-    if (s.saving || s.readOnly())
+    if (s.saving || s.readOnly() || !s.canSave())
         m_footer->setOnSave({});
     else
         m_footer->setOnSave([this] { [[maybe_unused]] auto saving = save(); });
