@@ -1281,13 +1281,15 @@ QCoro::Task<void> DiveEditorState::searchSites(QString text)
     if (!m_session.accessToken)
         co_return;
     QPointer<DiveEditorState> self(this);
+    // Answers can come out of order: only the newest search's may show.
+    const int seq = siteSearchSeq;
     QList<NamedEntity> server;
     try {
         server = co_await m_api.searchSites(*m_session.accessToken, text);
     } catch (...) {
         co_return;
     }
-    if (!self || !self->m_mounted)
+    if (!self || !self->m_mounted || self->siteSearchSeq != seq)
         co_return;
     // The page's markers answer too, so a site on the globe is found before
     // the server knows it (or without a matching server answer).

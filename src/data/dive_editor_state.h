@@ -386,6 +386,9 @@ public:
     int siteSearchSeq = 0;
     int geocodeSeq = 0;
     int airTempSeq = 0;
+    // Bumped by every country look-up and by anything that settles the
+    // country, so a late answer never overwrites a newer one or the diver's pick.
+    int countrySeq = 0;
     int nearbySeq = 0;
     QList<GeoHit> geocodeHits;
     bool geocoding = false;

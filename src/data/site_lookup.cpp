@@ -150,6 +150,7 @@ QCoro::Task<void> DiveEditorState::ensureSiteCoordsAndNearby(QString id)
 
 void DiveEditorState::clearSiteExtras()
 {
+    ++countrySeq;
     for (EditorText *text : {&siteName, &siteCountry, &siteRegion, &siteWater, &siteLatText, &siteLonText}) {
         applyingCoords = true;
         text->setText(QString());
@@ -196,6 +197,7 @@ void DiveEditorState::onSiteCountryText(const QString &text)
 
 void DiveEditorState::pickSiteCountry(const NamedEntity &row)
 {
+    ++countrySeq;
     siteCountryCode = row.id;
     siteCountry.setText(row.name);
     notify();
@@ -320,9 +322,10 @@ QCoro::Task<void> DiveEditorState::fillCountryFromCoords(double latitude, double
         co_return;
     QPointer<DiveEditorState> self(this);
     const QString token = *m_session.accessToken;
+    const int seq = ++countrySeq;
     try {
         const std::optional<GeoHit> hit = co_await m_api.reverseGeocode(token, latitude, longitude);
-        if (!self || !m_mounted || !hit || !hit->countryCode)
+        if (!self || !m_mounted || countrySeq != seq || !hit || !hit->countryCode)
             co_return;
         fillCountryFromCode(*hit->countryCode, hit->region);
         notify();

@@ -184,6 +184,47 @@ TEST_F(SiteLookupTest, CountryFillKeepsTypedRegionsAndIgnoresUnknownCodes)
     EXPECT_EQ(fresh->siteRegion.text(), QStringLiteral("South Sinai"));
 }
 
+// Country look-ups and site searches can answer out of order: a late answer
+// never overwrites a newer one, nor a country the diver picked.
+TEST_F(SiteLookupTest, LateCountryAndSiteAnswersAreDropped)
+{
+    auto s = editor();
+    const auto reverse = [](const char *code, std::chrono::milliseconds delay) {
+        return answer("/meteo/reverse",
+            std::string(R"({"label":"x","latitude":1,"longitude":2,"country_code":")") + code + R"("})", delay);
+    };
+    server->script(reverse("EG", 600ms));
+    server->script(reverse("ID", 0ms));
+    auto first = s->fillCountryFromCoords(28.51, 34.51);
+    ASSERT_TRUE(settle([&] { return server->requests("GET", "/meteo/reverse").size() == 1; }));
+    auto second = s->fillCountryFromCoords(-8.27, 115.59);
+    ASSERT_TRUE(settle([&] { return s->siteCountryCode == QStringLiteral("ID"); }));
+    QTest::qWait(800);
+    EXPECT_EQ(s->siteCountryCode, QStringLiteral("ID"));
+
+    server->script(reverse("EG", 400ms));
+    auto third = s->fillCountryFromCoords(28.51, 34.51);
+    ASSERT_TRUE(settle([&] { return server->requests("GET", "/meteo/reverse").size() == 3; }));
+    NamedEntity picked;
+    picked.id = QStringLiteral("NL");
+    picked.name = QStringLiteral("Netherlands");
+    s->pickSiteCountry(picked);
+    QTest::qWait(600);
+    EXPECT_EQ(s->siteCountryCode, QStringLiteral("NL"));
+
+    // The search for what was typed first answers last.
+    server->script(answer("/sites*", R"({"items":[{"id":"old","name":"Thi old"}]})", 600ms));
+    s->onSiteText(QStringLiteral("Thi"));
+    clock.advance(DiveEditorState::siteSearchDelay);
+    ASSERT_TRUE(settle([&] { return server->requests("GET", "/sites").size() == 1; }));
+    s->onSiteText(QStringLiteral("Thistlegorm"));
+    clock.advance(DiveEditorState::siteSearchDelay);
+    ASSERT_TRUE(settle([&] { return server->requests("GET", "/sites").size() == 2; }));
+    QTest::qWait(800);
+    for (const NamedEntity &hit : std::as_const(s->siteHits))
+        EXPECT_NE(hit.id, QStringLiteral("old"));
+}
+
 TEST_F(SiteLookupTest, PlaceSearchSendsOneRequestPerQuietSpellAndDropsOlderAnswers)
 {
     auto s = editor();
