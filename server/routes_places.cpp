@@ -330,6 +330,10 @@ void registerPlaceRoutes(Server::Impl &s)
                 break;
             start = comma + 1;
         }
+        if (parts.empty()) {
+            ctx.json(200, json::object{{"items", std::move(items)}});
+            return;
+        }
         struct Found
         {
             json::object place;

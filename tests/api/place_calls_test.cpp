@@ -40,6 +40,8 @@ TEST_F(PlaceCallsTest, GeocodeFindsGazetteerPlacesByNameRegionAndCountry)
     ASSERT_GE(dahab.size(), 1);
     EXPECT_EQ(dahab[0].label, QStringLiteral("Dahab"));
     EXPECT_LE(run(api->geocodePlaces(token, QStringLiteral("a"))).size(), 3);
+    // Nothing but commas names no place.
+    EXPECT_TRUE(run(api->geocodePlaces(token, QStringLiteral(",, ,"))).isEmpty());
 
     // Only a two-letter code travels; a blank text asks nothing.
     run(api->geocodePlaces(token, QStringLiteral("Dahab"), QStringLiteral("EGY")));

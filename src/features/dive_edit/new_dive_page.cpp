@@ -342,6 +342,8 @@ QCoro::Task<void> NewDivePage::pickWhen()
     if (!self || !m_state->mounted())
         co_return;
     m_state->setStartDate(*date, time);
+    // The suggested temperature is the month's normal: a new day may change it.
+    [[maybe_unused]] auto air = m_state->refreshAirTemp();
     DiveEditorState *state = m_state;
     co_await state->refreshPreview();
     if (!self || !m_state->mounted())

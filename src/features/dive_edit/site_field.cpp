@@ -370,11 +370,14 @@ QCoro::Task<void> DiveSiteRows::openSiteInfo()
             lon = site.longitude;
         if (!source)
             source = site.source;
-        s.siteSource = source;
-        s.siteLabel = site.name;
-        if (name.isEmpty()) {
-            s.siteQuery.setText(site.name);
-            name = site.name;
+        // Another site chosen meanwhile keeps its own label and source.
+        if (s.siteId == id) {
+            s.siteSource = source;
+            s.siteLabel = site.name;
+            if (name.isEmpty()) {
+                s.siteQuery.setText(site.name);
+                name = site.name;
+            }
         }
     } catch (...) {
         if (!self)

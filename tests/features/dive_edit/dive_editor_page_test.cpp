@@ -248,6 +248,8 @@ TEST_P(DiveEditorPageTest, PickingTheStartWithTheKeyboardKeepsTheHourWithoutATim
     ASSERT_TRUE(editor);
     DiveEditorState &s = editor->state();
     s.startedAt = QDateTime(QDate(2024, 3, 10), QTime(14, 25));
+    s.siteLat = 12.15;
+    s.siteLon = -68.28;
     s.notify();
 
     // A day back with the arrow, Enter; the time picker dismissed keeps 14:25.
@@ -268,6 +270,9 @@ TEST_P(DiveEditorPageTest, PickingTheStartWithTheKeyboardKeepsTheHourWithoutATim
     EXPECT_EQ(s.startedAt.time(), QTime(14, 25));
     ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", "/dives/preview").empty(); }));
     EXPECT_NE(server->requests("GET", "/dives/preview").front().query.find("started_at=2024-03-09"), std::string::npos);
+    // The suggested temperature is the new day's.
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", "/meteo/air-temp").empty(); }));
+    EXPECT_NE(server->requests("GET", "/meteo/air-temp").back().query.find("2024-03-09"), std::string::npos);
 
     // With a time: the hour one up with the arrow, Enter.
     press(QStringLiteral("dive-when"));
