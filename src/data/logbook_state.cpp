@@ -170,9 +170,9 @@ std::optional<int> LogbookState::indexOf(Tab tab) const
 
 // ---- Tabs, summary and grouping ----
 
-QList<LogbookState::TabSpec> LogbookState::tabs() const
+QList<LogbookState::TabInfo> LogbookState::tabs() const
 {
-    QList<TabSpec> tabs{
+    QList<TabInfo> tabs{
         {Tab::Dives, "logbook-tab-dives", "dives", "logbookSearchDives"},
         {Tab::Trips, "logbook-tab-trips", "logbookTabTrips", "logbookSearchTrips"},
         {Tab::Sites, "logbook-tab-sites", "logbookTabSites", "logbookSearchSites"},
@@ -188,7 +188,7 @@ QList<LogbookState::TabSpec> LogbookState::tabs() const
 
 LogbookState::Tab LogbookState::tabAt(int index) const
 {
-    const QList<TabSpec> all = tabs();
+    const QList<TabInfo> all = tabs();
     return index >= 0 && index < all.size() ? all[index].tab : Tab::Dives;
 }
 

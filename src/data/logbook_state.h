@@ -98,14 +98,14 @@ public:
 
     // ---- Tabs, summary and grouping ----
     // The tabs in the order of the tab bar under the current groups flag.
-    struct TabSpec
+    struct TabInfo
     {
         Tab tab;
         const char *key; // "logbook-tab-dives"
         const char *labelKey;
         const char *hintKey; // the search field's hint on this tab
     };
-    QList<TabSpec> tabs() const;
+    QList<TabInfo> tabs() const;
     // The tab shown at index (the dives tab for an index without a tab).
     Tab tabAt(int index) const;
     Tab currentTab() const { return tabAt(m_tab); }

@@ -76,7 +76,7 @@ bool shellIsShort(int height)
     return height < 520;
 }
 
-QList<ShellNavSpec> shellPrimaryNav(const AppLocalizations &texts)
+QList<ShellNavEntry> shellPrimaryNav(const AppLocalizations &texts)
 {
     return {
         {QStringLiteral("globe"), texts.navGlobe(), Icon::globe, ShellDestination::Globe, std::nullopt, false},
@@ -87,12 +87,12 @@ QList<ShellNavSpec> shellPrimaryNav(const AppLocalizations &texts)
     };
 }
 
-ShellNavSpec shellMoreNav(const AppLocalizations &texts)
+ShellNavEntry shellMoreNav(const AppLocalizations &texts)
 {
     return {QStringLiteral("more"), texts.navMore(), Icon::menu, std::nullopt, ShellAction::More, false};
 }
 
-QString shellRailLabel(const ShellNavSpec &spec)
+QString shellRailLabel(const ShellNavEntry &spec)
 {
     if (spec.id == QLatin1String("new-dive"))
         return UiCopy::t("newDive");
@@ -119,7 +119,7 @@ public:
         setMinimumSize(form == Form::Bottom ? QSize(56, 48) : QSize(0, 48));
     }
 
-    void setSpec(const ShellNavSpec &spec)
+    void setEntry(const ShellNavEntry &spec)
     {
         m_spec = spec;
         setObjectName(QStringLiteral("nav-") + spec.id);
@@ -129,7 +129,7 @@ public:
         setToolTip(label);
         update();
     }
-    const ShellNavSpec &spec() const { return m_spec; }
+    const ShellNavEntry &spec() const { return m_spec; }
 
     void setSelected(bool selected)
     {
@@ -189,7 +189,7 @@ protected:
 
 private:
     Form m_form;
-    ShellNavSpec m_spec;
+    ShellNavEntry m_spec;
     bool m_selected = false;
 };
 
@@ -555,7 +555,7 @@ void AppShell::buildNavigation()
     for (const QList<ShellNavButton *> &set : {m_railTiles, m_bottomItems}) {
         for (ShellNavButton *button : set) {
             connect(button, &QAbstractButton::clicked, this, [this, button] {
-                const ShellNavSpec &spec = button->spec();
+                const ShellNavEntry &spec = button->spec();
                 if (spec.destination)
                     select(*spec.destination);
                 else if (spec.action)
@@ -573,11 +573,11 @@ void AppShell::buildNavigation()
 void AppShell::retranslate()
 {
     const AppLocalizations &texts = currentTexts();
-    QList<ShellNavSpec> specs = shellPrimaryNav(texts);
+    QList<ShellNavEntry> specs = shellPrimaryNav(texts);
     specs.append(shellMoreNav(texts));
     for (int i = 0; i < specs.size(); ++i) {
-        m_railTiles[i]->setSpec(specs[i]);
-        m_bottomItems[i]->setSpec(specs[i]);
+        m_railTiles[i]->setEntry(specs[i]);
+        m_bottomItems[i]->setEntry(specs[i]);
     }
     for (QWidget *help : m_helpButtons) {
         help->setToolTip(UiCopy::t("help"));

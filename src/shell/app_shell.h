@@ -38,7 +38,7 @@ ShellBreakpoint shellBreakpointFor(int width);
 bool shellIsShort(int height);
 
 // One navigation entry.
-struct ShellNavSpec
+struct ShellNavEntry
 {
     QString id;
     QString label;
@@ -49,10 +49,10 @@ struct ShellNavSpec
 };
 
 // The first five entries in order, and the sixth (More).
-QList<ShellNavSpec> shellPrimaryNav(const AppLocalizations &texts);
-ShellNavSpec shellMoreNav(const AppLocalizations &texts);
+QList<ShellNavEntry> shellPrimaryNav(const AppLocalizations &texts);
+ShellNavEntry shellMoreNav(const AppLocalizations &texts);
 // The rail's label: the creating entries say what they create.
-QString shellRailLabel(const ShellNavSpec &spec);
+QString shellRailLabel(const ShellNavEntry &spec);
 
 // The signed-in frame: the navigation (a rail from 1100 wide, else a top bar
 // and a bottom navigation bar), the offline banner and the main area, the

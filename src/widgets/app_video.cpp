@@ -379,7 +379,7 @@ QCoro::Task<bool> initialised(VideoPlayer *player)
 
 } // namespace
 
-AppVideoPlayer::AppVideoPlayer(VideoSourceSpec spec, QWidget *parent)
+AppVideoPlayer::AppVideoPlayer(VideoRequest spec, QWidget *parent)
     : QWidget(parent)
     , m_spec(std::move(spec))
 {
@@ -469,7 +469,7 @@ QString AppVideoPlayer::resolved() const
     return absolute.value_or(url);
 }
 
-void AppVideoPlayer::setSpec(VideoSourceSpec spec)
+void AppVideoPlayer::setRequest(VideoRequest spec)
 {
     const bool sameSource = sourceKey(m_spec.url) == sourceKey(spec.url) && sameBytes(m_spec.bytes, spec.bytes)
         && sameHeaders(m_spec.headers, spec.headers);

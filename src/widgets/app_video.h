@@ -26,7 +26,7 @@ class QPushButton;
 QString formatVideoTime(qint64 milliseconds);
 
 // What the video widget plays and how.
-struct VideoSourceSpec
+struct VideoRequest
 {
     // An absolute web address, one relative to the API base, "clip.mp4" or
     // "clip.mov", a "placeholder:" address or empty.
@@ -70,14 +70,14 @@ class AppVideoPlayer : public QWidget
 public:
     static constexpr std::chrono::seconds openTimeLimit{45};
 
-    explicit AppVideoPlayer(VideoSourceSpec spec, QWidget *parent = nullptr);
+    explicit AppVideoPlayer(VideoRequest spec, QWidget *parent = nullptr);
     ~AppVideoPlayer() override;
 
-    const VideoSourceSpec &spec() const { return m_spec; }
+    const VideoRequest &spec() const { return m_spec; }
     // A new source reopens; a change of muted alone only sets the volume, and
     // the cache key, content type, poster and autoplay alone change nothing
     // (a new poster shows at once).
-    void setSpec(VideoSourceSpec spec);
+    void setRequest(VideoRequest spec);
 
     // The player being shown, when ready.
     VideoPlayer *player() const { return m_player.get(); }
@@ -102,7 +102,7 @@ private:
     QString resolved() const;
     void applicationStateChanged(Qt::ApplicationState state);
 
-    VideoSourceSpec m_spec;
+    VideoRequest m_spec;
     std::unique_ptr<VideoPlayer> m_player;
     int m_openCounter = 0;
     bool m_ready = false;

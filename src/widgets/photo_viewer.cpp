@@ -493,7 +493,7 @@ QWidget *SitePhotoViewer::makePage(int index)
     const MediaViewItem &item = m_items[index];
     QWidget *page = nullptr;
     if (item.playsAsVideo()) {
-        VideoSourceSpec spec;
+        VideoRequest spec;
         spec.url = item.url;
         spec.bytes = item.videoBytes;
         spec.headers = item.headers;

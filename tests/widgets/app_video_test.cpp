@@ -156,7 +156,7 @@ protected:
         qputenv("TMPDIR", previousTemp);
     }
 
-    AppVideoPlayer *make(VideoSourceSpec spec)
+    AppVideoPlayer *make(VideoRequest spec)
     {
         auto *widget = new AppVideoPlayer(std::move(spec), window.get());
         widget->setGeometry(0, 0, 640, 360);
@@ -257,7 +257,7 @@ TEST_F(AppVideoTest, AFailingCachedCopyIsEvictedAndTheWidgetStreamsFromThenOn)
     ASSERT_TRUE(run(cache->lookup(QStringLiteral("m3"))));
     auto spec = widget->spec();
     spec.url = url("/v/m3b.mp4");
-    widget->setSpec(spec);
+    widget->setRequest(spec);
     ASSERT_TRUE(waitUntil([&] { return widget->isReady() && sources.size() == 3; }));
     EXPECT_EQ(sources[2].kind, VideoSource::Kind::Network);
 }
@@ -267,7 +267,7 @@ TEST_F(AppVideoTest, AStaleOpenDisposesItsPlayerAndTheNewestWins)
     behaviour = [](const VideoSource &) { return FakePlayer::Init::Wait; };
     auto *widget = make({.url = url("/v/a.mp4")});
     ASSERT_TRUE(waitUntil([&] { return players.size() == 1; }));
-    widget->setSpec({.url = url("/v/b.mp4")});
+    widget->setRequest({.url = url("/v/b.mp4")});
     ASSERT_TRUE(waitUntil([&] { return players.size() == 2; }));
     QPointer<FakePlayer> first = players[0];
     QPointer<FakePlayer> second = players[1];
@@ -291,24 +291,24 @@ TEST_F(AppVideoTest, OnlyARealChangeOfSourceReopens)
     spec.url = url("/v/x.mp4?sig=2");
     spec.posterUrl = url("/p.jpg");
     spec.autoplay = true;
-    widget->setSpec(spec);
+    widget->setRequest(spec);
     QTest::qWait(50);
     EXPECT_EQ(sources.size(), 1u);
 
     spec.muted = true;
-    widget->setSpec(spec);
+    widget->setRequest(spec);
     EXPECT_EQ(last()->volume, 0.0);
     EXPECT_EQ(sources.size(), 1u);
 
     spec.bytes = clip;
-    widget->setSpec(spec);
+    widget->setRequest(spec);
     ASSERT_TRUE(waitUntil([&] { return sources.size() == 2 && widget->isReady(); }));
     EXPECT_EQ(sources[1].kind, VideoSource::Kind::File);
-    widget->setSpec(spec); // the very same array
+    widget->setRequest(spec); // the very same array
     QTest::qWait(50);
     EXPECT_EQ(sources.size(), 2u);
     spec.bytes = QByteArray(clip.constData(), clip.size()); // equal content, another array
-    widget->setSpec(spec);
+    widget->setRequest(spec);
     ASSERT_TRUE(waitUntil([&] { return sources.size() == 3 && widget->isReady(); }));
     EXPECT_EQ(sources[2].location, sources[1].location); // one preview file per content
 }

@@ -109,7 +109,7 @@ QString googleDirectionsUrl(double latitude, double longitude)
 
 } // namespace
 
-// ---- The row's pieces ----
+// ---- The row's parts ----
 
 LogbookRowButton::LogbookRowButton(char16_t icon, QColor ink, QWidget *parent)
     : QAbstractButton(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The rows of the sites tab, and the pieces the buddy and dive centre rows
+// The rows of the sites tab, and the parts the buddy and dive centre rows
 // share with them: the dense tile (leading mark, title, subtitle, trailing
 // actions), the row's icon buttons, the trailing strip (at most 168 px,
 // scaled down to fit) and, in the compact layout, the three-dot menu with

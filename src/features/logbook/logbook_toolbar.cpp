@@ -395,7 +395,7 @@ void LogbookToolbar::rebuildTabs()
     auto *row = new QHBoxLayout(m_tabStrip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const QList<LogbookState::TabSpec> tabs = m_state.tabs();
+    const QList<LogbookState::TabInfo> tabs = m_state.tabs();
     for (qsizetype i = 0; i < tabs.size(); ++i) {
         auto *button
             = new ToolbarButton({.textPixels = 13, .textWeight = 600, .height = 32, .padding = 12}, m_tabStrip);
@@ -424,13 +424,13 @@ void LogbookToolbar::sync()
 
     const LogbookState::Tab tab = m_state.currentTab();
     using Tab = LogbookState::Tab;
-    const QList<LogbookState::TabSpec> tabs = m_state.tabs();
+    const QList<LogbookState::TabInfo> tabs = m_state.tabs();
     for (qsizetype i = 0; i < m_tabButtons.size(); ++i)
         m_tabButtons[i]->setSelected(i == m_state.tab());
 
     if (m_search->text() != m_state.query())
         m_search->setText(m_state.query());
-    for (const LogbookState::TabSpec &spec : tabs) {
+    for (const LogbookState::TabInfo &spec : tabs) {
         if (spec.tab == tab)
             m_search->setPlaceholderText(UiCopy::t(spec.hintKey));
     }

@@ -107,7 +107,7 @@ protected:
         const std::optional<int> index = page->state().indexOf(tab);
         ASSERT_TRUE(index);
         QString key;
-        for (const LogbookState::TabSpec &spec : page->state().tabs()) {
+        for (const LogbookState::TabInfo &spec : page->state().tabs()) {
             if (spec.tab == tab)
                 key = QString::fromLatin1(spec.key);
         }
