@@ -40,9 +40,6 @@ struct Options
     ClientUpdate clientUpdate;
     // Where the flag pictures served under /w40/ come from (iso-flags-png-320x240).
     std::string flagDir = "/usr/share/iso-flags-png-320x240";
-    // Where the tip videos and posters served under /tips/ come from; empty:
-    // none are served.
-    std::string tipDir;
 };
 
 // A scripted answer for requests whose method and path match. path is exact,

@@ -6,6 +6,7 @@
 //                        [--flag-dir DIR] [--tip-dir DIR] [--seed-large]
 
 #include "local_api_server.h"
+#include "tip_files.h"
 
 #include <csignal>
 #include <cstdio>
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
         else if (arg == "--flag-dir")
             options.flagDir = next();
         else if (arg == "--tip-dir")
-            options.tipDir = next();
+            localapi::setTipDirectory(next());
         else {
             std::fprintf(stderr, "unknown argument: %s\n", arg.c_str());
             return 2;

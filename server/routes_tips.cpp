@@ -4,9 +4,11 @@
 // file of its own choosing.
 
 #include "server_internal.h"
+#include "tip_files.h"
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace localapi {
 
@@ -25,22 +27,38 @@ constexpr TipFile kTipFiles[] = {
     {"add-site.jpg", "image/jpeg"},
 };
 
+std::mutex g_tipMutex;
+std::string g_tipDirectory;
+
 } // namespace
+
+void setTipDirectory(std::string directory)
+{
+    std::lock_guard lock(g_tipMutex);
+    g_tipDirectory = std::move(directory);
+}
+
+std::string tipDirectory()
+{
+    std::lock_guard lock(g_tipMutex);
+    return g_tipDirectory;
+}
 
 void registerTipRoutes(Server::Impl &s)
 {
-    s.route("GET", "/tips/:file", [](Server::Impl &server, Ctx &ctx) {
+    s.route("GET", "/tips/:file", [](Server::Impl &, Ctx &ctx) {
         const std::string requested = ctx.params["file"];
         const TipFile *found = nullptr;
         for (const TipFile &file : kTipFiles) {
             if (requested == file.name)
                 found = &file;
         }
-        if (!found || server.options.tipDir.empty()) {
+        const std::string directory = tipDirectory();
+        if (!found || directory.empty()) {
             ctx.error(404, "not_found");
             return;
         }
-        std::ifstream in(server.options.tipDir + "/" + found->name, std::ios::binary);
+        std::ifstream in(directory + "/" + found->name, std::ios::binary);
         std::string bytes(std::istreambuf_iterator<char>(in), {});
         if (!in.good() && !in.eof()) {
             ctx.error(404, "not_found");

@@ -1,6 +1,7 @@
 // The local server's stand-in for the public site's tip videos.
 
 #include "local_api_server.h"
+#include "tip_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,7 +23,7 @@ TEST(TipRoutes, ServeTheFourTipFilesFromTheTipDirectoryAndNothingElse)
     write("secret.txt", "not served");
     localapi::Options options;
     options.quiet = true;
-    options.tipDir = dir.path().toStdString();
+    localapi::setTipDirectory(dir.path().toStdString());
     localapi::Server server(options);
     const int port = server.start();
     httplib::Client client("127.0.0.1", port);
@@ -51,7 +52,8 @@ TEST(TipRoutes, ServeTheFourTipFilesFromTheTipDirectoryAndNothingElse)
     server.stop();
 
     // Without a directory nothing is served.
-    localapi::Server bare(localapi::Options{.quiet = true});
+    localapi::setTipDirectory(std::string());
+    localapi::Server bare(options);
     httplib::Client none("127.0.0.1", bare.start());
     const httplib::Result answer = none.Get("/tips/first-dive.mp4");
     ASSERT_TRUE(answer);

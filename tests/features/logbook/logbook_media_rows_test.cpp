@@ -102,12 +102,15 @@ protected:
         server->clearLog();
     }
 
+    // The rows of this test's items in their order (the account holds its
+    // seeded avatars too).
     QStringList rowIds()
     {
+        const QStringList ours{reef, turtle, boat, clip, untitled};
         QStringList ids;
         for (int row = 0; row < page->model()->rowCount(); ++row) {
             const QString key = page->model()->entryKeyAt(row);
-            if (key.startsWith(QLatin1String("logbook-media-")))
+            if (key.startsWith(QLatin1String("logbook-media-")) && ours.contains(key.mid(14)))
                 ids.append(key.mid(14));
         }
         return ids;

@@ -179,6 +179,8 @@ TEST_F(LogbookTipPageTest, ANewDiverSeesBothTipsUnderTheToolbarExceptWhileTheLog
     EXPECT_TRUE(hiddenWhileLoading);
 
     // The poster comes from the tip address (the local server has none: the dark box).
+    card = strip->findChild<LogbookTipCard *>(QStringLiteral("logbook-tip-card-first-dive"));
+    ASSERT_TRUE(card);
     EXPECT_TRUE(card->tip().thumbUrl.startsWith(QString::fromStdString(server->baseUrl() + "/tips/")));
 }
 

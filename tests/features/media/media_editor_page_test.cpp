@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,14 @@ protected:
 
     size_t count(const char *method, const std::string &path) const { return server->requests(method, path).size(); }
 
+    // The library's items of a title.
+    int titled(const QString &title)
+    {
+        const LogbookMediaList library = run(api->listLibraryMedia(*session.accessToken, 200));
+        return int(std::count_if(library.items.cbegin(), library.items.cend(),
+            [&title](const LogbookMedia &item) { return item.title == title; }));
+    }
+
     size_t uploads() const { return count("POST", "/media/upload"); }
 
     size_t patches() const
@@ -239,9 +248,7 @@ TEST_F(MediaEditorPageTest, APickedPhotoWithATitleUploadsOnceAndClosesWithTrue)
     ASSERT_TRUE(upload[0].formPart("file"));
     EXPECT_EQ(upload[0].formPart("file")->content, photo.toStdString());
     // The title as typed, its first letter a capital.
-    const LogbookMediaList library = run(api->listLibraryMedia(*session.accessToken, 10));
-    ASSERT_EQ(library.items.size(), 1);
-    EXPECT_EQ(library.items[0].title, QStringLiteral("Turtle at the wreck"));
+    EXPECT_EQ(titled(QStringLiteral("Turtle at the wreck")), 1);
 }
 
 TEST_F(MediaEditorPageTest, ARefusedUploadKeepsFileAndTitleAndTryAgainSendsItOnceMore)
@@ -281,9 +288,9 @@ TEST_F(MediaEditorPageTest, ARetryAfterARefusedTitleNeverStoresTheItemTwice)
     ASSERT_TRUE(waitUntil([&] { return page->bytes().has_value(); }));
     type(QStringLiteral("Seahorse"));
     press(find("media-editor-save"));
-    auto *error = find<QLabel>("media-editor-error");
-    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }, 20000));
-    EXPECT_FALSE(result.has_value());
+    const QPointer<QLabel> error = find<QLabel>("media-editor-error");
+    ASSERT_TRUE(waitUntil([&] { return result.has_value() || (error && error->isVisible()); }, 20000));
+    ASSERT_FALSE(result.has_value()) << "closed although its title was refused";
     EXPECT_EQ(uploads(), 1u);
     EXPECT_EQ(patches(), 1u);
     auto *retry = host->currentToast()->findChild<QAbstractButton *>(QStringLiteral("media-upload-retry"));
@@ -293,9 +300,7 @@ TEST_F(MediaEditorPageTest, ARetryAfterARefusedTitleNeverStoresTheItemTwice)
     EXPECT_TRUE(*result);
     EXPECT_EQ(uploads(), 1u);
     EXPECT_EQ(patches(), 2u);
-    const LogbookMediaList library = run(api->listLibraryMedia(*session.accessToken, 10));
-    ASSERT_EQ(library.items.size(), 1);
-    EXPECT_EQ(library.items[0].title, QStringLiteral("Seahorse"));
+    EXPECT_EQ(titled(QStringLiteral("Seahorse")), 1);
 }
 
 TEST_F(MediaEditorPageTest, ClosingAfterEditingTheTitleAnswersFalseAndChangesNothing)
