@@ -19,8 +19,20 @@ mkdir -p "$clips"
   -movflags +faststart "$clips/reef-test-pattern.mp4"
 [ -s "$clips/blue-water-bars.mp4" ] || ffmpeg -loglevel error -y -f lavfi -i smptehdbars=size=640x360:rate=25 \
   -t 4 -c:v libx264 -pix_fmt yuv420p -movflags +faststart "$clips/blue-water-bars.mp4"
+# The logbook's two tip videos and their posters, served by the local server.
+tips="$data/tips"
+mkdir -p "$tips"
+[ -s "$tips/first-dive.mp4" ] || ffmpeg -loglevel error -y -f lavfi -i testsrc=size=640x360:rate=25 \
+  -f lavfi -i sine=frequency=660:sample_rate=44100 -t 5 -c:v libx264 -pix_fmt yuv420p -c:a aac \
+  -movflags +faststart "$tips/first-dive.mp4"
+[ -s "$tips/add-site.mp4" ] || ffmpeg -loglevel error -y -f lavfi -i mandelbrot=size=640x360:rate=25 \
+  -t 5 -c:v libx264 -pix_fmt yuv420p -movflags +faststart "$tips/add-site.mp4"
+for tip in first-dive add-site; do
+  [ -s "$tips/$tip.jpg" ] || ffmpeg -loglevel error -y -ss 1 -i "$tips/$tip.mp4" -frames:v 1 -vf scale=320:-2 \
+    "$tips/$tip.jpg"
+done
 KESTROVANE_DEMO_PASSWORD="$demo_password" build/release/bin/kestrovane-local-api \
-  --port "$port" --db "$data/local-api.sqlite" --seed-demo \
+  --port "$port" --db "$data/local-api.sqlite" --seed-demo --tip-dir "$tips" \
   --demo-clip "$clips/reef-test-pattern.mp4" --demo-clip "$clips/blue-water-bars.mp4" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
@@ -33,4 +45,4 @@ fi
 echo "Demo account: demo@kestrovane.local / $demo_password"
 # The local server also stands in for the flag-image service.
 KESTROVANE_API_BASE_URL="http://127.0.0.1:$port" KESTROVANE_FLAG_IMAGE_HOST="http://127.0.0.1:$port" \
-  build/release/bin/kestrovane "$@"
+  KESTROVANE_TIP_MEDIA_URL="http://127.0.0.1:$port/tips" build/release/bin/kestrovane "$@"

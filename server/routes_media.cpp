@@ -57,8 +57,15 @@ json::object libraryItem(const DbRow &row)
     item["gps_latitude"] = row.isNull(8) ? json::value(nullptr) : json::value(row.real(8));
     item["gps_longitude"] = row.isNull(9) ? json::value(nullptr) : json::value(row.real(9));
     json::object exif;
-    if (!row.isNull(10))
-        exif["camera"] = row.text(10);
+    if (!row.isNull(10)) {
+        // The camera as make and model: the first word is the make.
+        const std::string camera = row.text(10);
+        exif["camera"] = camera;
+        const size_t blank = camera.find(' ');
+        exif["camera_make"] = camera.substr(0, blank);
+        if (blank != std::string::npos && blank + 1 < camera.size())
+            exif["camera_model"] = camera.substr(blank + 1);
+    }
     if (!row.isNull(11))
         exif["source"] = row.text(11);
     item["exif"] = std::move(exif);

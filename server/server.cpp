@@ -129,6 +129,7 @@ Server::Impl::Impl(Options o)
     registerPlaceRoutes(*this);
     registerGlobeSearchRoutes(*this);
     registerFlagRoutes(*this);
+    registerTipRoutes(*this);
     registerLogbookListRoutes(*this);
     registerLogbookRowRoutes(*this);
 

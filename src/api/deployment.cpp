@@ -28,6 +28,9 @@ Deployment fromEnvironment()
     d.serviceDomain = envOr("KESTROVANE_SERVICE_DOMAIN", QStringLiteral("kestrovane.com"));
     d.flagImageHost = envOr("KESTROVANE_FLAG_IMAGE_HOST", QStringLiteral("flagcdn.com"));
     d.tripadvisorHost = envOr("KESTROVANE_TRIPADVISOR_HOST", QStringLiteral("www.tripadvisor.com"));
+    d.tipMediaUrl = envOr("KESTROVANE_TIP_MEDIA_URL", d.publicSiteUrl + QStringLiteral("/media/tips"));
+    while (d.tipMediaUrl.endsWith(QLatin1Char('/')))
+        d.tipMediaUrl.chop(1);
     return d;
 }
 
@@ -68,4 +71,33 @@ QString resolveCompiledApiBase()
 QString resolveCompiledPublicSiteUrl()
 {
     return Deployment::current().publicSiteUrl;
+}
+
+namespace {
+
+QString tipMedia(const char *file)
+{
+    return Deployment::current().tipMediaUrl + QLatin1Char('/') + QLatin1String(file);
+}
+
+} // namespace
+
+QString firstDiveVideoUrl()
+{
+    return tipMedia("first-dive.mp4");
+}
+
+QString firstDiveVideoThumbUrl()
+{
+    return tipMedia("first-dive.jpg");
+}
+
+QString addSiteVideoUrl()
+{
+    return tipMedia("add-site.mp4");
+}
+
+QString addSiteVideoThumbUrl()
+{
+    return tipMedia("add-site.jpg");
 }

@@ -9,7 +9,7 @@
 // everything at loopback):
 //   KESTROVANE_API_BASE_URL, KESTROVANE_HOSTED_WEB_HOSTS (comma-separated),
 //   KESTROVANE_PUBLIC_SITE_URL, KESTROVANE_SERVICE_DOMAIN, KESTROVANE_FLAG_IMAGE_HOST,
-//   KESTROVANE_TRIPADVISOR_HOST.
+//   KESTROVANE_TRIPADVISOR_HOST, KESTROVANE_TIP_MEDIA_URL.
 struct Deployment
 {
     QString defaultApiBaseUrl; // https origin without a trailing slash
@@ -20,6 +20,9 @@ struct Deployment
     // scheme ("http://127.0.0.1:8025", the local API server) is an origin.
     QString flagImageHost;
     QString tripadvisorHost; // Tripadvisor's international web host
+    // Where the tip videos and their posters live, without a trailing slash:
+    // by default the public site's "/media/tips".
+    QString tipMediaUrl;
 
     // The settings in effect: defaults overridden by the environment.
     static const Deployment &current();
@@ -35,3 +38,9 @@ QString resolveApiBase(const QUrl &appBase);
 QString resolveCompiledApiBase();
 bool isHostedKestrovaneHost(const QString &host);
 QString resolveCompiledPublicSiteUrl();
+
+// The tip videos of the first-run deck and the logbook, and their posters.
+QString firstDiveVideoUrl();
+QString firstDiveVideoThumbUrl();
+QString addSiteVideoUrl();
+QString addSiteVideoThumbUrl();

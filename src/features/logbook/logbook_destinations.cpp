@@ -3,6 +3,7 @@
 #include "auth/sign_in_clock.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/logbook/logbook_page.h"
+#include "features/media/media_editor_page.h"
 
 QWidget *LogbookDestinations::createLogbookPage(
     HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
@@ -27,4 +28,12 @@ QCoro::Task<bool> LogbookDestinations::openNewDive(QWidget *context, HttpKestrov
     options.siteId = std::move(siteId);
     options.siteLabel = std::move(siteLabel);
     co_return co_await showNewDivePage(api, context, std::move(session), std::move(options));
+}
+
+// ---- the media editor ----
+
+QCoro::Task<bool> LogbookDestinations::openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session)
+{
+    const std::optional<LogbookMedia> none;
+    co_return co_await showMediaEditorPage(context, api, std::move(session), none);
 }

@@ -2,8 +2,8 @@
 
 #include "shell/shell_destinations.h"
 
-// The destinations the application ships: the logbook page and the dive
-// editor are real, the rest are still the placeholders.
+// The destinations the application ships: the logbook page, the dive editor
+// and the media editor are real, the rest are still the placeholders.
 class LogbookDestinations : public PlaceholderDestinations
 {
 public:
@@ -14,4 +14,7 @@ public:
     // ---- the dive editor ----
     QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites,
         std::optional<QString> siteId, std::optional<QString> siteLabel) override;
+
+    // ---- the media editor ----
+    QCoro::Task<bool> openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
 };

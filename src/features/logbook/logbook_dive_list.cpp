@@ -288,7 +288,8 @@ QSize LogbookDiveDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 {
     switch (LogbookDiveModel::Kind(index.data(LogbookDiveModel::KindRole).toInt())) {
     case LogbookDiveModel::Kind::Spacer:
-        return {option.rect.width(), spacerHeight};
+        // The first row also holds the tip strip's room.
+        return {option.rect.width(), spacerHeight + (index.row() == 0 ? m_leadRoom : 0)};
     case LogbookDiveModel::Kind::Adopt:
         return {option.rect.width(), index.data(LogbookDiveModel::AdoptHeightRole).toInt()};
     case LogbookDiveModel::Kind::Header:

@@ -108,6 +108,10 @@ public:
     // The dive rows' content and controls; without them a dive row is the
     // plain card of texts.
     void setRows(LogbookDiveRows *rows) { m_rows = rows; }
+    // ---- The tip strip ----
+    // Room added to the first row (under the toolbar) for the tip strip.
+    void setLeadRoom(int px) { m_leadRoom = px; }
+    int leadRoom() const { return m_leadRoom; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -130,4 +134,5 @@ private:
 
     LogbookPhotoBook *m_photos = nullptr;
     LogbookDiveRows *m_rows = nullptr;
+    int m_leadRoom = 0; // the tip strip's room
 };

@@ -11,6 +11,7 @@
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_dive_row.h"
 #include "features/logbook/logbook_tab_rows.h"
+#include "features/logbook/logbook_tip_cards.h"
 #include "features/logbook/logbook_toolbar.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
@@ -91,6 +92,18 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // ---- The tip strip ----
+    // It lies in the list's viewport under the toolbar's room and scrolls
+    // with the rows, which start below it.
+    m_rowDelegate = rows;
+    m_tipStrip = new LogbookTipStrip(m_list->viewport());
+    connect(m_tipStrip, &LogbookTipStrip::heightChanged, this, [this] {
+        m_rowDelegate->setLeadRoom(m_tipStrip->stripHeight());
+        m_list->doItemsLayout();
+        placeTipStrip();
+        relayout();
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &LogbookPage::placeTipStrip);
 
     QPalette bar = m_busyBar->palette();
     bar.setColor(QPalette::Highlight, kAccent);
@@ -257,11 +270,13 @@ void LogbookPage::relayout()
     m_toolbar->setGeometry(0, 0, std::max(0, width() - bar), LogbookToolbar::kHeight);
     if (m_message->isVisibleTo(this)) {
         const int margin = 16;
-        const int top = LogbookToolbar::kHeight + margin;
+        // Below the tip strip when it shows.
+        const int top = LogbookToolbar::kHeight + margin + (m_tipStrip ? m_tipStrip->stripHeight() : 0);
         m_message->setGeometry(margin, top, std::max(0, width() - 2 * margin), std::max(0, height() - top - margin));
     }
     m_busyBar->setGeometry(0, 0, width(), 3);
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    placeTipStrip();
     m_toolbar->raise();
     m_message->raise();
     m_busyBar->raise();
@@ -279,6 +294,7 @@ void LogbookPage::onStateChanged()
     m_toolbar->sync();
     m_busyBar->setVisible(m_state->loading());
     m_spinner->setVisible(m_state->loading() && !m_state->hasData());
+    syncTipStrip();
 
     // A tab's fill: a centred message in place of rows. The tabs without
     // rows of their own yet show an empty filler.
@@ -385,6 +401,24 @@ void LogbookPage::onRowPressed(int row)
     }
     if (const DiveListItem *dive = m_model->diveAt(row))
         m_diveActions->tapRow(dive->id);
+}
+
+// ---- The tip strip ----
+
+void LogbookPage::syncTipStrip()
+{
+    const bool ready = !m_state->loading() && m_state->extrasLoaded();
+    m_tipStrip->sync(m_state->dives().size(), m_state->sites().size(), m_state->session().userId, ready);
+    placeTipStrip();
+}
+
+void LogbookPage::placeTipStrip()
+{
+    if (!m_tipStrip || !m_tipStrip->isVisibleTo(m_list))
+        return;
+    const int top = m_list->visualRect(m_model->index(0)).top() + LogbookDiveDelegate::spacerHeight;
+    m_tipStrip->setGeometry(0, top, m_list->viewport()->width(), m_tipStrip->stripHeight());
+    m_tipStrip->raise();
 }
 
 // ---- The fade under the toolbar ----

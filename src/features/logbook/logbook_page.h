@@ -25,8 +25,10 @@ class FadeUnderHeaderDelegate;
 class GlobeSelectionController;
 class HttpKestrovaneApi;
 class LogbookDiveActions;
+class LogbookDiveDelegate;
 class LogbookDiveModel;
 class LogbookDiveRows;
+class LogbookTipStrip;
 class LogbookState;
 class LogbookToolbar;
 class QLabel;
@@ -54,6 +56,8 @@ public:
     // The dive rows' controls and what they do (row picking hooks in there).
     LogbookDiveRows *diveRows() const { return m_diveRows; }
     LogbookDiveActions *diveActions() const { return m_diveActions; }
+    // The video tips above the rows (tip strip).
+    LogbookTipStrip *tipStrip() const { return m_tipStrip; }
 
     // Animates the list to its top (350 ms); no reload.
     void scrollToTop();
@@ -102,6 +106,11 @@ private:
     void scrollToDive(const QString &diveId, qsizetype index);
     void animateScrollTo(int value, int durationMs, int easing);
     void onRowPressed(int row);
+    // ---- The tip strip ----
+    // Feeds the strip what the page knows and makes room for it.
+    void syncTipStrip();
+    // Puts the strip under the toolbar's room, following the list's scroll.
+    void placeTipStrip();
 
     HttpKestrovaneApi &m_api;
     QPointer<GlobeSelectionController> m_globe;
@@ -120,4 +129,7 @@ private:
     double m_tabBarTop = 52;
     std::optional<QString> m_adoptBusyShown; // the busy offer the rows were laid out for
     bool m_compactRows = false; // the layout the entry rows were built for
+    // ---- The tip strip ----
+    LogbookDiveDelegate *m_rowDelegate = nullptr;
+    LogbookTipStrip *m_tipStrip = nullptr;
 };

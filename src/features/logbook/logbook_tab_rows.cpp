@@ -2,6 +2,8 @@
 
 #include "api/buddy_records.h"
 #include "data/logbook_rows.h"
+#include "data/media_info.h"
+#include "features/logbook/logbook_media_rows.h"
 #include "features/logbook/logbook_people_rows.h"
 #include "features/logbook/logbook_site_rows.h"
 #include "l10n/ui_copy.h"
@@ -37,7 +39,9 @@ QWidget *spaced(QWidget *row, const QString &key)
 bool handles(LogbookState::Tab tab)
 {
     return tab == LogbookState::Tab::Sites || tab == LogbookState::Tab::Buddies || tab == LogbookState::Tab::Groups
-        || tab == LogbookState::Tab::Schools;
+        || tab == LogbookState::Tab::Schools
+        // The media tab's rows.
+        || tab == LogbookState::Tab::Media;
 }
 
 QList<Entry> entries(const LogbookState &state, bool compact, const QString &look)
@@ -90,6 +94,15 @@ QList<Entry> entries(const LogbookState &state, bool compact, const QString &loo
             std::max(120, 40 + 32 * int(visible.size()))});
         break;
     }
+    // ---- The media tab ----
+    case LogbookState::Tab::Media:
+        for (const LogbookMedia &item : media_info::visibleMedia(state.media(), state.query(), state.newestFirst())) {
+            const QString sig = QStringList{common, item.displayTitle(), media_info::subtitle(item), item.contentType,
+                item.url.value_or(QString()), QString::number(qHash(item.bytes.value_or(QByteArray())))}
+                                    .join(QLatin1Char('|'));
+            out.append({QStringLiteral("logbook-media-") + item.id, sig, kTileHeight});
+        }
+        break;
     default:
         break;
     }
@@ -121,6 +134,13 @@ QString message(const LogbookState &state)
         if (state.loading() && state.groups().isEmpty())
             return QString();
         return UiCopy::t("logbookNoneGroupsFor", {{"query", query}});
+    // ---- The media tab ----
+    case LogbookState::Tab::Media:
+        if (state.loading() && state.media().isEmpty())
+            return QString();
+        if (state.media().isEmpty())
+            return UiCopy::t("logbookNoMedia");
+        return UiCopy::t("logbookNoneMediaFor", {{"query", query}});
     default:
         return QString();
     }
@@ -148,6 +168,13 @@ QWidget *build(const logbook_catalog_actions::Context &context, const Entry &ent
         for (const DiveSchool &school : state.schools()) {
             if (school.id == id)
                 row = logbook_people_rows::operatorRow(context, school, compact);
+        }
+    } else if (entry.key.startsWith(QLatin1String("logbook-media-"))) {
+        // ---- The media tab ----
+        const QString id = idOf("logbook-media-");
+        for (const LogbookMedia &item : state.media()) {
+            if (item.id == id)
+                row = logbook_media_rows::mediaRow(context, item, compact);
         }
     } else if (entry.key == QLatin1String("logbook-groups")) {
         row = logbook_people_rows::groupsOverview(

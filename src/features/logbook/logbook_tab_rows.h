@@ -1,6 +1,6 @@
 #pragma once
 
-// The rows of the sites, buddies, groups and dive centres tabs in the
+// The rows of the sites, buddies, groups, dive centres and media tabs in the
 // logbook's list. Unlike the painted dive rows these rows carry buttons, so
 // each stands in the list as the widget of its row: the page asks for the
 // tab's entries on every change of its state and builds the widget of an
