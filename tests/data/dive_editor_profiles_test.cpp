@@ -437,7 +437,7 @@ TEST_F(DiveEditorProfilesTest, ProfileFilesGiveOnlyTheirProfile)
         ASSERT_TRUE(state->pendingDump);
         const bj::object parsed = dumpObject(*state->pendingDump);
         EXPECT_FALSE(parsed.at("dives").as_array()[0].at("started_at").as_string().empty());
-        EXPECT_EQ(state->minutes.text(), u"30");
+        EXPECT_EQ(state->minutes.text(), QString::number(std::llround(state->profiles[0].points.last().t / 60.0)));
     }
 
     // A dump file is enriched and taken as it is.

@@ -411,10 +411,19 @@ void DiveProfileCard::refresh()
         m_segmentButtons[size_t(i)]->setChecked(i == index);
 
     m_chartHolder->setVisible(count > 0);
-    if (count > 0) {
+    // The chart lays itself out again on every change it is handed: hand it
+    // only what changed (the state's list is shared until it is replaced).
+    if (count > 0 && (m_shownProfiles.constData() != s.profiles.constData() || m_shownProfiles.size() != count)) {
+        m_shownProfiles = s.profiles;
         m_chart->setProfiles(s.profiles);
+    }
+    if (count > 0 && index != m_shownIndex) {
+        m_shownIndex = index;
         m_chart->setSelectedProfile(index);
-        m_chart->setFahrenheit(s.fahrenheit());
+    }
+    if (count > 0 && s.fahrenheit() != m_shownFahrenheit) {
+        m_shownFahrenheit = s.fahrenheit();
+        m_chart->setFahrenheit(m_shownFahrenheit);
     }
 }
 

@@ -101,6 +101,9 @@ private:
     std::vector<QPushButton *> m_segmentButtons;
     QWidget *m_chartHolder;
     DiveProfileChart *m_chart;
+    QList<DiveProfile> m_shownProfiles;
+    int m_shownIndex = 0;
+    bool m_shownFahrenheit = false;
 };
 
 // The rows of the form's depth section: "Import from dive computer" at every

@@ -232,9 +232,9 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_groups->onVisibility = [this](const QString &value) { [[maybe_unused]] auto chosen = setVisibility(value); };
     // ---- profiles and computer data: the rows and card in the form, the inset under the media ----
     m_profileActions = new DiveProfileActions(*m_state, api, this);
-    m_profileCard = new DiveProfileCard(*m_state, *m_profileActions, false);
-    m_profileInset = new DiveProfileCard(*m_state, *m_profileActions, true);
-    m_groups->placeProfileSection(new DiveComputerRows(*m_state, *m_profileActions), m_profileCard);
+    m_profileCard = new DiveProfileCard(*m_state, *m_profileActions, false, m_groups);
+    m_profileInset = new DiveProfileCard(*m_state, *m_profileActions, true, m_pane);
+    m_groups->placeProfileSection(new DiveComputerRows(*m_state, *m_profileActions, m_groups), m_profileCard);
     m_pane->layout()->addWidget(m_profileInset);
     scroll->setWidget(m_form);
     // The sheet's glass shows through the form (setWidget turns the fill on).
