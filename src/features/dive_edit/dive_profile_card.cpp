@@ -371,6 +371,7 @@ void DiveProfileCard::rebuildSegments(int count)
             m_state.notify();
         });
         m_segments->layout()->addWidget(button);
+        button->show(); // made after its row was shown
         m_segmentButtons.push_back(button);
     }
 }

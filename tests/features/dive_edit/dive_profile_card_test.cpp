@@ -161,7 +161,14 @@ protected:
     {
         std::optional<std::optional<QString>> saved;
         auto saving = collectInto(editor->save(true), &saved);
-        EXPECT_TRUE(waitUntil([&] { return saved.has_value(); }, 15000));
+        // Photos saved with a new site bring the question whether the site takes them: no.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (QWidget *no = shown(QStringLiteral("adopt-site-photos-no")))
+                    click(no);
+                return saved.has_value();
+            },
+            15000));
         return saved.value_or(std::nullopt);
     }
 
