@@ -467,6 +467,7 @@ TEST_P(DiveProfileCardTest, TheTablesAnswerIsKeptInThePendingDump)
     ASSERT_TRUE(model->setData(model->index(5, 1), QStringLiteral("12,5"), Qt::EditRole));
     click(apply);
     ASSERT_TRUE(waitUntil([&] { return state.profiles[0].points[5].d == 12.5; }));
+    ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("dive-profile-table-apply")); }));
     EXPECT_EQ(profileFromLibdcDump(*state.pendingDump, 0)->points[5].d, 12.5);
 
     // An edited profile answered by the opener replaces the shown one and the dump's samples.
@@ -475,10 +476,13 @@ TEST_P(DiveProfileCardTest, TheTablesAnswerIsKeptInThePendingDump)
     int opened = 0;
     setProfileTableOpener([&](QWidget *, bool, bool, DiveProfile) -> QCoro::Task<std::optional<DiveProfile>> {
         ++opened;
-        co_return answered;
+        // A copy: GCC 12 moves out of a variable named in co_return even when
+        // the lambda only holds a reference to it.
+        std::optional<DiveProfile> answer = answered;
+        co_return answer;
     });
     tapCardButton("dive-profile-table");
-    ASSERT_TRUE(waitUntil([&] { return state.profiles[0].points == answered.points; }));
+    ASSERT_TRUE(waitUntil([&] { return state.profiles[0].points == answered.points; })) << opened;
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(state.profileSampleCount, 5);
     EXPECT_EQ(shown(QStringLiteral("dive-profile-card"))
