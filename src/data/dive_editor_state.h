@@ -439,6 +439,9 @@ public:
     QList<DiveProfile> profiles;
     std::optional<QByteArray> pendingDump;
     int pendingDumpIndex = 0;
+    // ---- profiles and computer dumps (data/dive_editor_profiles.h) ----
+    // The profile the card shows; clamped to the profiles held before each use.
+    int profileIndex = 0;
     boost::json::object extras;
     bool hydrating = true;
     // An existing dive's stored record has been read into the form. Until

@@ -780,3 +780,21 @@ void DiveEditorForm::refreshTanksAndUnits()
     m_imperialNote->setText(UiCopy::t(imperial ? "imperialOnSave" : "metricOnSave"));
     m_fahrenheitNote->setText(UiCopy::t(fahrenheit ? "fOnSave" : "cOnSave"));
 }
+
+// ---- profiles and computer data ----
+
+void DiveEditorForm::placeProfileSection(QWidget *computerRows, QWidget *profileCard)
+{
+    QWidget *copyRow = m_copyPrevious->parentWidget();
+    int at = -1;
+    for (QLayout *rows : m_dive->findChildren<QLayout *>()) {
+        if ((at = rows->indexOf(copyRow)) >= 0)
+            break;
+    }
+    if (at >= 0)
+        m_dive->insertRow(at, computerRows);
+    else
+        m_dive->addRow(computerRows);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(column->indexOf(m_dive) + 1, profileCard);
+}

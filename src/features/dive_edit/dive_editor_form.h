@@ -58,6 +58,11 @@ public:
     void refresh();
     void retranslate();
 
+    // ---- profiles and computer data (dive_profile_card.h) ----
+    // Puts the computer rows into the depth section, before the copy-previous
+    // row, and the profile card right under the dive group.
+    void placeProfileSection(QWidget *computerRows, QWidget *profileCard);
+
 protected:
     void changeEvent(QEvent *event) override;
 

@@ -8,6 +8,7 @@
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/dive_media_pane.h"
+#include "features/dive_edit/dive_profile_card.h"
 #include "features/dive_edit/dive_save_flow.h"
 #include "features/dive_edit/site_field.h"
 #include "features/dive_edit/validate_dive_sheet.h"
@@ -229,6 +230,12 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
         });
     };
     m_groups->onVisibility = [this](const QString &value) { [[maybe_unused]] auto chosen = setVisibility(value); };
+    // ---- profiles and computer data: the rows and card in the form, the inset under the media ----
+    m_profileActions = new DiveProfileActions(*m_state, api, this);
+    m_profileCard = new DiveProfileCard(*m_state, *m_profileActions, false, m_groups);
+    m_profileInset = new DiveProfileCard(*m_state, *m_profileActions, true, m_pane);
+    m_groups->placeProfileSection(new DiveComputerRows(*m_state, *m_profileActions, m_groups), m_profileCard);
+    m_pane->layout()->addWidget(m_profileInset);
     scroll->setWidget(m_form);
     // The sheet's glass shows through the form (setWidget turns the fill on).
     m_form->setAutoFillBackground(false);
@@ -305,6 +312,9 @@ void NewDivePage::updateLayout()
         m_pane->setVisible(wide);
         // The form's side padding: 16 px beside the pane.
         m_form->setContentsMargins(wide ? 16 : 0, 0, wide ? 16 : 0, 0);
+        // ---- profiles and computer data: the card in the form, the inset beside it ----
+        m_profileCard->setWide(wide);
+        m_profileInset->setWide(wide);
     }
     if (wide) {
         const QWidget *body = m_pane->parentWidget();

@@ -20,6 +20,8 @@
 class DiveEditorForm;
 class DiveLevelSelector;
 class DiveMediaPane;
+class DiveProfileActions;
+class DiveProfileCard;
 class DiveSiteRows;
 class EditorPinnedFooter;
 class HttpKestrovaneApi;
@@ -108,6 +110,10 @@ private:
     DiveMediaPane *m_pane;
     QScrollArea *m_scroll;
     bool m_wide = false;
+    // ---- profiles and computer data (dive_profile_card.h) ----
+    DiveProfileActions *m_profileActions = nullptr;
+    DiveProfileCard *m_profileCard = nullptr;
+    DiveProfileCard *m_profileInset = nullptr;
 };
 
 struct NewDiveOptions
