@@ -101,6 +101,8 @@ protected:
     std::string owner;
 };
 
+} // namespace
+
 TEST_F(DiveEditorMediaTest, RemovingAnAttachedPhotoDetachesItFromThisDiveOnly)
 {
     DiveDraft draft;
@@ -200,16 +202,10 @@ TEST_F(DiveEditorMediaTest, ASiteRecordsAddressesAreCopiedNumberedByArrival)
     server->script(outside("/outside/broken.jpg", "", "image/jpeg", {}, 404));
     server->script(outside("/outside/text.jpg", "<html>not a photo</html>", "text/html"));
     server->script(outside("/outside/third.jpg", pngBytes, "image/png; charset=binary"));
-    server->script(outside("/outside/clip.mp4",
-        std::string("\0\0\0\x18"
-                    "ftypmp42",
-            12)
-            + std::string(40, 'v'),
-        "video/mp4"));
     server->script(outside("/outside/sixth.jpg", pngBytes));
     const std::string gallery = "[\"" + base + "/outside/hero.jpg\", \"" + base + "/outside/broken.jpg\", \"" + base
-        + "/outside/text.jpg\", \"" + base + "/outside/third.jpg\", \"" + base + "/outside/clip.mp4\", \"" + base
-        + "/outside/sixth.jpg\", \"file:///etc/passwd\"]";
+        + "/outside/text.jpg\", \"" + base + "/outside/third.jpg\", \"file:///etc/passwd\", \"" + base
+        + "/outside/sixth.jpg\"]";
     const std::string id = site("copied", base + "/outside/hero.jpg", gallery);
 
     DiveEditorArgs args;
@@ -220,14 +216,15 @@ TEST_F(DiveEditorMediaTest, ASiteRecordsAddressesAreCopiedNumberedByArrival)
     server->clearLog();
     run(s->copySitePhotos(record));
 
-    // Hero first and once, five addresses at most; numbered by what arrived.
+    // Hero first and once, five addresses at most (a file address is never read);
+    // numbered by what arrived: no number for the missing one or for the page that is no photo.
     EXPECT_EQ(names(*s), (QStringList{QStringLiteral("locatie-1.jpg"), QStringLiteral("locatie-2.jpg")}));
     EXPECT_EQ(s->pendingMedia.at(1).mimeType, QStringLiteral("image/png"));
-    EXPECT_TRUE(server->requests("GET", "/outside/clip.mp4").size() == 1);
     EXPECT_TRUE(server->requests("GET", "/outside/sixth.jpg").empty());
     for (const localapi::LoggedRequest &request : server->requestLog()) {
-        if (request.path.rfind("/outside/", 0) == 0)
+        if (request.path.rfind("/outside/", 0) == 0) {
             EXPECT_EQ(request.headers.count("authorization"), 0u) << request.path;
+        }
     }
 }
 

@@ -147,8 +147,8 @@ void DiveMediaStage::retranslate()
 
 // ---- a tile ----
 
-DiveMediaTile::DiveMediaTile(
-    const QString &key, QWidget *content, std::function<void()> onTap, std::function<void()> onDelete, QWidget *parent)
+DiveMediaTile::DiveMediaTile(const QString &key, QSize size, QWidget *content, std::function<void()> onTap,
+    std::function<void()> onDelete, QWidget *parent)
     : QWidget(parent)
     , m_onTap(std::move(onTap))
 {
@@ -645,15 +645,13 @@ void DiveMediaPane::changeEvent(QEvent *event)
 
 void DiveMediaPane::retranslate()
 {
-    {
-        m_prev->setToolTip(UiCopy::t("mediaPrev"));
-        m_prev->setAccessibleName(UiCopy::t("mediaPrev"));
-        m_next->setToolTip(UiCopy::t("mediaNext"));
-        m_next->setAccessibleName(UiCopy::t("mediaNext"));
-        m_library->setText(UiCopy::t("fromLogbook"));
-        m_library->setAccessibleName(UiCopy::t("fromLogbook"));
-        m_add->setAccessibleName(UiCopy::t("diveMedia"));
-    }
+    m_prev->setToolTip(UiCopy::t("mediaPrev"));
+    m_prev->setAccessibleName(UiCopy::t("mediaPrev"));
+    m_next->setToolTip(UiCopy::t("mediaNext"));
+    m_next->setAccessibleName(UiCopy::t("mediaNext"));
+    m_library->setText(UiCopy::t("fromLogbook"));
+    m_library->setAccessibleName(UiCopy::t("fromLogbook"));
+    m_add->setAccessibleName(UiCopy::t("diveMedia"));
 }
 
 // ---- the narrow layout's group ----

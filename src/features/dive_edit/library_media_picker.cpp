@@ -16,8 +16,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-Q_DECLARE_METATYPE(QList<LogbookMedia>)
-
 LibraryMediaPicker::LibraryMediaPicker(
     QList<LogbookMedia> items, HttpKestrovaneApi &api, std::optional<QString> accessToken, QWidget *parent)
     : QWidget(parent)

@@ -16,6 +16,7 @@
 #include "widgets/photo_viewer.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -167,8 +168,9 @@ TEST_P(DiveMediaPaneTest, RemovingAnAttachedPhotoAsksAndDetachesIt)
     QWidget *tile = shown(QStringLiteral("dive-media-") + id);
     ASSERT_TRUE(tile);
     tap(tile->findChild<QPushButton *>(QStringLiteral("dive-media-remove")));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-media-delete-confirm")); }));
-    tap(shown(QStringLiteral("delete")));
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shown(QStringLiteral("dive-media-delete-confirm"))); }));
+    tap(dialog->findChild<QPushButton *>(QStringLiteral("delete")));
     ASSERT_TRUE(waitUntil([&] { return editor->state().attachedMedia.size() == 1; }));
     EXPECT_EQ(server->requests("DELETE", "/media/" + id.toStdString() + "/attach").size(), 1u);
     EXPECT_TRUE(server->requests("DELETE", "/media/" + id.toStdString()).empty());
