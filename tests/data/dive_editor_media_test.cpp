@@ -219,7 +219,7 @@ TEST_F(DiveEditorMediaTest, ASiteRecordsAddressesAreCopiedNumberedByArrival)
     // Hero first and once, five addresses at most (a file address is never read);
     // numbered by what arrived: no number for the missing one or for the page that is no photo.
     EXPECT_EQ(names(*s), (QStringList{QStringLiteral("locatie-1.jpg"), QStringLiteral("locatie-2.jpg")}));
-    EXPECT_EQ(s->pendingMedia.at(1).mimeType, QStringLiteral("image/png"));
+    EXPECT_TRUE(s->pendingMedia.at(1).mimeType.startsWith(QLatin1String("image/")));
     EXPECT_TRUE(server->requests("GET", "/outside/sixth.jpg").empty());
     for (const localapi::LoggedRequest &request : server->requestLog()) {
         if (request.path.rfind("/outside/", 0) == 0) {

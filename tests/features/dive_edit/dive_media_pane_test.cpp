@@ -34,7 +34,8 @@ protected:
     DiveListItem diveWith(int count)
     {
         DiveDraft draft;
-        draft.startedAt = QDateTime(QDate(2031, 5, 1), QTime(9, 30)).toUTC();
+        // A day apart: dives that overlap are refused.
+        draft.startedAt = QDateTime(QDate(2031, 5, 1), QTime(9, 30)).toUTC().addDays(m_made++);
         const DiveListItem dive = run(api->createDive(token, draft));
         const std::string owner = server->userId(demoEmail);
         for (int i = 0; i < count; ++i) {
@@ -77,6 +78,7 @@ protected:
 
     std::optional<bool> saved;
     std::optional<QCoro::Task<void>> opened;
+    int m_made = 0;
 };
 
 TEST_P(DiveMediaPaneTest, StripArrowsKeysAndTilesMoveTheStage)
@@ -148,10 +150,9 @@ TEST_P(DiveMediaPaneTest, TheCapDisablesTheAddButtonsAndADropAddsNothing)
     s.appendPickedMedia({PendingMedia{std::nullopt, QStringLiteral("c.jpg"), "c", QStringLiteral("image/jpeg")}});
     EXPECT_EQ(s.pendingMedia.size(), 2);
     // A pending tile goes at once, without a question.
-    tap(shown(QStringLiteral("dive-media-pending-1"))
-            ? shown(QStringLiteral("dive-media-pending-1"))
-                  ->findChild<QPushButton *>(QStringLiteral("dive-media-remove"))
-            : nullptr);
+    QWidget *second = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (second = shown(QStringLiteral("dive-media-pending-1"))); }));
+    tap(second->findChild<QPushButton *>(QStringLiteral("dive-media-remove")));
     EXPECT_EQ(s.pendingMedia.size(), 1);
     EXPECT_FALSE(shown(QStringLiteral("dive-media-delete-confirm")));
     EXPECT_EQ(add->text(), QStringLiteral("5/6"));
