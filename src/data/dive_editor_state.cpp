@@ -335,6 +335,9 @@ void DiveEditorState::dispose()
     m_siteSearchTimer.reset();
     m_geocodeTimer.reset();
     m_nearbyTimer.reset();
+    // Early header photo
+    heroHoldTimer.reset();
+    heroStartTimer.reset();
     ++m_loadGeneration;
     m_mounted = false;
 }
@@ -353,6 +356,8 @@ void DiveEditorState::scheduleHydration()
                 [[maybe_unused]] auto loading = bootstrap();
             }
         });
+        // Early header photo: at once, before the first frame.
+        startHeroPhoto();
         return;
     }
     m_hydrationTicket = ++g_hydrationTicketCounter;
@@ -989,6 +994,8 @@ QCoro::Task<bool> DiveEditorState::prefillFromSite(QString token)
             co_return false;
         absorbHydration([this, &site] { applySitePrefill(site); });
         notify();
+        // Site photos
+        [[maybe_unused]] auto photos = copySitePhotos(site);
         co_return true;
     } catch (...) {
         co_return false;
@@ -1168,6 +1175,14 @@ QCoro::Task<bool> DiveEditorState::hydrateCore(QString token, int gen)
                 co_return false;
             absorbHydration([this, &detail] { applyExisting(*detail); });
             notify();
+            // Early header photo of a stepped dive: a moment after its record.
+            if (stepping()) {
+                QPointer<DiveEditorState> early(this);
+                heroStartTimer = m_clock.start(steppingHeroDelay, [early] {
+                    if (early && early->m_mounted)
+                        early->startHeroPhoto();
+                });
+            }
             [[maybe_unused]] auto extrasLoading
                 = applyExistingExtras(std::move(*mediaTask), std::move(*sightingsTask), gen);
         } else if (failure) {

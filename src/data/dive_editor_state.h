@@ -125,6 +125,8 @@ struct PendingMedia
     QString fileName;
     QByteArray bytes;
     QString mimeType;
+    // Where it came from: "pick" (picked or dropped), "library" or "site".
+    QString origin = QStringLiteral("pick");
 };
 
 // One sighting of the dive; sightingId once stored.
@@ -525,6 +527,53 @@ public:
     bool surfaceSuggested = false;
     std::optional<QString> surfaceSource;
 
+    // ---- photos and videos: stage, strip, library and site photos (dive_editor_media.cpp) ----
+    // The item the diver put on the stage; once pinned, the stage follows it.
+    int stageIndex = 0;
+    bool heroPinned = false;
+    // The early header photo: the bytes of the photo the opener already
+    // showed, and the media id its address names.
+    std::optional<QByteArray> earlyHeroBytes;
+    std::optional<QString> earlyHeroMediaId;
+    // The form waits for the early header photo (at most heroHoldLimit).
+    bool heroHold = false;
+    static constexpr std::chrono::milliseconds heroHoldLimit{700};
+    static constexpr std::chrono::milliseconds steppingHeroDelay{300};
+    bool pickingFiles = false;
+    bool pickingLibrary = false;
+    int totalMedia() const;
+    QList<int> mediaImageIndexes() const;
+    int heroIndex() const;
+    // Pins the stage on index; stageRevealed asks the strip to show its tile.
+    void selectStage(int index);
+    void stepStage(int delta);
+    // The header photo's and the stage's arrows: the next or previous image, wrapping.
+    void stepHero(int step);
+    // Picked or dropped files, while attached plus pending stay below six.
+    void appendPickedMedia(const QList<PendingMedia> &files);
+    // A pending item goes without a question and without the server.
+    void removePendingMedia(qsizetype position);
+    // Detaches an attached item from this dive only: it stays in the media
+    // library and on every other record. A failure keeps it and says why.
+    QCoro::Task<void> detachAttachedMedia(QString mediaId);
+    // The chosen site's media become pending site photos (earlier site photos
+    // go); the answer counts only while that site is still the chosen one.
+    QCoro::Task<void> inheritEntityPhotos(QString siteId);
+    QCoro::Task<void> hydratePendingThumbs();
+    // As above, then, when the site has no media, copies of at most five of
+    // its record's photo addresses, the hero first.
+    QCoro::Task<void> copySitePhotos(SiteDetail site);
+    // The library items the diver chose become pending (each id once, while
+    // pending stay below six); a failing card fetch adds none and is passed on.
+    QCoro::Task<void> addLibraryMedia(QList<LogbookMedia> chosen);
+    // Finds the early header photo's address and loads it; without stepping
+    // the form waits for it (heroHold) at most heroHoldLimit.
+    void startHeroPhoto();
+    QCoro::Task<void> loadEarlyHeroUrl(QString address, std::optional<QString> token);
+    void releaseHeroFormHold();
+    std::unique_ptr<SignInClock::Timer> heroHoldTimer;
+    std::unique_ptr<SignInClock::Timer> heroStartTimer;
+
 signals:
     // Members changed: redraw.
     void changed();
@@ -532,6 +581,8 @@ signals:
     void heartSaved(DiveHeart heart);
     // A heart request failed: the text to show.
     void heartFailed(QString message);
+    // The stage moved to index: the strip scrolls its tile into view.
+    void stageRevealed(int index);
 
 private:
     QList<EditorText *> snapshotTexts() const;

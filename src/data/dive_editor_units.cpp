@@ -190,6 +190,10 @@ void DiveEditorState::copyFromPrevious()
         for (EditorText *extra : {&siteName, &siteCountry, &siteRegion, &siteWater})
             extra->setText(QString());
         siteCountryCode.reset();
+        // Site photos
+        if (siteId) {
+            [[maybe_unused]] auto photos = inheritEntityPhotos(*siteId);
+        }
     }
     applyCatalogSuggestions();
     if (preview.lastOperatorName && !preview.lastOperatorName->isEmpty()) {

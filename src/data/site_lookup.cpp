@@ -119,6 +119,8 @@ void DiveEditorState::chooseSite(const NamedEntity &entity)
     notify();
     [[maybe_unused]] auto air = refreshAirTemp();
     [[maybe_unused]] auto record = ensureSiteCoordsAndNearby(entity.id);
+    // Site photos
+    [[maybe_unused]] auto photos = inheritEntityPhotos(entity.id);
 }
 
 QCoro::Task<void> DiveEditorState::ensureSiteCoordsAndNearby(QString id)

@@ -200,7 +200,7 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_pane = new DiveMediaPane(body);
+    m_pane = new DiveMediaPane(*m_state, api, body);
     m_pane->setVisible(false);
     row->addWidget(m_pane);
 
@@ -236,6 +236,9 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_profileInset = new DiveProfileCard(*m_state, *m_profileActions, true, m_pane);
     m_groups->placeProfileSection(new DiveComputerRows(*m_state, *m_profileActions, m_groups), m_profileCard);
     m_pane->layout()->addWidget(m_profileInset);
+    // Photos and videos: the narrow layout's section under the form's groups.
+    m_mediaGroup = new DiveMediaGroup(*m_pane, m_form);
+    formColumn->addWidget(m_mediaGroup);
     scroll->setWidget(m_form);
     // The sheet's glass shows through the form (setWidget turns the fill on).
     m_form->setAutoFillBackground(false);
@@ -310,6 +313,7 @@ void NewDivePage::updateLayout()
     if (wide != m_wide) {
         m_wide = wide;
         m_pane->setVisible(wide);
+        m_mediaGroup->setVisible(!wide);
         // The form's side padding: 16 px beside the pane.
         m_form->setContentsMargins(wide ? 16 : 0, 0, wide ? 16 : 0, 0);
         // ---- profiles and computer data: the card in the form, the inset beside it ----
@@ -396,6 +400,8 @@ void NewDivePage::refresh()
     m_loadBar->setAccessibleName(UiCopy::t("busy"));
     m_spinner->setAccessibleName(UiCopy::t("busy"));
     m_busy->setVisible(s.saving);
+    // Early header photo: the form waits for it, at most a moment.
+    m_form->setVisible(!s.heroHold);
 
     const bool showHearts = !s.readOnly() && !s.heartNames.isEmpty();
     m_hearts->setVisible(showHearts);

@@ -108,6 +108,8 @@ private:
     QToolButton *m_heart;
     QToolButton *m_copyPrevious;
     DiveMediaPane *m_pane;
+    // Photos and videos in the narrow layout.
+    class DiveMediaGroup *m_mediaGroup = nullptr;
     QScrollArea *m_scroll;
     bool m_wide = false;
     // ---- profiles and computer data (dive_profile_card.h) ----
