@@ -45,8 +45,6 @@ protected:
         return state;
     }
 
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
-
     NamedEntity linkOnlyRow() const
     {
         NamedEntity row;
@@ -67,12 +65,7 @@ TEST_F(BuddyPickerTest, PickingALinkOnlyPeerCreatesItsEntryOnceAndChoosesIt)
 {
     auto s = editor();
     server->clearLog();
-    bool done = false;
-    [&]() -> QCoro::Task<void> {
-        co_await s->selectBuddyHit(linkOnlyRow());
-        done = true;
-    }();
-    ASSERT_TRUE(settle([&] { return done; }));
+    run(s->selectBuddyHit(linkOnlyRow()));
     const auto posts = server->requests("POST", "/buddies");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(jsonBodyOf(posts.front()).at("name").as_string(), "Ruben Koster");
@@ -88,19 +81,9 @@ TEST_F(BuddyPickerTest, AnEntryThatMeanwhileNamesThePeerIsChosenWithoutCreating)
     server->exec("INSERT INTO buddies(id, owner_id, name, linked_user_id, created_at) VALUES ('b-ruben', '" + me
         + "', 'Ruben K.', '" + peer + "', 0)");
     auto s = editor();
-    bool loaded = false;
-    [&]() -> QCoro::Task<void> {
-        co_await s->searchBuddies(QString());
-        loaded = true;
-    }();
-    ASSERT_TRUE(settle([&] { return loaded; }));
+    run(s->searchBuddies(QString()));
     server->clearLog();
-    bool done = false;
-    [&]() -> QCoro::Task<void> {
-        co_await s->selectPartyHit(1, linkOnlyRow());
-        done = true;
-    }();
-    ASSERT_TRUE(settle([&] { return done; }));
+    run(s->selectPartyHit(1, linkOnlyRow()));
     EXPECT_TRUE(server->requests("POST", "/buddies").empty());
     EXPECT_EQ(s->extraParty[1]->buddyId, QStringLiteral("b-ruben"));
     EXPECT_EQ(s->extraParty[1]->query->text(), QStringLiteral("Ruben K."));
@@ -116,12 +99,7 @@ TEST_F(BuddyPickerTest, ARefusedCreateShowsItsTextAndChoosesNothing)
     server->script(refuse);
     auto s = editor();
     s->buddyQuery.setText(QStringLiteral("Rub"));
-    bool done = false;
-    [&]() -> QCoro::Task<void> {
-        co_await s->selectBuddyHit(linkOnlyRow());
-        done = true;
-    }();
-    ASSERT_TRUE(settle([&] { return done; }));
+    run(s->selectBuddyHit(linkOnlyRow()));
     EXPECT_FALSE(s->buddyId.has_value());
     EXPECT_EQ(s->buddyQuery.text(), QStringLiteral("Rub"));
     EXPECT_EQ(s->sheetMessage, QStringLiteral("Buddy could not be added"));

@@ -6,11 +6,13 @@
 #include "features/dive_edit/dive_party_rows.h"
 
 #include "api/http_api.h"
+#include "api/signoff_records.h"
 #include "data/dive_editor_state.h"
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/logbook/logbook_destinations.h"
 #include "media/pick_image.h"
+#include "offline/offline_engine.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/person_avatar.h"
 #include "widgets/suggest_field.h"
@@ -395,6 +397,57 @@ TEST_P(DivePartyRowsTest, ALinkedBuddyAndANewDivemasterWithPhotoAreSavedOnce)
     const boost::json::object body = jsonBodyOf(posts.front());
     EXPECT_EQ(body.at("divemaster_id").as_string(), created->id.toStdString());
     EXPECT_EQ(boost::json::serialize(body.at("buddy_ids")), R"(["b-peer"])");
+}
+
+// The owner asks an unlinked divemaster by e-mail from the editor; the
+// divemaster's own account reads the mailed link and confirms with a
+// credential; the owner's row then reads the confirmation.
+TEST_P(DivePartyRowsTest, AMailedRequestConfirmedElsewhereShowsInTheOwnersRow)
+{
+    const std::string validatorId = server->createUser("val@example.test", "another good password");
+    server->exec("UPDATE users SET first_name = 'Vera', last_name = 'Val', display_name = 'Vera Val' WHERE id = '"
+        + validatorId + "'");
+    server->exec("INSERT INTO professional_credentials(id, user_id, role, agency, member_id, created_at) VALUES "
+                 "('dm1', '"
+        + validatorId + "', 'divemaster', 'PADI', '4711', 1)");
+    addBuddy("dm-vera", "Vera Val", "val@example.test");
+    DiveDraft draft;
+    draft.startedAt = QDateTime(QDate(2031, 5, 1), QTime(9, 0)).toUTC();
+    draft.durationS = 2400;
+    draft.maxDepthM = 14.0;
+    draft.divemasterId = QStringLiteral("dm-vera");
+    const DiveListItem dive = run(api->createDive(token, draft));
+
+    NewDivePage *editor = open(dive.id);
+    ASSERT_TRUE(editor);
+    tap(shown(QStringLiteral("party-validate-divemaster-dm-vera")));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("validation-send-email")) != nullptr; }));
+    EXPECT_EQ(shown<QPushButton>(QStringLiteral("validation-send-email"))->text(),
+        QStringLiteral("Stuur e-mail (v***@example.test)"));
+    click(shown(QStringLiteral("validation-send-email")));
+    std::optional<std::string> link;
+    ASSERT_TRUE(waitUntil([&] {
+        link = server->lastMailedToken("val@example.test", "validation");
+        return link.has_value();
+    }));
+
+    OfflineEngine validatorOffline;
+    TestApi validator(validatorOffline, mediaCache.get());
+    const QString validatorToken
+        = *validator.sessionFromBody(QByteArray::fromStdString(server->signInAnswer("val@example.test"))).accessToken;
+    const ValidationPreview preview
+        = run(validator.scanDiveValidation(validatorToken, QString(), QString::fromStdString(*link)));
+    ASSERT_TRUE(preview.id);
+    run(validator.confirmDiveValidation(
+        validatorToken, QStringLiteral("PADI"), preview.factsHash, QStringLiteral("4711"), QString(), *preview.id));
+
+    // Closing the sheet reloads the party.
+    pressKey(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(
+        waitUntil([&] { return shown(QStringLiteral("party-validation-chip-divemaster-dm-vera")) != nullptr; }));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("party-validation-chip-divemaster-dm-vera"))->text(),
+        QStringLiteral("Confirmed via email/QR · divemaster Vera Val · PADI 4711"));
+    saveShot(QStringLiteral("dive-party-confirmed"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, DivePartyRowsTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
