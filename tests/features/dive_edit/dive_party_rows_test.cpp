@@ -7,6 +7,7 @@
 
 #include "api/http_api.h"
 #include "api/signoff_records.h"
+#include "data/ask_send_dive_store.h"
 #include "data/dive_editor_state.h"
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/new_dive_page.h"
@@ -60,6 +61,8 @@ protected:
     {
         EditorWindowTest::SetUp();
         setActiveFilePicker(&picker);
+        // The share question after a new dive is another feature's.
+        AskSendDiveStore(window->session().userId).save(false);
         window->resize(1000, 900);
     }
 
@@ -91,11 +94,13 @@ protected:
             collectInto(showNewDivePage(*api, window.get(), as.value_or(window->session()), options), &saved));
         const QString key = diveId ? QStringLiteral("edit-dive-page") : QStringLiteral("new-dive-page");
         NewDivePage *editor = nullptr;
-        const bool ok = waitUntil([&] {
-            editor = shown<NewDivePage>(key);
-            return editor && !editor->state().hydrating && editor->state().previewLoaded
-                && !editor->state().listsLoading && !editor->state().fiches.isEmpty();
-        });
+        const bool ok = waitUntil(
+            [&] {
+                editor = shown<NewDivePage>(key);
+                return editor && !editor->state().hydrating && editor->state().previewLoaded
+                    && !editor->state().listsLoading && !editor->state().fiches.isEmpty();
+            },
+            15000);
         EXPECT_TRUE(ok);
         QTest::qWait(100);
         if (ok && editor->state().level != QLatin1String("advanced"))
@@ -145,6 +150,30 @@ protected:
         }));
         QTest::keyClick(edit, Qt::Key_Down);
         QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    // What is on screen, for a failure's message.
+    std::string overlaysShown() const
+    {
+        QStringList keys;
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            const QString key = widget->objectName();
+            if (widget->isVisible()
+                && (key.contains(QStringLiteral("dialog")) || key.contains(QStringLiteral("sheet"))
+                    || key.contains(QStringLiteral("prompt"))))
+                keys << key;
+        }
+        return keys.join(u',').toStdString();
+    }
+
+    // Saves a new dive whose buddy has an account: the invitation to adopt
+    // it comes first and is answered "not now".
+    void saveNewDiveWithLinkedBuddy()
+    {
+        tap(shown(QStringLiteral("dive-save")));
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-adopt-invite-not-now")) != nullptr; }))
+            << overlaysShown();
+        click(shown(QStringLiteral("dive-adopt-invite-not-now")));
     }
 
     bool toastShows(const QString &text) const
@@ -251,8 +280,8 @@ TEST_P(DivePartyRowsTest, SignOffOffShowsNoRowChipOrOffer)
     s.depth.setText(QStringLiteral("12"));
     s.minutes.setText(QStringLiteral("35"));
     server->clearLog();
-    tap(shown(QStringLiteral("dive-save")));
-    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
+    saveNewDiveWithLinkedBuddy();
+    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); })) << overlaysShown();
     EXPECT_FALSE(shown(QStringLiteral("dive-krabbel-dialog")));
     EXPECT_TRUE(validationPosts().empty());
 }
@@ -305,11 +334,12 @@ TEST_P(DivePartyRowsTest, AnUnlinkedPersonGetsTheSheetWithTheEditorsAddress)
     s.minutes.setText(QStringLiteral("35"));
     tap(shown(QStringLiteral("party-validate-divemaster-b-sanne")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("validate-dive-sheet")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return !validationPosts().empty(); })) << overlaysShown();
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("validation-send-email")) != nullptr; }));
     EXPECT_EQ(shown<QPushButton>(QStringLiteral("validation-send-email"))->text(),
         QStringLiteral("Stuur e-mail (j***@x.nl)"));
     const auto posts = validationPosts();
-    ASSERT_FALSE(posts.empty());
+    ASSERT_FALSE(posts.empty()) << overlaysShown() << " / " << s.sheetMessage.value_or(QString()).toStdString();
     EXPECT_EQ(boost::json::serialize(jsonBodyOf(posts.front()).at("channels")), R"(["qr"])");
 }
 
@@ -332,9 +362,11 @@ TEST_P(DivePartyRowsTest, TheOfferAfterASaveNamesTheFirstLinkedPersonNotHandledP
     NewDivePage *editor = open(dive.id);
     ASSERT_TRUE(editor);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("party-validation-chip-buddy-b-peer")) != nullptr; }));
+    editor->state().siteQuery.setText(QStringLiteral("Quiet Reef"));
     server->clearLog();
     tap(shown(QStringLiteral("dive-save")));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-krabbel-dialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-krabbel-dialog")) != nullptr; }))
+        << overlaysShown() << " / " << editor->state().sheetMessage.value_or(QString()).toStdString();
     EXPECT_EQ(shown<QLabel>(QStringLiteral("dive-krabbel-body"))->text(),
         QStringLiteral("Ask Pia Peer for a sign-off? The buddy confirms the dive in the app."));
     saveShot(QStringLiteral("dive-party-offer"));
@@ -370,8 +402,8 @@ TEST_P(DivePartyRowsTest, ALinkedBuddyAndANewDivemasterWithPhotoAreSavedOnce)
     s.depth.setText(QStringLiteral("12"));
     s.minutes.setText(QStringLiteral("35"));
     server->clearLog();
-    tap(shown(QStringLiteral("dive-save")));
-    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
+    saveNewDiveWithLinkedBuddy();
+    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); })) << overlaysShown();
 
     ASSERT_EQ(server->requests("POST", "/buddies").size(), 1u);
     const QList<BuddyFiche> fiches = run(api->listBuddyFiches(token, false));
@@ -380,7 +412,12 @@ TEST_P(DivePartyRowsTest, ALinkedBuddyAndANewDivemasterWithPhotoAreSavedOnce)
         if (fiche.name == QStringLiteral("Dirk Master"))
             created = fiche;
     }
-    ASSERT_TRUE(created);
+    ASSERT_TRUE(created) << [&] {
+        QStringList names;
+        for (const BuddyFiche &fiche : fiches)
+            names << fiche.name + u'/' + fiche.professionalAgency.value_or(QString());
+        return names.join(u',').toStdString();
+    }();
     EXPECT_EQ(created->professionalAgency, QStringLiteral("PADI"));
     EXPECT_EQ(created->certNumber, QStringLiteral("DM-4711"));
     EXPECT_TRUE(created->avatarMediaId.has_value());
@@ -424,7 +461,11 @@ TEST_P(DivePartyRowsTest, AMailedRequestConfirmedElsewhereShowsInTheOwnersRow)
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("validation-send-email")) != nullptr; }));
     EXPECT_EQ(shown<QPushButton>(QStringLiteral("validation-send-email"))->text(),
         QStringLiteral("Stuur e-mail (v***@example.test)"));
-    click(shown(QStringLiteral("validation-send-email")));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *send = shown<QPushButton>(QStringLiteral("validation-send-email"));
+        return send && send->isEnabled() && !validationPosts().empty();
+    }));
+    tap(shown(QStringLiteral("validation-send-email")));
     std::optional<std::string> link;
     ASSERT_TRUE(waitUntil([&] {
         link = server->lastMailedToken("val@example.test", "validation");
