@@ -723,6 +723,7 @@ void Server::seedDemoLogbook(const std::string &email)
     localapi::seedDemoLogbook(*d, userId(email));
     localapi::seedDemoProfileDives(*d, userId(email));
     localapi::seedDemoSignoff(*d, userId(email));
+    localapi::seedDemoPartyPeople(*d, userId(email));
     // Idempotent by itself, so an account seeded before it existed gets it too.
     localapi::seedSiteDetails(*d, userId(email));
 }

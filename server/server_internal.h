@@ -145,6 +145,9 @@ json::array diveParty(
 // divemaster credential, and a buddy's mailed request waiting for it. Once per
 // database; the waiting link is printed at every start.
 void seedDemoSignoff(Server::Impl &server, const std::string &demoUserId);
+// The people the dive editor's person fields show beside the logbook's
+// buddies (seed_party_people.cpp). Once per database.
+void seedDemoPartyPeople(Server::Impl &server, const std::string &demoUserId);
 // The dive editor's site look-ups: details and marine life of own sites.
 void registerSiteDetailRoutes(Server::Impl &server);
 void seedSiteDetails(Server::Impl &server, const std::string &userId);

@@ -1433,10 +1433,9 @@ QCoro::Task<void> DiveEditorState::hydrateLists(QString token, int gen)
         if (!live())
             co_return;
         absorbHydration([this, &loaded] {
-            fiches = loaded;
-            buddyHits.clear();
-            for (const BuddyFiche &fiche : loaded)
-                buddyHits.append(namedEntity(fiche.id, fiche.name, QStringLiteral("buddy"), fiche.city));
+            // The address book and the buddy field's first hits (buddy_picker.cpp).
+            rememberFiches(loaded);
+            buddyHits = hitsFromFiches(QString());
         });
         notify();
     } catch (...) {
@@ -1445,6 +1444,9 @@ QCoro::Task<void> DiveEditorState::hydrateLists(QString token, int gen)
     }
     if (isEditing())
         co_await hydrateRelatedNames(token, gen);
+    // The avatars of the people the loaded dive names (buddy_picker.cpp).
+    if (live())
+        ensurePartyAvatars();
 }
 
 QCoro::Task<void> DiveEditorState::hydrateRelatedNames(QString token, int gen)

@@ -26,6 +26,8 @@
 #include "api/site_detail.h"
 #include "api/taxon_hit.h"
 #include "auth/sign_in_clock.h"
+#include "data/buddy_card.h"
+#include "data/buddy_hits.h"
 #include "data/edit_tracking.h"
 #include "data/gas_usage.h"
 
@@ -161,6 +163,12 @@ struct PartySlot
     EditorText *agency;
     std::optional<QString> countryCode;
     QString photoMime = QStringLiteral("image/jpeg");
+    // ---- the slot's pickers (data/party_slot.cpp, data/buddy_picker.cpp) ----
+    QList<NamedEntity> hits;
+    QList<NamedEntity> countryChoices;
+    // Empties the new-person panel and drops the photo; the person field,
+    // the chosen id and the hits stay.
+    void clearExtras();
 };
 
 // The site a save creates before the dive: the site field holds a name that
@@ -573,6 +581,70 @@ public:
     void releaseHeroFormHold();
     std::unique_ptr<SignInClock::Timer> heroHoldTimer;
     std::unique_ptr<SignInClock::Timer> heroStartTimer;
+    // ---- the buddy field, the party slots and their sign-off (buddy_picker.cpp) ----
+    static constexpr std::chrono::milliseconds buddySearchDelay{220};
+    // Typing in the buddy field (after buddyQuery took the text): drops a
+    // chosen buddy and the new-buddy panel (a picked photo stays), then
+    // searches 220 ms later unless the diver typed again.
+    void onBuddyText(const QString &text);
+    void scheduleBuddySearch(const QString &text);
+    // Loads the address book once, then matches locally; sets buddyHits.
+    QCoro::Task<void> searchBuddies(QString text);
+    // The picker rows of the loaded entries and links for text.
+    QList<NamedEntity> hitsFromFiches(const QString &text) const;
+    // Replaces the entries, keeping avatar bytes already fetched.
+    void rememberFiches(const QList<BuddyFiche> &list);
+    // A link-only row becomes an address-book entry (or the entry that
+    // meanwhile stands for that account); none when that failed.
+    QCoro::Task<std::optional<NamedEntity>> resolveBuddyHit(NamedEntity row);
+    QCoro::Task<void> selectBuddyHit(NamedEntity row);
+    QCoro::Task<void> selectPartyHit(int slotIndex, NamedEntity row);
+    // Fetches one entry's avatar ("thumb", else "card") into the entries.
+    QCoro::Task<void> ensureBuddyAvatar(std::optional<QString> buddyId);
+    // The avatars of the buddy and the three slots, not awaited.
+    void ensurePartyAvatars();
+    // Opens the new-buddy panel with the typed name.
+    void confirmNewBuddy();
+    void clearBuddyExtras();
+    // The new-buddy name mirrored into the buddy field.
+    void onExtraBuddyName(const QString &text);
+    void onBuddyCountryText(const QString &text);
+    void pickBuddyCountry(const NamedEntity &row);
+    void onBuddyCertText(const QString &text);
+    // Typing in a slot's person field: the slot drops its person, panel and
+    // photo and matches at once.
+    QCoro::Task<void> onPartyText(int slotIndex, QString text);
+    // The slot's create row: opens its new-person panel.
+    void confirmNewParty(int slotIndex);
+    void onPartyName(int slotIndex, const QString &text);
+    void onPartyCountryText(int slotIndex, const QString &text);
+    void pickPartyCountry(int slotIndex, const NamedEntity &row);
+    // A contact card into the new-buddy panel or a slot's panel.
+    void applyBuddyCard(const BuddyCard &card);
+    void applyPartyCard(int slotIndex, const BuddyCard &card);
+    // The card's country as a code (none when it names no one country) and a name.
+    static void applyCountryTo(
+        const BuddyCard &card, const std::function<void(std::optional<QString>, QString)> &apply);
+    void setBuddyPhoto(PendingMedia photo);
+    void setPartyPhoto(int slotIndex, PendingMedia photo);
+    // The loaded entry of that id, and the dive's buddy's.
+    const BuddyFiche *ficheFor(const std::optional<QString> &id) const;
+    const BuddyFiche *selectedBuddyFiche() const { return ficheFor(buddyId); }
+    // Whether that entry belongs to a person with an account.
+    bool ficheLooksLinkedFor(const std::optional<QString> &id) const;
+    // The address the editor knows for that person: the buddy panel's, a
+    // slot's, else the entry's.
+    std::optional<QString> emailForBuddy(const QString &id) const;
+    // The party member the server reported for that person and role.
+    const PartyMember *partyMemberFor(const std::optional<QString> &id, const QString &role) const;
+    // The party of the saved dive again from the server; failures keep it.
+    QCoro::Task<void> reloadParty();
+    // An in-app sign-off request; the error's text becomes the sheet message.
+    // True when it was sent.
+    QCoro::Task<bool> requestLinkedSign(QString buddyId, QString diveId, QString role);
+    QList<NamedEntity> buddyCountryChoices;
+    QList<NamedEntity> buddyCertChoices;
+    int buddySearchSeq = 0;
 
 signals:
     // Members changed: redraw.
@@ -622,4 +694,9 @@ private:
     std::unique_ptr<SignInClock::Timer> m_geocodeTimer;
     std::unique_ptr<SignInClock::Timer> m_nearbyTimer;
     std::shared_ptr<LocationSource> m_location;
+    // The buddy search's debounce and the hit index of the entries and links.
+    std::unique_ptr<SignInClock::Timer> m_buddySearchTimer;
+    mutable BuddyHitIndex m_hitIndex;
+    mutable std::pair<const void *, qsizetype> m_hitIndexFiches{nullptr, -1};
+    mutable std::pair<const void *, qsizetype> m_hitIndexLinks{nullptr, -1};
 };

@@ -325,6 +325,13 @@ QCoro::Task<void> ShellDestinations::openStoryCard(QWidget *context, HttpKestrov
     co_await openPlaceholderSheet(context, QStringLiteral("story-card"), "storyCard");
 }
 
+// ---- Contact cards into the dive editor's person panels ----
+QCoro::Task<std::optional<BuddyCard>> ShellDestinations::importBuddyCard(QWidget *context)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("buddy-card-import"), "icardImport");
+    co_return std::nullopt;
+}
+
 QCoro::Task<void> PlaceholderDestinations::openBuddiesSheet(QWidget *context, HttpKestrovaneApi &, Session, int)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("buddies"), "buddies");

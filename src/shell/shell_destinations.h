@@ -5,6 +5,7 @@
 #include "api/logbook_records.h"
 #include "api/session.h"
 #include "api/user_site.h"
+#include "data/buddy_card.h"
 #include "data/onboarding_stores.h"
 #include "map/globe_selection.h"
 
@@ -200,6 +201,11 @@ public:
     virtual QCoro::Task<void> openJoinQrSheet(
         QWidget *context, HttpKestrovaneApi &api, Session session, JoinQrRequest request)
         = 0;
+    // ---- Contact cards into the dive editor's person panels ----
+    // Asks for a source, reads an iCard and answers one card, or nothing when
+    // cancelled or nothing usable was found. A plain sheet answering nothing
+    // until the buddy cards exist.
+    virtual QCoro::Task<std::optional<BuddyCard>> importBuddyCard(QWidget *context);
     // The destinations of the signed-in shell in context's window; nullptr
     // where no shell is shown (signed out, or a window of its own).
     static ShellDestinations *of(const QWidget *context);

@@ -146,13 +146,14 @@ TEST_F(LogbookRoutesTest, DemoLogbookIsSeededOnceWithItsListsAndSharedDives)
     EXPECT_EQ(get("/operators?q=bonaire").at("items").as_array().size(), 1u);
     const bj::value buddyList = get("/buddies");
     const bj::array &buddies = buddyList.at("items").as_array();
-    ASSERT_EQ(buddies.size(), 8u);
+    // The logbook's eight and the entry the editor's people seed adds.
+    ASSERT_EQ(buddies.size(), 9u);
     int linked = 0;
     for (const bj::value &buddy : buddies) {
         linked += buddy.at("linked_user_id").is_null() ? 0 : 1;
         EXPECT_FALSE(buddy.at("avatar_media_id").is_null());
     }
-    EXPECT_EQ(linked, 2);
+    EXPECT_EQ(linked, 3);
     EXPECT_EQ(get("/me/groups").at("items").as_array().size(), 2u);
     EXPECT_EQ(get("/me/dive-adopts").as_array().size(), 1u);
 }

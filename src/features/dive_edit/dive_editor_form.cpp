@@ -2,6 +2,7 @@
 
 #include "data/dive_editor_state.h"
 #include "features/dive_edit/dive_form_tiles.h"
+#include "features/dive_edit/dive_party_rows.h"
 #include "features/dive_edit/tank_card.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
@@ -214,6 +215,11 @@ DiveEditorForm::DiveEditorForm(DiveEditorState &state, QWidget *parent)
 
     buildDiveGroup();
     column->addWidget(m_dive);
+    // ---- the buddy group: buddy, second buddy, divemaster, instructor ----
+    m_buddyGroup = new BevelGroup(QStringLiteral("dive-buddy-group"), QString(), this);
+    m_partyRows = new DivePartyRows(m_state, m_buddyGroup);
+    m_buddyGroup->addRow(m_partyRows);
+    column->addWidget(m_buddyGroup);
     buildNotesGroup();
     column->addWidget(m_notes);
     buildConditionsGroup();
@@ -532,6 +538,8 @@ void DiveEditorForm::retranslate()
     m_notes->setTitle(UiCopy::t("note"));
     m_conditions->setTitle(UiCopy::t("conditions"));
     m_privacy->setTitle(UiCopy::t("privacy"));
+    m_buddyGroup->setTitle(UiCopy::t("buddy")); // the buddy group
+    m_partyRows->retranslate();
     m_when->setLabel(UiCopy::t("diveDateTime"));
     m_duration->setLabel(UiCopy::t("durationMin"));
     m_stop->setLabel(UiCopy::t("stopTimeMin"));
@@ -621,6 +629,11 @@ void DiveEditorForm::refresh()
 
     m_notes->setVisible(extras);
     m_catalogChip->setVisible(catalogNotesPending(s));
+
+    // The buddy group exists beyond the basic level.
+    m_buddyGroup->setVisible(extras);
+    if (extras)
+        m_partyRows->refresh();
 
     m_conditions->setVisible(extras);
     m_water->setLabel(withUnit("waterAtDepth", tempUnit, false));

@@ -13,6 +13,7 @@
 
 class BevelGroup;
 class DiveEditorState;
+class DivePartyRows;
 class FieldTile;
 class GasUsageSummary;
 class TankCard;
@@ -57,6 +58,8 @@ public:
 
     void refresh();
     void retranslate();
+    // ---- the buddy group (features/dive_edit/dive_party_rows.h) ----
+    DivePartyRows *partyRows() const { return m_partyRows; }
 
     // ---- profiles and computer data (dive_profile_card.h) ----
     // Puts the computer rows into the depth section, before the copy-previous
@@ -133,4 +136,7 @@ private:
     QLabel *m_imperialNote = nullptr;
     QCheckBox *m_fahrenheitSwitch = nullptr;
     QLabel *m_fahrenheitNote = nullptr;
+    // ---- the buddy group ----
+    BevelGroup *m_buddyGroup = nullptr;
+    DivePartyRows *m_partyRows = nullptr;
 };

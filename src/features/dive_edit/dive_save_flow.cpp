@@ -6,6 +6,7 @@
 #include "api/logbook_records.h"
 #include "data/ask_send_dive_store.h"
 #include "data/dive_editor_state.h"
+#include "features/dive_edit/party_signoff.h"
 #include "features/dive_edit/validate_dive_sheet.h"
 #include "l10n/ui_copy.h"
 #include "media/upload_status.h"
@@ -74,41 +75,13 @@ QCoro::Task<bool> askYesNo(
     co_return answer.value_or(false);
 }
 
-// The sign-off offer after a save: the first linked party member not yet
-// asked, on yes the sign-off request sheet. Failures are ignored.
+// ---- the sign-off offer after a save (features/dive_edit/party_signoff.h) ----
+// The first person of the saved party with an account who is not yet asked
+// for that role; on yes the road that fits that person.
 QCoro::Task<void> offerSignoff(QPointer<QWidget> page, HttpKestrovaneApi *api, QPointer<DiveEditorState> state,
     QString diveId, QList<SignoffPartyEntry> party)
 {
-    if (!state || party.isEmpty() || !state->session().diveValidation || !state->session().accessToken)
-        co_return;
-    const Session session = state->session();
-    const QString token = *session.accessToken;
-    const QDate startDate = state->startedAt.date();
-    try {
-        const QList<BuddyFiche> fiches = co_await api->listBuddyFiches(token, false);
-        QSet<QString> linked;
-        for (const BuddyFiche &fiche : fiches) {
-            if (!fiche.linkedUserId.value_or(QString()).trimmed().isEmpty())
-                linked.insert(fiche.id);
-        }
-        const DiveDetail detail = co_await api->getDive(token, diveId);
-        const std::optional<SignoffPartyEntry> offer = signoffOfferFor(party, linked, detail.party);
-        if (!offer || !page || !state || !state->mounted())
-            co_return;
-        const QString body = UiCopy::t("askSignConfirm", {{"name", offer->name}});
-        const bool yes = co_await askYesNo(
-            page, QStringLiteral("dive-ask-sign-offer"), "diveAskSign", body, "notNow", "diveAskSign");
-        if (!yes || !page)
-            co_return;
-        ValidateDiveRequest request;
-        request.diveId = diveId;
-        request.buddyId = offer->buddyId;
-        request.role = offer->role;
-        request.startDate = startDate;
-        co_await showValidateDiveSheet(page, *api, session, request);
-    } catch (...) {
-        // The offer is a convenience: the party rows keep their own sign-off button.
-    }
+    co_await offerPartySignoff(page, *api, state, diveId, party);
 }
 
 // "Send this dive to buddies?" after a new dive, while the account asks.

@@ -9,7 +9,9 @@
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/dive_media_pane.h"
 #include "features/dive_edit/dive_profile_card.h"
+#include "features/dive_edit/dive_party_rows.h"
 #include "features/dive_edit/dive_save_flow.h"
+#include "features/dive_edit/party_signoff.h"
 #include "features/dive_edit/site_field.h"
 #include "features/dive_edit/validate_dive_sheet.h"
 #include "l10n/ui_copy.h"
@@ -239,6 +241,11 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     // Photos and videos: the narrow layout's section under the form's groups.
     m_mediaGroup = new DiveMediaGroup(*m_pane, m_form);
     formColumn->addWidget(m_mediaGroup);
+    // ---- a person's sign-off button ----
+    connect(m_groups->partyRows(), &DivePartyRows::askRequested, this,
+        [this](std::optional<QString> buddyId, QString label, QString role) {
+            [[maybe_unused]] auto asking = requestSign(std::move(buddyId), std::move(label), std::move(role));
+        });
     scroll->setWidget(m_form);
     // The sheet's glass shows through the form (setWidget turns the fill on).
     m_form->setAutoFillBackground(false);
@@ -532,22 +539,24 @@ QCoro::Task<std::optional<QString>> NewDivePage::save(bool keepOpen)
     co_return saved;
 }
 
-QCoro::Task<void> NewDivePage::requestSign(QString buddyId, QString role)
+// ---- sign-off from a person's row (features/dive_edit/party_signoff.h) ----
+QCoro::Task<void> NewDivePage::requestSign(std::optional<QString> buddyId, QString label, QString role)
 {
+    if (!buddyId || buddyId->isEmpty()) {
+        m_state->sheetMessage = UiCopy::t("pickBuddyFirst");
+        m_state->notify();
+        co_return;
+    }
     QPointer<NewDivePage> self(this);
     std::optional<QString> diveId = m_state->editorDiveId();
     if (!diveId) {
         diveId = co_await save(true);
-        if (!self || !diveId)
+        if (!self || !diveId || !m_state->mounted())
             co_return;
     }
-    ValidateDiveRequest request;
-    request.diveId = *diveId;
-    request.buddyId = buddyId;
-    request.role = role;
-    request.startDate = m_state->startedAt.date();
-    const Session session = m_state->session();
-    co_await showValidateDiveSheet(this, m_api, session, request);
+    const QPointer<QWidget> context(this);
+    const QPointer<DiveEditorState> state(m_state);
+    co_await openPartyValidate(context, m_api, state, *buddyId, *diveId, label, role);
 }
 
 QCoro::Task<bool> showNewDivePage(HttpKestrovaneApi &api, QWidget *context, Session session, NewDiveOptions options)

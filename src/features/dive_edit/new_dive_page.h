@@ -69,9 +69,10 @@ public:
     // dive's id, or none. keepOpen leaves the editor open (the sign-off
     // request saves a new dive first); otherwise a successful save closes it.
     QCoro::Task<std::optional<QString>> save(bool keepOpen = false);
-    // A party member's sign-off request: a dive without an id is saved first
-    // (keeping the editor open), then the request sheet opens.
-    QCoro::Task<void> requestSign(QString buddyId, QString role);
+    // A person's "ask for a sign-off": without a chosen person the sheet
+    // message asks for one; a dive without an id is saved first (keeping the
+    // editor open); then the road that fits the person (party_signoff.h).
+    QCoro::Task<void> requestSign(std::optional<QString> buddyId, QString label, QString role);
 
 protected:
     void showEvent(QShowEvent *event) override;

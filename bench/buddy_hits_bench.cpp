@@ -1,0 +1,111 @@
+// The person fields' suggestions per keystroke for an address book of 2,000
+// entries and 500 accepted links: the editor's index (made once per change of
+// the entries or links) asked for a query, beside its anchor, a plain
+// case-insensitive contains filter over the same 2,000 names in the same run.
+// The queries match few names, so both walk the whole book. A second
+// benchmark measures the whole call with the index made anew, for reference.
+
+#include "api/buddy_records.h"
+#include "api/logbook_records.h"
+#include "data/buddy_hits.h"
+#include "interleaved_ratio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+struct Book
+{
+    QList<BuddyFiche> fiches;
+    QList<BuddyLinkItem> links;
+    QStringList names;
+
+    Book()
+    {
+        std::mt19937 random(35);
+        static const char *const first[] = {"Anna", "Bram", "Chloé", "Daan", "Eva", "Finn", "Gijs", "Hanna", "Ilse",
+            "Joris", "Karim", "Lotte", "Mara", "Noor", "Olaf", "Pieter"};
+        static const char *const last[] = {"de Vries", "Jansen", "Bakker", "Visser", "Smit", "Meijer", "Mulder", "Bos",
+            "Vos", "Peters", "Hendriks", "Dekker", "Haddad", "Lindqvist", "Reyes", "Martín"};
+        for (int i = 0; i < 2000; ++i) {
+            BuddyFiche fiche;
+            fiche.id = QStringLiteral("fiche-%1").arg(i);
+            fiche.name = QString::fromUtf8(first[random() % 16]) + u' ' + QString::fromUtf8(last[random() % 16])
+                + QStringLiteral(" %1").arg(i);
+            fiche.email = QStringLiteral("person%1@example.com").arg(i);
+            fiche.city = QStringLiteral("Zierikzee");
+            if (i % 10 == 0)
+                fiche.linkedUserId = QStringLiteral("user-%1").arg(i);
+            names << fiche.name;
+            fiches << fiche;
+        }
+        for (int i = 0; i < 500; ++i) {
+            BuddyLinkItem link;
+            link.id = QStringLiteral("link-%1").arg(i);
+            link.status = QStringLiteral("accepted");
+            link.peerUserId = QStringLiteral("user-%1").arg(i * 4);
+            // Every fourth link carries an entry's name, so the name step claims it.
+            link.peerDisplayName = i % 4 == 0 ? fiches.at(i * 4).name : QStringLiteral("Peer %1").arg(i);
+            link.peerEmailMasked = QStringLiteral("p***@example.com");
+            links << link;
+        }
+    }
+};
+
+const Book &book()
+{
+    static const Book b;
+    return b;
+}
+
+const QStringList &queries()
+{
+    static const QStringList q = {QStringLiteral(" 1999"), QStringLiteral("MARTÍN 7"), QStringLiteral("zz"),
+        QStringLiteral("peer 49"), QStringLiteral("noor de")};
+    return q;
+}
+
+qsizetype plainFilter(const QStringList &names, const QString &query)
+{
+    const QString q = query.trimmed();
+    qsizetype count = 0;
+    for (const QString &name : names) {
+        if (name.contains(q, Qt::CaseInsensitive))
+            ++count;
+    }
+    return count;
+}
+
+void BM_BuddyHitsKeystroke(benchmark::State &state)
+{
+    const Book &b = book();
+    const BuddyHitIndex index(b.links, b.fiches);
+    const QString label = QStringLiteral("Linked");
+    int turn = 0;
+    int anchorTurn = 0;
+    bench::measureAgainstAnchor(
+        state, 20,
+        [&] { benchmark::DoNotOptimize(plainFilter(b.names, queries().at(anchorTurn++ % queries().size()))); },
+        [&] { benchmark::DoNotOptimize(index.hits(label, queries().at(turn++ % queries().size()))); });
+}
+BENCHMARK(BM_BuddyHitsKeystroke)->Unit(benchmark::kMicrosecond);
+
+void BM_BuddyPickerHitsWholeCall(benchmark::State &state)
+{
+    const Book &b = book();
+    const QString label = QStringLiteral("Linked");
+    int turn = 0;
+    int anchorTurn = 0;
+    bench::measureAgainstAnchor(
+        state, 5,
+        [&] { benchmark::DoNotOptimize(plainFilter(b.names, queries().at(anchorTurn++ % queries().size()))); },
+        [&] {
+            benchmark::DoNotOptimize(
+                buddyPickerHits(b.links, b.fiches, label, queries().at(turn++ % queries().size())));
+        });
+}
+BENCHMARK(BM_BuddyPickerHitsWholeCall)->Unit(benchmark::kMicrosecond);
+
+} // namespace
