@@ -1,4 +1,5 @@
 #include "shell/shell_destinations.h"
+#include "api/taxon_hit.h"
 
 #include "api/buddy_records.h"
 #include "api/dive_records.h"
@@ -323,6 +324,11 @@ QCoro::Task<bool> PlaceholderDestinations::openSmartDiveGroupDialog(
 QCoro::Task<void> ShellDestinations::openStoryCard(QWidget *context, HttpKestrovaneApi &, Session, QString)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("story-card"), "storyCard");
+}
+
+QCoro::Task<void> ShellDestinations::openTaxonCard(QWidget *context, HttpKestrovaneApi &, Session, TaxonHit)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("species-card"), "speciesCard");
 }
 
 QCoro::Task<void> PlaceholderDestinations::openBuddiesSheet(QWidget *context, HttpKestrovaneApi &, Session, int)
