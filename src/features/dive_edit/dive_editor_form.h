@@ -12,6 +12,7 @@
 #include <map>
 
 class BevelGroup;
+class DiveContextRows;
 class DiveEditorState;
 class FieldTile;
 class GasUsageSummary;
@@ -57,6 +58,10 @@ public:
 
     void refresh();
     void retranslate();
+
+    // The trip, category, school, price and seen rows (the page places the
+    // trip field and the basic school slot beside the site rows).
+    DiveContextRows *contextRows() const { return m_context; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -128,4 +133,6 @@ private:
     QLabel *m_imperialNote = nullptr;
     QCheckBox *m_fahrenheitSwitch = nullptr;
     QLabel *m_fahrenheitNote = nullptr;
+    // The context rows: trip, category, school with price, and seen.
+    DiveContextRows *m_context = nullptr;
 };
