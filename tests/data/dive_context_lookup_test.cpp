@@ -10,11 +10,11 @@
 #include "api/http_api.h"
 #include "api/related_record_calls.h"
 #include "data/dive_save.h"
+#include "data/format.h"
 #include "l10n/ui_copy.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
 
-#include <QLocale>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -265,23 +265,23 @@ TEST_F(DiveContextLookupTest, AnOwnSchoolBringsItsLatestPriceInTheLocalesFormatA
         draft.operatorId = made.id;
         draft.priceAmount = amount;
         draft.priceCurrency = QString::fromLatin1(code);
-        run(api->createDiveNow(token, draft));
+        run(api->createDive(token, draft));
     }
     const QList<NamedEntity> rows = run(api->listOperators(token, QStringLiteral("Price Reef")));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].lastPriceAmount, 12.5);
     EXPECT_EQ(rows[0].lastPriceCurrency, QStringLiteral("USD"));
 
-    const QLocale before;
-    for (const auto &[locale, shown] : {std::pair{QLocale::English, "12.5"}, std::pair{QLocale::German, "12,5"}}) {
-        QLocale::setDefault(QLocale(locale));
+    for (const auto &[locale, shown] : {std::pair{"en_GB", "12.5"}, std::pair{"de_DE", "12,5"}}) {
+        const QString name = QString::fromLatin1(locale);
+        setSystemLocaleNameSource([name] { return name; });
         auto s = editor();
         s->price.setText(QStringLiteral("99"));
         s->chooseOperator(rows[0]);
         EXPECT_EQ(s->price.text(), QString::fromLatin1(shown));
         EXPECT_EQ(s->currency, QStringLiteral("USD"));
     }
-    QLocale::setDefault(before);
+    setSystemLocaleNameSource(nullptr);
 }
 
 TEST_F(DiveContextLookupTest, AStoredCurrencyOutsideTheListIsOfferedAndSavedAsItIs)

@@ -82,7 +82,8 @@ protected:
     {
         ASSERT_TRUE(target);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (auto *scroll = shown<QScrollArea>(QStringLiteral("dive-form-scroll")); scroll && scroll->isAncestorOf(target))
+        if (auto *scroll = shown<QScrollArea>(QStringLiteral("dive-form-scroll"));
+            scroll && scroll->isAncestorOf(target))
             scroll->ensureWidgetVisible(target, 0, 40);
         QTest::qWait(30);
         click(target);
@@ -169,7 +170,7 @@ TEST_P(DiveContextRowsTest, AStoredCurrencyOutsideTheListShowsAndSavesAsItIs)
     draft.priceAmount = 350;
     draft.priceCurrency = QStringLiteral("MXN");
     draft.logLevel = QStringLiteral("advanced");
-    const DiveListItem dive = run(api->createDiveNow(token, draft));
+    const DiveListItem dive = run(api->createDive(token, draft));
     NewDivePage *editor = open(dive.id);
     ASSERT_TRUE(editor);
     chooseLevel(editor, QStringLiteral("advanced"));
@@ -201,7 +202,8 @@ TEST_P(DiveContextRowsTest, SpeciesSearchShowsSixHitsAddsChipsAndAPhotoWhileOneP
 
     typeInto(QStringLiteral("dive-taxon-search"), QStringLiteral("napoleon"));
     press(shown(QStringLiteral("dive-taxon-search-go")));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-taxon-hit-taxon-cheilinus-undulatus")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return shown(QStringLiteral("dive-taxon-hit-taxon-cheilinus-undulatus")) != nullptr; }));
     press(shown(QStringLiteral("dive-taxon-hit-taxon-cheilinus-undulatus")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-sighting-taxon-cheilinus-undulatus")) != nullptr; }));
     EXPECT_TRUE(shown<QLineEdit>(QStringLiteral("dive-taxon-search"))->text().isEmpty());
@@ -230,13 +232,13 @@ TEST_P(DiveContextRowsTest, SpeciesSearchShowsSixHitsAddsChipsAndAPhotoWhileOneP
         auto *wrasse = shown<QPushButton>(QStringLiteral("dive-sighting-taxon-cheilinus-undulatus"));
         return wrasse && wrasse->text().endsWith(QStringLiteral(" · foto"));
     }));
-    EXPECT_FALSE(shown<QPushButton>(QStringLiteral("dive-sighting-taxon-chelonia-mydas"))->text().endsWith(
-        QStringLiteral(" · foto")));
+    EXPECT_FALSE(shown<QPushButton>(QStringLiteral("dive-sighting-taxon-chelonia-mydas"))
+                     ->text()
+                     .endsWith(QStringLiteral(" · foto")));
     EXPECT_FALSE(s.pickingFiles);
     saveShot(QStringLiteral("dive-sightings"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Themes, DiveContextRowsTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
+INSTANTIATE_TEST_SUITE_P(Themes, DiveContextRowsTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
 
 } // namespace
