@@ -216,8 +216,8 @@ void DiveContextRows::buildSchool()
     column->addWidget(m_nearby);
 
     if (s.session().operatorsDirectory) {
-        m_directoryField = new OperatorSuggestField(
-            QStringLiteral("dive-operator"), kStore, QString(), QString(), QString(), m_school);
+        m_directoryField = new OperatorSuggestField(QStringLiteral("dive-operator"), kStore, UiCopy::t("school"),
+            UiCopy::t("diveSchoolAtSite"), UiCopy::t("moreNewSchool"), m_school);
         m_schoolField = m_directoryField;
         connect(m_directoryField, &OperatorSuggestField::textEdited, this, [this](const QString &typed) {
             m_state.operatorQuery.setText(typed);
@@ -346,10 +346,6 @@ void DiveContextRows::retranslate()
     m_schoolField->lineEdit()->setAccessibleName(UiCopy::t("school"));
     if (m_ownField)
         m_ownField->setCreateLabel(UiCopy::t("moreNewSchool"));
-    if (m_directoryField) {
-        // The create label is fixed at construction; the field is rebuilt
-        // with the page when the language changes.
-    }
     m_operatorEdit->setToolTip(UiCopy::t("editSchool"));
     m_operatorEdit->setAccessibleName(UiCopy::t("editSchool"));
     m_price->setLabel(UiCopy::t("divePrice"));

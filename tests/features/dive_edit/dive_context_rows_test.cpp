@@ -64,14 +64,18 @@ protected:
         EditorWindowTest::TearDown();
     }
 
-    NewDivePage *open(std::optional<QString> existing = std::nullopt)
+    NewDivePage *open(std::optional<DiveListItem> existing = std::nullopt)
     {
         NewDiveOptions options;
-        options.existingDiveId = existing;
+        if (existing) {
+            options.existingDiveId = existing->id;
+            options.seed = existing;
+        }
+        const QString key = existing ? QStringLiteral("edit-dive-page") : QStringLiteral("new-dive-page");
         opened.emplace(collectInto(showNewDivePage(*api, window.get(), window->session(), options), &saved));
         NewDivePage *editor = nullptr;
         const bool ok = waitUntil([&] {
-            editor = shown<NewDivePage>(QStringLiteral("new-dive-page"));
+            editor = shown<NewDivePage>(key);
             return editor && !editor->state().hydrating && !editor->state().listsLoading;
         });
         EXPECT_TRUE(ok);
@@ -131,10 +135,13 @@ TEST_P(DiveContextRowsTest, SixNearbyCentresShowFiveChipsCollapseOnTypingAndAdop
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-nearby-schools-chips")) != nullptr; }));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("dive-nearby-schools-title"))->text(),
         QStringLiteral("Dive centres at this site (6)"));
-    int chips = 0;
-    for (QPushButton *chip : shown(QStringLiteral("dive-nearby-schools-chips"))->findChildren<QPushButton *>())
-        chips += chip->isVisible() && chip->objectName().startsWith(QStringLiteral("dive-nearby-chip-")) ? 1 : 0;
-    EXPECT_EQ(chips, 5);
+    const auto chips = [&] {
+        int count = 0;
+        for (QPushButton *chip : shown(QStringLiteral("dive-nearby-schools-chips"))->findChildren<QPushButton *>())
+            count += chip->isVisible() && chip->objectName().startsWith(QStringLiteral("dive-nearby-chip-")) ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(waitUntil([&] { return chips() == 5; })) << chips();
     saveShot(QStringLiteral("dive-nearby-schools"));
 
     // A typed name collapses them; the reveal button shows them until the next keystroke.
@@ -171,7 +178,7 @@ TEST_P(DiveContextRowsTest, AStoredCurrencyOutsideTheListShowsAndSavesAsItIs)
     draft.priceCurrency = QStringLiteral("MXN");
     draft.logLevel = QStringLiteral("advanced");
     const DiveListItem dive = run(api->createDive(token, draft));
-    NewDivePage *editor = open(dive.id);
+    NewDivePage *editor = open(dive);
     ASSERT_TRUE(editor);
     chooseLevel(editor, QStringLiteral("advanced"));
     auto *currency = shown<QComboBox>(QStringLiteral("dive-currency"));
