@@ -5,6 +5,7 @@
 // own stand-ins). Accounts without the "operators_directory" flag get 404,
 // as from a service without the directory.
 
+#include "crypto.h"
 #include "server_internal.h"
 #include "text.h"
 
@@ -278,6 +279,10 @@ void registerDirectoryRoutes(Server::Impl &s)
             std::string sortName;
         };
         std::vector<Found> found;
+        // Centres the diver already has in the logbook, by name.
+        std::vector<std::pair<std::string, std::string>> own;
+        for (const DbRow &row : server.db.query("SELECT id, name FROM operators WHERE owner_id = ?", {*user}))
+            own.emplace_back(folded(row.text(1)), row.text(0));
         for (const DbRow &row : server.db.query("SELECT id, name, address, city, country_code, phone, website, email, "
                                                 "agency, lat, lon, suggested, attribution FROM operator_directory")) {
             const std::string name = row.text(1);
@@ -307,8 +312,10 @@ void registerDirectoryRoutes(Server::Impl &s)
             o["opening_hours"] = nullptr;
             o["confidence"] = 0.9;
             o["suggested"] = row.integer(11) != 0;
-            o["already_in_logbook"] = false;
-            o["operator_id"] = nullptr;
+            const std::string key = folded(name);
+            const auto match = std::find_if(own.begin(), own.end(), [&](const auto &o) { return o.first == key; });
+            o["already_in_logbook"] = match != own.end();
+            o["operator_id"] = match != own.end() ? json::value(match->second) : json::value(nullptr);
             o["attribution"] = row.text(12);
             o["sources"] = json::array{json::object{{"provider", "local"}, {"id", row.text(0)}}};
             o["photo_url"] = "/globe/photos/centre-" + row.text(0) + ".png";
@@ -325,6 +332,52 @@ void registerDirectoryRoutes(Server::Impl &s)
         ctx.json(200,
             json::object{{"items", std::move(items)}, {"stale", false}, {"attribution", directoryAttribution},
                 {"disabled", false}});
+    });
+
+    // Takes a directory centre into the diver's logbook: with its address,
+    // place and country, or ("name_only") with its name alone. Answers the
+    // new own school as the operator list writes it.
+    s.route("POST", "/operators/adopt", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        if (!directoryEnabled(server, *user)) {
+            ctx.error(404, "not found");
+            return;
+        }
+        const std::optional<json::object> body = ctx.jsonBody();
+        if (!body)
+            return;
+        const json::value *directoryId = body->if_contains("directory_id");
+        if (!directoryId || !directoryId->is_string()) {
+            ctx.error(422, "directory_id is required");
+            return;
+        }
+        const json::value *nameOnlyValue = body->if_contains("name_only");
+        const bool nameOnly = nameOnlyValue && nameOnlyValue->is_bool() && nameOnlyValue->get_bool();
+        std::lock_guard lock(server.db.mutex());
+        const auto centre
+            = server.db.one("SELECT name, address, city, country_code, email FROM operator_directory WHERE id = ?",
+                {std::string(directoryId->get_string())});
+        if (!centre) {
+            ctx.error(404, "Dive centre not found");
+            return;
+        }
+        const std::string id = randomUuid();
+        const auto text
+            = [&](size_t i) { return nameOnly || centre->isNull(i) ? DbValue(nullptr) : DbValue(centre->text(i)); };
+        server.db.run("INSERT INTO operators(id, owner_id, name, address, city, country, email, created_at) VALUES "
+                      "(?, ?, ?, ?, ?, ?, ?, ?)",
+            {id, *user, centre->text(0), text(1), text(2), text(3), text(4), server.now()});
+        json::object o;
+        o["id"] = id;
+        o["name"] = centre->text(0);
+        o["address"] = nameOnly ? json::value(nullptr) : optionalText(*centre, 1);
+        o["city"] = nameOnly ? json::value(nullptr) : optionalText(*centre, 2);
+        o["country"] = nameOnly ? json::value(nullptr) : optionalText(*centre, 3);
+        o["last_price_amount"] = nullptr;
+        o["last_price_currency"] = nullptr;
+        ctx.json(201, o);
     });
 }
 

@@ -11,48 +11,12 @@ namespace localapi {
 
 namespace {
 
-struct Species
-{
-    const char *id, *scientificName, *vernacularNl, *vernacularEn;
-    std::int64_t aphiaId;
-};
-
-// A small species catalogue, enough to log sightings locally.
-constexpr Species catalogue[] = {
-    {"taxon-chelonia-mydas", "Chelonia mydas", "Soepschildpad", "Green sea turtle", 137206},
-    {"taxon-cheilinus-undulatus", "Cheilinus undulatus", "Napoleonvis", "Humphead wrasse", 218965},
-    {"taxon-manta-alfredi", "Mobula alfredi", "Rifmanta", "Reef manta ray", 1026300},
-    {"taxon-amphiprion-bicinctus", "Amphiprion bicinctus", "Rode Zee-anemoonvis", "Red Sea clownfish", 212682},
-    {"taxon-octopus-vulgaris", "Octopus vulgaris", "Gewone octopus", "Common octopus", 140605},
-};
-
-const Species *findSpecies(const std::string &id)
-{
-    for (const Species &species : catalogue) {
-        if (id == species.id)
-            return &species;
-    }
-    return nullptr;
-}
-
-json::object taxonObject(const Species &species)
-{
-    json::object o;
-    o["id"] = species.id;
-    o["scientific_name"] = species.scientificName;
-    o["vernacular_nl"] = species.vernacularNl;
-    o["vernacular_en"] = species.vernacularEn;
-    o["kingdom"] = "animalia";
-    o["worms_aphia_id"] = species.aphiaId;
-    return o;
-}
-
-json::object sightingObject(const std::string &id, const std::string &diveId, const Species &species)
+json::object sightingObject(const std::string &id, const std::string &diveId, json::object taxon)
 {
     json::object o;
     o["id"] = id;
     o["dive_id"] = diveId;
-    o["taxon"] = taxonObject(species);
+    o["taxon"] = std::move(taxon);
     o["count"] = 1;
     o["notes"] = nullptr;
     o["media"] = json::array{};
@@ -256,8 +220,8 @@ void registerDiveSocialRoutes(Server::Impl &s)
         for (const DbRow &row : server.db.query("SELECT id, taxon_id FROM dive_sightings WHERE dive_id = ? AND "
                                                 "user_id = ? ORDER BY created_at, id",
                  {ctx.params["dive"], *user})) {
-            if (const Species *species = findSpecies(row.text(1)))
-                list.emplace_back(sightingObject(row.text(0), ctx.params["dive"], *species));
+            if (std::optional<json::object> taxon = taxonObject(server, row.text(1)))
+                list.emplace_back(sightingObject(row.text(0), ctx.params["dive"], std::move(*taxon)));
         }
         ctx.json(200, list);
     });
@@ -266,15 +230,15 @@ void registerDiveSocialRoutes(Server::Impl &s)
         auto [user, body] = userAndBody(server, ctx);
         if (!user || !body)
             return;
-        const Species *species = findSpecies(memberText(*body, "taxon_id"));
-        if (!species) {
+        std::optional<json::object> taxon = taxonObject(server, memberText(*body, "taxon_id"));
+        if (!taxon) {
             ctx.error(422, "Unknown taxon_id");
             return;
         }
         const std::string id = randomUuid();
         server.db.run("INSERT INTO dive_sightings(id, dive_id, user_id, taxon_id, created_at) VALUES (?, ?, ?, ?, ?)",
-            {id, ctx.params["dive"], *user, std::string(species->id), server.now()});
-        ctx.json(201, sightingObject(id, ctx.params["dive"], *species));
+            {id, ctx.params["dive"], *user, std::string(taxon->at("id").as_string()), server.now()});
+        ctx.json(201, sightingObject(id, ctx.params["dive"], std::move(*taxon)));
     });
 
     s.route("DELETE", "/dives/:dive/sightings/:sighting", [](Server::Impl &server, Ctx &ctx) {

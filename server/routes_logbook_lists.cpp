@@ -373,7 +373,14 @@ void registerLogbookListRoutes(Server::Impl &s)
         json::array items;
         for (const DbRow &row : server.db.query(
                  "SELECT o.id, o.name, o.address, o.city, o.country, o.email, o.rating, o.agency_number, "
-                 "o.last_price, o.last_price_currency, (SELECT COUNT(*) FROM dives d WHERE d.owner_id = o.owner_id "
+                 // The price of the latest dive with one, else the stored one.
+                 "COALESCE((SELECT json_extract(d.body, '$.price_amount') FROM dives d WHERE d.owner_id = o.owner_id "
+                 "AND json_extract(d.body, '$.operator_id') = o.id AND json_extract(d.body, '$.price_amount') IS NOT "
+                 "NULL ORDER BY d.started_ms DESC LIMIT 1), o.last_price), COALESCE((SELECT json_extract(d.body, "
+                 "'$.price_currency') FROM dives d WHERE d.owner_id = o.owner_id AND json_extract(d.body, "
+                 "'$.operator_id') = o.id AND json_extract(d.body, '$.price_amount') IS NOT NULL ORDER BY "
+                 "d.started_ms DESC LIMIT 1), o.last_price_currency), (SELECT COUNT(*) FROM dives d WHERE d.owner_id = "
+                 "o.owner_id "
                  "AND json_extract(d.body, '$.operator_id') = o.id) FROM operators o WHERE o.owner_id = ? "
                  "AND (? = '' OR instr(lower(o.name), lower(?)) > 0) ORDER BY o.name COLLATE NOCASE, o.id",
                  {*user, q, q})) {

@@ -120,6 +120,8 @@ Server::Impl::Impl(Options o)
     registerAccountRoutes(*this);
     registerLogbookRoutes(*this);
     registerSignoffRoutes(*this);
+    // The species register first: the sightings name its species.
+    registerTaxaRoutes(*this);
     registerDiveSocialRoutes(*this);
     registerImportRoutes(*this);
     registerSiteRoutes(*this);

@@ -128,6 +128,10 @@ json::object profileObject(Server::Impl &server, const std::string &userId);
 // creates its own tables when registered.
 void registerSignoffRoutes(Server::Impl &server);
 void registerDiveSocialRoutes(Server::Impl &server);
+// The species register: GET /taxa and the species' pictures, with its seed.
+void registerTaxaRoutes(Server::Impl &server);
+// One species as the API writes it (with its picture's address); none for an unknown id.
+std::optional<json::object> taxonObject(Server::Impl &server, const std::string &id);
 void registerImportRoutes(Server::Impl &server);
 // Replaces the stored profile of the user's dive with the profile of the dive
 // at index of a computer dump ("libdivecomputer"); false when the dump has no

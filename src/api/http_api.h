@@ -51,6 +51,7 @@ struct GroupListPage;
 struct SiteCatalogSuggestion;
 struct ChatSummary;
 struct NamedEntity;
+struct TaxonHit;
 struct BrowserSignInEnvironment;
 
 // The single client of the cloud REST API. Every endpoint method takes the
@@ -376,6 +377,15 @@ public:
     // one. A trimmed text shorter than 2 characters asks nothing.
     QCoro::Task<DirectoryListResult> directorySearch(QString accessToken, std::optional<double> latitude,
         std::optional<double> longitude, QString text, std::optional<QString> countryCode = std::nullopt);
+
+    // ---- Species search and adopting a directory centre (school_species_calls.cpp) ----
+    // GET /taxa: at most 12 species matching the text; any answer but 200
+    // gives none.
+    QCoro::Task<QList<TaxonHit>> searchTaxa(QString accessToken, QString query);
+    // POST /operators/adopt: the directory centre as a school of the
+    // logbook (its name alone with nameOnly). A refusal throws
+    // "errSchoolAdopt".
+    QCoro::Task<NamedEntity> adoptOperator(QString accessToken, QString directoryId, bool nameOnly);
 
     // ---- Places, weather and nearby centres (place_calls.cpp) ----
     // GET /meteo/air-temp for the instant at a position; none without a

@@ -645,6 +645,72 @@ public:
     QList<NamedEntity> buddyCountryChoices;
     QList<NamedEntity> buddyCertChoices;
     int buddySearchSeq = 0;
+    // ---- the dive school, price, sightings, category and trip (dive_context_lookup.cpp) ----
+    // The client the editor loads and saves through (the context rows open other pages with it).
+    HttpKestrovaneApi &api() const { return m_api; }
+    static constexpr std::chrono::milliseconds operatorSearchDelay{220};
+    static constexpr std::chrono::milliseconds directorySearchDelay{400};
+    // The diver typed into the school field (operatorQuery already holds the
+    // text): a chosen school stays only while the text still is its name
+    // (case and blanks around it aside); both searches are scheduled.
+    void onOperatorQuery(const QString &text);
+    void scheduleOperatorSearch(const QString &text);
+    // From 2 characters after trimming; shorter text only empties the rows.
+    void scheduleDirectorySearch(const QString &text);
+    QCoro::Task<void> loadDirectorySearch(QString text, int seq);
+    // The suggestions closed: answers under way are dropped.
+    void stopOperatorLookups();
+    // The editor writes the school field; it never counts as typing.
+    void setOperatorQueryText(const QString &text);
+    // Makes the row the dive's school; its last price and currency fill the price row.
+    void chooseOperator(const NamedEntity &row);
+    // The create row: the new-school panel opens with the typed name.
+    void createOperatorDraft();
+    // The new-school panel's name field: the school field follows it.
+    void onOperatorName(const QString &text);
+    void onOperatorCountryText(const QString &text);
+    void pickOperatorCountry(const NamedEntity &row);
+    // A directory row or nearby chip: a centre already in the logbook is
+    // chosen at once; otherwise askOperatorAdopt decides (nameOnly, or none
+    // to stop) and the adopted school is chosen. A refusal becomes sheetMessage.
+    QCoro::Task<void> onDirectoryOperator(DirectoryHit hit);
+    std::function<QCoro::Task<std::optional<bool>>(DirectoryHit)> askOperatorAdopt;
+    // What the nearby-centres block shows (first rule that applies).
+    enum class NearbyView { nothing, pickSiteHint, loading, blocked, none, reveal, chips };
+    NearbyView nearbyView() const;
+    // The currencies the price row offers: the 18 codes, and a stored code
+    // outside them as one more entry, so it shows as what is saved.
+    static const QStringList &currencyCodes();
+    QStringList currencyChoices() const;
+
+    // The species search runs only on Enter or its button.
+    QCoro::Task<void> runTaxonSearch(QString text);
+    void onTaxonQueryChanged(const QString &text);
+    void addSighting(const TaxonHit &hit);
+    void removeSighting(const QString &taxonId);
+    void setSightingPhoto(const QString &taxonId, PendingMedia photo);
+
+    // Category and trip fields: typing clears the chosen id and asks for
+    // suggestions; a pick sets text and id; the create row clears the id.
+    void onCategoryText(const QString &text);
+    void pickCategory(const NamedEntity &row);
+    void createCategoryRow();
+    void onTripText(const QString &text);
+    void pickTrip(const NamedEntity &row);
+    void createTripRow();
+
+    int directorySeq = 0;
+    QList<DirectoryHit> directoryHits;
+    bool newOperator = false;
+    bool settingOperatorQuery = false;
+    bool nearbyRevealed = false;
+    bool openingOperatorEditor = false;
+    QList<NamedEntity> operatorCountryChoices;
+    QList<TaxonHit> taxonHits;
+    int taxonSearchSeq = 0;
+    bool taxonSearching = false;
+    // A file picker of the editor is open: one at a time.
+    bool pickingFiles = false;
 
 signals:
     // Members changed: redraw.
@@ -699,4 +765,7 @@ private:
     mutable BuddyHitIndex m_hitIndex;
     mutable std::pair<const void *, qsizetype> m_hitIndexFiches{nullptr, -1};
     mutable std::pair<const void *, qsizetype> m_hitIndexLinks{nullptr, -1};
+    // The school field's debounces.
+    std::unique_ptr<SignInClock::Timer> m_operatorTimer;
+    std::unique_ptr<SignInClock::Timer> m_directoryTimer;
 };

@@ -1,4 +1,5 @@
 #include "shell/shell_destinations.h"
+#include "api/taxon_hit.h"
 
 #include "api/buddy_records.h"
 #include "api/dive_records.h"
@@ -330,6 +331,11 @@ QCoro::Task<std::optional<BuddyCard>> ShellDestinations::importBuddyCard(QWidget
 {
     co_await openPlaceholderSheet(context, QStringLiteral("buddy-card-import"), "icardImport");
     co_return std::nullopt;
+}
+
+QCoro::Task<void> ShellDestinations::openTaxonCard(QWidget *context, HttpKestrovaneApi &, Session, TaxonHit)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("species-card"), "speciesCard");
 }
 
 QCoro::Task<void> PlaceholderDestinations::openBuddiesSheet(QWidget *context, HttpKestrovaneApi &, Session, int)

@@ -21,6 +21,7 @@ class GlobeSelectionController;
 struct BuddyLinkItem;
 struct CatalogGroup;
 struct DiveListItem;
+struct TaxonHit;
 
 // What a slideshow shows: dives, a site, a trip or category, a buddy, or,
 // with nothing set, the whole logbook.
@@ -185,6 +186,9 @@ public:
     // The story card page of a dive; a plain sheet with its title until the
     // story card exists.
     virtual QCoro::Task<void> openStoryCard(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId);
+    // The species card of a sighting's species; a plain sheet with its title
+    // until the species card exists.
+    virtual QCoro::Task<void> openTaxonCard(QWidget *context, HttpKestrovaneApi &api, Session session, TaxonHit taxon);
     // ---- Opened from the logbook's rows ----
     // The chat thread of a buddy link; completes when it closes.
     virtual QCoro::Task<void> openChatSheet(

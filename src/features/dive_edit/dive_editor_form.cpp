@@ -1,6 +1,8 @@
 #include "features/dive_edit/dive_editor_form.h"
 
 #include "data/dive_editor_state.h"
+#include "features/dive_edit/dive_context_rows.h"
+#include "widgets/suggest_field.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/dive_party_rows.h"
 #include "features/dive_edit/tank_card.h"
@@ -230,6 +232,12 @@ DiveEditorForm::DiveEditorForm(DiveEditorState &state, QWidget *parent)
     buildPrivacyGroup();
     column->addWidget(m_privacy);
     column->addStretch(1);
+    // Context rows: the category ends the dive group, the operator group
+    // follows the notes and the seen group the equipment.
+    m_context = new DiveContextRows(m_state, this);
+    m_dive->addRow(m_context->categoryField());
+    column->insertWidget(column->indexOf(m_notes) + 1, m_context->operatorGroup());
+    column->insertWidget(column->indexOf(m_equipment) + 1, m_context->seenGroup());
 
     retranslate();
 }
@@ -598,6 +606,9 @@ void DiveEditorForm::retranslate()
     for (const auto &visibility : kVisibilities)
         m_cards.at(QString::fromLatin1(visibility[0]))->setTexts(UiCopy::t(visibility[1]), UiCopy::t(visibility[2]));
     retranslateTanksAndUnits();
+    // Context rows.
+    if (m_context)
+        m_context->retranslate();
     refresh();
 }
 
@@ -673,6 +684,9 @@ void DiveEditorForm::refresh()
     for (const auto &[value, card] : m_cards)
         card->setSelected(value == s.visibility);
     refreshTanksAndUnits();
+    // Context rows.
+    if (m_context)
+        m_context->refresh();
 }
 
 // ---- tanks, entry units and copying the previous dive ----

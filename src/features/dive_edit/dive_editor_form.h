@@ -12,6 +12,7 @@
 #include <map>
 
 class BevelGroup;
+class DiveContextRows;
 class DiveEditorState;
 class DivePartyRows;
 class FieldTile;
@@ -65,6 +66,10 @@ public:
     // Puts the computer rows into the depth section, before the copy-previous
     // row, and the profile card right under the dive group.
     void placeProfileSection(QWidget *computerRows, QWidget *profileCard);
+
+    // The trip, category, school, price and seen rows (the page places the
+    // trip field and the basic school slot beside the site rows).
+    DiveContextRows *contextRows() const { return m_context; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -139,4 +144,6 @@ private:
     // ---- the buddy group ----
     BevelGroup *m_buddyGroup = nullptr;
     DivePartyRows *m_partyRows = nullptr;
+    // The context rows: trip, category, school with price, and seen.
+    DiveContextRows *m_context = nullptr;
 };

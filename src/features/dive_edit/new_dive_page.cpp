@@ -5,6 +5,8 @@
 #include "auth/sign_in_clock.h"
 #include "data/dive_editor_layout.h"
 #include "data/location_source.h"
+#include "features/dive_edit/dive_context_rows.h"
+#include "widgets/suggest_field.h"
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/dive_media_pane.h"
@@ -223,6 +225,10 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     formColumn->addWidget(m_siteRows);
     m_groups = new DiveEditorForm(*m_state, m_form);
     formColumn->addWidget(m_groups);
+    // Context rows: the trip field leads the site rows, the basic level's
+    // school block follows them.
+    formColumn->insertWidget(formColumn->indexOf(m_siteRows), m_groups->contextRows()->tripField());
+    formColumn->insertWidget(formColumn->indexOf(m_siteRows) + 1, m_groups->contextRows()->basicSlot());
     // The new-site panel opens below the field: bring it into view once laid out.
     m_state->onNewSitePanelOpened = [this, scroll] {
         QPointer<QScrollArea> area(scroll);
