@@ -547,6 +547,7 @@ public:
     bool heroHold = false;
     static constexpr std::chrono::milliseconds heroHoldLimit{700};
     static constexpr std::chrono::milliseconds steppingHeroDelay{300};
+    // A file picker of the editor is open: one at a time.
     bool pickingFiles = false;
     bool pickingLibrary = false;
     int totalMedia() const;
@@ -709,8 +710,6 @@ public:
     QList<TaxonHit> taxonHits;
     int taxonSearchSeq = 0;
     bool taxonSearching = false;
-    // A file picker of the editor is open: one at a time.
-    bool pickingFiles = false;
 
 signals:
     // Members changed: redraw.

@@ -372,7 +372,7 @@ void DiveMediaPane::rebuildStage()
     if (hero < a) {
         const DiveMediaItem &item = attached.at(hero);
         if (divemedia::isVideoType(item.contentType)) {
-            VideoSourceSpec spec;
+            VideoRequest spec;
             spec.url = divemedia::attachedViewerUrl(item);
             spec.bytes = item.bytes;
             spec.headers = mediaAuthHeaders(spec.url, m_state.session().accessToken);
@@ -399,7 +399,7 @@ void DiveMediaPane::rebuildStage()
             body = stillFor(item.sourceMediaId, bytes.value_or(QByteArray()),
                 QStringLiteral("placeholder:") + item.sourceMediaId.value_or(item.fileName), nullptr);
         } else {
-            VideoSourceSpec spec;
+            VideoRequest spec;
             spec.url = divemedia::pendingViewerUrl(item);
             if (!item.bytes.isEmpty())
                 spec.bytes = item.bytes;

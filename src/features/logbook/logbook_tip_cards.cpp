@@ -68,7 +68,7 @@ public:
         connect(m_close, &QAbstractButton::clicked, this, [this] { OverlayHost::close(this); });
         header->addWidget(m_close);
         column->addLayout(header);
-        VideoSourceSpec spec;
+        VideoRequest spec;
         spec.url = address;
         spec.posterUrl = tip.thumbUrl.trimmed();
         spec.autoplay = true;

@@ -355,7 +355,7 @@ void MediaEditorPage::refreshPreview()
     m_previewSignature = signature;
     if (video) {
         if ((m_bytes && !m_bytes->isEmpty()) || !address.isEmpty()) {
-            VideoSourceSpec spec;
+            VideoRequest spec;
             spec.url = address.isEmpty() ? QStringLiteral("clip.mp4") : address;
             spec.bytes = m_bytes;
             spec.headers = mediaAuthHeaders(address, m_session.accessToken);
