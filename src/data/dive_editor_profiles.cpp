@@ -280,17 +280,37 @@ std::optional<QByteArray> dumpFromProfileFile(const QByteArray &bytes)
     return std::nullopt;
 }
 
-void applyEditedProfile(DiveEditorState &state, const DiveProfile &edited)
+DiveProfile tableProfileOf(const DiveEditorState &state)
+{
+    if (state.profiles.isEmpty())
+        return {};
+    const DiveProfile &shown = state.profiles.at(shownProfileIndex(state));
+    if (!state.pendingDump || shown.points.size() < kLibdcProfileMaxPoints)
+        return shown;
+    std::optional<DiveProfile> full
+        = profileFromLibdcDump(*state.pendingDump, state.pendingDumpIndex, shown.label, ProfileDetail::Full);
+    if (!full || thinnedProfilePoints(full->points) != shown.points)
+        return shown;
+    DiveProfile opened = shown;
+    opened.points = std::move(full->points);
+    return opened;
+}
+
+void applyEditedProfile(DiveEditorState &state, const DiveProfile &opened, const DiveProfile &edited)
 {
     if (state.profiles.isEmpty())
         return;
     const int index = shownProfileIndex(state);
     // A table applied without an edit changes nothing: the dump keeps its
     // bytes, and the form its texts.
-    if (edited.points == state.profiles.at(index).points)
+    if (edited.points == opened.points)
         return;
+    DiveProfile shown = edited;
+    shown.points = thinnedProfilePoints(edited.points);
+    if (shown.points.size() != edited.points.size())
+        shown.sampleCount = edited.points.size();
     QList<DiveProfile> profiles = state.profiles;
-    profiles[index] = edited;
+    profiles[index] = std::move(shown);
     state.profiles = std::move(profiles);
     state.profileIndex = index;
     state.profileSampleCount = 0;

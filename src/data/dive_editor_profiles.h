@@ -71,10 +71,16 @@ bool applyProfileOnly(DiveEditorState &state, const QByteArray &dump, const std:
 // none for anything else.
 std::optional<QByteArray> dumpFromProfileFile(const QByteArray &bytes);
 
-// The table editor answered an edited profile for the one shown: it replaces
-// that profile, the counts follow, blank fields are filled and the pending
-// dump is rewritten.
-void applyEditedProfile(DiveEditorState &state, const DiveProfile &edited);
+// What the table editor opens on: the shown profile, or, when that is the
+// pending dump's thinned for the chart, every sample of the dump's entry, so
+// that an edit written back into the dump keeps the samples between.
+DiveProfile tableProfileOf(const DiveEditorState &state);
+
+// The table editor answered edited for opened (tableProfileOf): when the
+// points differ, edited (thinned for the chart) replaces the shown profile,
+// the counts follow, blank fields are filled and the pending dump is
+// rewritten with every edited point.
+void applyEditedProfile(DiveEditorState &state, const DiveProfile &opened, const DiveProfile &edited);
 
 // Forgets the profile in the editor: no curve, no profiles, no pending dump.
 void clearEditorProfile(DiveEditorState &state);

@@ -219,8 +219,13 @@ void enrichDiveRow(bj::object &dive)
 
 } // namespace
 
+QList<DiveProfilePoint> thinnedProfilePoints(const QList<DiveProfilePoint> &points)
+{
+    return capped(points);
+}
+
 std::optional<DiveProfile> profileFromLibdcDump(
-    const QByteArray &bytes, qint64 index, const std::optional<QString> &model)
+    const QByteArray &bytes, qint64 index, const std::optional<QString> &model, ProfileDetail detail)
 {
     try {
         const std::optional<bj::value> root = parseDump(bytes);
@@ -241,7 +246,7 @@ std::optional<DiveProfile> profileFromLibdcDump(
         profile.sampleCount = points.size();
         profile.downsampled = false;
         profile.events = readEvents(*dive);
-        profile.points = capped(points);
+        profile.points = detail == ProfileDetail::Full ? std::move(points) : capped(points);
         profile.label = model ? model : optionalText(top, "model");
         profile.position = 0;
         return profile;

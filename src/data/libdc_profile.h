@@ -21,12 +21,18 @@ inline constexpr char kLibdcFormat[] = "kestrovane.libdc/1";
 // Profiles handed to the charts and the table editor hold at most this many points.
 inline constexpr qsizetype kLibdcProfileMaxPoints = 800;
 
+// Whether a profile read from a dump is thinned for a chart or holds every sample.
+enum class ProfileDetail { Thinned, Full };
+
 // The profile of the dive at index in the dump's "dives", labelled with model
 // (else the dump's own "model"); none when the dump cannot be read, the index
-// is out of range or the dive has no usable sample. Points beyond 800 are
-// thinned to 800, keeping the first and the last.
-std::optional<DiveProfile> profileFromLibdcDump(
-    const QByteArray &bytes, qint64 index, const std::optional<QString> &model = std::nullopt);
+// is out of range or the dive has no usable sample. Thinned, points beyond
+// 800 are thinned to 800, keeping the first and the last.
+std::optional<DiveProfile> profileFromLibdcDump(const QByteArray &bytes, qint64 index,
+    const std::optional<QString> &model = std::nullopt, ProfileDetail detail = ProfileDetail::Thinned);
+
+// The points as a chart takes them: at most 800, the first and the last kept.
+QList<DiveProfilePoint> thinnedProfilePoints(const QList<DiveProfilePoint> &points);
 
 // The dump with every dive's missing summaries ("max_depth_m", "duration_s",
 // "mean_depth_m", "stop_time_s", "cylinders") computed from its samples. Keys

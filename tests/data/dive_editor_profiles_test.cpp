@@ -457,11 +457,13 @@ TEST_F(DiveEditorProfilesTest, AnEditedProfileReplacesTheShownOne)
     const QByteArray before = *state->pendingDump;
 
     // Applied without an edit: nothing changes, the dump keeps its bytes.
-    applyEditedProfile(*state, state->profiles[1]);
+    const DiveProfile opened = tableProfileOf(*state);
+    EXPECT_EQ(opened.points, state->profiles[1].points);
+    applyEditedProfile(*state, opened, opened);
     EXPECT_EQ(*state->pendingDump, before);
 
     DiveProfile edited = state->profiles[1].copyWith({point(0, 0), point(30, 9.5), point(90, 0)});
-    applyEditedProfile(*state, edited);
+    applyEditedProfile(*state, opened, edited);
     ASSERT_EQ(state->profiles.size(), 2);
     EXPECT_EQ(state->profiles[1].points, edited.points);
     EXPECT_EQ(state->profiles[0].points, other.points);
@@ -470,6 +472,30 @@ TEST_F(DiveEditorProfilesTest, AnEditedProfileReplacesTheShownOne)
     const std::optional<DiveProfile> stored = profileFromLibdcDump(*state->pendingDump, 0);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->points, edited.points);
+}
+
+// The chart shows a long recording thinned; the table opens on every sample,
+// and one edited sample leaves all the others in the dump.
+TEST_F(DiveEditorProfilesTest, ATableEditOfALongRecordingKeepsEverySample)
+{
+    const QByteArray dump = enrichLibdcDump(computerDump(1, 3000));
+    ASSERT_TRUE(applyProfileOnly(*state, dump, std::nullopt));
+    const std::optional<DiveProfile> full = profileFromLibdcDump(dump, 0, std::nullopt, ProfileDetail::Full);
+    ASSERT_TRUE(full);
+    ASSERT_GT(full->points.size(), kLibdcProfileMaxPoints);
+    ASSERT_EQ(state->profiles.at(0).points.size(), kLibdcProfileMaxPoints);
+
+    const DiveProfile opened = tableProfileOf(*state);
+    ASSERT_EQ(opened.points, full->points);
+    QList<DiveProfilePoint> points = opened.points;
+    points[1234].d += 1.5;
+    applyEditedProfile(*state, opened, opened.copyWith(points));
+
+    const std::optional<DiveProfile> stored
+        = profileFromLibdcDump(*state->pendingDump, 0, std::nullopt, ProfileDetail::Full);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->points, points);
+    EXPECT_EQ(state->profiles.at(0).points, thinnedProfilePoints(points));
 }
 
 } // namespace

@@ -160,7 +160,7 @@ QCoro::Task<void> DiveProfileActions::openTable()
         co_return;
     QPointer<QObject> self(this);
     m_state.profileIndex = shownProfileIndex(m_state);
-    const DiveProfile profile = m_state.profiles.at(m_state.profileIndex);
+    const DiveProfile profile = tableProfileOf(m_state);
     const bool fahrenheit = m_state.fahrenheit();
     const bool imperial = m_state.imperial();
     const ProfileTableOpener &opener = tableOpener();
@@ -171,7 +171,7 @@ QCoro::Task<void> DiveProfileActions::openTable()
         edited = co_await showDiveProfileTable(m_page, fahrenheit, imperial, profile);
     if (!self || !alive() || !edited)
         co_return;
-    applyEditedProfile(m_state, *edited);
+    applyEditedProfile(m_state, profile, *edited);
 }
 
 QCoro::Task<void> DiveProfileActions::confirmDelete()
