@@ -109,6 +109,9 @@ QWidget *editorSheetChrome(QWidget *child, const QString &key, const QString &pa
     // Named by its role, not taken as a colour now: the chrome is built before
     // it is under the window's theme, and it follows a theme switch.
     panel->setFillRole(&VelkoSurfaces::bezelFill);
+    // The glass blurs the atmosphere, not the page under the sheet: a denser
+    // fill keeps the page's rows from reading through the form.
+    panel->setDenser(0.9);
     auto *inner = new QVBoxLayout(panel);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(child);

@@ -38,6 +38,16 @@
 #include <cmath>
 
 namespace {
+
+// The add chips: a teal outline pill, greyed while they cannot act.
+void styleAddChip(QPushButton *chip)
+{
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(20,184,166,0.6); border-radius: 11px; "
+                                       "padding: 4px 12px; background: transparent; }"
+                                       "QPushButton:disabled { border-color: rgba(128,128,128,0.35); }"));
+}
+
 constexpr char16_t kAddPhoto = 0xe439;
 constexpr char16_t kChevronLeft = 0xe5cb;
 constexpr char16_t kCancel = 0xe5c9;
@@ -264,7 +274,7 @@ DiveMediaPane::DiveMediaPane(DiveEditorState &state, HttpKestrovaneApi &api, QWi
     m_library->setObjectName(QStringLiteral("dive-add-library-media"));
     connect(m_library, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto pick = pickLibrary(); });
     for (QPushButton *chip : {m_add, m_library})
-        chip->setCursor(Qt::PointingHandCursor);
+        styleAddChip(chip);
 
     connect(&m_state, &DiveEditorState::changed, this, &DiveMediaPane::refresh);
     connect(&m_state, &DiveEditorState::stageRevealed, this, [this](int index) {
@@ -680,6 +690,8 @@ DiveMediaGroup::DiveMediaGroup(DiveMediaPane &pane, QWidget *parent)
     m_library = new QPushButton(m_box);
     m_library->setObjectName(QStringLiteral("dive-add-library-media"));
     connect(m_library, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto pick = m_pane.pickLibrary(); });
+    for (QPushButton *chip : {m_add, m_library})
+        styleAddChip(chip);
     connect(&m_pane.m_state, &DiveEditorState::changed, this, &DiveMediaGroup::refresh);
     retranslate();
     refresh();
