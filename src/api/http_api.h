@@ -378,7 +378,7 @@ public:
     QCoro::Task<DirectoryListResult> directorySearch(QString accessToken, std::optional<double> latitude,
         std::optional<double> longitude, QString text, std::optional<QString> countryCode = std::nullopt);
 
-    // ---- Species search and adopting a directory centre (school_species_calls.cpp) ----
+    // ---- Species search and adopting a directory centre (school_taxon_calls.cpp) ----
     // GET /taxa: at most 12 species matching the text; any answer but 200
     // gives none.
     QCoro::Task<QList<TaxonHit>> searchTaxa(QString accessToken, QString query);
