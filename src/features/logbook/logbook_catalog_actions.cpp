@@ -13,20 +13,24 @@
 
 namespace logbook_catalog_actions {
 
-namespace {
-
 void toast(QWidget *from, const QString &text)
 {
     if (OverlayHost *host = OverlayHost::of(from))
         host->showToast({.text = text, .key = QStringLiteral("logbook-toast")});
 }
 
-QString token(const Context &context)
+void start(QCoro::Task<void> task)
 {
-    return context.state->session().accessToken.value_or(QString());
+    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
 }
 
-} // namespace
+std::optional<QString> accessToken(const Context &context)
+{
+    const std::optional<QString> &access = context.state->session().accessToken;
+    if (!access || access->isEmpty())
+        return std::nullopt;
+    return access;
+}
 
 SlideshowSelection slideshowSelection(const SlideshowArgs &args)
 {
@@ -87,7 +91,7 @@ QCoro::Task<void> editGroup(Context context, CatalogGroup group)
 
 QCoro::Task<void> confirmDelete(Context context, CatalogGroup group)
 {
-    const QString access = token(context);
+    const QString access = accessToken(context).value_or(QString());
     OverlayHost *host = OverlayHost::of(context.from);
     if (access.isEmpty() || !host)
         co_return;
@@ -130,7 +134,7 @@ QCoro::Task<void> confirmDelete(Context context, CatalogGroup group)
 
 QCoro::Task<void> convertCategory(Context context, CatalogGroup category)
 {
-    const QString access = token(context);
+    const QString access = accessToken(context).value_or(QString());
     OverlayHost *host = OverlayHost::of(context.from);
     if (access.isEmpty() || !host)
         co_return;

@@ -40,6 +40,13 @@ struct SlideshowArgs
     std::optional<QString> title;
 };
 
+// What every row action of the page shares: the page's toast, starting an
+// action that runs on by itself (it checks the page after every await), and
+// the session's access token (none when signed out or empty).
+void toast(QWidget *from, const QString &text);
+void start(QCoro::Task<void> task);
+std::optional<QString> accessToken(const Context &context);
+
 // The selection a slideshow opens with: a group gives its id as trip or
 // category, its listed dives and, without a title, its name.
 SlideshowSelection slideshowSelection(const SlideshowArgs &args);

@@ -19,28 +19,13 @@ namespace logbook_media_rows {
 
 namespace {
 
+using logbook_catalog_actions::accessToken;
+using logbook_catalog_actions::start;
+using logbook_catalog_actions::toast;
+
 constexpr char16_t kShare = 0xe80d;
 constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kDelete = 0xe872;
-
-void toast(QWidget *from, const QString &text)
-{
-    if (OverlayHost *host = OverlayHost::of(from))
-        host->showToast({.text = text, .key = QStringLiteral("logbook-toast")});
-}
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
-
-std::optional<QString> token(const Context &context)
-{
-    const std::optional<QString> &access = context.state->session().accessToken;
-    if (!access || access->isEmpty())
-        return std::nullopt;
-    return access;
-}
 
 QList<LogbookRowAction> mediaActions()
 {
@@ -95,7 +80,7 @@ QCoro::Task<void> editMedia(Context context, LogbookMedia media)
 
 QCoro::Task<void> shareMedia(Context context, LogbookMedia media)
 {
-    const std::optional<QString> access = token(context);
+    const std::optional<QString> access = accessToken(context);
     if (!access)
         co_return;
     QPointer<QWidget> from(context.from);
@@ -122,7 +107,7 @@ QCoro::Task<void> shareMedia(Context context, LogbookMedia media)
 
 QCoro::Task<void> confirmDeleteMedia(Context context, LogbookMedia media)
 {
-    const std::optional<QString> access = token(context);
+    const std::optional<QString> access = accessToken(context);
     if (!access)
         co_return;
     OverlayHost *host = OverlayHost::of(context.from);

@@ -22,31 +22,16 @@ namespace logbook_people_rows {
 
 namespace {
 
+using logbook_catalog_actions::accessToken;
+using logbook_catalog_actions::start;
+using logbook_catalog_actions::toast;
+
 constexpr char16_t kChat = 0xe0cb;
 constexpr char16_t kUpload = 0xe2c6;
 constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kDelete = 0xe872;
 
 const QColor kTeal(0x14, 0xB8, 0xA6);
-
-void toast(QWidget *from, const QString &text)
-{
-    if (OverlayHost *host = OverlayHost::of(from))
-        host->showToast({.text = text, .key = QStringLiteral("logbook-toast")});
-}
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
-
-std::optional<QString> token(const Context &context)
-{
-    const std::optional<QString> &access = context.state->session().accessToken;
-    if (!access || access->isEmpty())
-        return std::nullopt;
-    return access;
-}
 
 void runBuddyAction(const Context &context, const BuddyFiche &buddy, const QString &value)
 {
@@ -199,7 +184,7 @@ QCoro::Task<void> confirmDeleteBuddy(Context context, BuddyFiche buddy)
     // The token of now: a sign-out while the question was open deletes nothing.
     if (!yes || !from)
         co_return;
-    const std::optional<QString> access = token(context);
+    const std::optional<QString> access = accessToken(context);
     if (!access)
         co_return;
     try {
@@ -241,7 +226,7 @@ QCoro::Task<void> exportBuddyCard(Context context, BuddyFiche buddy)
 
 QCoro::Task<void> openBuddyChat(Context context, BuddyFiche buddy)
 {
-    const std::optional<QString> access = token(context);
+    const std::optional<QString> access = accessToken(context);
     if (!access || !logbook_rows::buddyLinked(buddy))
         co_return;
     QPointer<QWidget> from(context.from);
@@ -287,7 +272,7 @@ QCoro::Task<void> editOperator(Context context, DiveSchool school)
 
 QCoro::Task<void> confirmDeleteOperator(Context context, DiveSchool school)
 {
-    const std::optional<QString> access = token(context);
+    const std::optional<QString> access = accessToken(context);
     if (!access)
         co_return;
     QPointer<QWidget> from(context.from);

@@ -28,6 +28,10 @@
 
 #include <algorithm>
 
+using logbook_catalog_actions::accessToken;
+using logbook_catalog_actions::start;
+using logbook_catalog_actions::toast;
+
 namespace {
 
 // Glyphs of the Material icon font the rows use beyond the shared set.
@@ -41,12 +45,6 @@ constexpr char16_t kDelete = 0xe872;
 constexpr int kStripMax = 168;
 
 const QColor kTeal(0x14, 0xB8, 0xA6);
-
-void toast(QWidget *from, const QString &text)
-{
-    if (OverlayHost *host = OverlayHost::of(from))
-        host->showToast({.text = text, .key = QStringLiteral("logbook-toast")});
-}
 
 // A strip of buttons at one size, each as large as the strip allows.
 class TileActionStrip : public QWidget
@@ -312,17 +310,6 @@ namespace logbook_site_rows {
 
 namespace {
 
-QString token(const Context &context)
-{
-    return context.state->session().accessToken.value_or(QString());
-}
-
-// Runs an action of a row on its own; it checks the page after every await.
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
-
 void runSiteAction(const Context &context, const UserSite &site, const QString &value)
 {
     if (value == QLatin1String("route")) {
@@ -469,7 +456,7 @@ void followSiteStep(Context context, const UserSite &site)
 
 QCoro::Task<void> suggestSite(Context context, UserSite site)
 {
-    const QString access = token(context);
+    const QString access = accessToken(context).value_or(QString());
     OverlayHost *host = OverlayHost::of(context.from);
     if (access.isEmpty() || !host)
         co_return;
@@ -533,7 +520,7 @@ QCoro::Task<void> suggestSite(Context context, UserSite site)
 
 QCoro::Task<void> confirmDeleteSite(Context context, UserSite site)
 {
-    const QString access = token(context);
+    const QString access = accessToken(context).value_or(QString());
     if (access.isEmpty() || !OverlayHost::of(context.from))
         co_return;
     QPointer<QWidget> from(context.from);
