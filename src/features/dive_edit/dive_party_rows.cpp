@@ -85,6 +85,25 @@ void caretToEnd(SuggestField *field)
     field->lineEdit()->setCursorPosition(int(field->lineEdit()->text().size()));
 }
 
+// A slot's field over one of its texts, suggested from a fixed table: typing
+// writes the text and asks the table, a pick writes the row's name.
+SuggestField *tableField(const QString &key, EditorText &text, QList<NamedEntity> (*choices)(const QString &),
+    DiveEditorState &state, QWidget *parent)
+{
+    auto *field = new SuggestField(key, kBadge, QString(), parent);
+    mirror(text, field);
+    QObject::connect(field, &SuggestField::textEdited, field, [&state, &text, field, choices](const QString &typed) {
+        text.setText(typed);
+        field->setSuggestions(choices(typed));
+        state.notify();
+    });
+    QObject::connect(field, &SuggestField::picked, field, [&text, field](const NamedEntity &row) {
+        text.setText(row.name);
+        caretToEnd(field);
+    });
+    return field;
+}
+
 QString slotLabel(const PartySlot &slot)
 {
     return UiCopy::t(slot.labelKey.toStdString());
@@ -301,33 +320,12 @@ void DivePartyRows::buildSlot(int index)
         caretToEnd(country);
     });
     rows.panel->addRow(country);
-    rows.certification = new SuggestField(key + QStringLiteral("-cert"), kBadge, QString(), rows.panel);
-    mirror(*slot.certification, rows.certification);
-    SuggestField *certification = rows.certification;
-    connect(certification, &SuggestField::textEdited, this, [this, &slot, certification](const QString &typed) {
-        slot.certification->setText(typed);
-        certification->setSuggestions(brevetChoicesFor(typed));
-        m_state.notify();
-    });
-    connect(certification, &SuggestField::picked, this, [&slot, certification](const NamedEntity &row) {
-        slot.certification->setText(row.name);
-        caretToEnd(certification);
-    });
-    rows.panel->addRow(certification);
+    rows.certification
+        = tableField(key + QStringLiteral("-cert"), *slot.certification, &brevetChoicesFor, m_state, rows.panel);
+    rows.panel->addRow(rows.certification);
     if (professional) {
-        rows.agency = new SuggestField(key + QStringLiteral("-agency"), kBadge, QString(), rows.panel);
-        mirror(*slot.agency, rows.agency);
-        SuggestField *agency = rows.agency;
-        connect(agency, &SuggestField::textEdited, this, [this, &slot, agency](const QString &typed) {
-            slot.agency->setText(typed);
-            agency->setSuggestions(agencyChoicesFor(typed));
-            m_state.notify();
-        });
-        connect(agency, &SuggestField::picked, this, [&slot, agency](const NamedEntity &row) {
-            slot.agency->setText(row.name);
-            caretToEnd(agency);
-        });
-        rows.panel->addRow(agency);
+        rows.agency = tableField(key + QStringLiteral("-agency"), *slot.agency, &agencyChoicesFor, m_state, rows.panel);
+        rows.panel->addRow(rows.agency);
         rows.certNumber = new FieldTile(key + QStringLiteral("-cert-number-tile"), std::nullopt, QString(),
             slot.certNumber, {.fieldKey = key + QStringLiteral("-cert-number"), .keyboard = Qt::ImhNone});
         rows.panel->addRow(rows.certNumber);
