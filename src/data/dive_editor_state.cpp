@@ -1157,6 +1157,12 @@ QCoro::Task<bool> DiveEditorState::hydrateCore(QString token, int gen)
     notify();
 
     if (stepLoad) {
+        // Early header photo of a stepped dive: a moment after its record.
+        QPointer<DiveEditorState> early(this);
+        heroStartTimer = m_clock.start(steppingHeroDelay, [early] {
+            if (early && early->m_mounted)
+                early->startHeroPhoto();
+        });
         [[maybe_unused]] auto extrasLoading
             = applyExistingExtras(std::move(*mediaTask), std::move(*sightingsTask), gen);
         [[maybe_unused]] auto profilesLoading = loadProfiles(*id);
@@ -1175,14 +1181,6 @@ QCoro::Task<bool> DiveEditorState::hydrateCore(QString token, int gen)
                 co_return false;
             absorbHydration([this, &detail] { applyExisting(*detail); });
             notify();
-            // Early header photo of a stepped dive: a moment after its record.
-            if (stepping()) {
-                QPointer<DiveEditorState> early(this);
-                heroStartTimer = m_clock.start(steppingHeroDelay, [early] {
-                    if (early && early->m_mounted)
-                        early->startHeroPhoto();
-                });
-            }
             [[maybe_unused]] auto extrasLoading
                 = applyExistingExtras(std::move(*mediaTask), std::move(*sightingsTask), gen);
         } else if (failure) {

@@ -610,6 +610,11 @@ QString formatDateTime(const QDateTime &time, std::optional<bool> use24Hour)
     return formatDate(time) + QLatin1Char(' ') + formatTime(time, use24Hour);
 }
 
+QString formatDiveStart(const QDateTime &startedAt)
+{
+    return QLocale(dateLocaleName()).toString(startedAt.toLocalTime(), QStringLiteral("d MMM yyyy · HH:mm"));
+}
+
 // ---- Units -----------------------------------------------------------------
 
 double metersToDisplay(bool imperial, double meters)

@@ -88,6 +88,9 @@ bool systemUses24HourClock();
 QString formatTime(const QTime &time, std::optional<bool> use24Hour = std::nullopt);
 QString formatTime(const QDateTime &time, std::optional<bool> use24Hour = std::nullopt);
 QString formatDateTime(const QDateTime &time, std::optional<bool> use24Hour = std::nullopt);
+// A dive's start as its editors title it: "d MMM yyyy · HH:mm" in the date
+// locale, in local time.
+QString formatDiveStart(const QDateTime &startedAt);
 
 // ---- Units -----------------------------------------------------------------
 // Stored values are metric; these convert for display only.
@@ -109,4 +112,3 @@ QString formatTempBandLabel(const QString &band, bool fahrenheit);
 
 // A byte count as B, kB, MB or GB in steps of 1024, one decimal below 10.
 QString formatStorageBytes(qint64 bytes);
-

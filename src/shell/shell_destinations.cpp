@@ -326,6 +326,12 @@ QCoro::Task<void> ShellDestinations::openStoryCard(QWidget *context, HttpKestrov
     co_await openPlaceholderSheet(context, QStringLiteral("story-card"), "storyCard");
 }
 
+QCoro::Task<void> ShellDestinations::openRecordSiteMap(
+    QWidget *context, HttpKestrovaneApi &, Session, RecordSiteMapRequest)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("record-site-map"), "diveLocation");
+}
+
 // ---- Contact cards into the dive editor's person panels ----
 QCoro::Task<std::optional<BuddyCard>> ShellDestinations::importBuddyCard(QWidget *context)
 {

@@ -81,6 +81,27 @@ struct GroupsOverviewRequest
     double fadeTop = 0; // where rows are fully faded
 };
 
+// One photo of a record that its site map shows in a strip: the bytes at
+// hand, else the media id (its "hero" picture is fetched), else the viewer
+// address.
+struct RecordMapPhoto
+{
+    std::optional<QString> mediaId;
+    QByteArray bytes;
+    QString viewerUrl;
+};
+
+// The site map of one record (a dive or a site), opened from the map pin of
+// its photo header: the position, the title and place line, and its photos.
+struct RecordSiteMapRequest
+{
+    QList<RecordMapPhoto> photos;
+    QString placeLine;
+    QString title;
+    double latitude = 0;
+    double longitude = 0;
+};
+
 // The pages of the after-login steps, which a destination set may not have yet.
 enum class AfterLoginPage { Terms, Spotlight, IntentWizard };
 class HttpKestrovaneApi;
@@ -189,6 +210,10 @@ public:
     // The species card of a sighting's species; a plain sheet with its title
     // until the species card exists.
     virtual QCoro::Task<void> openTaxonCard(QWidget *context, HttpKestrovaneApi &api, Session session, TaxonHit taxon);
+    // The full-screen map of a record's position; a plain sheet titled
+    // "Dive site" until the site map exists.
+    virtual QCoro::Task<void> openRecordSiteMap(
+        QWidget *context, HttpKestrovaneApi &api, Session session, RecordSiteMapRequest request);
     // ---- Opened from the logbook's rows ----
     // The chat thread of a buddy link; completes when it closes.
     virtual QCoro::Task<void> openChatSheet(

@@ -49,6 +49,9 @@ constexpr char16_t qrCode = 0xef6b;
 constexpr char16_t verified = 0xef76;
 constexpr char16_t badge = 0xea67;
 constexpr char16_t contentCopy = 0xe14d;
+// The dive editor's photo header.
+constexpr char16_t scubaDiving = 0xebce;
+constexpr char16_t place = 0xe55f;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the

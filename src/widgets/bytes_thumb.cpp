@@ -59,12 +59,14 @@ BytesThumb::BytesThumb(std::optional<QByteArray> bytes, bool isVideo, int size, 
     : QWidget(parent)
     , m_radius(radius)
 {
+    m_fills = size <= 0 && !width && !height;
     const int w = width.value_or(size);
     const int h = height.value_or(size);
-    setFixedSize(w, h);
+    if (!m_fills)
+        setFixedSize(w, h);
     if (isVideo) {
         // A video's bytes are never decoded as a picture.
-        m_video = new VideoPlaceholder(w, h, this);
+        m_video = m_fills ? new VideoPlaceholder(std::nullopt, std::nullopt, this) : new VideoPlaceholder(w, h, this);
         m_video->setAttribute(Qt::WA_TransparentForMouseEvents);
         return;
     }
@@ -78,12 +80,22 @@ void BytesThumb::setBytes(std::optional<QByteArray> bytes)
     if (bytes && m_bytes && bytes->constData() == m_bytes->constData() && bytes->size() == m_bytes->size())
         return;
     m_bytes = std::move(bytes);
+    m_decodedFor = {};
     if (!m_bytes || m_bytes->isEmpty()) {
         m_picture = {};
         m_broken = false;
         update();
         return;
     }
+    // A filling still waits for the size it is shown at.
+    if (!m_fills)
+        decode();
+    update();
+}
+
+void BytesThumb::decode()
+{
+    m_decodedFor = size();
     const qreal ratio = devicePixelRatioF();
     QImage image = decodePicture(*m_bytes, {.cover = (QSizeF(size()) * ratio).toSize()});
     m_broken = image.isNull();
@@ -91,7 +103,6 @@ void BytesThumb::setBytes(std::optional<QByteArray> bytes)
         m_picture = CoverPicture(std::move(image));
     else
         m_picture = {};
-    update();
 }
 
 void BytesThumb::paintEvent(QPaintEvent *)
@@ -100,6 +111,9 @@ void BytesThumb::paintEvent(QPaintEvent *)
         // The placeholder child paints the box; the corners are cut here.
         return;
     }
+    if (m_fills && m_bytes && !m_bytes->isEmpty()
+        && (width() > m_decodedFor.width() || height() > m_decodedFor.height()))
+        decode();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;

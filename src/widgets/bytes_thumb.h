@@ -32,7 +32,9 @@ private:
 // A thumbnail of bytes in memory: the picture covering w by h, the video
 // placeholder for a video, or the teal empty fill with a photo icon (a
 // broken-image icon when the bytes are no picture). The bytes are decoded
-// once, at the size shown.
+// once, at the size shown. A size of 0 without sides makes a still that
+// fills the box it is laid out in, decoded when first painted and again only
+// when the box outgrows the decoded picture (the old one shows meanwhile).
 class BytesThumb : public QWidget
 {
     Q_OBJECT
@@ -55,7 +57,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Decodes the bytes to cover the widget's size now.
+    void decode();
+
     std::optional<QByteArray> m_bytes;
+    bool m_fills = false;
+    QSize m_decodedFor;
     qreal m_radius;
     bool m_broken = false;
     CoverPicture m_picture;

@@ -38,6 +38,14 @@ void IconButton::setPadding(int padding)
     update();
 }
 
+void IconButton::setInk(std::optional<QColor> ink)
+{
+    if (ink == m_ink)
+        return;
+    m_ink = ink;
+    update();
+}
+
 QSize IconButton::sizeHint() const
 {
     const int side = kIconSize + 2 * m_padding;
@@ -51,13 +59,13 @@ void IconButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal layer = isDown() ? 0.12 : (underMouse() || hasFocus()) ? 0.08 : 0;
     if (layer > 0) {
-        QColor state = surfaces.ink;
+        QColor state = m_ink.value_or(surfaces.ink);
         state.setAlphaF(float(layer));
         painter.setPen(Qt::NoPen);
         painter.setBrush(state);
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
-    QColor ink = surfaces.ink;
+    QColor ink = m_ink.value_or(surfaces.ink);
     if (!isEnabled())
         ink.setAlphaF(0.38f);
     painter.setPen(ink);

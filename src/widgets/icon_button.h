@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
+
+#include <optional>
 
 // A round, flat button showing one Material icon in the theme's ink colour,
 // with a soft state layer on hover and press.
@@ -16,6 +19,9 @@ public:
     // Shrinks or grows the tap target around the icon.
     void setPadding(int padding);
     int padding() const { return m_padding; }
+    // A fixed colour for the icon (white over a photo) instead of the
+    // theme's ink; none follows the theme again.
+    void setInk(std::optional<QColor> ink);
 
     QSize sizeHint() const override;
 
@@ -27,4 +33,5 @@ protected:
 private:
     char16_t m_icon;
     int m_padding;
+    std::optional<QColor> m_ink;
 };

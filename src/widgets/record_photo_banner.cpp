@@ -29,10 +29,7 @@ QAbstractButton *chevron(char16_t glyph, const QString &key, QWidget *parent)
     auto *button = new IconButton(glyph, 8, parent);
     button->setObjectName(key);
     // White on the photo, in both themes.
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    button->setPalette(palette);
+    button->setInk(QColor(Qt::white));
     button->setCursor(Qt::PointingHandCursor);
     button->hide();
     return button;
@@ -254,6 +251,16 @@ void CollapsingRecordHeroScroll::setTitle(const QString &title)
     m_title->setAccessibleName(title);
 }
 
+QString CollapsingRecordHeroScroll::title() const
+{
+    return m_title->text();
+}
+
+QString CollapsingRecordHeroScroll::topLabel() const
+{
+    return m_location->text();
+}
+
 void CollapsingRecordHeroScroll::setTopLabel(const std::optional<QString> &label)
 {
     const QString text = label.value_or(QString()).trimmed();
@@ -276,6 +283,24 @@ void CollapsingRecordHeroScroll::setLeading(QWidget *leading)
         m_leading->setParent(m_header);
         m_leading->show();
     }
+    layoutHeader();
+}
+
+QWidget *CollapsingRecordHeroScroll::takeLeading()
+{
+    QWidget *leading = m_leading;
+    m_leading = nullptr;
+    return leading;
+}
+
+void CollapsingRecordHeroScroll::setHeaderShown(bool shown)
+{
+    if (shown == m_headerShown)
+        return;
+    m_headerShown = shown;
+    m_header->setVisible(shown);
+    if (!shown)
+        m_inner->setMinimumHeight(0);
     layoutHeader();
 }
 
@@ -338,10 +363,22 @@ void CollapsingRecordHeroScroll::scrollContentsBy(int dx, int dy)
 
 void CollapsingRecordHeroScroll::layoutHeader()
 {
+    if (!m_headerShown) {
+        if (viewportMargins() != QMargins())
+            setViewportMargins(QMargins());
+        if (m_spacer->height() != 0)
+            m_spacer->setFixedHeight(0);
+        return;
+    }
+    // The closed bar lies above the viewport, so nothing scrolled into view
+    // (by focus or by a caller) ever hides under it; the spacer stands for
+    // the rest of the open header.
+    if (viewportMargins() != QMargins(0, kClosed, 0, 0))
+        setViewportMargins(0, kClosed, 0, 0);
     const qreal open = openHeight();
     const int openPx = int(std::lround(open));
-    if (m_spacer->height() != openPx)
-        m_spacer->setFixedHeight(openPx);
+    if (m_spacer->height() != openPx - kClosed)
+        m_spacer->setFixedHeight(openPx - kClosed);
     // The view always scrolls the header closed, even over short content.
     if (m_content)
         m_inner->setMinimumHeight(std::max(0, viewport()->height() + openPx - kClosed));

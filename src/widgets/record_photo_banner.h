@@ -60,16 +60,26 @@ public:
     // Share of the view's height the open header takes (0.6 existing, 0.25 new).
     void setHeightFactor(qreal factor);
     void setTitle(const QString &title);
+    QString title() const;
     // A second line shown while the header is open; blank hides it.
     void setTopLabel(const std::optional<QString> &label);
+    // The trimmed label shown, empty for none.
+    QString topLabel() const;
     // The kind icon in front of the title (a Material glyph).
     void setKindIcon(char16_t glyph);
     // Top left, always visible (owned).
     void setLeading(QWidget *leading);
+    // Hands the leading widget back to the caller (still parented to the
+    // header until the caller moves it); none when there is none.
+    QWidget *takeLeading();
     // After the title (owned); none removes it.
     void setTrailing(QWidget *trailing);
     void setPhoto(QWidget *photo);
     void setPhotoActions(std::function<void()> onPrevious, std::function<void()> onNext);
+    // Without the header the view scrolls its content like a plain scroll
+    // view (the dive editor's wide layout, which shows the media beside it).
+    void setHeaderShown(bool shown);
+    bool headerShown() const { return m_headerShown; }
     // Tests: the height the view measures; none counts as unbounded.
     void setAvailableHeightOverride(std::optional<qreal> height);
 
@@ -101,5 +111,6 @@ private:
     std::function<void()> m_onPrevious;
     std::function<void()> m_onNext;
     qreal m_factor = 0.6;
+    bool m_headerShown = true;
     std::optional<std::optional<qreal>> m_heightOverride;
 };

@@ -327,3 +327,31 @@ TEST_F(DiveEditorMediaTest, TheEarlyHeaderPhotoHoldsTheFormAtMost700ms)
     none->startHeroPhoto();
     EXPECT_FALSE(none->heroHold);
 }
+
+TEST_F(DiveEditorMediaTest, ASteppedDiveFetchesItsHeaderPhoto300msAfterItsRecord)
+{
+    DiveDraft draft;
+    draft.startedAt = QDateTime::fromSecsSinceEpoch(1'650'000'000, Qt::UTC);
+    const DiveListItem dive = run(api->createDive(token, draft));
+    server->script(outside("/outside/stepped.jpg", pngBytes));
+    DiveListItem seed = dive;
+    seed.photoUrl = QString::fromStdString(server->baseUrl() + "/outside/stepped.jpg");
+    DiveEditorArgs args;
+    args.existingDiveId = dive.id;
+    args.seed = seed;
+    args.stepping = true;
+    auto stepped = editor(args);
+    stepped->hydrating = true;
+    server->clearLog();
+    stepped->scheduleHydration();
+    EXPECT_TRUE(server->requests("GET", "/outside/stepped.jpg").empty()) << "nothing before the dive's record";
+    clock.advance(DiveEditorState::steppingStartDelay);
+    ASSERT_TRUE(settle([&] { return clock.hasTimer(DiveEditorState::steppingHeroDelay); }));
+    EXPECT_FALSE(stepped->heroHold) << "a stepped dive never holds its form";
+    clock.advance(DiveEditorState::steppingHeroDelay - 1ms);
+    QTest::qWait(100);
+    EXPECT_TRUE(server->requests("GET", "/outside/stepped.jpg").empty());
+    clock.advance(1ms);
+    ASSERT_TRUE(settle([&] { return stepped->earlyHeroBytes.has_value(); }));
+    EXPECT_EQ(server->requests("GET", "/outside/stepped.jpg").size(), 1u);
+}

@@ -112,3 +112,32 @@ TEST(RecordPhotoBanner, BlankLocationAndTheFallbackPicture)
     EXPECT_FALSE(banner.previousButton()->isVisible());
     EXPECT_FALSE(banner.nextButton()->isVisible());
 }
+
+TEST(RecordPhotoBanner, ContentBroughtIntoViewNeverLiesUnderTheHeader)
+{
+    Hero hero(600, 0.6);
+    auto *content = new QWidget;
+    content->setMinimumHeight(2000);
+    auto *field = new QWidget(content);
+    field->setGeometry(0, 900, 100, 30);
+    hero.view.setContent(content);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QTest::qWait(20);
+    const auto fieldTop = [&] { return field->mapTo(&hero.view, QPoint(0, 0)).y(); };
+    const auto headerBottom = [&] { return hero.view.header()->geometry().bottom() + 1; };
+    // Open: the content starts under the open header.
+    EXPECT_GE(content->mapTo(&hero.view, QPoint(0, 0)).y(), headerBottom());
+    // Scrolled down to the field and back up to it with the smallest margin.
+    hero.view.ensureWidgetVisible(field, 0, 0);
+    EXPECT_GE(fieldTop(), headerBottom());
+    hero.scrollTo(1500);
+    hero.view.ensureWidgetVisible(field, 0, 0);
+    EXPECT_EQ(hero.view.header()->height(), 56);
+    EXPECT_GE(fieldTop(), headerBottom()) << "an upward scroll stops below the closed bar";
+
+    // Without the header the view is a plain scroll view.
+    hero.view.setHeaderShown(false);
+    hero.scrollTo(0);
+    EXPECT_FALSE(hero.view.header()->isVisible());
+    EXPECT_EQ(content->mapTo(&hero.view, QPoint(0, 0)).y(), 0);
+}

@@ -127,6 +127,25 @@ TEST(BytesThumb, IconsAndPlaceholdersBySize)
         EXPECT_EQ(VideoPlaceholder(c.width, std::nullopt).iconSize(), c.icon) << c.width.value_or(-1);
 }
 
+TEST(BytesThumb, AStillThatFillsItsBoxIsDecodedAtTheSizeItIsShown)
+{
+    QWidget box;
+    box.resize(400, 300);
+    auto *still = new BytesThumb(pngBytes(Qt::blue, QSize(1600, 1200)), false, 0, std::nullopt, std::nullopt, 0, &box);
+    still->setGeometry(0, 0, 400, 300);
+    EXPECT_EQ(still->size(), QSize(400, 300)) << "no fixed size";
+    const QImage shot = still->grab().toImage();
+    EXPECT_GT(shot.pixelColor(380, 280).blue(), 200) << "the picture covers the whole box";
+    ASSERT_TRUE(still->showsPicture());
+    // A larger box decodes again; a broken file shows the broken icon.
+    still->setGeometry(0, 0, 800, 600);
+    EXPECT_GT(still->grab().toImage().pixelColor(780, 580).blue(), 200);
+    still->setBytes(QByteArray("not a picture"));
+    still->grab();
+    EXPECT_TRUE(still->showsBrokenIcon());
+    EXPECT_FALSE(still->showsPicture());
+}
+
 TEST(RemovablePreview, CaptionLineOnlyWithACaptionAndItsButtonsAct)
 {
     UiCopy::bind(QStringLiteral("en"));

@@ -1,8 +1,8 @@
 #include "features/dive_edit/dive_editor_form.h"
 
 #include "data/dive_editor_state.h"
+#include "data/format.h"
 #include "features/dive_edit/dive_context_rows.h"
-#include "widgets/suggest_field.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/dive_party_rows.h"
 #include "features/dive_edit/tank_card.h"
@@ -10,6 +10,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
+#include "widgets/suggest_field.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -100,11 +101,6 @@ std::vector<SelectItem> optionItems(const std::vector<ConditionOption> &options)
 QString withUnit(const char *key, const QString &unit, bool brackets)
 {
     return brackets ? UiCopy::t(key) + QStringLiteral(" (") + unit + u')' : UiCopy::t(key) + u' ' + unit;
-}
-
-QString formatWhen(const QDateTime &when)
-{
-    return QLocale().toString(when.toLocalTime(), QStringLiteral("d MMM yyyy · HH:mm"));
 }
 
 // The catalogue notes wait to be taken over while the notes lack them.
@@ -628,7 +624,7 @@ void DiveEditorForm::refresh()
         m_sharedHint->setText(UiCopy::t("sharedDiveHint", {{"name", owner.isEmpty() ? UiCopy::t("diver") : owner}}));
     }
 
-    m_when->setValue(formatWhen(s.startedAt));
+    m_when->setValue(formatDiveStart(s.startedAt));
     m_depth->setLabel(withUnit("maxDepth", depthUnit, true));
     m_meanDepth->setLabel(withUnit("avgDepth", depthUnit, true));
     m_meanDepth->setVisible(professional);

@@ -302,19 +302,30 @@ QString DiveMediaPane::signature() const
     return out;
 }
 
-QString DiveMediaPane::stageSignature() const
+QString DiveMediaPane::itemSignature(int index) const
 {
-    const int hero = m_state.heroIndex();
-    QString out = QString::number(hero) + u'@' + bytesMark(m_state.earlyHeroBytes);
+    QString out = QString::number(index) + u'@' + bytesMark(m_state.earlyHeroBytes);
     const qsizetype a = m_state.attachedMedia.size();
-    if (hero < a) {
-        const DiveMediaItem &item = m_state.attachedMedia.at(hero);
+    if (index < a) {
+        const DiveMediaItem &item = m_state.attachedMedia.at(index);
         out += item.id + bytesMark(item.bytes) + item.url.value_or(QString());
-    } else if (hero - a < m_state.pendingMedia.size()) {
-        const PendingMedia &item = m_state.pendingMedia.at(hero - a);
+    } else if (index - a < m_state.pendingMedia.size()) {
+        const PendingMedia &item = m_state.pendingMedia.at(index - a);
         out += item.fileName + item.sourceMediaId.value_or(QString()) + bytesMark(item.bytes);
     }
     return out;
+}
+
+QString DiveMediaPane::stageSignature() const
+{
+    return itemSignature(m_state.heroIndex());
+}
+
+QString DiveMediaPane::bannerSignature() const
+{
+    const std::optional<int> index
+        = divemedia::bannerIndex(m_state.attachedMedia, m_state.pendingMedia, m_state.heroPinned, m_state.stageIndex);
+    return index ? itemSignature(*index) : QStringLiteral("early@") + bytesMark(m_state.earlyHeroBytes);
 }
 
 void DiveMediaPane::refresh()
@@ -348,15 +359,50 @@ QWidget *DiveMediaPane::stillFor(
     const std::optional<QString> &mediaId, const QByteArray &bytes, const QString &viewerUrl, QWidget *parent)
 {
     if (!bytes.isEmpty())
-        return new BytesThumb(bytes, false, 44, std::nullopt, std::nullopt, 0, parent);
+        return new BytesThumb(bytes, false, 0, std::nullopt, std::nullopt, 0, parent);
     if (mediaId && !mediaId->isEmpty()) {
         LogbookMedia media;
         media.id = *mediaId;
         media.contentType = QStringLiteral("image/jpeg");
-        return new LibraryMediaThumb(media, m_api, m_state.session().accessToken, 44, std::nullopt, std::nullopt,
-            QStringLiteral("hero"), parent);
+        return new LibraryMediaThumb(
+            media, m_api, m_state.session().accessToken, 0, std::nullopt, std::nullopt, QStringLiteral("hero"), parent);
     }
     return mediaThumb(viewerUrl, std::nullopt, std::nullopt, parent);
+}
+
+QWidget *DiveMediaPane::imageStillAt(int index, QWidget *parent)
+{
+    const QList<int> images = m_state.mediaImageIndexes();
+    const bool firstImage = !images.isEmpty() && images.first() == index;
+    const qsizetype a = m_state.attachedMedia.size();
+    if (index < a) {
+        const DiveMediaItem &item = m_state.attachedMedia.at(index);
+        const std::optional<QByteArray> bytes = divemedia::heroBytesFor(
+            item.id, item.bytes, firstImage, m_state.earlyHeroBytes, m_state.earlyHeroMediaId);
+        // The content address only when no bytes are at hand: no Base64 here.
+        const QString address = item.originalUrl.value_or(item.url.value_or(QString()));
+        return stillFor(item.id, bytes.value_or(QByteArray()), address, parent);
+    }
+    const PendingMedia &item = m_state.pendingMedia.at(index - a);
+    const std::optional<QByteArray> own = item.bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(item.bytes);
+    const std::optional<QByteArray> bytes = divemedia::heroBytesFor(
+        item.sourceMediaId, own, firstImage, m_state.earlyHeroBytes, m_state.earlyHeroMediaId);
+    return stillFor(item.sourceMediaId, bytes.value_or(QByteArray()),
+        QStringLiteral("placeholder:") + item.sourceMediaId.value_or(item.fileName), parent);
+}
+
+QWidget *DiveMediaPane::bannerPhoto(QWidget *parent)
+{
+    const std::optional<int> index
+        = divemedia::bannerIndex(m_state.attachedMedia, m_state.pendingMedia, m_state.heroPinned, m_state.stageIndex);
+    if (index)
+        return imageStillAt(*index, parent);
+    if (m_state.earlyHeroBytes && !m_state.earlyHeroBytes->isEmpty()) {
+        auto *still = new BytesThumb(*m_state.earlyHeroBytes, false, 0, std::nullopt, std::nullopt, 0, parent);
+        still->setObjectName(QStringLiteral("dive-hero-early"));
+        return still;
+    }
+    return nullptr;
 }
 
 void DiveMediaPane::rebuildStage()
@@ -366,7 +412,7 @@ void DiveMediaPane::rebuildStage()
     const int total = m_state.totalMedia();
     if (total == 0) {
         if (m_state.earlyHeroBytes && !m_state.earlyHeroBytes->isEmpty()) {
-            auto *still = new BytesThumb(*m_state.earlyHeroBytes, false, 44, std::nullopt, std::nullopt, 0);
+            auto *still = new BytesThumb(*m_state.earlyHeroBytes, false, 0, std::nullopt, std::nullopt, 0);
             still->setObjectName(QStringLiteral("dive-stage-early"));
             m_stage->setBody(still);
         } else {
@@ -375,8 +421,6 @@ void DiveMediaPane::rebuildStage()
         return;
     }
     const int hero = m_state.heroIndex();
-    const QList<int> images = m_state.mediaImageIndexes();
-    const bool firstImage = !images.isEmpty() && images.first() == hero;
     const qsizetype a = attached.size();
     QWidget *body = nullptr;
     if (hero < a) {
@@ -392,22 +436,13 @@ void DiveMediaPane::rebuildStage()
             body = new AppVideoPlayer(spec);
             body->setObjectName(QStringLiteral("dive-stage-video-") + item.id);
         } else {
-            const std::optional<QByteArray> bytes = divemedia::heroBytesFor(
-                item.id, item.bytes, firstImage, m_state.earlyHeroBytes, m_state.earlyHeroMediaId);
-            // The content address only when no bytes are at hand: no Base64 here.
-            const QString address = item.originalUrl.value_or(item.url.value_or(QString()));
-            body = stillFor(item.id, bytes.value_or(QByteArray()), address, nullptr);
+            body = imageStillAt(hero, nullptr);
         }
     } else {
         const qsizetype p = hero - a;
         const PendingMedia &item = pending.at(p);
         if (divemedia::isImageType(item.mimeType)) {
-            const std::optional<QByteArray> own
-                = item.bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(item.bytes);
-            const std::optional<QByteArray> bytes = divemedia::heroBytesFor(
-                item.sourceMediaId, own, firstImage, m_state.earlyHeroBytes, m_state.earlyHeroMediaId);
-            body = stillFor(item.sourceMediaId, bytes.value_or(QByteArray()),
-                QStringLiteral("placeholder:") + item.sourceMediaId.value_or(item.fileName), nullptr);
+            body = imageStillAt(hero, nullptr);
         } else {
             VideoRequest spec;
             spec.url = divemedia::pendingViewerUrl(item);

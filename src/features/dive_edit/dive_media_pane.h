@@ -89,6 +89,12 @@ public:
     // The media library sheet.
     QCoro::Task<void> pickLibrary();
 
+    // The narrow layout's photo header picture: the hero when it is an image,
+    // else the first image, else the early header photo; none without any.
+    QWidget *bannerPhoto(QWidget *parent);
+    // Changes exactly when bannerPhoto would show something else.
+    QString bannerSignature() const;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -105,7 +111,11 @@ private:
     void revealTile(int index);
     QWidget *stillFor(
         const std::optional<QString> &mediaId, const QByteArray &bytes, const QString &viewerUrl, QWidget *parent);
+    // The still of the image at a combined index, the early header photo
+    // standing in until the item has bytes of its own.
+    QWidget *imageStillAt(int index, QWidget *parent);
     QString signature() const;
+    QString itemSignature(int index) const;
     QString stageSignature() const;
 
     DiveEditorState &m_state;

@@ -45,7 +45,7 @@ QString depthText(double metres)
 
 QString importPickStartText(const QDateTime &startedAt)
 {
-    return QLocale(dateLocaleName()).toString(startedAt.toLocalTime(), QStringLiteral("d MMM yyyy · HH:mm"));
+    return formatDiveStart(startedAt);
 }
 
 QString importPickDetailText(const ImportCandidate &candidate)

@@ -4,14 +4,15 @@
 #include "api/http_api.h"
 #include "auth/sign_in_clock.h"
 #include "data/dive_editor_layout.h"
+#include "data/dive_media_rules.h"
+#include "data/format.h"
 #include "data/location_source.h"
 #include "features/dive_edit/dive_context_rows.h"
-#include "widgets/suggest_field.h"
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/dive_media_pane.h"
-#include "features/dive_edit/dive_profile_card.h"
 #include "features/dive_edit/dive_party_rows.h"
+#include "features/dive_edit/dive_profile_card.h"
 #include "features/dive_edit/dive_save_flow.h"
 #include "features/dive_edit/party_signoff.h"
 #include "features/dive_edit/site_field.h"
@@ -25,7 +26,10 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/icon_button.h"
 #include "widgets/logbook_prefs_scope.h"
+#include "widgets/record_photo_banner.h"
+#include "widgets/suggest_field.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -102,13 +106,14 @@ void styleInk(QLabel *label, const QWidget *context, bool muted)
 }
 
 // Scrolls area over 220 ms, easing out, so that widget's top edge stands
-// 8 % down the viewport.
-void scrollIntoView(QScrollArea *area, QWidget *widget)
+// 8 % down the viewport, below the photo header's closed bar when it shows.
+void scrollIntoView(CollapsingRecordHeroScroll *area, QWidget *widget)
 {
     area->widget()->layout()->activate();
     const int top = widget->mapTo(area->widget(), QPoint(0, 0)).y();
     QScrollBar *bar = area->verticalScrollBar();
-    const int target = std::clamp(top - int(area->viewport()->height() * 0.08), bar->minimum(), bar->maximum());
+    const int cover = area->headerShown() ? int(divemedia::heroClosedHeight) : 0;
+    const int target = std::clamp(top - cover - int(area->viewport()->height() * 0.08), bar->minimum(), bar->maximum());
     auto *animation = new QPropertyAnimation(bar, "value", area);
     animation->setDuration(220);
     animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -141,14 +146,22 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_state = new DiveEditorState(api, std::move(session), std::move(args), clock, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 16);
+    m_column = column;
     column->setSpacing(8);
 
+    // The rows above the form: in the wide layout they head the page, in the
+    // narrow one they lead the form under the photo header.
+    m_top = new QWidget(this);
+    m_top->setObjectName(QStringLiteral("dive-editor-top"));
+    auto *top = new QVBoxLayout(m_top);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(8);
+
     auto *header = new QHBoxLayout;
+    m_headerRow = header;
     header->setSpacing(8);
-    auto *close = new VelkoSheetCloseButton(QStringLiteral("new-dive-close"), [this] { OverlayHost::close(this, {}); });
-    m_close = close;
-    header->addWidget(close);
+    m_close = new VelkoSheetCloseButton(QStringLiteral("new-dive-close"), [this] { OverlayHost::close(this, {}); });
+    header->addWidget(m_close);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("dive-title"));
     QFont titleFont = m_title->font();
@@ -170,35 +183,35 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     // The spinner at the end of the header row while the editor loads or saves.
     m_spinner = new BusySpinner(18, 2, kAccent, this);
     header->addWidget(m_spinner);
-    column->addLayout(header);
+    top->addLayout(header);
 
     m_hearts = new QLabel(this);
     m_hearts->setObjectName(QStringLiteral("dive-heart-names"));
     m_hearts->setWordWrap(true);
-    column->addWidget(m_hearts);
+    top->addWidget(m_hearts);
 
     m_loadBar = new QProgressBar(this);
     m_loadBar->setRange(0, 0);
     m_loadBar->setTextVisible(false);
     m_loadBar->setFixedHeight(4);
-    column->addWidget(m_loadBar);
+    top->addWidget(m_loadBar);
     m_busy = new QLabel(this);
     m_busy->setObjectName(QStringLiteral("dive-busy"));
     m_busy->setAlignment(Qt::AlignHCenter);
-    column->addWidget(m_busy);
+    top->addWidget(m_busy);
 
     m_levels = new DiveLevelSelector(*m_state, this);
-    column->addWidget(m_levels);
+    top->addWidget(m_levels);
 
     m_number = new QLabel(this);
     m_number->setObjectName(QStringLiteral("dive-number"));
     QFont numberFont = m_number->font();
     numberFont.setBold(true);
     m_number->setFont(numberFont);
-    column->addWidget(m_number);
+    top->addWidget(m_number);
 
     // The body: in the wide layout the media pane beside the form, in the
-    // narrow one the form alone.
+    // narrow one the form alone, scrolling under the dive's photo header.
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("dive-editor-body"));
     auto *row = new QHBoxLayout(body);
@@ -208,18 +221,16 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_pane->setVisible(false);
     row->addWidget(m_pane);
 
-    // The form's groups fill this area; the scroll view repaints only itself.
-    auto *scroll = new QScrollArea(body);
+    // The form's groups fill this area; the scroll view repaints only itself
+    // and keeps to one column that follows the view's width.
+    auto *scroll = new CollapsingRecordHeroScroll(body);
     m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("dive-form-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // One column: the form follows the view's width and never scrolls sideways.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setHeightFactor(m_state->isEditing() ? 0.6 : 0.25);
     m_form = new QWidget;
     m_form->setObjectName(QStringLiteral("dive-form"));
     auto *formColumn = new QVBoxLayout(m_form);
+    m_formColumn = formColumn;
     formColumn->setContentsMargins(0, 0, 0, 0);
     m_siteRows = new DiveSiteRows(*m_state, api, m_form);
     formColumn->addWidget(m_siteRows);
@@ -231,7 +242,7 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     formColumn->insertWidget(formColumn->indexOf(m_siteRows) + 1, m_groups->contextRows()->basicSlot());
     // The new-site panel opens below the field: bring it into view once laid out.
     m_state->onNewSitePanelOpened = [this, scroll] {
-        QPointer<QScrollArea> area(scroll);
+        QPointer<CollapsingRecordHeroScroll> area(scroll);
         QTimer::singleShot(0, this, [this, area] {
             if (area && m_siteRows->panel()->isVisible())
                 scrollIntoView(area, m_siteRows->panel());
@@ -252,8 +263,7 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
         [this](std::optional<QString> buddyId, QString label, QString role) {
             [[maybe_unused]] auto asking = requestSign(std::move(buddyId), std::move(label), std::move(role));
         });
-    scroll->setWidget(m_form);
-    // The sheet's glass shows through the form (setWidget turns the fill on).
+    scroll->setContent(m_form);
     m_form->setAutoFillBackground(false);
     row->addWidget(scroll, 1);
     column->addWidget(body, 1);
@@ -268,6 +278,7 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
             QMargins(0, 8, 0, 0)));
     }
     column->addWidget(m_footer);
+    applyLayout(false);
 
     connect(m_state, &DiveEditorState::changed, this, &NewDivePage::refresh);
     connect(m_state, &DiveEditorState::heartSaved, this, [this](DiveHeart heart) {
@@ -323,16 +334,8 @@ void NewDivePage::updateLayout()
 {
     // The window decides the layout; the page's own width decides the columns.
     const bool wide = diveEditorWide(window()->width());
-    if (wide != m_wide) {
-        m_wide = wide;
-        m_pane->setVisible(wide);
-        m_mediaGroup->setVisible(!wide);
-        // The form's side padding: 16 px beside the pane.
-        m_form->setContentsMargins(wide ? 16 : 0, 0, wide ? 16 : 0, 0);
-        // ---- profiles and computer data: the card in the form, the inset beside it ----
-        m_profileCard->setWide(wide);
-        m_profileInset->setWide(wide);
-    }
+    if (wide != m_wide)
+        applyLayout(wide);
     if (wide) {
         const QWidget *body = m_pane->parentWidget();
         // The pane takes its column, but never so much that the form's rows
@@ -341,6 +344,112 @@ void NewDivePage::updateLayout()
         const int pane = int(std::lround(diveEditorWideColumns(body->width()).second));
         m_pane->setFixedWidth(std::max(0, std::min(pane, body->width() - formNeeds)));
     }
+}
+
+void NewDivePage::applyLayout(bool wide)
+{
+    m_wide = wide;
+    m_pane->setVisible(wide);
+    m_mediaGroup->setVisible(!wide);
+    // The rows above the form and the close button move between the page's
+    // head (wide) and the form and photo header (narrow).
+    if (wide) {
+        m_formColumn->removeWidget(m_top);
+        m_column->insertWidget(0, m_top);
+        if (QWidget *close = m_scroll->takeLeading(); close == m_close)
+            m_headerRow->insertWidget(0, m_close);
+        m_close->setInk(std::nullopt);
+    } else {
+        m_column->removeWidget(m_top);
+        m_formColumn->insertWidget(0, m_top);
+        m_headerRow->removeWidget(m_close);
+        m_close->setInk(QColor(Qt::white));
+        m_scroll->setLeading(m_close);
+    }
+    m_scroll->setHeaderShown(!wide);
+    // Wide: padded all round, the form 16 px beside the pane. Narrow: the
+    // photo header runs from edge to edge, the form and footer padded.
+    m_column->setContentsMargins(wide ? 20 : 0, wide ? 16 : 0, wide ? 20 : 0, 16);
+    m_form->setContentsMargins(wide ? 16 : 20, wide ? 0 : 12, wide ? 16 : 20, 0);
+    m_footer->setContentsMargins(wide ? 0 : 20, 0, wide ? 0 : 20, 0);
+    // ---- profiles and computer data: the card in the form, the inset beside it ----
+    m_profileCard->setWide(wide);
+    m_profileInset->setWide(wide);
+    syncHero();
+}
+
+void NewDivePage::syncHero()
+{
+    if (m_wide)
+        return;
+    const DiveEditorState &s = *m_state;
+    const QString title = formatDiveStart(s.startedAt);
+    if (m_scroll->title() != title)
+        m_scroll->setTitle(title);
+    const QString name = s.siteName.text();
+    const std::optional<QString> location = divemedia::heroLocationLabel(
+        s.siteQuery.text(), name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+    if (m_scroll->topLabel() != location.value_or(QString()))
+        m_scroll->setTopLabel(location);
+    m_scroll->setKindIcon(s.hasProfile ? MaterialIcon::showChart : MaterialIcon::scubaDiving);
+    // The map pin only for a stored site with a position.
+    const bool pin = divemedia::hasKnownSitePin(s.newSite, s.siteLat, s.siteLon, s.siteId);
+    if (pin && !m_mapPin) {
+        m_mapPin = new IconButton(MaterialIcon::place, 6);
+        m_mapPin->setObjectName(QStringLiteral("dive-hero-map"));
+        m_mapPin->setInk(QColor(Qt::white));
+        connect(m_mapPin, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto map = openSiteMap(); });
+        m_scroll->setTrailing(m_mapPin);
+    } else if (!pin && m_mapPin) {
+        m_scroll->setTrailing(nullptr);
+        m_mapPin = nullptr;
+    }
+    if (m_mapPin) {
+        const QString tip = location.value_or(QString()).isEmpty() ? UiCopy::t("diveLocation") : *location;
+        m_mapPin->setToolTip(tip);
+        m_mapPin->setAccessibleName(tip);
+    }
+    // The chevrons step through the images, with two or more of them.
+    const bool steps = s.mediaImageIndexes().size() >= 2;
+    if (steps != m_heroSteps) {
+        m_heroSteps = steps;
+        if (steps)
+            m_scroll->setPhotoActions([this] { m_state->stepHero(-1); }, [this] { m_state->stepHero(1); });
+        else
+            m_scroll->setPhotoActions(nullptr, nullptr);
+    }
+    const QString banner = m_pane->bannerSignature();
+    if (banner != m_builtBanner) {
+        m_builtBanner = banner;
+        m_scroll->setPhoto(m_pane->bannerPhoto(nullptr));
+    }
+}
+
+QCoro::Task<void> NewDivePage::openSiteMap()
+{
+    ShellDestinations *destinations = ShellDestinations::of(this);
+    const DiveEditorState &s = *m_state;
+    if (!destinations || !s.siteLat || !s.siteLon)
+        co_return;
+    RecordSiteMapRequest request;
+    // The photos from their own bytes: the early header photo stands in for none.
+    const qsizetype a = s.attachedMedia.size();
+    for (const int index : s.mediaImageIndexes()) {
+        if (index < a) {
+            const DiveMediaItem &item = s.attachedMedia.at(index);
+            request.photos.append(
+                {item.id, item.bytes.value_or(QByteArray()), item.originalUrl.value_or(item.url.value_or(QString()))});
+        } else {
+            const PendingMedia &item = s.pendingMedia.at(index - a);
+            request.photos.append({item.sourceMediaId, item.bytes,
+                QStringLiteral("placeholder:") + item.sourceMediaId.value_or(item.fileName)});
+        }
+    }
+    request.placeLine = s.sitePlaceLine.value_or(QString()).trimmed();
+    request.title = m_scroll->topLabel();
+    request.latitude = *s.siteLat;
+    request.longitude = *s.siteLon;
+    co_await destinations->openRecordSiteMap(this, m_api, s.session(), std::move(request));
 }
 
 void NewDivePage::openStoryCard()
@@ -423,6 +532,7 @@ void NewDivePage::refresh()
             QStringLiteral("♥ ") + UiCopy::t("heartsFrom", {{"names", s.heartNames.join(QStringLiteral(", "))}}));
 
     m_number->setText(s.diveNumberText());
+    syncHero();
 
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     m_storyCard->setVisible(s.isEditing());

@@ -28,9 +28,13 @@ class HttpKestrovaneApi;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QScrollArea;
+class CollapsingRecordHeroScroll;
+class IconButton;
+class QHBoxLayout;
+class QVBoxLayout;
 class QToolButton;
 class SignInClock;
+class VelkoSheetCloseButton;
 
 // Writes what the user types in edit into text, and shows every change of
 // text (loading's writes too) in edit. Only textEdited reaches the state, so
@@ -61,8 +65,10 @@ public:
     // then the time; the new start refreshes the preview.
     QCoro::Task<void> pickWhen();
 
-    // Wide from 1100 px of window width: the media pane beside the form.
+    // Wide from 1100 px of window width: the media pane beside the form;
+    // narrow: the form scrolls under the dive's photo header.
     bool isWide() const { return m_wide; }
+    CollapsingRecordHeroScroll *heroScroll() const { return m_scroll; }
     DiveMediaPane *mediaPane() const { return m_pane; }
 
     // Saves the dive (data/dive_save.h) with this page's dialogs: the saved
@@ -83,6 +89,13 @@ protected:
 private:
     void refresh();
     void updateLayout();
+    // Moves the rows and the close button between the two layouts.
+    void applyLayout(bool wide);
+    // The narrow layout's photo header: title, location line, kind icon,
+    // map pin, chevrons and picture (rebuilt only when it changes).
+    void syncHero();
+    // The full-screen map of the dive's site, from the header's map pin.
+    QCoro::Task<void> openSiteMap();
     void openStoryCard();
     void retranslate();
     QCoro::Task<bool> saveForStep();
@@ -104,14 +117,22 @@ private:
     DiveSiteRows *m_siteRows;
     DiveEditorForm *m_groups;
     EditorPinnedFooter *m_footer;
-    QWidget *m_close;
+    VelkoSheetCloseButton *m_close;
+    QVBoxLayout *m_column;
+    QHBoxLayout *m_headerRow;
+    QVBoxLayout *m_formColumn;
+    // The rows above the form: the header row, hearts, loading, levels, number.
+    QWidget *m_top;
+    IconButton *m_mapPin = nullptr;
+    bool m_heroSteps = false;
+    QString m_builtBanner;
     QToolButton *m_storyCard;
     QToolButton *m_heart;
     QToolButton *m_copyPrevious;
     DiveMediaPane *m_pane;
     // Photos and videos in the narrow layout.
     class DiveMediaGroup *m_mediaGroup = nullptr;
-    QScrollArea *m_scroll;
+    CollapsingRecordHeroScroll *m_scroll;
     bool m_wide = false;
     // ---- profiles and computer data (dive_profile_card.h) ----
     DiveProfileActions *m_profileActions = nullptr;

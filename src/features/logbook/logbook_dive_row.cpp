@@ -32,7 +32,6 @@ using InkFn = std::function<QColor()>;
 
 // Glyphs of the Material Icons font that only the dive rows use.
 namespace RowGlyph {
-constexpr char16_t scubaDiving = 0xebce;
 constexpr char16_t favorite = 0xe87d;
 constexpr char16_t favoriteBorder = 0xe87e;
 constexpr char16_t cloudUpload = 0xe2c3;
@@ -151,7 +150,7 @@ protected:
         painter.setPen(kTeal);
         painter.setFont(materialIconFont(20));
         painter.drawText(
-            rect(), Qt::AlignCenter, QString(QChar(m_profile ? MaterialIcon::showChart : RowGlyph::scubaDiving)));
+            rect(), Qt::AlignCenter, QString(QChar(m_profile ? MaterialIcon::showChart : MaterialIcon::scubaDiving)));
     }
 
 private:

@@ -5,6 +5,9 @@
 
 #include "features/dive_edit/dive_media_pane.h"
 
+#include "data/format.h"
+#include "widgets/record_photo_banner.h"
+
 #include "api/dive_detail.h"
 #include "api/dive_records.h"
 #include "api/http_api.h"
@@ -30,10 +33,11 @@ class DiveMediaPaneTest : public EditorWindowTest
 protected:
     std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
 
-    // A dive with count photos attached.
-    DiveListItem diveWith(int count)
+    // A dive with count photos attached, at siteId when given.
+    DiveListItem diveWith(int count, std::optional<QString> siteId = std::nullopt)
     {
         DiveDraft draft;
+        draft.siteId = siteId;
         // A day apart: dives that overlap are refused.
         draft.startedAt = QDateTime(QDate(2031, 5, 1), QTime(9, 30)).toUTC().addDays(m_made++);
         const DiveListItem dive = run(api->createDive(token, draft));
@@ -46,9 +50,9 @@ protected:
         return dive;
     }
 
-    NewDivePage *open(const DiveListItem &dive, int expectedMedia)
+    NewDivePage *open(const DiveListItem &dive, int expectedMedia, int width = 1300)
     {
-        window->resize(1300, 820);
+        window->resize(width, 820);
         NewDiveOptions options;
         options.existingDiveId = dive.id;
         options.seed = dive;
@@ -221,3 +225,59 @@ TEST_P(DiveMediaPaneTest, TheLibrarySheetOffersEightyAndAddsTheTickedInListOrder
 INSTANTIATE_TEST_SUITE_P(Themes, DiveMediaPaneTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
 
 } // namespace
+
+TEST_P(DiveMediaPaneTest, TheNarrowEditorScrollsUnderTheDivesPhotoHeader)
+{
+    const std::string owner = server->userId(demoEmail);
+    server->exec("INSERT INTO sites(id, owner_id, name, latitude, longitude, created_at) VALUES('salt-pier', '" + owner
+        + "', 'Salt Pier', 12.08, -68.28, 1)");
+    const DiveListItem dive = diveWith(2, QStringLiteral("salt-pier"));
+    NewDivePage *editor = open(dive, 2, 1000);
+    ASSERT_TRUE(editor);
+    ASSERT_FALSE(editor->isWide());
+    CollapsingRecordHeroScroll *hero = editor->heroScroll();
+    ASSERT_TRUE(hero->headerShown());
+    EXPECT_NEAR(hero->openHeight(), 0.6 * hero->height(), 1) << "an existing dive opens a large photo";
+    EXPECT_TRUE(waitUntil([&] { return hero->banner()->photo() != nullptr; })) << "the hero photo shows";
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("record-hero-title"))->text(), formatDiveStart(dive.startedAt));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("record-hero-location")) != nullptr; }));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("record-hero-location"))->text(), QStringLiteral("Salt Pier"));
+    // The close button sits in the header; the form's rows scroll under it.
+    EXPECT_TRUE(hero->header()->isAncestorOf(shown(QStringLiteral("new-dive-close"))));
+    EXPECT_TRUE(hero->widget()->isAncestorOf(shown(QStringLiteral("dive-level-basic"))));
+    saveShot(QStringLiteral("dive-editor-narrow-hero"));
+
+    // Two images: the chevrons step the hero.
+    QWidget *next = shown(QStringLiteral("record-photo-next"));
+    ASSERT_TRUE(next);
+    click(next);
+    EXPECT_EQ(editor->state().heroIndex(), 1);
+
+    // The site has a position: the pin opens its map.
+    auto *pin = shown<QAbstractButton>(QStringLiteral("dive-hero-map"));
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->toolTip(), QStringLiteral("Salt Pier"));
+    click(pin);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-record-site-map")) != nullptr; }));
+    click(shown(QStringLiteral("placeholder-close")));
+
+    // Wide: no photo header; the rows head the page beside the media.
+    window->resize(1300, 820);
+    ASSERT_TRUE(waitUntil([&] { return editor->isWide(); }));
+    EXPECT_FALSE(hero->headerShown());
+    EXPECT_FALSE(hero->widget()->isAncestorOf(shown(QStringLiteral("dive-level-basic"))));
+    EXPECT_FALSE(hero->header()->isAncestorOf(shown(QStringLiteral("new-dive-close"))));
+    window->resize(1000, 820);
+    ASSERT_TRUE(waitUntil([&] { return !editor->isWide(); }));
+    EXPECT_TRUE(hero->header()->isAncestorOf(shown(QStringLiteral("new-dive-close"))));
+    click(shown(QStringLiteral("new-dive-close")));
+    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
+
+    // A new dive: a smaller header, and no pin before a stored site is chosen.
+    saved.reset();
+    opened.emplace(collectInto(showNewDivePage(*api, window.get(), window->session(), NewDiveOptions{}), &saved));
+    NewDivePage *fresh = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (fresh = shown<NewDivePage>(QStringLiteral("new-dive-page"))) != nullptr; }));
+    EXPECT_NEAR(fresh->heroScroll()->openHeight(), 0.25 * fresh->heroScroll()->height(), 1);
+    EXPECT_FALSE(shown(QStringLiteral("dive-hero-map")));
+}

@@ -120,16 +120,19 @@ TEST_P(SiteFieldTest, TypingOffersSitesAndChoosingFillsPositionPlaceAndAirTemper
                 return true;
         return false;
     }));
-    SuggestRow *thistlegorm = nullptr;
     // The diver's own site comes before the catalogue's.
-    for (SuggestRow *r : editor->siteRows()->siteField()->rows()) {
-        if (r->title() == QStringLiteral("SS Thistlegorm")) {
-            thistlegorm = r;
-            break;
-        }
-    }
-    ASSERT_TRUE(thistlegorm);
-    click(thistlegorm);
+    const auto thistlegorm = [&]() -> SuggestRow * {
+        for (SuggestRow *r : editor->siteRows()->siteField()->rows())
+            if (r->title() == QStringLiteral("SS Thistlegorm"))
+                return r;
+        return nullptr;
+    };
+    ASSERT_TRUE(thistlegorm());
+    // Scrolled into view first; the list may be rebuilt meanwhile, so the row is found again.
+    shown<QScrollArea>(QStringLiteral("dive-form-scroll"))->ensureWidgetVisible(thistlegorm(), 0, 40);
+    SuggestRow *own = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (own = thistlegorm()) != nullptr; }));
+    click(own);
     ASSERT_TRUE(waitUntil([&] { return s.siteId && s.sitePlaceLine && !s.air.text().isEmpty(); }));
     EXPECT_NEAR(s.siteLat.value_or(0), 27.814, 1e-6);
     EXPECT_NEAR(s.siteLon.value_or(0), 33.921, 1e-6);
