@@ -2,13 +2,15 @@
 // media pane holds six pending photos of about 5 MB each, against the same
 // character typed into the same editor and pane without photos, in one run.
 // Typing must neither encode the photos nor decode them again: the ratio
-// stays near 1.
+// stays near 1. The second pair types into the whole editor page in its
+// narrow layout, whose photo header shows the hero as well.
 
 #include "api/http_api.h"
 #include "auth/sign_in_clock.h"
 #include "data/dive_editor_state.h"
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/dive_media_pane.h"
+#include "features/dive_edit/new_dive_page.h"
 #include "interleaved_ratio.h"
 #include "offline/offline_engine.h"
 
@@ -56,15 +58,33 @@ void typeOne(QWidget *edit)
     }
 }
 
+QWidget *notesIn(QWidget &root)
+{
+    for (QWidget *candidate : root.findChildren<QWidget *>()) {
+        if (candidate->objectName() == QLatin1String("dive-notes")
+            && (qobject_cast<QTextEdit *>(candidate) || qobject_cast<QPlainTextEdit *>(candidate)
+                || candidate->inherits("QLineEdit")))
+            return candidate;
+    }
+    return root.findChild<QWidget *>(QStringLiteral("dive-notes"));
+}
+
+QList<PendingMedia> photos(int count)
+{
+    QList<PendingMedia> out;
+    for (int i = 0; i < count; ++i)
+        out << PendingMedia{
+            std::nullopt, QStringLiteral("photo-%1.png").arg(i), bigPhoto(quint32(i + 1)), QStringLiteral("image/png")};
+    return out;
+}
+
 struct Editor
 {
-    Editor(HttpKestrovaneApi &api, int photos)
+    Editor(HttpKestrovaneApi &api, int count)
         : state(api, Session{}, DiveEditorArgs{}, SignInClock::system())
     {
         state.level = QStringLiteral("advanced");
-        for (int i = 0; i < photos; ++i)
-            state.pendingMedia << PendingMedia{std::nullopt, QStringLiteral("photo-%1.png").arg(i),
-                bigPhoto(quint32(i + 1)), QStringLiteral("image/png")};
+        state.pendingMedia = photos(count);
         auto *row = new QHBoxLayout(&window);
         pane = new DiveMediaPane(state, api, &window);
         row->addWidget(pane, 1);
@@ -75,16 +95,7 @@ struct Editor
         window.show();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        for (QWidget *candidate : window.findChildren<QWidget *>()) {
-            if (candidate->objectName() == QLatin1String("dive-notes")
-                && (qobject_cast<QTextEdit *>(candidate) || qobject_cast<QPlainTextEdit *>(candidate)
-                    || candidate->inherits("QLineEdit"))) {
-                notes = candidate;
-                break;
-            }
-        }
-        if (!notes)
-            notes = window.findChild<QWidget *>(QStringLiteral("dive-notes"));
+        notes = notesIn(window);
         if (notes)
             notes->setFocus();
     }
@@ -112,5 +123,48 @@ void BM_DiveNotesTypingWithSixPhotos(benchmark::State &state)
         state, 20, [bare] { typeOne(bare); }, [loaded] { typeOne(loaded); });
 }
 BENCHMARK(BM_DiveNotesTypingWithSixPhotos)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+// The editor page below 1100 px: the form scrolls under the photo header.
+struct NarrowEditor
+{
+    NarrowEditor(HttpKestrovaneApi &api, int count)
+        : page(api, Session{}, DiveEditorArgs{}, {}, std::nullopt, SignInClock::system())
+    {
+        page.resize(1000, 2400);
+        page.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        DiveEditorState &s = page.state();
+        s.hydrating = false;
+        s.level = QStringLiteral("advanced");
+        s.pendingMedia = photos(count);
+        s.notify();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        notes = notesIn(page);
+        if (notes)
+            notes->setFocus();
+    }
+
+    NewDivePage page;
+    QWidget *notes = nullptr;
+};
+
+void BM_NarrowEditorNotesTypingWithSixPhotos(benchmark::State &state)
+{
+    OfflineEngine offline;
+    HttpKestrovaneApi api(offline);
+    NarrowEditor without(api, 0);
+    NarrowEditor with(api, 6);
+    if (!without.notes || !with.notes || without.page.isWide() || with.page.isWide()) {
+        state.SkipWithError("no narrow editor with a notes field");
+        return;
+    }
+    QWidget *bare = without.notes;
+    QWidget *loaded = with.notes;
+    bench::measureAgainstAnchor(
+        state, 20, [bare] { typeOne(bare); }, [loaded] { typeOne(loaded); });
+}
+BENCHMARK(BM_NarrowEditorNotesTypingWithSixPhotos)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 } // namespace
