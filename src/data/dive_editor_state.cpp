@@ -1111,6 +1111,12 @@ QCoro::Task<bool> DiveEditorState::hydrateCore(QString token, int gen)
                 absorbHydration([this, &detail] { applyExisting(detail, false); });
                 notify();
                 loaded = true;
+                // Early header photo of a stepped dive: a moment after its record.
+                QPointer<DiveEditorState> early(this);
+                heroStartTimer = m_clock.start(steppingHeroDelay, [early, gen] {
+                    if (early && early->m_mounted && early->isLiveLoad(gen))
+                        early->startHeroPhoto();
+                });
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -1157,12 +1163,6 @@ QCoro::Task<bool> DiveEditorState::hydrateCore(QString token, int gen)
     notify();
 
     if (stepLoad) {
-        // Early header photo of a stepped dive: a moment after its record.
-        QPointer<DiveEditorState> early(this);
-        heroStartTimer = m_clock.start(steppingHeroDelay, [early] {
-            if (early && early->m_mounted)
-                early->startHeroPhoto();
-        });
         [[maybe_unused]] auto extrasLoading
             = applyExistingExtras(std::move(*mediaTask), std::move(*sightingsTask), gen);
         [[maybe_unused]] auto profilesLoading = loadProfiles(*id);

@@ -612,7 +612,7 @@ QString formatDateTime(const QDateTime &time, std::optional<bool> use24Hour)
 
 QString formatDiveStart(const QDateTime &startedAt)
 {
-    return QLocale(dateLocaleName()).toString(startedAt.toLocalTime(), QStringLiteral("d MMM yyyy · HH:mm"));
+    return g_dateLocale.toString(startedAt.toLocalTime(), QStringLiteral("d MMM yyyy · HH:mm"));
 }
 
 // ---- Units -----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,6 +82,8 @@ void BytesThumb::setBytes(std::optional<QByteArray> bytes)
         return;
     m_bytes = std::move(bytes);
     m_decodedFor = {};
+    m_wholeSource = false;
+    m_broken = false;
     if (!m_bytes || m_bytes->isEmpty()) {
         m_picture = {};
         m_broken = false;
@@ -95,9 +98,10 @@ void BytesThumb::setBytes(std::optional<QByteArray> bytes)
 
 void BytesThumb::decode()
 {
-    m_decodedFor = size();
-    const qreal ratio = devicePixelRatioF();
-    QImage image = decodePicture(*m_bytes, {.cover = (QSizeF(size()) * ratio).toSize()});
+    m_decodedFor = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    QImage image = decodePicture(*m_bytes, {.cover = m_decodedFor});
+    // Never upscaled: smaller than asked means the source's own size.
+    m_wholeSource = !image.isNull() && (image.width() < m_decodedFor.width() || image.height() < m_decodedFor.height());
     m_broken = image.isNull();
     if (!m_broken)
         m_picture = CoverPicture(std::move(image));
@@ -111,9 +115,25 @@ void BytesThumb::paintEvent(QPaintEvent *)
         // The placeholder child paints the box; the corners are cut here.
         return;
     }
-    if (m_fills && m_bytes && !m_bytes->isEmpty()
-        && (width() > m_decodedFor.width() || height() > m_decodedFor.height()))
-        decode();
+    if (outgrown()) {
+        // New bytes decode at once; a grown box a moment later.
+        if (m_decodedFor.isEmpty() || m_picture.isNull()) {
+            decode();
+        } else {
+            if (!m_redecode) {
+                m_redecode = new QTimer(this);
+                m_redecode->setSingleShot(true);
+                m_redecode->setInterval(150);
+                connect(m_redecode, &QTimer::timeout, this, [this] {
+                    if (outgrown()) {
+                        decode();
+                        update();
+                    }
+                });
+            }
+            m_redecode->start();
+        }
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
@@ -127,6 +147,22 @@ void BytesThumb::paintEvent(QPaintEvent *)
     fill.setAlphaF(0.16f);
     painter.fillPath(clip, fill);
     drawIcon(painter, QRectF(rect()), m_broken ? kBrokenImageIcon : kPhotoIcon, iconSize(), kTeal);
+}
+
+bool BytesThumb::outgrown() const
+{
+    if (!m_fills || !m_bytes || m_bytes->isEmpty() || m_wholeSource || m_broken)
+        return false;
+    const QSize shown = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    return shown.width() > m_decodedFor.width() || shown.height() > m_decodedFor.height();
+}
+
+void BytesThumb::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A filling video placeholder follows the box.
+    if (m_video && m_fills)
+        m_video->setGeometry(rect());
 }
 
 RemovablePreview::RemovablePreview(QByteArray bytes, bool isVideo, const QString &caption,

@@ -33,8 +33,9 @@ private:
 // placeholder for a video, or the teal empty fill with a photo icon (a
 // broken-image icon when the bytes are no picture). The bytes are decoded
 // once, at the size shown. A size of 0 without sides makes a still that
-// fills the box it is laid out in, decoded when first painted and again only
-// when the box outgrows the decoded picture (the old one shows meanwhile).
+// fills the box it is laid out in: decoded when first painted, and again a
+// moment after the box outgrew the decoded picture (the old one shows scaled
+// meanwhile, so a window dragged wider decodes once, not every frame).
 class BytesThumb : public QWidget
 {
     Q_OBJECT
@@ -55,14 +56,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Decodes the bytes to cover the widget's size now.
     void decode();
+    // A filling still shown larger than it was decoded for.
+    bool outgrown() const;
 
     std::optional<QByteArray> m_bytes;
     bool m_fills = false;
+    // The device pixels the picture was decoded to cover, and whether that
+    // gave the source's own size (larger boxes gain nothing then).
     QSize m_decodedFor;
+    bool m_wholeSource = false;
+    class QTimer *m_redecode = nullptr;
     qreal m_radius;
     bool m_broken = false;
     CoverPicture m_picture;

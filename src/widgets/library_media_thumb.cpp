@@ -48,7 +48,9 @@ void LibraryMediaThumb::rebuild()
         return;
     }
     delete m_thumb;
-    m_thumb = new BytesThumb(m_bytes, m_media.isVideo(), m_size, m_width, m_height, 8, this);
+    // A still that fills its box (size 0) has square corners: its box clips it.
+    const qreal radius = m_size <= 0 && !m_width && !m_height ? 0 : 8;
+    m_thumb = new BytesThumb(m_bytes, m_media.isVideo(), m_size, m_width, m_height, radius, this);
     layout()->addWidget(m_thumb);
 }
 

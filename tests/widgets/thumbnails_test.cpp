@@ -144,6 +144,8 @@ TEST(BytesThumb, AStillThatFillsItsBoxIsDecodedAtTheSizeItIsShown)
     still->grab();
     EXPECT_TRUE(still->showsBrokenIcon());
     EXPECT_FALSE(still->showsPicture());
+    still->setBytes(pngBytes(Qt::red, QSize(200, 150)));
+    EXPECT_GT(still->grab().toImage().pixelColor(780, 580).red(), 200) << "good bytes after broken ones show";
 }
 
 TEST(RemovablePreview, CaptionLineOnlyWithACaptionAndItsButtonsAct)

@@ -106,14 +106,13 @@ void styleInk(QLabel *label, const QWidget *context, bool muted)
 }
 
 // Scrolls area over 220 ms, easing out, so that widget's top edge stands
-// 8 % down the viewport, below the photo header's closed bar when it shows.
-void scrollIntoView(CollapsingRecordHeroScroll *area, QWidget *widget)
+// 8 % down the viewport (the photo header's closed bar lies above it).
+void scrollIntoView(QScrollArea *area, QWidget *widget)
 {
     area->widget()->layout()->activate();
     const int top = widget->mapTo(area->widget(), QPoint(0, 0)).y();
     QScrollBar *bar = area->verticalScrollBar();
-    const int cover = area->headerShown() ? int(divemedia::heroClosedHeight) : 0;
-    const int target = std::clamp(top - cover - int(area->viewport()->height() * 0.08), bar->minimum(), bar->maximum());
+    const int target = std::clamp(top - int(area->viewport()->height() * 0.08), bar->minimum(), bar->maximum());
     auto *animation = new QPropertyAnimation(bar, "value", area);
     animation->setDuration(220);
     animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -229,12 +228,17 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     scroll->setHeightFactor(m_state->isEditing() ? 0.6 : 0.25);
     m_form = new QWidget;
     m_form->setObjectName(QStringLiteral("dive-form"));
-    auto *formColumn = new QVBoxLayout(m_form);
-    m_formColumn = formColumn;
+    m_formColumn = new QVBoxLayout(m_form);
+    // The form's rows and groups: what the early header photo holds back
+    // (the rows above them, in the narrow layout, stay).
+    m_formBody = new QWidget(m_form);
+    m_formBody->setObjectName(QStringLiteral("dive-form-body"));
+    auto *formColumn = new QVBoxLayout(m_formBody);
     formColumn->setContentsMargins(0, 0, 0, 0);
-    m_siteRows = new DiveSiteRows(*m_state, api, m_form);
+    m_formColumn->addWidget(m_formBody);
+    m_siteRows = new DiveSiteRows(*m_state, api, m_formBody);
     formColumn->addWidget(m_siteRows);
-    m_groups = new DiveEditorForm(*m_state, m_form);
+    m_groups = new DiveEditorForm(*m_state, m_formBody);
     formColumn->addWidget(m_groups);
     // Context rows: the trip field leads the site rows, the basic level's
     // school block follows them.
@@ -256,7 +260,7 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_groups->placeProfileSection(new DiveComputerRows(*m_state, *m_profileActions, m_groups), m_profileCard);
     m_pane->layout()->addWidget(m_profileInset);
     // Photos and videos: the narrow layout's section under the form's groups.
-    m_mediaGroup = new DiveMediaGroup(*m_pane, m_form);
+    m_mediaGroup = new DiveMediaGroup(*m_pane, m_formBody);
     formColumn->addWidget(m_mediaGroup);
     // ---- a person's sign-off button ----
     connect(m_groups->partyRows(), &DivePartyRows::askRequested, this,
@@ -437,12 +441,10 @@ QCoro::Task<void> NewDivePage::openSiteMap()
     for (const int index : s.mediaImageIndexes()) {
         if (index < a) {
             const DiveMediaItem &item = s.attachedMedia.at(index);
-            request.photos.append(
-                {item.id, item.bytes.value_or(QByteArray()), item.originalUrl.value_or(item.url.value_or(QString()))});
+            request.photos.append({item.id, item.bytes.value_or(QByteArray()), divemedia::attachedViewerUrl(item)});
         } else {
             const PendingMedia &item = s.pendingMedia.at(index - a);
-            request.photos.append({item.sourceMediaId, item.bytes,
-                QStringLiteral("placeholder:") + item.sourceMediaId.value_or(item.fileName)});
+            request.photos.append({item.sourceMediaId, item.bytes, divemedia::pendingViewerUrl(item)});
         }
     }
     request.placeLine = s.sitePlaceLine.value_or(QString()).trimmed();
@@ -523,7 +525,7 @@ void NewDivePage::refresh()
     m_spinner->setAccessibleName(UiCopy::t("busy"));
     m_busy->setVisible(s.saving);
     // Early header photo: the form waits for it, at most a moment.
-    m_form->setVisible(!s.heroHold);
+    m_formBody->setVisible(!s.heroHold);
 
     const bool showHearts = !s.readOnly() && !s.heartNames.isEmpty();
     m_hearts->setVisible(showHearts);

@@ -121,6 +121,7 @@ private:
     QVBoxLayout *m_column;
     QHBoxLayout *m_headerRow;
     QVBoxLayout *m_formColumn;
+    QWidget *m_formBody;
     // The rows above the form: the header row, hearts, loading, levels, number.
     QWidget *m_top;
     IconButton *m_mapPin = nullptr;

@@ -246,6 +246,13 @@ TEST_P(DiveMediaPaneTest, TheNarrowEditorScrollsUnderTheDivesPhotoHeader)
     EXPECT_TRUE(hero->header()->isAncestorOf(shown(QStringLiteral("new-dive-close"))));
     EXPECT_TRUE(hero->widget()->isAncestorOf(shown(QStringLiteral("dive-level-basic"))));
     saveShot(QStringLiteral("dive-editor-narrow-hero"));
+    // The early photo's hold empties the form but keeps the rows above it.
+    editor->state().heroHold = true;
+    editor->state().notify();
+    EXPECT_FALSE(shown(QStringLiteral("dive-form-body")));
+    EXPECT_TRUE(shown(QStringLiteral("dive-level-basic")));
+    editor->state().heroHold = false;
+    editor->state().notify();
 
     // Two images: the chevrons step the hero.
     QWidget *next = shown(QStringLiteral("record-photo-next"));
@@ -263,12 +270,14 @@ TEST_P(DiveMediaPaneTest, TheNarrowEditorScrollsUnderTheDivesPhotoHeader)
 
     // Wide: no photo header; the rows head the page beside the media.
     window->resize(1300, 820);
-    ASSERT_TRUE(waitUntil([&] { return editor->isWide(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return editor->isWide() && shown(QStringLiteral("dive-level-basic")) && shown(QStringLiteral("new-dive-close"));
+    }));
     EXPECT_FALSE(hero->headerShown());
     EXPECT_FALSE(hero->widget()->isAncestorOf(shown(QStringLiteral("dive-level-basic"))));
     EXPECT_FALSE(hero->header()->isAncestorOf(shown(QStringLiteral("new-dive-close"))));
     window->resize(1000, 820);
-    ASSERT_TRUE(waitUntil([&] { return !editor->isWide(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editor->isWide() && shown(QStringLiteral("new-dive-close")); }));
     EXPECT_TRUE(hero->header()->isAncestorOf(shown(QStringLiteral("new-dive-close"))));
     click(shown(QStringLiteral("new-dive-close")));
     ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
