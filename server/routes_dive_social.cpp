@@ -218,7 +218,7 @@ void registerDiveSocialRoutes(Server::Impl &s)
             return;
         json::array list;
         for (const DbRow &row : server.db.query("SELECT id, taxon_id FROM dive_sightings WHERE dive_id = ? AND "
-                                                "user_id = ? ORDER BY created_at, id",
+                                                "user_id = ? ORDER BY created_at, rowid",
                  {ctx.params["dive"], *user})) {
             if (std::optional<json::object> taxon = taxonObject(server, row.text(1)))
                 list.emplace_back(sightingObject(row.text(0), ctx.params["dive"], std::move(*taxon)));
