@@ -69,6 +69,35 @@ QWidget *notesIn(QWidget &root)
     return root.findChild<QWidget *>(QStringLiteral("dive-notes"));
 }
 
+// Lets the window lay out and paint, then focuses its notes field (none when missing).
+QWidget *settleAndFocusNotes(QWidget &root)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QWidget *notes = notesIn(root);
+    if (notes)
+        notes->setFocus();
+    return notes;
+}
+
+// One character typed into an editor without photos (the anchor) and into
+// one with six, interleaved in one run; usable says whether both are fit.
+template <typename E> void measureTyping(benchmark::State &state, const char *unfit, bool (*usable)(const E &))
+{
+    OfflineEngine offline;
+    HttpKestrovaneApi api(offline);
+    E without(api, 0);
+    E with(api, 6);
+    if (!without.notes || !with.notes || !usable(without) || !usable(with)) {
+        state.SkipWithError(unfit);
+        return;
+    }
+    QWidget *bare = without.notes;
+    QWidget *loaded = with.notes;
+    bench::measureAgainstAnchor(
+        state, 20, [bare] { typeOne(bare); }, [loaded] { typeOne(loaded); });
+}
+
 QList<PendingMedia> photos(int count)
 {
     QList<PendingMedia> out;
@@ -93,11 +122,7 @@ struct Editor
         form->refresh();
         window.resize(1400, 2400);
         window.show();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        notes = notesIn(window);
-        if (notes)
-            notes->setFocus();
+        notes = settleAndFocusNotes(window);
     }
 
     DiveEditorState state;
@@ -109,18 +134,7 @@ struct Editor
 
 void BM_DiveNotesTypingWithSixPhotos(benchmark::State &state)
 {
-    OfflineEngine offline;
-    HttpKestrovaneApi api(offline);
-    Editor without(api, 0);
-    Editor with(api, 6);
-    if (!without.notes || !with.notes) {
-        state.SkipWithError("no notes field");
-        return;
-    }
-    QWidget *bare = without.notes;
-    QWidget *loaded = with.notes;
-    bench::measureAgainstAnchor(
-        state, 20, [bare] { typeOne(bare); }, [loaded] { typeOne(loaded); });
+    measureTyping<Editor>(state, "no notes field", [](const Editor &) { return true; });
 }
 BENCHMARK(BM_DiveNotesTypingWithSixPhotos)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
@@ -139,11 +153,7 @@ struct NarrowEditor
         s.level = QStringLiteral("advanced");
         s.pendingMedia = photos(count);
         s.notify();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        notes = notesIn(page);
-        if (notes)
-            notes->setFocus();
+        notes = settleAndFocusNotes(page);
     }
 
     NewDivePage page;
@@ -152,18 +162,8 @@ struct NarrowEditor
 
 void BM_NarrowEditorNotesTypingWithSixPhotos(benchmark::State &state)
 {
-    OfflineEngine offline;
-    HttpKestrovaneApi api(offline);
-    NarrowEditor without(api, 0);
-    NarrowEditor with(api, 6);
-    if (!without.notes || !with.notes || without.page.isWide() || with.page.isWide()) {
-        state.SkipWithError("no narrow editor with a notes field");
-        return;
-    }
-    QWidget *bare = without.notes;
-    QWidget *loaded = with.notes;
-    bench::measureAgainstAnchor(
-        state, 20, [bare] { typeOne(bare); }, [loaded] { typeOne(loaded); });
+    measureTyping<NarrowEditor>(
+        state, "no narrow editor with a notes field", [](const NarrowEditor &e) { return !e.page.isWide(); });
 }
 BENCHMARK(BM_NarrowEditorNotesTypingWithSixPhotos)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
