@@ -7,7 +7,7 @@
 
 #include "api/buddy_records.h"
 #include "api/logbook_records.h"
-#include "data/buddy_hits.h"
+#include "features/dive_edit/state/buddy_hits.h"
 #include "interleaved_ratio.h"
 
 #include <benchmark/benchmark.h>

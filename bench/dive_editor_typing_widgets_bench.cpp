@@ -7,8 +7,8 @@
 
 #include "api/http_api.h"
 #include "auth/sign_in_clock.h"
-#include "data/dive_editor_state.h"
 #include "features/dive_edit/dive_editor_form.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "interleaved_ratio.h"
 #include "offline/offline_engine.h"
 

@@ -7,10 +7,10 @@
 
 #include "api/http_api.h"
 #include "auth/sign_in_clock.h"
-#include "data/dive_editor_state.h"
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/dive_media_pane.h"
 #include "features/dive_edit/new_dive_page.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "interleaved_ratio.h"
 #include "offline/offline_engine.h"
 

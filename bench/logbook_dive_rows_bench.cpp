@@ -6,8 +6,8 @@
 // logbook: the ratio is to stay at most 2.
 
 #include "api/logbook_records.h"
-#include "data/logbook_dive_rows.h"
-#include "data/logbook_grouping.h"
+#include "features/logbook/state/logbook_dive_rows.h"
+#include "features/logbook/state/logbook_grouping.h"
 #include "interleaved_ratio.h"
 #include "l10n/ui_copy.h"
 

@@ -5,8 +5,8 @@
 // the same dives: one sort of the dives by start time. The ratio is to stay
 // at most 3.
 
-#include "data/logbook_grouping.h"
-#include "data/logbook_search.h"
+#include "features/logbook/state/logbook_grouping.h"
+#include "features/logbook/state/logbook_search.h"
 #include "interleaved_ratio.h"
 #include "l10n/ui_copy.h"
 

@@ -4,7 +4,7 @@
 // the same run: one sort of the dives by start plus one contains-scan of
 // their words made beforehand. x_anchor is the ratio (at most 3 is the aim).
 
-#include "data/logbook_search.h"
+#include "features/logbook/state/logbook_search.h"
 #include "l10n/ui_copy.h"
 
 #include <QTimeZone>

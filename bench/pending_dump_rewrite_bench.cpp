@@ -5,8 +5,8 @@
 // same kind of arena) plus serialize of the same bytes; it should stay within
 // 1.3 times that. The ratio comes from interleaved rounds of the two.
 
-#include "data/dive_editor_profiles.h"
 #include "data/libdc_profile.h"
+#include "features/dive_edit/state/dive_editor_profiles.h"
 #include "interleaved_ratio.h"
 
 #include "../tests/support/computer_dump_gen.h"

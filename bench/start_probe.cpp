@@ -15,7 +15,7 @@
 #include "app/video_backend.h"
 #include "auth/session_store.h"
 #include "data/format.h"
-#include "features/logbook/logbook_destinations.h"
+#include "app_destinations.h"
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
 #include "shell/shell_factory.h"
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     QApplication::setStyle(new VelkoStyle);
     initVideoBackend();
     initSystemLocale();
-    AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<LogbookDestinations>(); }));
+    AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<AppDestinations>(); }));
     QSettings settings;
     OfflineEngine offline;
     HttpKestrovaneApi api(offline);

@@ -6,7 +6,7 @@
 #include "auth/session_store.h"
 #include "auth/single_instance.h"
 #include "data/format.h"
-#include "features/logbook/logbook_destinations.h"
+#include "app_destinations.h"
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
 #include "shell/shell_destinations.h"
@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     SingleInstance instance(
         SingleInstance::defaultSocketPath(), SingleInstance::linkFromArguments(QApplication::arguments()));
     // The signed-in home: the shell, with placeholders for the features still to come.
-    AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<LogbookDestinations>(); }));
+    AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<AppDestinations>(); }));
 
     QSettings settings;
     OfflineEngine offline;

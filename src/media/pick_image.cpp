@@ -3,7 +3,7 @@
 #include "l10n/ui_copy.h"
 #include "media/compress.h"
 #include "media/portal_file_chooser.h"
-#include "shell/overlay_host.h"
+#include "widgets/overlay_host.h"
 
 #include <QApplication>
 #include <QFile>

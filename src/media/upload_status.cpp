@@ -1,7 +1,7 @@
 #include "media/upload_status.h"
 
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
+#include "widgets/overlay_host.h"
 
 void showUploadRetry(const QWidget *context, const QString &detail, std::function<void()> onRetry)
 {

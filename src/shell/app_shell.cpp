@@ -11,7 +11,6 @@
 #include "shell/failed_operations_sheet.h"
 #include "shell/globe_search.h"
 #include "shell/main_area.h"
-#include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "theme/atmosphere_backdrop.h"
 #include "theme/glass_panel.h"
@@ -20,6 +19,7 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/brand_lockup.h"
 #include "widgets/icon_button.h"
+#include "widgets/overlay_host.h"
 #include "widgets/person_avatar.h"
 
 #include <QAbstractButton>

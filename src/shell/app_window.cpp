@@ -15,12 +15,12 @@
 #include "offline/offline_engine.h"
 #include "shell/exit_guard.h"
 #include "shell/login_page.h"
-#include "shell/overlay_host.h"
 #include "theme/atmosphere_backdrop.h"
 #include "theme/material_icons.h"
 #include "updates/client_update_checker.h"
 #include "widgets/brand_lockup.h"
 #include "widgets/logbook_prefs_scope.h"
+#include "widgets/overlay_host.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,10 +5,10 @@
 #include "data/format.h"
 #include "l10n/ui_copy.h"
 #include "offline/offline_engine.h"
-#include "shell/overlay_host.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/overlay_host.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

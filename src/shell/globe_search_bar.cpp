@@ -8,7 +8,6 @@
 #include "map/globe_search_palette.h"
 #include "map/globe_selection.h"
 #include "shell/globe_search.h"
-#include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
@@ -16,6 +15,7 @@
 #include "widgets/country_flag.h"
 #include "widgets/icon_button.h"
 #include "widgets/network_image_loader.h"
+#include "widgets/overlay_host.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>

@@ -4,18 +4,14 @@
 #include "api/buddy_records.h"
 #include "api/dive_records.h"
 #include "api/logbook_records.h"
-#include "data/libdc_profile.h"
-#include "features/dive_edit/computer_import_sheet.h"
-#include "features/dive_edit/dive_profile_viewer.h"
-#include "features/dive_edit/paste_validation_sheet.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "shell/app_shell.h"
-#include "shell/overlay_host.h"
 #include "theme/glass_panel.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/overlay_host.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -216,7 +212,7 @@ QCoro::Task<void> PlaceholderDestinations::openMoreSheet(QWidget *context, HttpK
     if (answer.toString() == QLatin1String("import"))
         co_await openComputerImport(from, api, std::move(session));
     else if (answer.toString() == QLatin1String("code"))
-        co_await showPasteValidationSheet(from, api, std::move(session));
+        co_await openConfirmationCode(from, api, std::move(session));
 }
 
 QCoro::Task<void> PlaceholderDestinations::openAccountSheet(
@@ -230,40 +226,14 @@ QCoro::Task<void> PlaceholderDestinations::openAccountSheet(
         onSignOut();
 }
 
-QCoro::Task<void> PlaceholderDestinations::openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session)
+QCoro::Task<void> PlaceholderDestinations::openComputerImport(QWidget *context, HttpKestrovaneApi &, Session)
 {
-    QPointer<QWidget> from(context);
-    std::unique_ptr<LiveComputerScanner> scanner = createLiveComputerScanner();
-    const std::optional<ComputerImportResult> result
-        = co_await showComputerImportSheet(api, context, std::move(scanner), session);
-    if (!from || !result)
-        co_return;
-    OverlayHost *host = OverlayHost::of(from);
-    if (result->job) {
-        // The new dives show in the logbook at once.
-        if (AppShell *shell = from->window()->findChild<AppShell *>())
-            shell->selection().requestReload();
-        const qint64 created = result->job->divesCreated();
-        const qint64 skipped = result->job->divesSkipped();
-        Toast toast;
-        toast.key = QStringLiteral("computer-import-done");
-        toast.text = skipped > 0 ? UiCopy::t("importCreatedSkipped",
-                         {{"count", QString::number(created)}, {"skipped", QString::number(skipped)}})
-                                 : UiCopy::t("importCreated", {{"count", QString::number(created)}});
-        if (host)
-            host->showToast(toast);
-        co_return;
-    }
-    if (result->profileOnly && result->dump) {
-        // An old HTM profile has no dive to join here: its profile is shown.
-        const std::optional<DiveProfile> profile = profileFromLibdcDump(*result->dump, 0);
-        if (!profile)
-            co_return;
-        DiveProfileViewerInputs inputs;
-        inputs.title = UiCopy::t("moreImportComputer");
-        inputs.profiles = QList<DiveProfile>{*profile};
-        co_await showDiveProfileViewer(from, api, session, inputs);
-    }
+    co_await openPlaceholderSheet(context, QStringLiteral("computer-import"), "moreImportComputer");
+}
+
+QCoro::Task<void> PlaceholderDestinations::openConfirmationCode(QWidget *context, HttpKestrovaneApi &, Session)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("confirmation-code"), "moreEnterCode");
 }
 
 // ---- Logbook toolbar openers ----
@@ -362,13 +332,9 @@ QCoro::Task<void> PlaceholderDestinations::openPrintWizard(
 }
 
 QCoro::Task<void> PlaceholderDestinations::openDiveProfileViewer(
-    QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId, bool professional, QString title)
+    QWidget *context, HttpKestrovaneApi &, Session, QString, bool, QString)
 {
-    DiveProfileViewerInputs inputs;
-    inputs.diveId = std::move(diveId);
-    inputs.explorer = professional;
-    inputs.title = std::move(title);
-    co_await showDiveProfileViewer(context, api, std::move(session), std::move(inputs));
+    co_await openPlaceholderSheet(context, QStringLiteral("dive-profile"), "diveProfile");
 }
 
 QCoro::Task<void> PlaceholderDestinations::openSiteDirections(QWidget *context, QString, double, double)

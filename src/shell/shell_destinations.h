@@ -5,7 +5,8 @@
 #include "api/logbook_records.h"
 #include "api/session.h"
 #include "api/user_site.h"
-#include "data/buddy_card.h"
+#include "contacts/buddy_card.h"
+#include "contacts/buddy_card.h"
 #include "data/onboarding_stores.h"
 #include "map/globe_selection.h"
 
@@ -152,6 +153,8 @@ public:
         std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut)
         = 0;
     virtual QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    // The entry of a dive sign-off code or link that a buddy sent.
+    virtual QCoro::Task<void> openConfirmationCode(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
 
     // ---- Opened from the logbook's toolbar ----
     // The editors of a new trip, category, dive centre and library photo or
@@ -261,8 +264,13 @@ public:
 // an empty glass panel keyed "placeholder-" followed by its name; an opener
 // shows a sheet with its entry's title and a close button, keyed the same
 // way, and answers as a dismissal. The account sheet offers sign-out; the
-// More sheet offers the entry of a dive sign-off code ("more-enter-code").
+// More sheet offers the computer import ("more-import-computer") and the
+// entry of a dive sign-off code ("more-enter-code").
 // None of the after-login pages exists, so those steps wait for their features.
+//
+// Each feature's destinations derive from this class virtually and override
+// the openers of its own screens, so the application (app_destinations.h)
+// combines them into one set.
 class PlaceholderDestinations : public ShellDestinations
 {
 public:
@@ -286,6 +294,7 @@ public:
     QCoro::Task<void> openAccountSheet(QWidget *context, HttpKestrovaneApi &api, Session session,
         std::function<void(Session)> onSessionChanged, std::function<void()> onSignOut) override;
     QCoro::Task<void> openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<void> openConfirmationCode(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     // Logbook toolbar openers.
     QCoro::Task<bool> openTripEditor(
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
@@ -310,7 +319,6 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, QStringList diveIds, QStringList siteIds) override;
     QCoro::Task<void> openJoinQrSheet(
         QWidget *context, HttpKestrovaneApi &api, Session session, JoinQrRequest request) override;
-    // The profile viewer is real; directions and the story card are placeholders.
     QCoro::Task<void> openDiveProfileViewer(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId,
         bool professional, QString title) override;
     QCoro::Task<void> openSiteDirections(

@@ -1,6 +1,6 @@
 #include "widgets/alert_dialog.h"
 
-#include "shell/overlay_host.h"
+#include "widgets/overlay_host.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -6,10 +6,10 @@
 #include "api/media_urls.h"
 #include "api/video_file_cache.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/mpv_player.h"
+#include "widgets/overlay_host.h"
 #include "widgets/video_file_io.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 #include "widgets/buddy_share_dialog.h"
 
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

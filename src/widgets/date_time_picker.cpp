@@ -1,8 +1,8 @@
 #include "widgets/date_time_picker.h"
 
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <QCalendarWidget>
 #include <QEvent>

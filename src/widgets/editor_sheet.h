@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/overlay_host.h"
 #include "theme/glass_panel.h"
 #include "widgets/icon_button.h"
+#include "widgets/overlay_host.h"
 
 #include <QCoro/QCoroTask>
 

@@ -2,10 +2,10 @@
 
 #include "data/edit_tracking.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <QApplication>
 #include <QEvent>

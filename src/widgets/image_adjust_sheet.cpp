@@ -2,10 +2,10 @@
 
 #include "l10n/ui_copy.h"
 #include "media/image_adjust.h"
-#include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "widgets/operator_suggest_field.h"
 
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <QLabel>
 #include <QLineEdit>

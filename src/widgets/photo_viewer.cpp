@@ -3,11 +3,11 @@
 #include "api/deployment.h"
 #include "api/media_urls.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "widgets/app_video.h"
 #include "widgets/bytes_thumb.h"
 #include "widgets/network_image_loader.h"
+#include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>

@@ -1,6 +1,6 @@
 #include "widgets/record_photo_banner.h"
 
-#include "data/dive_media_rules.h"
+#include "features/dive_edit/state/dive_media_rules.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "widgets/icon_button.h"

@@ -1,7 +1,7 @@
 #include "widgets/root_modal_sheet.h"
 
-#include "shell/overlay_host.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/overlay_host.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -6,8 +6,8 @@
 #include "l10n/ui_copy.h"
 #include "media/compress.h"
 #include "media/stage_drop.h"
-#include "shell/overlay_host.h"
 #include "support/ui_test.h"
+#include "widgets/overlay_host.h"
 
 #include "media_images.h"
 #include "run_task.h"

@@ -8,13 +8,13 @@
 #include "shell/app_shell.h"
 #include "shell/exit_guard.h"
 #include "shell/globe_search.h"
-#include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "support/local_server.h"
 #include "support/temp_settings.h"
 #include "support/test_destinations.h"
 #include "support/ui_test.h"
 #include "widgets/brand_lockup.h"
+#include "widgets/overlay_host.h"
 #include "widgets/person_avatar.h"
 
 #include <QAbstractButton>

@@ -6,9 +6,9 @@
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
 #include "shell/exit_guard.h"
-#include "shell/overlay_host.h"
 #include "support/ui_test.h"
 #include "updates/client_update_prompts.h"
+#include "widgets/overlay_host.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -10,7 +10,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
 #include "shell/app_window.h"
-#include "shell/overlay_host.h"
 #include "shell/root_window_test.h"
 #include "shell/shell_destinations.h"
 #include "shell/shell_factory.h"
@@ -21,6 +20,7 @@
 #include "theme/system_color_scheme.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/logbook_prefs_scope.h"
+#include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QDBusVariant>

@@ -7,12 +7,12 @@
 #include "map/globe_selection.h"
 #include "shell/globe_search.h"
 #include "shell/globe_search_bar.h"
-#include "shell/overlay_host.h"
 #include "support/local_server.h"
 #include "support/temp_settings.h"
 #include "support/ui_test.h"
 #include "theme/theme_controller.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/overlay_host.h"
 
 #include <boost/json.hpp>
 

@@ -2,8 +2,8 @@
 
 // A window with some content of its own and an overlay layer.
 
-#include "shell/overlay_host.h"
 #include "support/ui_test.h"
+#include "widgets/overlay_host.h"
 
 #include <QApplication>
 #include <QLineEdit>

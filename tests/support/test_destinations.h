@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/overlay_host.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

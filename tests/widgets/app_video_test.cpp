@@ -8,11 +8,11 @@
 #include "api/video_file_cache.h"
 #include "l10n/ui_copy.h"
 #include "local_api_server.h"
-#include "shell/overlay_host.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
 #include "widgets/mpv_player.h"
+#include "widgets/overlay_host.h"
 #include "widgets/video_file_io.h"
 
 #include <QDir>

@@ -10,10 +10,10 @@
 #include "data/onboarding_stores.h"
 #include "l10n/ui_copy.h"
 #include "shell/app_shell.h"
-#include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "theme/theme_controller.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -5,8 +5,8 @@
 
 #include "l10n/ui_copy.h"
 #include "media/image_adjust.h"
-#include "shell/overlay_host.h"
 #include "support/ui_test.h"
+#include "widgets/overlay_host.h"
 
 #include "../media/media_images.h"
 

@@ -3,9 +3,9 @@
 // its callers fill its entries with.
 
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "support/qt_print.h"
 #include "support/ui_test.h"
+#include "widgets/overlay_host.h"
 #include "widgets/photo_viewer.h"
 #include "widgets/root_modal_sheet.h"
 

@@ -5,9 +5,9 @@
 #include "api/api_exception.h"
 #include "l10n/ui_copy.h"
 #include "media/upload_status.h"
-#include "shell/overlay_host.h"
 #include "support/fake_clock.h"
 #include "support/ui_test.h"
+#include "widgets/overlay_host.h"
 #include "widgets/video_compress_tile.h"
 
 #include <QLabel>

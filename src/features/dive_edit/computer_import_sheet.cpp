@@ -8,10 +8,10 @@
 #include "features/dive_edit/import_pick_sheet.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
-#include "shell/overlay_host.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/flow_layout.h"
+#include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QApplication>

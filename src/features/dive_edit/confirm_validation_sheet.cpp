@@ -3,7 +3,7 @@
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "data/reference_tables.h"
-#include "data/validation_copy.h"
+#include "features/dive_edit/state/validation_copy.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"

@@ -3,8 +3,8 @@
 #include "api/dive_records.h"
 #include "api/http_api.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <QCheckBox>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "features/dive_edit/dive_editor_form.h"
 
-#include "data/dive_editor_state.h"
 #include "data/format.h"
 #include "features/dive_edit/dive_context_rows.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/dive_party_rows.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "features/dive_edit/tank_card.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"

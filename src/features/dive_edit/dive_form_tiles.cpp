@@ -1,7 +1,7 @@
 #include "features/dive_edit/dive_form_tiles.h"
 
-#include "data/dive_editor_state.h"
 #include "features/dive_edit/new_dive_page.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"

@@ -1,9 +1,6 @@
 #include "features/dive_edit/dive_profile_card.h"
 
 #include "api/http_api.h"
-#include "data/dive_editor_layout.h"
-#include "data/dive_editor_profiles.h"
-#include "data/dive_editor_state.h"
 #include "data/format.h"
 #include "data/live_computer.h"
 #include "features/dive_edit/computer_import_sheet.h"
@@ -11,11 +8,14 @@
 #include "features/dive_edit/dive_profile_chart.h"
 #include "features/dive_edit/dive_profile_table_sheet.h"
 #include "features/dive_edit/dive_profile_viewer.h"
+#include "features/dive_edit/state/dive_editor_layout.h"
+#include "features/dive_edit/state/dive_editor_profiles.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <QButtonGroup>
 #include <QEvent>

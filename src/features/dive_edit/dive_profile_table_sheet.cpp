@@ -2,12 +2,12 @@
 
 #include "data/format.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/overlay_host.h"
 
 #include <QAbstractTableModel>
 #include <QBoxLayout>

@@ -7,12 +7,12 @@
 #include "data/profile_chart_metrics.h"
 #include "features/dive_edit/dive_profile_chart.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/flow_layout.h"
+#include "widgets/overlay_host.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>

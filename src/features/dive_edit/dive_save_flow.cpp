@@ -5,14 +5,14 @@
 #include "api/http_api.h"
 #include "api/logbook_records.h"
 #include "data/ask_send_dive_store.h"
-#include "data/dive_editor_state.h"
 #include "features/dive_edit/party_signoff.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "features/dive_edit/validate_dive_sheet.h"
 #include "l10n/ui_copy.h"
 #include "media/upload_status.h"
-#include "shell/overlay_host.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/buddy_share_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -4,7 +4,7 @@
 // (data/dive_save.h) asks through, each an overlay on the window's layer
 // that hands its answer to the awaiting save.
 
-#include "data/dive_save.h"
+#include "features/dive_edit/state/dive_save.h"
 
 #include <QWidget>
 

@@ -2,9 +2,9 @@
 
 #include "data/format.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/overlay_host.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -2,10 +2,10 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
-#include "data/dive_editor_state.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "widgets/library_media_thumb.h"
+#include "widgets/overlay_host.h"
 #include "widgets/root_modal_sheet.h"
 
 #include <QCheckBox>

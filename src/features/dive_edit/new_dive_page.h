@@ -8,7 +8,7 @@
 #include "api/dive_records.h"
 #include "api/globe_marker.h"
 #include "api/session.h"
-#include "data/dive_editor_state.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "widgets/editor_step.h"
 
 #include <QCoro/QCoroTask>

@@ -2,11 +2,11 @@
 
 #include "api/http_api.h"
 #include "api/logbook_records.h"
-#include "data/buddy_hits.h"
-#include "data/dive_editor_state.h"
+#include "features/dive_edit/state/buddy_hits.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "features/dive_edit/validate_dive_sheet.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
+#include "widgets/overlay_host.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

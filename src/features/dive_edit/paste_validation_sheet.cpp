@@ -2,8 +2,8 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
-#include "data/validation_copy.h"
 #include "features/dive_edit/confirm_validation_sheet.h"
+#include "features/dive_edit/state/validation_copy.h"
 #include "l10n/ui_copy.h"
 #include "widgets/floating_field.h"
 

@@ -4,8 +4,8 @@
 // labels that take the theme's ink, muted ink or error colour, and the opener
 // that puts such a sheet on the window's overlay layer.
 
-#include "shell/overlay_host.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/overlay_host.h"
 
 #include <QCoro/QCoroTask>
 

@@ -2,8 +2,8 @@
 
 #include "api/http_api.h"
 #include "api/site_detail.h"
-#include "data/dive_editor_state.h"
 #include "features/dive_edit/dive_form_tiles.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
 #include "theme/material_icons.h"

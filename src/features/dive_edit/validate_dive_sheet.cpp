@@ -3,7 +3,7 @@
 #include "api/api_exception.h"
 #include "api/failures.h"
 #include "api/http_api.h"
-#include "data/validation_copy.h"
+#include "features/dive_edit/state/validation_copy.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
 #include "theme/material_icons.h"

@@ -1,7 +1,7 @@
 #include "features/logbook/logbook_adopt_card.h"
 
 #include "data/format.h"
-#include "data/logbook_state.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"

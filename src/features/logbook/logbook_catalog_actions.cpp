@@ -2,11 +2,11 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
-#include "data/logbook_state.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
-#include "shell/overlay_host.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <QCheckBox>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "features/logbook/logbook_catalog_rows.h"
 
-#include "data/logbook_catalog.h"
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_dive_list.h"
+#include "features/logbook/state/logbook_catalog.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"

@@ -4,16 +4,16 @@
 #include "api/dive_social_records.h"
 #include "api/failures.h"
 #include "api/http_api.h"
-#include "data/logbook_dive_rows.h"
-#include "data/logbook_state.h"
 #include "features/dive_edit/dive_delete_dialog.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/logbook/logbook_dive_list.h"
+#include "features/logbook/state/logbook_dive_rows.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
-#include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "widgets/buddy_share_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <exception>
 

@@ -1,10 +1,10 @@
 #include "features/logbook/logbook_dive_list.h"
 
 #include "data/format.h"
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_adopt_card.h"
 #include "features/logbook/logbook_catalog_rows.h"
 #include "features/logbook/logbook_dive_row.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"

@@ -13,7 +13,7 @@
 #include "api/dive_records.h"
 #include "api/dive_social_records.h"
 #include "api/logbook_records.h"
-#include "data/logbook_grouping.h"
+#include "features/logbook/state/logbook_grouping.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>

@@ -1,11 +1,11 @@
 #include "features/logbook/logbook_dive_row.h"
 
 #include "api/logbook_records.h"
-#include "data/logbook_grouping.h"
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_toolbar.h"
+#include "features/logbook/state/logbook_grouping.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"

@@ -7,7 +7,7 @@
 // buttons or the three-dot menu) — as real widgets over the rows in sight
 // only. A list of thousands of dives still holds controls for twenty rows.
 
-#include "data/logbook_dive_rows.h"
+#include "features/logbook/state/logbook_dive_rows.h"
 
 #include <QHash>
 #include <QObject>

@@ -3,15 +3,15 @@
 #include "api/api_exception.h"
 #include "api/failures.h"
 #include "api/http_api.h"
-#include "data/logbook_state.h"
 #include "data/media_info.h"
 #include "features/logbook/logbook_site_rows.h"
+#include "features/logbook/state/logbook_state.h"
 #include "features/media/media_editor_page.h"
 #include "l10n/ui_copy.h"
 #include "media/share_media.h"
-#include "shell/overlay_host.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/library_media_thumb.h"
+#include "widgets/overlay_host.h"
 
 #include <QPointer>
 

@@ -3,7 +3,6 @@
 #include "api/buddy_records.h"
 #include "api/logbook_records.h"
 #include "data/logbook_prefs.h"
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_adopt_card.h"
 #include "features/logbook/logbook_catalog_actions.h"
 #include "features/logbook/logbook_catalog_rows.h"
@@ -13,15 +12,16 @@
 #include "features/logbook/logbook_tab_rows.h"
 #include "features/logbook/logbook_tip_cards.h"
 #include "features/logbook/logbook_toolbar.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
-#include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/fade_under_header.h"
 #include "widgets/logbook_photo_frame.h"
 #include "widgets/logbook_prefs_scope.h"
+#include "widgets/overlay_host.h"
 
 #include <QEvent>
 #include <QHideEvent>

@@ -5,13 +5,13 @@
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "api/logbook_row_records.h"
-#include "data/logbook_rows.h"
-#include "data/logbook_state.h"
+#include "features/logbook/state/logbook_rows.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
-#include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 #include "widgets/person_avatar.h"
 
 #include <QHBoxLayout>

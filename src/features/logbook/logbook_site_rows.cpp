@@ -4,16 +4,16 @@
 #include "api/http_api.h"
 #include "api/logbook_row_records.h"
 #include "data/format.h"
-#include "data/logbook_rows.h"
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_page.h"
+#include "features/logbook/state/logbook_rows.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
-#include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/logbook_photo_frame.h"
+#include "widgets/overlay_host.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "features/logbook/logbook_tab_rows.h"
 
 #include "api/buddy_records.h"
-#include "data/logbook_rows.h"
 #include "data/media_info.h"
 #include "features/logbook/logbook_media_rows.h"
 #include "features/logbook/logbook_people_rows.h"
 #include "features/logbook/logbook_site_rows.h"
+#include "features/logbook/state/logbook_rows.h"
 #include "l10n/ui_copy.h"
 
 #include <QVBoxLayout>

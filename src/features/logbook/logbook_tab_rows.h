@@ -6,8 +6,8 @@
 // tab's entries on every change of its state and builds the widget of an
 // entry again only when what it shows changed (its signature).
 
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_catalog_actions.h"
+#include "features/logbook/state/logbook_state.h"
 
 #include <QList>
 #include <QString>

@@ -3,13 +3,13 @@
 #include "api/deployment.h"
 #include "data/onboarding_stores.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/app_video.h"
 #include "widgets/icon_button.h"
 #include "widgets/network_image_loader.h"
+#include "widgets/overlay_host.h"
 
 #include <QDesktopServices>
 #include <QEvent>

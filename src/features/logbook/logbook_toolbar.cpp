@@ -1,7 +1,7 @@
 #include "features/logbook/logbook_toolbar.h"
 
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_buttons.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"

@@ -8,7 +8,6 @@
 #include "media/pick_image.h"
 #include "media/share_media.h"
 #include "media/upload_status.h"
-#include "shell/overlay_host.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/app_video.h"
@@ -16,6 +15,7 @@
 #include "widgets/editor_sheet.h"
 #include "widgets/icon_button.h"
 #include "widgets/image_decode.h"
+#include "widgets/overlay_host.h"
 #include "widgets/photo_viewer.h"
 #include "widgets/video_compress_tile.h"
 

@@ -10,11 +10,11 @@
 #include "data/libdc_profile.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
-#include "shell/overlay_host.h"
 #include "support/computer_dump_gen.h"
 #include "support/local_server.h"
 #include "support/temp_settings.h"
 #include "support/ui_test.h"
+#include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroFuture>

@@ -6,8 +6,8 @@
 
 #include "api/dive_detail.h"
 #include "api/http_api.h"
-#include "data/dive_editor_state.h"
 #include "features/dive_edit/new_dive_page.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "media/pick_image.h"
 #include "support/test_destinations.h"
 #include "widgets/editor_window_test.h"

@@ -7,7 +7,7 @@
 #include "api/http_api.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
-#include "features/logbook/logbook_destinations.h"
+#include "app_destinations.h"
 #include "widgets/editor_window_test.h"
 
 #include <QCheckBox>
@@ -24,7 +24,7 @@ namespace {
 class DiveEditorFormTest : public EditorWindowTest
 {
 protected:
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<AppDestinations>(); }
 
     DiveListItem makeDive()
     {

@@ -6,9 +6,9 @@
 #include "features/dive_edit/new_dive_page.h"
 
 #include "api/http_api.h"
-#include "data/dive_editor_layout.h"
 #include "features/dive_edit/dive_media_pane.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/dive_edit/state/dive_editor_layout.h"
+#include "app_destinations.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/editor_window_test.h"
 
@@ -27,7 +27,7 @@ namespace {
 class DiveEditorPageTest : public EditorWindowTest
 {
 protected:
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<AppDestinations>(); }
 
     DiveListItem makeDive()
     {

@@ -4,7 +4,7 @@
 
 #include "features/dive_edit/dive_form_tiles.h"
 
-#include "data/dive_editor_state.h"
+#include "features/dive_edit/state/dive_editor_state.h"
 #include "theme/material_icons.h"
 #include "widgets/editor_window_test.h"
 

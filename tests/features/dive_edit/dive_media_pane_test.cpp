@@ -11,10 +11,10 @@
 #include "api/dive_detail.h"
 #include "api/dive_records.h"
 #include "api/http_api.h"
-#include "data/dive_editor_state.h"
 #include "features/dive_edit/library_media_picker.h"
 #include "features/dive_edit/new_dive_page.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/dive_edit/state/dive_editor_state.h"
+#include "app_destinations.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/photo_viewer.h"
 
@@ -31,7 +31,7 @@ const std::string pngHead = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + s
 class DiveMediaPaneTest : public EditorWindowTest
 {
 protected:
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<AppDestinations>(); }
 
     // A dive with count photos attached, at siteId when given.
     DiveListItem diveWith(int count, std::optional<QString> siteId = std::nullopt)

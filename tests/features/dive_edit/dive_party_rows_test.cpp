@@ -8,10 +8,10 @@
 #include "api/http_api.h"
 #include "api/signoff_records.h"
 #include "data/ask_send_dive_store.h"
-#include "data/dive_editor_state.h"
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/new_dive_page.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/dive_edit/state/dive_editor_state.h"
+#include "app_destinations.h"
 #include "media/pick_image.h"
 #include "offline/offline_engine.h"
 #include "widgets/editor_window_test.h"
@@ -55,7 +55,7 @@ public:
 class DivePartyRowsTest : public EditorWindowTest
 {
 protected:
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<AppDestinations>(); }
 
     void SetUp() override
     {

@@ -9,13 +9,13 @@
 
 #include "api/http_api.h"
 #include "data/ask_send_dive_store.h"
-#include "data/dive_editor_profiles.h"
 #include "data/libdc_profile.h"
 #include "data/live_computer.h"
 #include "features/dive_edit/dive_profile_chart.h"
 #include "features/dive_edit/dive_profile_table_sheet.h"
 #include "features/dive_edit/new_dive_page.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/dive_edit/state/dive_editor_profiles.h"
+#include "app_destinations.h"
 #include "media/pick_image.h"
 #include "widgets/editor_window_test.h"
 
@@ -100,7 +100,7 @@ protected:
         EditorWindowTest::TearDown();
     }
 
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<AppDestinations>(); }
 
     // Opens a new dive and waits until it has loaded.
     NewDivePage *openNewDive()

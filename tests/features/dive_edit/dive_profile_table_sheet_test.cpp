@@ -6,8 +6,8 @@
 
 #include "data/format.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "support/ui_test.h"
+#include "widgets/overlay_host.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 
 #include "features/dive_edit/dive_profile_chart.h"
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
+#include "widgets/overlay_host.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "api/http_api.h"
 #include "data/ask_send_dive_store.h"
 #include "features/dive_edit/new_dive_page.h"
-#include "features/logbook/logbook_destinations.h"
+#include "app_destinations.h"
 #include "widgets/editor_window_test.h"
 
 #include "support/temp_settings.h"
@@ -24,7 +24,7 @@ class DiveSaveFlowTest : public EditorWindowTest
 protected:
     TempSettings preferences;
 
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<AppDestinations>(); }
 
     bool loaded(NewDivePage *editor) const
     {

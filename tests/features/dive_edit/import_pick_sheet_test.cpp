@@ -4,8 +4,8 @@
 #include "features/dive_edit/import_pick_sheet.h"
 
 #include "l10n/ui_copy.h"
-#include "shell/overlay_host.h"
 #include "support/ui_test.h"
+#include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

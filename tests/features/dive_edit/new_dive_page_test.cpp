@@ -6,7 +6,7 @@
 
 #include "api/http_api.h"
 #include "data/format.h"
-#include "features/logbook/logbook_destinations.h"
+#include "app_destinations.h"
 #include "widgets/editor_window_test.h"
 
 #include <QLabel>
@@ -22,7 +22,7 @@ namespace {
 class NewDivePageTest : public EditorWindowTest
 {
 protected:
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<AppDestinations>(); }
 
     NewDivePage *page() const { return shown<NewDivePage>(QStringLiteral("edit-dive-page")); }
 

@@ -3,10 +3,11 @@
 // sheets, and the way in from the More sheet.
 
 #include "features/dive_edit/confirm_validation_sheet.h"
+#include "features/dive_edit/dive_edit_destinations.h"
 #include "features/dive_edit/paste_validation_sheet.h"
 #include "features/dive_edit/validate_dive_sheet.h"
 
-#include "data/validation_copy.h"
+#include "features/dive_edit/state/validation_copy.h"
 #include "support/fake_clock.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/floating_field.h"
@@ -24,6 +25,7 @@
 class SignoffSheetsTest : public EditorWindowTest
 {
 protected:
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<DiveEditDestinations>(); }
     std::string user() const { return server->userId(demoEmail); }
 
     std::string addBuddy(const std::string &name, const std::string &email, const std::string &linkedUser = {})

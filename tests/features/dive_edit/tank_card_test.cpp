@@ -6,11 +6,11 @@
 #include "features/dive_edit/tank_card.h"
 
 #include "api/http_api.h"
-#include "data/dive_editor_state.h"
 #include "data/format.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/dive_edit/state/dive_editor_state.h"
+#include "app_destinations.h"
 #include "l10n/ui_copy.h"
 #include "widgets/editor_window_test.h"
 
@@ -28,7 +28,7 @@ namespace {
 class TankCardTest : public EditorWindowTest
 {
 protected:
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<AppDestinations>(); }
 
     NewDivePage *openNew()
     {

@@ -3,15 +3,15 @@
 // local server's demo logbook.
 
 #include "auth/sign_in_clock.h"
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_catalog_actions.h"
 #include "features/logbook/logbook_page.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
-#include "shell/overlay_host.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <QCheckBox>
 #include <QLabel>

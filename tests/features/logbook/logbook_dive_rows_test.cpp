@@ -5,17 +5,18 @@
 
 #include "api/dive_records.h"
 #include "auth/sign_in_clock.h"
-#include "data/logbook_state.h"
 #include "features/dive_edit/dive_delete_dialog.h"
+#include "features/dive_edit/dive_edit_destinations.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
-#include "shell/overlay_host.h"
 #include "shell/shell_destinations.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
+#include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,7 +29,7 @@
 namespace {
 
 // The real openers, and a record of the later pages asked for.
-class RecordingDestinations : public PlaceholderDestinations
+class RecordingDestinations : public DiveEditDestinations
 {
 public:
     QCoro::Task<void> openStoryCard(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId) override

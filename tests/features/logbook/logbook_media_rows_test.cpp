@@ -4,21 +4,21 @@
 
 #include "api/media_records.h"
 #include "auth/sign_in_clock.h"
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/logbook_site_rows.h"
 #include "features/logbook/logbook_toolbar.h"
+#include "features/logbook/state/logbook_state.h"
 #include "features/media/media_editor_page.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "media/share_media.h"
-#include "shell/overlay_host.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/library_media_thumb.h"
+#include "widgets/overlay_host.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -3,9 +3,9 @@
 // site brings its first dive into view.
 
 #include "auth/sign_in_clock.h"
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "support/local_server.h"

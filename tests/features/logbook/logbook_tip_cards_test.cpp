@@ -3,17 +3,17 @@
 
 #include "api/deployment.h"
 #include "auth/sign_in_clock.h"
-#include "data/logbook_state.h"
 #include "data/onboarding_stores.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/logbook_tip_cards.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
-#include "shell/overlay_host.h"
 #include "support/local_server.h"
 #include "support/temp_settings.h"
 #include "support/ui_test.h"
 #include "widgets/app_video.h"
+#include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

@@ -4,11 +4,11 @@
 // reloads after the toolbar's editors and dialogs.
 
 #include "auth/sign_in_clock.h"
-#include "data/logbook_state.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/logbook_toolbar.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "shell/shell_destinations.h"

@@ -8,10 +8,10 @@
 #include "media/compress.h"
 #include "media/pick_image.h"
 #include "media/share_media.h"
-#include "shell/overlay_host.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
 #include "widgets/app_video.h"
+#include "widgets/overlay_host.h"
 
 #include <QBuffer>
 #include <QFile>

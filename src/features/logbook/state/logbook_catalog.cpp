@@ -1,0 +1,64 @@
+#include "features/logbook/state/logbook_catalog.h"
+
+#include "data/format.h"
+#include "l10n/ui_copy.h"
+
+#include <QStringList>
+
+namespace logbook_catalog {
+
+std::optional<QString> dateRange(const CatalogGroup &group)
+{
+    if (!group.startedOn)
+        return std::nullopt;
+    const QString start = formatDate(*group.startedOn);
+    if (!group.endedOn || *group.endedOn == *group.startedOn)
+        return start;
+    return start + QStringLiteral(" – ") + formatDate(*group.endedOn);
+}
+
+QString tripSubtitle(const CatalogGroup &group, qint64 count)
+{
+    QString text = UiCopy::t("slideshowTripDives", {{"count", QString::number(count)}});
+    if (const std::optional<QString> range = dateRange(group))
+        text += QStringLiteral(" · ") + *range;
+    return text;
+}
+
+QString categorySubtitle(const CatalogGroup &group, const QList<DiveListItem> &dives, qint64 count)
+{
+    // The count word and the locked and hidden marks are fixed Dutch words in
+    // every language, as the row has always shown them.
+    QStringList parts{QString::number(count) + QStringLiteral(" duiken")};
+    if (!dives.isEmpty()) {
+        QStringList sites;
+        for (qsizetype i = 0; i < dives.size() && i < 4; ++i) {
+            const DiveListItem &dive = dives[i];
+            sites.append(dive.siteName ? *dive.siteName
+                                       : UiCopy::t("diveNumberLabel",
+                                           {{"number", dive.number ? QString::number(*dive.number) : QString()}})
+                                             .trimmed());
+        }
+        parts.append(sites.join(QStringLiteral(", ")));
+        if (dives.size() > 4)
+            parts.append(QStringLiteral("…"));
+    }
+    if (group.locked)
+        parts.append(QStringLiteral("Vergrendeld"));
+    if (!group.printable)
+        parts.append(UiCopy::t("doNotPrint"));
+    if (!group.displayed)
+        parts.append(QStringLiteral("Verborgen"));
+    return parts.join(QStringLiteral(" · "));
+}
+
+std::optional<QString> coverUrl(const QList<DiveListItem> &dives)
+{
+    for (const DiveListItem &dive : dives) {
+        if (dive.photoUrl && !dive.photoUrl->trimmed().isEmpty())
+            return dive.photoUrl->trimmed();
+    }
+    return std::nullopt;
+}
+
+} // namespace logbook_catalog
