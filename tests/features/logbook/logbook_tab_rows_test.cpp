@@ -144,12 +144,17 @@ protected:
         clickOn(window.get(), centreOf(window.get(), widget));
     }
 
+    // The open question of key: one answered before may still wait for its
+    // deferred delete beside it, hidden.
     AlertDialog *dialog(const char *key)
     {
         AlertDialog *found = nullptr;
         waitUntil([&] {
-            found = window->findChild<AlertDialog *>(QString::fromLatin1(key));
-            return found && found->isVisible();
+            for (AlertDialog *candidate : window->findChildren<AlertDialog *>(QString::fromLatin1(key))) {
+                if (candidate->isVisible())
+                    found = candidate;
+            }
+            return found != nullptr;
         });
         return found;
     }
