@@ -67,7 +67,7 @@ def faults_in(path: pathlib.Path, shown: str) -> list[str]:
 
 def main() -> int:
     root = pathlib.Path(__file__).resolve().parent.parent
-    folders = [pathlib.Path(arg) for arg in sys.argv[1:]] or [root / "src", root / "server", root / "tests"]
+    folders = [pathlib.Path(arg) for arg in sys.argv[1:]] or [root / name for name in ("src", "server", "tests", "bench")]
     faults = []
     for folder in folders:
         for path in sorted(folder.rglob("*")):
