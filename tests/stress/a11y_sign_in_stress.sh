@@ -73,7 +73,8 @@ for run in $(seq "$runs"); do
         "$app" >"$home/app.log" 2>&1 &
     app_pid=$!
     walker=0
-    timeout 150 python3 tests/stress/a11y_sign_in_walker.py >"$home/walker.log" 2>&1 || walker=$?
+    # Debian's python, which python3-pyatspi installs for.
+    timeout 150 /usr/bin/python3 tests/stress/a11y_sign_in_walker.py >"$home/walker.log" 2>&1 || walker=$?
     if kill -0 "$app_pid" 2>/dev/null; then
         kill "$app_pid"
         wait "$app_pid" 2>/dev/null || true

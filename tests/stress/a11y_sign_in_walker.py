@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Drives the sign-in of a running Kestrovane through AT-SPI, as a screen reader
 reads it: a wrong password first, then the right one, while the whole tree of
 the window is walked again and again (names, roles, states, children).
