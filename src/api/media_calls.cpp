@@ -144,8 +144,8 @@ QCoro::Task<DiveMediaItem> HttpKestrovaneApi::hydrateMedia(QString accessToken, 
 {
     try {
         const bool image = item.isImage();
-        const std::optional<QString> url
-            = co_await mediaUrl(accessToken, item.id, image ? QStringLiteral("card") : QStringLiteral("original"));
+        const QString variant = image ? QStringLiteral("card") : QStringLiteral("original");
+        const std::optional<QString> url = co_await mediaUrl(accessToken, item.id, variant);
         std::optional<QString> originalUrl = url;
         if (image) {
             const std::optional<QString> original = co_await mediaUrl(accessToken, item.id, QStringLiteral("original"));

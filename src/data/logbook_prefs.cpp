@@ -76,8 +76,8 @@ QCoro::Task<void> LogbookPrefs::seedUnits(Session session, LogbookSettings fetch
         const auto [tempScale, units] = inferLogbookUnitsFromSystem();
         if ((units != fetched.units || tempScale != fetched.tempScale) && nonEmpty(session.accessToken)) {
             QPointer self(this);
-            const LogbookSettings patched = co_await m_api.patchLogbookSettings(
-                *session.accessToken, LogbookSettingsPatch{.units = units, .tempScale = tempScale});
+            const LogbookSettingsPatch patch{.units = units, .tempScale = tempScale};
+            const LogbookSettings patched = co_await m_api.patchLogbookSettings(*session.accessToken, patch);
             if (self)
                 setSettings(patched);
         }

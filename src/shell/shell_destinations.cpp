@@ -175,8 +175,8 @@ QCoro::Task<bool> PlaceholderDestinations::openNewDive(
 QCoro::Task<bool> PlaceholderDestinations::openSiteEditor(
     QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, SiteEditorRequest request)
 {
-    co_await openPlaceholderSheet(
-        context, QStringLiteral("site-editor"), request.existing ? "editSite" : "newDiveSite");
+    const char *titleKey = request.existing ? "editSite" : "newDiveSite";
+    co_await openPlaceholderSheet(context, QStringLiteral("site-editor"), titleKey);
     co_return false;
 }
 

@@ -313,14 +313,16 @@ QCoro::Task<void> ConfirmValidationSheet::submit(bool confirm)
     const QString id = m_validation.id;
     const QString facts = m_validation.factsHash;
     const QString remark = m_comment->edit()->text().trimmed();
-    const bool credentials = needsCredentials();
+    // Chosen here, not inside the co_await: GCC 12 builds both arms of a
+    // conditional there and destroys the chosen string twice.
+    const QString sentAgency = needsCredentials() ? agency : QString();
+    const QString sentMemberId = needsCredentials() ? memberId : QString();
     m_busy = true;
     m_error.reset();
     refresh();
     try {
         if (confirm)
-            co_await api->confirmDiveValidation(
-                *accessToken, credentials ? agency : QString(), facts, credentials ? memberId : QString(), remark, id);
+            co_await api->confirmDiveValidation(*accessToken, sentAgency, facts, sentMemberId, remark, id);
         else
             co_await api->declineDiveValidation(*accessToken, facts, id, remark);
         if (!self)

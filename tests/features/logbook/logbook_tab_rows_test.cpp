@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -143,12 +144,17 @@ protected:
         clickOn(window.get(), centreOf(window.get(), widget));
     }
 
+    // The open question of key: one answered before may still wait for its
+    // deferred delete beside it, hidden.
     AlertDialog *dialog(const char *key)
     {
         AlertDialog *found = nullptr;
         waitUntil([&] {
-            found = window->findChild<AlertDialog *>(QString::fromLatin1(key));
-            return found && found->isVisible();
+            for (AlertDialog *candidate : window->findChildren<AlertDialog *>(QString::fromLatin1(key))) {
+                if (candidate->isVisible())
+                    found = candidate;
+            }
+            return found != nullptr;
         });
         return found;
     }
@@ -445,7 +451,9 @@ TEST_F(LogbookTabRowsTest, BuddyEditsReloadTheGlobeDeletesDoNotAndASignOutDelete
     destinations.saves = true;
     press(inRow(key, QStringLiteral("logbook-buddy-edit-") + card.id));
     ASSERT_TRUE(waitUntil([&] { return globe.reloadCount() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return !page->state().loading(); }, 20000));
+    // The reload ends with the buddies and their avatars, which build the
+    // rows anew: a button found before then may be gone when it is pressed.
+    ASSERT_TRUE(waitUntil([&] { return !page->state().loading() && page->state().extrasLoaded(); }, 20000));
 
     // Signed out while the question is open: nothing is deleted.
     press(inRow(key, QStringLiteral("logbook-buddy-delete-") + card.id));
@@ -454,8 +462,11 @@ TEST_F(LogbookTabRowsTest, BuddyEditsReloadTheGlobeDeletesDoNotAndASignOutDelete
     Session signedOut = page->state().session();
     signedOut.accessToken.reset();
     page->state().setSession(signedOut);
+    const QPointer<AlertDialog> asked(ask);
     press(ask->findChild<QPushButton *>(QStringLiteral("logbook-buddy-delete-yes")));
-    QTest::qWait(100);
+    // The answer is handled once the question has gone; the count of deletes
+    // at the end also holds the one this answer must not have sent.
+    ASSERT_TRUE(waitUntil([&] { return !asked || !asked->isVisible(); }));
     EXPECT_TRUE(server->requests("DELETE", "/buddies/" + card.id.toStdString()).empty());
 
     page->state().setSession(signIn());
