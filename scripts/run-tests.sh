@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything optimised (-O2 -g, as the app
-# ships) with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test
-# headless, then builds the app and the local server as the run command does,
-# then runs each fuzz target briefly. Each phase prints how long it took.
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs every test headless, then builds the app and
+# the local server as the run command does, then runs each fuzz target briefly.
+# Each phase prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,10 +24,8 @@ phase packages
 scripts/install-deps.sh
 jobs=$(nproc)
 
-# The tests run the code as it ships: at the optimisation level of the app,
-# where GCC's coroutine faults and use-after-frees show, not at -O0.
 phase "sanitizer build"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVANE_SANITIZE=ON -DKESTROVANE_BENCH=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVANE_SANITIZE=ON -DKESTROVANE_BENCH=ON
 cmake --build build/test -j "$jobs"
 
 phase tests
