@@ -160,6 +160,8 @@ void PlaceholderDestinations::scrollLogbookToTop(QWidget *)
     ++m_logbookScrolls;
 }
 
+void PlaceholderDestinations::setLogbookSession(QWidget *, const Session &) { }
+
 QWidget *PlaceholderDestinations::createSelectionPanel(HttpKestrovaneApi &, const Session &, GlobeSelectionController &)
 {
     return placeholderArea(QStringLiteral("selection-panel"));

@@ -72,7 +72,17 @@ LogbookState::~LogbookState() = default;
 
 void LogbookState::setSession(Session session)
 {
+    // The groups and buddy links load only with the flag, and a start from
+    // the stored snapshot has listed only what this device keeps: either
+    // change brings what was left out.
+    const bool groupsAdded = session.groups && !m_session.groups;
+    const bool cameOnline = m_session.fromCache && !session.fromCache;
     m_session = std::move(session);
+    // The toolbar's tabs and buttons, the rows' actions and the editors
+    // opened from now on read the new flags and address.
+    touch();
+    if (groupsAdded || cameOnline)
+        reload();
 }
 
 void LogbookState::touch()
