@@ -310,7 +310,8 @@ TEST_F(LogbookStateTest, AnAvatarAnswerOfAnOlderLoadLeavesTheNewerBuddyListAlone
 {
     server->script(answer("GET", "/buddies", 200, R"([{"id":"old","name":"Anna","avatar_media_id":"slow-avatar"}])"));
     server->script(answer("GET", "/buddies", 200, R"([{"id":"new","name":"Bram"}])"));
-    server->script(answer("GET", "/media/slow-avatar/content", 200, "png bytes", 600ms));
+    // Long enough for the newer load to end first, even on a busy machine.
+    server->script(answer("GET", "/media/slow-avatar/content", 200, "png bytes", 2500ms));
     auto state = makeState();
     auto older = state->load();
     // The older load holds its list and waits for the picture.
