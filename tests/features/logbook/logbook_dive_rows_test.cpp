@@ -380,8 +380,10 @@ TEST_F(LogbookDiveRowsTest, TheViewerOpenedFromARowReadsTemperaturesInTheLogbook
     }));
     // The pointer over the middle of the curve picks a sample there.
     QLabel *temperature = nullptr;
+    int step = 0;
     ASSERT_TRUE(waitUntil([&] {
-        QTest::mouseMove(window->windowHandle(), centreOf(window.get(), chart));
+        // A move to where the pointer already is would not reach the chart.
+        QTest::mouseMove(window->windowHandle(), centreOf(window.get(), chart) + QPoint(++step % 2, 0));
         temperature = window->findChild<QLabel *>(QStringLiteral("dive-profile-sample-temp-value"));
         return temperature && temperature->isVisible();
     }));
