@@ -12,6 +12,7 @@
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
+#include "features/logbook/state/logbook_rows.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
@@ -408,10 +409,12 @@ TEST_F(LogbookDiveRowsTest, DiveAndSiteRowsOpenTheSameDirectionsWithFiveDecimals
     EXPECT_TRUE(destinations.opened.contains(QStringLiteral("route:") + *placed->siteName));
 
     page->state().setTab(*page->state().indexOf(LogbookState::Tab::Sites));
-    const QList<UserSite> &sites = page->state().sites();
+    const QList<UserSite> sites
+        = logbook_rows::visibleSites(page->state().sites(), QString(), page->state().newestFirst());
     const auto site
         = std::find_if(sites.cbegin(), sites.cend(), [](const UserSite &s) { return s.latitude && s.longitude; });
     ASSERT_NE(site, sites.cend());
+    page->scrollToEntry(QStringLiteral("logbook-site-") + site->id, site - sites.cbegin());
     click(shown(QStringLiteral("logbook-site-route-") + site->id));
     ASSERT_TRUE(waitUntil([&] { return browser.opened.size() == 2; }));
     EXPECT_EQ(browser.opened[1].toString(), expected(*site->latitude, *site->longitude));
