@@ -7,12 +7,18 @@
 //  - the detailed chart's first paint (1200 x 360, pressure, temperatures,
 //    events, tissue overlay), against one antialiased drawPolyline of the
 //    150,000 depth points on an image of the same size;
-//  - the repaint after a new selected sample, against the same polyline.
+//  - the repaint after a new selected sample, against the same polyline;
+//  - a pointer moved across the chart of the open profile viewer (the pick,
+//    the sample card's values, the marker's repaint), against the same
+//    chart's first paint of the same recording at the same size.
 
 #include "api/dive_profile.h"
+#include "api/http_api.h"
 #include "data/buhlmann.h"
 #include "data/profile_chart_metrics.h"
 #include "features/dive_edit/dive_profile_chart.h"
+#include "features/dive_edit/dive_profile_viewer.h"
+#include "offline/offline_engine.h"
 
 #include "interleaved_ratio.h"
 #include "json_reading.h"
@@ -20,7 +26,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <memory>
@@ -137,5 +145,58 @@ void BM_RepaintAfterSelection(benchmark::State &state)
     bench::measureAgainstAnchor(state, 1, anchor, work); // the budget is 0.05
 }
 BENCHMARK(BM_RepaintAfterSelection)->Unit(benchmark::kMillisecond);
+
+void BM_PointerMoveAcrossViewer(benchmark::State &state)
+{
+    const DiveProfile profile = DiveProfile::listFromJson(longRecording()).front();
+    OfflineEngine engine;
+    HttpKestrovaneApi api(engine);
+    DiveProfileViewerInputs inputs;
+    inputs.title = QStringLiteral("Long recording");
+    inputs.profiles = QList<DiveProfile>{profile};
+    DiveProfileViewer viewer(api, Session(), inputs);
+    // The chart 1200 px wide inside the sheet's 16 px padding.
+    viewer.resize(kChart.width() + 32, 900);
+    viewer.show();
+    QCoreApplication::processEvents();
+    auto *chart = viewer.findChild<DiveProfileChart *>(QStringLiteral("dive-profile-chart"));
+    if (!chart) {
+        state.SkipWithError("no chart in the viewer");
+        return;
+    }
+    // What the window system asks for after input: the pending layout, then
+    // the repaint of what was marked dirty.
+    const auto deliverFrame = [&viewer] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&viewer, &request);
+    };
+    deliverFrame();
+
+    // The anchor: the same chart's first paint of the same samples at the
+    // viewer chart's size; two equal lists taken in turn, so each paint
+    // starts from a new layout.
+    ChartOnImage first(profile);
+    first.chart.resize(chart->size());
+    first.target = QImage(chart->size(), QImage::Format_ARGB32_Premultiplied);
+    const QList<DiveProfile> lists[2] = {QList<DiveProfile>{profile}, QList<DiveProfile>{profile}};
+    int round = 0;
+    const auto anchor = [&] {
+        first.chart.setProfiles(lists[++round % 2]);
+        first.render();
+    };
+    // The work: the pointer moves on along the curve, a new sample each time.
+    int x = 0;
+    const int width = chart->width();
+    const auto work = [&] {
+        x = (x + 37) % width;
+        const QPointF at(x, chart->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &move);
+        deliverFrame();
+    };
+    bench::measureAgainstAnchor(state, 1, anchor, work); // the budget is 0.05
+}
+BENCHMARK(BM_PointerMoveAcrossViewer)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -28,6 +28,9 @@ Deployment fromEnvironment()
     d.serviceDomain = envOr("KESTROVANE_SERVICE_DOMAIN", QStringLiteral("kestrovane.com"));
     d.flagImageHost = envOr("KESTROVANE_FLAG_IMAGE_HOST", QStringLiteral("flagcdn.com"));
     d.tripadvisorHost = envOr("KESTROVANE_TRIPADVISOR_HOST", QStringLiteral("www.tripadvisor.com"));
+    d.directionsBaseUrl = envOr("KESTROVANE_DIRECTIONS_BASE_URL", QStringLiteral("https://www.google.com"));
+    while (d.directionsBaseUrl.endsWith(QLatin1Char('/')))
+        d.directionsBaseUrl.chop(1);
     d.tipMediaUrl = envOr("KESTROVANE_TIP_MEDIA_URL", d.publicSiteUrl + QStringLiteral("/media/tips"));
     while (d.tipMediaUrl.endsWith(QLatin1Char('/')))
         d.tipMediaUrl.chop(1);

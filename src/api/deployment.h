@@ -9,7 +9,7 @@
 // everything at loopback):
 //   KESTROVANE_API_BASE_URL, KESTROVANE_HOSTED_WEB_HOSTS (comma-separated),
 //   KESTROVANE_PUBLIC_SITE_URL, KESTROVANE_SERVICE_DOMAIN, KESTROVANE_FLAG_IMAGE_HOST,
-//   KESTROVANE_TRIPADVISOR_HOST, KESTROVANE_TIP_MEDIA_URL.
+//   KESTROVANE_TRIPADVISOR_HOST, KESTROVANE_TIP_MEDIA_URL, KESTROVANE_DIRECTIONS_BASE_URL.
 struct Deployment
 {
     QString defaultApiBaseUrl; // https origin without a trailing slash
@@ -20,6 +20,9 @@ struct Deployment
     // scheme ("http://127.0.0.1:8025", the local API server) is an origin.
     QString flagImageHost;
     QString tripadvisorHost; // Tripadvisor's international web host
+    // Scheme and host of the outside maps service's directions page, without
+    // a trailing slash.
+    QString directionsBaseUrl;
     // Where the tip videos and their posters live, without a trailing slash:
     // by default the public site's "/media/tips".
     QString tipMediaUrl;

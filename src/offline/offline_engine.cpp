@@ -7,6 +7,8 @@
 #include "offline/memory_store.h"
 #include "offline/uuid7.h"
 
+#include <algorithm>
+
 #include <QSet>
 
 namespace bj = boost::json;
@@ -272,6 +274,25 @@ QList<std::shared_ptr<const OutboxOp>> OfflineEngine::failedOperations() const
         if (op->status == OutboxStatus::Failed || op->kind == OutboxKind::Unknown)
             failed.append(op);
     return failed;
+}
+
+bool OfflineEngine::hasRefusedWork() const
+{
+    const QList<std::shared_ptr<const OutboxOp>> &outbox = m_store->outbox();
+    return std::any_of(outbox.cbegin(), outbox.cend(), [](const std::shared_ptr<const OutboxOp> &op) {
+        return op->status == OutboxStatus::Failed || op->kind == OutboxKind::Unknown;
+    });
+}
+
+QString OfflineEngine::refusalText() const
+{
+    if (m_lastError && !m_lastError->trimmed().isEmpty())
+        return m_lastError->trimmed();
+    for (const std::shared_ptr<const OutboxOp> &op : failedOperations()) {
+        if (op->error && !op->error->trimmed().isEmpty())
+            return op->error->trimmed();
+    }
+    return QString();
 }
 
 QCoro::Task<void> OfflineEngine::discard(QString opId)

@@ -94,22 +94,25 @@ public:
     // Every stored dive in store order, each marked pending when it has queued work.
     QList<DiveListItem> cachedDives() const;
 
-    // The banner line: empty while online with nothing queued.
+    // The banner line: empty while online with nothing queued. A refused
+    // operation is told of whatever the link says now: a later send sets the
+    // link online again, while the refusal still holds its dive's later work
+    // until the diver tries again or discards it.
     template <OfflineBannerTexts Texts> QString bannerText(const Texts &texts) const
     {
-        const int n = pendingCount();
-        switch (m_link) {
-        case OfflineLink::Online:
-            return n == 0 ? QString() : QString(texts.offlinePendingSync(n));
-        case OfflineLink::Waiting:
-            return n == 0 ? QString(texts.offlineDisconnected()) : QString(texts.offlineDisconnectedPending(n));
-        case OfflineLink::Failed:
-            if (m_lastError && !m_lastError->trimmed().isEmpty())
-                return texts.offlineSendFailedDetail(m_lastError->trimmed());
-            return texts.offlineSendFailed();
+        if (m_link == OfflineLink::Failed || hasRefusedWork()) {
+            const QString detail = refusalText();
+            return detail.isEmpty() ? QString(texts.offlineSendFailed())
+                                    : QString(texts.offlineSendFailedDetail(detail));
         }
-        return QString();
+        const int n = pendingCount();
+        if (m_link == OfflineLink::Waiting)
+            return n == 0 ? QString(texts.offlineDisconnected()) : QString(texts.offlineDisconnectedPending(n));
+        return n == 0 ? QString() : QString(texts.offlinePendingSync(n));
     }
+    // Whether the outbox holds an operation the server refused (or of a kind
+    // this version does not know): the diver has something to decide.
+    bool hasRefusedWork() const;
 
     // Switches to the account's file store when the key changes and a file
     // store is in use; while the memory store is in use only the key changes.
@@ -178,6 +181,9 @@ private:
     // memory store instead, and the failure passes on.
     void useAccountStore(const QString &key);
     void install(std::shared_ptr<OfflineStore> store);
+    // The text of the newest refusal: the last error while it is held, else
+    // the text of the first refused operation; empty without one.
+    QString refusalText() const;
 
     std::shared_ptr<OfflineStore> m_store;
     OfflineLink m_link = OfflineLink::Online;

@@ -334,15 +334,19 @@ public:
         const bool shown = !text.isEmpty();
         m_text->setText(text);
         m_text->setAccessibleName(text);
-        const bool online = m_engine.link() == OfflineLink::Online;
-        m_icon->setText(QString(QChar(online ? Icon::cloudUpload : Icon::cloudOff)));
-        QColor fill = online ? kTeal : QColor::fromRgba(0xFF0B1C2C);
-        fill.setAlphaF(online ? 0.22 : 0.82);
+        // A refusal outlives the link's failed state (a later send sets it
+        // online), and after a restart the link starts online: the strip
+        // reads the outbox, not the link, to tell of it.
+        const bool refused = m_engine.hasRefusedWork();
+        const bool calm = m_engine.link() == OfflineLink::Online && !refused;
+        m_icon->setText(QString(QChar(calm ? Icon::cloudUpload : Icon::cloudOff)));
+        QColor fill = calm ? kTeal : QColor::fromRgba(0xFF0B1C2C);
+        fill.setAlphaF(calm ? 0.22 : 0.82);
         m_fill = fill;
         // While it tells of a refusal, the strip opens the list of what was refused.
-        const bool failed = m_engine.link() == OfflineLink::Failed;
-        setCursor(failed ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        setFocusPolicy(failed ? Qt::TabFocus : Qt::NoFocus);
+        setCursor(refused ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFocusPolicy(refused ? Qt::TabFocus : Qt::NoFocus);
+        setAccessibleName(text);
         const bool changed = shown != m_shown;
         m_shown = shown;
         setVisible(shown);
@@ -385,7 +389,7 @@ protected:
 private:
     void activate()
     {
-        if (m_engine.link() == OfflineLink::Failed && m_openFailed)
+        if (m_engine.hasRefusedWork() && m_openFailed)
             m_openFailed();
     }
 

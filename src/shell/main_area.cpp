@@ -199,6 +199,8 @@ void MainArea::setSession(const Session &session)
 {
     m_session = session;
     m_searchBar->setSession(session);
+    if (m_logbook)
+        m_destinations.setLogbookSession(m_logbook, session);
 }
 
 void MainArea::armLogbook()

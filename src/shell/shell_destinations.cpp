@@ -6,6 +6,7 @@
 #include "api/logbook_records.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
+#include "location/directions.h"
 #include "map/globe_selection.h"
 #include "shell/app_shell.h"
 #include "theme/glass_panel.h"
@@ -159,6 +160,8 @@ void PlaceholderDestinations::scrollLogbookToTop(QWidget *)
 {
     ++m_logbookScrolls;
 }
+
+void PlaceholderDestinations::setLogbookSession(QWidget *, const Session &) { }
 
 QWidget *PlaceholderDestinations::createSelectionPanel(HttpKestrovaneApi &, const Session &, GlobeSelectionController &)
 {
@@ -337,9 +340,11 @@ QCoro::Task<void> PlaceholderDestinations::openDiveProfileViewer(
     co_await openPlaceholderSheet(context, QStringLiteral("dive-profile"), "diveProfile");
 }
 
-QCoro::Task<void> PlaceholderDestinations::openSiteDirections(QWidget *context, QString, double, double)
+QCoro::Task<void> PlaceholderDestinations::openSiteDirections(
+    QWidget *, QString siteName, double latitude, double longitude)
 {
-    co_await openPlaceholderSheet(context, QStringLiteral("directions"), "directions");
+    // The outside maps service's page; the launcher's answer changes nothing here.
+    co_await ::openSiteDirections(std::move(siteName), latitude, longitude);
 }
 
 QCoro::Task<void> PlaceholderDestinations::openJoinQrSheet(

@@ -6,7 +6,6 @@
 #include "api/session.h"
 #include "api/user_site.h"
 #include "contacts/buddy_card.h"
-#include "contacts/buddy_card.h"
 #include "data/onboarding_stores.h"
 #include "map/globe_selection.h"
 
@@ -127,6 +126,9 @@ public:
         = 0;
     // Scrolls the logbook page's list to its top.
     virtual void scrollLogbookToTop(QWidget *logbookPage) = 0;
+    // The signed-in account changed (a refresh, a confirmed address, new
+    // feature flags): the logbook page and what it opens from now on follow.
+    virtual void setLogbookSession(QWidget *logbookPage, const Session &session) = 0;
     virtual QWidget *createSelectionPanel(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
         = 0;
@@ -204,7 +206,8 @@ public:
     virtual QCoro::Task<void> openDiveProfileViewer(
         QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId, bool professional, QString title)
         = 0;
-    // Directions to a dive site.
+    // Directions to a dive site: the outside maps service's page for the
+    // position (location/directions.h) until the maps feature gives its own.
     virtual QCoro::Task<void> openSiteDirections(QWidget *context, QString siteName, double latitude, double longitude)
         = 0;
     // The story card page of a dive; a plain sheet with its title until the
@@ -280,6 +283,7 @@ public:
     QWidget *createLogbookPage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;
+    void setLogbookSession(QWidget *logbookPage, const Session &session) override;
     QWidget *createSelectionPanel(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites,

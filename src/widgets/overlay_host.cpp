@@ -452,8 +452,13 @@ void OverlayHost::finish(OverlayEntry *entry, QVariant result)
         return;
     // Focus goes back where it was before the overlay opened, when that is
     // still there and not under another overlay; else into the new top overlay.
+    // An anchored overlay's own anchor does not get it back: the palette that
+    // opened when its field took the focus is closed, and a field left
+    // focused would go on running searches no one sees.
     OverlayEntry *top = m_entries.empty() ? nullptr : m_entries.back();
     QWidget *previous = entry->previousFocus;
+    if (previous && entry->owns(previous))
+        previous = nullptr;
     if (previous && previous->isVisible() && (!top || top->owns(previous)))
         previous->setFocus(Qt::OtherFocusReason);
     else if (top)

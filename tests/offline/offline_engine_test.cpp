@@ -145,7 +145,7 @@ TEST_F(OfflineEngineTest, FlushOutcomes)
         // A later success sets the link online again; the refusal stays on the operation.
         {"422 marks failed and goes on", [] { throw ApiException(QStringLiteral("Dive could not be updated"), 422); },
             {"d1", "d2", "d3"}, {"d1"}, OfflineLink::Online, OutboxStatus::Failed,
-            QStringLiteral("1 dive waiting to send")},
+            QStringLiteral("Send failed — Dive could not be updated")},
         {"unreadable answer", [] { throw json::JsonTypeError("answer is not JSON"); }, {"d1", "d2", "d3"}, {"d1"},
             OfflineLink::Online, OutboxStatus::Failed, std::nullopt},
     };
@@ -190,6 +190,35 @@ TEST_F(OfflineEngineTest, RefusalIsKeptOnTheOperationAndRetriedByLaterFlushes)
     EXPECT_EQ(engine.pendingCount(), 0);
     EXPECT_EQ(engine.link(), OfflineLink::Online);
     EXPECT_EQ(engine.bannerText(english), QString());
+}
+
+TEST_F(OfflineEngineTest, ARefusalStaysInTheBannerAfterALaterSendAndARestart)
+{
+    run(engine.attachFileStore(QStringLiteral("diver")));
+    queue({"d1"});
+    ScriptedSender sender;
+    sender.failures[QStringLiteral("d1")]
+        = [] { throw ApiException(QStringLiteral("Dive could not be updated"), 422); };
+    run(engine.flush(sender.function()));
+    ASSERT_EQ(engine.link(), OfflineLink::Failed);
+
+    // Another dive goes out: the link is online again, the refusal still waits.
+    queue({"d2"});
+    run(engine.flush(sender.function()));
+    EXPECT_EQ(engine.link(), OfflineLink::Online);
+    EXPECT_TRUE(engine.hasRefusedWork());
+    EXPECT_EQ(engine.bannerText(english), QStringLiteral("Send failed — Dive could not be updated"));
+
+    // The next start begins online, with the refusal read back from the store.
+    OfflineEngine restarted;
+    restarted.setOfflineBase(m_dir.path());
+    run(restarted.attachFileStore(QStringLiteral("diver")));
+    EXPECT_EQ(restarted.link(), OfflineLink::Online);
+    EXPECT_EQ(restarted.bannerText(english), QStringLiteral("Send failed — Dive could not be updated"));
+
+    run(restarted.discard(restarted.failedOperations().first()->id));
+    EXPECT_FALSE(restarted.hasRefusedWork());
+    EXPECT_EQ(restarted.bannerText(english), QString());
 }
 
 TEST_F(OfflineEngineTest, ASecondFlushDuringAFlushReturnsAtOnce)

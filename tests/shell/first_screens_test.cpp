@@ -7,6 +7,9 @@
 #include "data/format.h"
 #include "data/logbook_prefs.h"
 #include "data/onboarding_stores.h"
+#include "features/logbook/logbook_destinations.h"
+#include "features/logbook/logbook_page.h"
+#include "features/logbook/state/logbook_state.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_copy.h"
 #include "shell/app_window.h"
@@ -375,6 +378,81 @@ TEST_F(FirstScreensTest, TheSystemLanguageFollowsALocaleChange)
     EXPECT_EQ(UiCopy::boundLanguage(), QStringLiteral("de"));
     EXPECT_EQ(find<QAbstractButton>("login-button")->text(), AppLocalizations::forLanguage(u"de").login());
     EXPECT_EQ(formatDecimal(1.5, 1), QStringLiteral("1,5"));
+}
+
+TEST_F(FirstScreensTest, TheLogbookFollowsANewerSessionWithoutARestart)
+{
+    AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<LogbookDestinations>(); }));
+    // The session of the start: the address not yet confirmed, and neither
+    // groups nor printing switched on for the account.
+    Session stale = signIn();
+    stale.emailVerified = false;
+    stale.groups = false;
+    stale.printLogbook = false;
+    open();
+    window->onSignedIn(stale);
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    click("nav-log");
+    LogbookPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = window->findChild<LogbookPage *>();
+        return page && page->isVisible() && page->state().extrasLoaded();
+    }));
+    EXPECT_FALSE(find("logbook-tab-groups"));
+    EXPECT_FALSE(find("logbook-print"));
+    EXPECT_FALSE(page->state().session().emailVerified);
+
+    // The diver confirmed the address meanwhile; the next token refresh
+    // brings the account as the server knows it.
+    const std::optional<QString> refreshToken = api->refreshToken();
+    ASSERT_TRUE(refreshToken);
+    server->clearLog();
+    run(api->refresh(*refreshToken));
+    EXPECT_TRUE(waitUntil([&] { return find("logbook-tab-groups") && find("logbook-print"); }))
+        << "the toolbar's tabs and buttons follow the flags";
+    EXPECT_TRUE(page->state().session().emailVerified) << "rows and editors opened now read the confirmed address";
+    EXPECT_EQ(page->state().session().accessToken, api->accessToken());
+    EXPECT_TRUE(waitUntil([&] { return !server->requests("GET", "/me/groups").empty(); }))
+        << "the groups load once the flag is there";
+}
+
+TEST_F(FirstScreensTest, ARefusedWriteStaysReachableAfterAnotherDiveIsSentAndTryAgainSendsIt)
+{
+    openSignedIn();
+    const QString token = window->session().accessToken.value_or(QString());
+    DiveDraft draft;
+    draft.startedAt = QDateTime::fromString(QStringLiteral("2024-06-01T09:00:00.000Z"), Qt::ISODateWithMs);
+    draft.durationS = 2400;
+    const DiveListItem kept = run(api->createDive(token, draft));
+    localapi::ScriptedAnswer refuse;
+    refuse.method = "PATCH";
+    refuse.path = "/dives/" + kept.id.toStdString();
+    refuse.status = 422;
+    refuse.times = -1; // every flush sends it again, the next dive's too
+    server->script(refuse);
+    run(api->patchDive(token, kept.id, draft));
+    ASSERT_EQ(offline->failedOperations().size(), 1);
+
+    // Another dive goes out: the link is online again, and the refusal still
+    // holds the first dive's later work.
+    draft.startedAt = draft.startedAt.addDays(1);
+    run(api->createDive(token, draft));
+    ASSERT_EQ(offline->link(), OfflineLink::Online);
+    ASSERT_TRUE(waitUntil([&] { return find("offline-banner"); }));
+    auto *text = find<QLabel>("offline-banner-text");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), QStringLiteral("Send failed — Dive could not be updated"));
+
+    click("offline-banner");
+    ASSERT_TRUE(waitUntil([&] { return find("failed-operations-sheet"); }));
+    // The server takes it now.
+    server->clearScripts();
+    server->clearLog();
+    click("failed-operations-retry");
+    ASSERT_TRUE(waitUntil([&] { return !find("failed-operations-sheet"); })) << "sent: nothing is left to decide";
+    EXPECT_EQ(server->requests("PATCH", "/dives/" + kept.id.toStdString()).size(), 1u);
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !find("offline-banner"); }));
 }
 
 TEST_F(FirstScreensTest, TheBannerOfARefusedSendOpensTheRefusedWorkToDiscard)

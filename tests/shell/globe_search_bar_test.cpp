@@ -255,6 +255,29 @@ TEST_F(GlobeSearchBarTest, ArrowsWrapEscapeKeepsTheQueryAndReopeningKeepsTheResu
     EXPECT_TRUE(typedSearches().empty());
 }
 
+TEST_F(GlobeSearchBarTest, AClickOutsideClosesThePaletteAndTakesTheFocusFromTheField)
+{
+    openBar();
+    openPalette();
+    ASSERT_TRUE(bar->field()->hasFocus());
+    // A click on the window below the palette, away from the field.
+    clickOn(window.get(), QPoint(800, 400));
+    ASSERT_TRUE(waitUntil([&] { return !bar->isOpen(); }));
+    EXPECT_FALSE(palette() && palette()->isVisible());
+    EXPECT_FALSE(holdsFocus(bar)) << "as the close button and Escape leave it";
+
+    // Typing now reaches no field: no search runs unseen.
+    server->clearLog();
+    pressKey(window.get(), Qt::Key_D);
+    pressKey(window.get(), Qt::Key_A);
+    EXPECT_TRUE(bar->field()->text().isEmpty());
+    EXPECT_FALSE(bar->isOpen());
+
+    // A click on the field opens it again.
+    clickField();
+    EXPECT_TRUE(bar->field()->hasFocus());
+}
+
 TEST_F(GlobeSearchBarTest, EnterDoesNothingWithoutAControllerOrEntries)
 {
     openBar(false);

@@ -8,6 +8,7 @@
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "shell/app_shell.h"
+#include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
 
 #include <QPointer>
@@ -54,6 +55,7 @@ QCoro::Task<void> DiveEditDestinations::openComputerImport(QWidget *context, Htt
         DiveProfileViewerInputs inputs;
         inputs.title = UiCopy::t("moreImportComputer");
         inputs.profiles = QList<DiveProfile>{*profile};
+        inputs.fahrenheit = LogbookPrefsScope::settingsOf(from).fahrenheit();
         co_await showDiveProfileViewer(from, api, session, inputs);
     }
 }
@@ -70,6 +72,7 @@ QCoro::Task<void> DiveEditDestinations::openDiveProfileViewer(
     inputs.diveId = std::move(diveId);
     inputs.explorer = professional;
     inputs.title = std::move(title);
+    // The logbook's own scale, as every other screen of the window shows it.
+    inputs.fahrenheit = LogbookPrefsScope::settingsOf(context).fahrenheit();
     co_await showDiveProfileViewer(context, api, std::move(session), std::move(inputs));
 }
-

@@ -357,6 +357,11 @@ DiveProfileChart::DiveProfileChart(QWidget *parent)
 
 void DiveProfileChart::setProfiles(QList<DiveProfile> profiles)
 {
+    // The list the chart holds already (the viewer hands it over on every
+    // change): the layout and its base image stay. A changed list is always
+    // another block, since the chart's copy keeps the old one alive.
+    if (profiles.constData() == m_profiles.constData() && profiles.size() == m_profiles.size())
+        return;
     m_profiles = std::move(profiles);
     layoutChanged();
 }
@@ -404,8 +409,29 @@ void DiveProfileChart::setSelectedTime(std::optional<qint64> seconds)
 {
     if (seconds == m_selectedTime)
         return;
+    // The base layer stays: only the strips of the old and the new marker
+    // are painted again.
+    const QRect before = selectionStrip();
     m_selectedTime = seconds;
-    update(); // the base layer stays
+    const QRect after = selectionStrip();
+    if (before.isNull() && after.isNull())
+        update();
+    else
+        update(QRegion(before).united(after));
+}
+
+QRect DiveProfileChart::selectionStrip()
+{
+    if (!m_selectedTime || m_profiles.isEmpty() || size().isEmpty())
+        return {};
+    const ProfileChartMetrics &m = metrics();
+    if (m.shownProfiles.isEmpty())
+        return {};
+    const double x = std::clamp(m.xForTime(double(*m_selectedTime)), m.plot.left(), m.plot.right());
+    // The line and the rings around its samples, 6 px out, with the pen and
+    // the antialiasing's edge.
+    constexpr int reach = 9;
+    return {int(std::floor(x)) - reach, 0, 2 * reach + 1, height()};
 }
 
 void DiveProfileChart::setOnSample(std::function<void(qint64)> onSample)
@@ -462,7 +488,7 @@ void DiveProfileChart::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-void DiveProfileChart::paintEvent(QPaintEvent *)
+void DiveProfileChart::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     if (m_profiles.isEmpty()) {
@@ -482,8 +508,12 @@ void DiveProfileChart::paintEvent(QPaintEvent *)
         QPainter base(&m_base);
         current.paintBase(base);
         m_basePainter = current;
+        ++m_basePaints;
     }
-    painter.drawImage(QPointF(0, 0), m_base);
+    // Only what the event asks for: a moved marker repaints two thin strips.
+    for (const QRect &dirty : event->region())
+        painter.drawImage(
+            QRectF(dirty), m_base, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
     current.paintSelection(painter);
 }
 

@@ -92,6 +92,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // How often the base layer was painted: a moved selection paints none.
+    int basePaints() const { return m_basePaints; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -106,6 +108,8 @@ private:
     void refreshInput();
     // The scaling of the present layout at the present size, kept until either changes.
     const ProfileChartMetrics &metrics();
+    // Where the selection marker lies (null without one), to repaint only there.
+    QRect selectionStrip();
 
     QList<DiveProfile> m_profiles;
     bool m_overlay = false;
@@ -122,4 +126,5 @@ private:
     // The base layer of the last layout, painted again only when it changes.
     std::optional<ProfilePainter> m_basePainter;
     QImage m_base;
+    int m_basePaints = 0;
 };

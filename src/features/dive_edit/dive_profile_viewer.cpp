@@ -68,13 +68,24 @@ public:
         QLabel *top = textLabel(this, 10);
         top->setText(label);
         setTextColor(top, surfaces.mutedInk);
-        QLabel *bottom = textLabel(this, 13, 700);
-        bottom->setObjectName(key + QStringLiteral("-value"));
-        bottom->setText(value);
-        setTextColor(bottom, surfaces.ink);
+        m_value = textLabel(this, 13, 700);
+        m_value->setObjectName(key + QStringLiteral("-value"));
+        m_value->setText(value);
+        setTextColor(m_value, surfaces.ink);
         column->addWidget(top);
-        column->addWidget(bottom);
+        column->addWidget(m_value);
     }
+
+    void setValue(const QString &label, const QString &value)
+    {
+        if (m_value->text() == value)
+            return;
+        m_value->setText(value);
+        setAccessibleName(label + QStringLiteral(": ") + value);
+    }
+
+private:
+    QLabel *m_value;
 };
 
 // The rounded box of one profile's sample card.
@@ -201,11 +212,14 @@ DiveProfileViewer::DiveProfileViewer(
     m_chart->setChartHeight(kChartHeight);
     m_chart->setDetailed(true);
     m_chart->setFahrenheit(m_inputs.fahrenheit);
+    // A pick moves only the marker and the sample's values: the pointer
+    // dragged across a long recording picks a new sample at every pixel.
     m_chart->setOnSample([this](qint64 seconds) {
         if (m_selectedTime == seconds)
             return;
         m_selectedTime = seconds;
-        rebuild();
+        m_chart->setSelectedTime(m_selectedTime);
+        rebuildSamplePanel(tissueLoad());
     });
     m_chartArea->addWidget(progressPage);
     m_chartArea->addWidget(chartPage);
@@ -389,13 +403,89 @@ void DiveProfileViewer::rebuild()
     applyColors();
 }
 
+QList<DiveProfileViewer::SampleCardContent> DiveProfileViewer::sampleCards(
+    const std::shared_ptr<const TissueLoadSeries> &tissue) const
+{
+    QList<qsizetype> covered;
+    if (m_compare) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(m_profiles.size(), 3); ++i)
+            covered.append(i);
+    } else {
+        covered.append(std::clamp<qsizetype>(m_selectedIndex, 0, m_profiles.size() - 1));
+    }
+    QList<SampleCardContent> cards;
+    for (qsizetype position : covered) {
+        const DiveProfile &profile = m_profiles[position];
+        SampleCardContent card;
+        card.position = position;
+        if (covered.size() > 1)
+            card.name = profile.label && !profile.label->isEmpty() ? *profile.label : UiCopy::t("computerProfile");
+        const std::optional<DiveProfilePoint> sample = nearestProfilePoint(profile, *m_selectedTime);
+        if (sample) {
+            const auto tile = [&card](const char *key, const char *label, const QString &value) {
+                card.tiles.append({QString::fromLatin1(key), UiCopy::t(label), value});
+            };
+            tile("dive-profile-sample-time", "profileTime", formatProfileClock(sample->t));
+            tile("dive-profile-sample-depth", "depth", formatDepth(sample->d, false));
+            if (sample->c)
+                tile("dive-profile-sample-temp", "profileTemp", formatTemp(sample->c, m_inputs.fahrenheit));
+            if (sample->p)
+                tile("dive-profile-sample-pressure", "profilePressure", pressureText(*sample->p));
+            QStringList events;
+            for (const DiveProfileEvent &event : eventsForSample(profile, *sample))
+                events.append(event.name && !event.name->trimmed().isEmpty() ? *event.name : event.type);
+            if (const QString text = events.join(QStringLiteral(" · ")); !text.isEmpty())
+                tile("dive-profile-sample-event", "profileEvent", text);
+            if (tissue) {
+                if (const std::optional<TissueLoadSample> state = tissue->atTime(sample->t)) {
+                    tile("dive-profile-sample-tissue", "tissueLeading",
+                        QStringLiteral("T%1 · %2 %").arg(state->leading + 1).arg(std::lround(state->maxPercent)));
+                }
+            }
+        }
+        cards.append(std::move(card));
+    }
+    return cards;
+}
+
+QString DiveProfileViewer::SampleCardContent::shape() const
+{
+    QStringList keys{QString::number(position), name};
+    for (const SampleTileText &tile : tiles)
+        keys.append(tile.key + QLatin1Char('=') + tile.label);
+    return keys.join(QLatin1Char('|'));
+}
+
 void DiveProfileViewer::rebuildSamplePanel(const std::shared_ptr<const TissueLoadSeries> &tissue)
 {
+    m_samplePanel->setVisible(!m_profiles.isEmpty());
+    const QList<SampleCardContent> cards
+        = m_profiles.isEmpty() || !m_selectedTime ? QList<SampleCardContent>() : sampleCards(tissue);
+    QStringList shapes;
+    for (const SampleCardContent &card : cards)
+        shapes.append(card.shape());
+    QString shape = shapes.join(QLatin1Char('/'));
+    if (m_profiles.isEmpty())
+        shape = QStringLiteral("none");
+    else if (!m_selectedTime)
+        shape = QStringLiteral("hint");
+    // The same cards with the same tiles: only their values change, in place.
+    if (shape == m_sampleShape && !cards.isEmpty()) {
+        for (const SampleCardContent &card : cards) {
+            QWidget *frame
+                = m_samplePanel->findChild<QWidget *>(QStringLiteral("dive-profile-sample-card-%1").arg(card.position));
+            for (const SampleTileText &tile : card.tiles) {
+                if (auto *box = frame ? frame->findChild<SampleTile *>(tile.key) : nullptr)
+                    box->setValue(tile.label, tile.value);
+            }
+        }
+        return;
+    }
+    m_sampleShape = shape;
     while (QLayoutItem *item = m_sampleLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    m_samplePanel->setVisible(!m_profiles.isEmpty());
     if (m_profiles.isEmpty())
         return;
     if (!m_selectedTime) {
@@ -406,67 +496,41 @@ void DiveProfileViewer::rebuildSamplePanel(const std::shared_ptr<const TissueLoa
         m_sampleLayout->addWidget(hint);
         return;
     }
-    auto *cards = new QWidget(m_samplePanel);
-    cards->setObjectName(QStringLiteral("dive-profile-sample"));
-    auto *column = new QVBoxLayout(cards);
+    auto *box = new QWidget(m_samplePanel);
+    box->setObjectName(QStringLiteral("dive-profile-sample"));
+    auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QList<qsizetype> covered;
-    if (m_compare) {
-        for (qsizetype i = 0; i < std::min<qsizetype>(m_profiles.size(), 3); ++i)
-            covered.append(i);
-    } else {
-        covered.append(std::clamp<qsizetype>(m_selectedIndex, 0, m_profiles.size() - 1));
-    }
-    for (qsizetype i : covered)
-        column->addWidget(sampleCard(m_profiles[i], i, covered.size() > 1, tissue));
-    m_sampleLayout->addWidget(cards);
+    for (const SampleCardContent &card : cards)
+        column->addWidget(sampleCard(card));
+    m_sampleLayout->addWidget(box);
 }
 
-QWidget *DiveProfileViewer::sampleCard(
-    const DiveProfile &profile, qsizetype position, bool titled, const std::shared_ptr<const TissueLoadSeries> &tissue)
+QWidget *DiveProfileViewer::sampleCard(const SampleCardContent &content)
 {
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 6);
-    const std::optional<DiveProfilePoint> sample = nearestProfilePoint(profile, *m_selectedTime);
-    if (!sample)
+    if (content.tiles.isEmpty())
         return holder;
     const VelkoSurfaces surfaces = VelkoSurfaces::of(this);
     auto *card = new SampleCardFrame(holder);
-    card->setObjectName(QStringLiteral("dive-profile-sample-card-%1").arg(position));
+    card->setObjectName(QStringLiteral("dive-profile-sample-card-%1").arg(content.position));
     holderLayout->addWidget(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 8, 12, 10);
     column->setSpacing(6);
-    if (titled) {
+    if (!content.name.isEmpty()) {
         QLabel *name = textLabel(card, 12, 700);
-        name->setText(profile.label && !profile.label->isEmpty() ? *profile.label : UiCopy::t("computerProfile"));
+        name->setText(content.name);
         setTextColor(name, surfaces.ink);
         column->addWidget(name);
     }
     auto *tiles = new QWidget(card);
     auto *flow = new FlowLayout(tiles, 16, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    const auto tile = [&](const char *key, const char *label, const QString &value) {
-        flow->addWidget(new SampleTile(QString::fromLatin1(key), UiCopy::t(label), value, surfaces, tiles));
-    };
-    tile("dive-profile-sample-time", "profileTime", formatProfileClock(sample->t));
-    tile("dive-profile-sample-depth", "depth", formatDepth(sample->d, false));
-    if (sample->c)
-        tile("dive-profile-sample-temp", "profileTemp", formatTemp(sample->c, m_inputs.fahrenheit));
-    if (sample->p)
-        tile("dive-profile-sample-pressure", "profilePressure", pressureText(*sample->p));
-    QStringList events;
-    for (const DiveProfileEvent &event : eventsForSample(profile, *sample))
-        events.append(event.name && !event.name->trimmed().isEmpty() ? *event.name : event.type);
-    if (const QString text = events.join(QStringLiteral(" · ")); !text.isEmpty())
-        tile("dive-profile-sample-event", "profileEvent", text);
-    if (tissue) {
-        if (const std::optional<TissueLoadSample> state = tissue->atTime(sample->t)) {
-            tile("dive-profile-sample-tissue", "tissueLeading",
-                QStringLiteral("T%1 · %2 %").arg(state->leading + 1).arg(std::lround(state->maxPercent)));
-        }
+    for (const SampleTileText &tile : content.tiles) {
+        flow->addWidget(new SampleTile(tile.key, tile.label, tile.value, surfaces, tiles));
     }
     column->addWidget(tiles);
     return holder;
@@ -484,8 +548,10 @@ void DiveProfileViewer::applyColors()
 
 void DiveProfileViewer::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) {
+        m_sampleShape.clear(); // the cards take their words and colours when they are built
         rebuild();
+    }
     QWidget::changeEvent(event);
 }
 

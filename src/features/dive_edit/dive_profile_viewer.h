@@ -59,9 +59,25 @@ private:
     std::shared_ptr<const TissueLoadSeries> tissueLoad();
     void rebuild();
     void rebuildSegments();
+    // What the sample panel shows of one profile at the selected time.
+    struct SampleTileText
+    {
+        QString key;
+        QString label;
+        QString value;
+    };
+    struct SampleCardContent
+    {
+        qsizetype position = 0;
+        QString name; // shown only when several profiles are covered
+        QList<SampleTileText> tiles; // none: the profile has no sample there
+        // Which tiles the card has, leaving their values out.
+        QString shape() const;
+    };
+    QList<SampleCardContent> sampleCards(const std::shared_ptr<const TissueLoadSeries> &tissue) const;
+    // Builds the cards anew when their tiles change, else only sets the values.
     void rebuildSamplePanel(const std::shared_ptr<const TissueLoadSeries> &tissue);
-    QWidget *sampleCard(const DiveProfile &profile, qsizetype position, bool titled,
-        const std::shared_ptr<const TissueLoadSeries> &tissue);
+    QWidget *sampleCard(const SampleCardContent &content);
     void applyColors();
 
     HttpKestrovaneApi &m_api;
@@ -81,6 +97,7 @@ private:
     std::shared_ptr<const TissueLoadSeries> m_tissueCache;
     QString m_tissueCacheKey;
     int m_tissueComputations = 0;
+    QString m_sampleShape; // the tiles the sample panel was built with
 
     QLabel *m_title = nullptr;
     QWidget *m_segmentRow = nullptr;

@@ -2,6 +2,7 @@
 
 #include "auth/sign_in_clock.h"
 #include "features/logbook/logbook_page.h"
+#include "features/logbook/state/logbook_state.h"
 
 QWidget *LogbookDestinations::createLogbookPage(
     HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
@@ -14,4 +15,10 @@ void LogbookDestinations::scrollLogbookToTop(QWidget *logbookPage)
     PlaceholderDestinations::scrollLogbookToTop(logbookPage);
     if (auto *page = qobject_cast<LogbookPage *>(logbookPage))
         page->scrollToTop();
+}
+
+void LogbookDestinations::setLogbookSession(QWidget *logbookPage, const Session &session)
+{
+    if (auto *page = qobject_cast<LogbookPage *>(logbookPage))
+        page->state().setSession(session);
 }

@@ -9,4 +9,5 @@ public:
     QWidget *createLogbookPage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;
+    void setLogbookSession(QWidget *logbookPage, const Session &session) override;
 };

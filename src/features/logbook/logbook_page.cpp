@@ -118,10 +118,16 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     connect(m_scroll, &QVariantAnimation::valueChanged, this,
         [this](const QVariant &value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
 
-    // The keyboard's reload, in place of pulling the list down.
+    // The keyboard's reload, beside the toolbar's refresh button, in place of
+    // pulling the list down: from anywhere in the window while the logbook is
+    // shown and no sheet or dialog lies over it.
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
-    reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, m_state, &LogbookState::reload);
+    reload->setContext(Qt::WindowShortcut);
+    connect(reload, &QShortcut::activated, this, [this] {
+        const OverlayHost *host = OverlayHost::of(this);
+        if (isVisible() && (!host || host->count() == 0))
+            m_state->reload();
+    });
     // The keyboard's delete on a trip or category row asks as its delete button does.
     auto *remove = new QShortcut(QKeySequence::Delete, m_list);
     remove->setContext(Qt::WidgetShortcut);

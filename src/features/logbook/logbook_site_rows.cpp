@@ -9,21 +9,19 @@
 #include "features/logbook/state/logbook_rows.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
+#include "location/directions.h"
 #include "map/globe_selection.h"
 #include "theme/material_icons.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/logbook_photo_frame.h"
 #include "widgets/overlay_host.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -91,19 +89,6 @@ private:
 
     QList<QAbstractButton *> m_buttons;
 };
-
-// The directions page of the outside maps service: the destination is the
-// position with 5 decimals (the name is not sent).
-QString googleDirectionsUrl(double latitude, double longitude)
-{
-    QUrl url(QStringLiteral("https://www.google.com/maps/dir/"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("api"), QStringLiteral("1"));
-    query.addQueryItem(QStringLiteral("destination"),
-        QString::number(latitude, 'f', 6) + QLatin1Char(',') + QString::number(longitude, 'f', 6));
-    url.setQuery(query);
-    return url.toString();
-}
 
 } // namespace
 
@@ -313,8 +298,16 @@ namespace {
 void runSiteAction(const Context &context, const UserSite &site, const QString &value)
 {
     if (value == QLatin1String("route")) {
-        if (site.latitude && site.longitude)
-            QDesktopServices::openUrl(QUrl(googleDirectionsUrl(*site.latitude, *site.longitude)));
+        // The same road as a dive row's directions.
+        if (site.latitude && site.longitude) {
+            if (context.destinations)
+                start(
+                    context.destinations->openSiteDirections(context.from, site.name, *site.latitude, *site.longitude));
+            else
+                start([](QString name, double latitude, double longitude) -> QCoro::Task<void> {
+                    co_await openSiteDirections(std::move(name), latitude, longitude);
+                }(site.name, *site.latitude, *site.longitude));
+        }
     } else if (value == QLatin1String("slideshow")) {
         start(logbook_catalog_actions::openSlideshow(context, {.siteId = site.id, .title = site.name}));
     } else if (value == QLatin1String("print")) {

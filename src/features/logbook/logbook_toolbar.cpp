@@ -363,6 +363,17 @@ void LogbookToolbar::rebuildActionRow(const Shape &shape)
         m_actionWidgets.append(more);
     }
 
+    // Reload, the desktop's form of pulling the list down.
+    auto *refresh = new ToolbarButton(toolLook(), this);
+    refresh->setGlyph(MaterialIcon::refresh);
+    refresh->setObjectName(QStringLiteral("logbook-refresh"));
+    refresh->setToolTip(UiCopy::t("logbookRefresh") + QStringLiteral(" (F5)"));
+    refresh->setAccessibleName(UiCopy::t("logbookRefresh"));
+    connect(refresh, &QAbstractButton::clicked, this, [this] { m_state.reload(); });
+    m_actionRow->addSpacing(6);
+    m_actionRow->addWidget(refresh);
+    m_actionWidgets.append(refresh);
+
     // The sort button.
     m_actionRow->addSpacing(6);
     if (shape.compact) {

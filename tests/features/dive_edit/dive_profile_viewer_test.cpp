@@ -184,6 +184,29 @@ TEST_F(DiveProfileViewerTest, LevelAndGasComeFromTheDive)
     }
 }
 
+TEST_F(DiveProfileViewerTest, APointerMovedAlongTheCurveChangesOnlyTheMarkerAndTheValues)
+{
+    profilesShown = QList<DiveProfile>{givenProfile()};
+    open({.title = QStringLiteral("Blue Hole"), .profiles = profilesShown});
+    pick(0, 0);
+    ASSERT_TRUE(waitUntil([&] { return tileValue("dive-profile-sample-time") == u"0:00"; }));
+    auto *chart = find<DiveProfileChart>(QStringLiteral("dive-profile-chart"));
+    QLabel *time = find<QLabel>(QStringLiteral("dive-profile-sample-time-value"));
+    ASSERT_TRUE(chart && time);
+    ASSERT_TRUE(waitUntil([&] { return chart->basePaints() > 0; }));
+    const int basePaints = chart->basePaints();
+
+    // Hovering picks: the next sample's values show in the same card.
+    const ProfileChartMetrics m = ProfileChartMetrics::of(false, true, profilesShown, 0, QSizeF(chart->size()));
+    const QPoint at(int(std::lround(m.xForTime(60))), int(std::lround(m.yForDepth(12))));
+    QTest::mouseMove(window->windowHandle(), chart->mapTo(window.get(), at));
+    ASSERT_TRUE(waitUntil([&] { return tileValue("dive-profile-sample-time") == u"1:00"; }));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dive-profile-sample-time-value")), time) << "the card is not built again";
+    EXPECT_EQ(tileValue("dive-profile-sample-depth"), u"12.0 m");
+    chart->repaint();
+    EXPECT_EQ(chart->basePaints(), basePaints) << "the curve's layer is kept";
+}
+
 TEST_F(DiveProfileViewerTest, TissueTileAtTheSurfaceOfAnAirDive)
 {
     answer(kProfiles, 200, "[" + profileJson("Perdix", 0) + "]");

@@ -4,22 +4,28 @@
 // buddies and the openers of the profile viewer and the later pages.
 
 #include "api/dive_records.h"
+#include "api/logbook_settings.h"
 #include "auth/sign_in_clock.h"
+#include "data/logbook_prefs.h"
 #include "features/dive_edit/dive_delete_dialog.h"
 #include "features/dive_edit/dive_edit_destinations.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
+#include "features/logbook/state/logbook_rows.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "shell/shell_destinations.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
+#include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
@@ -50,6 +56,16 @@ public:
     }
 
     QStringList opened;
+};
+
+// Stands in for the desktop's browser.
+class Browser : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
 };
 
 } // namespace
@@ -342,3 +358,70 @@ TEST_F(LogbookDiveRowsTest, TheProfileCircleOpensTheViewer)
     click(shown(QStringLiteral("logbook-profile-") + wreck->id));
     ASSERT_TRUE(waitUntil([&] { return window->findChild<QWidget *>(QStringLiteral("dive-profile-viewer-sheet")); }));
 }
+
+TEST_F(LogbookDiveRowsTest, TheViewerOpenedFromARowReadsTemperaturesInTheLogbooksScale)
+{
+    LogbookSettingsPatch fahrenheit;
+    fahrenheit.tempScale = QStringLiteral("f");
+    run(api->patchLogbookSettings(*page->state().session().accessToken, fahrenheit));
+    auto *prefs = new LogbookPrefs(*api, page->state().session(), window.get());
+    run(prefs->load());
+    ASSERT_TRUE(prefs->settings().fahrenheit());
+    LogbookPrefsScope::install(window.get(), prefs);
+
+    const std::optional<DiveListItem> wreck = diveWhere([](const DiveListItem &d) {
+        return d.hasProfile && d.siteName && d.siteName->contains(QStringLiteral("Thistlegorm"));
+    });
+    ASSERT_TRUE(wreck);
+    click(shown(QStringLiteral("logbook-profile-") + wreck->id));
+    QWidget *chart = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chart = window->findChild<QWidget *>(QStringLiteral("dive-profile-chart"));
+        return chart && chart->isVisible();
+    }));
+    // The pointer over the middle of the curve picks a sample there.
+    QLabel *temperature = nullptr;
+    int step = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        // A move to where the pointer already is would not reach the chart.
+        QTest::mouseMove(window->windowHandle(), centreOf(window.get(), chart) + QPoint(++step % 2, 0));
+        temperature = window->findChild<QLabel *>(QStringLiteral("dive-profile-sample-temp-value"));
+        return temperature && temperature->isVisible();
+    }));
+    EXPECT_TRUE(temperature->text().endsWith(QStringLiteral("°F"))) << temperature->text().toStdString();
+}
+
+TEST_F(LogbookDiveRowsTest, DiveAndSiteRowsOpenTheSameDirectionsWithFiveDecimals)
+{
+    Browser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    const auto expected = [](double latitude, double longitude) {
+        return QStringLiteral("https://www.google.com/maps/dir/?api=1&destination=%1,%2")
+            .arg(QString::number(latitude, 'f', 5), QString::number(longitude, 'f', 5));
+    };
+
+    const std::optional<DiveListItem> placed
+        = diveWhere([](const DiveListItem &d) { return d.siteLatitude && d.siteLongitude && d.siteName; });
+    ASSERT_TRUE(placed);
+    click(shown(QStringLiteral("logbook-route-") + placed->id));
+    ASSERT_TRUE(waitUntil([&] { return browser.opened.size() == 1; }));
+    EXPECT_EQ(browser.opened[0].toString(), expected(*placed->siteLatitude, *placed->siteLongitude));
+    EXPECT_TRUE(destinations.opened.contains(QStringLiteral("route:") + *placed->siteName));
+
+    page->state().setTab(*page->state().indexOf(LogbookState::Tab::Sites));
+    const QList<UserSite> sites
+        = logbook_rows::visibleSites(page->state().sites(), QString(), page->state().newestFirst());
+    const auto site
+        = std::find_if(sites.cbegin(), sites.cend(), [](const UserSite &s) { return s.latitude && s.longitude; });
+    ASSERT_NE(site, sites.cend());
+    page->scrollToEntry(QStringLiteral("logbook-site-") + site->id, site - sites.cbegin());
+    click(shown(QStringLiteral("logbook-site-route-") + site->id));
+    ASSERT_TRUE(waitUntil([&] { return browser.opened.size() == 2; }));
+    EXPECT_EQ(browser.opened[1].toString(), expected(*site->latitude, *site->longitude));
+    EXPECT_TRUE(destinations.opened.contains(QStringLiteral("route:") + site->name)) << "one road for both rows";
+    EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("placeholder-directions")));
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+#include "logbook_dive_rows_test.moc"

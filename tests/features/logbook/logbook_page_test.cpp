@@ -11,6 +11,7 @@
 #include "support/local_server.h"
 #include "support/ui_test.h"
 #include "widgets/logbook_photo_frame.h"
+#include "widgets/overlay_host.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -167,4 +168,41 @@ TEST_F(LogbookPageTest, RowsWithAPhotoShowItUnderTheirShadeFetchedOnce)
     page->list()->viewport()->repaint();
     QTest::qWait(100);
     EXPECT_EQ(server->requests("GET", path).size(), 1u) << "painting again sends nothing";
+}
+
+TEST_F(LogbookPageTest, TheRefreshButtonAndF5FromAnywhereInTheWindowReload)
+{
+    // A field of the window outside the logbook holds the focus.
+    page->setGeometry(0, 40, 420, 680);
+    auto *elsewhere = new QLineEdit(window.get());
+    elsewhere->setGeometry(0, 0, 420, 40);
+    elsewhere->show();
+    elsewhere->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return elsewhere->hasFocus(); }));
+    const auto ownLoads = [&] {
+        size_t count = 0;
+        for (const auto &request : server->requests("GET", "/dives"))
+            count += request.query.find("shared=true") == std::string::npos ? 1 : 0;
+        return count;
+    };
+
+    server->clearLog();
+    pressKey(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return ownLoads() == 1; })) << "F5 with the focus outside the logbook";
+    ASSERT_TRUE(waitUntil([&] { return page->state().extrasLoaded(); }, 60000));
+
+    auto *refresh = page->findChild<QWidget *>(QStringLiteral("logbook-refresh"));
+    ASSERT_TRUE(refresh && refresh->isVisible());
+    EXPECT_EQ(refresh->accessibleName(), QStringLiteral("Refresh"));
+    EXPECT_TRUE(refresh->toolTip().startsWith(QStringLiteral("Refresh")));
+    clickOn(window.get(), centreOf(window.get(), refresh));
+    ASSERT_TRUE(waitUntil([&] { return ownLoads() == 2; })) << "the button";
+    ASSERT_TRUE(waitUntil([&] { return page->state().extrasLoaded(); }, 60000));
+
+    // A sheet over the window takes the key for itself.
+    auto *host = new OverlayHost(window.get());
+    host->show(new QWidget, OverlayOptions::sheet());
+    pressKey(window.get(), Qt::Key_F5);
+    QTest::qWait(200);
+    EXPECT_EQ(ownLoads(), 2u);
 }

@@ -511,8 +511,10 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
 // One pending photo or video: a library item is attached by id (its bytes
 // are uploaded when the attach is refused), a picked file uploaded. The
 // image's media id, none for a video or while the upload is only queued.
+// A library item whose attach was refused and whose bytes cannot be had
+// stays pending and sets unattached.
 QCoro::Task<std::optional<QString>> savePendingMedia(QPointer<DiveEditorState> state, HttpKestrovaneApi &api,
-    QString token, QString diveId, QString titleBase, PendingMedia item, qint64 number)
+    QString token, QString diveId, QString titleBase, PendingMedia item, qint64 number, bool *unattached)
 {
     if (item.sourceMediaId) {
         bool attached = false;
@@ -535,14 +537,24 @@ QCoro::Task<std::optional<QString>> savePendingMedia(QPointer<DiveEditorState> s
         const std::optional<QByteArray> fetched = co_await api.getMediaBytes(token, *item.sourceMediaId);
         bytes = fetched.value_or(QByteArray());
     }
-    if (bytes.isEmpty())
+    if (bytes.isEmpty()) {
+        *unattached = item.sourceMediaId.has_value();
         co_return std::nullopt;
+    }
     const std::optional<QString> title = mediaSubjectTitle(titleBase, number);
     const std::optional<QString> id
         = co_await api.uploadDiveMedia(token, bytes, item.mimeType, diveId, item.fileName, title);
     if (state)
         dropPending(*state, item);
     co_return isImage(item.mimeType) ? id : std::nullopt;
+}
+
+// What the diver calls a pending item: its file name, else its kind.
+QString pendingMediaName(const PendingMedia &item)
+{
+    if (!item.fileName.trimmed().isEmpty())
+        return item.fileName.trimmed();
+    return UiCopy::t(isImage(item.mimeType) ? "photo" : "video");
 }
 
 // Offers the dive's photos to the site this save created.
@@ -745,14 +757,23 @@ QCoro::Task<std::optional<QString>> saveDive(
                 base = UiCopy::t("diveNumberLabel", {{"number", QString::number(state->displayNumber())}});
             const QList<PendingMedia> items = state->pendingMedia;
             const qint64 first = state->attachedMedia.size() + 1;
+            QStringList unattachedNames;
             for (qsizetype i = 0; i < items.size(); ++i) {
+                bool unattached = false;
                 const std::optional<QString> id
-                    = co_await savePendingMedia(state, api, token, *diveId, base, items.at(i), first + i);
+                    = co_await savePendingMedia(state, api, token, *diveId, base, items.at(i), first + i, &unattached);
                 if (!state)
                     co_return diveId;
                 if (id)
                     uploaded << *id;
+                if (unattached)
+                    unattachedNames << pendingMediaName(items.at(i));
             }
+            // The dive is stored; the items left pending wait for "Try again"
+            // or for the diver to take them off, and the notice names them.
+            if (!unattachedNames.isEmpty())
+                throw ApiException(
+                    UiCopy::t("mediaNotAttached", {{"name", unattachedNames.join(QStringLiteral(", "))}}));
         }
 
         if (related.siteCreated) {

@@ -8,6 +8,8 @@
 #include "api/media_records.h"
 #include "auth/sign_in_clock.h"
 #include "data/logbook_prefs.h"
+#include "data/media_info.h"
+#include "features/logbook/state/logbook_rows.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 
@@ -72,7 +74,17 @@ LogbookState::~LogbookState() = default;
 
 void LogbookState::setSession(Session session)
 {
+    // The groups and buddy links load only with the flag, and a start from
+    // the stored snapshot has listed only what this device keeps: either
+    // change brings what was left out.
+    const bool groupsAdded = session.groups && !m_session.groups;
+    const bool cameOnline = m_session.fromCache && !session.fromCache;
     m_session = std::move(session);
+    // The toolbar's tabs and buttons, the rows' actions and the editors
+    // opened from now on read the new flags and address.
+    touch();
+    if (groupsAdded || cameOnline)
+        reload();
 }
 
 void LogbookState::touch()
@@ -194,27 +206,30 @@ LogbookState::Tab LogbookState::tabAt(int index) const
 
 QString LogbookState::summary() const
 {
+    // Every tab but dives counts the rows the search leaves, as its list shows them.
+    const auto count = [](qsizetype n) { return QString::number(n); };
     switch (currentTab()) {
     case Tab::Dives:
         break;
     case Tab::Trips:
-    case Tab::Categories: {
-        const bool trips = currentTab() == Tab::Trips;
-        qsizetype n = 0;
-        for (const CatalogGroup &group : m_catalog)
-            n += group.isTrip() == trips ? 1 : 0;
-        return UiCopy::t(trips ? "nTrips" : "nCategories", {{"count", QString::number(n)}});
-    }
+        return UiCopy::t("nTrips", {{"count", count(visibleGroups(true).size())}});
+    case Tab::Categories:
+        return UiCopy::t("nCategories", {{"count", count(visibleGroups(false).size())}});
     case Tab::Sites:
-        return UiCopy::t("nSites", {{"count", QString::number(m_sites.size())}});
+        return UiCopy::t(
+            "nSites", {{"count", count(logbook_rows::visibleSites(m_sites, m_query, m_newestFirst).size())}});
     case Tab::Buddies:
-        return UiCopy::t("nBuddies", {{"count", QString::number(m_buddies.size())}});
+        return UiCopy::t(
+            "nBuddies", {{"count", count(logbook_rows::visibleBuddies(m_buddies, m_query, m_newestFirst).size())}});
     case Tab::Groups:
-        return UiCopy::t("nGroups", {{"count", QString::number(m_groups.size())}});
+        return UiCopy::t(
+            "nGroups", {{"count", count(logbook_rows::visibleGroups(m_groups, m_query, m_newestFirst).size())}});
     case Tab::Media:
-        return UiCopy::t("nPhotosVideos", {{"count", QString::number(m_media.size())}});
+        return UiCopy::t(
+            "nPhotosVideos", {{"count", count(media_info::visibleMedia(m_media, m_query, m_newestFirst).size())}});
     case Tab::Schools:
-        return UiCopy::t("nSchools", {{"count", QString::number(m_schools.size())}});
+        return UiCopy::t(
+            "nSchools", {{"count", count(logbook_rows::visibleSchools(m_schools, m_query, m_newestFirst).size())}});
     }
     if (m_diveTotal == 0)
         return UiCopy::t("logbookNoDivesYet");
@@ -629,6 +644,9 @@ QCoro::Task<void> LogbookState::fillBuddyAvatars(QString accessToken, QList<Budd
     if (fiches.isEmpty())
         co_return;
     QPointer<LogbookState> self(this);
+    // The answers belong to this load's list: a newer load's list (other
+    // buddies, or the same with new pictures) must not be overwritten by them.
+    const quint64 generation = m_loadGeneration;
     std::vector<QCoro::Task<BuddyFiche>> fetches;
     fetches.reserve(size_t(fiches.size()));
     for (const BuddyFiche &fiche : std::as_const(fiches))
@@ -637,7 +655,7 @@ QCoro::Task<void> LogbookState::fillBuddyAvatars(QString accessToken, QList<Budd
     answers.reserve(fiches.size());
     for (QCoro::Task<BuddyFiche> &fetch : fetches)
         answers.append(co_await std::move(fetch));
-    if (!self)
+    if (!self || !self->current(generation))
         co_return;
     m_buddies = std::move(answers);
     refreshSearch();

@@ -48,6 +48,9 @@ public:
     ~LogbookState() override;
 
     const Session &session() const { return m_session; }
+    // A newer session of the same account: everything shown and opened
+    // from now on follows it; gaining the groups flag, or going from the
+    // stored snapshot to a session of the server, loads again.
     void setSession(Session session);
 
     // ---- What the pane shows ----

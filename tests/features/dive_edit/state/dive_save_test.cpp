@@ -506,6 +506,31 @@ TEST_F(DiveSaveTest, LibraryItemsAreAttachedByIdAndARefusedAttachUploadsTheirByt
     EXPECT_EQ(run(api->listDiveMedia(token, *id)).size(), 2);
 }
 
+TEST_F(DiveSaveTest, ALibraryItemThatCanNeitherBeAttachedNorReadIsNamedAndStaysPending)
+{
+    const std::string me = server->userId(demoEmail);
+    const QString gone = QString::fromStdString(server->addMedia(me, "image/jpeg", "deleted meanwhile"));
+    const QString kept = QString::fromStdString(server->addMedia(me, "image/jpeg", "library reef"));
+    auto s = editor();
+    fill(*s);
+    s->pendingMedia << PendingMedia{gone, QStringLiteral("wreck.jpg"), {}, QStringLiteral("image/jpeg")}
+                    << PendingMedia{kept, QStringLiteral("reef.jpg"), {}, QStringLiteral("image/jpeg")};
+    server->script(answer("POST", "/media/" + gone.toStdString() + "/attach", 404, {}, -1));
+    server->script(answer("GET", "/media/" + gone.toStdString() + "/content", 404, {}, -1));
+    asked.adoptPhotos = false;
+    EXPECT_FALSE(save(*s)) << "the save does not report success";
+    ASSERT_TRUE(s->savedDiveId) << "the dive itself is stored";
+    EXPECT_EQ(s->sheetMessage,
+        QStringLiteral(
+            "“wreck.jpg” was not added to this dive: it is no longer in your library. Remove it or try again."));
+    EXPECT_EQ(asked.uploadFailures, QStringList{*s->sheetMessage}) << "with Try again";
+    ASSERT_EQ(s->pendingMedia.size(), 1);
+    EXPECT_EQ(s->pendingMedia.front().sourceMediaId, gone);
+    EXPECT_EQ(server->requests("POST", "/media/" + kept.toStdString() + "/attach").size(), 1u)
+        << "the other items go on";
+    EXPECT_TRUE(server->requests("POST", "/media/upload").empty()) << "nothing empty is uploaded";
+}
+
 // ---- follow-up questions ----
 
 TEST_F(DiveSaveTest, SitePhotoQuestionOnlyWhenThisSaveMadeTheSite)

@@ -271,6 +271,60 @@ TEST_F(LogbookStateTest, CatalogListsSharedTripOnceAndCompletesDivesFromTheFirst
     EXPECT_TRUE(state->countsInStats(d2));
 }
 
+TEST_F(LogbookStateTest, TheSummaryOfEveryTabButDivesCountsTheRowsTheSearchLeaves)
+{
+    for (const char *sql : {
+             "INSERT INTO sites(id, owner_id, name, created_at) VALUES ('qs1', '%1', 'Qzq Reef', 0), "
+             "('qs2', '%1', 'Qzq Wall', 0), ('qs3', '%1', 'Blue Corner', 0)",
+             "INSERT INTO operators(id, owner_id, name, created_at) VALUES ('qo1', '%1', 'Qzq Divers', 0), "
+             "('qo2', '%1', 'Reef Centre', 0)",
+             "INSERT INTO buddies(id, owner_id, name, created_at) VALUES ('qb1', '%1', 'Qzq Mara', 0), "
+             "('qb2', '%1', 'Joost', 0)",
+             "INSERT INTO trips(id, owner_id, name, created_at) VALUES ('qt1', '%1', 'Qzq Egypt', 0), "
+             "('qt2', '%1', 'Bonaire', 0), ('qt3', '%1', 'Qzq Malta', 0)",
+             "INSERT INTO categories(id, owner_id, name, created_at) VALUES ('qc1', '%1', 'Night', 0)",
+         })
+        server->exec(QString::fromUtf8(sql).arg(QString::fromStdString(user)).toStdString());
+    auto state = makeState();
+    run(state->load());
+    state->setQuery(QStringLiteral("qzq"));
+
+    const struct
+    {
+        LogbookState::Tab tab;
+        const char *summary;
+    } cases[] = {
+        {LogbookState::Tab::Sites, "2 sites"},
+        {LogbookState::Tab::Schools, "1 dive centres"},
+        {LogbookState::Tab::Buddies, "1 buddies"},
+        {LogbookState::Tab::Trips, "2 trips"},
+        {LogbookState::Tab::Categories, "0 categories"},
+    };
+    for (const auto &c : cases) {
+        state->setTab(*state->indexOf(c.tab));
+        EXPECT_EQ(state->summary(), QString::fromUtf8(c.summary)) << int(c.tab);
+    }
+}
+
+TEST_F(LogbookStateTest, AnAvatarAnswerOfAnOlderLoadLeavesTheNewerBuddyListAlone)
+{
+    server->script(answer("GET", "/buddies", 200, R"([{"id":"old","name":"Anna","avatar_media_id":"slow-avatar"}])"));
+    server->script(answer("GET", "/buddies", 200, R"([{"id":"new","name":"Bram"}])"));
+    // Long enough for the newer load to end first, even on a busy machine.
+    server->script(answer("GET", "/media/slow-avatar/content", 200, "png bytes", 2500ms));
+    auto state = makeState();
+    auto older = state->load();
+    // The older load holds its list and waits for the picture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requests("GET", "/media/slow-avatar/content").empty(); }, 5000));
+    run(state->load());
+    ASSERT_EQ(state->buddies().size(), 1);
+    ASSERT_EQ(state->buddies().front().id, QStringLiteral("new"));
+
+    run(std::move(older));
+    ASSERT_EQ(state->buddies().size(), 1);
+    EXPECT_EQ(state->buddies().front().id, QStringLiteral("new")) << "the late picture belongs to the older list";
+}
+
 TEST_F(LogbookStateTest, ShownAgainAfterMoreThanAMinuteReloads)
 {
     auto state = makeState();
