@@ -345,14 +345,20 @@ void MediaEditorPage::refreshPreview()
     const QString kind = m_contentType.value_or(medium ? medium->contentType : QString());
     const bool video = medium ? startsWithVideo(medium->contentType) : startsWithVideo(kind);
     const QString address = m_videoUrl.value_or(medium ? medium->url.value_or(QString()) : QString());
-    // The preview is built again only when what it shows changed.
-    const QString signature = QStringList{video ? QStringLiteral("v") : QStringLiteral("p"), kind, address,
-        m_bytes ? QString::number(qHash(*m_bytes)) + QLatin1Char(':') + QString::number(m_bytes->size()) : QString(),
-        medium ? medium->id : QString()}
-                                  .join(QLatin1Char('|'));
-    if (signature == m_previewSignature)
+    // The preview is built again only when what it shows changed. The bytes
+    // are told by identity and size, never read: a refresh runs on every
+    // change of a busy flag or an error, and a video may hold 200 MB. The
+    // bytes shown are kept, so their buffer cannot be freed and reused.
+    const QString signature
+        = QStringList{video ? QStringLiteral("v") : QStringLiteral("p"), kind, address, medium ? medium->id : QString()}
+              .join(QLatin1Char('|'));
+    const bool sameBytes = m_bytes.has_value() == m_previewBytes.has_value()
+        && (!m_bytes
+            || (m_bytes->constData() == m_previewBytes->constData() && m_bytes->size() == m_previewBytes->size()));
+    if (signature == m_previewSignature && sameBytes)
         return;
     m_previewSignature = signature;
+    m_previewBytes = m_bytes;
     if (video) {
         if ((m_bytes && !m_bytes->isEmpty()) || !address.isEmpty()) {
             VideoRequest spec;
