@@ -36,6 +36,7 @@ namespace {
 const QColor kTeal(0x14, 0xB8, 0xA6);
 const QColor kError(0xE5, 0x39, 0x35);
 constexpr char16_t kShare = 0xe80d;
+constexpr char16_t kSaveCopy = 0xe2c4; // file download
 constexpr char16_t kCamera = 0xe3b0;
 constexpr char16_t kPhoto = 0xe410;
 constexpr int kTitleLimit = 200;
@@ -144,7 +145,8 @@ MediaEditorPage::MediaEditorPage(
     , m_session(std::move(session))
     , m_existing(std::move(existing))
     , m_title(new QLabel(this))
-    , m_share(new IconButton(kShare, 8, this))
+    // Without a share service on the desktop, Share saves the file instead and says so.
+    , m_share(new IconButton(canShareFiles() ? kShare : kSaveCopy, 8, this))
     , m_save(new QPushButton(this))
     , m_saveBusy(new QWidget(m_save))
     , m_errorLabel(new QLabel(this))
@@ -290,8 +292,9 @@ void MediaEditorPage::changeEvent(QEvent *event)
 void MediaEditorPage::retranslate()
 {
     m_title->setText(UiCopy::t(m_existing ? "editMedia" : "moreNewMedia"));
-    m_share->setToolTip(UiCopy::t("share"));
-    m_share->setAccessibleName(UiCopy::t("share"));
+    const char *shareText = canShareFiles() ? "share" : "saveCopy";
+    m_share->setToolTip(UiCopy::t(shareText));
+    m_share->setAccessibleName(UiCopy::t(shareText));
     m_save->setAccessibleName(UiCopy::t("save"));
     m_saveBusy->findChild<QLabel *>(QStringLiteral("media-editor-save-busy"))->setText(UiCopy::t("busy"));
     m_titleLabel->setText(UiCopy::t("nameOrDesc"));
@@ -552,7 +555,7 @@ QCoro::Task<void> MediaEditorPage::share()
     m_sharing = true;
     refresh();
     try {
-        co_await shareMediaBytes(*bytes, contentType, filename, subject);
+        co_await shareOrSaveMediaBytes(*bytes, contentType, filename, subject);
     } catch (const ApiException &failure) {
         if (self)
             self->m_error = failure.message();

@@ -3,6 +3,7 @@
 // and deleting.
 
 #include "api/media_records.h"
+#include "auth/browser_opener.h"
 #include "auth/sign_in_clock.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_dive_list.h"
@@ -21,6 +22,8 @@
 #include "widgets/overlay_host.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -53,6 +56,19 @@ public:
     int shared = 0;
 };
 
+// Stands in for xdg-open: notes what it was asked to open.
+class OpenRecorder final : public ProcessRunner
+{
+public:
+    QCoro::Task<ProcessOutcome> run(QString program, QStringList arguments, std::chrono::milliseconds) override
+    {
+        if (program == QLatin1String("xdg-open"))
+            opened += arguments;
+        co_return ProcessOutcome{true, true, 0};
+    }
+    QStringList opened;
+};
+
 class LogbookMediaRowsTest : public LocalServerTest
 {
 protected:
@@ -80,6 +96,7 @@ protected:
     {
         window.reset();
         setActiveShareService(nullptr);
+        setSavedFileRunner(nullptr);
         setSharedFilesDirectory(QString());
         UiCopy::bind(QStringLiteral("en"));
         LocalServerTest::TearDown();
@@ -238,6 +255,26 @@ TEST_F(LogbookMediaRowsTest, AShareWithoutBytesSaysTheFileCouldNotBeShared)
     // With bytes the file goes to the share service.
     press(inRow(reef, QStringLiteral("logbook-media-share-") + reef));
     ASSERT_TRUE(waitUntil([&] { return share.shared == 1; }, 20000));
+}
+
+TEST_F(LogbookMediaRowsTest, WithoutAShareServiceShareSavesTheFileAndOpensIt)
+{
+    setActiveShareService(nullptr);
+    OpenRecorder opener;
+    setSavedFileRunner(&opener);
+    open();
+    QWidget *button = inRow(reef, QStringLiteral("logbook-media-share-") + reef);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Save a copy"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Save a copy"));
+    press(button);
+    ASSERT_TRUE(waitUntil([&] { return opener.opened.size() == 1; }, 20000));
+    QFile saved(opener.opened[0]);
+    EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("Reef-wall.png"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), png(64, 48)) << "the photo's own bytes";
+    EXPECT_TRUE(saved.fileName().startsWith(m_dir.filePath(QStringLiteral("share")) + QLatin1Char('/')));
+    EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();
 }
 
 TEST_F(LogbookMediaRowsTest, ATapOpensTheEditorAndLeavesThePickedRowAlone)
