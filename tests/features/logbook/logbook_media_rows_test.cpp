@@ -3,7 +3,6 @@
 // and deleting.
 
 #include "api/media_records.h"
-#include "auth/browser_opener.h"
 #include "auth/sign_in_clock.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_dive_list.h"
@@ -16,6 +15,7 @@
 #include "map/globe_selection.h"
 #include "media/share_media.h"
 #include "support/local_server.h"
+#include "support/open_recorder.h"
 #include "support/ui_test.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/library_media_thumb.h"
@@ -54,19 +54,6 @@ public:
         co_return;
     }
     int shared = 0;
-};
-
-// Stands in for xdg-open: notes what it was asked to open.
-class OpenRecorder final : public ProcessRunner
-{
-public:
-    QCoro::Task<ProcessOutcome> run(QString program, QStringList arguments, std::chrono::milliseconds) override
-    {
-        if (program == QLatin1String("xdg-open"))
-            opened += arguments;
-        co_return ProcessOutcome{true, true, 0};
-    }
-    QStringList opened;
 };
 
 class LogbookMediaRowsTest : public LocalServerTest

@@ -3,13 +3,13 @@
 // sharing it.
 
 #include "api/media_records.h"
-#include "auth/browser_opener.h"
 #include "features/media/media_editor_page.h"
 #include "l10n/ui_copy.h"
 #include "media/compress.h"
 #include "media/pick_image.h"
 #include "media/share_media.h"
 #include "support/local_server.h"
+#include "support/open_recorder.h"
 #include "support/ui_test.h"
 #include "widgets/app_video.h"
 #include "widgets/overlay_host.h"
@@ -71,19 +71,6 @@ public:
     QList<QByteArray> shared;
     QList<std::optional<QString>> subjects;
     bool fails = false;
-};
-
-// Stands in for xdg-open: notes what it was asked to open.
-class OpenRecorder final : public ProcessRunner
-{
-public:
-    QCoro::Task<ProcessOutcome> run(QString program, QStringList arguments, std::chrono::milliseconds) override
-    {
-        if (program == QLatin1String("xdg-open"))
-            opened += arguments;
-        co_return ProcessOutcome{true, true, 0};
-    }
-    QStringList opened;
 };
 
 class NoPlayer final : public VideoPlayer
