@@ -4,6 +4,7 @@
 #include "api/api_exception.h"
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "api/media_records.h"
 #include "api/milestone_unlocks.h"
 #include "api/upload_status.h"
 #include "l10n/ui_copy.h"
