@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTimeZone>
 
 #include <cerrno>
 #include <chrono>
@@ -233,7 +232,7 @@ void pruneSharedFiles(const QDateTime &olderThan)
     const QFileInfoList entries
         = directory.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        if (entry.lastModified(QTimeZone::UTC) >= olderThan)
+        if (entry.lastModified() >= olderThan)
             continue;
         if (entry.isDir() && !entry.isSymLink())
             QDir(entry.absoluteFilePath()).removeRecursively();
