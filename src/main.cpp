@@ -1,12 +1,13 @@
 #include "api/client_update.h"
 #include "api/http_api.h"
 #include "app/video_backend.h"
+#include "app_destinations.h"
 #include "auth/app_links_hub.h"
 #include "auth/browser_opener.h"
 #include "auth/session_store.h"
 #include "auth/single_instance.h"
 #include "data/format.h"
-#include "app_destinations.h"
+#include "media/share_media.h"
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
 #include "shell/shell_destinations.h"
@@ -57,6 +58,8 @@ QCoro::Task<void> start(SingleInstance &instance, Services services, std::unique
         w->activateWindow();
     });
     window->show();
+    // Copies handed to other programs by earlier runs (saved or shared media).
+    window->afterHomeFrame([] { pruneSharedFiles(); });
     window->startUpdateChecks(
         AppBuild{QStringLiteral(KESTROVANE_VERSION), parseBuildNumber(QStringLiteral(KESTROVANE_BUILD))});
 }

@@ -4,6 +4,7 @@
 #include "api/api_exception.h"
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "api/media_records.h"
 #include "api/milestone_unlocks.h"
 #include "api/upload_status.h"
 #include "l10n/ui_copy.h"
@@ -452,6 +453,29 @@ QCoro::Task<QString> HttpKestrovaneApi::uploadDiveMediaNow(QString accessToken, 
         accessToken, bytes, contentType, diveId, QStringLiteral("dive"), filename, QStringLiteral("gallery"), title);
 }
 
+namespace {
+
+// The title of a queued photo stays on its operation until it is set: a
+// refused title keeps the operation (with its media id, so the photo is
+// never sent twice) and tells the diver; a lost connection only delays it.
+QCoro::Task<void> titleQueuedPhoto(
+    HttpKestrovaneApi &api, QString accessToken, QString mediaId, std::optional<QString> title)
+{
+    const QString trimmed = title.value_or(QString()).trimmed();
+    if (trimmed.isEmpty())
+        co_return;
+    bool refused = false;
+    try {
+        co_await api.patchLibraryMedia(accessToken, mediaId, trimmed);
+    } catch (const ApiException &) {
+        refused = true;
+    }
+    if (refused)
+        throw ApiException(UiCopy::t("errPhotoTitle"));
+}
+
+} // namespace
+
 QCoro::Task<void> HttpKestrovaneApi::sendQueuedPhoto(
     QString accessToken, std::shared_ptr<const OutboxOp> op, QString diveId)
 {
@@ -469,11 +493,14 @@ QCoro::Task<void> HttpKestrovaneApi::sendQueuedPhoto(
         const TrackedMediaUpload tracked;
         const QString mediaId = co_await uploadMediaBytes(accessToken, *bytes, contentType, filename);
         co_await m_offline.recordMediaId(op->id, mediaId);
-        co_await attachUploaded(accessToken, diveId, QStringLiteral("dive"), mediaId, QStringLiteral("gallery"), title);
+        co_await attachUploaded(
+            accessToken, diveId, QStringLiteral("dive"), mediaId, QStringLiteral("gallery"), std::nullopt);
+        co_await titleQueuedPhoto(*this, accessToken, mediaId, title);
         co_return;
     }
     co_await attachUploaded(
-        accessToken, diveId, QStringLiteral("dive"), *op->mediaId, QStringLiteral("gallery"), title);
+        accessToken, diveId, QStringLiteral("dive"), *op->mediaId, QStringLiteral("gallery"), std::nullopt);
+    co_await titleQueuedPhoto(*this, accessToken, *op->mediaId, title);
 }
 
 // ---- The outbox sender ----

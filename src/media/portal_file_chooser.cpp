@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -76,9 +77,22 @@ void PortalResponse::onResponse(uint response, const QVariantMap &answer)
     emit finished();
 }
 
+void PortalResponse::onOwnerChanged(const QString &, const QString &oldOwner, const QString &)
+{
+    // A portal started by the request itself only takes the name (no old
+    // owner); one that held it and went away never answers.
+    if (oldOwner.isEmpty())
+        return;
+    onResponse(2, {});
+}
+
 QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    co_return co_await portalOpenFiles(std::move(request), QDBusConnection::sessionBus());
+}
+
+QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request, QDBusConnection bus)
+{
     if (!bus.isConnected())
         co_return PortalOpenResult{};
     qDBusRegisterMetaType<PortalFilterRule>();
@@ -93,6 +107,11 @@ QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request)
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString handle = kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
     auto response = std::make_unique<PortalResponse>();
+    // Watched from before the call, so a portal that goes away at any point
+    // of the request ends the wait.
+    QDBusServiceWatcher watcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange);
+    QObject::connect(
+        &watcher, &QDBusServiceWatcher::serviceOwnerChanged, response.get(), &PortalResponse::onOwnerChanged);
     bus.connect(
         kService, handle, kRequest, QStringLiteral("Response"), response.get(), SLOT(onResponse(uint, QVariantMap)));
 
@@ -112,9 +131,9 @@ QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request)
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kChooser, QStringLiteral("OpenFile"));
     call << QString() << request.title << options;
-    QDBusPendingCallWatcher watcher(bus.asyncCall(call));
-    co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
-    const QDBusPendingReply<QDBusObjectPath> reply = watcher;
+    QDBusPendingCallWatcher pending(bus.asyncCall(call));
+    co_await qCoro(&pending, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<QDBusObjectPath> reply = pending;
     if (reply.isError()) {
         bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), response.get(),
             SLOT(onResponse(uint, QVariantMap)));

@@ -3,6 +3,7 @@
 // The XDG desktop portal's file chooser (org.freedesktop.portal.FileChooser)
 // over D-Bus: the desktop's own open-file dialog, also from inside a sandbox.
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,12 @@ struct PortalOpenResult
 };
 
 // Asks the portal for files. Not available (so the caller falls back to its
-// own dialog) when no portal runs or it has no file chooser.
+// own dialog) when no portal runs or it has no file chooser. A portal that
+// leaves the bus while its chooser is open (it crashed or was stopped) never
+// answers: the request then ends as cancelled, so later picks are not held.
 QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request);
+// The same on a given bus (tests run a portal of their own on a private bus).
+QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request, QDBusConnection bus);
 
 // Waits for the Response signal of one portal request object.
 class PortalResponse : public QObject
@@ -47,4 +52,6 @@ signals:
 
 public slots:
     void onResponse(uint response, const QVariantMap &results);
+    // The portal's name changed hands; its old owner is gone with the request.
+    void onOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
 };

@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,7 @@ public:
 };
 
 ShareService *g_share = nullptr;
+ProcessRunner *g_savedRunner = nullptr;
 QString g_directory;
 
 // The longest file name Linux file systems take, in bytes; sanitised names are ASCII.
@@ -83,6 +86,16 @@ ShareService &activeShareService()
 void setActiveShareService(ShareService *service)
 {
     g_share = service;
+}
+
+bool canShareFiles()
+{
+    return g_share != nullptr;
+}
+
+void setSavedFileRunner(ProcessRunner *runner)
+{
+    g_savedRunner = runner;
 }
 
 QString sharedFilesDirectory()
@@ -168,8 +181,18 @@ QCoro::Task<void> shareMediaBytes(
         co_return;
     const SharedFile file = writeSharedFile(bytes, contentType, filename);
     const QList<SharedFile> files{file};
+    std::exception_ptr failure;
     try {
         co_await activeShareService().shareFiles(files, subject, subject);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    // The copy is in a folder of its own: both go.
+    QDir(QFileInfo(file.path).absolutePath()).removeRecursively();
+    try {
+        std::rethrow_exception(failure);
     } catch (const ApiException &) {
         throw;
     } catch (...) {
@@ -177,9 +200,57 @@ QCoro::Task<void> shareMediaBytes(
     }
 }
 
+QCoro::Task<void> shareOrSaveMediaBytes(
+    QByteArray bytes, QString contentType, QString filename, std::optional<QString> subject)
+{
+    if (canShareFiles()) {
+        co_await shareMediaBytes(std::move(bytes), std::move(contentType), std::move(filename), std::move(subject));
+        co_return;
+    }
+    bool saved = false;
+    try {
+        co_await saveMediaBytes(std::move(bytes), std::move(filename));
+        saved = true;
+    } catch (...) {
+        // The diver asked to keep the file: the failure says so.
+    }
+    if (!saved)
+        throw ApiException(UiCopy::t("saveFileFail"));
+}
+
+void pruneSharedFiles(const QDateTime &olderThan)
+{
+    const QString base = sharedFilesDirectory();
+    struct stat info
+    {
+    };
+    // Only a real directory of this user's is looked into.
+    if (::lstat(QFile::encodeName(base).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != ::geteuid())
+        return;
+    const QDir directory(base);
+    const QFileInfoList entries
+        = directory.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.lastModified() >= olderThan)
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+void pruneSharedFiles()
+{
+    pruneSharedFiles(QDateTime::currentDateTimeUtc().addSecs(
+        -std::chrono::duration_cast<std::chrono::seconds>(sharedFilesKeep).count()));
+}
+
 QCoro::Task<void> saveMediaBytes(QByteArray bytes, QString filename)
 {
-    co_await saveMediaBytes(std::move(bytes), std::move(filename), ProcessRunner::system());
+    co_await saveMediaBytes(
+        std::move(bytes), std::move(filename), g_savedRunner ? *g_savedRunner : ProcessRunner::system());
 }
 
 QCoro::Task<void> saveMediaBytes(QByteArray bytes, QString filename, ProcessRunner &runner)
@@ -192,7 +263,7 @@ QCoro::Task<void> saveMediaBytes(QByteArray bytes, QString filename, ProcessRunn
 
 QCoro::Task<void> openSaved(QString path)
 {
-    co_await openSaved(std::move(path), ProcessRunner::system());
+    co_await openSaved(std::move(path), g_savedRunner ? *g_savedRunner : ProcessRunner::system());
 }
 
 QCoro::Task<void> openSaved(QString path, ProcessRunner &runner)

@@ -11,11 +11,13 @@
 // ApiException with the text shareFileFail.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 class HttpKestrovaneApi;
@@ -45,6 +47,13 @@ public:
 // back to the built-in one).
 ShareService &activeShareService();
 void setActiveShareService(ShareService *service);
+// Whether files can be shared at all: false with the built-in service, where
+// Share offers saving instead.
+bool canShareFiles();
+
+// What opens saved files (xdg-open through the system's runner unless set;
+// tests install their own, nullptr goes back).
+void setSavedFileRunner(ProcessRunner *runner);
 
 // Where the private copies go: the application's cache directory, "share",
 // unless set (tests).
@@ -63,9 +72,23 @@ QString sharedFileName(const QString &filename);
 SharedFile writeSharedFile(const QByteArray &bytes, const QString &contentType, const QString &filename);
 
 // Nothing for empty bytes; otherwise a private copy handed to the share
-// service, with subject as its subject and text.
+// service, with subject as its subject and text. A refused share deletes its
+// copy again: a full-size photo is not left behind for nothing.
 QCoro::Task<void> shareMediaBytes(
     QByteArray bytes, QString contentType, QString filename, std::optional<QString> subject = std::nullopt);
+
+// What Share does on this desktop: shares where a share service exists,
+// else saves the file and opens it (saveMediaBytes).
+QCoro::Task<void> shareOrSaveMediaBytes(
+    QByteArray bytes, QString contentType, QString filename, std::optional<QString> subject = std::nullopt);
+
+// Removes what earlier runs left in the shared files' directory: files and
+// folders last changed before olderThan (a program they were handed to has
+// long read them). Errors are ignored; a link is removed, never followed.
+void pruneSharedFiles(const QDateTime &olderThan);
+// At the start: everything older than sharedFilesKeep.
+void pruneSharedFiles();
+inline constexpr std::chrono::hours sharedFilesKeep{12};
 
 // Nothing for empty bytes; otherwise a private copy opened in the desktop's
 // default program, from which the user keeps it.
@@ -80,5 +103,5 @@ QCoro::Task<void> openSaved(QString path, ProcessRunner &runner);
 // The best bytes of a library medium for sharing: its "original" bytes, else
 // the fallback when one is given and not empty, else the bytes the record
 // holds. Never fails: a refused or failed fetch falls back the same way.
-QCoro::Task<std::optional<QByteArray>> loadMediaShareBytes(QString accessToken, HttpKestrovaneApi &api,
-    LogbookMedia media, std::optional<QByteArray> fallback = std::nullopt);
+QCoro::Task<std::optional<QByteArray>> loadMediaShareBytes(
+    QString accessToken, HttpKestrovaneApi &api, LogbookMedia media, std::optional<QByteArray> fallback = std::nullopt);

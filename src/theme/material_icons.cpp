@@ -1,6 +1,8 @@
 #include "theme/material_icons.h"
 
 #include <QFontDatabase>
+#include <QPainter>
+#include <QPixmap>
 #include <QStringList>
 
 namespace {
@@ -24,4 +26,16 @@ QFont materialIconFont(int pixelSize)
     font.setPixelSize(pixelSize);
     font.setStyleStrategy(QFont::NoFontMerging);
     return font;
+}
+
+QIcon materialIcon(char16_t glyph, const QColor &colour, int pixelSize)
+{
+    QPixmap pixmap(pixelSize * 2, pixelSize * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(materialIconFont(pixelSize));
+    painter.setPen(colour);
+    painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, QString(QChar(glyph)));
+    return QIcon(pixmap);
 }

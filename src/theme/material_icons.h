@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QChar>
+#include <QColor>
 #include <QFont>
+#include <QIcon>
 
 // Glyphs of the Material Icons font, by their code points.
 namespace MaterialIcon {
@@ -52,8 +54,18 @@ constexpr char16_t contentCopy = 0xe14d;
 // The dive editor's photo header.
 constexpr char16_t scubaDiving = 0xebce;
 constexpr char16_t place = 0xe55f;
+// The computer import sheet's sources and buttons.
+constexpr char16_t bluetooth = 0xe1a7;
+constexpr char16_t usb = 0xe1e0;
+constexpr char16_t folderOpen = 0xe2c8;
+constexpr char16_t attachFile = 0xe226;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the
 // system's fonts-material-design-icons-iconfont package.
 QFont materialIconFont(int pixelSize);
+
+// One glyph of that font as an icon of pixelSize in colour, drawn sharp on
+// screens of up to twice the density. The same on every desktop, whatever
+// icon theme it has (or none).
+QIcon materialIcon(char16_t glyph, const QColor &colour, int pixelSize);

@@ -75,17 +75,6 @@ bool sameBytes(const std::optional<QByteArray> &a, const std::optional<QByteArra
     return a->constData() == b->constData() && a->size() == b->size();
 }
 
-QIcon glyphIcon(char16_t glyph, const QColor &colour, int pixelSize)
-{
-    QPixmap pixmap(pixelSize, pixelSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(materialIconFont(pixelSize));
-    painter.setPen(colour);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString(QChar(glyph)));
-    return QIcon(pixmap);
-}
-
 void paintGlyph(QPainter &painter, const QRect &area, char16_t glyph, const QColor &colour, int pixelSize)
 {
     painter.setFont(materialIconFont(pixelSize));
@@ -403,7 +392,7 @@ AppVideoPlayer::AppVideoPlayer(VideoRequest spec, QWidget *parent)
     errorLayout->addWidget(m_errorIcon, 0, Qt::AlignHCenter);
     m_retry = new QPushButton(m_error);
     m_retry->setObjectName(QStringLiteral("app-video-retry"));
-    m_retry->setIcon(glyphIcon(MaterialIcon::refresh, Qt::white, 18));
+    m_retry->setIcon(materialIcon(MaterialIcon::refresh, Qt::white, 18));
     m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setStyleSheet(
         QStringLiteral("QPushButton { background: #14B8A6; color: white; border: none; border-radius: 20px;"
@@ -418,6 +407,7 @@ AppVideoPlayer::AppVideoPlayer(VideoRequest spec, QWidget *parent)
     m_spinner = videoSpinner(this);
     m_spinner->setObjectName(QStringLiteral("app-video-loading"));
 
+    m_appState = QGuiApplication::applicationState();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppVideoPlayer::applicationStateChanged);
 
     retranslate();
@@ -685,13 +675,47 @@ void AppVideoPlayer::openFullscreen()
     [[maybe_unused]] auto waiting = afterClosing(host->open(page, options), redraw);
 }
 
+void AppVideoPlayer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window's own state tells a minimised window: minimising it while
+    // another program has the focus changes no application state.
+    QWindow *handle = window()->windowHandle();
+    if (handle == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        disconnect(m_watchedWindow, nullptr, this, nullptr);
+    m_watchedWindow = handle;
+    if (handle) {
+        connect(handle, &QWindow::windowStateChanged, this, &AppVideoPlayer::followBackground);
+        connect(handle, &QWindow::visibilityChanged, this, &AppVideoPlayer::followBackground);
+    }
+}
+
 void AppVideoPlayer::applicationStateChanged(Qt::ApplicationState state)
 {
-    // No playback in the background: pause while the application is not
-    // active, and play on when it returns if it was playing before.
+    m_appState = state;
+    followBackground();
+}
+
+bool AppVideoPlayer::inBackground() const
+{
+    // Another window taking the focus leaves the video in sight (the diver
+    // may be reading beside it): only a hidden or suspended application or a
+    // minimised or hidden window is out of sight.
+    if (m_appState == Qt::ApplicationHidden || m_appState == Qt::ApplicationSuspended)
+        return true;
+    const QWindow *handle = m_watchedWindow;
+    return handle && ((handle->windowStates() & Qt::WindowMinimized) || handle->visibility() == QWindow::Hidden);
+}
+
+void AppVideoPlayer::followBackground()
+{
+    // No playback out of sight: pause there, and play on when it is back in
+    // sight if it was playing before.
     if (!m_player)
         return;
-    if (state != Qt::ApplicationActive) {
+    if (inBackground()) {
         if (m_player->state().playing) {
             m_resumeOnActive = true;
             [[maybe_unused]] auto pausing = m_player->pause();

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <QCoro/QCoroTask>
 
@@ -93,6 +94,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<void> open();
@@ -101,6 +103,8 @@ private:
     void retranslate();
     QString resolved() const;
     void applicationStateChanged(Qt::ApplicationState state);
+    bool inBackground() const;
+    void followBackground();
 
     VideoRequest m_spec;
     std::unique_ptr<VideoPlayer> m_player;
@@ -110,6 +114,8 @@ private:
     bool m_idle = false;
     bool m_skipCache = false;
     bool m_resumeOnActive = false;
+    Qt::ApplicationState m_appState = Qt::ApplicationActive;
+    QPointer<QWindow> m_watchedWindow;
 
     VideoPoster *m_poster = nullptr;
     QWidget *m_error = nullptr;

@@ -54,6 +54,14 @@ void OperatorSuggestField::setNearby(const QList<DirectoryHit> &nearby)
     refresh();
 }
 
+void OperatorSuggestField::setCreateLabel(const QString &createLabel)
+{
+    if (createLabel == m_createLabel)
+        return;
+    m_createLabel = createLabel;
+    refresh();
+}
+
 void OperatorSuggestField::setSearch(const QList<DirectoryHit> &search)
 {
     m_search = search;

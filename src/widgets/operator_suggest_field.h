@@ -24,6 +24,9 @@ public:
     void setOwn(const QList<NamedEntity> &own);
     void setNearby(const QList<DirectoryHit> &nearby);
     void setSearch(const QList<DirectoryHit> &search);
+    // The create row's caption, before the typed name (its owner sets it again
+    // when the language changes).
+    void setCreateLabel(const QString &createLabel);
 
     static constexpr int maxSearchOnly = 5;
 

@@ -1,5 +1,7 @@
 #include "widgets/person_avatar.h"
 
+#include "widgets/image_decode.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -53,7 +55,16 @@ void PersonAvatar::setBytes(const QByteArray &bytes)
     if (bytes == m_bytes && (bytes.isEmpty() || !m_picture.isNull()))
         return;
     m_bytes = bytes;
-    m_picture = bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+    decode();
+}
+
+void PersonAvatar::decode()
+{
+    // At the circle's size in device pixels: a camera photo as a buddy's
+    // avatar is a few kilobytes of pixels, not tens of megabytes, and a
+    // picture too large to decode shows the initial.
+    const int side = int(std::ceil(2 * m_radius * devicePixelRatioF()));
+    m_picture = m_bytes.isEmpty() ? QImage() : decodePicture(m_bytes, {.cover = QSize(side, side)});
     update();
 }
 
@@ -63,6 +74,8 @@ void PersonAvatar::setRadius(qreal radius)
         return;
     m_radius = radius;
     applySize();
+    if (!m_bytes.isEmpty())
+        decode();
 }
 
 void PersonAvatar::setRing(qreal width, const QColor &colour)

@@ -31,6 +31,8 @@ public:
     QString name() const { return m_name; }
     qreal radius() const { return m_radius; }
     bool hasPicture() const { return !m_picture.isNull(); }
+    // The decoded picture's size in pixels (null without one).
+    QSize pictureSize() const { return m_picture.size(); }
     QString initial() const { return personAvatarInitial(m_name); }
 
     QSize sizeHint() const override;
@@ -40,6 +42,7 @@ protected:
 
 private:
     void applySize();
+    void decode();
 
     QString m_name;
     qreal m_radius;

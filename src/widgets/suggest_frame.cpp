@@ -299,6 +299,9 @@ void SuggestFieldFrame::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
         applyColours();
+    // An open list's section titles and captions are in the new language at once.
+    if (event->type() == QEvent::LanguageChange && m_open)
+        refresh();
     QWidget::changeEvent(event);
 }
 

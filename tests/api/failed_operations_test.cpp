@@ -115,6 +115,35 @@ TEST_F(FailedOperationsTest, APhotoRefusedWithoutAnOverlappingDiveStaysWithItsBy
     }
 }
 
+TEST_F(FailedOperationsTest, ARefusedPhotoTitleStaysQueuedAndTryAgainSetsItWithoutASecondUpload)
+{
+    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2024-06-03T09:00:00.000Z"))));
+    server->clearLog();
+    server->script(answer("PATCH", "/media/*", 500));
+    run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive.id, QStringLiteral("a.jpg"),
+        QStringLiteral("Manta at the cleaning station")));
+
+    // The photo is stored and on its dive; its title waits on the operation.
+    ASSERT_EQ(server->requests("POST", "/media/upload").size(), 1u);
+    const auto failed = offline->failedOperations();
+    ASSERT_EQ(failed.size(), 1) << "the refused title was dropped without a word";
+    EXPECT_EQ(failed.front()->kind, OutboxKind::UploadMedia);
+    EXPECT_EQ(failed.front()->error, QStringLiteral("The photo is on the dive, but its title could not be set."));
+    EXPECT_TRUE(failed.front()->mediaId.has_value());
+    EXPECT_EQ(banner(), QStringLiteral("Send failed — The photo is on the dive, but its title could not be set."));
+
+    // "Try again" sends the title only: no second copy of the photo.
+    run(api->flushOffline());
+    EXPECT_EQ(server->requests("POST", "/media/upload").size(), 1u);
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_TRUE(offline->failedOperations().empty());
+    const LogbookMediaList library = run(api->listLibraryMedia(token, 50));
+    int titled = 0;
+    for (const LogbookMedia &item : library.items)
+        titled += item.title == QStringLiteral("Manta at the cleaning station") ? 1 : 0;
+    EXPECT_EQ(titled, 1);
+}
+
 TEST_F(FailedOperationsTest, DiscardingANewDivesCreateDropsTheDive)
 {
     server->script(answer("POST", "/dives", 422, -1));

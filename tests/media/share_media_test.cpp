@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -228,4 +230,86 @@ TEST_F(ShareMediaTest, EveryFailureIsTheShareTextNotTheSignInText)
     if (::geteuid() != 0) { // root writes anywhere
         EXPECT_EQ(failure([&] { runTask(saveMediaBytes("x", QStringLiteral("a.png"), runner)); }), text);
     }
+}
+
+TEST_F(ShareMediaTest, ARefusedShareLeavesNoCopyBehind)
+{
+    share.fails = true;
+    EXPECT_THROW(runTask(shareMediaBytes(QByteArray(4096, 'p'), QStringLiteral("image/jpeg"), QStringLiteral("a.jpg"))),
+        ApiException);
+    ASSERT_EQ(share.shared.size(), 1) << "the service was asked";
+    EXPECT_FALSE(QFileInfo::exists(share.shared[0].path));
+    EXPECT_TRUE(QDir(base).isEmpty()) << "nor its folder";
+
+    // A share that went through keeps its copy for the program it went to.
+    share.fails = false;
+    runTask(shareMediaBytes("jpeg", QStringLiteral("image/jpeg"), QStringLiteral("b.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(share.shared[1].path));
+}
+
+TEST_F(ShareMediaTest, WithoutAShareServiceShareSavesTheFileAndOpensIt)
+{
+    setActiveShareService(nullptr);
+    setSavedFileRunner(&runner);
+    EXPECT_FALSE(canShareFiles());
+    runTask(shareOrSaveMediaBytes(
+        "reef bytes", QStringLiteral("image/jpeg"), QStringLiteral("Reef.jpg"), QStringLiteral("Reef")));
+    ASSERT_EQ(runner.calls.size(), 1);
+    EXPECT_EQ(runner.calls[0].first, QStringLiteral("xdg-open"));
+    QFile saved(runner.calls[0].second.value(0));
+    EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("Reef.jpg"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("reef bytes"));
+    EXPECT_TRUE(share.shared.isEmpty());
+
+    // A save that cannot start its program says the file was not saved.
+    runner.outcome = {false, false, -1};
+    try {
+        runTask(shareOrSaveMediaBytes("x", QStringLiteral("image/png"), QStringLiteral("a.png")));
+        ADD_FAILURE() << "no failure";
+    } catch (const ApiException &failure) {
+        EXPECT_EQ(failure.message(), QStringLiteral("This file could not be saved."));
+    }
+    setSavedFileRunner(nullptr);
+
+    // With a service, it shares.
+    setActiveShareService(&share);
+    runTask(shareOrSaveMediaBytes("x", QStringLiteral("image/png"), QStringLiteral("c.png")));
+    EXPECT_EQ(share.shared.size(), 1);
+    EXPECT_EQ(runner.calls.size(), 2);
+}
+
+TEST_F(ShareMediaTest, ThePruneAtTheStartDropsOnlyWhatEarlierRunsLeft)
+{
+    runTask(saveMediaBytes("old", QStringLiteral("old.png"), runner));
+    runTask(saveMediaBytes("new", QStringLiteral("new.png"), runner));
+    ASSERT_EQ(runner.calls.size(), 2);
+    const QString oldFile = runner.calls[0].second[0];
+    const QString newFile = runner.calls[1].second[0];
+    const QString oldFolder = QFileInfo(oldFile).absolutePath();
+    // The first one's folder was last changed a day ago.
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    const timeval times[2] = {{dayAgo.toSecsSinceEpoch(), 0}, {dayAgo.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(oldFolder).constData(), times), 0);
+    // A link planted there is removed, never followed.
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    QFile keep(outside + QStringLiteral("/keep.txt"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    ASSERT_TRUE(QFile::link(outside, base + QStringLiteral("/planted")));
+    const QByteArray link = QFile::encodeName(base + QStringLiteral("/planted"));
+    const timespec linkTimes[2] = {{dayAgo.toSecsSinceEpoch(), 0}, {dayAgo.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, link.constData(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+
+    pruneSharedFiles();
+    EXPECT_FALSE(QFileInfo::exists(oldFolder));
+    EXPECT_TRUE(QFileInfo::exists(newFile));
+    EXPECT_FALSE(QFileInfo(base + QStringLiteral("/planted")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
+
+    // No directory yet: nothing happens.
+    setSharedFilesDirectory(root.filePath(QStringLiteral("none/share")));
+    pruneSharedFiles();
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("none"))));
 }

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -463,6 +464,46 @@ TEST_F(AppVideoTest, TheBarHidesThreeSecondsAfterTheLastMoveWhilePlayingAndStays
     EXPECT_TRUE(waitUntil([&] { return surface->controlsOpacity() == 1.0; }, 2000));
     QTest::qWait(300);
     EXPECT_EQ(surface->controlsOpacity(), 1.0);
+}
+
+TEST_F(AppVideoTest, PlaybackPausesOnlyOutOfSightAndPlaysOnWhenBack)
+{
+    auto *widget = make({.url = url("/v/sight.mp4"), .autoplay = true});
+    ASSERT_TRUE(waitUntil([&] { return widget->isReady() && last()->state().playing; }));
+    const int startPlays = last()->plays;
+
+    // Another window taking the focus leaves the video in sight.
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(last()->state().playing);
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> leave, back;
+    } cases[] = {
+        {"hidden application", [] { emit qGuiApp->applicationStateChanged(Qt::ApplicationHidden); },
+            [] { emit qGuiApp->applicationStateChanged(Qt::ApplicationActive); }},
+        {"suspended application", [] { emit qGuiApp->applicationStateChanged(Qt::ApplicationSuspended); },
+            [] { emit qGuiApp->applicationStateChanged(Qt::ApplicationActive); }},
+        {"minimised window", [this] { window->windowHandle()->setWindowStates(Qt::WindowMinimized); },
+            [this] { window->windowHandle()->setWindowStates(Qt::WindowNoState); }},
+    };
+    int plays = startPlays;
+    for (const auto &c : cases) {
+        c.leave();
+        EXPECT_TRUE(waitUntil([&] { return !last()->state().playing; })) << c.what;
+        c.back();
+        EXPECT_TRUE(waitUntil([&] { return last()->state().playing; })) << c.what;
+        EXPECT_EQ(last()->plays, ++plays) << c.what;
+    }
+
+    // Paused by the diver, it stays paused when it comes back into sight.
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    run(last()->pause());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(last()->state().playing);
+    EXPECT_EQ(last()->plays, plays);
 }
 
 TEST_F(AppVideoTest, PlayAfterTheEndStartsFromTheBeginning)

@@ -8,19 +8,26 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray pngOf(QColor colour, int side = 16)
+QByteArray encoded(QColor colour, QSize size, const char *format)
 {
-    QImage image(side, side, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray pngOf(QColor colour, int side = 16)
+{
+    return encoded(colour, QSize(side, side), "PNG");
 }
 
 QColor centreColour(QWidget *widget)
@@ -76,6 +83,20 @@ TEST(PersonAvatar, ShowsTheInitialOnTealUntilItHasAPicture)
     avatar.setBytes(QByteArray());
     EXPECT_FALSE(avatar.hasPicture());
     EXPECT_EQ(avatar.grab().toImage().pixelColor(20, 4), QColor(0x14, 0xB8, 0xA6)) << "back to the initial on teal";
+}
+
+TEST(PersonAvatar, DecodesACameraPhotoAtTheCirclesSizeOnly)
+{
+    // A 3,000 × 2,000 photo in a circle of 40 px keeps 60 × 40 pixels (it
+    // covers the circle), not 24 MB of them.
+    PersonAvatar avatar(QStringLiteral("Anna"), 20, encoded(Qt::green, QSize(3000, 2000), "JPEG"));
+    const qreal ratio = avatar.devicePixelRatioF();
+    EXPECT_EQ(avatar.pictureSize(), QSize(int(std::ceil(60 * ratio)), int(std::ceil(40 * ratio))));
+    EXPECT_GT(centreColour(&avatar).green(), 200);
+
+    // A larger circle decodes again at its own size.
+    avatar.setRadius(30);
+    EXPECT_EQ(avatar.pictureSize(), QSize(int(std::ceil(90 * ratio)), int(std::ceil(60 * ratio))));
 }
 
 TEST(PersonAvatarStack, OverlapsPeopleByTheirExactGeometry)

@@ -8,6 +8,7 @@
 #include "features/dive_edit/import_pick_sheet.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
+#include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/flow_layout.h"
@@ -29,6 +30,14 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kGlyphSize = 18;
+
+// The icon a button shows, drawn from the icon font when the sheet is coloured.
+void setGlyph(QAbstractButton *button, char16_t glyph)
+{
+    button->setProperty("glyph", uint(glyph));
+}
 
 const QString kDumpKind = QStringLiteral("libdivecomputer");
 
@@ -195,7 +204,7 @@ ComputerImportSheet::ComputerImportSheet(HttpKestrovaneApi &api, Session session
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("computer-import-search"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { onSearchChanged(text); });
     layout->addWidget(m_search);
 
@@ -693,9 +702,10 @@ QWidget *ComputerImportSheet::buildLinkView()
         chip->setChecked(m_kind == kind);
         chip->setEnabled(!m_busy);
         chip->setText(kind == ComputerLinkKind::dump ? UiCopy::t("dumpFallback") : busName(kind));
-        chip->setIcon(QIcon::fromTheme(kind == ComputerLinkKind::bluetooth ? QStringLiteral("bluetooth")
-                : kind == ComputerLinkKind::usb                            ? QStringLiteral("drive-removable-media")
-                                                                           : QStringLiteral("folder-open")));
+        setGlyph(chip,
+            kind == ComputerLinkKind::bluetooth ? MaterialIcon::bluetooth
+                : kind == ComputerLinkKind::usb ? MaterialIcon::usb
+                                                : MaterialIcon::folderOpen);
         chip->setAccessibleName(chip->text());
         const ComputerLinkKind chosen = kind;
         connect(chip, &QPushButton::clicked, this, [this, chosen] { chooseKind(chosen); });
@@ -715,7 +725,7 @@ QWidget *ComputerImportSheet::buildLinkView()
     if (m_kind == ComputerLinkKind::dump) {
         auto *pick = new QPushButton(m_dump ? dumpName : UiCopy::t("pickDump"), view);
         pick->setObjectName(QStringLiteral("computer-import-pick-dump"));
-        pick->setIcon(QIcon::fromTheme(QStringLiteral("mail-attachment")));
+        setGlyph(pick, MaterialIcon::attachFile);
         pick->setEnabled(!m_busy && !m_picking);
         pick->setAccessibleName(pick->text());
         connect(pick, &QPushButton::clicked, this, [this] { pickDump(); });
@@ -723,7 +733,7 @@ QWidget *ComputerImportSheet::buildLinkView()
     } else {
         auto *scanButton = new QPushButton(view);
         scanButton->setObjectName(QStringLiteral("computer-import-scan"));
-        scanButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+        setGlyph(scanButton, MaterialIcon::search);
         scanButton->setText(
             m_scanning ? UiCopy::t("searchingEllipsis") : UiCopy::t("scanOnBus", {{"bus", busName(m_kind)}}));
         scanButton->setEnabled(!m_scanning && !m_busy);
@@ -763,7 +773,7 @@ QWidget *ComputerImportSheet::buildLinkView()
         auto *fallback = new QPushButton(m_dump ? dumpName : UiCopy::t("dumpLastResort"), view);
         fallback->setObjectName(QStringLiteral("computer-import-fallback-dump"));
         fallback->setFlat(true);
-        fallback->setIcon(QIcon::fromTheme(QStringLiteral("mail-attachment")));
+        setGlyph(fallback, MaterialIcon::attachFile);
         fallback->setEnabled(!m_busy && !m_picking);
         fallback->setAccessibleName(fallback->text());
         connect(fallback, &QPushButton::clicked, this, [this] { pickDump(); });
@@ -913,6 +923,15 @@ void ComputerImportSheet::recolor()
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     setTextColor(m_title, surfaces.ink);
+    // Icons come from the icon font in the ink colour, not from the desktop's
+    // icon theme: a desktop without one (or with another) shows the same.
+    if (m_searchIcon)
+        m_searchIcon->setIcon(materialIcon(MaterialIcon::search, surfaces.mutedInk, kGlyphSize));
+    for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
+        const QVariant glyph = button->property("glyph");
+        if (glyph.isValid())
+            button->setIcon(materialIcon(char16_t(glyph.toUInt()), surfaces.ink, kGlyphSize));
+    }
     for (QLabel *label : findChildren<QLabel *>()) {
         setTextColor(label, label->property("muted").toBool() ? surfaces.mutedInk : surfaces.ink);
     }

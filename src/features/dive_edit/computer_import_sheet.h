@@ -18,6 +18,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QAction>
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
@@ -134,6 +135,7 @@ private:
     QLabel *m_title = nullptr;
     QWidget *m_choice = nullptr;
     QLineEdit *m_search = nullptr;
+    QAction *m_searchIcon = nullptr;
     QVBoxLayout *m_bodyHost = nullptr;
     QWidget *m_body = nullptr;
     QScrollArea *m_list = nullptr; // the brand or model list while one shows

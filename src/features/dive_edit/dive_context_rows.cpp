@@ -346,6 +346,8 @@ void DiveContextRows::retranslate()
     m_schoolField->lineEdit()->setAccessibleName(UiCopy::t("school"));
     if (m_ownField)
         m_ownField->setCreateLabel(UiCopy::t("moreNewSchool"));
+    if (m_directoryField)
+        m_directoryField->setCreateLabel(UiCopy::t("moreNewSchool"));
     m_operatorEdit->setToolTip(UiCopy::t("editSchool"));
     m_operatorEdit->setAccessibleName(UiCopy::t("editSchool"));
     m_price->setLabel(UiCopy::t("divePrice"));

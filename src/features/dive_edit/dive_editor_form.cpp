@@ -110,18 +110,6 @@ bool catalogNotesPending(const DiveEditorState &state)
 }
 
 // A Material glyph as a button icon.
-QIcon glyphIcon(char16_t glyph, const QColor &color, int size)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(materialIconFont(size));
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(glyph)));
-    return QIcon(pixmap);
-}
-
 void styleChip(QPushButton *chip)
 {
     chip->setCheckable(true);
@@ -554,7 +542,7 @@ void DiveEditorForm::retranslate()
     m_notesField->setLabel(UiCopy::t("notes"));
     m_catalogChip->setText(UiCopy::t("quornelbyNote"));
     m_catalogChip->setAccessibleName(UiCopy::t("quornelbyNote"));
-    m_catalogChip->setIcon(glyphIcon(kBook, kTeal, 18));
+    m_catalogChip->setIcon(materialIcon(kBook, kTeal, 18));
     m_current->setLabel(UiCopy::t("current"));
     m_current->setHint(UiCopy::t("pickCurrent"));
     m_current->setItems(optionItems(currentOptions()));

@@ -34,25 +34,13 @@ constexpr char16_t kFlag = 0xe153;
 constexpr char16_t kBadge = 0xea67;
 const QColor kTeal(0xFF14B8A6);
 
-QIcon glyph(char16_t code, const QColor &color, int size)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(materialIconFont(size));
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(code)));
-    return QIcon(pixmap);
-}
-
 QPushButton *textButton(const QString &key, char16_t icon, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(key);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(glyph(icon, kTeal, 18));
+    button->setIcon(materialIcon(icon, kTeal, 18));
     button->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; border: none; padding: 4px 6px; "
                                          "text-align: left; }"));
     return button;
@@ -142,7 +130,7 @@ PartySignoffRow::PartySignoffRow(DiveEditorState &state, QString role, QWidget *
     flow->addWidget(m_chip);
     m_ask = new QPushButton(this);
     m_ask->setCursor(Qt::PointingHandCursor);
-    m_ask->setIcon(glyph(kVerified, kTeal, 18));
+    m_ask->setIcon(materialIcon(kVerified, kTeal, 18));
     m_ask->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(20,184,166,0.8); border-radius: 16px; "
                                         "padding: 5px 14px; background: transparent; color: #14B8A6; }"
                                         "QPushButton:disabled { color: rgba(20,184,166,0.4); }"));

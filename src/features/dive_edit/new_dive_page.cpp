@@ -276,10 +276,12 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_footer = new EditorPinnedFooter(QStringLiteral("dive-save"), this);
     m_footer->setShowSave(!m_state->readOnly());
     if (m_stepNav) {
-        m_footer->setStepButtons(new EditorStepButtons(
+        auto *stepButtons = new EditorStepButtons(
             *m_stepNav, true, [this](int delta) { stepTo(delta); }, QStringLiteral("dive-step-up"),
             QStringLiteral("dive-step-down"), QStringLiteral("diveStepNewerTip"), QStringLiteral("diveStepOlderTip"),
-            QMargins(0, 8, 0, 0)));
+            QMargins(0, 8, 0, 0));
+        stepButtons->setObjectName(QStringLiteral("dive-step-row"));
+        m_footer->setStepButtons(stepButtons);
     }
     column->addWidget(m_footer);
     applyLayout(false);

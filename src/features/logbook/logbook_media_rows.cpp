@@ -24,12 +24,17 @@ using logbook_catalog_actions::start;
 using logbook_catalog_actions::toast;
 
 constexpr char16_t kShare = 0xe80d;
+constexpr char16_t kSaveCopy = 0xe2c4; // file download
 constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kDelete = 0xe872;
 
 QList<LogbookRowAction> mediaActions()
 {
-    return {{.value = QStringLiteral("share"), .icon = kShare, .tooltipKey = "share"},
+    // Without a share service on the desktop, Share saves the file instead and says so.
+    const bool sharing = canShareFiles();
+    return {{.value = QStringLiteral("share"),
+                .icon = sharing ? kShare : kSaveCopy,
+                .tooltipKey = sharing ? "share" : "saveCopy"},
         {.value = QStringLiteral("edit"), .icon = kEdit, .tooltipKey = "edit"},
         {.value = QStringLiteral("delete"), .icon = kDelete, .tooltipKey = "delete"}};
 }
@@ -95,7 +100,7 @@ QCoro::Task<void> shareMedia(Context context, LogbookMedia media)
     const std::optional<QString> subject
         = media.title && !media.title->isEmpty() ? media.title : std::optional<QString>();
     try {
-        co_await shareMediaBytes(*bytes, media.contentType, filename, subject);
+        co_await shareOrSaveMediaBytes(*bytes, media.contentType, filename, subject);
     } catch (const ApiException &failure) {
         if (from)
             toast(from, failure.message());

@@ -36,6 +36,7 @@ namespace {
 const QColor kTeal(0x14, 0xB8, 0xA6);
 const QColor kError(0xE5, 0x39, 0x35);
 constexpr char16_t kShare = 0xe80d;
+constexpr char16_t kSaveCopy = 0xe2c4; // file download
 constexpr char16_t kCamera = 0xe3b0;
 constexpr char16_t kPhoto = 0xe410;
 constexpr int kTitleLimit = 200;
@@ -144,7 +145,8 @@ MediaEditorPage::MediaEditorPage(
     , m_session(std::move(session))
     , m_existing(std::move(existing))
     , m_title(new QLabel(this))
-    , m_share(new IconButton(kShare, 8, this))
+    // Without a share service on the desktop, Share saves the file instead and says so.
+    , m_share(new IconButton(canShareFiles() ? kShare : kSaveCopy, 8, this))
     , m_save(new QPushButton(this))
     , m_saveBusy(new QWidget(m_save))
     , m_errorLabel(new QLabel(this))
@@ -290,8 +292,9 @@ void MediaEditorPage::changeEvent(QEvent *event)
 void MediaEditorPage::retranslate()
 {
     m_title->setText(UiCopy::t(m_existing ? "editMedia" : "moreNewMedia"));
-    m_share->setToolTip(UiCopy::t("share"));
-    m_share->setAccessibleName(UiCopy::t("share"));
+    const char *shareText = canShareFiles() ? "share" : "saveCopy";
+    m_share->setToolTip(UiCopy::t(shareText));
+    m_share->setAccessibleName(UiCopy::t(shareText));
     m_save->setAccessibleName(UiCopy::t("save"));
     m_saveBusy->findChild<QLabel *>(QStringLiteral("media-editor-save-busy"))->setText(UiCopy::t("busy"));
     m_titleLabel->setText(UiCopy::t("nameOrDesc"));
@@ -345,14 +348,20 @@ void MediaEditorPage::refreshPreview()
     const QString kind = m_contentType.value_or(medium ? medium->contentType : QString());
     const bool video = medium ? startsWithVideo(medium->contentType) : startsWithVideo(kind);
     const QString address = m_videoUrl.value_or(medium ? medium->url.value_or(QString()) : QString());
-    // The preview is built again only when what it shows changed.
-    const QString signature = QStringList{video ? QStringLiteral("v") : QStringLiteral("p"), kind, address,
-        m_bytes ? QString::number(qHash(*m_bytes)) + QLatin1Char(':') + QString::number(m_bytes->size()) : QString(),
-        medium ? medium->id : QString()}
-                                  .join(QLatin1Char('|'));
-    if (signature == m_previewSignature)
+    // The preview is built again only when what it shows changed. The bytes
+    // are told by identity and size, never read: a refresh runs on every
+    // change of a busy flag or an error, and a video may hold 200 MB. The
+    // bytes shown are kept, so their buffer cannot be freed and reused.
+    const QString signature
+        = QStringList{video ? QStringLiteral("v") : QStringLiteral("p"), kind, address, medium ? medium->id : QString()}
+              .join(QLatin1Char('|'));
+    const bool sameBytes = m_bytes.has_value() == m_previewBytes.has_value()
+        && (!m_bytes
+            || (m_bytes->constData() == m_previewBytes->constData() && m_bytes->size() == m_previewBytes->size()));
+    if (signature == m_previewSignature && sameBytes)
         return;
     m_previewSignature = signature;
+    m_previewBytes = m_bytes;
     if (video) {
         if ((m_bytes && !m_bytes->isEmpty()) || !address.isEmpty()) {
             VideoRequest spec;
@@ -546,7 +555,7 @@ QCoro::Task<void> MediaEditorPage::share()
     m_sharing = true;
     refresh();
     try {
-        co_await shareMediaBytes(*bytes, contentType, filename, subject);
+        co_await shareOrSaveMediaBytes(*bytes, contentType, filename, subject);
     } catch (const ApiException &failure) {
         if (self)
             self->m_error = failure.message();

@@ -106,6 +106,7 @@ private:
     bool m_picking = false;
     bool m_loadStarted = false;
     QString m_previewSignature; // what the preview was built for
+    std::optional<QByteArray> m_previewBytes;
 
     QLabel *m_title;
     IconButton *m_share;

@@ -14,6 +14,8 @@
 #include "support/local_server.h"
 #include "support/temp_settings.h"
 #include "support/ui_test.h"
+#include "theme/material_icons.h"
+#include "theme/velko_surfaces.h"
 #include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
@@ -229,6 +231,39 @@ TEST_F(ComputerImportSheetTest, SearchChoosesAtOnceOnlyForOneHitThatStartsWithTh
     EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("computer-import-models")); }));
     click(QStringLiteral("computer-import-vendor-chip-delete"));
     EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("computer-import-vendors")); }));
+}
+
+TEST_F(ComputerImportSheetTest, ChipsAndButtonsDrawTheirIconsFromTheIconFont)
+{
+    open();
+    chooseComputer(QStringLiteral("shearwater"), QStringLiteral("Perdix 2"));
+    auto *sheet = window->findChild<ComputerImportSheet *>();
+    ASSERT_TRUE(sheet);
+    const auto sameIcon = [&](const char *key, char16_t glyph) {
+        auto *button = find<QAbstractButton>(QString::fromLatin1(key));
+        if (!button)
+            return false;
+        const QColor ink = VelkoSurfaces::target(sheet).ink;
+        const QImage expected = materialIcon(glyph, ink, 18).pixmap(QSize(18, 18), 2.0).toImage();
+        const QImage actual = button->icon().pixmap(QSize(18, 18), 2.0).toImage();
+        return !actual.isNull() && actual == expected;
+    };
+    click(QStringLiteral("computer-import-source-usb"));
+    const struct
+    {
+        const char *key;
+        char16_t glyph;
+    } linkView[] = {
+        {"computer-import-source-bluetooth", MaterialIcon::bluetooth},
+        {"computer-import-source-usb", MaterialIcon::usb},
+        {"computer-import-source-dump", MaterialIcon::folderOpen},
+        {"computer-import-scan", MaterialIcon::search},
+        {"computer-import-fallback-dump", MaterialIcon::attachFile},
+    };
+    for (const auto &c : linkView)
+        EXPECT_TRUE(waitUntil([&] { return sameIcon(c.key, c.glyph); })) << c.key;
+    click(QStringLiteral("computer-import-source-dump"));
+    EXPECT_TRUE(waitUntil([&] { return sameIcon("computer-import-pick-dump", MaterialIcon::attachFile); }));
 }
 
 TEST_F(ComputerImportSheetTest, UsbScanDownloadPreviewAndImportIntoTheLogbook)

@@ -8,6 +8,7 @@
 #include "api/http_api.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/state/dive_editor_state.h"
+#include "l10n/ui_copy.h"
 #include "media/pick_image.h"
 #include "support/test_destinations.h"
 #include "widgets/editor_window_test.h"
@@ -166,6 +167,33 @@ TEST_P(DiveContextRowsTest, SixNearbyCentresShowFiveChipsCollapseOnTypingAndAdop
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].body, R"({"directory_id":"dir-bay-0","name_only":true})");
     EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-operator-edit")) != nullptr; }));
+}
+
+TEST_P(DiveContextRowsTest, TheNewDiveCentreCaptionFollowsALanguageSwitch)
+{
+    NewDivePage *editor = open();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->state().session().operatorsDirectory);
+    chooseLevel(editor, QStringLiteral("advanced"));
+    typeInto(QStringLiteral("dive-operator"), QStringLiteral("Reef Divers"));
+    const auto caption = [&] {
+        auto *row = shown<SuggestRow>(QStringLiteral("suggest-create-operator"));
+        return row ? row->title() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return caption() == QStringLiteral("New dive centre: Reef Divers"); })) << caption();
+
+    const struct
+    {
+        const char *language, *caption;
+    } cases[] = {{"de", "Neue Tauchbasis: Reef Divers"}, {"fr", "Nouveau centre de plongée: Reef Divers"},
+        {"en", "New dive centre: Reef Divers"}};
+    for (const auto &c : cases) {
+        UiCopy::bind(QString::fromLatin1(c.language));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window.get(), &change);
+        EXPECT_TRUE(waitUntil([&] { return caption() == QString::fromUtf8(c.caption); }))
+            << c.language << " " << caption();
+    }
 }
 
 TEST_P(DiveContextRowsTest, AStoredCurrencyOutsideTheListShowsAndSavesAsItIs)

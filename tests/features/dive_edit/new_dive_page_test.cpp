@@ -5,8 +5,8 @@
 #include "features/dive_edit/new_dive_page.h"
 
 #include "api/http_api.h"
-#include "data/format.h"
 #include "app_destinations.h"
+#include "data/format.h"
 #include "widgets/editor_window_test.h"
 
 #include <QLabel>
@@ -93,6 +93,11 @@ TEST_P(NewDivePageTest, StepsThroughTheListAndAsksOnlyAfterATypedChange)
     EXPECT_EQ(page()->state().notes.text(), QStringLiteral("Dive 2"));
     EXPECT_TRUE(page()->hasOnHeart());
     EXPECT_EQ(shown<QLabel>(QStringLiteral("dive-title"))->text(), QStringLiteral("Edit dive"));
+    // The up and down buttons sit in the keyed step row.
+    QWidget *stepRow = shown(QStringLiteral("dive-step-row"));
+    ASSERT_TRUE(stepRow);
+    EXPECT_TRUE(stepRow->isAncestorOf(shown(QStringLiteral("dive-step-up"))));
+    EXPECT_TRUE(stepRow->isAncestorOf(shown(QStringLiteral("dive-step-down"))));
 
     // What loading wrote is no edit: the step goes without a question.
     click(shown(QStringLiteral("dive-step-down")));

@@ -15,12 +15,15 @@
 #include "map/globe_selection.h"
 #include "media/share_media.h"
 #include "support/local_server.h"
+#include "support/open_recorder.h"
 #include "support/ui_test.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/library_media_thumb.h"
 #include "widgets/overlay_host.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -80,6 +83,7 @@ protected:
     {
         window.reset();
         setActiveShareService(nullptr);
+        setSavedFileRunner(nullptr);
         setSharedFilesDirectory(QString());
         UiCopy::bind(QStringLiteral("en"));
         LocalServerTest::TearDown();
@@ -238,6 +242,26 @@ TEST_F(LogbookMediaRowsTest, AShareWithoutBytesSaysTheFileCouldNotBeShared)
     // With bytes the file goes to the share service.
     press(inRow(reef, QStringLiteral("logbook-media-share-") + reef));
     ASSERT_TRUE(waitUntil([&] { return share.shared == 1; }, 20000));
+}
+
+TEST_F(LogbookMediaRowsTest, WithoutAShareServiceShareSavesTheFileAndOpensIt)
+{
+    setActiveShareService(nullptr);
+    OpenRecorder opener;
+    setSavedFileRunner(&opener);
+    open();
+    QWidget *button = inRow(reef, QStringLiteral("logbook-media-share-") + reef);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Save a copy"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Save a copy"));
+    press(button);
+    ASSERT_TRUE(waitUntil([&] { return opener.opened.size() == 1; }, 20000));
+    QFile saved(opener.opened[0]);
+    EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("Reef-wall.png"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), png(64, 48)) << "the photo's own bytes";
+    EXPECT_TRUE(saved.fileName().startsWith(m_dir.filePath(QStringLiteral("share")) + QLatin1Char('/')));
+    EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();
 }
 
 TEST_F(LogbookMediaRowsTest, ATapOpensTheEditorAndLeavesThePickedRowAlone)

@@ -9,12 +9,14 @@
 #include "media/pick_image.h"
 #include "media/share_media.h"
 #include "support/local_server.h"
+#include "support/open_recorder.h"
 #include "support/ui_test.h"
 #include "widgets/app_video.h"
 #include "widgets/overlay_host.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,10 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +133,7 @@ protected:
         VideoEnvironment::reset();
         setActiveFilePicker(nullptr);
         setActiveShareService(nullptr);
+        setSavedFileRunner(nullptr);
         setSharedFilesDirectory(QString());
         LocalServerTest::TearDown();
     }
@@ -381,6 +388,63 @@ TEST_F(MediaEditorPageTest, SharingFallsBackToTheBytesOnScreenElseSaysThereIsNoF
     ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }, 20000));
     EXPECT_EQ(error->text(), QStringLiteral("There is no file to share yet."));
     EXPECT_EQ(share.shared.size(), 1);
+}
+
+TEST_F(MediaEditorPageTest, ARefreshNeverReadsTheBytesItAlreadyShows)
+{
+    // The record's bytes live on pages of their own, which are closed to any
+    // reading once the preview shows them: a refresh that read them again
+    // (to compare them) would fault here.
+    const QByteArray picture = png(200, 120, Qt::darkGreen);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const size_t length = size_t((picture.size() + page - 1) / page * page);
+    void *pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    std::memcpy(pages, picture.constData(), size_t(picture.size()));
+    const QByteArray held = QByteArray::fromRawData(static_cast<const char *>(pages), picture.size());
+
+    const std::string id = server->addMedia(owner, "image/png", picture.toStdString());
+    server->script({.method = "GET", .path = "/media/" + id + "/content", .status = 500, .times = -1});
+    MediaEditorPage *editor = open(stored(id, "image/png", held));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitUntil([&] { return !editor->preview()->picture().isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return count("GET", "/media/" + id + "/content") > 0; }));
+    QTest::qWait(0);
+
+    ASSERT_EQ(::mprotect(pages, length, PROT_NONE), 0);
+    // Saving shows the busy button and then closes: refreshes all along.
+    type(QStringLiteral(" 2"));
+    press(find("media-editor-save"));
+    const bool closed = waitUntil([&] { return result.has_value(); }, 20000);
+    ::mprotect(pages, length, PROT_READ | PROT_WRITE);
+    window.reset();
+    QTest::qWait(0);
+    ::munmap(pages, length);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(titled(QStringLiteral("Reef 2")), 1);
+}
+
+TEST_F(MediaEditorPageTest, WithoutAShareServiceShareSavesTheFullPhotoAndOpensIt)
+{
+    setActiveShareService(nullptr);
+    OpenRecorder opener;
+    setSavedFileRunner(&opener);
+    const QByteArray full = png(80, 50, Qt::blue);
+    const std::string id = server->addMedia(owner, "image/png", full.toStdString());
+    MediaEditorPage *page = open(stored(id, "image/png", png(40, 25, Qt::red)));
+    ASSERT_TRUE(page);
+    QWidget *button = find("media-editor-share");
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Save a copy"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Save a copy"));
+    press(button);
+    ASSERT_TRUE(waitUntil([&] { return opener.opened.size() == 1; }, 20000));
+    QFile saved(opener.opened[0]);
+    EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("Reef.png"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), full);
+    EXPECT_FALSE(page->error().has_value());
+    EXPECT_TRUE(share.shared.isEmpty());
 }
 
 TEST_F(MediaEditorPageTest, AFailedShareSaysTheFileCouldNotBeShared)
