@@ -236,11 +236,12 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     auto *formColumn = new QVBoxLayout(m_formBody);
     formColumn->setContentsMargins(0, 0, 0, 0);
     m_formColumn->addWidget(m_formBody);
+    // Made before the groups, so that Tab reaches the site field first.
+    m_siteRows = new DiveSiteRows(*m_state, api, m_formBody);
     m_groups = new DiveEditorForm(*m_state, m_formBody);
     formColumn->addWidget(m_groups);
     // The dive group: the number first; after the copy button and the units
     // fold, the trip field, the site rows and the basic level's school block.
-    m_siteRows = new DiveSiteRows(*m_state, api, m_groups);
     m_groups->placeDiveRows(
         m_number, {m_groups->contextRows()->tripField(), m_siteRows, m_groups->contextRows()->basicSlot()});
     // The new-site panel opens below the field: bring it into view once laid out.

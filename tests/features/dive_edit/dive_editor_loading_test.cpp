@@ -77,7 +77,11 @@ protected:
             draft.durationS = 2400;
         if (!draft.maxDepthM)
             draft.maxDepthM = 18.0;
-        return run(api->createDive(token, draft));
+        // The write goes through the outbox: the dive is the server's once posted.
+        const size_t before = server->requests("POST", "/dives").size();
+        const DiveListItem made = run(api->createDive(token, draft));
+        EXPECT_TRUE(waitUntil([&] { return server->requests("POST", "/dives").size() > before; }));
+        return made;
     }
 
     // Scrolls the form to the control and clicks it.
