@@ -745,7 +745,7 @@ void DiveEditorForm::buildCopyAndUnits()
     m_unitsTitle->setObjectName(QStringLiteral("dive-entry-units-title"));
     m_unitsSummary = new QLabel;
     m_unitsSummary->setObjectName(QStringLiteral("dive-entry-units-summary"));
-    m_unitsExpand = new QLabel;
+    m_unitsExpand = new QLabel(QString(QChar(MaterialIcon::expandMore)));
     m_unitsExpand->setFont(materialIconFont(20));
     header->addWidget(m_unitsIcon);
     header->addWidget(m_unitsTitle);
