@@ -6,11 +6,11 @@
 #include "features/dive_edit/tank_card.h"
 
 #include "api/http_api.h"
+#include "app_destinations.h"
 #include "data/format.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/state/dive_editor_state.h"
-#include "app_destinations.h"
 #include "l10n/ui_copy.h"
 #include "widgets/editor_window_test.h"
 
