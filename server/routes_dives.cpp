@@ -172,6 +172,16 @@ void addPreviousDive(Server::Impl &server, const std::string &owner, std::int64_
         answer["last_duration_s"] = last->integer(2);
     if (const auto stop = wholeNumber(body.if_contains("stop_time_s")))
         answer["last_stop_time_s"] = *stop;
+    // The first computer that recorded it: the editor offers it for the next dive.
+    if (const json::value *computers = body.if_contains("computers"); computers && computers->is_array()
+        && !computers->get_array().empty() && computers->get_array().front().is_object()) {
+        const json::object &computer = computers->get_array().front().get_object();
+        for (const auto &[member, out] : {std::pair{"source", "last_computer_source"},
+                 std::pair{"model", "last_computer_model"}, std::pair{"serial", "last_computer_serial"}}) {
+            if (const std::optional<std::string> text = optMemberText(computer, member); text && !text->empty())
+                answer[out] = *text;
+        }
+    }
 }
 
 // The owner's dive whose time overlaps [start, start + duration), other than exclude.
@@ -197,8 +207,7 @@ std::optional<DbRow> overlapping(Server::Impl &server, const std::string &owner,
 
 std::optional<DbRow> ownDive(Server::Impl &server, const std::string &owner, const std::string &id)
 {
-    static const std::string query =
-        std::string("SELECT ") + diveColumns + " FROM dives WHERE id = ? AND owner_id = ?";
+    static const std::string query = std::string("SELECT ") + diveColumns + " FROM dives WHERE id = ? AND owner_id = ?";
     return server.db.one(query, {id, owner});
 }
 
@@ -362,6 +371,7 @@ void registerDiveRoutes(Server::Impl &s)
             media.push_back(json::value(link.text(0)));
         dive["media_ids"] = std::move(media);
         dive["party"] = diveParty(server, *user, row->text(0), dive);
+        addDiveHearts(server, dive, row->text(0), *user, true);
         ctx.json(200, dive);
     });
 

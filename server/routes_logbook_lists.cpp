@@ -126,6 +126,25 @@ std::string sharedDivesCondition()
     return condition;
 }
 
+void addDiveHearts(
+    Server::Impl &server, json::object &dive, const std::string &diveId, const std::string &viewer, bool withNames)
+{
+    const auto hearts = server.db.one(
+        "SELECT COUNT(*), COALESCE(SUM(user_id = ?), 0) FROM dive_hearts WHERE dive_id = ?", {viewer, diveId});
+    dive["heart_count"] = hearts ? hearts->integer(0) : 0;
+    dive["hearted"] = hearts && hearts->integer(1) > 0;
+    if (!withNames)
+        return;
+    json::array names;
+    for (const DbRow &row : server.db.query(
+             "SELECT COALESCE(NULLIF(TRIM(u.display_name), ''), NULLIF(TRIM(COALESCE(u.first_name, '') || ' ' || "
+             "COALESCE(u.last_name, '')), ''), u.email) FROM dive_hearts h JOIN users u ON u.id = h.user_id "
+             "WHERE h.dive_id = ? ORDER BY h.rowid",
+             {diveId}))
+        names.emplace_back(row.text(0));
+    dive["heart_names"] = std::move(names);
+}
+
 void decorateDive(Server::Impl &server, json::object &dive, const std::string &ownerId, const std::string &viewer)
 {
     const auto text = [&dive](const char *key) -> std::string {
@@ -167,10 +186,7 @@ void decorateDive(Server::Impl &server, json::object &dive, const std::string &o
             {ownerId});
         owner && !owner->isNull(0))
         dive["owner_name"] = owner->text(0);
-    const auto hearts = server.db.one(
-        "SELECT COUNT(*), COALESCE(SUM(user_id = ?), 0) FROM dive_hearts WHERE dive_id = ?", {viewer, diveId});
-    dive["heart_count"] = hearts ? hearts->integer(0) : 0;
-    dive["hearted"] = hearts && hearts->integer(1) > 0;
+    addDiveHearts(server, dive, diveId, viewer, false);
     if (const auto photo = server.db.one("SELECT m.id FROM media_links l JOIN media m ON m.id = l.media_id "
                                          "WHERE l.entity_type = 'dive' AND l.entity_id = ? AND "
                 + visibleMedia("m") + " AND m.content_type LIKE 'image/%' ORDER BY l.sort_order, l.rowid LIMIT 1",

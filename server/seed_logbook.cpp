@@ -608,6 +608,22 @@ std::string insertProfiledDive(Server::Impl &server, const std::string &owner, j
 
 } // namespace
 
+namespace {
+
+// The computers of the demo's last dives, as the editor stores them: the
+// next new dive offers the one the diver used last.
+json::object perdix2()
+{
+    return json::object{{"source", "libdivecomputer"}, {"model", "Shearwater Perdix 2"}, {"serial", "7F21A3"}};
+}
+
+json::object suuntoD5()
+{
+    return json::object{{"source", "libdivecomputer"}, {"model", "Suunto D5"}, {"serial", "04C9E8"}};
+}
+
+} // namespace
+
 // Two dives for the profile viewer, added once per database to a demo
 // logbook, also one seeded before they existed: a nitrox dive logged at the
 // professional level from two computers, and a three-hour cave dive recorded
@@ -645,6 +661,7 @@ void seedDemoProfileDives(Server::Impl &server, const std::string &userId)
             body["tissue_model"] = "zh-l16c";
             body["gas"] = "nitrox";
             body["computer_model"] = "Shearwater Perdix 2";
+            body["computers"] = json::array{perdix2(), suuntoD5()};
             body["cylinders"] = json::array{cylinder(12, 210, 64, 0.32)};
             body["notes"] = "Nitrox 32 on the Thistlegorm: holds 1 and 2 with the BSA motorbikes, the locomotive on "
                             "the sand, 5 minutes at 5 m under the boat.";
@@ -678,6 +695,7 @@ void seedDemoProfileDives(Server::Impl &server, const std::string &userId)
             body["tissue_model"] = "zh-l16c";
             body["gas"] = "air";
             body["computer_model"] = "Shearwater Perdix 2";
+            body["computers"] = json::array{perdix2()};
             body["cylinders"] = json::array{cylinder(11.1, 220, 70, 0.21)};
             body["notes"] = "Three hours in the Dos Ojos system: Barbie line out, Bat Cave back, 1 Hz logging.";
             std::vector<Turn> turns = {{0, 0}, {120, 5}};

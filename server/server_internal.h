@@ -219,6 +219,10 @@ std::string sharedDivesCondition();
 // position, trip and category names, buddy names, owner, hearts and the
 // first photo's content address.
 void decorateDive(Server::Impl &server, json::object &dive, const std::string &ownerId, const std::string &viewer);
+// A dive's hearts as the viewer sees them: "heart_count" and "hearted", and
+// with withNames the givers' names ("heart_names") in the order they gave them.
+void addDiveHearts(
+    Server::Impl &server, json::object &dive, const std::string &diveId, const std::string &viewer, bool withNames);
 // The demo logbook (dives, trips, categories, buddies, schools, groups,
 // photos, profiles, a buddy's shared dives and offer), once per account and
 // never over dives the diver made; and an account with many dives for scrolling.

@@ -105,11 +105,11 @@ double gasCompressibilityFactor(double oxygen, double pressureBar, double helium
     return pengRobinsonZ(mix.a * p / (kRT * kRT), mix.b * p / kRT);
 }
 
-double realGasFreeLiters(double oxygen, double pressureBar, double volumeL)
+double realGasFreeLiters(double oxygen, double pressureBar, double volumeL, double helium)
 {
     if (!(volumeL > 0.0) || !(pressureBar > 0.0) || !std::isfinite(pressureBar))
         return 0.0;
-    return volumeL * pressureBar / gasCompressibilityFactor(oxygen, pressureBar);
+    return volumeL * pressureBar / gasCompressibilityFactor(oxygen, pressureBar, helium);
 }
 
 std::optional<TankConsumption> tankConsumption(const TankReading &reading, std::optional<double> durationS)
@@ -119,8 +119,8 @@ std::optional<TankConsumption> tankConsumption(const TankReading &reading, std::
     TankConsumption out;
     out.barUsed = *reading.startBar - *reading.endBar;
     if (reading.sizeL && *reading.sizeL > 0.0) {
-        out.liters = realGasFreeLiters(reading.oxygen, *reading.startBar, *reading.sizeL)
-            - realGasFreeLiters(reading.oxygen, *reading.endBar, *reading.sizeL);
+        out.liters = realGasFreeLiters(reading.oxygen, *reading.startBar, *reading.sizeL, reading.helium)
+            - realGasFreeLiters(reading.oxygen, *reading.endBar, *reading.sizeL, reading.helium);
     }
     if (const std::optional<double> minutes = minutesOf(durationS)) {
         out.barPerMinute = out.barUsed / *minutes;
@@ -147,8 +147,8 @@ DiveGasUsage diveGasUsage(std::optional<double> durationS, std::optional<double>
     if (allSized) {
         double liters = 0.0;
         for (const TankReading *r : kept)
-            liters += realGasFreeLiters(r->oxygen, *r->startBar, *r->sizeL)
-                - realGasFreeLiters(r->oxygen, *r->endBar, *r->sizeL);
+            liters += realGasFreeLiters(r->oxygen, *r->startBar, *r->sizeL, r->helium)
+                - realGasFreeLiters(r->oxygen, *r->endBar, *r->sizeL, r->helium);
         usage.liters = liters;
     }
     const std::optional<double> minutes = minutesOf(durationS);

@@ -46,8 +46,9 @@ struct DiveGasUsage
 
 // Z of a mix at a pressure; 1 for a pressure that is not positive or finite.
 double gasCompressibilityFactor(double oxygen, double pressureBar, double helium = 0.0);
-// volume × pressure / Z; 0 without a positive volume and pressure.
-double realGasFreeLiters(double oxygen, double pressureBar, double volumeL);
+// volume × pressure / Z of the mix; 0 without a positive volume and pressure.
+// A reading's helium counts: it makes a trimix tank hold less free gas.
+double realGasFreeLiters(double oxygen, double pressureBar, double volumeL, double helium = 0.0);
 // Nothing without both pressures or when the start is not above the end.
 std::optional<TankConsumption> tankConsumption(const TankReading &reading, std::optional<double> durationS);
 DiveGasUsage diveGasUsage(std::optional<double> durationS, std::optional<double> maxDepthM,

@@ -104,6 +104,47 @@ TEST(TissueModel, FollowsTheHaldaneEquation)
     EXPECT_NEAR(series.maxPercent(), 77.6, 0.05);
 }
 
+// Trimix 21/35 (nitrogen 0.44), worked by hand: saturated at the surface,
+// then ten minutes at 30 m. Each compartment holds nitrogen and helium, each
+// after its own half-time, and is judged against the a and b of the two
+// gases weighted by their pressures.
+TEST(TissueModel, HeliumLoadsWithItsOwnHalfTimesAndWeightsTheCoefficients)
+{
+    const InspiredGas trimix{0.21, 0.35};
+    const TissueLoadSeries series = computeTissueLoad(trimix, {at(0, 0.0), at(600, 30.0)}, kC);
+    ASSERT_EQ(series.samples.size(), 2);
+    const struct
+    {
+        int compartment;
+        double surface; // % at the surface
+        double nitrogen, helium; // bar after 10 min at 30 m
+        double a, b;
+    } cases[] = {
+        // 0.9373 × 0.44 = 0.41241 bar of nitrogen and 0.9373 × 0.35 = 0.32806 of
+        // helium at the start; at 30 m the lungs hold 3.9373 bar. Compartment 1:
+        // nitrogen 1.73241 + (0.41241 − 1.73241) × 2^(−10/4) = 1.49907; helium
+        // 1.37806 + (0.32806 − 1.37806) × 2^(−10/1.51) = 1.36740;
+        // a = (1.2599 × 1.49907 + 1.7424 × 1.36740) / 2.86647 = 1.49007,
+        // b = (0.5050 × 1.49907 + 0.4245 × 1.36740) / 2.86647 = 0.46660.
+        {1, 20.5438, 1.49907, 1.36740, 1.49007, 0.46660},
+        // Compartment 5: nitrogen after 27 min, helium after 10.21 min.
+        {5, 36.6200, 0.71128, 0.84552, 0.78402, 0.78305},
+        // Compartment 16: nitrogen after 635 min, helium after 240.03 min.
+        {16, 52.4772, 0.42674, 0.35794, 0.36006, 0.94769},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.compartment);
+        const int i = c.compartment - 1;
+        EXPECT_NEAR(series.samples[0].percents[i], c.surface, 0.001);
+        const double pressure = c.nitrogen + c.helium;
+        EXPECT_NEAR(series.samples[1].percents[i], 100.0 * pressure / (c.a + 4.0 / c.b), 0.005);
+    }
+    // Compartment 2 leads: nitrogen 1.17742 and helium 1.27228 bar against
+    // a = 1.19892, b = 0.61157, so 31.652 %.
+    EXPECT_EQ(series.samples[1].leading, 1);
+    EXPECT_NEAR(series.samples[1].maxPercent, 31.652, 0.001);
+}
+
 TEST(TissueModel, Rules)
 {
     // Equal times: the tissues keep their pressure, only the M-value moves.

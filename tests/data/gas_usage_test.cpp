@@ -102,6 +102,60 @@ TEST(GasUsage, HandWorkedReferenceValues)
     EXPECT_EQ(std::llround(*usage.sac * 1000), 14324);
 }
 
+// Nitrox 32 and trimix 21/35 in a 12 L tank from 200 to 50 bar over 50 min,
+// worked by hand from the Peng-Robinson mix of the three gases at 288.15 K.
+TEST(GasUsage, NitroxAndTrimixMixes)
+{
+    const struct
+    {
+        double oxygen, helium, bar, z;
+    } cases[] = {
+        {0.32, 0.0, 200, 0.986650},
+        {0.32, 0.0, 50, 0.972890},
+        {0.21, 0.35, 200, 1.018600},
+        {0.21, 0.35, 50, 0.989312},
+        {1.0, 0.0, 200, 0.910451},
+        {0.21, 0.79, 200, 1.038117},
+        {0.0, 0.0, 200, 1.018120},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(gasCompressibilityFactor(c.oxygen, c.bar, c.helium), c.z, 1e-6)
+            << c.oxygen << "/" << c.helium << " at " << c.bar;
+
+    // The clamps: oxygen to 0 … 1, helium to what the oxygen leaves.
+    const struct
+    {
+        double oxygen, helium, sameOxygen, sameHelium;
+    } clamps[] = {
+        {1.2, 0.3, 1.0, 0.0},
+        {-0.1, 0.0, 0.0, 0.0},
+        {0.21, 0.95, 0.21, 0.79},
+        {0.21, -0.2, 0.21, 0.0},
+    };
+    for (const auto &c : clamps)
+        EXPECT_EQ(gasCompressibilityFactor(c.oxygen, 200, c.helium),
+            gasCompressibilityFactor(c.sameOxygen, 200, c.sameHelium))
+            << c.oxygen << "/" << c.helium;
+
+    // Nitrox: 12 × (200 / 0.98665 − 50 / 0.97289) = 1815.75 L, 36.32 L/min,
+    // and at 2.5 bar (15 m) a SAC of 14.53 L/min.
+    const TankReading nitrox{12.0, 200.0, 50.0, 0.32, 0.0};
+    const std::optional<TankConsumption> nitroxUse = tankConsumption(nitrox, 3000);
+    EXPECT_NEAR(nitroxUse->liters, 1815.755, 0.005);
+    EXPECT_NEAR(*nitroxUse->litersPerMinute, 36.315, 0.005);
+    EXPECT_NEAR(*diveGasUsage(3000, 30, 15, {nitrox}).sac, 14.526, 0.005);
+
+    // Trimix: 12 × (200 / 1.01860 − 50 / 0.98931) = 1749.69 L, less than the
+    // 1790.56 L the same pressures give as air: helium is the less ideal gas.
+    const TankReading trimix{12.0, 200.0, 50.0, 0.21, 0.35};
+    const std::optional<TankConsumption> trimixUse = tankConsumption(trimix, 3000);
+    EXPECT_NEAR(trimixUse->liters, 1749.694, 0.005);
+    EXPECT_NEAR(*trimixUse->litersPerMinute, 34.994, 0.005);
+    const DiveGasUsage both = diveGasUsage(3000, 30, std::nullopt, {nitrox, trimix});
+    EXPECT_NEAR(*both.liters, 1815.755 + 1749.694, 0.01);
+    EXPECT_NEAR(*both.sac, (1815.755 + 1749.694) / (50 * 4.0), 0.001);
+}
+
 // diveGasUsage's rules, one row each: which values a dive has.
 TEST(GasUsage, WholeDiveRules)
 {

@@ -214,6 +214,34 @@ TEST_F(LogbookRoutesTest, DemoProfileDivesComeOnceAndReachALogbookSeededBeforeTh
     EXPECT_EQ(std::max(dives[0].at("number").as_int64(), dives[1].at("number").as_int64()), highest);
 }
 
+TEST_F(LogbookRoutesTest, ThePreviewNamesTheLastComputerAndADiveAnswersItsHearts)
+{
+    server->seedDemoLogbook("demo@kestrovane.local");
+    // The day after the nitrox dive on the Thistlegorm: its first computer.
+    const bj::value preview = get("/dives/preview?started_at=2026-04-19T00:00:00Z");
+    EXPECT_EQ(preview.at("last_computer_source"), "libdivecomputer");
+    EXPECT_EQ(preview.at("last_computer_model"), "Shearwater Perdix 2");
+    EXPECT_EQ(preview.at("last_computer_serial"), "7F21A3");
+    // Before any dive: no computer to offer.
+    const bj::value first = get("/dives/preview?started_at=1990-01-01T00:00:00Z");
+    EXPECT_FALSE(first.as_object().contains("last_computer_model"));
+
+    const bj::value own = get("/dives?limit=1");
+    const std::string id(own.at("items").at(0).at("id").as_string());
+    const std::string ana = server->createUser("ana@example.test", "a long enough password");
+    const std::string ben = server->createUser("ben@example.test", "a long enough password");
+    for (const std::string &user : {ana, ben})
+        server->exec("INSERT INTO dive_hearts(dive_id, user_id) VALUES('" + id + "', '" + user + "')");
+    const bj::value dive = get("/dives/" + id);
+    EXPECT_EQ(dive.at("heart_count"), 2);
+    EXPECT_EQ(dive.at("hearted"), false);
+    EXPECT_EQ(dive.at("heart_names"), (bj::array{"ana@example.test", "ben@example.test"}));
+    // The list says the same of the dive, without the names.
+    const bj::object &row = own.at("items").at(0).as_object();
+    EXPECT_EQ(get("/dives?limit=1").at("items").at(0).at("heart_count"), 2);
+    EXPECT_FALSE(row.contains("heart_names"));
+}
+
 TEST_F(LogbookRoutesTest, DemoLogbookNeverJoinsDivesTheDiverMade)
 {
     const std::string user = server->userId("demo@kestrovane.local");

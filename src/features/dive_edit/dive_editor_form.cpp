@@ -212,7 +212,7 @@ DiveEditorForm::DiveEditorForm(DiveEditorState &state, QWidget *parent)
     column->addWidget(m_conditions);
     buildEquipmentGroup();
     column->addWidget(m_equipment);
-    buildTanksAndUnits();
+    buildTanks();
     buildPrivacyGroup();
     column->addWidget(m_privacy);
     column->addStretch(1);
@@ -230,6 +230,7 @@ void DiveEditorForm::buildDiveGroup()
 {
     DiveEditorState &s = m_state;
     m_dive = new BevelGroup(QStringLiteral("dive-group"), QString(), this);
+    buildCopyAndUnits();
     m_when = new RowTile(QStringLiteral("dive-when"), kEvent, QString(), QString(), [this] {
         if (onPickWhen)
             onPickWhen();
@@ -256,6 +257,7 @@ void DiveEditorForm::buildDiveGroup()
     m_dive->addRow(m_stop);
 
     auto *repetitiveRow = new QWidget;
+    m_repetitiveRow = repetitiveRow;
     repetitiveRow->setObjectName(QStringLiteral("dive-repetitive-row"));
     auto *repetitiveLayout = new QHBoxLayout(repetitiveRow);
     repetitiveLayout->setContentsMargins(4, 0, 0, 0);
@@ -675,7 +677,7 @@ void DiveEditorForm::refresh()
 
 // ---- tanks, entry units and copying the previous dive ----
 
-void DiveEditorForm::buildTanksAndUnits()
+void DiveEditorForm::buildTanks()
 {
     DiveEditorState &s = m_state;
     // The tanks lead the equipment group; the summary follows them.
@@ -691,7 +693,10 @@ void DiveEditorForm::buildTanksAndUnits()
     m_gasSummary = new GasUsageSummary(s);
     tankColumn->addWidget(m_gasSummary);
     m_equipment->insertRow(0, tanks);
+}
 
+void DiveEditorForm::buildCopyAndUnits()
+{
     auto *copyRow = new QWidget;
     copyRow->setObjectName(QStringLiteral("dive-copy-previous-row"));
     auto *copyLayout = new QHBoxLayout(copyRow);
@@ -707,16 +712,37 @@ void DiveEditorForm::buildTanksAndUnits()
     copyLayout->addStretch(1);
     m_dive->addRow(copyRow);
 
-    auto *fold = new QWidget;
-    fold->setObjectName(QStringLiteral("dive-entry-units"));
-    auto *foldColumn = new QVBoxLayout(fold);
+    m_unitsFold = new QWidget;
+    m_unitsFold->setObjectName(QStringLiteral("dive-entry-units-fold"));
+    auto *foldColumn = new QVBoxLayout(m_unitsFold);
     foldColumn->setContentsMargins(0, 0, 0, 0);
     foldColumn->setSpacing(4);
+    // The header row: ruler, "Units", the units in effect and the fold's
+    // arrow. Its labels leave their presses to the button under them.
     m_unitsToggle = new QToolButton;
     m_unitsToggle->setObjectName(QStringLiteral("dive-entry-units-toggle"));
-    m_unitsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_unitsToggle->setAutoRaise(true);
     m_unitsToggle->setCursor(Qt::PointingHandCursor);
+    m_unitsToggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *header = new QHBoxLayout(m_unitsToggle);
+    header->setContentsMargins(8, 6, 8, 6);
+    header->setSpacing(8);
+    m_unitsIcon = new QLabel(QString(QChar(kStraighten)));
+    m_unitsIcon->setFont(materialIconFont(18));
+    m_unitsTitle = new QLabel;
+    m_unitsTitle->setObjectName(QStringLiteral("dive-entry-units-title"));
+    m_unitsSummary = new QLabel;
+    m_unitsSummary->setObjectName(QStringLiteral("dive-entry-units-summary"));
+    m_unitsExpand = new QLabel(QString(QChar(MaterialIcon::expandMore)));
+    m_unitsExpand->setFont(materialIconFont(20));
+    header->addWidget(m_unitsIcon);
+    header->addWidget(m_unitsTitle);
+    header->addStretch(1);
+    header->addWidget(m_unitsSummary);
+    header->addWidget(m_unitsExpand);
+    for (QLabel *label : {m_unitsIcon, m_unitsTitle, m_unitsSummary, m_unitsExpand})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_unitsToggle->setFixedHeight(header->sizeHint().height());
     connect(m_unitsToggle, &QToolButton::clicked, this, [this] {
         m_state.unitsOpen = !m_state.unitsOpen;
         m_state.notify();
@@ -727,12 +753,12 @@ void DiveEditorForm::buildTanksAndUnits()
     body->setContentsMargins(8, 0, 0, 0);
     body->setSpacing(2);
     m_imperialSwitch = new QCheckBox;
-    m_imperialSwitch->setObjectName(QStringLiteral("dive-entry-imperial"));
+    m_imperialSwitch->setObjectName(QStringLiteral("dive-entry-units"));
     connect(m_imperialSwitch, &QCheckBox::clicked, this, [this](bool on) { m_state.setEntryImperial(on); });
     m_imperialNote = new QLabel;
     m_imperialNote->setWordWrap(true);
     m_fahrenheitSwitch = new QCheckBox;
-    m_fahrenheitSwitch->setObjectName(QStringLiteral("dive-entry-fahrenheit"));
+    m_fahrenheitSwitch->setObjectName(QStringLiteral("dive-entry-temp"));
     connect(m_fahrenheitSwitch, &QCheckBox::clicked, this, [this](bool on) { m_state.setEntryFahrenheit(on); });
     m_fahrenheitNote = new QLabel;
     m_fahrenheitNote->setWordWrap(true);
@@ -740,7 +766,7 @@ void DiveEditorForm::buildTanksAndUnits()
              static_cast<QWidget *>(m_fahrenheitSwitch), static_cast<QWidget *>(m_fahrenheitNote)})
         body->addWidget(w);
     foldColumn->addWidget(m_unitsBody);
-    m_dive->addRow(fold);
+    m_dive->addRow(m_unitsFold);
 }
 
 void DiveEditorForm::retranslateTanksAndUnits()
@@ -753,6 +779,10 @@ void DiveEditorForm::retranslateTanksAndUnits()
     m_gasSummary->retranslate();
     m_copyPrevious->setText(UiCopy::t("copyPreviousDive"));
     m_copyPrevious->setAccessibleName(UiCopy::t("copyPreviousDive"));
+    m_unitsTitle->setText(UiCopy::t("entryUnitsPanel"));
+    for (QLabel *label : {m_unitsIcon, m_unitsTitle, m_unitsExpand})
+        setTextColor(label, surfaces.ink);
+    setTextColor(m_unitsSummary, surfaces.mutedInk);
     m_imperialSwitch->setText(UiCopy::t("entryUnits"));
     m_imperialSwitch->setAccessibleName(UiCopy::t("entryUnits"));
     m_fahrenheitSwitch->setText(UiCopy::t("entryTemp"));
@@ -781,9 +811,9 @@ void DiveEditorForm::refreshTanksAndUnits()
     const bool fahrenheit = s.fahrenheit();
     const QString summary = (imperial ? QStringLiteral("ft") : QStringLiteral("m")) + QStringLiteral(" · ")
         + (fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C"));
-    m_unitsToggle->setText(summary);
-    m_unitsToggle->setAccessibleName(UiCopy::t("entryUnits") + QStringLiteral(": ") + summary);
-    m_unitsToggle->setArrowType(s.unitsOpen ? Qt::DownArrow : Qt::RightArrow);
+    m_unitsSummary->setText(summary);
+    m_unitsToggle->setAccessibleName(UiCopy::t("entryUnitsPanel") + QStringLiteral(": ") + summary);
+    m_unitsExpand->setText(QString(QChar(s.unitsOpen ? MaterialIcon::expandLess : MaterialIcon::expandMore)));
     m_unitsBody->setVisible(s.unitsOpen);
     m_unitsBody->setEnabled(!s.saving);
     m_imperialSwitch->setChecked(imperial);
@@ -796,16 +826,25 @@ void DiveEditorForm::refreshTanksAndUnits()
 
 void DiveEditorForm::placeProfileSection(QWidget *computerRows, QWidget *profileCard)
 {
-    QWidget *copyRow = m_copyPrevious->parentWidget();
-    int at = -1;
-    for (QLayout *rows : m_dive->findChildren<QLayout *>()) {
-        if ((at = rows->indexOf(copyRow)) >= 0)
-            break;
-    }
+    const int at = m_dive->rowIndex(m_repetitiveRow);
     if (at >= 0)
         m_dive->insertRow(at, computerRows);
     else
         m_dive->addRow(computerRows);
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->insertWidget(column->indexOf(m_dive) + 1, profileCard);
+}
+
+void DiveEditorForm::placeDiveRows(QWidget *number, const QList<QWidget *> &placeRows)
+{
+    m_dive->insertRow(0, number);
+    int at = m_dive->rowIndex(m_unitsFold) + 1;
+    for (QWidget *row : placeRows)
+        m_dive->insertRow(at++, row);
+}
+
+void DiveEditorForm::placeMediaGroup(QWidget *mediaGroup)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(column->indexOf(m_buddyGroup) + 1, mediaGroup);
 }

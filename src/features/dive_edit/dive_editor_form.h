@@ -63,9 +63,14 @@ public:
     DivePartyRows *partyRows() const { return m_partyRows; }
 
     // ---- profiles and computer data (dive_profile_card.h) ----
-    // Puts the computer rows into the depth section, before the copy-previous
-    // row, and the profile card right under the dive group.
+    // Puts the computer rows into the dive group after the stop time, before
+    // the repetitive row, and the profile card right under the dive group.
     void placeProfileSection(QWidget *computerRows, QWidget *profileCard);
+    // The page's rows of the dive group: the number leads it, and the trip,
+    // site and basic school rows follow the entry-units fold.
+    void placeDiveRows(QWidget *number, const QList<QWidget *> &placeRows);
+    // The narrow layout's photos and videos: after the buddy group.
+    void placeMediaGroup(QWidget *mediaGroup);
 
     // The trip, category, school, price and seen rows (the page places the
     // trip field and the basic school slot beside the site rows).
@@ -81,9 +86,10 @@ private:
     void buildPrivacyGroup();
     void buildEquipmentGroup();
     void chooseVisibility(const QString &value);
-    // The tank cards and gas summary (equipment group), the copy-previous
-    // buttons and the entry-units fold (dive group).
-    void buildTanksAndUnits();
+    // The copy-previous button and the entry-units fold that open the dive
+    // group, and the tank cards and gas summary that lead the equipment group.
+    void buildCopyAndUnits();
+    void buildTanks();
     void retranslateTanksAndUnits();
     void refreshTanksAndUnits();
 
@@ -95,6 +101,7 @@ private:
     FieldTile *m_duration;
     FieldTile *m_meanDepth;
     FieldTile *m_stop;
+    QWidget *m_repetitiveRow;
     QCheckBox *m_repetitive;
     FieldTile *m_si;
     QLabel *m_noPrior;
@@ -135,7 +142,12 @@ private:
     std::array<TankCard *, 3> m_tankCards{};
     GasUsageSummary *m_gasSummary = nullptr;
     QPushButton *m_copyPrevious = nullptr;
+    QWidget *m_unitsFold = nullptr;
     QToolButton *m_unitsToggle = nullptr;
+    QLabel *m_unitsIcon = nullptr;
+    QLabel *m_unitsTitle = nullptr;
+    QLabel *m_unitsSummary = nullptr;
+    QLabel *m_unitsExpand = nullptr;
     QWidget *m_unitsBody = nullptr;
     QCheckBox *m_imperialSwitch = nullptr;
     QLabel *m_imperialNote = nullptr;

@@ -115,6 +115,11 @@ void BevelGroup::insertRow(int index, QWidget *row)
     m_rows->insertWidget(index, row);
 }
 
+int BevelGroup::rowIndex(QWidget *row) const
+{
+    return m_rows->indexOf(row);
+}
+
 void BevelGroup::setTitle(const QString &title)
 {
     m_title->setText(title);

@@ -47,6 +47,8 @@ public:
     void addRow(QWidget *row);
     // A row before the one at index (rows a later part of the form adds first).
     void insertRow(int index, QWidget *row);
+    // The place of a row, -1 for a widget that is no row of the group.
+    int rowIndex(QWidget *row) const;
     void setTitle(const QString &title);
     QLabel *titleLabel() const { return m_title; }
 

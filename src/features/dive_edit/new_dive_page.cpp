@@ -202,12 +202,12 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_levels = new DiveLevelSelector(*m_state, this);
     top->addWidget(m_levels);
 
+    // The number leads the dive group (placed with the form below).
     m_number = new QLabel(this);
     m_number->setObjectName(QStringLiteral("dive-number"));
     QFont numberFont = m_number->font();
     numberFont.setBold(true);
     m_number->setFont(numberFont);
-    top->addWidget(m_number);
 
     // The body: in the wide layout the media pane beside the form, in the
     // narrow one the form alone, scrolling under the dive's photo header.
@@ -236,14 +236,14 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     auto *formColumn = new QVBoxLayout(m_formBody);
     formColumn->setContentsMargins(0, 0, 0, 0);
     m_formColumn->addWidget(m_formBody);
+    // Made before the groups, so that Tab reaches the site field first.
     m_siteRows = new DiveSiteRows(*m_state, api, m_formBody);
-    formColumn->addWidget(m_siteRows);
     m_groups = new DiveEditorForm(*m_state, m_formBody);
     formColumn->addWidget(m_groups);
-    // Context rows: the trip field leads the site rows, the basic level's
-    // school block follows them.
-    formColumn->insertWidget(formColumn->indexOf(m_siteRows), m_groups->contextRows()->tripField());
-    formColumn->insertWidget(formColumn->indexOf(m_siteRows) + 1, m_groups->contextRows()->basicSlot());
+    // The dive group: the number first; after the copy button and the units
+    // fold, the trip field, the site rows and the basic level's school block.
+    m_groups->placeDiveRows(
+        m_number, {m_groups->contextRows()->tripField(), m_siteRows, m_groups->contextRows()->basicSlot()});
     // The new-site panel opens below the field: bring it into view once laid out.
     m_state->onNewSitePanelOpened = [this, scroll] {
         QPointer<CollapsingRecordHeroScroll> area(scroll);
@@ -259,9 +259,9 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_profileInset = new DiveProfileCard(*m_state, *m_profileActions, true, m_pane);
     m_groups->placeProfileSection(new DiveComputerRows(*m_state, *m_profileActions, m_groups), m_profileCard);
     m_pane->layout()->addWidget(m_profileInset);
-    // Photos and videos: the narrow layout's section under the form's groups.
-    m_mediaGroup = new DiveMediaGroup(*m_pane, m_formBody);
-    formColumn->addWidget(m_mediaGroup);
+    // Photos and videos: the narrow layout's section after the buddy group.
+    m_mediaGroup = new DiveMediaGroup(*m_pane, m_groups);
+    m_groups->placeMediaGroup(m_mediaGroup);
     // ---- a person's sign-off button ----
     connect(m_groups->partyRows(), &DivePartyRows::askRequested, this,
         [this](std::optional<QString> buddyId, QString label, QString role) {
@@ -560,7 +560,7 @@ void NewDivePage::refresh()
     m_footer->setError(s.sheetMessage);
     m_footer->setHint(s.readOnly() ? QString() : visibilityHint(s));
     m_footer->setBusy(s.saving);
-    // No second save while one runs.
+    // No save while loading or while one runs.
     if (s.saving || s.readOnly() || !s.canSave())
         m_footer->setOnSave({});
     else

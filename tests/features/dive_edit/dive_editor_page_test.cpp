@@ -6,9 +6,9 @@
 #include "features/dive_edit/new_dive_page.h"
 
 #include "api/http_api.h"
+#include "app_destinations.h"
 #include "features/dive_edit/dive_media_pane.h"
 #include "features/dive_edit/state/dive_editor_layout.h"
-#include "app_destinations.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/editor_window_test.h"
 
@@ -191,12 +191,15 @@ TEST_P(DiveEditorPageTest, HeaderOffersTheStoryCardAndInViewModeTheHeart)
     closeEditor();
 
     // A failing heart shows the new count while it runs, then the old one and a message.
-    dive.heartCount = 3;
+    for (const char *email : {"ana@example.test", "ben@example.test", "cas@example.test"}) {
+        const std::string user = server->createUser(email, "a long enough password");
+        server->exec(
+            "INSERT INTO dive_hearts(dive_id, user_id) VALUES('" + dive.id.toStdString() + "', '" + user + "')");
+    }
     viewer = open(dive, true);
     ASSERT_TRUE(viewer);
-    // The local server's dive answer carries no hearts: the count the list knew.
-    viewer->state().heartCount = 3;
-    viewer->state().notify();
+    // The count is the dive's own, as the server answers it.
+    ASSERT_TRUE(waitUntil([&] { return viewer->state().heartCount == 3; }));
     heart = shown<QToolButton>(QStringLiteral("view-dive-heart"));
     EXPECT_EQ(heart->toolTip(), QStringLiteral("3 hearts"));
     const std::string path = "/dives/" + dive.id.toStdString() + "/heart";

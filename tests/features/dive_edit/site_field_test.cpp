@@ -154,6 +154,47 @@ TEST_P(SiteFieldTest, TypingOffersSitesAndChoosingFillsPositionPlaceAndAirTemper
     saveShot(QStringLiteral("site-field-search"));
 }
 
+TEST_P(SiteFieldTest, TypingAwayFromAChosenSiteDropsTheSitesPhotosAndKeepsPickedOnes)
+{
+    // An own site with one photo in its gallery.
+    const std::string owner = server->userId(demoEmail);
+    server->exec("INSERT INTO sites(id, owner_id, name, latitude, longitude, created_at) VALUES('site-photo-reef', '"
+        + owner + "', 'Photo Reef', 12.1, -68.2, 1)");
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(64, 'p');
+    const QString photo = QString::fromStdString(server->addMedia(owner, "image/png", png));
+    run(api->attachMedia(token, QStringLiteral("site-photo-reef"), QStringLiteral("site"), photo));
+
+    NewDivePage *editor = open();
+    ASSERT_TRUE(editor);
+    DiveEditorState &s = editor->state();
+    s.appendPickedMedia({PendingMedia{std::nullopt, QStringLiteral("mine.png"), QByteArray::fromStdString(png),
+        QStringLiteral("image/png"), QStringLiteral("pick")}});
+
+    typeInto(QStringLiteral("dive-location"), QStringLiteral("Photo Re"));
+    const auto reef = [&]() -> SuggestRow * {
+        for (SuggestRow *r : editor->siteRows()->siteField()->rows())
+            if (r->title() == QStringLiteral("Photo Reef"))
+                return r;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return reef() != nullptr; }));
+    shown<QScrollArea>(QStringLiteral("dive-form-scroll"))->ensureWidgetVisible(reef(), 0, 40);
+    SuggestRow *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = reef()) != nullptr; }));
+    click(row);
+    ASSERT_TRUE(waitUntil([&] { return s.pendingMedia.size() == 2; }));
+    EXPECT_EQ(s.pendingMedia.at(1).sourceMediaId, photo);
+    EXPECT_EQ(s.pendingMedia.at(1).origin, QStringLiteral("site"));
+
+    // Another name: the reef's photo would otherwise be saved with this dive
+    // and offered to the site the diver types now.
+    typeInto(QStringLiteral("dive-location"), QStringLiteral("Salt Pier"));
+    EXPECT_FALSE(s.siteId);
+    ASSERT_EQ(s.pendingMedia.size(), 1);
+    EXPECT_EQ(s.pendingMedia.at(0).fileName, QStringLiteral("mine.png"));
+    EXPECT_EQ(s.totalMedia(), 1);
+}
+
 TEST_P(SiteFieldTest, LeavingTheFieldOpensTheNewSitePanelAndPlaceSearchPositionsIt)
 {
     NewDivePage *editor = open();
@@ -188,7 +229,7 @@ TEST_P(SiteFieldTest, LeavingTheFieldOpensTheNewSitePanelAndPlaceSearchPositions
     EXPECT_EQ(shown<QLabel>(QStringLiteral("dive-coords-label"))->text(),
         QStringLiteral("Chosen: 12.0840°N, -68.2840°E · geocode\nSalt Pier, Bonaire"));
     EXPECT_EQ(s.siteRegion.text(), QStringLiteral("Bonaire"));
-    const std::optional<NewSiteDraft> draft = s.pendingNewSite();
+    const std::optional<NewSite> draft = s.pendingNewSite();
     ASSERT_TRUE(draft);
     EXPECT_EQ(draft->name, QStringLiteral("Salt Pier"));
     EXPECT_EQ(draft->countryCode, QStringLiteral("BQ"));

@@ -6,11 +6,11 @@
 #include "features/dive_edit/tank_card.h"
 
 #include "api/http_api.h"
+#include "app_destinations.h"
 #include "data/format.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/state/dive_editor_state.h"
-#include "app_destinations.h"
 #include "l10n/ui_copy.h"
 #include "widgets/editor_window_test.h"
 
@@ -136,7 +136,7 @@ TEST_P(TankCardTest, Ppo2InFeet)
     ASSERT_TRUE(editor);
     press(QStringLiteral("dive-level-advanced"));
     press(QStringLiteral("dive-entry-units-toggle"));
-    pressSwitch(QStringLiteral("dive-entry-imperial"));
+    pressSwitch(QStringLiteral("dive-entry-units"));
     EXPECT_EQ(editor->state().entryImperial, true);
     press(QStringLiteral("dive-tank-0-gas-nitrox"));
     type(QStringLiteral("dive-tank-0-o2"), QStringLiteral("32"));
@@ -230,16 +230,16 @@ TEST_P(TankCardTest, UnitSwitchesRoundTripTheTypedValues)
     for (const auto &c : cases)
         type(QString::fromLatin1(c.key), QString::fromLatin1(c.typed));
     press(QStringLiteral("dive-entry-units-toggle"));
-    EXPECT_EQ(shown<QToolButton>(QStringLiteral("dive-entry-units-toggle"))->text(), QStringLiteral("m · °C"));
-    pressSwitch(QStringLiteral("dive-entry-imperial"));
-    pressSwitch(QStringLiteral("dive-entry-fahrenheit"));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("dive-entry-units-summary"))->text(), QStringLiteral("m · °C"));
+    pressSwitch(QStringLiteral("dive-entry-units"));
+    pressSwitch(QStringLiteral("dive-entry-temp"));
     for (const auto &c : cases)
         EXPECT_EQ(textOf(QString::fromLatin1(c.key)), QString::fromUtf8(c.switched)) << c.key;
-    EXPECT_EQ(shown<QToolButton>(QStringLiteral("dive-entry-units-toggle"))->text(), QStringLiteral("ft · °F"));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("dive-entry-units-summary"))->text(), QStringLiteral("ft · °F"));
     reveal(shown(QStringLiteral("dive-tank-0")));
     saveShot(QStringLiteral("tank-card-imperial"));
-    pressSwitch(QStringLiteral("dive-entry-imperial"));
-    pressSwitch(QStringLiteral("dive-entry-fahrenheit"));
+    pressSwitch(QStringLiteral("dive-entry-units"));
+    pressSwitch(QStringLiteral("dive-entry-temp"));
     for (const auto &c : cases)
         EXPECT_EQ(textOf(QString::fromLatin1(c.key)), QString::fromUtf8(c.back)) << c.key;
     const DiveEditorState &s = editor->state();

@@ -139,10 +139,13 @@ void applyImportDraft(DiveEditorState &state, const ImportCandidate &candidate)
     for (size_t i = 0; i < state.tanks.size() && qsizetype(i) < candidate.cylinders.size(); ++i)
         fillTankFromImport(state, *state.tanks[i], candidate.cylinders.at(qsizetype(i)));
 
-    // The profiles are the new dump's: a curve of an earlier import must not
-    // stay on screen (and in the counts) once its dump was replaced.
+    // The profiles are the new dump's: a curve of an earlier import or of the
+    // stored dive must not stay on screen once its dump was replaced, and the
+    // count says what the import brought, so count and chart agree.
     state.profiles.clear();
     state.profileIndex = 0;
+    state.hasProfile = candidate.sampleCount > 0;
+    state.profileSampleCount = candidate.sampleCount;
     if (state.pendingDump) {
         if (const std::optional<DiveProfile> profile
             = profileFromLibdcDump(*state.pendingDump, state.pendingDumpIndex, candidate.computerModel)) {

@@ -983,6 +983,11 @@ QCoro::Task<void> DiveEditorState::bootstrap()
     if (prefilledFromSite) {
         [[maybe_unused]] auto life = prefillSiteLife(*token, gen);
     }
+    // A new dive at a known place gets its temperatures without waiting for
+    // the diver to change something.
+    if (!isEditing()) {
+        [[maybe_unused]] auto air = refreshAirTemp();
+    }
 }
 
 QCoro::Task<bool> DiveEditorState::prefillFromSite(QString token)
@@ -1267,6 +1272,7 @@ QCoro::Task<void> DiveEditorState::loadProfiles(QString id)
 QCoro::Task<void> DiveEditorState::applyDefaultLevel()
 {
     QPointer<DiveEditorState> self(this);
+    const QString before = level;
     QString chosen = QStringLiteral("basic");
     try {
         if (m_session.accessToken) {
@@ -1284,6 +1290,10 @@ QCoro::Task<void> DiveEditorState::applyDefaultLevel()
         co_return;
     if (chosen != QLatin1String("basic") && chosen != QLatin1String("advanced")
         && chosen != QLatin1String("professional"))
+        co_return;
+    // A level the diver picked meanwhile stays, and a running save keeps the
+    // level it started with: its draft and its created records follow one level.
+    if (saving || level != before)
         co_return;
     absorbHydration([this, &chosen] { level = chosen; });
     notify();
@@ -1440,8 +1450,13 @@ QCoro::Task<void> DiveEditorState::hydrateLists(QString token, int gen)
         if (!live())
             co_return;
     }
-    if (isEditing())
+    if (!isEditing()) {
+        // The computer of the diver's last dive, while the fields are blank.
+        absorbHydration([this] { applyComputerSuggestion(); });
+        notify();
+    } else {
         co_await hydrateRelatedNames(token, gen);
+    }
     // The avatars of the people the loaded dive names (buddy_picker.cpp).
     if (live())
         ensurePartyAvatars();
@@ -1469,6 +1484,10 @@ QCoro::Task<void> DiveEditorState::hydrateRelatedNames(QString token, int gen)
                 rememberCatalogNotes(site.catalogNotes);
             });
             notify();
+            // The record may be what gave the dive its position: the centres
+            // nearby are asked again with it.
+            if (live())
+                scheduleDirectoryNearby();
         } catch (...) {
             if (!self)
                 co_return;

@@ -22,6 +22,7 @@
 #include "api/media_records.h"
 #include "api/named_entity.h"
 #include "api/place_records.h"
+#include "api/related_record_calls.h"
 #include "api/session.h"
 #include "api/site_detail.h"
 #include "api/taxon_hit.h"
@@ -169,19 +170,6 @@ struct PartySlot
     // Empties the new-person panel and drops the photo; the person field,
     // the chosen id and the hits stay.
     void clearExtras();
-};
-
-// The site a save creates before the dive: the site field holds a name that
-// is no chosen site. Built by DiveEditorState::pendingNewSite.
-struct NewSiteDraft
-{
-    QString name; // the trimmed site text
-    std::optional<QString> countryCode; // from the picked country, else the country text
-    QString region; // trimmed
-    QString waterType; // trimmed
-    std::optional<QString> altitudeClass;
-    std::optional<double> latitude;
-    std::optional<double> longitude;
 };
 
 // The altitude classes of a new site, key then chip label.
@@ -387,9 +375,11 @@ public:
     QCoro::Task<void> reloadRelatedNames();
     // The chosen site opens the catalogue card rather than the site editor.
     bool siteOpensCatalogCard() const;
-    // The site the save must create first, when the site field names one
-    // that is not chosen (the saving code reads it).
-    std::optional<NewSiteDraft> pendingNewSite() const;
+    // The site the save creates before the dive, when the site field names
+    // one that is not chosen: the trimmed site text with the new-site panel's
+    // country (picked, else the one the text names), region, water, altitude
+    // class and position.
+    std::optional<NewSite> pendingNewSite() const;
     // The new-site panel just opened: the page scrolls it into view.
     std::function<void()> onNewSitePanelOpened;
 
@@ -458,7 +448,9 @@ public:
     // then a save would write the list row's few fields over the whole
     // record, so saving waits for it.
     bool detailLoaded = false;
-    bool canSave() const { return !isEditing() || detailLoaded; }
+    // Loading may still change the level and what it writes: a save waits
+    // until the core has ended, so one save follows one level's rules.
+    bool canSave() const { return !hydrating && (!isEditing() || detailLoaded); }
     bool listsLoading = true;
     bool newSite = false;
     bool newBuddy = false;

@@ -186,20 +186,17 @@ void DiveEditorState::copyFromPrevious()
         newSite = false;
         siteLat = preview.lastSiteLat;
         siteLon = preview.lastSiteLon;
-        // A chosen site carries its own country, region and water.
-        for (EditorText *extra : {&siteName, &siteCountry, &siteRegion, &siteWater})
-            extra->setText(QString());
-        siteCountryCode.reset();
-        // Site photos
-        if (siteId) {
-            [[maybe_unused]] auto photos = inheritEntityPhotos(*siteId);
-        }
+        // A chosen site carries its own country, region, water and position.
+        clearSiteExtras();
     }
     applyCatalogSuggestions();
     if (preview.lastOperatorName && !preview.lastOperatorName->isEmpty()) {
         operatorId = preview.lastOperatorId;
         operatorLabel = preview.lastOperatorName;
-        operatorQuery.setText(*preview.lastOperatorName);
+        setOperatorQueryText(*preview.lastOperatorName);
+        // The new-centre panel would otherwise name another centre than the
+        // one the save keeps.
+        newOperator = false;
     }
     const double lengthFactor = imperial() ? kFeetPerMeter : 1.0;
     if (preview.lastMaxDepthM)
@@ -212,4 +209,10 @@ void DiveEditorState::copyFromPrevious()
     if (preview.lastStopTimeS)
         stop.setText(QString::number(std::llround(double(*preview.lastStopTimeS) / 60.0)));
     notify();
+    // The copied place brings its weather, its dive centres and its photos.
+    [[maybe_unused]] auto air = refreshAirTemp();
+    scheduleDirectoryNearby();
+    if (siteId) {
+        [[maybe_unused]] auto photos = inheritEntityPhotos(*siteId);
+    }
 }

@@ -375,16 +375,8 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
     const bool basic = s.level == QLatin1String("basic");
     const bool newBasic = basic && !s.isEditing();
 
-    if (!s.siteId && !blank(s.siteQuery)) {
-        NewSite site;
-        site.name = s.siteQuery.text().trimmed();
-        site.altitudeClass = s.altitude;
-        site.countryCode = resolvedCountryCode(s.siteCountryCode.value_or(QString()), s.siteCountry.text());
-        site.latitude = s.siteLat;
-        site.longitude = s.siteLon;
-        site.region = s.siteRegion.text().trimmed();
-        site.waterType = s.siteWater.text().trimmed();
-        const NamedEntity created = co_await createSite(api, token, site);
+    if (const std::optional<NewSite> site = s.pendingNewSite()) {
+        const NamedEntity created = co_await createSite(api, token, *site);
         if (!state)
             co_return related;
         s.siteId = created.id;

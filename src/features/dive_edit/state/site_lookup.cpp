@@ -86,6 +86,9 @@ void DiveEditorState::onSiteText(const QString &text)
         siteLat.reset();
         siteLon.reset();
         clearSiteExtras();
+        // The photos taken over from the site go with it: saved, they would
+        // land on this dive and be offered to a site it is not at.
+        pendingMedia.removeIf([](const PendingMedia &item) { return item.origin == QLatin1String("site"); });
         notify();
         scheduleDirectoryNearby();
     }
@@ -451,12 +454,12 @@ bool DiveEditorState::siteOpensCatalogCard() const
     return siteId && catalog.contains(siteSource.value_or(QString()));
 }
 
-std::optional<NewSiteDraft> DiveEditorState::pendingNewSite() const
+std::optional<NewSite> DiveEditorState::pendingNewSite() const
 {
     const QString name = siteQuery.text().trimmed();
     if (siteId || name.isEmpty())
         return std::nullopt;
-    NewSiteDraft draft;
+    NewSite draft;
     draft.name = name;
     draft.countryCode = resolvedCountryCode(siteCountryCode.value_or(QString()), siteCountry.text());
     draft.region = siteRegion.text().trimmed();

@@ -286,11 +286,21 @@ TEST_F(DiveEditorProfilesTest, ASecondImportReplacesTheProfilesOfTheFirst)
         EXPECT_EQ(state->profileIndex, 0);
         EXPECT_EQ(state->pendingDump, c.dump);
         EXPECT_EQ(state->pendingDumpIndex, 0);
-        if (c.sampleCount > 0) {
-            EXPECT_TRUE(state->hasProfile);
-            EXPECT_EQ(state->profileSampleCount, c.sampleCount);
-        }
+        // The count is the new import's, as the (empty) chart is: no count
+        // of the replaced curve stays behind without its curve.
+        EXPECT_EQ(state->hasProfile, c.sampleCount > 0);
+        EXPECT_EQ(state->profileSampleCount, c.sampleCount);
     }
+
+    // The same over a stored dive's loaded profiles.
+    state->profiles = {DiveProfile{}};
+    state->profiles[0].sampleCount = 1200;
+    state->profileSampleCount = 1200;
+    state->hasProfile = true;
+    takeImportedDive(*state, candidate(), std::nullopt);
+    EXPECT_TRUE(state->profiles.isEmpty());
+    EXPECT_FALSE(state->hasProfile);
+    EXPECT_EQ(state->profileSampleCount, 0);
 }
 
 TEST_F(DiveEditorProfilesTest, TableEditsRewriteOnlyThatEntrysSamples)

@@ -21,6 +21,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <boost/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace bj = boost::json;
@@ -427,6 +429,40 @@ TEST_F(DiveSaveTest, KeepOpenSaveThenSaveCreatesEveryRecordOnce)
     const DiveDetail stored = run(api->getDive(token, *first));
     EXPECT_EQ(stored.siteId, s->siteId);
     EXPECT_EQ(stored.divemasterId, s->extraParty[1]->buddyId);
+}
+
+TEST_F(DiveSaveTest, TheTypedSiteIsCreatedAsTheFormsPendingNewSite)
+{
+    auto s = editor();
+    fill(*s, QStringLiteral("  Salt Pier "));
+    s->newSite = true;
+    s->siteCountryCode = QStringLiteral("BQ");
+    s->siteCountry.setText(QStringLiteral("Bonaire"));
+    s->siteRegion.setText(QStringLiteral(" Kralendijk "));
+    s->siteWater.setText(QStringLiteral("sea"));
+    s->altitude = QStringLiteral("0..850");
+    s->siteLat = 12.084;
+    s->siteLon = -68.284;
+    const std::optional<NewSite> pending = s->pendingNewSite();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->name, QStringLiteral("Salt Pier"));
+    EXPECT_EQ(pending->countryCode, QStringLiteral("BQ"));
+    EXPECT_EQ(pending->region, QStringLiteral("Kralendijk"));
+
+    ASSERT_TRUE(save(*s)) << s->sheetMessage.value_or(QString()).toStdString();
+    const auto created = server->requests("POST", "/sites");
+    ASSERT_EQ(created.size(), 1u);
+    const boost::json::object body = boost::json::parse(created[0].body).as_object();
+    EXPECT_EQ(body.at("name").as_string(), pending->name.toStdString());
+    EXPECT_EQ(body.at("country_code").as_string(), pending->countryCode->toStdString());
+    EXPECT_EQ(body.at("region").as_string(), pending->region.toStdString());
+    EXPECT_EQ(body.at("water_type").as_string(), pending->waterType.toStdString());
+    EXPECT_EQ(body.at("altitude_class").as_string(), pending->altitudeClass->toStdString());
+    EXPECT_EQ(body.at("latitude").as_double(), *pending->latitude);
+    EXPECT_EQ(body.at("longitude").as_double(), *pending->longitude);
+    // Created once, it is the dive's site: nothing is pending any more.
+    EXPECT_TRUE(s->siteId);
+    EXPECT_FALSE(s->pendingNewSite());
 }
 
 TEST_F(DiveSaveTest, FailureAfterTheWriteKeepsTheDiveAndTheRetryPatchesIt)
