@@ -2,8 +2,12 @@
 // texts to 100 KB pastes of the shapes that make backtracking patterns slow.
 
 #include "data/format.h"
+#include "interleaved_ratio.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -60,9 +64,50 @@ void BM_ParseLatLonPairHugePaste(benchmark::State &state)
         benchmark::DoNotOptimize(parseLatLonPair(text));
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
-// Ten times the paste should take about ten times as long.
 BENCHMARK(BM_ParseLatLonPairHugePaste)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {100 * 1024, 1000 * 1024}})
     ->Unit(benchmark::kMillisecond);
+
+// A paste of n characters (about) in one of the shapes people paste: a run of
+// plain digits, a number grouped by the locale, signed numbers, digits of
+// another script, and degrees, minutes and seconds.
+QString pasteOfShape(int shape, qsizetype n)
+{
+    const auto repeatedTo = [n](const QString &unit) { return unit.repeated(std::max<qsizetype>(1, n / unit.size())); };
+    switch (shape) {
+    case 0:
+        return QString(n, QLatin1Char('7'));
+    case 1:
+        return QStringLiteral("1") + repeatedTo(QStringLiteral(".234"));
+    case 2:
+        return repeatedTo(QString::fromUtf8("\u22121\u00a0234,5 "));
+    case 3:
+        return repeatedTo(QString::fromUtf8("\u0661\u0662\u0663\u066c"));
+    default:
+        return repeatedTo(QString::fromUtf8("52\u00b0 22\u2032 12\u2033 "));
+    }
+}
+
+// Ten times the paste against ten reads of the shorter one, read as a number
+// and as a coordinate pair: a reader linear in its input costs the same.
+void BM_ReadTenTimesLongerPaste(benchmark::State &state)
+{
+    useLocale();
+    const int shape = int(state.range(0));
+    const QString shorter = pasteOfShape(shape, 10000);
+    const QString longer = pasteOfShape(shape, 100000);
+    const auto read = [](const QString &text) {
+        benchmark::DoNotOptimize(parseLocaleNumber(text));
+        benchmark::DoNotOptimize(parseLatLonPair(text));
+    };
+    const auto anchor = [&] {
+        for (int i = 0; i < 10; ++i)
+            read(shorter);
+    };
+    const auto work = [&] { read(longer); };
+    bench::measureAgainstAnchor(state, 5, anchor, work);
+    state.SetLabel(std::array{"plain", "grouped", "signed", "any-script digits", "degrees-minutes-seconds"}[shape]);
+}
+BENCHMARK(BM_ReadTenTimesLongerPaste)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -14,6 +17,9 @@ QString g_dateLocaleName = QStringLiteral("en_US");
 QLocale g_dateLocale = QLocale(QLocale::English, QLocale::UnitedStates);
 
 const QChar kDegree(0x00B0);
+
+// Characters the readers' loops have visited, for readerSteps().
+qint64 g_readerSteps = 0;
 
 // The Qt locale for a canonical name. Encoding and modifier suffixes
 // ("nl_NL.UTF-8", "de_AT@euro") are understood by QLocale itself; the C and
@@ -83,6 +89,7 @@ std::optional<double> readStandardNumber(QStringView text)
         if (digits() == 0)
             return std::nullopt;
     }
+    g_readerSteps += i;
     if (i != n)
         return std::nullopt;
     bool ok = false;
@@ -92,35 +99,44 @@ std::optional<double> readStandardNumber(QStringView text)
     return value;
 }
 
-// A machine-written number of a map link or a degrees-minutes-seconds text:
-// its one "." or "," is always the decimal point, never grouping.
-std::optional<double> readPointNumber(QString text)
+bool isAsciiDigit(QChar c)
 {
-    return readStandardNumber(text.replace(QLatin1Char(','), QLatin1Char('.')));
+    return c >= u'0' && c <= u'9';
 }
 
 // A typed or pasted number in one plain form: blanks, no-break spaces and
 // invisible direction marks (which the Arabic and Persian minus signs carry)
 // removed, and the digits of every script as ASCII digits, so that what the
-// number locale writes ("١٬٢٣٤٫٥", "‎−۱۲٫۵") reads like what is typed.
+// number locale writes ("١٢٬٢٣٤٫٥", "‎−۱۲٫۵") reads like what is typed. One pass;
+// plain ASCII is copied without asking the Unicode tables.
 QString plainNumberText(QStringView input)
 {
-    QString out;
-    out.reserve(input.size());
-    for (const char32_t c : input.toUcs4()) {
-        if (c == U' ' || c == 0x00A0 || c == 0x202F || QChar::category(c) == QChar::Other_Format)
-            continue;
-        if (c >= 0x80 && QChar::category(c) == QChar::Number_DecimalDigit) {
-            out.append(QChar(char16_t(u'0' + QChar::digitValue(c))));
+    QString out(input.size(), Qt::Uninitialized);
+    QChar *to = out.data();
+    const qsizetype n = input.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = input[i].unicode();
+        if (unit < 0x80) {
+            if (unit != u' ')
+                *to++ = QChar(unit);
             continue;
         }
-        if (QChar::requiresSurrogates(c)) {
-            out.append(QChar(QChar::highSurrogate(c)));
-            out.append(QChar(QChar::lowSurrogate(c)));
+        char32_t c = unit;
+        const bool pair = QChar::isHighSurrogate(unit) && i + 1 < n && input[i + 1].isLowSurrogate();
+        if (pair)
+            c = QChar::surrogateToUcs4(unit, input[i + 1].unicode());
+        if (c == 0x00A0 || c == 0x202F || QChar::category(c) == QChar::Other_Format) {
+        } else if (QChar::category(c) == QChar::Number_DecimalDigit) {
+            *to++ = QChar(char16_t(u'0' + QChar::digitValue(c)));
         } else {
-            out.append(QChar(char16_t(c)));
+            *to++ = QChar(unit);
+            if (pair)
+                *to++ = input[i + 1];
         }
+        i += pair ? 1 : 0;
     }
+    g_readerSteps += n;
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -137,7 +153,7 @@ qsizetype digitCount(QStringView text)
 {
     qsizetype count = 0;
     for (QChar c : text)
-        count += c >= u'0' && c <= u'9' ? 1 : 0;
+        count += isAsciiDigit(c) ? 1 : 0;
     return count;
 }
 
@@ -155,20 +171,28 @@ GroupSizes groupSizesOf(const QLocale &locale, const QString &group)
 }
 
 // Every part after the first holds a whole group of digits: three each, or the
-// locale's own sizes.
-bool looksGrouped(const QString &text, const QString &group, GroupSizes locale)
+// locale's own sizes. One walk from separator to separator.
+bool looksGrouped(QStringView text, const QString &group, GroupSizes locale)
 {
-    const QStringList parts = text.split(group);
-    if (parts.size() < 2)
+    qsizetype at = text.indexOf(group);
+    if (at < 0)
         return false;
-    const auto groupedBy = [&](qsizetype primary, qsizetype secondary) {
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            if (digitCount(parts.at(i)) != (i + 1 == parts.size() ? primary : secondary))
-                return false;
-        }
-        return true;
-    };
-    return groupedBy(3, 3) || groupedBy(locale.primary, locale.secondary);
+    bool byThree = true;
+    bool byLocale = true;
+    qsizetype previous = -1; // digits of the part before this one, -1 for the first part
+    while (at >= 0) {
+        const qsizetype begin = at + group.size();
+        const qsizetype next = text.indexOf(group, begin);
+        const qsizetype digits = digitCount(text.mid(begin, (next < 0 ? text.size() : next) - begin));
+        byThree = byThree && digits == 3;
+        if (previous >= 0)
+            byLocale = byLocale && previous == locale.secondary;
+        previous = digits;
+        at = next;
+    }
+    byLocale = byLocale && previous == locale.primary;
+    g_readerSteps += text.size();
+    return byThree || byLocale;
 }
 
 std::optional<LatLonPair> orderedPair(double a, double b)
@@ -183,75 +207,198 @@ std::optional<LatLonPair> orderedPair(double a, double b)
     return pair;
 }
 
-std::optional<LatLonPair> pairFromLinkMatch(const QRegularExpressionMatch &match)
+// A scan over a pasted text, for the coordinate reader. Each pattern is read
+// by hand from left to right without retrying a run from inside it, so a
+// reading stays linear in the paste however it is shaped.
+class PasteScanner
 {
-    const auto a = readPointNumber(match.captured(1));
-    const auto b = readPointNumber(match.captured(2));
-    if (!a || !b)
-        return std::nullopt;
-    return orderedPair(*a, *b);
-}
+public:
+    explicit PasteScanner(QStringView text)
+        : m_text(text)
+    { }
 
-// The patterns below never start a number inside a run of digits: a number
-// that fails from the start of its run fails from every later digit too, and
-// retrying there would make long pastes of digits take quadratic time.
-const QRegularExpression &mapLinkPattern()
-{
-    static const QRegularExpression re(QStringLiteral(R"(@(-?\d+(?:[.,]\d+)?)\s*,\s*(-?\d+(?:[.,]\d+)?))"));
-    return re;
-}
+    qsizetype size() const { return m_text.size(); }
+    QChar at(qsizetype i) const { return i < m_text.size() ? m_text[i] : QChar(); }
+    bool isDigit(qsizetype i) const { return i < m_text.size() && isAsciiDigit(m_text[i]); }
+    QStringView mid(qsizetype from, qsizetype to) const { return m_text.mid(from, to - from); }
 
-const QRegularExpression &queryPattern()
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"([?&](?:q|ll|sll)=(-?\d+(?:[.,]\d+)?)\s*,\s*(-?\d+(?:[.,]\d+)?))"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-const QRegularExpression &dmsPattern()
-{
-    static const QRegularExpression re(QStringLiteral(R"((?:(?<!\d)|(?=-))(-?\d+(?:[.,]\d+)?)\s*[)") + kDegree
-        + QStringLiteral(
-            R"(dD]\s*(?:(\d+(?:[.,]\d+)?)\s*['′mM]?)?\s*(?:(\d+(?:[.,]\d+)?)\s*["″sS]?)?\s*([NSEWnsew])?)"));
-    return re;
-}
-
-const QRegularExpression &plainNumberPattern()
-{
-    static const QRegularExpression re(QStringLiteral(R"((?:(?<!\d)|(?=-))-?\d+(?:[.,]\d+)*)"));
-    return re;
-}
-
-const QRegularExpression &hemispherePattern()
-{
-    static const QRegularExpression re(QStringLiteral(R"(\b[NSEWnsew]\b)"));
-    return re;
-}
-
-std::optional<double> dmsValue(const QRegularExpressionMatch &match)
-{
-    const QString degreesText = match.captured(1);
-    const auto degrees = readPointNumber(degreesText);
-    if (!degrees)
-        return std::nullopt;
-    double value = std::abs(*degrees);
-    if (match.hasCaptured(2)) {
-        if (const auto minutes = readPointNumber(match.captured(2)))
-            value += *minutes / 60;
+    // Past a run of ASCII digits from i.
+    qsizetype digitsFrom(qsizetype i) const
+    {
+        while (isDigit(i))
+            step(i);
+        return i;
     }
-    if (match.hasCaptured(3)) {
-        if (const auto seconds = readPointNumber(match.captured(3)))
-            value += *seconds / 3600;
+    // Past blanks (ASCII white space) from i.
+    qsizetype blanksFrom(qsizetype i) const
+    {
+        while (i < m_text.size() && (m_text[i] == u' ' || (m_text[i] >= u'\t' && m_text[i] <= u'\r')))
+            step(i);
+        return i;
     }
-    if (degreesText.startsWith(QLatin1Char('-')))
-        value = -value;
-    const QString hemisphere = match.captured(4).toUpper();
-    if (hemisphere == QLatin1String("S") || hemisphere == QLatin1String("W"))
-        value = -std::abs(value);
-    else if (hemisphere == QLatin1String("N") || hemisphere == QLatin1String("E"))
-        value = std::abs(value);
-    return value;
+    // A machine-written number from i: digits and at most one "." or ","
+    // fraction. End of the whole number, and of its digits before the fraction
+    // (the same when there is none); -1 when no digit starts there.
+    struct Span
+    {
+        qsizetype end = -1;
+        qsizetype wholeEnd = -1;
+    };
+    Span pointNumberFrom(qsizetype i) const
+    {
+        const qsizetype whole = digitsFrom(i);
+        if (whole == i)
+            return {};
+        if ((at(whole) == u'.' || at(whole) == u',') && isDigit(whole + 1))
+            return {digitsFrom(whole + 1), whole};
+        return {whole, whole};
+    }
+    // A number may start here: not inside a run of digits, or at a minus.
+    bool numberMayStart(qsizetype i) const { return i == 0 || !isDigit(i - 1) || m_text[i] == u'-'; }
+
+    static void step(qsizetype &i)
+    {
+        ++i;
+        ++g_readerSteps;
+    }
+
+private:
+    QStringView m_text;
+};
+
+// A machine-written number of a map link or a degrees-minutes-seconds text:
+// its one "." or "," is always the decimal point, never grouping.
+std::optional<double> readPointNumber(QStringView text)
+{
+    QString plain = text.toString();
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    return readStandardNumber(plain);
+}
+
+// The two numbers of a map link after its marker ("@", "?q="): a number, a
+// comma with blanks around it, a number. A first number with a comma fraction
+// ("@52,4") may also be a whole number before the pair's comma.
+std::optional<std::pair<QStringView, QStringView>> linkNumbersFrom(const PasteScanner &scan, qsizetype i)
+{
+    const qsizetype begin = i;
+    if (scan.at(i) == u'-')
+        ++i;
+    const PasteScanner::Span first = scan.pointNumberFrom(i);
+    if (first.end < 0)
+        return std::nullopt;
+    for (const qsizetype firstEnd : {first.end, first.wholeEnd}) {
+        qsizetype j = scan.blanksFrom(firstEnd);
+        if (scan.at(j) != u',')
+            continue;
+        const qsizetype second = scan.blanksFrom(j + 1);
+        j = second + (scan.at(second) == u'-' ? 1 : 0);
+        const qsizetype secondEnd = scan.pointNumberFrom(j).end;
+        if (secondEnd >= 0)
+            return std::pair{scan.mid(begin, firstEnd), scan.mid(second, secondEnd)};
+        if (firstEnd == first.wholeEnd)
+            break;
+    }
+    return std::nullopt;
+}
+
+// The first map link's pair: "@lat,lon" in a path, else "?q=", "&ll=" or
+// "&sll=" (in any case) in a query.
+std::optional<std::pair<QStringView, QStringView>> linkNumbers(const PasteScanner &scan)
+{
+    for (qsizetype i = 0; i < scan.size(); PasteScanner::step(i)) {
+        if (scan.at(i) == u'@') {
+            if (const auto numbers = linkNumbersFrom(scan, i + 1))
+                return numbers;
+        }
+    }
+    const auto lower = [&](qsizetype i) { return scan.at(i).toLower(); };
+    for (qsizetype i = 0; i < scan.size(); PasteScanner::step(i)) {
+        if (scan.at(i) != u'?' && scan.at(i) != u'&')
+            continue;
+        qsizetype name = i + 1;
+        if (lower(name) == u's' && lower(name + 1) == u'l' && lower(name + 2) == u'l')
+            name += 3;
+        else if (lower(name) == u'l' && lower(name + 1) == u'l')
+            name += 2;
+        else if (lower(name) == u'q')
+            name += 1;
+        else
+            continue;
+        if (scan.at(name) != u'=')
+            continue;
+        if (const auto numbers = linkNumbersFrom(scan, name + 1))
+            return numbers;
+    }
+    return std::nullopt;
+}
+
+// One degrees value from i ("52° 22′ 12″ N", "-8d 39m S"): end of the match
+// and its value (none when a number in it is out of range), or -1 when no
+// degrees start at i. Everything after the degree mark is optional.
+struct DmsMatch
+{
+    qsizetype end = -1;
+    std::optional<double> value;
+};
+
+DmsMatch dmsFrom(const PasteScanner &scan, qsizetype i)
+{
+    const qsizetype begin = i;
+    const bool negative = scan.at(i) == u'-';
+    if (negative)
+        ++i;
+    const qsizetype degreesEnd = scan.pointNumberFrom(i).end;
+    if (degreesEnd < 0)
+        return {};
+    qsizetype j = scan.blanksFrom(degreesEnd);
+    const QChar mark = scan.at(j);
+    if (mark != kDegree && mark != u'd' && mark != u'D')
+        return {};
+    const auto degrees = readPointNumber(scan.mid(begin, degreesEnd));
+    std::optional<double> value = degrees ? std::optional(std::abs(*degrees)) : std::nullopt;
+    // Minutes, then seconds, each a number with its optional mark.
+    const auto part = [&](double scale, std::initializer_list<char16_t> marks) {
+        j = scan.blanksFrom(j);
+        const qsizetype end = scan.pointNumberFrom(j).end;
+        if (end < 0)
+            return false;
+        if (const auto number = readPointNumber(scan.mid(j, end)); number && value)
+            *value += *number / scale;
+        j = scan.blanksFrom(end);
+        if (std::find(marks.begin(), marks.end(), scan.at(j).unicode()) != marks.end())
+            ++j;
+        return true;
+    };
+    ++j;
+    if (part(60, {u'\'', u'\u2032', u'm', u'M'}))
+        part(3600, {u'"', u'\u2033', u's', u'S'});
+    j = scan.blanksFrom(j);
+    const char16_t hemisphere = scan.at(j).toUpper().unicode();
+    const bool hasHemisphere = hemisphere == u'N' || hemisphere == u'S' || hemisphere == u'E' || hemisphere == u'W';
+    if (value && negative)
+        *value = -*value;
+    if (value && hasHemisphere)
+        *value = hemisphere == u'S' || hemisphere == u'W' ? -std::abs(*value) : std::abs(*value);
+    return {hasHemisphere ? j + 1 : j, value};
+}
+
+// The end of a plain number from i ("-12", "1.234,5", "1,000,000"): digits
+// and any number of "." or "," groups of digits; -1 when none starts there.
+qsizetype plainNumberFrom(const PasteScanner &scan, qsizetype i)
+{
+    if (scan.at(i) == u'-')
+        ++i;
+    qsizetype end = scan.digitsFrom(i);
+    if (end == i)
+        return -1;
+    while ((scan.at(end) == u'.' || scan.at(end) == u',') && scan.isDigit(end + 1))
+        end = scan.digitsFrom(end + 1);
+    return end;
+}
+
+bool isWordCharacter(QChar c)
+{
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
 }
 
 struct Currency
@@ -382,6 +529,84 @@ QLocale numberLocale()
     return cached;
 }
 
+namespace {
+
+// The number locale's decimal and grouping marks in plain form, and its group
+// sizes: asked of the locale once per locale, not once per reading.
+struct NumberMarks
+{
+    QString decimal;
+    QString group;
+    GroupSizes sizes;
+};
+
+const NumberMarks &numberMarks()
+{
+    static std::optional<QLocale> cachedLocale;
+    static NumberMarks cached;
+    const QLocale locale = numberLocale();
+    if (!cachedLocale || *cachedLocale != locale) {
+        cached.decimal = plainNumberText(locale.decimalPoint());
+        cached.group = plainNumberText(locale.groupSeparator());
+        cached.sizes = groupSizesOf(locale, cached.group);
+        cachedLocale = locale;
+    }
+    return cached;
+}
+
+// A typed or pasted number, as parseLocaleNumber reads it; every step a pass
+// over the text at most.
+std::optional<double> readLocaleNumber(QStringView input)
+{
+    QString text = plainNumberText(input.trimmed());
+    if (text.isEmpty())
+        return std::nullopt;
+    if (text.startsWith(QChar(0x2212)))
+        text[0] = QLatin1Char('-');
+
+    const QLatin1Char comma(','), stop('.');
+    if (text.contains(comma) && text.contains(stop)) {
+        // Both marks: the one that comes last separates the decimals.
+        if (text.lastIndexOf(comma) > text.lastIndexOf(stop)) {
+            text.remove(stop);
+            text.replace(comma, stop);
+        } else {
+            text.remove(comma);
+        }
+        return readStandardNumber(text);
+    }
+
+    const NumberMarks &marks = numberMarks();
+    const QString &decimal = marks.decimal;
+    const QString &group = marks.group;
+    const bool hasDecimal = !decimal.isEmpty() && text.contains(decimal);
+    const bool hasGroup = !group.isEmpty() && text.contains(group);
+    if (hasDecimal && !hasGroup) {
+        text.replace(decimal, QString(stop));
+    } else if (hasGroup && !hasDecimal) {
+        // "1.500" in Dutch is fifteen hundred, but "1.5" is one and a half:
+        // only whole groups of digits are grouping.
+        if (looksGrouped(text, group, marks.sizes))
+            text.remove(group);
+        else
+            text.replace(group, QString(stop));
+    } else if (hasDecimal && hasGroup && decimal != group) {
+        // Both of the locale's own marks, as its numbers are shown ("1’234.5"
+        // in Swiss German): grouping before the one decimal mark, else no number.
+        const qsizetype point = text.indexOf(decimal);
+        QString whole = text.left(point);
+        if (point != text.lastIndexOf(decimal) || text.lastIndexOf(group) > point
+            || !looksGrouped(whole, group, marks.sizes))
+            return std::nullopt;
+        text = whole.remove(group) + stop + text.mid(point + decimal.size());
+    } else {
+        text.replace(comma, stop);
+    }
+    return readStandardNumber(text);
+}
+
+} // namespace
+
 QString syncSystemLocale(const QString &localeName)
 {
     QString name = localeName.trimmed();
@@ -466,85 +691,65 @@ QString formatCurrencyAmount(const QString &currencyCode, double amount)
     return numberLocale().toCurrencyString(roundHalfAwayFromZero(amount, digits), symbol, digits);
 }
 
+qint64 readerSteps()
+{
+    return g_readerSteps;
+}
+
 std::optional<double> parseLocaleNumber(const QString &input)
 {
-    QString text = plainNumberText(QStringView(input).trimmed());
-    if (text.isEmpty())
-        return std::nullopt;
-    if (text.startsWith(QChar(0x2212)))
-        text[0] = QLatin1Char('-');
-
-    const QLatin1Char comma(','), stop('.');
-    if (text.contains(comma) && text.contains(stop)) {
-        // Both marks: the one that comes last separates the decimals.
-        if (text.lastIndexOf(comma) > text.lastIndexOf(stop)) {
-            text.remove(stop);
-            text.replace(comma, stop);
-        } else {
-            text.remove(comma);
-        }
-        return readStandardNumber(text);
-    }
-
-    const QLocale locale = numberLocale();
-    const QString decimal = plainNumberText(locale.decimalPoint());
-    const QString group = plainNumberText(locale.groupSeparator());
-    const bool hasDecimal = !decimal.isEmpty() && text.contains(decimal);
-    const bool hasGroup = !group.isEmpty() && text.contains(group);
-    if (hasDecimal && !hasGroup) {
-        text.replace(decimal, QString(stop));
-    } else if (hasGroup && !hasDecimal) {
-        // "1.500" in Dutch is fifteen hundred, but "1.5" is one and a half:
-        // only whole groups of digits are grouping.
-        if (looksGrouped(text, group, groupSizesOf(locale, group)))
-            text.remove(group);
-        else
-            text.replace(group, QString(stop));
-    } else if (hasDecimal && hasGroup && decimal != group) {
-        // Both of the locale's own marks, as its numbers are shown ("1’234.5"
-        // in Swiss German): grouping before the one decimal mark, else no number.
-        const qsizetype point = text.indexOf(decimal);
-        QString whole = text.left(point);
-        if (point != text.lastIndexOf(decimal) || text.lastIndexOf(group) > point
-            || !looksGrouped(whole, group, groupSizesOf(locale, group)))
-            return std::nullopt;
-        text = whole.remove(group) + stop + text.mid(point + decimal.size());
-    } else {
-        text.replace(comma, stop);
-    }
-    return readStandardNumber(text);
+    return readLocaleNumber(input);
 }
 
 std::optional<LatLonPair> parseLatLonPair(const QString &input)
 {
-    const QString text = input.trimmed();
+    const QStringView text = QStringView(input).trimmed();
     if (text.isEmpty())
         return std::nullopt;
+    const PasteScanner scan(text);
 
-    if (const auto link = mapLinkPattern().match(text); link.hasMatch())
-        return pairFromLinkMatch(link);
-    if (const auto query = queryPattern().match(text); query.hasMatch())
-        return pairFromLinkMatch(query);
+    if (const auto link = linkNumbers(scan)) {
+        const auto a = readPointNumber(link->first);
+        const auto b = readPointNumber(link->second);
+        if (!a || !b)
+            return std::nullopt;
+        return orderedPair(*a, *b);
+    }
 
     double dms[2] = {};
     int dmsCount = 0;
-    for (auto it = dmsPattern().globalMatch(text); it.hasNext() && dmsCount < 2;) {
-        if (const auto value = dmsValue(it.next()))
-            dms[dmsCount++] = *value;
+    for (qsizetype i = 0; i < scan.size() && dmsCount < 2;) {
+        const DmsMatch match = scan.numberMayStart(i) ? dmsFrom(scan, i) : DmsMatch{};
+        if (match.end < 0) {
+            PasteScanner::step(i);
+            continue;
+        }
+        if (match.value)
+            dms[dmsCount++] = *match.value;
+        i = match.end;
     }
     if (dmsCount == 2)
         return orderedPair(dms[0], dms[1]);
 
     double values[2] = {};
     int count = 0;
-    for (auto it = plainNumberPattern().globalMatch(text); it.hasNext() && count < 2;) {
-        if (const auto value = parseLocaleNumber(it.next().captured(0)))
+    for (qsizetype i = 0; i < scan.size() && count < 2;) {
+        const qsizetype end = scan.numberMayStart(i) ? plainNumberFrom(scan, i) : -1;
+        if (end < 0) {
+            PasteScanner::step(i);
+            continue;
+        }
+        if (const auto value = readLocaleNumber(scan.mid(i, end)))
             values[count++] = *value;
+        i = end;
     }
     if (count < 2)
         return std::nullopt;
-    for (auto it = hemispherePattern().globalMatch(text); it.hasNext();) {
-        switch (it.next().captured(0).toUpper().at(0).unicode()) {
+    // Hemisphere letters that stand as words of their own, in order.
+    for (qsizetype i = 0; i < scan.size(); PasteScanner::step(i)) {
+        if ((i > 0 && isWordCharacter(scan.at(i - 1))) || isWordCharacter(scan.at(i + 1)))
+            continue;
+        switch (scan.at(i).toUpper().unicode()) {
         case u'S':
             values[0] = -std::abs(values[0]);
             break;

@@ -75,6 +75,11 @@ struct LatLonPair
 // plain numbers (with hemisphere letters); swapped pairs are put right.
 std::optional<LatLonPair> parseLatLonPair(const QString &text);
 
+// How many characters the number and coordinate readers' loops have visited in
+// this process so far. Both readers are linear in their input whatever its
+// shape: tests compare this count for short and long pastes.
+qint64 readerSteps();
+
 // ---- Dates and times -------------------------------------------------------
 // Times are written as given: callers convert to local time where they mean it.
 

@@ -7,8 +7,11 @@ cell means the language has no text of its own for that key.
 The output holds the keys sorted by their UTF-8 bytes, an open-addressing hash
 table over them (a hash of the key's length and outer bytes, linear probing), and every text as
 UTF-16 literal data, so a lookup hashes the key once and hands out the text
-without converting or copying it.
+without converting or copying it. Texts with {name} placeholders are also split
+here, once, into literal runs and placeholders, so a lookup with parameters
+copies the pieces into its result in one pass instead of searching the text.
 """
+import re
 import sys
 
 LANGS = ['nl', 'en', 'de', 'fr', 'es']
@@ -82,6 +85,39 @@ def key_hash(data):
     return h ^ (h >> 31)
 
 
+PLACEHOLDER = re.compile(r'\{[A-Za-z0-9_]+\}')
+# Must match kIrregular in ui_copy.cpp: a brace outside a placeholder, which
+# only the text-searching fill handles as a lookup has always done.
+IRREGULAR = 0xff
+
+
+def utf16_offsets(text):
+    """UTF-16 offset of every code point index, and one past the end."""
+    offsets, at = [], 0
+    for ch in text:
+        offsets.append(at)
+        at += 2 if ord(ch) > 0xffff else 1
+    offsets.append(at)
+    return offsets
+
+
+def split_pieces(text):
+    """(begin, length, placeholder) in UTF-16 units; a placeholder piece spans
+    its braces. None for a text with a stray brace."""
+    if '{' in PLACEHOLDER.sub('', text) or '}' in PLACEHOLDER.sub('', text):
+        return None
+    at = utf16_offsets(text)
+    pieces, last = [], 0
+    for match in PLACEHOLDER.finditer(text):
+        if match.start() > last:
+            pieces.append((at[last], at[match.start()] - at[last], 0))
+        pieces.append((at[match.start()], at[match.end()] - at[match.start()], 1))
+        last = match.end()
+    if pieces and last < len(text):
+        pieces.append((at[last], at[len(text)] - at[last], 0))
+    return pieces
+
+
 def hash_slots(keys):
     size = 1
     while size < 4 * len(keys):  # at most a quarter full: nearly every key is found at once
@@ -135,6 +171,32 @@ def main():
                 out.write('    {},\n' if text is None else f'    std::u16string_view({cxx_u16_literal(text)}, {utf16_length(text)}),\n')
             out.write('};\n\n')
         out.write('const std::u16string_view *const texts[] = {' + ', '.join(f'{l}Texts' for l in LANGS) + '};\n\n')
+        pieces, runs = [], []
+        for li in range(len(LANGS)):
+            lang_runs = []
+            for k in keys:
+                text = table[k][li]
+                split = split_pieces(text) if text is not None else []
+                if split is None:
+                    lang_runs.append((0, IRREGULAR))
+                    continue
+                if len(split) >= IRREGULAR:
+                    sys.exit(f'{k}: too many placeholders')
+                lang_runs.append((len(pieces) if split else 0, len(split)))
+                pieces.extend(split)
+            runs.append(lang_runs)
+        if len(pieces) > 0xffff:
+            sys.exit('too many pieces for 16-bit indices')
+        out.write('const TextPiece pieces[] = {\n')
+        for begin, length, placeholder in pieces:
+            out.write(f'    {{{begin}, {length}, {"true" if placeholder else "false"}}},\n')
+        out.write('    {0, 0, false},\n};\n\n')
+        for li, lang in enumerate(LANGS):
+            out.write(f'static const PieceRun {lang}Runs[] = {{\n')
+            for first, count in runs[li]:
+                out.write(f'    {{{first}, {count}}},\n')
+            out.write('};\n\n')
+        out.write('const PieceRun *const pieceRuns[] = {' + ', '.join(f'{l}Runs' for l in LANGS) + '};\n\n')
         out.write('} // namespace uicopy_data\n')
 
 

@@ -75,10 +75,13 @@ QString tableText(std::u16string_view text)
     return QString::fromRawData(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
 }
 
-QString fill(QString text, UiCopy::Params params)
+// Fills placeholders by searching the text, one parameter after the other, so
+// a value holding a later parameter's placeholder is filled as well. What the
+// split pieces cannot take goes this way: a key that is its own text, a text
+// with a stray brace, a value with a brace in it, a name that is no identifier.
+QString fillInOrder(QString text, UiCopy::Params params)
 {
-    // The needle "{name}" is built on the stack: a lookup allocates only for
-    // the text it returns.
+    // The needle "{name}" is built on the stack.
     char16_t needle[66];
     for (const auto &[name, value] : params) {
         if (name.size() > 64)
@@ -95,6 +98,64 @@ QString fill(QString text, UiCopy::Params params)
     return text;
 }
 
+constexpr std::uint8_t kIrregular = 0xff;
+
+bool isIdentifier(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    for (char c : name) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '_')
+            return false;
+    }
+    return true;
+}
+
+// The parameter a placeholder piece ("{name}", braces included) takes: the
+// first one of that name, as filling in order would.
+const QString *valueFor(std::u16string_view placeholder, UiCopy::Params params)
+{
+    const std::u16string_view name = placeholder.substr(1, placeholder.size() - 2);
+    for (const auto &[candidate, value] : params) {
+        if (candidate.size() == name.size() && std::equal(candidate.begin(), candidate.end(), name.begin()))
+            return &value;
+    }
+    return nullptr;
+}
+
+// The text's pieces copied once into a result of the exact size. With no brace
+// in any value and only identifiers as names, no filled value can make a new
+// placeholder, so this gives what filling in order gives.
+QString fill(std::u16string_view text, uicopy_data::PieceRun run, UiCopy::Params params)
+{
+    if (run.count == 0)
+        return tableText(text);
+    for (const auto &[name, value] : params) {
+        if (!isIdentifier(name) || value.contains(u'{'))
+            return fillInOrder(tableText(text), params);
+    }
+    const uicopy_data::TextPiece *pieces = uicopy_data::pieces + run.first;
+    const QString *values[kIrregular];
+    qsizetype size = 0;
+    for (int i = 0; i < run.count; ++i) {
+        const uicopy_data::TextPiece &piece = pieces[i];
+        values[i] = piece.placeholder ? valueFor(text.substr(piece.begin, piece.length), params) : nullptr;
+        size += values[i] ? values[i]->size() : piece.length;
+    }
+    QString out(size, Qt::Uninitialized);
+    QChar *at = out.data();
+    for (int i = 0; i < run.count; ++i) {
+        if (values[i]) {
+            at = std::copy_n(values[i]->constData(), values[i]->size(), at);
+        } else {
+            const uicopy_data::TextPiece &piece = pieces[i];
+            at = std::copy_n(reinterpret_cast<const QChar *>(text.data() + piece.begin), piece.length, at);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString UiCopy::translate(std::string_view language, std::string_view key, Params params)
@@ -104,18 +165,23 @@ QString UiCopy::translate(std::string_view language, std::string_view key, Param
         lang = kEnglish;
     const long index = keyIndex(key);
     std::u16string_view text;
+    int found = lang;
     if (index >= 0) {
         for (int candidate : {lang, kEnglish, kDutch}) {
             text = textAt(candidate, index);
+            found = candidate;
             if (text.data())
                 break;
         }
     }
     if (!text.data())
-        return fill(QString::fromUtf8(key.data(), qsizetype(key.size())), params);
+        return fillInOrder(QString::fromUtf8(key.data(), qsizetype(key.size())), params);
     if (params.size() == 0)
         return tableText(text);
-    return fill(tableText(text), params);
+    const uicopy_data::PieceRun run = uicopy_data::pieceRuns[found][index];
+    if (run.count == kIrregular)
+        return fillInOrder(tableText(text), params);
+    return fill(text, run, params);
 }
 
 QString UiCopy::of(const QLocale &locale, std::string_view key, Params params)

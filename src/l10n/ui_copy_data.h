@@ -21,4 +21,23 @@ extern const std::uint16_t keySlots[];
 // nl, en, de, fr, es.
 extern const std::u16string_view *const texts[];
 
+// A text with placeholders split into literal runs and placeholders (a
+// placeholder piece spans its braces), in UTF-16 units of the text.
+struct TextPiece
+{
+    std::uint16_t begin;
+    std::uint16_t length;
+    bool placeholder;
+};
+extern const TextPiece pieces[];
+// pieceRuns[language][index of key]: the text's pieces are pieces[first] and
+// the count - 1 after it. A count of 0 is a text without placeholders; a count
+// of 0xff a text with a brace outside any placeholder.
+struct PieceRun
+{
+    std::uint16_t first;
+    std::uint8_t count;
+};
+extern const PieceRun *const pieceRuns[];
+
 } // namespace uicopy_data

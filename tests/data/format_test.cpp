@@ -232,6 +232,46 @@ TEST(ParseLatLonPair, HugePastesEndQuickly)
     EXPECT_EQ(parseLocaleNumber(QStringLiteral("1") + QStringLiteral(",000").repeated(size / 4)), std::nullopt);
 }
 
+TEST(ParseLatLonPair, LongPastesTakeWorkInProportion)
+{
+    // The readers look at a paste of 100,000 characters as they look at one of
+    // 1,000, a hundred times over at most: no run is read again from inside,
+    // per locale or per script.
+    WithSystemLocale locale("nl_NL.UTF-8");
+    const struct
+    {
+        const char *shape;
+        const char *unit;
+        const char *prefix;
+    } shapes[] = {
+        {"plain digits", "7", ""},
+        {"grouped", ".234", "1"},
+        {"signed", "\u22121\u00a0234,5 ", ""},
+        {"any-script digits", "\u0661\u0662\u0663\u066c", ""},
+        {"degrees, minutes, seconds", "52\u00b0 22\u2032 12\u2033 ", ""},
+        {"degree marks without degrees", "1.5.d", ""},
+        {"link markers", "@1", ""},
+        {"query markers", "?q=1", ""},
+        {"blanks after a number", " ", "@1"},
+        {"letters", "N", ""},
+        {"hemisphere words", "1 N ", ""},
+    };
+    const auto stepsFor = [](const QString &text) {
+        const qint64 before = readerSteps();
+        parseLocaleNumber(text);
+        parseLatLonPair(text);
+        return readerSteps() - before;
+    };
+    for (const auto &shape : shapes) {
+        const QString unit = u8(shape.unit);
+        const auto paste = [&](qsizetype size) { return u8(shape.prefix) + unit.repeated(size / unit.size()); };
+        const qint64 shortSteps = stepsFor(paste(1000));
+        const qint64 longSteps = stepsFor(paste(100000));
+        EXPECT_GT(shortSteps, 0) << shape.shape;
+        EXPECT_LE(longSteps, 100 * shortSteps) << shape.shape;
+    }
+}
+
 TEST(FormatUnits, ConvertForDisplayOnly)
 {
     WithSystemLocale locale("en_US.UTF-8");

@@ -4,11 +4,19 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 TEST(UiCopy, LookupFallsBackByLanguageThenKey)
 {
-    const struct { const char *language; const char *key; const char *text; } cases[] = {
+    const struct
+    {
+        const char *language;
+        const char *key;
+        const char *text;
+    } cases[] = {
         {"pt", "save", "Save"},
         {"nl", "save", "Opslaan"},
         {"", "save", "Save"},
@@ -23,28 +31,94 @@ TEST(UiCopy, LookupFallsBackByLanguageThenKey)
 TEST(UiCopy, ParametersFillLiterallyInTheirOrder)
 {
     EXPECT_EQ(UiCopy::translate("en", "rateLimited", {{"wait", QStringLiteral("5 seconds")}}),
-              QStringLiteral("Too many attempts. You can try again in 5 seconds."));
+        QStringLiteral("Too many attempts. You can try again in 5 seconds."));
     // German puts the placeholders in another order than English.
     EXPECT_EQ(UiCopy::translate("de", "sharedAsUntil",
-                                {{"owner", QStringLiteral("Ann")}, {"audience", QStringLiteral("Buddys")},
-                                 {"date", QStringLiteral("1.5.")}}),
-              QStringLiteral("Ann hat das als Buddys bis 1.5. geteilt."));
+                  {{"owner", QStringLiteral("Ann")}, {"audience", QStringLiteral("Buddys")},
+                      {"date", QStringLiteral("1.5.")}}),
+        QStringLiteral("Ann hat das als Buddys bis 1.5. geteilt."));
     // A value holding a later parameter's placeholder is filled as well.
-    EXPECT_EQ(UiCopy::translate("en", "waitJoin",
-                                {{"hours", QStringLiteral("{minutes}")}, {"minutes", QStringLiteral("3 minutes")}}),
-              QStringLiteral("3 minutes and 3 minutes"));
+    EXPECT_EQ(UiCopy::translate(
+                  "en", "waitJoin", {{"hours", QStringLiteral("{minutes}")}, {"minutes", QStringLiteral("3 minutes")}}),
+        QStringLiteral("3 minutes and 3 minutes"));
     // A missing parameter stays visible; an unused one does nothing.
-    EXPECT_EQ(UiCopy::translate("en", "waitJoin", {{"hours", QStringLiteral("1 hour")}, {"other", QStringLiteral("x")}}),
-              QStringLiteral("1 hour and {minutes}"));
+    EXPECT_EQ(
+        UiCopy::translate("en", "waitJoin", {{"hours", QStringLiteral("1 hour")}, {"other", QStringLiteral("x")}}),
+        QStringLiteral("1 hour and {minutes}"));
     // Replacement values are not patterns.
     EXPECT_EQ(UiCopy::translate("en", "rateLimited", {{"wait", QStringLiteral("$1 \\1")}}),
-              QStringLiteral("Too many attempts. You can try again in $1 \\1."));
+        QStringLiteral("Too many attempts. You can try again in $1 \\1."));
+}
+
+namespace {
+
+// A lookup with the parameters of a list made at run time (at most five).
+QString translateWith(std::string_view language, std::string_view key, const std::vector<UiCopy::Param> &p)
+{
+    switch (p.size()) {
+    case 0:
+        return UiCopy::translate(language, key);
+    case 1:
+        return UiCopy::translate(language, key, {p[0]});
+    case 2:
+        return UiCopy::translate(language, key, {p[0], p[1]});
+    case 3:
+        return UiCopy::translate(language, key, {p[0], p[1], p[2]});
+    case 4:
+        return UiCopy::translate(language, key, {p[0], p[1], p[2], p[3]});
+    default:
+        return UiCopy::translate(language, key, {p[0], p[1], p[2], p[3], p[4]});
+    }
+}
+
+} // namespace
+
+TEST(UiCopy, EveryTextFillsAsReplacingInOrderWould)
+{
+    // Each language's text of every key, with a value for each placeholder and
+    // an unused one, against replacing "{name}" one parameter after the other:
+    // values beyond the first plane, empty ones, and ones with braces.
+    static const QRegularExpression placeholder(QStringLiteral("\\{([A-Za-z0-9_]+)\\}"));
+    const QString values[] = {QStringLiteral("7"), QString(), QString::fromUtf8("Ann \u00e9\U0001F41F"),
+        QStringLiteral("{unused} and {"), QStringLiteral("3 minutes")};
+    const qsizetype valueCount = qsizetype(std::size(values));
+    for (std::string_view key : UiCopy::keys()) {
+        for (std::string_view language : UiCopy::languages) {
+            const QString text = UiCopy::translate(language, key);
+            std::vector<std::string> names;
+            for (auto it = placeholder.globalMatch(text); it.hasNext();)
+                names.push_back(it.next().captured(1).toStdString());
+            if (names.empty())
+                continue;
+            names.push_back("unused");
+            for (qsizetype first = 0; first < valueCount; ++first) {
+                std::vector<UiCopy::Param> params;
+                QString expected = text;
+                for (size_t i = 0; i < names.size(); ++i) {
+                    const QString &value = values[(first + qsizetype(i)) % valueCount];
+                    params.emplace_back(names[i], value);
+                    expected.replace(QLatin1Char('{') + QString::fromStdString(names[i]) + QLatin1Char('}'), value);
+                }
+                EXPECT_EQ(translateWith(language, key, params), expected) << language << " " << key << " " << first;
+            }
+        }
+    }
 }
 
 TEST(UiCopy, BindTakesTheLanguagePart)
 {
-    const struct { const char *code; const char *bound; } cases[] = {
-        {" NL_be", "nl"}, {"nl-BE", "nl"}, {"pt_BR", "en"}, {"", "en"}, {"fr", "fr"}, {"ES-419", "es"}, {"de_AT.UTF-8", "de"},
+    const struct
+    {
+        const char *code;
+        const char *bound;
+    } cases[] = {
+        {" NL_be", "nl"},
+        {"nl-BE", "nl"},
+        {"pt_BR", "en"},
+        {"", "en"},
+        {"fr", "fr"},
+        {"ES-419", "es"},
+        {"de_AT.UTF-8", "de"},
     };
     for (const auto &c : cases) {
         UiCopy::bind(QString::fromUtf8(c.code));
@@ -103,14 +177,18 @@ TEST(AppLocalizations, PluralAndFixedTexts)
     EXPECT_EQ(fr.offlinePendingSync(0), QStringLiteral("1 plong\u00e9e en attente d'envoi"));
     EXPECT_EQ(fr.offlinePendingSync(1), QStringLiteral("1 plong\u00e9e en attente d'envoi"));
     EXPECT_EQ(fr.offlinePendingSync(2), QStringLiteral("2 plong\u00e9es en attente d'envoi"));
-    EXPECT_EQ(AppLocalizations::forLanguage(u"nl").offlinePendingSync(1000), QStringLiteral("1000 duiken wachten op verzenden"));
-    EXPECT_EQ(AppLocalizations::forLanguage(u"de").offlinePendingSync(1), QStringLiteral("1 Tauchgang wartet aufs Senden"));
-    EXPECT_EQ(AppLocalizations::forLanguage(u"es").offlinePendingSync(2), QStringLiteral("2 inmersiones pendientes de env\u00edo"));
+    EXPECT_EQ(AppLocalizations::forLanguage(u"nl").offlinePendingSync(1000),
+        QStringLiteral("1000 duiken wachten op verzenden"));
+    EXPECT_EQ(
+        AppLocalizations::forLanguage(u"de").offlinePendingSync(1), QStringLiteral("1 Tauchgang wartet aufs Senden"));
+    EXPECT_EQ(AppLocalizations::forLanguage(u"es").offlinePendingSync(2),
+        QStringLiteral("2 inmersiones pendientes de env\u00edo"));
 
     EXPECT_EQ(AppLocalizations::lookup(QLocale(QLocale::German, QLocale::Austria)).localeName(), QStringLiteral("de"));
     EXPECT_TRUE(AppLocalizations::isSupported(QLocale(QLocale::Dutch, QLocale::Belgium)));
     EXPECT_FALSE(AppLocalizations::isSupported(QLocale(QLocale::Portuguese, QLocale::Brazil)));
     for (const char *code : AppLocalizations::supportedLanguages)
-        EXPECT_EQ(AppLocalizations::forLanguage(QString::fromLatin1(code)).languageFrench(), QStringLiteral("Fran\u00e7ais"));
+        EXPECT_EQ(
+            AppLocalizations::forLanguage(QString::fromLatin1(code)).languageFrench(), QStringLiteral("Fran\u00e7ais"));
     EXPECT_EQ(AppLocalizations::forLanguage(u"es").navLogbook(), QStringLiteral("Diario"));
 }
