@@ -249,8 +249,8 @@ void pruneSharedFiles()
 
 QCoro::Task<void> saveMediaBytes(QByteArray bytes, QString filename)
 {
-    co_await saveMediaBytes(
-        std::move(bytes), std::move(filename), g_savedRunner ? *g_savedRunner : ProcessRunner::system());
+    ProcessRunner &runner = g_savedRunner ? *g_savedRunner : ProcessRunner::system();
+    co_await saveMediaBytes(std::move(bytes), std::move(filename), runner);
 }
 
 QCoro::Task<void> saveMediaBytes(QByteArray bytes, QString filename, ProcessRunner &runner)
@@ -263,7 +263,8 @@ QCoro::Task<void> saveMediaBytes(QByteArray bytes, QString filename, ProcessRunn
 
 QCoro::Task<void> openSaved(QString path)
 {
-    co_await openSaved(std::move(path), g_savedRunner ? *g_savedRunner : ProcessRunner::system());
+    ProcessRunner &runner = g_savedRunner ? *g_savedRunner : ProcessRunner::system();
+    co_await openSaved(std::move(path), runner);
 }
 
 QCoro::Task<void> openSaved(QString path, ProcessRunner &runner)
