@@ -232,7 +232,12 @@ void pruneSharedFiles(const QDateTime &olderThan)
     const QFileInfoList entries
         = directory.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        if (entry.lastModified() >= olderThan)
+        // The entry's own time: a link's, not that of what it points to.
+        struct stat own
+        {
+        };
+        if (::lstat(QFile::encodeName(entry.absoluteFilePath()).constData(), &own) != 0
+            || qint64(own.st_mtime) >= olderThan.toSecsSinceEpoch())
             continue;
         if (entry.isDir() && !entry.isSymLink())
             QDir(entry.absoluteFilePath()).removeRecursively();

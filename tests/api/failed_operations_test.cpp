@@ -2,6 +2,7 @@
 // and bytes until the diver discards them, and a discard lets the dive's later
 // work go out.
 
+#include "api/media_records.h"
 #include "l10n/app_localizations.h"
 #include "offline/file_store.h"
 #include "support/local_server.h"

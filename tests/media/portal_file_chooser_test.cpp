@@ -7,6 +7,7 @@
 
 #include "support/ui_test.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -16,13 +17,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
 // A file chooser that takes every OpenFile request and answers none by
-// itself: the test answers, or takes the portal off the bus.
+// itself: the test answers, or takes the portal off the bus. Qt calls a
+// virtual object on its D-Bus thread: the request's handle is written before
+// the count the test waits on.
 class SilentPortal final : public QDBusVirtualObject
 {
 public:
@@ -41,7 +46,7 @@ public:
     }
     QString introspect(const QString &) const override { return {}; }
 
-    int requests = 0;
+    std::atomic<int> requests = 0;
     QString handle;
 };
 

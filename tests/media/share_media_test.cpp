@@ -78,6 +78,7 @@ protected:
     {
         setSharedFilesDirectory({});
         setActiveShareService(nullptr);
+        setSavedFileRunner(nullptr);
     }
 
     QTemporaryDir root;

@@ -180,7 +180,8 @@ TEST_P(DiveContextRowsTest, TheNewDiveCentreCaptionFollowsALanguageSwitch)
         auto *row = shown<SuggestRow>(QStringLiteral("suggest-create-operator"));
         return row ? row->title() : QString();
     };
-    ASSERT_TRUE(waitUntil([&] { return caption() == QStringLiteral("New dive centre: Reef Divers"); })) << caption();
+    ASSERT_TRUE(waitUntil([&] { return caption() == QStringLiteral("New dive centre: Reef Divers"); }))
+        << caption().toStdString();
 
     const struct
     {
@@ -192,7 +193,7 @@ TEST_P(DiveContextRowsTest, TheNewDiveCentreCaptionFollowsALanguageSwitch)
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(window.get(), &change);
         EXPECT_TRUE(waitUntil([&] { return caption() == QString::fromUtf8(c.caption); }))
-            << c.language << " " << caption();
+            << c.language << " " << caption().toStdString();
     }
 }
 
