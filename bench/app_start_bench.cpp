@@ -1,25 +1,33 @@
-// Start to the restored shell's first painted frame against a bare Qt
-// window's first frame, each a new process of bench/start_probe.cpp, in
-// interleaved rounds. The app's start restores a stored sign-in against the
-// local API server running in this process (a fresh sign-in each round, since
-// a refresh spends its token); the credential store is in memory, as this
-// machine has no Secret Service to measure.
+// The start a user sees: the application's own binary, from exec to the first
+// painted frame of its window and to the first painted frame of the restored
+// shell, against a bare Qt Widgets window's first frame (bench/start_probe.cpp),
+// each a new process, in interleaved rounds. Both draw on an X server of their
+// own (Xvfb), and the app reads its stored sign-in from a Secret Service
+// (gnome-keyring, unlocked, in a D-Bus session of its own) and restores it
+// against the local API server running in this process, as the cloud. A fresh
+// sign-in is stored before each round (untimed, bench/start_probe.cpp), since a
+// refresh spends its token. The counters are medians over the rounds.
 
 #include "api/session.h"
 #include "auth/session_store.h"
-#include "interleaved_ratio.h"
 #include "local_api_server.h"
 
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -30,21 +38,101 @@ localapi::Options quietOptions()
     return options;
 }
 
-struct Probe
+double median(std::vector<double> values)
 {
-    localapi::Server server{quietOptions()};
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A helper program of the desktop session (Xvfb, dbus-daemon,
+// gnome-keyring-daemon), kept in the foreground and ended with the benchmark.
+struct Daemon
+{
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+
+    // Starts the program and returns the first line it prints (nothing when
+    // told to wait for none).
+    QByteArray start(const QString &program, const QStringList &arguments, const QProcessEnvironment &env,
+        const QByteArray &input = {}, bool firstLine = true)
+    {
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->start(program, arguments);
+        if (!process->waitForStarted(10000))
+            throw std::runtime_error("could not start " + program.toStdString());
+        if (!input.isEmpty()) {
+            process->write(input);
+            process->closeWriteChannel();
+        }
+        QByteArray out;
+        while (firstLine && !out.contains('\n')) {
+            if (!process->waitForReadyRead(10000))
+                throw std::runtime_error(program.toStdString() + " said nothing");
+            out += process->readAllStandardOutput();
+        }
+        return out.left(out.indexOf('\n')).trimmed();
+    }
+    ~Daemon()
+    {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+};
+
+struct Desktop
+{
     QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    Daemon x;
+    Daemon bus;
+    Daemon keyring;
+    localapi::Server server{quietOptions()};
     std::string email = "start-bench@kestrovane.local";
     std::string userId;
 
-    Probe()
+    Desktop()
     {
+        for (const char *tool : {"Xvfb", "dbus-daemon", "gnome-keyring-daemon"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                throw std::runtime_error(std::string("needs ") + tool);
+        }
+        const QString runtime = home.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // An X server of our own: it prints the display it took.
+        const QByteArray display = x.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1400x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+            env);
+        env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display));
+        const QByteArray address = bus.start(QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}, env);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(address));
+        keyring.start(QStringLiteral("gnome-keyring-daemon"),
+            {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")}, env,
+            "start-bench-password", false);
         server.start();
         userId = server.createUser(email, "a-long-password-1");
+        env.insert(QStringLiteral("KESTROVANE_API_BASE_URL"), QString::fromStdString(server.baseUrl()));
+        env.insert(QStringLiteral("KESTROVANE_START_REPORT"), QStringLiteral("1"));
     }
 
-    // A stored sign-in as the previous run left it: a snapshot with live tokens.
-    QByteArray snapshot()
+    // A stored sign-in as the previous run left it: a snapshot with live
+    // tokens, in the Secret Service. The keyring may still be starting: the
+    // first store is tried a few times.
+    void storeSignIn()
     {
         const boost::json::object answer = boost::json::parse(server.signInAnswer(email)).as_object();
         Session session;
@@ -53,48 +141,96 @@ struct Probe
         session.email = QString::fromStdString(email);
         session.userId = QString::fromStdString(userId);
         session.emailVerified = true;
-        return sessionSnapshotJson(session);
+        QProcessEnvironment seedEnv = env;
+        seedEnv.insert(QStringLiteral("KESTROVANE_PROBE_SNAPSHOT"), QString::fromUtf8(sessionSnapshotJson(session)));
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QProcess seed;
+            seed.setProcessEnvironment(seedEnv);
+            seed.setProcessChannelMode(QProcess::ForwardedChannels);
+            seed.start(QStringLiteral(KESTROVANE_START_PROBE), {QStringLiteral("seed")});
+            if (seed.waitForFinished(20000) && seed.exitStatus() == QProcess::NormalExit && seed.exitCode() == 0)
+                return;
+        }
+        throw std::runtime_error("could not store the sign-in in the Secret Service");
     }
 
-    // Milliseconds from the start of the process to its "framed" line.
-    double run(const char *mode)
+    // Milliseconds from exec to each of the lines, in order; the process is
+    // ended after the last.
+    std::vector<double> run(const QString &program, const QStringList &arguments, const std::vector<QByteArray> &lines)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("KESTROVANE_API_BASE_URL"), QString::fromStdString(server.baseUrl()));
-        env.insert(QStringLiteral("KESTROVANE_PROBE_SNAPSHOT"), QString::fromUtf8(snapshot()));
         QProcess process;
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        std::vector<double> at;
         QElapsedTimer clock;
         clock.start();
-        process.start(QStringLiteral(KESTROVANE_START_PROBE), {QString::fromLatin1(mode)});
+        process.start(program, arguments);
         QByteArray out;
-        while (!out.contains("framed\n")) {
+        while (at.size() < lines.size()) {
             if (!process.waitForReadyRead(20000))
-                throw std::runtime_error(std::string("the probe gave no frame: ") + mode);
+                throw std::runtime_error("no frame from " + program.toStdString());
             out += process.readAllStandardOutput();
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            while (at.size() < lines.size() && out.contains(lines[at.size()] + '\n'))
+                at.push_back(ms);
         }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        process.waitForFinished(20000);
-        return ms;
+        process.kill();
+        process.waitForFinished(5000);
+        return at;
+    }
+
+    double bare() { return run(QStringLiteral(KESTROVANE_BARE_WINDOW), {}, {"framed"})[0]; }
+
+    // The window's first frame and the restored shell's, from exec.
+    std::vector<double> app()
+    {
+        storeSignIn();
+        return run(QStringLiteral(KESTROVANE_APP), {}, {"window-framed", "home-framed shell"});
     }
 };
 
 void BM_StartToFirstFrame(benchmark::State &state)
 {
-    static Probe probe;
-    // Warm the file cache for both before measuring.
-    probe.run("bare");
-    probe.run("app");
-    const auto anchor = [] { benchmark::DoNotOptimize(probe.run("bare")); };
-    const auto work = [] { benchmark::DoNotOptimize(probe.run("app")); };
-    bench::measureAgainstAnchor(state, 1, anchor, work);
+    std::unique_ptr<Desktop> desktop;
+    try {
+        desktop = std::make_unique<Desktop>();
+        // Warm the file cache for both before measuring.
+        desktop->bare();
+        desktop->app();
+    } catch (const std::exception &error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    std::vector<double> bare, window, shell;
+    std::vector<double> windowRatio, shellRatio;
+    long round = 0;
+    for (auto _ : state) {
+        // Anchor first in even rounds, the app first in odd ones.
+        double anchor = 0;
+        std::vector<double> app;
+        try {
+            if (round % 2 == 0)
+                anchor = desktop->bare();
+            app = desktop->app();
+            if (round % 2 == 1)
+                anchor = desktop->bare();
+        } catch (const std::exception &error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+        ++round;
+        bare.push_back(anchor);
+        window.push_back(app[0]);
+        shell.push_back(app[1]);
+        windowRatio.push_back(app[0] / anchor);
+        shellRatio.push_back(app[1] / anchor);
+    }
+    state.counters["bare_ms"] = median(bare);
+    state.counters["window_ms"] = median(window);
+    state.counters["shell_ms"] = median(shell);
+    state.counters["window_ratio"] = median(windowRatio);
+    state.counters["shell_ratio"] = median(shellRatio);
 }
-BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
 
 } // namespace

@@ -19,9 +19,27 @@
 #include <QDesktopServices>
 #include <QSettings>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
+
+// With KESTROVANE_START_REPORT set, the start tells on standard output when
+// the window's first frame and the settled home's first frame are painted, so
+// a benchmark can time the start a user sees from outside the process.
+void reportFrames(AppWindow &window)
+{
+    if (!qEnvironmentVariableIsSet("KESTROVANE_START_REPORT"))
+        return;
+    const auto say = [](const char *line) {
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    };
+    QObject::connect(&window, &AppWindow::windowFramed, &window, [say] { say("window-framed\n"); });
+    QObject::connect(&window, &AppWindow::homeFramed, &window, [say](AppWindow::Home home) {
+        say(home == AppWindow::Home::Shell ? "home-framed shell\n" : "home-framed sign-in\n");
+    });
+}
 
 struct Services
 {
@@ -43,6 +61,7 @@ QCoro::Task<void> start(SingleInstance &instance, Services services, std::unique
     AppLinksHub::instance().setListener(&instance);
     window = std::make_unique<AppWindow>(
         services.api, services.offline, services.settings, createPersistentSessionStore());
+    reportFrames(*window);
 
     // In the system mode the look follows the desktop's light or dark choice.
     window->theme().setSystemBrightness(services.desktop.brightness());

@@ -60,6 +60,61 @@ double roundHalfAwayFromZero(double value, int fractionDigits)
     return std::isfinite(rounded) ? (rounded == 0 ? 0.0 : rounded) : value;
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// More significant digits than any double needs to round right (767), with
+// room: the rest only tells whether anything non-zero follows.
+constexpr qsizetype kSignificantDigits = 800;
+
+// A long number in a short form with the same value as a double: at most
+// kSignificantDigits significant digits, a last "1" when a dropped digit was
+// not zero, and an exponent held within a range whose ends overflow or
+// underflow any double all the same. The converter then reads a few hundred
+// characters, however long the paste.
+QString compactNumber(QStringView sign, QStringView whole, QStringView fraction, QStringView exponent)
+{
+    QString digits;
+    digits.reserve(kSignificantDigits + 1);
+    qint64 scale = -qint64(fraction.size()); // the value is digits × 10^scale
+    bool dropped = false;
+    for (const QStringView part : {whole, fraction}) {
+        for (QChar c : part) {
+            if (digits.isEmpty() && c == u'0')
+                continue;
+            if (digits.size() < kSignificantDigits) {
+                digits.append(c);
+                continue;
+            }
+            // Each digit past the kept ones is one more power of ten.
+            ++scale;
+            dropped = dropped || c != u'0';
+        }
+    }
+    if (dropped) {
+        digits.append(u'1');
+        --scale;
+    }
+    if (digits.isEmpty())
+        digits.append(u'0');
+    // Beyond the limit every number of at most kSignificantDigits + 1 digits
+    // overflows or underflows alike; the written exponent saturates far above
+    // any scale a text can reach.
+    constexpr qint64 kLimit = 100000;
+    constexpr qint64 kSaturated = qint64(1) << 50;
+    qint64 power = 0;
+    const bool negative = exponent.startsWith(u'-');
+    for (QChar c : exponent) {
+        if (c >= u'0' && c <= u'9')
+            power = std::min(power * 10 + (c.unicode() - u'0'), kSaturated);
+    }
+    power = std::clamp((negative ? -power : power) + scale, -kLimit, kLimit);
+    g_readerSteps += whole.size() + fraction.size() + exponent.size();
+    return sign.toString() + digits + QLatin1Char('e') + QString::number(power);
+}
+
 // The standard number syntax alone: an optional sign, digits with an optional
 // fraction (or a fraction alone) and an optional exponent. Words such as "nan"
 // or "inf" are no numbers, and neither is a value too large for a double.
@@ -75,11 +130,16 @@ std::optional<double> readStandardNumber(QStringView text)
     };
     if (i < n && (text[i] == u'+' || text[i] == u'-'))
         ++i;
+    const qsizetype signEnd = i;
     qsizetype mantissa = digits();
+    const qsizetype wholeEnd = i;
+    qsizetype fractionBegin = i;
     if (i < n && text[i] == u'.') {
         ++i;
+        fractionBegin = i;
         mantissa += digits();
     }
+    const qsizetype fractionEnd = i;
     if (mantissa == 0)
         return std::nullopt;
     if (i < n && (text[i] == u'e' || text[i] == u'E')) {
@@ -93,15 +153,17 @@ std::optional<double> readStandardNumber(QStringView text)
     if (i != n)
         return std::nullopt;
     bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
+    // The converter's work grows faster than the length of a very long number.
+    g_readerSteps += std::min(n, kSignificantDigits);
+    const double value = n <= kSignificantDigits
+        ? QLocale::c().toDouble(text, &ok)
+        : QLocale::c().toDouble(
+            compactNumber(text.first(signEnd), text.sliced(signEnd, wholeEnd - signEnd),
+                text.sliced(fractionBegin, fractionEnd - fractionBegin), text.sliced(std::min(fractionEnd + 1, n))),
+            &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
 }
 
 // A typed or pasted number in one plain form: blanks, no-break spaces and

@@ -300,6 +300,10 @@ bool AppWindow::eventFilter(QObject *watched, QEvent *event)
 
 void AppWindow::noteFrame()
 {
+    if (!m_windowFramed && windowHandle() && windowHandle()->isExposed()) {
+        m_windowFramed = true;
+        emit windowFramed(m_home);
+    }
     if (m_homeFramed || m_home == Home::Restoring || !m_homeWidget || !m_homeWidget->isVisible())
         return;
     if (!windowHandle() || !windowHandle()->isExposed())

@@ -129,6 +129,8 @@ signals:
     // The session changed while the shell shows; the shell follows it.
     void sessionChanged(const Session &session);
     void homeChanged(AppWindow::Home home);
+    // The window's first frame is on the screen, whichever home it shows.
+    void windowFramed(AppWindow::Home home);
     // The first frame of a settled home is on the screen.
     void homeFramed(AppWindow::Home home);
     void animationsEnabledChanged(bool on);
@@ -189,6 +191,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     OverlayHost *m_overlays = nullptr;
     std::unique_ptr<ClientUpdateChecker> m_updates;
+    bool m_windowFramed = false;
     bool m_homeFramed = false;
     std::vector<std::function<void()>> m_frameWork;
     QTimer *m_frameFallback = nullptr;

@@ -137,6 +137,32 @@ TEST(ParseLocaleNumber, ReadsBackInEveryLocaleQtKnows)
     }
 }
 
+TEST(ParseLocaleNumber, LongNumbersReadAsTheirValues)
+{
+    // Hundreds of digits more than a double holds: the value is what all of
+    // them say, however many are leading or trailing zeros.
+    WithSystemLocale locale("en_US.UTF-8");
+    const QString zeros(1000, QLatin1Char('0'));
+    const struct
+    {
+        QString text;
+        std::optional<double> value;
+    } cases[] = {
+        {zeros + QStringLiteral("12.5"), 12.5},
+        {QStringLiteral("12.5") + zeros, 12.5},
+        {QStringLiteral("-0.") + zeros + QStringLiteral("5e1003"), -500},
+        {QStringLiteral("1") + zeros + QStringLiteral("e-1000"), 1},
+        {QStringLiteral("3.14159265358979323846") + zeros, 3.14159265358979323846},
+        {QStringLiteral("0.1") + zeros + QStringLiteral("1"), 0.1},
+        {zeros + QStringLiteral(".") + zeros, 0},
+        {QStringLiteral("1") + zeros, std::nullopt},
+        {QStringLiteral("1") + zeros + QStringLiteral("e-9") + zeros + QStringLiteral("1"), std::nullopt},
+        {QStringLiteral("1") + zeros + QStringLiteral("x"), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parseLocaleNumber(c.text), c.value) << c.text.left(12).toStdString() << "… (" << c.text.size() << ")";
+}
+
 TEST(ParseLatLonPair, ReadsLinksDegreesAndPlainPairs)
 {
     WithSystemLocale locale("en_US.UTF-8");
@@ -235,8 +261,9 @@ TEST(ParseLatLonPair, HugePastesEndQuickly)
 TEST(ParseLatLonPair, LongPastesTakeWorkInProportion)
 {
     // The readers look at a paste of 100,000 characters as they look at one of
-    // 1,000, a hundred times over at most: no run is read again from inside,
-    // per locale or per script.
+    // 1,000, a hundred times over (and a little: a very long number is first
+    // brought to a short form): no run is read again from inside, per locale
+    // or per script, which would make it thousands of times.
     WithSystemLocale locale("nl_NL.UTF-8");
     const struct
     {
@@ -268,7 +295,7 @@ TEST(ParseLatLonPair, LongPastesTakeWorkInProportion)
         const qint64 shortSteps = stepsFor(paste(1000));
         const qint64 longSteps = stepsFor(paste(100000));
         EXPECT_GT(shortSteps, 0) << shape.shape;
-        EXPECT_LE(longSteps, 100 * shortSteps) << shape.shape;
+        EXPECT_LE(longSteps, 110 * shortSteps) << shape.shape;
     }
 }
 
