@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,8 +66,7 @@ public:
         setTextColor(m_subtitle, surfaces.mutedInk);
     }
     QSize sizeHint() const override { return {kContentWidth, heightForWidth(kContentWidth)}; }
-    // Narrower when the list scrolls beside its scroll bar; the height then follows the width.
-    QSize minimumSizeHint() const override { return {kTrackWidth + 16, kTrackHeight + 16}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
     bool hasHeightForWidth() const override { return true; }
     // The texts wrap: the row is as high as they are at that width, and
     // never lower than the switch with room around it.
@@ -107,32 +105,6 @@ private:
     QLabel *m_subtitle = nullptr;
 };
 
-// The scrolling column of the dialog: as wide as the content, and as high as
-// all of it when there is room (the overlay then shrinks it to the window).
-class ContentScroll : public QScrollArea
-{
-public:
-    explicit ContentScroll(QWidget *parent)
-        : QScrollArea(parent)
-    {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFixedWidth(kContentWidth);
-        viewport()->setAutoFillBackground(false);
-        // Enough for the first lines of the body: it shrinks, it never vanishes.
-        setMinimumHeight(96);
-    }
-    QSize sizeHint() const override
-    {
-        const QWidget *content = widget();
-        const int height = !content        ? 0
-            : content->hasHeightForWidth() ? content->heightForWidth(kContentWidth)
-                                           : content->sizeHint().height();
-        return {kContentWidth, height + 2 * frameWidth()};
-    }
-};
-
 // The dialog content: the eligible buddies to tick, the ask-again switch
 // after a save, and the actions.
 class BuddyShareDialog : public QWidget
@@ -150,13 +122,11 @@ public:
         column->addWidget(m_title);
         column->addSpacing(16);
 
-        // The column of texts and buddies, as high as it needs while the
-        // window has room; in a lower window it scrolls, so a long buddy list
-        // never crushes its rows and the actions below stay in sight.
-        auto *scroll = m_scroll = new ContentScroll(this);
-        scroll->setObjectName(QStringLiteral("share-buddy-scroll"));
-        auto *content = new QWidget(scroll);
+        // The column of texts and buddies, as high as it needs; the overlay
+        // keeps the dialog inside the window.
+        auto *content = new QWidget(this);
         content->setAutoFillBackground(false);
+        content->setFixedWidth(kContentWidth);
         auto *inner = new QVBoxLayout(content);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->setSpacing(0);
@@ -187,8 +157,7 @@ public:
             });
             inner->addWidget(m_switch);
         }
-        scroll->setWidget(content);
-        column->addWidget(scroll, 1);
+        column->addWidget(content, 1);
         column->addSpacing(24);
 
         auto *actions = new QHBoxLayout;
@@ -256,8 +225,6 @@ private:
         m_skip->setAccessibleName(m_skip->text());
         m_send->setText(UiCopy::t("sendToBuddy"));
         m_send->setAccessibleName(m_send->text());
-        // New texts wrap to another height.
-        m_scroll->updateGeometry();
     }
 
     void applyColors()
@@ -274,7 +241,6 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_body = nullptr;
     QList<QCheckBox *> m_boxes;
-    ContentScroll *m_scroll = nullptr;
     SwitchRow *m_switch = nullptr;
     QPushButton *m_skip = nullptr;
     QPushButton *m_send = nullptr;

@@ -8,8 +8,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
 
 namespace {
 
@@ -112,68 +110,6 @@ TEST_F(BuddyShareDialogTest, SendWaitsForATickAndAnswersInTickOrder)
     click("share-targets-send");
     ASSERT_TRUE(waitUntil([&] { return closed(); }));
     EXPECT_EQ(*result, std::optional<QStringList>(QStringList{QStringLiteral("u-b"), QStringLiteral("u-a")}));
-}
-
-TEST_F(BuddyShareDialogTest, ALongBuddyListScrollsWithItsRowsWholeAndTheActionsInSight)
-{
-    window->resize(800, 800);
-    QList<BuddyLinkItem> links;
-    for (int i = 1; i <= 16; ++i) {
-        const QByteArray peer = "u-" + QByteArray::number(i);
-        const QByteArray name = "Buddy number " + QByteArray::number(i);
-        links.append(buddyLink(peer.constData(), name.constData()));
-    }
-    open(links, {.afterSave = true, .askAfterSave = true});
-    QWidget *dialog = find("dive-share-buddy-dialog");
-    ASSERT_TRUE(dialog);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QRect inWindow(dialog->mapTo(window.get(), QPoint()), dialog->size());
-    EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.bottom();
-
-    // The actions show whole inside the dialog.
-    for (const char *key : {"share-targets-skip", "share-targets-send"}) {
-        QWidget *action = find(key);
-        ASSERT_TRUE(action && action->isVisible()) << key;
-        EXPECT_TRUE(dialog->rect().contains(QRect(action->mapTo(dialog, QPoint()), action->size()))) << key;
-    }
-    // Every row keeps its height and none lies over another.
-    auto *scroll = find<QScrollArea>("share-buddy-scroll");
-    ASSERT_TRUE(scroll);
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the list scrolls";
-    QWidget *previous = find("share-buddy-body");
-    QList<QWidget *> rows;
-    for (const BuddyLinkItem &link : std::as_const(links))
-        rows.append(find(("share-target-" + link.peerUserId).toUtf8().constData()));
-    rows.append(find("share-ask-after-save"));
-    for (QWidget *row : std::as_const(rows)) {
-        ASSERT_TRUE(row);
-        const int needed = row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height();
-        EXPECT_GE(row->height(), needed) << row->objectName().toStdString();
-        EXPECT_GE(row->y(), previous->geometry().bottom() + 1) << row->objectName().toStdString();
-        previous = row;
-    }
-    auto *switchRow = find("share-ask-after-save");
-    EXPECT_GE(
-        QRect(switchRow->mapTo(scroll->widget(), QPoint()), switchRow->size()).right(), scroll->widget()->width() - 1)
-        << "the switch is not cut off";
-    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
-
-    // The last buddy is reached by scrolling, ticked and sent.
-    scroll->ensureWidgetVisible(rows.at(15));
-    tick("share-target-u-16");
-    click("share-targets-send");
-    ASSERT_TRUE(waitUntil([&] { return closed(); }));
-    EXPECT_EQ(*result, std::optional<QStringList>(QStringList{QStringLiteral("u-16")}));
-}
-
-TEST_F(BuddyShareDialogTest, AShortListShowsWholeWithoutScrolling)
-{
-    open({buddyLink("u-a", "Ann"), buddyLink("u-b", "Bob")}, {.afterSave = true});
-    auto *scroll = find<QScrollArea>("share-buddy-scroll");
-    ASSERT_TRUE(scroll);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
-    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
 TEST_F(BuddyShareDialogTest, SwitchingAskingOffAndSkippingReportsFalseAndGivesNothing)
