@@ -10,7 +10,6 @@
 #include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QEasingCurve>
 #include <QFile>
 #include <QHBoxLayout>
@@ -19,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointingDevice>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
@@ -192,28 +190,9 @@ AddressPicture::AddressPicture(const QString &address, int decodeWidth, QObject 
 
 // --- ZoomablePhoto ----------------------------------------------------------
 
-namespace {
-
-// The width of the window a photo opens in, in device pixels (the screen's
-// while the window has no size yet): the viewer shows a photo as large as
-// the window and zooms into it, so a smaller decode would be blurred.
-int windowDeviceWidth(const QWidget *widget)
-{
-    const QWidget *top = widget ? widget->window() : nullptr;
-    int width = top ? top->width() : 0;
-    if (width <= 1) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            width = screen->size().width();
-    }
-    const qreal ratio = top ? top->devicePixelRatioF() : qApp->devicePixelRatio();
-    return std::max(1, int(std::ceil(width * ratio)));
-}
-
-} // namespace
-
 ZoomablePhoto::ZoomablePhoto(const QString &address, QWidget *parent)
     : QWidget(parent)
-    , m_picture(new AddressPicture(address, windowDeviceWidth(parent), this))
+    , m_picture(new AddressPicture(address, 0, this))
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAccessibleName(UiCopy::t("photo"));

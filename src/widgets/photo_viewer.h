@@ -93,8 +93,6 @@ public:
     QPointF offset() const { return m_offset; }
     bool isZoomed() const { return m_scale > zoomedAbove; }
     AddressPicture::State pictureState() const { return m_picture->state(); }
-    // The decoded picture's size in pixels.
-    QSize pictureSize() const { return m_picture->image().size(); }
     // Back to scale 1.0 and no offset, without a report.
     void resetZoom();
 

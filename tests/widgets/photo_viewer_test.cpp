@@ -3,7 +3,6 @@
 // its callers fill its entries with.
 
 #include "l10n/ui_copy.h"
-#include "local_api_server.h"
 #include "support/qt_print.h"
 #include "support/ui_test.h"
 #include "widgets/overlay_host.h"
@@ -18,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -352,37 +350,6 @@ TEST_F(PhotoViewerTest, TheBlackDialogSitsOnTheDarkBarrierWithItsPhotoFittedWhol
     // The red 64 × 48 photo, fitted whole into 968 × 768: 968 × 726, centred.
     EXPECT_EQ(shot.pixelColor(500, 400), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor(500, 30), QColor(Qt::black)) << "above the fitted photo";
-}
-
-TEST_F(PhotoViewerTest, AWebPhotoIsDecodedAsWideAsTheWindowInDevicePixels)
-{
-    // A camera photo from the web, in a window wider than a thumbnail's cap.
-    QImage image(3000, 2000, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    localapi::Options options;
-    options.quiet = true;
-    localapi::Server server(options);
-    server.start();
-    localapi::ScriptedAnswer answer;
-    answer.method = "GET";
-    answer.path = "/photos/reef.jpg";
-    answer.status = 200;
-    answer.body = jpeg.toStdString();
-    answer.headers = {{"Content-Type", "image/jpeg"}};
-    server.script(answer);
-    window->resize(1400, 900);
-
-    const QString address = QString::fromStdString(server.baseUrl() + "/photos/reef.jpg");
-    SitePhotoViewer *viewer = openPhotoViewer(window.get(), {address}, 0);
-    ASSERT_TRUE(viewer);
-    ASSERT_TRUE(waitUntil([&] { return photo(viewer)->pictureState() == AddressPicture::State::Picture; }));
-    const int deviceWidth = int(std::ceil(1400 * window->devicePixelRatioF()));
-    EXPECT_EQ(photo(viewer)->pictureSize(), QSize(deviceWidth, deviceWidth * 2 / 3));
-    server.stop();
 }
 
 TEST_F(PhotoViewerTest, RootModalSheetHandsBackWhatItsContentClosesWith)
