@@ -415,7 +415,14 @@ TEST_F(LogbookDiveRowsTest, DiveAndSiteRowsOpenTheSameDirectionsWithFiveDecimals
         = std::find_if(sites.cbegin(), sites.cend(), [](const UserSite &s) { return s.latitude && s.longitude; });
     ASSERT_NE(site, sites.cend());
     page->scrollToEntry(QStringLiteral("logbook-site-") + site->id, site - sites.cbegin());
-    click(shown(QStringLiteral("logbook-site-route-") + site->id));
+    // The site rows are set on the list after it has laid itself out; the
+    // route button is pressed once its row stands.
+    QAbstractButton *route = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        route = qobject_cast<QAbstractButton *>(shown(QStringLiteral("logbook-site-route-") + site->id));
+        return route != nullptr;
+    }));
+    route->click();
     ASSERT_TRUE(waitUntil([&] { return browser.opened.size() == 2; }));
     EXPECT_EQ(browser.opened[1].toString(), expected(*site->latitude, *site->longitude));
     EXPECT_TRUE(destinations.opened.contains(QStringLiteral("route:") + site->name)) << "one road for both rows";

@@ -487,6 +487,7 @@ TEST_F(DiveContextLookupTest, SavedSightingsDeleteTheRemovedKeepTheRestAndUpload
     args.existingDiveId = *id;
     DiveEditorState again(*api, session, args, clock);
     again.applyExisting(run(api->getDive(token, *id)));
+    again.hydrating = false; // loaded, as the fixture's editors are
     for (const DiveSighting &sighting : stored)
         again.sightings << SightingDraft{sighting.taxon, sighting.id, std::nullopt};
     again.removeSighting(QStringLiteral("taxon-chelonia-mydas"));

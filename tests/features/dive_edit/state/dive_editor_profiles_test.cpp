@@ -98,7 +98,7 @@ TEST_F(DiveEditorProfilesTest, ImportDraftFillsTheForm)
     };
     const auto nothing = [](auto &) {};
     const Case cases[] = {
-        {"no samples and no cylinders keep level and profile",
+        {"no samples and no cylinders keep the level; the count follows the emptied chart",
             [](DiveEditorState &s) {
                 s.level = QStringLiteral("advanced");
                 s.hasProfile = true;
@@ -107,8 +107,8 @@ TEST_F(DiveEditorProfilesTest, ImportDraftFillsTheForm)
             nothing,
             [](DiveEditorState &s) {
                 EXPECT_EQ(s.level, u"advanced");
-                EXPECT_TRUE(s.hasProfile);
-                EXPECT_EQ(s.profileSampleCount, 7);
+                EXPECT_FALSE(s.hasProfile);
+                EXPECT_EQ(s.profileSampleCount, 0);
                 EXPECT_EQ(s.startedAt, QDateTime(QDate(2024, 5, 2), QTime(8, 30), Qt::UTC));
                 EXPECT_EQ(s.startedAt.timeSpec(), Qt::LocalTime);
             }},
