@@ -62,6 +62,10 @@ def main() -> int:
             theirs = layer(target)
             if ORDER.index(theirs) > ORDER.index(own):
                 faults.append(f"{where}: {own} may not include {theirs}")
+            elif own in ("widgets", "shell") and theirs == "state":
+                # Shared widgets and the shell serve every feature: none of
+                # them depends on one feature's state.
+                faults.append(f"{where}: {own} may not include a feature's state")
     for fault in faults:
         print(fault)
     if faults:

@@ -1,6 +1,5 @@
 #include "widgets/record_photo_banner.h"
 
-#include "features/dive_edit/state/dive_media_rules.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "widgets/icon_button.h"
@@ -17,6 +16,30 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace record_header {
+
+qreal openHeight(std::optional<qreal> availableHeight, qreal factor)
+{
+    if (!availableHeight || !std::isfinite(*availableHeight))
+        return unboundedHeight;
+    return std::max(closedHeight, *availableHeight * factor);
+}
+
+qreal openness(qreal shrinkOffset, qreal openHeight)
+{
+    const qreal range = std::max(closedHeight, openHeight) - closedHeight;
+    if (range <= 0)
+        return 0;
+    return std::clamp(1.0 - shrinkOffset / range, 0.0, 1.0);
+}
+
+bool chevronsActive(qreal openness)
+{
+    return openness > 0.45;
+}
+
+} // namespace record_header
 
 namespace {
 
@@ -341,12 +364,12 @@ qreal CollapsingRecordHeroScroll::openHeight() const
         available = *m_heightOverride;
     else if (height() > 0)
         available = qreal(height());
-    return divemedia::heroOpenHeight(available, m_factor);
+    return record_header::openHeight(available, m_factor);
 }
 
 qreal CollapsingRecordHeroScroll::openness() const
 {
-    return divemedia::heroOpenness(qreal(verticalScrollBar()->value()), openHeight());
+    return record_header::openness(qreal(verticalScrollBar()->value()), openHeight());
 }
 
 void CollapsingRecordHeroScroll::resizeEvent(QResizeEvent *event)
@@ -391,7 +414,7 @@ void CollapsingRecordHeroScroll::layoutHeader()
     // The photo keeps its open height, anchored at the top: collapsing cuts it from below.
     m_banner->setGeometry(0, 0, w, openPx);
     m_photoOpacity->setOpacity(e);
-    const bool active = divemedia::heroChevronsActive(t);
+    const bool active = record_header::chevronsActive(t);
     m_banner->setAttribute(Qt::WA_TransparentForMouseEvents, !active);
     m_banner->setActions(active ? m_onPrevious : nullptr, active ? m_onNext : nullptr);
     auto *shade = static_cast<HeroShade *>(m_shade);

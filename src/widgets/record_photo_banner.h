@@ -15,6 +15,18 @@ class QAbstractButton;
 class QLabel;
 class QGraphicsOpacityEffect;
 
+// The collapsing photo header's geometry: 56 closed; open at the available
+// height times the factor (168 when the height is unbounded), at least 56.
+namespace record_header {
+inline constexpr qreal closedHeight = 56;
+inline constexpr qreal unboundedHeight = 168;
+qreal openHeight(std::optional<qreal> availableHeight, qreal factor);
+// How open the header is for a shrink offset: 1 open, 0 closed; 0 when it cannot collapse.
+qreal openness(qreal shrinkOffset, qreal openHeight);
+// The chevrons (and taps on the photo) work only above this openness.
+bool chevronsActive(qreal openness);
+} // namespace record_header
+
 class RecordPhotoBanner : public QWidget
 {
     Q_OBJECT

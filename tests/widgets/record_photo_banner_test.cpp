@@ -47,6 +47,25 @@ struct Hero
 
 } // namespace
 
+TEST(RecordPhotoBanner, CollapsingHeaderHeights)
+{
+    struct Row
+    {
+        std::optional<qreal> available;
+        qreal factor;
+        qreal open;
+    };
+    for (const Row &row : {Row{std::nullopt, 0.6, 168}, Row{800, 0.25, 200}, Row{100, 0.25, 56}, Row{1000, 0.6, 600}})
+        EXPECT_DOUBLE_EQ(record_header::openHeight(row.available, row.factor), row.open) << row.available.value_or(-1);
+    // 56 high never collapses: openness 0 at any offset.
+    EXPECT_DOUBLE_EQ(record_header::openness(0, 56), 0);
+    // Half way: 0.5, chevrons work; at 0.4 they are gone.
+    EXPECT_DOUBLE_EQ(record_header::openness(72, 200), 0.5);
+    EXPECT_TRUE(record_header::chevronsActive(record_header::openness(72, 200)));
+    EXPECT_FALSE(record_header::chevronsActive(record_header::openness(86.4, 200)));
+    EXPECT_DOUBLE_EQ(record_header::openness(500, 200), 0);
+}
+
 TEST(RecordPhotoBanner, OpenHeightsAndTheHeaderThatNeverCollapses)
 {
     struct Row

@@ -227,24 +227,4 @@ qreal revealStripOffset(int index, qreal offset, qreal visibleWidth, qreal maxOf
     return std::clamp(target, 0.0, std::max(0.0, maxOffset));
 }
 
-qreal heroOpenHeight(std::optional<qreal> availableHeight, qreal factor)
-{
-    if (!availableHeight || !std::isfinite(*availableHeight))
-        return heroUnboundedHeight;
-    return std::max(heroClosedHeight, *availableHeight * factor);
-}
-
-qreal heroOpenness(qreal shrinkOffset, qreal openHeight)
-{
-    const qreal range = std::max(heroClosedHeight, openHeight) - heroClosedHeight;
-    if (range <= 0)
-        return 0;
-    return std::clamp(1.0 - shrinkOffset / range, 0.0, 1.0);
-}
-
-bool heroChevronsActive(qreal openness)
-{
-    return openness > 0.45;
-}
-
 } // namespace divemedia

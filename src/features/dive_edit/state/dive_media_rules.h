@@ -91,14 +91,4 @@ std::optional<int> stepTarget(int hero, int delta, int total);
 // of the view, its right edge at the border when beyond it, else where it is.
 qreal revealStripOffset(int index, qreal offset, qreal visibleWidth, qreal maxOffset);
 
-// The collapsing photo header: 56 closed; open at the available height times
-// the factor (168 when the height is unbounded), at least 56.
-inline constexpr qreal heroClosedHeight = 56;
-inline constexpr qreal heroUnboundedHeight = 168;
-qreal heroOpenHeight(std::optional<qreal> availableHeight, qreal factor);
-// How open the header is for a shrink offset: 1 open, 0 closed; 0 when it cannot collapse.
-qreal heroOpenness(qreal shrinkOffset, qreal openHeight);
-// The chevrons (and taps on the photo) work only above this openness.
-bool heroChevronsActive(qreal openness);
-
 } // namespace divemedia

@@ -192,22 +192,3 @@ TEST(DiveMediaRules, StripStepsAndScrolling)
     EXPECT_DOUBLE_EQ(revealStripOffset(2, 0, visible, maxOffset), 0) << "a tile in view does not scroll";
     EXPECT_DOUBLE_EQ(revealStripOffset(1, 500, visible, maxOffset), 144);
 }
-
-TEST(DiveMediaRules, CollapsingHeaderHeights)
-{
-    struct Row
-    {
-        std::optional<qreal> available;
-        qreal factor;
-        qreal open;
-    };
-    for (const Row &row : {Row{std::nullopt, 0.6, 168}, Row{800, 0.25, 200}, Row{100, 0.25, 56}, Row{1000, 0.6, 600}})
-        EXPECT_DOUBLE_EQ(heroOpenHeight(row.available, row.factor), row.open) << row.available.value_or(-1);
-    // 56 high never collapses: openness 0 at any offset.
-    EXPECT_DOUBLE_EQ(heroOpenness(0, 56), 0);
-    // Half way: 0.5, chevrons work; at 0.4 they are gone.
-    EXPECT_DOUBLE_EQ(heroOpenness(72, 200), 0.5);
-    EXPECT_TRUE(heroChevronsActive(heroOpenness(72, 200)));
-    EXPECT_FALSE(heroChevronsActive(heroOpenness(86.4, 200)));
-    EXPECT_DOUBLE_EQ(heroOpenness(500, 200), 0);
-}
