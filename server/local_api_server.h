@@ -102,6 +102,9 @@ public:
     // Binds and serves on a thread of its own; returns the port.
     int start();
     void stop();
+    // Ends the requests held by a hanging script so far (they answer 503);
+    // later ones are held again.
+    void releaseHeld();
     int port() const;
     std::string baseUrl() const;
 

@@ -370,9 +370,11 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
         if (scripted->delay.count() > 0)
             std::this_thread::sleep_for(scripted->delay);
         if (scripted->hang) {
-            // A lost answer: the request is held until the server stops.
+            // A lost answer: the request is held until the server stops or
+            // lets its held requests go.
             std::unique_lock lock(hangMutex);
-            hangRelease.wait(lock, [this] { return stopping; });
+            const int round = releaseRound;
+            hangRelease.wait(lock, [this, round] { return stopping || releaseRound != round; });
             response.status = 503;
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -639,6 +641,15 @@ void Server::stop()
         d->http.stop();
         d->thread.join();
     }
+}
+
+void Server::releaseHeld()
+{
+    {
+        std::lock_guard lock(d->hangMutex);
+        ++d->releaseRound;
+    }
+    d->hangRelease.notify_all();
 }
 
 int Server::port() const

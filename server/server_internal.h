@@ -63,6 +63,7 @@ struct Server::Impl
     std::mutex hangMutex;
     std::condition_variable hangRelease;
     bool stopping = false;
+    int releaseRound = 0; // raised to end the requests held so far
     mutable std::mutex logMutex;
     std::vector<LoggedRequest> log;
 

@@ -16,6 +16,7 @@
 namespace {
 
 HttpClient *g_installed = nullptr;
+int g_inFlightEverywhere = 0;
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
@@ -161,6 +162,11 @@ HttpClient::HttpClient(QObject *parent)
     m_manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
+int HttpClient::requestsInFlightEverywhere()
+{
+    return g_inFlightEverywhere;
+}
+
 HttpClient *HttpClient::installed()
 {
     return g_installed;
@@ -174,7 +180,11 @@ void HttpClient::install(HttpClient *client)
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     ++m_inFlight;
-    const auto done = qScopeGuard([this] { --m_inFlight; });
+    ++g_inFlightEverywhere;
+    const auto done = qScopeGuard([this] {
+        --m_inFlight;
+        --g_inFlightEverywhere;
+    });
     QNetworkRequest networkRequest = networkRequestOf(request);
 
     QNetworkReply *rawReply = nullptr;
@@ -240,7 +250,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 QCoro::Task<HttpStreamResult> HttpClient::stream(HttpRequest request, QIODevice &sink, qint64 maxBytes)
 {
     ++m_inFlight;
-    const auto done = qScopeGuard([this] { --m_inFlight; });
+    ++g_inFlightEverywhere;
+    const auto done = qScopeGuard([this] {
+        --m_inFlight;
+        --g_inFlightEverywhere;
+    });
     QNetworkRequest networkRequest = networkRequestOf(request);
     QNetworkReply *rawReply = m_manager.sendCustomRequest(networkRequest, request.method, request.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(

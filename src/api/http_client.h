@@ -87,6 +87,8 @@ public:
     // Requests sent and not yet answered or failed. A sign-in step that lost its
     // race still runs to its end; tests wait for such late answers.
     int requestsInFlight() const { return m_inFlight; }
+    // The same over every client of the process.
+    static int requestsInFlightEverywhere();
 
     // The client installed for the current context, if any (tests install one).
     static HttpClient *installed();

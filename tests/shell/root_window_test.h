@@ -3,6 +3,7 @@
 // The root window against the in-process local server, for the screen tests
 // of the root and the sign-in screen.
 
+#include "api/http_client.h"
 #include "auth/app_links_hub.h"
 #include "data/format.h"
 #include "offline/offline_engine.h"
@@ -37,15 +38,18 @@ protected:
 
     void TearDown() override
     {
-        // Requests still under way (preferences, profile) finish first: a
-        // coroutine whose reply goes away with the server would never end.
-        size_t seen = 0;
-        do {
-            seen = server->requestLog().size();
-            QTest::qWait(150);
-        } while (server->requestLog().size() != seen);
+        // Requests still under way (preferences, profile, look-ups) finish
+        // first, and those the window's screens had sent when it closed; a
+        // request the test's script holds is let go. A coroutine whose reply
+        // goes away with the server would never end.
+        EXPECT_TRUE(waitUntil([&] { return answerHeldRequests(); }));
         window.reset();
-        QTest::qWait(0);
+        // Overlays closed with the window hand their awaiters an answer from
+        // the event loop.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(waitUntil([&] { return answerHeldRequests(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         setSystemLocaleNameSource(nullptr);
         LocalServerTest::TearDown();
     }

@@ -1,7 +1,10 @@
 #include "support/local_server.h"
 
 #include "api/deployment.h"
+#include "api/http_client.h"
 #include "l10n/ui_copy.h"
+
+#include <QTest>
 
 void LocalServerTest::SetUp()
 {
@@ -19,8 +22,17 @@ void LocalServerTest::SetUp()
 
 void LocalServerTest::TearDown()
 {
+    // A call a test left under way is answered before the server goes: its
+    // coroutine would otherwise wait for ever, and its frame leak.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answerHeldRequests(); }, 20000));
     api.reset();
     server->stop();
+}
+
+bool LocalServerTest::answerHeldRequests()
+{
+    server->releaseHeld();
+    return HttpClient::requestsInFlightEverywhere() == 0;
 }
 
 Session LocalServerTest::signIn()

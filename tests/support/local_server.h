@@ -128,6 +128,10 @@ protected:
     // as a password sign-in does before the profile step.
     Session signIn();
 
+    // Lets the requests a hanging script holds go; whether no request of the
+    // process is under way any more. Teardown waits on it.
+    bool answerHeldRequests();
+
     static constexpr const char *demoEmail = "diver@example.test";
     static constexpr const char *demoPassword = "correct horse battery";
 

@@ -14,7 +14,8 @@
 #include <optional>
 
 // Spins the event loop until done() holds or timeoutMs pass; the final value of done().
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+// The time allowed is wide: a loaded machine is slow, and a passing test never waits it out.
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 class EditorWindowTest : public RootWindowTest, public ::testing::WithParamInterface<ThemeMode>
@@ -83,6 +84,21 @@ protected:
     {
         ASSERT_TRUE(widget && widget->isVisible());
         clickOn(window.get(), centreOf(window.get(), widget));
+    }
+
+    // Scrolls the named scroll area to the target and clicks it. Whatever is
+    // queued runs first: an answer arriving meanwhile may grow a list above
+    // the target, and the click must land where the target stands now.
+    void clickInScroll(QWidget *target, const QString &scrollKey = QStringLiteral("dive-form-scroll"))
+    {
+        ASSERT_TRUE(target);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (auto *scroll = shown<QScrollArea>(scrollKey); scroll && scroll->isAncestorOf(target)) {
+            scroll->ensureWidgetVisible(target, 0, 40);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        click(target);
     }
 
     // With KESTROVANE_TEST_SHOTS set to a directory, saves what the window

@@ -83,16 +83,7 @@ protected:
         return ok ? editor : nullptr;
     }
 
-    void press(QWidget *target)
-    {
-        ASSERT_TRUE(target);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (auto *scroll = shown<QScrollArea>(QStringLiteral("dive-form-scroll"));
-            scroll && scroll->isAncestorOf(target))
-            scroll->ensureWidgetVisible(target, 0, 40);
-        QTest::qWait(30);
-        click(target);
-    }
+    void press(QWidget *target) { clickInScroll(target); }
 
     void typeInto(const QString &key, const QString &text)
     {

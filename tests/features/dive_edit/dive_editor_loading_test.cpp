@@ -84,16 +84,7 @@ protected:
         return made;
     }
 
-    // Scrolls the form to the control and clicks it.
-    void press(QWidget *target)
-    {
-        ASSERT_TRUE(target);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (auto *scroll = shown<QScrollArea>(QStringLiteral("dive-form-scroll"));
-            scroll && scroll->isAncestorOf(target))
-            scroll->ensureWidgetVisible(target, 0, 40);
-        click(target);
-    }
+    void press(QWidget *target) { clickInScroll(target); }
 
     int topIn(QWidget *widget, QWidget *form) const { return widget->mapTo(form, QPoint(0, 0)).y(); }
 

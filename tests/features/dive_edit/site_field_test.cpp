@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -64,17 +65,7 @@ protected:
         return ok ? editor : nullptr;
     }
 
-    // Scrolls the form to the control and clicks it.
-    void press(QWidget *target)
-    {
-        ASSERT_TRUE(target);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (auto *scroll = shown<QScrollArea>(QStringLiteral("dive-form-scroll"));
-            scroll && scroll->isAncestorOf(target))
-            scroll->ensureWidgetVisible(target, 0, 40);
-        QTest::qWait(30);
-        click(target);
-    }
+    void press(QWidget *target) { clickInScroll(target); }
 
     // Replaces a line edit's whole text in one edit, as pasting over a selection does.
     void pasteInto(const QString &key, const QString &text)
@@ -202,14 +193,16 @@ TEST_P(SiteFieldTest, LeavingTheFieldOpensTheNewSitePanelAndPlaceSearchPositions
     DiveEditorState &s = editor->state();
 
     // Blanks only: leaving the field does nothing.
+    QSignalSpy left(editor->siteRows()->siteField(), &SuggestField::focusLost);
     typeInto(QStringLiteral("dive-location"), QStringLiteral("   "));
     press(shown(QStringLiteral("dive-depth")));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return left.count() == 1; }));
     EXPECT_FALSE(s.newSite);
 
     server->clearLog();
     typeInto(QStringLiteral("dive-location"), QStringLiteral("Salt Pier"));
     press(shown(QStringLiteral("dive-depth")));
+    ASSERT_TRUE(waitUntil([&] { return left.count() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("extra-site-fields")) != nullptr; }));
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("dive-site-name"))->text(), QStringLiteral("Salt Pier"));
     // The panel was scrolled into view.
