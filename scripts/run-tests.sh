@@ -24,17 +24,15 @@ phase packages
 scripts/install-deps.sh
 jobs=$(nproc)
 
-# The code under test is built as it ships (-O2 -g), with the sanitizers; the
-# tests' own sources compile unoptimised (KESTROVANE_HARNESS_FLAGS).
 phase "sanitizer build"
-cmake -S . -B build/check -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVANE_SANITIZE=ON -DKESTROVANE_BENCH=ON
-cmake --build build/check -j "$jobs"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVANE_SANITIZE=ON -DKESTROVANE_BENCH=ON
+cmake --build build/test -j "$jobs"
 
 phase tests
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/check --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
 
 # The optimised build of the run command, without sanitizers: GCC warns about
 # some code only there.

@@ -7,7 +7,8 @@
 #
 #   tests/stress/a11y_sign_in_stress.sh [build dir] [runs] [busy workers]
 #
-# The build dir defaults to build/asan-o2 (RelWithDebInfo with the sanitizers);
+# The build dir defaults to build/check (RelWithDebInfo with the sanitizers:
+# cmake -S . -B build/check -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVANE_SANITIZE=ON);
 # build/release, the run command's build, works too. Needs Xvfb, at-spi2-core,
 # python3-pyatspi and dbus (scripts/install-deps.sh does not install them).
 set -euo pipefail
@@ -19,7 +20,7 @@ if [[ -z "${KESTROVANE_STRESS_IN_BUS:-}" ]]; then
     exec dbus-run-session -- "$0" "$@"
 fi
 
-build=${1:-build/asan-o2}
+build=${1:-build/check}
 runs=${2:-20}
 workers=${3:-$(($(nproc) * 2))}
 app="$build/bin/kestrovane"
