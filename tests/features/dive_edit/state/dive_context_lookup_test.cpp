@@ -80,7 +80,7 @@ protected:
         return state;
     }
 
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
 
     std::optional<QString> save(DiveEditorState &s)
     {

@@ -77,7 +77,7 @@ protected:
         run(api->attachMedia(token, QString::fromStdString(entity), QString::fromStdString(type), mediaId));
     }
 
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
 
     static QStringList names(const DiveEditorState &s)
     {

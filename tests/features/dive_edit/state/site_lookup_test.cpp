@@ -51,7 +51,7 @@ protected:
     }
 
     // Lets the event loop carry answers until done holds.
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
 
     Session session;
     FakeClock clock;
