@@ -9,6 +9,7 @@
 #include "map/globe_selection.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -356,7 +357,7 @@ TEST_F(LogbookStateTest, GlobeReloadCounterAndFirstDiveNumberReload)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading() && ownListRequests() == before + 1; }, 20000))
         << "the first notification sees a count it has not seen";
     globe.requestFocus(LatLng{3, 4});
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilAnswered()); // a reload it started would have answered
     EXPECT_EQ(ownListRequests(), before + 1) << "the same count does not reload";
     globe.requestReload();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading() && ownListRequests() == before + 2; }, 20000));
