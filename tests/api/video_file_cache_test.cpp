@@ -84,8 +84,8 @@ protected:
     }
 
     // held: each request waits at the server until server->releaseHeld().
-    void scriptVideo(const std::string &path, std::int64_t bytes, std::chrono::milliseconds delay = {},
-        bool held = false)
+    void scriptVideo(
+        const std::string &path, std::int64_t bytes, std::chrono::milliseconds delay = {}, bool held = false)
     {
         localapi::ScriptedAnswer answer;
         answer.method = "GET";
@@ -199,8 +199,8 @@ TEST_F(VideoFileCacheTest, ABodyWithoutALengthIsCutOffPastTheCap)
     constexpr qint64 cap = 256 * 1024;
     VideoFileCache capped(m_dir.filePath(QStringLiteral("capped")), cap);
     capped.setAccountKey(QStringLiteral("acct"));
-    EXPECT_EQ(VideoFileCache(m_dir.filePath(QStringLiteral("other"))).maxFileBytes(),
-        VideoFileCache::defaultMaxFileBytes);
+    EXPECT_EQ(
+        VideoFileCache(m_dir.filePath(QStringLiteral("other"))).maxFileBytes(), VideoFileCache::defaultMaxFileBytes);
     for (const std::int64_t bytes : {cap, cap + 1, 4 * cap}) {
         const std::string path = "/v/endless-" + std::to_string(bytes) + ".mp4";
         const QString id = QStringLiteral("endless-%1").arg(bytes);

@@ -68,7 +68,7 @@ TEST(SatelliteChip, ColourAndTapsFollowItsActionAndState)
     ASSERT_GT(advance(QFont::Bold), advance(QFont::Medium)) << "the test font has no wider bold face";
     EXPECT_EQ(selected->sizeHint().width(), advance(QFont::Bold) + 22) << "selected text is bold";
     SatelliteChip unselected(QStringLiteral("Selected"));
-    unselected.setOnTap([] { });
+    unselected.setOnTap([] {});
     EXPECT_EQ(unselected.sizeHint().width(), advance(QFont::Medium) + 22) << "unselected text is not";
     EXPECT_EQ(selected->accessibleName(), QStringLiteral("Selected"));
 
