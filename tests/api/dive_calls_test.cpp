@@ -47,17 +47,6 @@ localapi::ScriptedAnswer dropAll(std::string path)
     return a;
 }
 
-// Held at the server until the test lets it go, then answered by its route.
-localapi::ScriptedAnswer held(std::string method, std::string path)
-{
-    localapi::ScriptedAnswer a;
-    a.method = std::move(method);
-    a.path = std::move(path);
-    a.hang = true;
-    a.serveOnRelease = true;
-    return a;
-}
-
 bj::object jsonOf(const std::string &text)
 {
     return bj::parse(text).as_object();
@@ -376,7 +365,7 @@ TEST_F(DiveCallsTest, SaveDuringAFlushWaitsBehindTheDivesQueuedWork)
     server->clearScripts();
     server->clearLog();
     // The queued create is held at the server until the save has been made.
-    server->script(held("POST", "/dives"));
+    server->script(heldUntilReleased("POST", "/dives"));
 
     QCoro::Task<DiveListResult> listing = api->listDives(token);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sent("POST", "/dives") == 1; }, 20000));
@@ -414,8 +403,9 @@ TEST_F(DiveCallsTest, AWriteDuringAFlushWaitsBehindWorkAQueuedCreateMergesIntoIt
 
     // While the create waits for its answer, the diver changes the dive on the
     // server and adds a photo to it, after the offline change was made.
-    localapi::ScriptedAnswer refusal = held("POST", "/dives");
-    refusal.status = 409;
+    localapi::ScriptedAnswer refusal = heldUntilReleased("POST", "/dives");
+    refusal.serveOnRelease = false;
+    refusal.status = 409; // then refused as an overlap
     server->script(refusal);
     QCoro::Task<DiveListResult> listing = api->listDives(token);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sent("POST", "/dives") == 1; }, 20000));

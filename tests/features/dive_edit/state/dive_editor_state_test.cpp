@@ -34,17 +34,6 @@ localapi::ScriptedAnswer answer(std::string method, std::string path, int status
     return a;
 }
 
-// Held at the server until the test lets it go, then answered by its route.
-localapi::ScriptedAnswer held(std::string method, std::string path)
-{
-    localapi::ScriptedAnswer a;
-    a.method = std::move(method);
-    a.path = std::move(path);
-    a.hang = true;
-    a.serveOnRelease = true;
-    return a;
-}
-
 QDateTime localAt(int y, int mo, int d, int h, int mi)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi));
@@ -110,8 +99,8 @@ TEST_F(DiveEditorStateTest, ClosedEditorWritesNothingFromPendingAnswers)
     const std::string path = "/dives/" + id.toStdString();
     for (const bool destroy : {false, true}) {
         server->clearLog();
-        server->script(held("GET", path));
-        server->script(held("GET", "/me/logbook"));
+        server->script(heldUntilReleased("GET", path));
+        server->script(heldUntilReleased("GET", "/me/logbook"));
         DiveEditorArgs args;
         args.existingDiveId = id;
         auto state = editor(args);
@@ -138,7 +127,7 @@ TEST_F(DiveEditorStateTest, SteppingOnMakesTheOlderEditorsAnswersStale)
     const QString first = makeDive(QStringLiteral("First"));
     const QString second = makeDive(QStringLiteral("Second"));
     // The first editor's dive answers only once let go; the second's at once.
-    server->script(held("GET", "/dives/" + first.toStdString()));
+    server->script(heldUntilReleased("GET", "/dives/" + first.toStdString()));
 
     DiveEditorArgs a;
     a.existingDiveId = first;
