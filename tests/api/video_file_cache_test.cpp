@@ -2,6 +2,7 @@
 #include "api/media_stream.h"
 #include "api/video_file_cache.h"
 #include "support/local_server.h"
+#include "support/wait_until.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -231,7 +232,7 @@ TEST_F(VideoFileCacheTest, OnlyWebAddressesWithAnIdAreFetched)
     }
     cache->prefetch(QString(), url("/v/x.mp4"), {}, {});
     EXPECT_EQ(cache->downloadsInFlight(), 0);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilAnswered()); // a request it started would have been answered
     EXPECT_TRUE(server->requestLog().empty());
 }
 
