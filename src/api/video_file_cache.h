@@ -26,7 +26,7 @@ public:
     static constexpr int maxConcurrent = 2;
 
     // directory: where the videos live; empty gives "media_video" in the
-    // application cache directory. A video longer than fileLimit is not kept.
+    // application cache directory. A video larger than fileLimit bytes is not kept.
     explicit VideoFileCache(QString directory = {}, qint64 fileLimit = defaultMaxFileBytes);
     VideoFileCache(const VideoFileCache &) = delete;
     VideoFileCache &operator=(const VideoFileCache &) = delete;
