@@ -126,10 +126,10 @@ TEST_F(EditorSheetTest, CloseButtonClosesItsOverlayAndDoesNothingOutsideOne)
 
     // Outside an overlay it closes nothing, not even the overlay open over the
     // window; with an action of its own it runs that and closes nothing.
-    auto *open = new QLabel(QStringLiteral("still open"));
+    auto *behind = new QLabel(QStringLiteral("still open"));
     std::optional<QVariant> openResult;
-    auto openTask = collectInto(host->open(open, OverlayOptions::dialog()), &openResult);
-    ASSERT_TRUE(waitUntil([&] { return open->isVisible(); }));
+    auto openTask = collectInto(host->open(behind, OverlayOptions::dialog()), &openResult);
+    ASSERT_TRUE(waitUntil([&] { return behind->isVisible(); }));
     auto *onScreen = new VelkoSheetCloseButton({}, {}, window.get());
     onScreen->show();
     onScreen->click();
@@ -147,7 +147,7 @@ TEST_F(EditorSheetTest, CloseButtonClosesItsOverlayAndDoesNothingOutsideOne)
     EXPECT_EQ(host->count(), 2) << "a button outside an overlay, or one with its own action, closed one";
     EXPECT_EQ(host->topContent(), withAction);
     OverlayHost::close(withAction);
-    OverlayHost::close(open);
+    OverlayHost::close(behind);
     EXPECT_TRUE(waitUntil([&] { return openResult.has_value() && actionResult.has_value(); }));
 }
 
