@@ -216,8 +216,9 @@ TEST_F(VideoFileCacheTest, ABodyWithoutALengthIsCutOffPastTheCap)
         ASSERT_TRUE(QTest::qWaitFor([&] { return capped.downloadsInFlight() == 0; }, 20000)) << bytes;
         const std::optional<QString> kept = run(capped.lookup(id));
         EXPECT_EQ(kept.has_value(), bytes <= cap) << bytes;
-        if (kept)
+        if (kept) {
             EXPECT_EQ(QFileInfo(*kept).size(), bytes);
+        }
         EXPECT_FALSE(anyPartial(capped.directory())) << bytes;
     }
     EXPECT_EQ(filesIn(capped.directory()).size(), 1);
