@@ -22,7 +22,7 @@ const QString kC = QStringLiteral("ZH-L16C");
 
 // The three variants share the half-times, the b-values and the helium
 // columns and differ in the nitrogen a-values only: ZH-L16B lowers A's in
-// compartments 6 to 8 and 13, ZH-L16C lowers B's in 5 to 14. A lower a is a
+// compartments 6 to 8 and 13, ZH-L16C lowers B's in 5 to 15. A lower a is a
 // lower tolerated pressure, so the same dive loads every compartment of C at
 // least as much as B's, and B's at least as much as A's, by more exactly where
 // the a-values part, on air and on trimix alike.
@@ -30,7 +30,7 @@ TEST(TissueModel, VariantsTightenTheirOwnCompartmentsOnly)
 {
     const QList<DiveProfilePoint> dive = {at(0, 0.0), at(600, 30.0), at(1500, 30.0), at(1800, 6.0)};
     const std::set<int> bTightens = {6, 7, 8, 13};
-    const std::set<int> cTightens = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    const std::set<int> cTightens = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     for (const InspiredGas &gas : {InspiredGas::air(), InspiredGas{0.21, 0.35}}) {
         SCOPED_TRACE(gas.helium);
         const TissueLoadSeries a = computeTissueLoad(gas, dive, QStringLiteral("ZH-L16A"));
