@@ -111,8 +111,9 @@ TEST_F(DiveEditorStateTest, ClosedEditorWritesNothingFromPendingAnswers)
         } else {
             state->dispose();
         }
-        server->releaseHeld();
-        ASSERT_TRUE(waitUntilAnswered()); // the held answers reach the closed editor
+        // The held answers reach the closed editor (one may reach the server
+        // only now, so it is let go until none is left).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeldRequests(); }, 20000));
         if (!destroy) {
             EXPECT_TRUE(state->hydrating);
             EXPECT_EQ(state->notes.text(), QString());
@@ -143,8 +144,7 @@ TEST_F(DiveEditorStateTest, SteppingOnMakesTheOlderEditorsAnswersStale)
     newer->scheduleHydration();
     clock.advance(200ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !newer->hydrating; }, 20000));
-    server->releaseHeld();
-    ASSERT_TRUE(waitUntilAnswered()); // the older editor's answer has arrived
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeldRequests(); }, 20000)); // the older editor's answers arrive
     EXPECT_EQ(newer->notes.text(), QStringLiteral("Second"));
     EXPECT_EQ(older->notes.text(), QString());
     EXPECT_TRUE(older->hydrating);
