@@ -366,18 +366,26 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
             }
         }
     }
-    if (scripted) {
-        if (scripted->delay.count() > 0)
-            std::this_thread::sleep_for(scripted->delay);
-        if (scripted->hang) {
-            // A lost answer: the request is held until the server stops or
-            // lets its held requests go.
+    if (scripted && scripted->delay.count() > 0)
+        std::this_thread::sleep_for(scripted->delay);
+    if (scripted && scripted->hang) {
+        // A lost or late answer: the request is held until the server stops
+        // or lets its held requests go.
+        bool stopped = false;
+        {
             std::unique_lock lock(hangMutex);
             const int round = releaseRound;
             hangRelease.wait(lock, [this, round] { return stopping || releaseRound != round; });
+            stopped = stopping;
+        }
+        if (stopped || (scripted->status == 0 && !scripted->serveOnRelease)) {
             response.status = 503;
             return httplib::Server::HandlerResponse::Handled;
         }
+        if (scripted->serveOnRelease)
+            scripted.reset(); // late, but answered as without the script
+    }
+    if (scripted) {
         if (scripted->drop) {
             // Promise a body and close the connection before sending it.
             response.status = 200;
@@ -419,6 +427,8 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
                     a.drop = v->get_bool();
                 if (auto v = body->if_contains("hang"); v && v->is_bool())
                     a.hang = v->get_bool();
+                if (auto v = body->if_contains("serve_on_release"); v && v->is_bool())
+                    a.serveOnRelease = v->get_bool();
                 if (auto v = body->if_contains("times"); v && v->is_int64())
                     a.times = int(v->get_int64());
                 if (auto v = body->if_contains("headers"); v && v->is_object())

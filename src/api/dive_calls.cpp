@@ -12,6 +12,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace bj = boost::json;
@@ -56,6 +57,19 @@ bool onlyLocal(const OfflineEngine &engine, const QString &id)
             return true;
     }
     return false;
+}
+
+// Whether a write for the dive may reach the server ahead of the outbox while
+// a flush runs: nothing queued is for the dive, and nothing queued can turn
+// out to be for it. A queued create (or a photo whose dive is gone) that the
+// server finds overlapping an existing dive is merged into that dive, and the
+// work queued behind it, made before this write, then belongs to it too.
+bool maySendAhead(const OfflineEngine &engine, const QString &diveId)
+{
+    const QList<std::shared_ptr<const OutboxOp>> outbox = engine.store().outbox();
+    return std::none_of(outbox.cbegin(), outbox.cend(), [&diveId](const std::shared_ptr<const OutboxOp> &op) {
+        return op->diveId == diveId || op->kind == OutboxKind::CreateDive || op->kind == OutboxKind::UploadMedia;
+    });
 }
 
 QString payloadText(const bj::object &payload, std::string_view key, const QString &fallback)
@@ -332,7 +346,7 @@ QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDive(QString accessToken, QStrin
     else
         body["category_id"] = json::toJsonString(*categoryId);
 
-    if (m_flushing && !m_offline.isPending(diveId)) {
+    if (m_flushing && maySendAhead(m_offline, diveId)) {
         std::exception_ptr failure;
         try {
             co_return co_await patchDiveNow(accessToken, diveId, body);
@@ -395,7 +409,7 @@ QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDiveNow(QString accessToken, QSt
 QCoro::Task<void> HttpKestrovaneApi::attachDiveImport(
     QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind)
 {
-    if (m_flushing && !m_offline.isPending(diveId)) {
+    if (m_flushing && maySendAhead(m_offline, diveId)) {
         std::exception_ptr failure;
         try {
             co_await attachDiveImportNow(accessToken, bytes, diveId, index, kind);
@@ -428,7 +442,7 @@ QCoro::Task<void> HttpKestrovaneApi::attachDiveImportNow(
 QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString accessToken, QByteArray bytes,
     QString contentType, QString diveId, QString filename, std::optional<QString> title)
 {
-    if (m_flushing && !m_offline.isPending(diveId)) {
+    if (m_flushing && maySendAhead(m_offline, diveId)) {
         std::exception_ptr failure;
         try {
             co_return co_await uploadDiveMediaNow(accessToken, bytes, contentType, diveId, filename, title);

@@ -44,8 +44,9 @@ void logFailure(const QString &what)
 
 } // namespace
 
-VideoFileCache::VideoFileCache(QString directory)
+VideoFileCache::VideoFileCache(QString directory, qint64 fileLimit)
     : m_directory(std::move(directory))
+    , m_maxFileBytes(fileLimit)
     , m_permission(alwaysAllowed)
 {
     if (m_directory.isEmpty())
@@ -257,7 +258,7 @@ QCoro::Task<void> VideoFileCache::download(
         for (auto it = headers.cbegin(); it != headers.cend(); ++it)
             request.headers.append({it.key().toUtf8(), it.value().toUtf8()});
         HttpClient client;
-        const HttpStreamResult result = co_await client.stream(std::move(request), file, maxFileBytes);
+        const HttpStreamResult result = co_await client.stream(std::move(request), file, m_maxFileBytes);
         file.close();
         if (result.status != 200) {
             logFailure(QStringLiteral("HTTP %1 from %2").arg(result.status).arg(withoutQuery(url)));
@@ -265,7 +266,7 @@ QCoro::Task<void> VideoFileCache::download(
             co_return;
         }
         if (result.cutOff) {
-            logFailure(QStringLiteral("larger than %1 bytes: %2").arg(maxFileBytes).arg(withoutQuery(url)));
+            logFailure(QStringLiteral("larger than %1 bytes: %2").arg(m_maxFileBytes).arg(withoutQuery(url)));
             removePartial();
             co_return;
         }

@@ -22,12 +22,12 @@ class VideoFileCache
 {
 public:
     static constexpr qint64 defaultMaxBytes = 1'073'741'824; // 1 GiB
-    static constexpr qint64 maxFileBytes = 314'572'800; // 300 MiB: larger videos always stream
+    static constexpr qint64 defaultMaxFileBytes = 314'572'800; // 300 MiB: larger videos always stream
     static constexpr int maxConcurrent = 2;
 
     // directory: where the videos live; empty gives "media_video" in the
-    // application cache directory.
-    explicit VideoFileCache(QString directory = {});
+    // application cache directory. A video larger than fileLimit bytes is not kept.
+    explicit VideoFileCache(QString directory = {}, qint64 fileLimit = defaultMaxFileBytes);
     VideoFileCache(const VideoFileCache &) = delete;
     VideoFileCache &operator=(const VideoFileCache &) = delete;
 
@@ -36,6 +36,7 @@ public:
     void setAccountKey(const QString &key);
     const QString &directory() const { return m_directory; }
     qint64 maxBytes() const { return m_maxBytes; }
+    qint64 maxFileBytes() const { return m_maxFileBytes; }
 
     // Asked before each download; the default always answers yes.
     void setPermissionCheck(std::function<QCoro::Task<bool>()> check) { m_permission = std::move(check); }
@@ -85,6 +86,7 @@ private:
     QString m_directory;
     QString m_accountKey;
     qint64 m_maxBytes = defaultMaxBytes;
+    qint64 m_maxFileBytes = defaultMaxFileBytes;
     enum class Opened { Not, Yes, Unavailable } m_opened = Opened::Not;
     std::function<QCoro::Task<bool>()> m_permission;
     QSet<QString> m_inFlight;

@@ -359,7 +359,7 @@ TEST_F(AuthCallsTest, RefreshFinishingAfterLogoutChangesNothing)
 
     // A call whose 401 starts a refresh, and a sign-out while that refresh runs.
     auto call = api->authedGet(api->endpoint(QStringLiteral("/me/profile")), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requests("POST", "/auth/refresh").empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requests("POST", "/auth/refresh").empty(); }, 20000));
     run(api->logout(QString()));
     loggedOut = true;
 

@@ -5,7 +5,7 @@
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 
-#include <QCoro/QCoroTimer>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -364,28 +364,72 @@ TEST_F(DiveCallsTest, SaveDuringAFlushWaitsBehindTheDivesQueuedWork)
     const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2024-11-01T10:00:00.000Z"))));
     server->clearScripts();
     server->clearLog();
-    localapi::ScriptedAnswer slow;
-    slow.method = "POST";
-    slow.path = "/dives";
-    slow.delay = std::chrono::milliseconds(300);
-    server->script(slow);
+    // The queued create is held at the server until the save has been made.
+    server->script(heldUntilReleased("POST", "/dives"));
 
-    auto scenario = [](TestApi &client, QString token, QString id) -> QCoro::Task<void> {
-        auto listing = client.listDives(token);
-        while (!client.flushing())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        co_await client.patchDive(token, id, std::nullopt, QStringLiteral("cat-1"));
-        co_await std::move(listing);
-    };
-    run(scenario(*api, token, local.id));
+    QCoro::Task<DiveListResult> listing = api->listDives(token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent("POST", "/dives") == 1; }, 20000));
+    ASSERT_TRUE(api->flushing());
+    const DiveDetail shown = run(api->patchDive(token, local.id, std::nullopt, QStringLiteral("cat-1")));
+    EXPECT_EQ(shown.id, local.id);
+    EXPECT_EQ(sent("PATCH", "/dives/" + local.id.toStdString()), 0u) << "the save overtook the dive's create";
+    server->releaseHeld();
+    run(std::move(listing));
 
     EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_EQ(sent("POST", "/dives"), 1u);
     const auto log = server->requestLog();
     const auto create = std::find_if(log.begin(), log.end(), [](const auto &r) { return r.method == "POST"; });
     const auto patch = std::find_if(log.begin(), log.end(), [](const auto &r) { return r.method == "PATCH"; });
     ASSERT_NE(patch, log.end());
     EXPECT_LT(create, patch);
+    EXPECT_EQ(sent("PATCH", "/dives/" + local.id.toStdString()), 1u);
     EXPECT_EQ(serverDive(local.id)->categoryId, QStringLiteral("cat-1"));
+}
+
+TEST_F(DiveCallsTest, AWriteDuringAFlushWaitsBehindWorkAQueuedCreateMergesIntoItsDive)
+{
+    // The diver's dive on the server, and the same dive logged again offline
+    // and changed there: its create will be refused as an overlap and its
+    // change then belongs to the dive on the server.
+    const DiveListItem existing = run(api->createDive(token, draftAt(QStringLiteral("2024-12-01T10:00:00.000Z"))));
+    server->script(dropAll("/dives*"));
+    server->script(dropAll("/media*"));
+    const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2024-12-01T10:05:00.000Z"))));
+    run(api->patchDive(token, local.id, std::nullopt, QStringLiteral("cat-offline")));
+    run(api->uploadDiveMedia(token, "first", QStringLiteral("image/jpeg"), local.id, QStringLiteral("a.jpg")));
+    server->clearScripts();
+    server->clearLog();
+
+    // While the create waits for its answer, the diver changes the dive on the
+    // server and adds a photo to it, after the offline change was made.
+    localapi::ScriptedAnswer refusal = heldUntilReleased("POST", "/dives");
+    refusal.serveOnRelease = false;
+    refusal.status = 409; // then refused as an overlap
+    server->script(refusal);
+    QCoro::Task<DiveListResult> listing = api->listDives(token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent("POST", "/dives") == 1; }, 20000));
+    run(api->patchDive(token, existing.id, std::nullopt, QStringLiteral("cat-later")));
+    run(api->uploadDiveMedia(token, "second", QStringLiteral("image/jpeg"), existing.id, QStringLiteral("b.jpg")));
+    server->releaseHeld();
+    run(std::move(listing));
+
+    EXPECT_EQ(offline->pendingCount(), 0);
+    const std::string target = "/dives/" + existing.id.toStdString();
+    const auto patches = server->requests("PATCH", target);
+    ASSERT_EQ(patches.size(), 2u);
+    EXPECT_EQ(jsonBodyOf(patches[0]).at("category_id").as_string(), "cat-offline");
+    EXPECT_EQ(jsonBodyOf(patches[1]).at("category_id").as_string(), "cat-later");
+    EXPECT_EQ(serverDive(existing.id)->categoryId, QStringLiteral("cat-later"));
+    const auto uploads = server->requests("POST", "/media/upload");
+    ASSERT_EQ(uploads.size(), 2u);
+    ASSERT_NE(uploads[0].formPart("file"), nullptr);
+    ASSERT_NE(uploads[1].formPart("file"), nullptr);
+    EXPECT_EQ(uploads[0].formPart("file")->content, "first");
+    EXPECT_EQ(uploads[1].formPart("file")->content, "second");
+    EXPECT_EQ(linkedMedia(existing.id), 2u);
+    EXPECT_EQ(sent("PATCH", "/dives/" + local.id.toStdString()), 0u);
+    EXPECT_FALSE(serverDive(local.id));
 }
 
 TEST_F(DiveCallsTest, SeededFaultRunEndsWithExactlyWhatTheDiverMade)

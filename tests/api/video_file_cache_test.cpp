@@ -2,6 +2,7 @@
 #include "api/media_stream.h"
 #include "api/video_file_cache.h"
 #include "support/local_server.h"
+#include "support/wait_until.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -83,7 +84,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return cache->downloadsInFlight() == 0; }, 60000));
     }
 
-    void scriptVideo(const std::string &path, std::int64_t bytes, std::chrono::milliseconds delay = {})
+    // held: each request waits at the server until server->releaseHeld().
+    void scriptVideo(
+        const std::string &path, std::int64_t bytes, std::chrono::milliseconds delay = {}, bool held = false)
     {
         localapi::ScriptedAnswer answer;
         answer.method = "GET";
@@ -92,6 +95,7 @@ protected:
         answer.streamBytes = bytes;
         answer.declaredLength = bytes;
         answer.delay = delay;
+        answer.hang = held;
         answer.times = -1;
         server->script(answer);
     }
@@ -116,19 +120,25 @@ TEST_F(VideoFileCacheTest, TwoPrefetchesOfOneIdDownloadOnceToTheFinalFile)
 
 TEST_F(VideoFileCacheTest, ThreeIdsRunTwoAtOnceAndTheThirdWhenOneEnds)
 {
-    scriptVideo("/v/1.mp4", 1000, std::chrono::milliseconds(600));
-    scriptVideo("/v/2.mp4", 1000, std::chrono::milliseconds(600));
-    scriptVideo("/v/3.mp4", 1000, std::chrono::milliseconds(600));
+    for (const char *id : {"1", "2", "3"})
+        scriptVideo("/v/" + std::string(id) + ".mp4", 1000, {}, true);
     for (const char *id : {"1", "2", "3"}) {
         const QString name = QString::fromLatin1(id);
         cache->prefetch(name, url("/v/" + std::string(id) + ".mp4"), {}, {});
     }
     EXPECT_EQ(cache->activeDownloads(), 2);
     EXPECT_EQ(cache->waitingDownloads(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->requestLog().size() == 2; }, 5000));
-    QTest::qWait(200); // both still answer slowly: the third waits
-    EXPECT_EQ(server->requestLog().size(), 2u);
+    // Both held at the server: the third waits for a slot, however long.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->requestLog().size() == 2; }, 20000));
     EXPECT_TRUE(server->requests("GET", "/v/3.mp4").empty());
+    EXPECT_EQ(cache->waitingDownloads(), 1);
+    // Let go, the two end and the third takes a freed slot.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            server->releaseHeld();
+            return server->requests("GET", "/v/3.mp4").size() == 1 && cache->downloadsInFlight() == 0;
+        },
+        20000));
     settle();
     EXPECT_EQ(server->requests("GET", "/v/3.mp4").size(), 1u);
     EXPECT_EQ(filesIn(directory()).size(), 3);
@@ -185,17 +195,33 @@ TEST_F(VideoFileCacheTest, FailedDownloadsLeaveNoFile)
 
 TEST_F(VideoFileCacheTest, ABodyWithoutALengthIsCutOffPastTheCap)
 {
-    localapi::ScriptedAnswer answer;
-    answer.method = "GET";
-    answer.path = "/v/endless.mp4";
-    answer.status = 200;
-    answer.streamBytes = VideoFileCache::maxFileBytes + 300'000;
-    answer.declaredLength = -1; // chunked: the size shows only while it arrives
-    server->script(answer);
-    cache->prefetch(QStringLiteral("endless"), url("/v/endless.mp4"), {}, {});
-    settle();
-    EXPECT_TRUE(filesIn(directory()).isEmpty()) << filesIn(directory()).join(QLatin1Char(' ')).toStdString();
-    EXPECT_FALSE(run(cache->lookup(QStringLiteral("endless"))));
+    // A cache of its own with a small cap: the same cut-off as at 300 MiB,
+    // without streaming 300 MiB through a loaded machine.
+    constexpr qint64 cap = 256 * 1024;
+    VideoFileCache capped(m_dir.filePath(QStringLiteral("capped")), cap);
+    capped.setAccountKey(QStringLiteral("acct"));
+    EXPECT_EQ(
+        VideoFileCache(m_dir.filePath(QStringLiteral("other"))).maxFileBytes(), VideoFileCache::defaultMaxFileBytes);
+    for (const std::int64_t bytes : {cap, cap + 1, 4 * cap}) {
+        const std::string path = "/v/endless-" + std::to_string(bytes) + ".mp4";
+        const QString id = QStringLiteral("endless-%1").arg(bytes);
+        localapi::ScriptedAnswer answer;
+        answer.method = "GET";
+        answer.path = path;
+        answer.status = 200;
+        answer.streamBytes = bytes;
+        answer.declaredLength = -1; // chunked: the size shows only while it arrives
+        server->script(answer);
+        capped.prefetch(id, url(path), {}, QStringLiteral("video/mp4"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return capped.downloadsInFlight() == 0; }, 20000)) << bytes;
+        const std::optional<QString> kept = run(capped.lookup(id));
+        EXPECT_EQ(kept.has_value(), bytes <= cap) << bytes;
+        if (kept) {
+            EXPECT_EQ(QFileInfo(*kept).size(), bytes);
+        }
+        EXPECT_FALSE(anyPartial(capped.directory())) << bytes;
+    }
+    EXPECT_EQ(filesIn(capped.directory()).size(), 1);
 }
 
 TEST_F(VideoFileCacheTest, OnlyWebAddressesWithAnIdAreFetched)
@@ -207,7 +233,7 @@ TEST_F(VideoFileCacheTest, OnlyWebAddressesWithAnIdAreFetched)
     }
     cache->prefetch(QString(), url("/v/x.mp4"), {}, {});
     EXPECT_EQ(cache->downloadsInFlight(), 0);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilAnswered()); // a request it started would have been answered
     EXPECT_TRUE(server->requestLog().empty());
 }
 

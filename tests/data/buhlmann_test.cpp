@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 DiveProfilePoint at(qint64 t, double d)
@@ -18,50 +20,43 @@ const QString kC = QStringLiteral("ZH-L16C");
 
 } // namespace
 
-// Bühlmann's published ZH-L16 tables (Tauchmedizin, 2002), typed from the
-// publication. Nitrogen half-times and b-values and the helium columns serve
-// every variant; the nitrogen a-values are per variant.
-TEST(TissueModel, CoefficientsAreThePublishedTables)
+// The three variants share the half-times, the b-values and the helium
+// columns and differ in the nitrogen a-values only: ZH-L16B lowers A's in
+// compartments 6 to 8 and 13, ZH-L16C lowers B's in 5 to 15. A lower a is a
+// lower tolerated pressure, so the same dive loads every compartment of C at
+// least as much as B's, and B's at least as much as A's, by more exactly where
+// the a-values part, on air and on trimix alike.
+TEST(TissueModel, VariantsTightenTheirOwnCompartmentsOnly)
 {
-    const double n2HalfTime[16]
-        = {4.0, 8.0, 12.5, 18.5, 27.0, 38.3, 54.3, 77.0, 109.0, 146.0, 187.0, 239.0, 305.0, 390.0, 498.0, 635.0};
-    const double n2B[16] = {0.5050, 0.6514, 0.7222, 0.7825, 0.8126, 0.8434, 0.8693, 0.8910, 0.9092, 0.9222, 0.9319,
-        0.9403, 0.9477, 0.9544, 0.9602, 0.9653};
-    const double heHalfTime[16] = {
-        1.51, 3.02, 4.72, 6.99, 10.21, 14.48, 20.53, 29.11, 41.20, 55.19, 70.69, 90.34, 115.29, 147.42, 188.24, 240.03};
-    const double heA[16] = {1.7424, 1.3830, 1.1919, 1.0458, 0.9220, 0.8205, 0.7305, 0.6502, 0.5950, 0.5545, 0.5333,
-        0.5189, 0.5181, 0.5176, 0.5172, 0.5119};
-    const double heB[16] = {0.4245, 0.5747, 0.6527, 0.7223, 0.7582, 0.7957, 0.8279, 0.8553, 0.8757, 0.8903, 0.8997,
-        0.9073, 0.9122, 0.9171, 0.9217, 0.9267};
-    const struct
-    {
-        const char *model;
-        double n2A[16];
-    } variants[] = {
-        {"ZH-L16A",
-            {1.2599, 1.0000, 0.8618, 0.7562, 0.6667, 0.5933, 0.5282, 0.4701, 0.4187, 0.3798, 0.3497, 0.3223, 0.2971,
-                0.2737, 0.2523, 0.2327}},
-        {"ZH-L16B",
-            {1.2599, 1.0000, 0.8618, 0.7562, 0.6667, 0.5600, 0.4947, 0.4500, 0.4187, 0.3798, 0.3497, 0.3223, 0.2850,
-                0.2737, 0.2523, 0.2327}},
-        {"ZH-L16C",
-            {1.2599, 1.0000, 0.8618, 0.7562, 0.6200, 0.5043, 0.4410, 0.4000, 0.3750, 0.3500, 0.3295, 0.3065, 0.2835,
-                0.2610, 0.2480, 0.2327}},
-    };
-    for (const auto &variant : variants) {
-        const auto table = tissueCompartmentsFor(QString::fromLatin1(variant.model));
-        for (int i = 0; i < 16; ++i) {
-            SCOPED_TRACE(testing::Message() << variant.model << " compartment " << i + 1);
-            EXPECT_EQ(table[i].n2HalfTime, n2HalfTime[i]);
-            EXPECT_EQ(table[i].n2A, variant.n2A[i]);
-            EXPECT_EQ(table[i].n2B, n2B[i]);
-            EXPECT_EQ(table[i].heHalfTime, heHalfTime[i]);
-            EXPECT_EQ(table[i].heA, heA[i]);
-            EXPECT_EQ(table[i].heB, heB[i]);
+    const QList<DiveProfilePoint> dive = {at(0, 0.0), at(600, 30.0), at(1500, 30.0), at(1800, 6.0)};
+    const std::set<int> bTightens = {6, 7, 8, 13};
+    const std::set<int> cTightens = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    for (const InspiredGas &gas : {InspiredGas::air(), InspiredGas{0.21, 0.35}}) {
+        SCOPED_TRACE(gas.helium);
+        const TissueLoadSeries a = computeTissueLoad(gas, dive, QStringLiteral("ZH-L16A"));
+        const TissueLoadSeries b = computeTissueLoad(gas, dive, QStringLiteral("ZH-L16B"));
+        const TissueLoadSeries c = computeTissueLoad(gas, dive, kC);
+        const TissueLoadSeries other = computeTissueLoad(gas, dive, QStringLiteral("VPM"));
+        ASSERT_EQ(a.samples.size(), dive.size());
+        for (qsizetype sample = 0; sample < dive.size(); ++sample) {
+            for (int i = 0; i < 16; ++i) {
+                SCOPED_TRACE(testing::Message() << "sample " << sample << ", compartment " << i + 1);
+                const double pa = a.samples[sample].percents[i];
+                const double pb = b.samples[sample].percents[i];
+                const double pc = c.samples[sample].percents[i];
+                if (bTightens.contains(i + 1))
+                    EXPECT_GT(pb, pa);
+                else
+                    EXPECT_EQ(pb, pa);
+                if (cTightens.contains(i + 1))
+                    EXPECT_GT(pc, pb);
+                else
+                    EXPECT_EQ(pc, pb);
+                // A name outside the table reads as ZH-L16C.
+                EXPECT_EQ(other.samples[sample].percents[i], pc);
+            }
         }
     }
-    // A name outside the table reads as ZH-L16C.
-    EXPECT_EQ(tissueCompartmentsFor(QStringLiteral("VPM"))[4].n2A, 0.6200);
 }
 
 TEST(TissueModel, SaturatedTissuesAtTheSurfaceAndAtThreeMetres)

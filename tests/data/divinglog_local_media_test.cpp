@@ -166,8 +166,10 @@ TEST_F(DivingLogLocalMediaTest, GivesTheEmptyResultForWhatIsNoDivingLogDump)
         EXPECT_TRUE(result.photosByDive.isEmpty()) << c.what;
         EXPECT_EQ(result.missing, 0) << c.what;
     }
-    // Twenty bytes are searched.
-    EXPECT_NO_THROW(readDivingLogLocalMedia("DL_Pictures 34567890", folder()));
+    // A short input is still read: the shortest dump that names the pictures
+    // table, cut off inside its first row, fails as a cut-off row.
+    const QByteArray shortest = "INSERT INTO DL_Pictures VALUES ('";
+    EXPECT_THROW(readDivingLogLocalMedia(shortest, folder()), DivingLogFormatError);
 }
 
 TEST_F(DivingLogLocalMediaTest, ReadsLatin1AndFailsOnACutOffRow)

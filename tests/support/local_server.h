@@ -101,6 +101,18 @@ template <typename T> QString failureTextWithoutStatus(QCoro::Task<T> task)
     return failure.message();
 }
 
+// A script that holds the request at the server until the test calls
+// server->releaseHeld(), then lets the route answer it as if unscripted.
+inline localapi::ScriptedAnswer heldUntilReleased(std::string method, std::string path)
+{
+    localapi::ScriptedAnswer a;
+    a.method = std::move(method);
+    a.path = std::move(path);
+    a.hang = true;
+    a.serveOnRelease = true;
+    return a;
+}
+
 // The JSON object a logged request sent.
 boost::json::object jsonBodyOf(const localapi::LoggedRequest &request);
 

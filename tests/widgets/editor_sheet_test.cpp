@@ -124,10 +124,31 @@ TEST_F(EditorSheetTest, CloseButtonClosesItsOverlayAndDoesNothingOutsideOne)
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->isValid());
 
+    // Outside an overlay it closes nothing, not even the overlay open over the
+    // window; with an action of its own it runs that and closes nothing.
+    auto *behind = new QLabel(QStringLiteral("still open"));
+    std::optional<QVariant> openResult;
+    auto openTask = collectInto(host->open(behind, OverlayOptions::dialog()), &openResult);
+    ASSERT_TRUE(waitUntil([&] { return behind->isVisible(); }));
     auto *onScreen = new VelkoSheetCloseButton({}, {}, window.get());
     onScreen->show();
-    onScreen->click(); // nothing to close
-    EXPECT_TRUE(window->isVisible());
+    onScreen->click();
+    EXPECT_EQ(host->count(), 1) << "a button outside an overlay closed one";
+    int pressed = 0;
+    auto *ownAction = new VelkoSheetCloseButton(QStringLiteral("own-close"), [&pressed] { ++pressed; });
+    auto *withAction = new QWidget;
+    (new QVBoxLayout(withAction))->addWidget(ownAction);
+    std::optional<QVariant> actionResult;
+    auto actionTask = collectInto(host->open(withAction, OverlayOptions::dialog()), &actionResult);
+    ASSERT_TRUE(waitUntil([&] { return ownAction->isVisible(); }));
+    ownAction->click();
+    EXPECT_EQ(pressed, 1);
+    // Closing takes an overlay off the host at once.
+    EXPECT_EQ(host->count(), 2) << "a button outside an overlay, or one with its own action, closed one";
+    EXPECT_EQ(host->topContent(), withAction);
+    OverlayHost::close(withAction);
+    OverlayHost::close(behind);
+    EXPECT_TRUE(waitUntil([&] { return openResult.has_value() && actionResult.has_value(); }));
 }
 
 TEST_F(EditorSheetTest, OverlayPageTopBarGoesBackOnlyFromAnOverlay)

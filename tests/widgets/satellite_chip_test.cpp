@@ -57,8 +57,19 @@ TEST(SatelliteChip, ColourAndTapsFollowItsActionAndState)
     EXPECT_EQ(plain->foreground(), surfaces.ink);
     EXPECT_TRUE(showsColour(selected, kTeal)) << "selected text is drawn teal";
     EXPECT_FALSE(showsColour(plain, kTeal));
-    EXPECT_GT(selected->sizeHint().width(), SatelliteChip(QStringLiteral("Selected")).sizeHint().width() - 1)
-        << "bold is not narrower";
+    // Selected text is bold: the chip measures (and draws) its label in the
+    // bold face, which the test font draws wider than the medium one.
+    const auto advance = [&](QFont::Weight weight) {
+        QFont f = selected->font();
+        f.setPixelSize(12);
+        f.setWeight(weight);
+        return QFontMetrics(f).horizontalAdvance(QStringLiteral("Selected"));
+    };
+    ASSERT_GT(advance(QFont::Bold), advance(QFont::Medium)) << "the test font has no wider bold face";
+    EXPECT_EQ(selected->sizeHint().width(), advance(QFont::Bold) + 22) << "selected text is bold";
+    SatelliteChip unselected(QStringLiteral("Selected"));
+    unselected.setOnTap([] {});
+    EXPECT_EQ(unselected.sizeHint().width(), advance(QFont::Medium) + 22) << "unselected text is not";
     EXPECT_EQ(selected->accessibleName(), QStringLiteral("Selected"));
 
     clickOn(&window, centreOf(&window, disabled));

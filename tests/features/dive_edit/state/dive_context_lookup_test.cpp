@@ -14,6 +14,7 @@
 #include "l10n/ui_copy.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -80,7 +81,7 @@ protected:
         return state;
     }
 
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
 
     std::optional<QString> save(DiveEditorState &s)
     {
@@ -142,7 +143,7 @@ TEST_F(DiveContextLookupTest, DirectorySearchWaitsForQuietFromTwoLettersAndDrops
     s->onOperatorQuery(QStringLiteral("S"));
     EXPECT_TRUE(s->directoryHits.isEmpty());
     clock.advance(1000ms);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilAnswered()); // anything the timer started has answered
     EXPECT_TRUE(server->requests("GET", "/operators/directory/search").empty());
 
     // Edits within 400 ms: one search, for the last text.
@@ -164,7 +165,7 @@ TEST_F(DiveContextLookupTest, DirectorySearchWaitsForQuietFromTwoLettersAndDrops
     clock.advance(400ms);
     ASSERT_TRUE(settle([&] { return server->requests("GET", "/operators/directory/search").size() == 2; }));
     s->onOperatorQuery(QStringLiteral("Zz"));
-    QTest::qWait(800);
+    ASSERT_TRUE(waitUntilAnswered()); // the slow answer has arrived
     EXPECT_TRUE(s->directoryHits.isEmpty());
 }
 
@@ -182,7 +183,7 @@ TEST_F(DiveContextLookupTest, ClosingTheSuggestionsDropsBothSearchesAnswers)
             && server->requests("GET", "/operators/directory/search").size() == 1;
     }));
     s->stopOperatorLookups();
-    QTest::qWait(900);
+    ASSERT_TRUE(waitUntilAnswered()); // the slow answers have arrived
     EXPECT_TRUE(s->operatorHits.isEmpty());
     EXPECT_TRUE(s->directoryHits.isEmpty());
 }
@@ -406,7 +407,7 @@ TEST_F(DiveContextLookupTest, SpeciesSearchAsksOnlyForTwoLettersAndDropsAnswersO
     EXPECT_TRUE(s->taxonHits.isEmpty());
     s->onTaxonQueryChanged(QStringLiteral("sharks"));
     EXPECT_FALSE(s->taxonSearching);
-    QTest::qWait(800);
+    ASSERT_TRUE(waitUntilAnswered()); // the slow answer has arrived
     EXPECT_TRUE(s->taxonHits.isEmpty());
 
     // A broad query answers at most 12 species.

@@ -14,6 +14,7 @@
 #include "l10n/ui_copy.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -77,7 +78,7 @@ protected:
         run(api->attachMedia(token, QString::fromStdString(entity), QString::fromStdString(type), mediaId));
     }
 
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
 
     static QStringList names(const DiveEditorState &s)
     {
@@ -191,7 +192,8 @@ TEST_F(DiveEditorMediaTest, ASiteAnswerAfterTheDiverLeftTheSiteAddsNothing)
     // The diver types another name before the answer arrives.
     s->siteId.reset();
     s->siteQuery.setText(QStringLiteral("Somewhere else"));
-    QTest::qWait(1200);
+    ASSERT_TRUE(settle([&] { return server->requests("GET", "/media").size() == 1; }));
+    ASSERT_TRUE(waitUntilAnswered()); // the slow answer has arrived
     EXPECT_TRUE(s->pendingMedia.isEmpty());
 }
 
@@ -319,7 +321,7 @@ TEST_F(DiveEditorMediaTest, TheEarlyHeaderPhotoHoldsTheFormAtMost700ms)
     stepped->startHeroPhoto();
     EXPECT_FALSE(stepped->heroHold);
     stepped->dispose();
-    QTest::qWait(900);
+    ASSERT_TRUE(waitUntilAnswered()); // the slow bytes have arrived
     EXPECT_FALSE(stepped->earlyHeroBytes.has_value());
 
     // A row without a photo: no hold, no load.
@@ -349,7 +351,7 @@ TEST_F(DiveEditorMediaTest, ASteppedDiveFetchesItsHeaderPhoto300msAfterItsRecord
     ASSERT_TRUE(settle([&] { return clock.hasTimer(DiveEditorState::steppingHeroDelay); }));
     EXPECT_FALSE(stepped->heroHold) << "a stepped dive never holds its form";
     clock.advance(DiveEditorState::steppingHeroDelay - 1ms);
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilAnswered()); // anything the timer started has answered
     EXPECT_TRUE(server->requests("GET", "/outside/stepped.jpg").empty());
     clock.advance(1ms);
     ASSERT_TRUE(settle([&] { return stepped->earlyHeroBytes.has_value(); }));

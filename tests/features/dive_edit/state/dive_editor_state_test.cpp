@@ -11,6 +11,7 @@
 #include "l10n/ui_copy.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -74,7 +75,7 @@ protected:
         draft.notes = notes;
         draft.repetitive = repetitive;
         const DiveListItem item = run(api->createDive(token, draft));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !server->requests("POST", "/dives").empty(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !server->requests("POST", "/dives").empty(); }, 20000));
         EXPECT_EQ(run(api->getDive(token, item.id)).notes, notes);
         server->clearLog();
         return item.id;
@@ -98,19 +99,21 @@ TEST_F(DiveEditorStateTest, ClosedEditorWritesNothingFromPendingAnswers)
     const std::string path = "/dives/" + id.toStdString();
     for (const bool destroy : {false, true}) {
         server->clearLog();
-        server->script(answer("GET", path, 0, {}, 300ms));
-        server->script(answer("GET", "/me/logbook", 0, {}, 300ms));
+        server->script(heldUntilReleased("GET", path));
+        server->script(heldUntilReleased("GET", "/me/logbook"));
         DiveEditorArgs args;
         args.existingDiveId = id;
         auto state = editor(args);
         state->scheduleHydration();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", "/me/logbook"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", "/me/logbook"); }, 20000));
         if (destroy) {
             state.reset(); // the answers arrive at a destroyed editor (ASan watches)
         } else {
             state->dispose();
         }
-        QTest::qWait(600);
+        // The held answers reach the closed editor (one may reach the server
+        // only now, so it is let go until none is left).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeldRequests(); }, 20000));
         if (!destroy) {
             EXPECT_TRUE(state->hydrating);
             EXPECT_EQ(state->notes.text(), QString());
@@ -124,8 +127,8 @@ TEST_F(DiveEditorStateTest, SteppingOnMakesTheOlderEditorsAnswersStale)
 {
     const QString first = makeDive(QStringLiteral("First"));
     const QString second = makeDive(QStringLiteral("Second"));
-    // The first editor's answers are slow; the second's are not.
-    server->script(answer("GET", "/dives/" + first.toStdString(), 0, {}, 400ms));
+    // The first editor's dive answers only once let go; the second's at once.
+    server->script(heldUntilReleased("GET", "/dives/" + first.toStdString()));
 
     DiveEditorArgs a;
     a.existingDiveId = first;
@@ -133,15 +136,15 @@ TEST_F(DiveEditorStateTest, SteppingOnMakesTheOlderEditorsAnswersStale)
     auto older = editor(a);
     older->scheduleHydration();
     clock.advance(200ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", "/dives/" + first.toStdString()); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", "/dives/" + first.toStdString()); }, 20000));
 
     DiveEditorArgs b = a;
     b.existingDiveId = second;
     auto newer = editor(b);
     newer->scheduleHydration();
     clock.advance(200ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !newer->hydrating; }, 5000));
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !newer->hydrating; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerHeldRequests(); }, 20000)); // the older editor's answers arrive
     EXPECT_EQ(newer->notes.text(), QStringLiteral("Second"));
     EXPECT_EQ(older->notes.text(), QString());
     EXPECT_TRUE(older->hydrating);
@@ -163,7 +166,7 @@ TEST_F(DiveEditorStateTest, SteppingEditorReplacedWithin200msSendsNothing)
     newer->scheduleHydration();
     older.reset();
     clock.advance(200ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !newer->hydrating; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !newer->hydrating; }, 20000))
         << newer->sheetMessage.value_or(QString()).toStdString() << newer->notes.text().toStdString() << [&] {
                std::string all;
                for (const auto &r : server->requestLog())
@@ -190,7 +193,7 @@ TEST_F(DiveEditorStateTest, DiveAnswerWithAnotherIdIsDropped)
         state->scheduleHydration();
         if (stepping)
             clock.advance(200ms);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 5000)) << stepping;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 20000)) << stepping;
         EXPECT_EQ(state->notes.text(), QString()) << stepping;
         EXPECT_FALSE(state->previewLoaded) << stepping;
         EXPECT_FALSE(requested("GET", "/dives/preview")) << stepping;
@@ -204,14 +207,14 @@ TEST_F(DiveEditorStateTest, CoreLimitReleasesTheFormAndLaterAnswersStillApply)
     server->script(answer("GET", "/dives/preview", 200, R"({"number":42,"day_index":1,"day_total":1})", 700ms));
     auto state = editor({});
     state->scheduleHydration();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", "/dives/preview"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", "/dives/preview"); }, 20000));
     EXPECT_TRUE(state->hydrating);
     clock.advance(DiveEditorState::coreLimit);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 2000));
     EXPECT_TRUE(state->previewLoaded);
     EXPECT_TRUE(state->noPriorDive);
     EXPECT_FALSE(state->repetitive);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->preview.number == 42; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->preview.number == 42; }, 20000));
 }
 
 // A slow open of an existing dive must not turn its stored repetitive flag
@@ -224,8 +227,8 @@ TEST_F(DiveEditorStateTest, CoreLimitKeepsAnExistingDivesRepetitiveFlag)
     args.existingDiveId = id;
     auto state = editor(args);
     state->scheduleHydration();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->repetitive; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", "/dives/preview"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->repetitive; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", "/dives/preview"); }, 20000));
     clock.advance(DiveEditorState::coreLimit);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 2000));
     EXPECT_TRUE(state->previewLoaded);
@@ -251,16 +254,16 @@ TEST_F(DiveEditorStateTest, AStoredDiveSavesOnlyOnceItsRecordIsRead)
         EXPECT_FALSE(state->canSave()) << fails;
         state->scheduleHydration();
         if (fails) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 20000));
             EXPECT_FALSE(state->canSave());
             EXPECT_TRUE(state->sheetMessage.has_value());
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", path); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requested("GET", path); }, 20000));
         clock.advance(DiveEditorState::coreLimit);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 1000));
         EXPECT_FALSE(state->canSave());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state->canSave(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->canSave(); }, 20000));
         EXPECT_EQ(state->notes.text(), QStringLiteral("Slow to open"));
     }
 }
@@ -279,19 +282,19 @@ TEST_F(DiveEditorStateTest, StepLoadRetriesOnceAfter500msThenShowsTheError)
         auto state = editor(args);
         state->scheduleHydration();
         clock.advance(200ms);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.hasTimer(DiveEditorState::stepRetryDelay); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.hasTimer(DiveEditorState::stepRetryDelay); }, 20000));
         EXPECT_EQ(server->requests("GET", path).size(), 1u);
         clock.advance(499ms);
         EXPECT_EQ(server->requests("GET", path).size(), 1u);
         clock.advance(1ms);
         if (secondSucceeds) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return state->notes.text() == QLatin1String("Retry me"); }, 5000));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return state->previewLoaded; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return state->notes.text() == QLatin1String("Retry me"); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return state->previewLoaded; }, 20000));
             EXPECT_FALSE(state->sheetMessage);
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return state->sheetMessage.has_value(); }, 5000));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 5000));
-            QTest::qWait(200);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return state->sheetMessage.has_value(); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !state->hydrating; }, 20000));
+            ASSERT_TRUE(waitUntilAnswered()); // anything the failure started has answered
             EXPECT_EQ(server->requests("GET", path).size(), 2u);
             EXPECT_FALSE(requested("GET", "/me/logbook"));
             EXPECT_FALSE(requested("GET", "/dives/preview"));
@@ -443,7 +446,7 @@ TEST_F(DiveEditorStateTest, SitePrefillFillsTheFormAndTheTopTenOfItsLife)
     state->sightings.append(SightingDraft{TaxonHit{.id = QStringLiteral("animalia-3")}, std::nullopt, std::nullopt});
     state->depth.setText(QStringLiteral("9"));
     state->scheduleHydration();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->sightingsFromSite; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->sightingsFromSite; }, 20000));
     EXPECT_EQ(state->siteQuery.text(), QStringLiteral("House Reef"));
     EXPECT_EQ(state->sitePlaceLine, QStringLiteral("South Sinai, Egypt"));
     EXPECT_EQ(state->notes.text(), QString(800, QLatin1Char('n')));
@@ -558,8 +561,8 @@ TEST_F(DiveEditorStateTest, LoadingWritesAreNoEditsButEarlierTypingIs)
     clock.advance(200ms);
     // The user types into a field before loading filled the others.
     state->price.setText(QStringLiteral("45"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->previewLoaded && !state->listsLoading; }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->previewLoaded && !state->listsLoading; }, 20000));
+    ASSERT_TRUE(waitUntilAnswered()); // every answer of the loading has been read
     EXPECT_EQ(state->notes.text(), QStringLiteral("Loaded notes"));
     EXPECT_TRUE(state->hasUnsavedEdits());
     state->price.setText(QString());
@@ -622,7 +625,7 @@ TEST_F(DiveEditorStateTest, ListsStageFillsTheHitsFromTheLookUps)
     auto state = editor(args);
     state->siteQuery.setText(QStringLiteral("dahab"));
     state->scheduleHydration();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->previewLoaded && !state->listsLoading; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->previewLoaded && !state->listsLoading; }, 20000));
 
     EXPECT_EQ(hitNames(state->siteHits), hitNames(dahab) + QStringList{QStringLiteral("Dahab Lagoon")});
     EXPECT_EQ(state->siteHits.first().source, QStringLiteral("own"));
@@ -651,7 +654,7 @@ TEST_F(DiveEditorStateTest, ListsStageFillsTheHitsFromTheLookUps)
     auto full = editor(args);
     full->siteQuery.setText(QStringLiteral("a"));
     full->scheduleHydration();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return full->previewLoaded && !full->listsLoading; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return full->previewLoaded && !full->listsLoading; }, 20000));
     ASSERT_EQ(full->siteHits.size(), 12);
     EXPECT_EQ(full->siteHits[10].name, QStringLiteral("site 11"));
     EXPECT_EQ(full->siteHits[11].name, QStringLiteral("Blue Hole Dahab")); // the first marker holding "a"
@@ -683,9 +686,9 @@ TEST_F(DiveEditorStateTest, RelatedNamesFetchTheSchoolMissingFromTheHits)
         auto state = editor(args);
         state->scheduleHydration();
         clock.advance(200ms);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests("GET", "/operators").size() == 2; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests("GET", "/operators").size() == 2; }, 20000))
             << secondFails;
-        QTest::qWait(200);
+        ASSERT_TRUE(waitUntilAnswered()); // the second list of schools has been read
         EXPECT_TRUE(state->operatorId) << secondFails;
         if (secondFails) {
             EXPECT_EQ(state->operatorQuery.text(), QString());

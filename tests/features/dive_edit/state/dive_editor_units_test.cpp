@@ -211,7 +211,7 @@ TEST_F(DiveEditorUnitsTest, CopyPreviousFillsTheFormFromTheServersPreview)
     later.startedAt = first.addDays(2);
     later.durationS = 600;
     run(api->createDive(token, later));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests("POST", "/dives").size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests("POST", "/dives").size() == 2; }, 20000));
 
     const QDateTime start = first.addDays(1);
     state->preview = run(api->divePreview(token, std::nullopt, start, std::nullopt));

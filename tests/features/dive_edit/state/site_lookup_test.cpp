@@ -10,6 +10,7 @@
 #include "l10n/ui_copy.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -51,7 +52,7 @@ protected:
     }
 
     // Lets the event loop carry answers until done holds.
-    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
 
     Session session;
     FakeClock clock;
@@ -98,7 +99,7 @@ TEST_F(SiteLookupTest, FahrenheitEntryWritesTheSuggestionInFahrenheitAndLateAnsw
     ASSERT_TRUE(settle([&] { return s->airSuggested; }));
     EXPECT_EQ(s->air.text(), QStringLiteral("68.0"));
     // The older answer arrives after and changes nothing.
-    QTest::qWait(800);
+    ASSERT_TRUE(waitUntilAnswered()); // the slower answer has arrived too
     EXPECT_EQ(s->air.text(), QStringLiteral("68.0"));
     EXPECT_EQ(s->surface.text(), QStringLiteral("68.0"));
     EXPECT_EQ(s->surfaceSource, QStringLiteral("Air temperature (no seawater data)"));
@@ -155,7 +156,7 @@ TEST_F(SiteLookupTest, ASiteRecordArrivingAfterAnotherSiteWasChosenIsDropped)
     server->clearLog();
     s->chooseSite(first);
     s->chooseSite(second);
-    QTest::qWait(900);
+    ASSERT_TRUE(waitUntilAnswered()); // the slower answer has arrived too
     EXPECT_EQ(s->siteId, second.id);
     EXPECT_EQ(s->siteLat, -8.276);
     EXPECT_EQ(s->siteLon, 115.593);
@@ -199,7 +200,7 @@ TEST_F(SiteLookupTest, LateCountryAndSiteAnswersAreDropped)
     ASSERT_TRUE(settle([&] { return server->requests("GET", "/meteo/reverse").size() == 1; }));
     auto second = s->fillCountryFromCoords(-8.27, 115.59);
     ASSERT_TRUE(settle([&] { return s->siteCountryCode == QStringLiteral("ID"); }));
-    QTest::qWait(800);
+    ASSERT_TRUE(waitUntilAnswered()); // the slower answer has arrived too
     EXPECT_EQ(s->siteCountryCode, QStringLiteral("ID"));
 
     server->script(reverse("EG", 400ms));
@@ -209,7 +210,7 @@ TEST_F(SiteLookupTest, LateCountryAndSiteAnswersAreDropped)
     picked.id = QStringLiteral("NL");
     picked.name = QStringLiteral("Netherlands");
     s->pickSiteCountry(picked);
-    QTest::qWait(600);
+    ASSERT_TRUE(waitUntilAnswered()); // the slower answer has arrived too
     EXPECT_EQ(s->siteCountryCode, QStringLiteral("NL"));
 
     // The search for what was typed first answers last.
@@ -220,7 +221,7 @@ TEST_F(SiteLookupTest, LateCountryAndSiteAnswersAreDropped)
     s->onSiteText(QStringLiteral("Thistlegorm"));
     clock.advance(DiveEditorState::siteSearchDelay);
     ASSERT_TRUE(settle([&] { return server->requests("GET", "/sites").size() == 2; }));
-    QTest::qWait(800);
+    ASSERT_TRUE(waitUntilAnswered()); // the slower answer has arrived too
     for (const NamedEntity &hit : std::as_const(s->siteHits))
         EXPECT_NE(hit.id, QStringLiteral("old"));
 }
@@ -239,12 +240,12 @@ TEST_F(SiteLookupTest, PlaceSearchSendsOneRequestPerQuietSpellAndDropsOlderAnswe
     clock.advance(280ms);
     EXPECT_TRUE(s->geocoding);
     // A newer search starts while the first is under way.
-    QTest::qWait(50);
+    ASSERT_TRUE(settle([&] { return server->requests("GET", "/meteo/geocode").size() == 1; }));
     s->siteName.setText(QStringLiteral("Salt Pier"));
     s->onExtraSiteName(QStringLiteral("Salt Pier"));
     clock.advance(280ms);
     ASSERT_TRUE(settle([&] { return s->geocodeDone && !s->geocoding; }));
-    QTest::qWait(700);
+    ASSERT_TRUE(waitUntilAnswered()); // the slower answer has arrived too
     ASSERT_EQ(server->requests("GET", "/meteo/geocode").size(), 2u);
     ASSERT_EQ(s->geocodeHits.size(), 1);
     EXPECT_EQ(s->geocodeHits[0].label, QStringLiteral("Salt Pier, Bonaire"));

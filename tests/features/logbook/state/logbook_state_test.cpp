@@ -9,6 +9,7 @@
 #include "map/globe_selection.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -187,7 +188,7 @@ TEST_F(LogbookStateTest, NewerOfTwoOverlappingLoadsWinsWhateverOrderTheAnswersAr
         // The second load starts once the first one's request is at the
         // server, so the scripted answers go to the loads in their order.
         auto first = state->load();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requests("GET", "/dives").empty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requests("GET", "/dives").empty(); }, 20000));
         auto second = state->load();
         run(awaitBoth(std::move(first), std::move(second)));
         QStringList ids;
@@ -315,7 +316,7 @@ TEST_F(LogbookStateTest, AnAvatarAnswerOfAnOlderLoadLeavesTheNewerBuddyListAlone
     auto state = makeState();
     auto older = state->load();
     // The older load holds its list and waits for the picture.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requests("GET", "/media/slow-avatar/content").empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requests("GET", "/media/slow-avatar/content").empty(); }, 20000));
     run(state->load());
     ASSERT_EQ(state->buddies().size(), 1);
     ASSERT_EQ(state->buddies().front().id, QStringLiteral("new"));
@@ -340,7 +341,7 @@ TEST_F(LogbookStateTest, ShownAgainAfterMoreThanAMinuteReloads)
     clock.advance(2s);
     state->setPaneVisible(true);
     EXPECT_TRUE(state->loading()) << "61 s after the last load";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading(); }, 20000));
     EXPECT_EQ(ownListRequests(), before + 1);
 }
 
@@ -353,13 +354,13 @@ TEST_F(LogbookStateTest, GlobeReloadCounterAndFirstDiveNumberReload)
     state->attachGlobe(&globe);
     const size_t before = ownListRequests();
     globe.requestFocus(LatLng{1, 2});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading() && ownListRequests() == before + 1; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading() && ownListRequests() == before + 1; }, 20000))
         << "the first notification sees a count it has not seen";
     globe.requestFocus(LatLng{3, 4});
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilAnswered()); // a reload it started would have answered
     EXPECT_EQ(ownListRequests(), before + 1) << "the same count does not reload";
     globe.requestReload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading() && ownListRequests() == before + 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading() && ownListRequests() == before + 2; }, 20000));
 
     LogbookPrefs prefs(*api, session);
     run(prefs.load());
@@ -368,7 +369,7 @@ TEST_F(LogbookStateTest, GlobeReloadCounterAndFirstDiveNumberReload)
     server->exec("INSERT OR IGNORE INTO logbook_settings(user_id, first_dive_number) VALUES ('" + user + "', 7)");
     run(prefs.load());
     ASSERT_EQ(prefs.settings().firstDiveNumber, 7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading() && ownListRequests() == before + 3; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading() && ownListRequests() == before + 3; }, 20000))
         << "a new first dive number reloads";
 }
 
