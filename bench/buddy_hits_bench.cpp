@@ -1,9 +1,10 @@
 // The person fields' suggestions per keystroke for an address book of 2,000
-// entries and 500 accepted links: the editor's index (made once per change of
-// the entries or links) asked for a query, beside its anchor, a plain
-// case-insensitive contains filter over the same 2,000 names in the same run.
-// The queries match few names, so both walk the whole book. A second
-// benchmark measures the whole call with the index made anew, for reference.
+// entries and 500 accepted links: the whole call the editor makes on every
+// keystroke (buddyPickerHits, nothing prepared beforehand), beside its
+// anchor, a plain case-insensitive contains filter over the same 2,000 names
+// in the same run. The queries match few names, so both walk the whole book;
+// two of them reach the link-only rows, which need every entry's claim. The
+// aim is a ratio of at most 3.
 
 #include "api/buddy_records.h"
 #include "api/logbook_records.h"
@@ -78,34 +79,23 @@ qsizetype plainFilter(const QStringList &names, const QString &query)
     return count;
 }
 
-void BM_BuddyHitsKeystroke(benchmark::State &state)
-{
-    const Book &b = book();
-    const BuddyHitIndex index(b.links, b.fiches);
-    const QString label = QStringLiteral("Linked");
-    int turn = 0;
-    int anchorTurn = 0;
-    bench::measureAgainstAnchor(
-        state, 20,
-        [&] { benchmark::DoNotOptimize(plainFilter(b.names, queries().at(anchorTurn++ % queries().size()))); },
-        [&] { benchmark::DoNotOptimize(index.hits(label, queries().at(turn++ % queries().size()))); });
-}
-BENCHMARK(BM_BuddyHitsKeystroke)->Unit(benchmark::kMicrosecond);
-
+// The queries in turn (range -1), or only the one at range(0), so the dearest
+// query shows beside the mix.
 void BM_BuddyPickerHitsWholeCall(benchmark::State &state)
 {
     const Book &b = book();
     const QString label = QStringLiteral("Linked");
+    const qsizetype only = state.range(0);
+    const auto next
+        = [only](int &turn) -> const QString & { return queries().at(only >= 0 ? only : turn++ % queries().size()); };
+    if (only >= 0)
+        state.SetLabel(queries().at(only).toStdString());
     int turn = 0;
     int anchorTurn = 0;
     bench::measureAgainstAnchor(
-        state, 5,
-        [&] { benchmark::DoNotOptimize(plainFilter(b.names, queries().at(anchorTurn++ % queries().size()))); },
-        [&] {
-            benchmark::DoNotOptimize(
-                buddyPickerHits(b.links, b.fiches, label, queries().at(turn++ % queries().size())));
-        });
+        state, 20, [&] { benchmark::DoNotOptimize(plainFilter(b.names, next(anchorTurn))); },
+        [&] { benchmark::DoNotOptimize(buddyPickerHits(b.links, b.fiches, label, next(turn))); });
 }
-BENCHMARK(BM_BuddyPickerHitsWholeCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuddyPickerHitsWholeCall)->DenseRange(-1, 4)->Unit(benchmark::kMicrosecond);
 
 } // namespace

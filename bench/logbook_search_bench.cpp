@@ -2,9 +2,11 @@
 // in 400 trips and categories, for a query that names a trip, a country and
 // words. The anchor does the bare work of the same list on the same dives in
 // the same run: one sort of the dives by start plus one contains-scan of
-// their words made beforehand. x_anchor is the ratio (at most 3 is the aim).
+// their words made beforehand, in interleaved rounds. The counter ratio is
+// the one to read (at most 3 is the aim).
 
 #include "features/logbook/state/logbook_search.h"
+#include "interleaved_ratio.h"
 #include "l10n/ui_copy.h"
 
 #include <QTimeZone>
@@ -12,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 
 namespace {
@@ -62,21 +63,6 @@ Logbook makeLogbook()
     return book;
 }
 
-template <typename Ours, typename Anchor> double ratioToAnchor(Ours ours, Anchor anchor, int rounds)
-{
-    using Clock = std::chrono::steady_clock;
-    Clock::duration oursTime{}, anchorTime{};
-    for (int i = 0; i < rounds; ++i) {
-        auto begin = Clock::now();
-        ours();
-        oursTime += Clock::now() - begin;
-        begin = Clock::now();
-        anchor();
-        anchorTime += Clock::now() - begin;
-    }
-    return double(oursTime.count()) / double(std::max<Clock::rep>(1, anchorTime.count()));
-}
-
 void BM_LogbookSearchKeystroke5000Dives(benchmark::State &state)
 {
     UiCopy::bind(QStringLiteral("en"));
@@ -104,9 +90,7 @@ void BM_LogbookSearchKeystroke5000Dives(benchmark::State &state)
         benchmark::DoNotOptimize(out);
     };
     ours(); // the words are made once per data version, before timing
-    for (auto _ : state)
-        ours();
-    state.counters["x_anchor"] = ratioToAnchor(ours, anchor, 50);
+    bench::measureAgainstAnchor(state, 5, anchor, ours);
 }
 BENCHMARK(BM_LogbookSearchKeystroke5000Dives)->Unit(benchmark::kMicrosecond);
 

@@ -7,7 +7,6 @@
 
 #include "api/named_entity.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -28,6 +27,9 @@ bool ficheLooksLinked(const BuddyFiche &fiche, const QList<BuddyLinkItem> &links
 // The suggestions for query: linked entries, then the other entries, then
 // the linked accounts no entry stands for ("link:" + user id), each group in
 // the order given, names containing the trimmed query in any case, 8 at most.
+// The editor calls it on every keystroke: it lower-cases each name into one
+// reused buffer, keys the links only when a matching entry needs them and
+// finds the claimed peers only when a link-only row could be offered.
 QList<NamedEntity> buddyPickerHits(const QList<BuddyLinkItem> &links, const QList<BuddyFiche> &fiches,
     const QString &linkedLabel, const QString &query);
 
@@ -35,36 +37,3 @@ QList<NamedEntity> buddyPickerHits(const QList<BuddyLinkItem> &links, const QLis
 bool isLinkedPeerHit(const QString &id);
 // That account's user id, trimmed; none for a blank one or another row.
 std::optional<QString> peerIdFromHit(const QString &id);
-
-// The links and entries indexed once (lower-cased names and e-mails), so a
-// keystroke matches each entry against a hash rather than every link. The
-// editor makes one whenever its links or entries change.
-class BuddyHitIndex
-{
-public:
-    BuddyHitIndex() = default;
-    BuddyHitIndex(const QList<BuddyLinkItem> &links, const QList<BuddyFiche> &fiches);
-
-    QList<NamedEntity> hits(const QString &linkedLabel, const QString &query) const;
-    // Whether the entry at that position looks linked.
-    bool looksLinked(qsizetype ficheIndex) const { return m_entries.at(ficheIndex).looksLinked; }
-
-private:
-    struct Entry
-    {
-        QString id;
-        QString name;
-        QString nameLower;
-        std::optional<QString> secondary;
-        bool looksLinked = false;
-    };
-    struct Peer
-    {
-        QString id;
-        QString name;
-        QString nameLower;
-        bool claimed = false;
-    };
-    QList<Entry> m_entries;
-    QList<Peer> m_peers;
-};

@@ -27,14 +27,7 @@ bool blankText(const EditorText &text)
 
 QList<NamedEntity> DiveEditorState::hitsFromFiches(const QString &text) const
 {
-    const std::pair<const void *, qsizetype> ficheKey{fiches.constData(), fiches.size()};
-    const std::pair<const void *, qsizetype> linkKey{buddyLinks.constData(), buddyLinks.size()};
-    if (ficheKey != m_hitIndexFiches || linkKey != m_hitIndexLinks) {
-        m_hitIndex = BuddyHitIndex(buddyLinks, fiches);
-        m_hitIndexFiches = ficheKey;
-        m_hitIndexLinks = linkKey;
-    }
-    return m_hitIndex.hits(UiCopy::t("buddyLinked"), text);
+    return buddyPickerHits(buddyLinks, fiches, UiCopy::t("buddyLinked"), text);
 }
 
 void DiveEditorState::rememberFiches(const QList<BuddyFiche> &list)

@@ -751,11 +751,8 @@ private:
     std::unique_ptr<SignInClock::Timer> m_geocodeTimer;
     std::unique_ptr<SignInClock::Timer> m_nearbyTimer;
     std::shared_ptr<LocationSource> m_location;
-    // The buddy search's debounce and the hit index of the entries and links.
+    // The buddy search's debounce.
     std::unique_ptr<SignInClock::Timer> m_buddySearchTimer;
-    mutable BuddyHitIndex m_hitIndex;
-    mutable std::pair<const void *, qsizetype> m_hitIndexFiches{nullptr, -1};
-    mutable std::pair<const void *, qsizetype> m_hitIndexLinks{nullptr, -1};
     // The school field's debounces.
     std::unique_ptr<SignInClock::Timer> m_operatorTimer;
     std::unique_ptr<SignInClock::Timer> m_directoryTimer;

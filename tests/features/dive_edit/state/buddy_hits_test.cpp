@@ -88,6 +88,17 @@ TEST_F(BuddyHitsTest, PickerHitsOrderClaimsAndFilters)
         {"a padded, mixed-case query filters names and peers", {link("u8", "Karim Haddad"), link("u9", "Lotte")},
             {fiche("k", "KARIM H."), fiche("e", "Elena")}, QStringLiteral("  kAr "), {"k/buddy", "link:u8/linked"}},
         {"nothing matches", {link("u8", "Karim")}, {fiche("e", "Elena")}, QStringLiteral("zz"), {}},
+        {"a masked e-mail that several links share finds none of them; the name decides",
+            {link("u12", "Ann", QStringLiteral("a***@x.nl")), link("u13", "Bob", QStringLiteral("a***@x.nl"))},
+            {fiche("b", "bob", QStringLiteral("A***@x.nl"))}, QString(), {"b/linked", "link:u12/linked"}},
+        {"an entry whose e-mail finds another link does not claim the peer its name names",
+            {link("u20", "Kai", QStringLiteral("k@x.nl")), link("u21", "Noor")},
+            {fiche("n", "Noor", QStringLiteral("k@x.nl"))}, QStringLiteral("noor"), {"n/linked", "link:u21/linked"}},
+        {"accented Latin-1 names match in any case", {link("u11", "élodie")}, {fiche("e", "ÉLODIE")},
+            QStringLiteral("Élo"), {"e/linked"}},
+        // "İ" lower-cases to two characters, so the entry's name grows to the link's.
+        {"a name that grows when lower-cased still claims its peer", {link("u10", "i\u0307ris")},
+            {fiche("i", "\u0130ris")}, QStringLiteral("\u0130R"), {"i/linked"}},
     };
     for (const HitsCase &c : cases) {
         SCOPED_TRACE(c.what);

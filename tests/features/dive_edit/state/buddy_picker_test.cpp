@@ -135,6 +135,38 @@ TEST_F(BuddyPickerTest, TypingDropsWhatAPickChoseButABuddyPhotoStays)
     EXPECT_EQ(slot.photoName, QStringLiteral("avatar.jpg"));
 }
 
+// The suggestions follow the entries and links as they are now, also when a
+// list changes in place or is refilled to the same length.
+TEST_F(BuddyPickerTest, SuggestionsFollowEntriesAndLinksChangedInPlace)
+{
+    auto s = editor();
+    const auto rows = [&s] {
+        [[maybe_unused]] auto typing = s->onPartyText(0, QString());
+        QStringList out;
+        for (const NamedEntity &hit : s->extraParty[0]->hits)
+            out << hit.id + u'/' + hit.source;
+        return out;
+    };
+    const QString peerRow = QStringLiteral("link:") + QString::fromStdString(peer) + QStringLiteral("/linked");
+    BuddyFiche anna;
+    anna.id = QStringLiteral("b1");
+    anna.name = QStringLiteral("Anna");
+    s->fiches = {anna};
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("b1/buddy"), peerRow}));
+
+    // Renamed to the linked account's name, the entry stands for it.
+    s->fiches[0].name = QStringLiteral("ruben koster");
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("b1/linked")}));
+
+    BuddyLinkItem mara;
+    mara.id = QStringLiteral("link-m");
+    mara.status = QStringLiteral("accepted");
+    mara.peerUserId = QStringLiteral("u-mara");
+    mara.peerDisplayName = QStringLiteral("Mara");
+    s->setBuddyLinks({mara});
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("b1/buddy"), QStringLiteral("link:u-mara/linked")}));
+}
+
 TEST_F(BuddyPickerTest, ContactCardsFillThePanels)
 {
     auto s = editor();
