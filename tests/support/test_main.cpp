@@ -11,7 +11,9 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 int main(int argc, char **argv)
 {
@@ -21,7 +23,14 @@ int main(int argc, char **argv)
     // offer of methods) must never reach the real one from a test.
     if (qEnvironmentVariableIsEmpty("KESTROVANE_API_BASE_URL"))
         qputenv("KESTROVANE_API_BASE_URL", QByteArray("http://127.0.0.1:9"));
-    // Keep tests away from the user's own caches and settings.
+    // Keep tests away from the user's own caches and settings, and from each
+    // other's: ctest runs every test in a process of its own, many at once,
+    // and a home of the process's own gives each one its own default
+    // preference store, media and video caches and offline base.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("kestrovane-tests"));
