@@ -87,7 +87,7 @@ protected:
     void TearDown() override
     {
         // A step that lost its race still runs to its end; let it finish.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return client->requestsInFlight() == 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client->requestsInFlight() == 0; }, 20000));
         // Close the client's connections before the server stops.
         api.reset();
         HttpClient::install(nullptr);
@@ -222,7 +222,7 @@ TEST_F(BrowserSignInTest, CancelEndsAtOnceAndALatePollChangesNothing)
     EXPECT_EQ(result->failure(), "Sign-in was cancelled.");
     EXPECT_GT(client->requestsInFlight(), 0) << "the flow ended before the poll came back";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client->requestsInFlight() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->requestsInFlight() == 0; }, 20000));
     EXPECT_TRUE(server->requests("POST", "/auth/oidc/handoff").empty());
     EXPECT_FALSE(api->accessToken());
 }

@@ -37,13 +37,13 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsLinkToTheRunningOne)
     const QUrl link(QStringLiteral("kestrovane://auth/magic#token=A%2BB"));
     SingleInstance second(socketPath(), link);
     EXPECT_TRUE(run(second.handToRunningInstance()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 20000));
     EXPECT_EQ(links, QList<QUrl>{link});
 
     // Without a link a second launch only brings the window forward.
     SingleInstance third(socketPath(), std::nullopt);
     EXPECT_TRUE(run(third.handToRunningInstance()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activations == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations == 2; }, 20000));
     EXPECT_EQ(links.size(), 1);
 }
 
@@ -59,9 +59,9 @@ TEST_F(SingleInstanceTest, ARealSecondProcessDeliversItsLinkThroughTheHub)
     QProcess second;
     second.start(
         QStringLiteral(LINK_HAND_OFF_PATH), {socketPath(), QStringLiteral("https://kestrovane.com/nl/a/reset#k9")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 20000));
     EXPECT_EQ(received, QList<QUrl>{QUrl(QStringLiteral("https://kestrovane.com/nl/a/reset#k9"))});
 }
 

@@ -1,7 +1,9 @@
+#include "support/ui_test.h"
 #include "theme/atmosphere_backdrop.h"
 #include "theme/blur.h"
 #include "theme/glass_panel.h"
 #include "theme/theme_controller.h"
+#include "theme/velko_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +85,7 @@ TEST(AtmosphereBackdrop, BlursOncePerSizeAndThemeNeverPerFrame)
         scene.panel->repaint();
     EXPECT_EQ(scene.backdrop->blurCount(), 1);
     theme.setMode(ThemeMode::Dark);
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return theme.surfaces() == VelkoSurfaces::dark(); }));
     scene.panel->repaint();
     EXPECT_EQ(scene.backdrop->blurCount(), 2);
 

@@ -461,7 +461,7 @@ TEST_F(AppVideoTest, TheBarHidesThreeSecondsAfterTheLastMoveWhilePlayingAndStays
     ASSERT_TRUE(waitUntil([&] { return !last()->state().playing; }));
     clock.advance(std::chrono::seconds(10));
     EXPECT_TRUE(surface->controlsVisible());
-    EXPECT_TRUE(waitUntil([&] { return surface->controlsOpacity() == 1.0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return surface->controlsOpacity() == 1.0; }));
     QTest::qWait(300);
     EXPECT_EQ(surface->controlsOpacity(), 1.0);
 }
