@@ -451,7 +451,7 @@ TEST_F(AppVideoTest, TheBarHidesThreeSecondsAfterTheLastMoveWhilePlayingAndStays
     EXPECT_TRUE(surface->controlsVisible());
     clock.advance(std::chrono::seconds(1));
     EXPECT_FALSE(surface->controlsVisible());
-    ASSERT_TRUE(waitUntil([&] { return surface->controlsOpacity() == 0.0; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return surface->controlsOpacity() == 0.0; }));
 
     // A tap while hidden shows the bar; a tap while shown pauses, and paused it stays.
     clickOn(window.get(), QPoint(320, 100));

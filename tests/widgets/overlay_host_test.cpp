@@ -152,9 +152,10 @@ TEST_F(OverlayHostTest, EscapeScrimAndBackCloseOnlyWhatMayBeClosed)
             clickOn(window.get(), centreOf(window.get(), dialog->bodyLabel()));
             break;
         }
-        if (c.closes)
+        if (c.closes) {
             EXPECT_TRUE(waitUntil([&] { return host->count() == 0; }))
                 << "case " << int(c.way) << c.dismissible << c.barrierDismissible;
+        }
         QCoreApplication::processEvents();
         EXPECT_EQ(host->count() == 0, c.closes) << "case " << int(c.way) << c.dismissible << c.barrierDismissible;
         if (c.closes) {
