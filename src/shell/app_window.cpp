@@ -45,6 +45,12 @@ ShellFactory &shellFactory()
 }
 
 std::chrono::milliseconds g_restoreLimit{10000};
+SignInClock *g_restoreClock = nullptr;
+
+SignInClock &restoreClock()
+{
+    return g_restoreClock ? *g_restoreClock : SignInClock::system();
+}
 
 // When no frame comes (a window not shown, a display that never exposes it),
 // the work waiting for the first frame runs after this long all the same.
@@ -53,7 +59,7 @@ constexpr std::chrono::milliseconds kFrameFallback{1500};
 // The task's outcome within the restore time limit; SignInTimeout after it.
 template <typename T> QCoro::Task<T> withinRestoreLimit(QCoro::Task<T> task)
 {
-    return limitedStep(std::move(task), SignInClock::system(), g_restoreLimit, nullptr);
+    return limitedStep(std::move(task), restoreClock(), g_restoreLimit, nullptr);
 }
 
 QCoro::Task<bool> completed(QCoro::Task<void> task)
@@ -267,6 +273,11 @@ std::chrono::milliseconds AppWindow::restoreTimeLimit()
 void AppWindow::setRestoreTimeLimit(std::chrono::milliseconds limit)
 {
     g_restoreLimit = limit;
+}
+
+void AppWindow::setRestoreClock(SignInClock *clock)
+{
+    g_restoreClock = clock;
 }
 
 void AppWindow::afterHomeFrame(std::function<void()> work)

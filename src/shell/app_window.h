@@ -30,6 +30,7 @@ class QPushButton;
 class QSettings;
 class QTimer;
 class QVBoxLayout;
+class SignInClock;
 
 // What the signed-in home is built with. The shell follows later changes of
 // the session through AppWindow::sessionChanged.
@@ -104,6 +105,8 @@ public:
     // shell opens from the stored snapshot.
     static std::chrono::milliseconds restoreTimeLimit();
     static void setRestoreTimeLimit(std::chrono::milliseconds limit);
+    // The clock that times those calls; nullptr is the system clock.
+    static void setRestoreClock(SignInClock *clock);
 
     // Whether the settled home (the sign-in screen or the shell, not the
     // spinner) has been painted on the screen once.

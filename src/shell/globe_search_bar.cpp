@@ -711,6 +711,7 @@ GlobeSearchBar::GlobeSearchBar(HttpKestrovaneApi &api, Session session, GlobeSel
     row->addWidget(m_shortcut);
     setFocusProxy(m_field);
 
+    m_debounce->setObjectName(QStringLiteral("search-debounce"));
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(220);
     connect(m_debounce, &QTimer::timeout, this, [this] { searchRemote(m_pendingQuery); });

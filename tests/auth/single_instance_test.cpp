@@ -59,7 +59,7 @@ TEST_F(SingleInstanceTest, ARealSecondProcessDeliversItsLinkThroughTheHub)
     QProcess second;
     second.start(
         QStringLiteral(LINK_HAND_OFF_PATH), {socketPath(), QStringLiteral("https://kestrovane.com/nl/a/reset#k9")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 20000));
     EXPECT_EQ(received, QList<QUrl>{QUrl(QStringLiteral("https://kestrovane.com/nl/a/reset#k9"))});

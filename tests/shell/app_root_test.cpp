@@ -7,6 +7,7 @@
 #include "shell/app_window.h"
 #include "shell/login_page.h"
 #include "shell/root_window_test.h"
+#include "support/fake_clock.h"
 #include "support/local_server.h"
 #include "support/qt_print.h"
 #include "support/temp_settings.h"
@@ -109,7 +110,7 @@ TEST_F(AppRootTest, AnUnreachableServerOpensTheShellFromTheCacheWithTheLinkWaiti
     EXPECT_EQ(offline->accountKey(), cached.accountKey());
     auto *frame = find<QWidget>("app-shell");
     ASSERT_TRUE(frame && frame->isVisible());
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_TRUE(server->requests("GET", "/me").empty()) << "the profile is not loaded from the cache";
     EXPECT_TRUE(store->entry(SessionStore::refreshTokenKey).has_value());
 }
@@ -172,7 +173,7 @@ TEST_F(AppRootTest, ASessionArrivingAfterSignOutIsNeitherStoredNorShown)
 
     // A refresh that was under way reports its session only now.
     api->onSessionChanged(session);
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(window->home(), AppWindow::Home::SignIn);
     EXPECT_FALSE(window->session().isSignedIn());
     EXPECT_EQ(store->entry(SessionStore::refreshTokenKey), std::nullopt);
@@ -242,7 +243,7 @@ TEST_F(AppRootTest, TheSameMailLinkAppliedTwiceActsOnce)
     links.send(link);
     links.send(link);
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(server->requests("POST", "/auth/magic-link/consume").size(), 1u);
 }
 
@@ -254,7 +255,7 @@ TEST_F(AppRootTest, AResetLinkWhileSignedInSignsOutAndOpensTheReset)
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
 
     links.send(QUrl(QStringLiteral("kestrovane://auth/magic#token=111111")));
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(window->home(), AppWindow::Home::Shell) << "a sign-in link changes nothing while signed in";
 
     links.send(QUrl(QStringLiteral("kestrovane://auth/reset#token=123456")));
@@ -319,12 +320,14 @@ TEST_F(AppRootTest, TheJoinLinkOfTheStartIsAcceptedOnceAfterSignIn)
     window->onSignedIn(session);
     ASSERT_TRUE(waitUntil([&] { return find<QWidget>("group-home-page") != nullptr; }));
     window->onShellSessionChanged(session);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("POST", "/me/join/invite-1/accept").empty(); }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(server->requests("POST", "/me/join/invite-1/accept").size(), 1u);
 }
 
 // The start never waits on the spinner for good: every call of the restore has
-// a time limit, and the root goes on from what was stored.
+// a time limit, and the root goes on from what was stored. The limit runs on a
+// clock the test moves, so a slow machine never runs it out by itself.
 class StartWithinLimitTest : public AppRootTest
 {
 protected:
@@ -332,6 +335,7 @@ protected:
     {
         AppRootTest::SetUp();
         AppWindow::setRestoreTimeLimit(std::chrono::milliseconds(400));
+        AppWindow::setRestoreClock(&restoreClock);
         // A new start: the client knows no tokens yet.
         stored = signIn();
         api = std::make_unique<TestApi>(*offline, mediaCache.get());
@@ -341,22 +345,29 @@ protected:
     void TearDown() override
     {
         AppRootTest::TearDown();
+        AppWindow::setRestoreClock(nullptr);
         AppWindow::setRestoreTimeLimit(limitBefore);
     }
 
+    // Runs out the limit of the call the server holds once it has reached the server.
+    void runOutTheLimitOf(const char *method, const char *path)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !server->requests(method, path).empty(); }));
+        EXPECT_EQ(window->home(), AppWindow::Home::Restoring) << "the spinner waits for the call";
+        ASSERT_TRUE(restoreClock.fire(AppWindow::restoreTimeLimit()));
+        ASSERT_TRUE(waitUntil([&] { return window->home() != AppWindow::Home::Restoring; })) << "still on the spinner";
+    }
+
     const std::chrono::milliseconds limitBefore = AppWindow::restoreTimeLimit();
+    FakeClock restoreClock;
     Session stored;
 };
 
 TEST_F(StartWithinLimitTest, ARefreshThatNeverAnswersOpensTheShellFromTheSnapshot)
 {
     server->script({.method = "POST", .path = "/auth/refresh", .hang = true});
-    QElapsedTimer clock;
-    clock.start();
     open();
-    ASSERT_TRUE(waitUntil([&] { return window->home() != AppWindow::Home::Restoring; }, 5000))
-        << "still on the spinner";
-    EXPECT_LT(clock.elapsed(), 3000);
+    runOutTheLimitOf("POST", "/auth/refresh");
     EXPECT_EQ(window->home(), AppWindow::Home::Shell);
     EXPECT_TRUE(window->session().fromCache);
     EXPECT_EQ(window->session().email, stored.email);
@@ -371,8 +382,7 @@ TEST_F(StartWithinLimitTest, ARefreshWhoseProfileNeverAnswersKeepsTheRotatedToke
     // the new tokens: the stored one is spent.
     server->script({.method = "GET", .path = "/me/profile", .hang = true});
     open();
-    ASSERT_TRUE(waitUntil([&] { return window->home() != AppWindow::Home::Restoring; }, 5000))
-        << "still on the spinner";
+    runOutTheLimitOf("GET", "/me/profile");
     ASSERT_EQ(window->home(), AppWindow::Home::Shell);
     ASSERT_TRUE(window->session().refreshToken);
     const std::string rotated = window->session().refreshToken->toStdString();
@@ -396,14 +406,15 @@ TEST_F(StartWithinLimitTest, AnEmptySettingsLockLeftByAKilledInstanceHoldsNothin
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.close();
 
-    QElapsedTimer clock;
-    clock.start();
+    QElapsedTimer elapsed;
+    elapsed.start();
     open();
     window->startUpdateChecks(AppBuild{QStringLiteral("1.0.0"), 1});
-    ASSERT_TRUE(waitUntil([&] { return window->home() == AppWindow::Home::Shell; }, 5000)) << "still on the spinner";
+    ASSERT_TRUE(waitUntil([&] { return window->home() == AppWindow::Home::Shell; })) << "still on the spinner";
     // The update check writes its time into the preferences after the first
-    // frame; a held lock would stop the whole window for half a minute there.
-    ASSERT_TRUE(waitUntil([] { return lastCheckAt().has_value(); }, 5000));
-    EXPECT_LT(clock.elapsed(), 5000);
+    // frame; a held lock would stop the whole window for half a minute there,
+    // far past what even a loaded machine takes.
+    ASSERT_TRUE(waitUntil([] { return lastCheckAt().has_value(); }));
+    EXPECT_LT(elapsed.elapsed(), 15000);
     EXPECT_TRUE(window->homeFramePainted());
 }

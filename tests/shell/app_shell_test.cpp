@@ -80,9 +80,10 @@ protected:
         // before the client goes away.
         if (expectPing)
             waitUntil([&] { return heartbeats() >= 1; });
-        QTest::qWait(300);
+        EXPECT_TRUE(waitUntil([&] { return answerHeldRequests(); }));
         window.reset();
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(waitUntil([&] { return answerHeldRequests(); }));
         setLeaveAppHandler({});
         LocalServerTest::TearDown();
     }
@@ -212,8 +213,8 @@ TEST_F(AppShellTest, CtrlKInASheetFieldOpensThePaletteAndLeavesTheTextAlone)
     ASSERT_TRUE(waitUntil([&] { return search->hasFocus(); }));
     pressKey(window.get(), Qt::Key_A);
     pressKey(window.get(), Qt::Key_B);
-    QTest::qWait(50);
-    EXPECT_EQ(search->text(), QStringLiteral("ab")) << "the typing goes to the palette";
+    EXPECT_TRUE(waitUntil([&] { return search->text() == QStringLiteral("ab"); })) << "the typing goes to the palette";
+    QCoreApplication::processEvents();
     EXPECT_EQ(field->text(), QStringLiteral("reef"));
     EXPECT_TRUE(search->hasFocus()) << "the sheet did not pull the focus back";
 
@@ -231,10 +232,11 @@ TEST_F(AppShellTest, CtrlKInASheetFieldOpensThePaletteAndLeavesTheTextAlone)
     ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
 
     press(QStringLiteral("nav-log"));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-logbook")); }));
     pressKey(window.get(), Qt::Key_K, Qt::ControlModifier);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(shown(QStringLiteral("search-palette"))) << "the logbook has no search bar";
+    EXPECT_EQ(host->count(), 0);
 }
 
 TEST_F(AppShellTest, BackClearsTheSelectionFirstAndThenAsksToExit)
@@ -242,8 +244,8 @@ TEST_F(AppShellTest, BackClearsTheSelectionFirstAndThenAsksToExit)
     open(returningSession());
     shell->selection().select(blueHole());
     host->back();
-    QTest::qWait(30);
-    EXPECT_FALSE(shell->selection().hasSelection());
+    ASSERT_TRUE(waitUntil([&] { return !shell->selection().hasSelection(); }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(shown(QStringLiteral("exit-app-dialog"))) << "the back action only cleared the selection";
 
     host->back();
@@ -295,7 +297,7 @@ TEST_F(AppShellTest, NewDiveAtTheSelectedSiteReloadsTheGlobeOnlyWhenSaved)
     EXPECT_FALSE(destinations->newDiveSite) << "no site selected, none filled in";
     press(QStringLiteral("placeholder-close"));
     ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(shell->selection().reloadCount(), 1) << "cancelling reloads nothing";
 }
 
@@ -342,7 +344,7 @@ TEST_F(AppShellTest, SigningOutOnTheTermsPageEndsTheStepsThere)
     EXPECT_EQ(host->count(), 1);
     press(QStringLiteral("placeholder-sign-out"));
     ASSERT_TRUE(waitUntil([&] { return signOut.count() == 1; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(heartbeats(), 0u) << "no activity ping after signing out";
     EXPECT_FALSE(shown(QStringLiteral("placeholder-spotlight")));
     EXPECT_FALSE(shown(QStringLiteral("placeholder-intent-wizard")));
@@ -360,7 +362,7 @@ TEST_F(AppShellTest, AcceptedTermsGoOnToThePingAndTheSteps)
     ASSERT_TRUE(waitUntil([&] { return changed.has_value(); }));
     EXPECT_TRUE(changed->termsOk);
     EXPECT_TRUE(waitUntil([&] { return heartbeats() == 1; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(host->count(), 0) << "a returning user sees neither tour nor wizard";
 }
 
@@ -376,7 +378,7 @@ TEST_F(AppShellTest, FirstRunTourOpensTheNewDiveEditorAndNoWizard)
         << "the default log level is set to basic";
     press(QStringLiteral("placeholder-close"));
     ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_FALSE(shown(QStringLiteral("placeholder-intent-wizard"))) << "the tour seeded the answers";
     EXPECT_TRUE(SpotlightStore(session.userId).load().has_value());
     EXPECT_TRUE(IntentStore(session.userId).load().done);

@@ -4,6 +4,8 @@
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
 #include "support/qt_print.h"
+#include "support/temp_settings.h"
+#include "support/ui_test.h"
 #include "theme/glass_panel.h"
 #include "theme/theme_toggle.h"
 
@@ -31,13 +33,14 @@ protected:
         syncSystemLocale(QStringLiteral("en"));
     }
 
+    TempSettings m_tempSettings;
     QTemporaryDir m_dir;
     QSettings m_settings{m_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
     OfflineEngine m_offline;
     HttpKestrovaneApi m_api{m_offline};
 };
 
-QColor centreOf(QWidget *widget)
+QColor middleOf(QWidget *widget)
 {
     return widget->grab().toImage().pixelColor(widget->width() / 2, 8);
 }
@@ -50,14 +53,14 @@ TEST_F(AppWindowTest, StartsInTheStoredLanguageAndTheme)
     m_settings.setValue(QStringLiteral("theme_mode"), QStringLiteral("dark"));
     AppWindow window(m_api, m_offline, m_settings);
     EXPECT_EQ(UiCopy::boundLanguage(), QStringLiteral("de"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.home() == AppWindow::Home::SignIn; }));
+    ASSERT_TRUE(waitUntil([&] { return window.home() == AppWindow::Home::SignIn; }));
     EXPECT_EQ(dateLocaleName(), QStringLiteral("de"));
     EXPECT_EQ(window.theme().brightness(), Brightness::Dark);
     auto *toggle = window.findChild<ThemeToggle *>(QStringLiteral("theme-toggle"));
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Heller Modus"));
     // The sign-in screen's question to the (absent) server ends before the window goes.
-    QTest::qWait(200);
+    EXPECT_TRUE(waitUntilNoRequestInFlight());
 }
 
 TEST_F(AppWindowTest, SwitchingLanguageAndThemeRestylesTheOpenWindow)
@@ -72,7 +75,7 @@ TEST_F(AppWindowTest, SwitchingLanguageAndThemeRestylesTheOpenWindow)
     auto *toggle = window.findChild<ThemeToggle *>(QStringLiteral("theme-toggle"));
     auto *languageButton = window.findChild<QWidget *>(QStringLiteral("language-menu"));
     // Signed out, the window shows the sign-in screen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.home() == AppWindow::Home::SignIn; }));
+    ASSERT_TRUE(waitUntil([&] { return window.home() == AppWindow::Home::SignIn; }));
     toggle = window.findChild<ThemeToggle *>(QStringLiteral("theme-toggle"));
     languageButton = window.findChild<QWidget *>(QStringLiteral("language-menu"));
     QWidget *heading = window.findChild<QWidget *>(QStringLiteral("login-section-email"));
@@ -86,7 +89,7 @@ TEST_F(AppWindowTest, SwitchingLanguageAndThemeRestylesTheOpenWindow)
     QTest::mouseClick(languageButton, Qt::LeftButton);
     QMenu *menu = languageButton->parentWidget()->findChild<QMenu *>();
     ASSERT_TRUE(menu);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     QAction *dutch = menu->findChild<QAction *>(QStringLiteral("language-nl"));
     ASSERT_TRUE(dutch);
     dutch->trigger();
@@ -98,18 +101,20 @@ TEST_F(AppWindowTest, SwitchingLanguageAndThemeRestylesTheOpenWindow)
 
     // The toggle turns the open window dark: text, panels and backdrop.
     const QColor lightText = label->palette().color(QPalette::WindowText);
-    const QColor lightPanel = centreOf(panel);
+    const QColor lightPanel = middleOf(panel);
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_EQ(m_settings.value(QStringLiteral("theme_mode")).toString(), QStringLiteral("dark"));
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Lichte modus"));
     // Qt hands a new application palette to its widgets on the next turn of
     // the event loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label->palette().color(QPalette::WindowText) != lightText; }));
+    EXPECT_TRUE(waitUntil([&] { return label->palette().color(QPalette::WindowText) != lightText; }));
     EXPECT_GT(label->palette().color(QPalette::WindowText).lightnessF(), 0.8);
-    QTest::qWait(300);
-    const QColor darkPanel = centreOf(panel);
+    // The panels' colours move to the dark ones over the transition.
+    ASSERT_TRUE(waitUntil([&] { return window.theme().surfaces() == VelkoSurfaces::dark(); }));
+    const QColor darkPanel = middleOf(panel);
     EXPECT_LT(darkPanel.lightnessF(), lightPanel.lightnessF() - 0.1);
 
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label->palette().color(QPalette::WindowText) == lightText; }));
+    EXPECT_TRUE(waitUntil([&] { return label->palette().color(QPalette::WindowText) == lightText; }));
+    EXPECT_TRUE(waitUntilNoRequestInFlight());
 }

@@ -31,8 +31,10 @@ protected:
 
     void TearDown() override
     {
+        // The sign-in screen's question to the (absent) server ends first.
+        EXPECT_TRUE(waitUntilNoRequestInFlight());
         window.reset();
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         setLeaveAppHandler({});
     }
 
@@ -65,7 +67,8 @@ TEST_F(ExitGuardTest, TwoCloseRequestsShareOneDialogAndQuitEndsTheApp)
 {
     EXPECT_FALSE(window->close()) << "the window never closes without asking";
     EXPECT_FALSE(window->close());
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return !dialogs().isEmpty(); }));
+    QCoreApplication::processEvents();
     ASSERT_EQ(dialogs().size(), 1) << "a second request waits for the same answer";
     EXPECT_TRUE(window->isVisible());
     auto *dialog = dialogs().first();
@@ -75,7 +78,7 @@ TEST_F(ExitGuardTest, TwoCloseRequestsShareOneDialogAndQuitEndsTheApp)
 
     press("exit-app-confirm");
     ASSERT_TRUE(waitUntil([&] { return quits > 0; }));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(quits, 1) << "both requesters act on the one answer, and the app quits once";
     EXPECT_TRUE(isLeavingApp());
     EXPECT_TRUE(window->close()) << "once leaving, the window closes without asking again";
@@ -86,12 +89,11 @@ TEST_F(ExitGuardTest, CancelEscapeAndBackKeepTheAppAndTheNextRequestAsksAgain)
     enum Way { Cancel, Escape, Back };
     for (Way way : {Cancel, Escape, Back}) {
         window->close();
-        QTest::qWait(10);
-        ASSERT_EQ(dialogs().size(), 1);
+        ASSERT_TRUE(waitUntil([&] { return dialogs().size() == 1; }));
         QPointer<QWidget> first = dialogs().first();
         // A click outside does not dismiss it.
         clickOn(window.get(), QPoint(4, 4));
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
         ASSERT_EQ(dialogs().size(), 1) << way;
 
         if (way == Cancel)
@@ -101,17 +103,16 @@ TEST_F(ExitGuardTest, CancelEscapeAndBackKeepTheAppAndTheNextRequestAsksAgain)
         else
             clickOn(window.get(), QPoint(4, 4), Qt::BackButton);
         ASSERT_TRUE(waitUntil([&] { return dialogs().isEmpty(); })) << way;
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
         EXPECT_EQ(quits, 0) << way;
         EXPECT_TRUE(window->isVisible());
 
         window->close();
-        QTest::qWait(10);
+        ASSERT_TRUE(waitUntil([&] { return !dialogs().isEmpty(); }));
         ASSERT_EQ(dialogs().size(), 1) << "the next request opens a new dialog";
         EXPECT_NE(dialogs().first(), first.data());
         press("exit-app-cancel");
         ASSERT_TRUE(waitUntil([&] { return dialogs().isEmpty(); }));
-        QTest::qWait(10);
     }
     EXPECT_EQ(quits, 0);
 }
@@ -128,11 +129,11 @@ TEST_F(ExitGuardTest, BackOnARootScreenAsksUnlessItsHandlerTakesIt)
     // The screen stands in for the window's own home.
     window->homeWidget()->hide();
     window->layout()->addWidget(scope);
-    QTest::qWait(10);
+    ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }));
 
     clickOn(window.get(), centreOf(window.get(), screen), Qt::BackButton);
-    QTest::qWait(20);
-    EXPECT_EQ(handled, 1);
+    ASSERT_TRUE(waitUntil([&] { return handled == 1; }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs().isEmpty()) << "the screen's own handler took the back action";
 
     consume = false;
@@ -142,7 +143,7 @@ TEST_F(ExitGuardTest, BackOnARootScreenAsksUnlessItsHandlerTakesIt)
 
     // A close request while the back action's dialog is open shares it.
     window->close();
-    QTest::qWait(10);
+    QCoreApplication::processEvents();
     EXPECT_EQ(dialogs().size(), 1);
     press("exit-app-confirm");
     ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
@@ -151,9 +152,9 @@ TEST_F(ExitGuardTest, BackOnARootScreenAsksUnlessItsHandlerTakesIt)
 TEST_F(ExitGuardTest, TheWindowCanBeClosedWhileAForcedUpdateBlocksIt)
 {
     showClientUpdateForceBarrier(window.get(), {.update = QStringLiteral("force")});
-    QTest::qWait(10);
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<QWidget *>(QStringLiteral("client-update-force-barrier")); }));
     window->close();
-    QTest::qWait(10);
+    ASSERT_TRUE(waitUntil([&] { return !dialogs().isEmpty(); }));
     ASSERT_EQ(dialogs().size(), 1);
     EXPECT_EQ(window->overlays().topContent(), dialogs().first()) << "the confirmation opens above the barrier";
 

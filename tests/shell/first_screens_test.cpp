@@ -92,7 +92,7 @@ protected:
         open(size);
         window->onSignedIn(signIn());
         ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
-        QTest::qWait(50);
+        ASSERT_TRUE(waitUntilNoRequestInFlight());
     }
 
     template <typename T = QWidget> T *find(const char *key) const
@@ -155,7 +155,7 @@ TEST_F(FirstScreensTest, FieldsKeepTheirLabelsAndShowTheirHelpersUnderThem)
     ASSERT_TRUE(label);
     typeInto("email-field", QStringLiteral("someone@example.test"));
     find("password-field")->setFocus();
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->text(), QStringLiteral("E-mail"));
     EXPECT_GT(label->palette().color(QPalette::WindowText).alpha(), 0) << "the label stays above the filled field";
@@ -199,7 +199,8 @@ TEST_F(FirstScreensTest, EnterTwiceDuringASignInSignsInOnce)
     pressKey(window.get(), Qt::Key_Return);
     pressKey(window.get(), Qt::Key_Return);
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
-    QTest::qWait(1200);
+    // A second sign-in, had it been sent, is answered by now.
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(server->requests("POST", "/auth/login").size(), 1u);
     EXPECT_EQ(homes.count(), 1);
     ASSERT_TRUE(window->session().accessToken);
@@ -233,9 +234,9 @@ TEST_F(FirstScreensTest, WithAnimationsOffTheLogbookShowsAtOnce)
     window->setAnimationsEnabled(false);
     window->onSignedIn(signIn());
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     click("nav-log");
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(find("placeholder-logbook")) << "mounted without the 200 ms wait";
 
     // The desktop's setting as the settings portal gives it.
@@ -256,7 +257,9 @@ TEST_F(FirstScreensTest, AFirstSignInWithTheShippedPlaceholdersOpensNothingAndSt
     server->clearLog();
     window->onSignedIn(session);
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
-    QTest::qWait(600);
+    // The steps after a sign-in have run once the activity ping went out.
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("POST", "/me/activity/heartbeat").empty(); }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(window->overlays().count(), 0);
     EXPECT_FALSE(SpotlightStore(session.userId).load());
     EXPECT_FALSE(IntentStore(session.userId).load().done);
@@ -293,7 +296,7 @@ TEST_F(FirstScreensTest, EveryFixedTextOfTheShellAndItsPlaceholdersIsFromTheText
     for (const char *opener : {"nav-new-dive", "nav-new-site", "nav-new-buddy", "nav-more", "view-profile"}) {
         click(opener);
         ASSERT_TRUE(waitUntil([&] { return window->overlays().count() == 1; })) << opener;
-        QTest::qWait(50);
+        ASSERT_TRUE(waitUntilNoRequestInFlight());
         checkVisibleTexts(opener);
         pressKey(window.get(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return window->overlays().count() == 0; })) << opener;
@@ -344,7 +347,9 @@ TEST_F(FirstScreensTest, SheetsAndOverlayPagesOpenDarkAndFollowASwitch)
 {
     openSignedIn();
     window->theme().setMode(ThemeMode::Dark);
-    QTest::qWait(50);
+    // Qt hands the new application palette to the widgets on the next turn.
+    const QColor darkWindow = window->theme().theme().palette().color(QPalette::Window);
+    ASSERT_TRUE(waitUntil([&] { return window->palette().color(QPalette::Window) == darkWindow; }));
 
     auto *form = new QWidget;
     form->setMinimumSize(400, 300); // a sheet with something in it, not a sliver
@@ -352,17 +357,15 @@ TEST_F(FirstScreensTest, SheetsAndOverlayPagesOpenDarkAndFollowASwitch)
         editorSheetChrome(form, QStringLiteral("chrome"), QStringLiteral("chrome-panel")), OverlayOptions::sheet(640));
     window->overlays().show(
         new OverlayGlassFrame(new QWidget, QStringLiteral("glass-page-panel")), overlayGlassOptions());
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return find("chrome-panel") && find("glass-page-panel"); }));
     QWidget *sheetPanel = find("chrome-panel");
     QWidget *pagePanel = find("glass-page-panel");
-    ASSERT_TRUE(sheetPanel && pagePanel);
     EXPECT_LT(greyAtCentre(sheetPanel), 110) << "the editor sheet opens dark";
     EXPECT_LT(greyAtCentre(pagePanel), 110) << "the overlay page opens dark";
 
     window->theme().setMode(ThemeMode::Light);
-    QTest::qWait(50);
-    EXPECT_GT(greyAtCentre(sheetPanel), 150) << "the editor sheet follows the switch";
-    EXPECT_GT(greyAtCentre(pagePanel), 150) << "the overlay page follows the switch";
+    EXPECT_TRUE(waitUntil([&] { return greyAtCentre(sheetPanel) > 150; })) << "the editor sheet follows the switch";
+    EXPECT_TRUE(waitUntil([&] { return greyAtCentre(pagePanel) > 150; })) << "the overlay page follows the switch";
 }
 
 TEST_F(FirstScreensTest, TheSystemLanguageFollowsALocaleChange)
@@ -504,7 +507,13 @@ TEST_F(FirstScreensTest, TheBannerOfARefusedSendOpensTheRefusedWorkToDiscard)
     ASSERT_TRUE(waitUntil([&] { return offline->failedOperations().size() == 1; }));
     EXPECT_FALSE(offline->isPending(local.id));
 
-    QTest::qWait(50);
+    // The sheet lists the one left; the discarded row goes with the next turn.
+    ASSERT_TRUE(waitUntil([&] {
+        int rows = 0;
+        for (QWidget *discard : window->findChildren<QWidget *>(QStringLiteral("failed-operation-discard")))
+            rows += discard->isVisible();
+        return rows == 1;
+    }));
     click("failed-operation-discard");
     ASSERT_TRUE(waitUntil([&] { return !find("failed-operations-sheet"); })) << "nothing left: the sheet closes";
     EXPECT_EQ(offline->pendingCount(), 0);

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,9 @@ protected:
 
     void TearDown() override
     {
-        QTest::qWait(50);
+        EXPECT_TRUE(waitUntil([&] { return answerHeldRequests(); }));
         window.reset();
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         LocalServerTest::TearDown();
     }
 
@@ -87,7 +88,7 @@ protected:
     {
         clickField();
         ASSERT_TRUE(waitUntil([&] { return discoverRequests() >= 1 && !bar->busy(); }));
-        QTest::qWait(20);
+        ASSERT_TRUE(waitUntilNoRequestInFlight());
     }
 
     // Clicks an entry once the list is laid out.
@@ -103,6 +104,8 @@ protected:
     }
 
     void type(const QString &text) { QTest::keyClicks(bar->field(), text); }
+    // The pause after typing, before the search is sent.
+    bool pausing() const { return bar->findChild<QTimer *>(QStringLiteral("search-debounce"))->isActive(); }
     void replaceText(const QString &text)
     {
         bar->field()->selectAll();
@@ -172,7 +175,7 @@ TEST_F(GlobeSearchBarTest, TypingSearchesOnceAfterThePauseAndBlanksActAsEmpty)
     type(QStringLiteral("ab"));
     EXPECT_TRUE(bar->busy());
     EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("search-busy"))->isVisible());
-    QTest::qWait(150);
+    EXPECT_TRUE(pausing());
     EXPECT_TRUE(typedSearches().empty()) << "still within the pause";
     ASSERT_TRUE(waitUntil([&] { return typedSearches().size() == 1 && directoryRequests() == 1; }));
     EXPECT_EQ(typedSearches().front().query, "q=ab&layers=own%2Cexternal%2Cother&limit=12");
@@ -182,20 +185,24 @@ TEST_F(GlobeSearchBarTest, TypingSearchesOnceAfterThePauseAndBlanksActAsEmpty)
     server->clearLog();
     replaceText(QStringLiteral("a"));
     ASSERT_TRUE(waitUntil([&] { return typedSearches().size() == 1; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return !bar->busy(); }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(directoryRequests(), 0u) << "one letter asks only the globe search";
 
     server->clearLog();
     replaceText(QStringLiteral("x"));
     bar->field()->clear();
-    QTest::qWait(400);
+    EXPECT_FALSE(pausing()) << "clearing drops the search still to come";
+    ASSERT_TRUE(waitUntil([&] { return discoverRequests() == 1; })) << "the discover content is loaded again";
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_TRUE(typedSearches().empty()) << "typed and cleared within the pause";
-    EXPECT_EQ(discoverRequests(), 1u) << "the discover content is loaded again";
+    EXPECT_EQ(discoverRequests(), 1u);
 
     server->clearLog();
     type(QStringLiteral("   "));
-    QTest::qWait(400);
-    EXPECT_TRUE(typedSearches().empty()) << "blanks are an empty query";
+    EXPECT_FALSE(pausing()) << "blanks are an empty query";
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_TRUE(typedSearches().empty());
     EXPECT_FALSE(bar->busy());
 }
 
@@ -214,7 +221,9 @@ TEST_F(GlobeSearchBarTest, OnlyTheNewestQueryShows)
     ASSERT_TRUE(waitUntil([&] { return typedSearches().size() == 1; }));
     replaceText(QStringLiteral("zw"));
     ASSERT_TRUE(waitUntil([&] { return rows().contains(QStringLiteral("search-hit-site-New")); }));
-    QTest::qWait(900);
+    // The older query's slow answer arrives after the newer one's.
+    ASSERT_TRUE(waitUntil([&] { return typedSearches().size() == 2; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("# Eigen logboek"), QStringLiteral("search-hit-site-New")}));
     EXPECT_FALSE(bar->busy());
 }
@@ -250,7 +259,7 @@ TEST_F(GlobeSearchBarTest, ArrowsWrapEscapeKeepsTheQueryAndReopeningKeepsTheResu
     ASSERT_TRUE(bar->isOpen());
     EXPECT_TRUE(bar->field()->hasFocus());
     EXPECT_EQ(rows().size(), 4) << "the results are still there";
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(discoverRequests(), 0u);
     EXPECT_TRUE(typedSearches().empty());
 }

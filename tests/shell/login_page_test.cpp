@@ -72,7 +72,7 @@ protected:
     // Scrolls the card to a control, as a person would before clicking it.
     void reveal(QWidget *widget)
     {
-        QTest::qWait(0); // the card lays out what updateCard showed
+        settleLayout(); // the card lays out what updateCard showed
         if (auto *scroll = find<QScrollArea>("login-scroll"))
             scroll->ensureWidgetVisible(widget);
     }
@@ -171,7 +171,7 @@ TEST_F(LoginPageTest, AnEmptyAddressIsAskedForBeforeAnythingIsMailed)
         EXPECT_TRUE(shown("password-field"));
         EXPECT_TRUE(find(c.button)->isEnabled());
     }
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_TRUE(server->requests("POST", "/auth/magic-link/request").empty());
     EXPECT_TRUE(server->requests("POST", "/auth/password-reset/request").empty());
 }
@@ -323,7 +323,7 @@ TEST_F(LoginPageTest, TheResetStepChecksTheCodeAndTheRepeatBeforeSending)
         EXPECT_TRUE(shown("login-reset-code"));
         EXPECT_TRUE(find("login-reset-submit")->isEnabled());
     }
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_TRUE(server->requests("POST", "/auth/password-reset/confirm").empty());
 }
 

@@ -4,6 +4,8 @@
 // lies on top (as a person's click would), and waiting for what a person
 // would see, with the event loop running.
 
+#include "api/http_client.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -33,14 +35,32 @@ template <typename T> QCoro::Task<void> collectInto(QCoro::Task<T> task, std::op
     *out = co_await std::move(task);
 }
 
+// Spins the event loop until no client has a request under way, so that what
+// the app sent meanwhile has its answer and stands in the server's log. What
+// is queued runs first: a screen may send from its next turn.
+inline bool waitUntilNoRequestInFlight(int timeoutMs = 20000)
+{
+    QCoreApplication::processEvents();
+    return waitUntil([] { return HttpClient::requestsInFlightEverywhere() == 0; }, timeoutMs);
+}
+
+// Lays out what changed (a control shown or hidden moves the ones below it),
+// so a point read now is where a widget stands on the screen.
+inline void settleLayout()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 // A click at a point of the window, delivered through the window system.
 inline void clickOn(QWidget *window, QPoint posInWindow, Qt::MouseButton button = Qt::LeftButton)
 {
     QTest::mouseClick(window->windowHandle(), button, {}, posInWindow);
 }
 
+// The centre of a widget in the window, once pending layouts have placed it.
 inline QPoint centreOf(QWidget *window, const QWidget *widget)
 {
+    settleLayout();
     return widget->mapTo(window, widget->rect().center());
 }
 

@@ -1,7 +1,9 @@
+#include "support/ui_test.h"
 #include "theme/atmosphere_backdrop.h"
 #include "theme/blur.h"
 #include "theme/glass_panel.h"
 #include "theme/theme_controller.h"
+#include "theme/velko_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +77,7 @@ TEST(AtmosphereBackdrop, BlursOncePerSizeAndThemeNeverPerFrame)
     ThemeScope::install(&scene.window, &theme);
     scene.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
-    QTRY_COMPARE(scene.backdrop->blurCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return scene.backdrop->blurCount() == 1; })) << scene.backdrop->blurCount();
 
     // Repaints, and every step of a theme transition, reuse the blur of their
     // theme.
@@ -83,7 +85,7 @@ TEST(AtmosphereBackdrop, BlursOncePerSizeAndThemeNeverPerFrame)
         scene.panel->repaint();
     EXPECT_EQ(scene.backdrop->blurCount(), 1);
     theme.setMode(ThemeMode::Dark);
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return theme.surfaces() == VelkoSurfaces::dark(); }));
     scene.panel->repaint();
     EXPECT_EQ(scene.backdrop->blurCount(), 2);
 
@@ -95,7 +97,7 @@ TEST(AtmosphereBackdrop, BlursOncePerSizeAndThemeNeverPerFrame)
         scene.panel->repaint();
     }
     EXPECT_EQ(scene.backdrop->blurCount(), 2);
-    QTRY_COMPARE(scene.backdrop->blurCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return scene.backdrop->blurCount() == 3; })) << scene.backdrop->blurCount();
     theme.setMode(ThemeMode::Light);
 }
 
@@ -157,7 +159,7 @@ TEST(AtmosphereBackdrop, PhotoAfterFirstFrameComesOneTurnOfTheEventLoopLater)
     EXPECT_EQ(backdrop->blurCount(), 0);
 
     // Then the photo, and the panels are told to repaint over it.
-    QTRY_COMPARE(changes, 1);
+    ASSERT_TRUE(waitUntil([&] { return changes == 1; })) << changes;
     EXPECT_TRUE(rowVaries(backdrop->grab().toImage()));
     panel->grab();
     EXPECT_EQ(backdrop->blurCount(), 1);

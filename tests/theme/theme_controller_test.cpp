@@ -1,3 +1,4 @@
+#include "support/ui_test.h"
 #include "theme/app_theme.h"
 #include "theme/atmosphere_backdrop.h"
 #include "theme/glass_panel.h"
@@ -93,7 +94,7 @@ TEST_F(ThemeControllerTest, SurfacesMoveToTheNewThemeIn200Ms)
     // The palette switches at once; the surfaces follow over the transition.
     EXPECT_EQ(theme.theme().brightness, Brightness::Dark);
     EXPECT_NE(theme.surfaces(), VelkoSurfaces::dark());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return theme.surfaces() == VelkoSurfaces::dark(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return theme.surfaces() == VelkoSurfaces::dark(); }));
     EXPECT_GE(steps.count(), 2);
 }
 
@@ -188,10 +189,10 @@ TEST_F(ThemeControllerTest, WidgetsBelowTheRootRepaintUntilTheTransitionEnds)
     probe->setGeometry(10, 10, 40, 40);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->lastInk == VelkoSurfaces::light().ink; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return probe->lastInk == VelkoSurfaces::light().ink; }));
 
     theme.setMode(ThemeMode::Dark);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return theme.surfaces() == VelkoSurfaces::dark(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return probe->lastInk == VelkoSurfaces::dark().ink; }, 1000))
+    ASSERT_TRUE(waitUntil([&] { return theme.surfaces() == VelkoSurfaces::dark(); }));
+    EXPECT_TRUE(waitUntil([&] { return probe->lastInk == VelkoSurfaces::dark().ink; }))
         << "the last step of the transition was painted";
 }

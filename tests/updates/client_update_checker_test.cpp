@@ -45,9 +45,10 @@ protected:
 
     void TearDown() override
     {
+        EXPECT_TRUE(waitUntil([&] { return answerHeldRequests(); }));
         checker.reset();
         window.reset();
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         LocalServerTest::TearDown();
@@ -101,7 +102,7 @@ TEST_F(ClientUpdateCheckerTest, EveryStartChecksAResumeOnlyAfterADay)
     }));
 
     resume();
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(checks(), 1u) << "a resume within 24 hours sends nothing";
 
     storeLastCheck(QDateTime::currentDateTime().addSecs(-24 * 3600 - 60));
@@ -142,7 +143,8 @@ TEST_F(ClientUpdateCheckerTest, SoftUpdateIsOfferedAtMostOncePerRun)
     storeLastCheck(QDateTime::currentDateTime().addDays(-2));
     resume();
     ASSERT_TRUE(waitUntil([&] { return checks() == 2; }));
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(shown("update-soft-dialog"));
 }
 
@@ -158,7 +160,7 @@ TEST_F(ClientUpdateCheckerTest, SoftDialogOpensOnlyHttpsAndLaterJustCloses)
     ASSERT_TRUE(download) << "the button shows for any address";
     clickOn(window.get(), centreOf(window.get(), download));
     ASSERT_TRUE(waitUntil([&] { return shown("update-soft-dialog") == nullptr; }));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(browser.opened.isEmpty()) << "a plain http download is never opened";
 
     server->setClientUpdate({.update = "soft", .latestVersion = "1.2.0"});
@@ -194,10 +196,10 @@ TEST_F(ClientUpdateCheckerTest, ForcedUpdateBlocksEveryInputForTheRestOfTheRun)
     for (int i = 0; i < 4; ++i)
         pressKey(window.get(), Qt::Key_Tab);
     below->setFocus(); // focus that strays below is sent back up
-    QTest::qWait(50);
+    EXPECT_TRUE(waitUntil([&] { return holdsFocus(barrier); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(belowClicks.count(), 0) << "nothing reaches the window below";
     EXPECT_TRUE(barrier->isVisible()) << "no key, click or back action removes the barrier";
-    EXPECT_TRUE(holdsFocus(barrier));
 
     clickOn(window.get(), centreOf(window.get(), barrier->findChild<QWidget *>(QStringLiteral("update-download"))));
     ASSERT_TRUE(waitUntil([&] { return browser.opened.size() == 1; }));
@@ -207,7 +209,7 @@ TEST_F(ClientUpdateCheckerTest, ForcedUpdateBlocksEveryInputForTheRestOfTheRun)
     // A forced update ends checking for the run.
     storeLastCheck(QDateTime::currentDateTime().addDays(-2));
     resume();
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(checks(), 1u);
 }
 

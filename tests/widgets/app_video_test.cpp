@@ -451,7 +451,7 @@ TEST_F(AppVideoTest, TheBarHidesThreeSecondsAfterTheLastMoveWhilePlayingAndStays
     EXPECT_TRUE(surface->controlsVisible());
     clock.advance(std::chrono::seconds(1));
     EXPECT_FALSE(surface->controlsVisible());
-    ASSERT_TRUE(waitUntil([&] { return surface->controlsOpacity() == 0.0; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return surface->controlsOpacity() == 0.0; }));
 
     // A tap while hidden shows the bar; a tap while shown pauses, and paused it stays.
     clickOn(window.get(), QPoint(320, 100));
@@ -461,7 +461,7 @@ TEST_F(AppVideoTest, TheBarHidesThreeSecondsAfterTheLastMoveWhilePlayingAndStays
     ASSERT_TRUE(waitUntil([&] { return !last()->state().playing; }));
     clock.advance(std::chrono::seconds(10));
     EXPECT_TRUE(surface->controlsVisible());
-    EXPECT_TRUE(waitUntil([&] { return surface->controlsOpacity() == 1.0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return surface->controlsOpacity() == 1.0; }));
     QTest::qWait(300);
     EXPECT_EQ(surface->controlsOpacity(), 1.0);
 }

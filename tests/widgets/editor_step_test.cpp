@@ -4,9 +4,9 @@
 
 #include "widgets/editor_step.h"
 
+#include "data/edit_tracking.h"
 #include "editor_window_test.h"
 #include "widgets/alert_dialog.h"
-#include "data/edit_tracking.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -176,7 +176,7 @@ TEST_P(EditorStepTest, DismissingTheQuestionKeepsRecordAndEdits)
     saveShot(QStringLiteral("step-unsaved-dialog"));
     pressKey(window.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("dive-step-unsaved")); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(editor()->objectName(), QStringLiteral("dive-editor-d2"));
     EXPECT_EQ(editor()->name->text(), QStringLiteral("d2 North"));
 
@@ -184,7 +184,7 @@ TEST_P(EditorStepTest, DismissingTheQuestionKeepsRecordAndEdits)
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-step-cancel")) != nullptr; }));
     click(shown(QStringLiteral("dive-step-cancel")));
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("dive-step-unsaved")); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(editor()->objectName(), QStringLiteral("dive-editor-d2"));
     EXPECT_TRUE(editor()->hasUnsavedEdits());
     EXPECT_TRUE(changedTo.isEmpty());
@@ -203,7 +203,7 @@ TEST_P(EditorStepTest, AFailingSaveStaysAndASucceedingSaveStepsAfterReportingIt)
     EXPECT_EQ(editor()->footer->saveButton()->text(), QStringLiteral("Working…"));
     saveShot(QStringLiteral("step-footer-busy"));
     ASSERT_TRUE(waitUntil([&] { return script.saves == 1 && !editor()->footer->busy(); }));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(editor()->objectName(), QStringLiteral("dive-editor-d2")) << "a failed save keeps the editor";
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(editor()->footer->saveButton()->text(), QStringLiteral("Save"));
@@ -241,13 +241,13 @@ TEST_P(EditorStepTest, ASecondRequestWhileOneRunsIsIgnored)
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-step-save")) != nullptr; }));
     const int overlays = host->count();
     editor()->stepTo(+1);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(host->count(), overlays) << "no second question";
     click(shown(QStringLiteral("dive-step-save")));
     ASSERT_TRUE(waitUntil([&] { return editor()->footer->busy(); }));
     editor()->stepTo(+1); // while the save runs
     ASSERT_TRUE(waitUntil([&] { return editor()->objectName() == QStringLiteral("dive-editor-d2"); }));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(hostWidget->index(), 1) << "exactly one step";
     EXPECT_EQ(script.saves, 1);
 }
@@ -287,11 +287,10 @@ TEST_P(EditorStepTest, TheFooterShowsWorkingAndARingWhileBusy)
     footer->setBusy(true);
     EXPECT_EQ(save->text(), QStringLiteral("Working…"));
     EXPECT_EQ(save->accessibleName(), QStringLiteral("Working…"));
-    QTest::qWait(120);
     const QImage first = save->grab().toImage();
-    QTest::qWait(200);
-    EXPECT_NE(first, save->grab().toImage()) << "the ring turns";
     EXPECT_NE(first, idle);
+    // Nothing but the ring moves on a busy button.
+    EXPECT_TRUE(waitUntil([&] { return save->grab().toImage() != first; })) << "the ring turns";
     footer->setError(QStringLiteral("Could not save"));
     EXPECT_TRUE(shown(QStringLiteral("editor-footer-error")));
     footer->setOnSave({});

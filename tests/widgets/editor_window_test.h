@@ -41,6 +41,9 @@ protected:
         token = session.accessToken.value_or(QString());
         window = std::make_unique<AppWindow>(*api, *offline, settings, std::make_unique<MemorySessionStore>(), &hub);
         window->resize(1000, 800);
+        // The theme is in place at once: a colour still moving would make
+        // two pictures of the same state differ.
+        window->theme().setTransitionDuration(0);
         window->theme().setMode(GetParam());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -93,11 +96,9 @@ protected:
     {
         ASSERT_TRUE(target);
         QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (auto *scroll = shown<QScrollArea>(scrollKey); scroll && scroll->isAncestorOf(target)) {
+        settleLayout();
+        if (auto *scroll = shown<QScrollArea>(scrollKey); scroll && scroll->isAncestorOf(target))
             scroll->ensureWidgetVisible(target, 0, 40);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        }
         click(target);
     }
 
@@ -108,7 +109,6 @@ protected:
         const QString dir = qEnvironmentVariable("KESTROVANE_TEST_SHOTS");
         if (dir.isEmpty())
             return;
-        QTest::qWait(300); // the theme's transition ends first
         const QString theme = GetParam() == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
         window->grab().save(dir + u'/' + name + u'-' + theme + QStringLiteral(".png"));
     }

@@ -194,14 +194,15 @@ TEST_F(FadeUnderHeaderTest, OnlyRowsInOrEnteringTheZoneRepaintWhileScrolling)
     addRow(130, 40, 40, &entering);
     addRow(500, 40, 40, &far);
     show();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return inZone->paints > 0 && entering->paints > 0 && far->paints > 0; }));
+    QCoreApplication::processEvents();
     const int inZoneBefore = inZone->paints;
     const int enteringBefore = entering->paints;
     const int farBefore = far->paints;
     probe->setValue(20);
-    QTest::qWait(20);
-    EXPECT_GT(inZone->paints, inZoneBefore);
-    EXPECT_GT(entering->paints, enteringBefore) << "from 130 to 110: into the zone";
+    EXPECT_TRUE(waitUntil([&] { return inZone->paints > inZoneBefore; }));
+    EXPECT_TRUE(waitUntil([&] { return entering->paints > enteringBefore; })) << "from 130 to 110: into the zone";
+    QCoreApplication::processEvents();
     EXPECT_EQ(far->paints, farBefore);
     EXPECT_NEAR(brightnessAt(seen(), 80), 0x80 + (0xD7 - 0x80) * (40.5 / 76 - 0.5) / 0.25, 8)
         << "the row now at 80 shows its new mask";
@@ -222,7 +223,7 @@ TEST_F(FadeUnderHeaderTest, ARowListensWhileShownAndStopsWhenGone)
     delete row;
     EXPECT_EQ(probe->listeners(), before);
     probe->setValue(50); // nothing left to tell
-    QTest::qWait(10);
+    QCoreApplication::processEvents();
 }
 
 namespace {
@@ -275,7 +276,7 @@ TEST_F(FadeUnderHeaderTest, ListViewRowsFadeAndTakeNoClicksAboveTheLine)
 
     // Scrolled by 15, the rows in the zone are painted with their new masks.
     view->verticalScrollBar()->setValue(15);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     // Line 89 was the gap under row 2; now row 3 (75 to 104) lies there,
     // masked for line 89, not for the line its pixels came from.
     EXPECT_NEAR(brightnessAt(seen(), 89), 0x80 + (0xD7 - 0x80) * (49.5 / 76 - 0.5) / 0.25, 8);
@@ -299,15 +300,12 @@ TEST_F(FadeUnderHeaderTest, AWidgetSetOnARowKeepsToItsRowThroughLayouts)
     auto *card = new QWidget;
     model->insertRows(0, 1);
     view->setIndexWidget(model->index(5), card);
-    QTest::qWait(20);
     const auto placed = [&] {
         return card->geometry() == view->visualRect(model->index(model->stringList().indexOf(QStringLiteral("4"))));
     };
-    EXPECT_TRUE(placed()) << card->geometry().y();
+    EXPECT_TRUE(waitUntil(placed)) << card->geometry().y();
     view->verticalScrollBar()->setValue(30);
-    QTest::qWait(20);
-    EXPECT_TRUE(placed()) << card->geometry().y();
+    EXPECT_TRUE(waitUntil(placed)) << card->geometry().y();
     model->insertRows(0, 2);
-    QTest::qWait(20);
-    EXPECT_TRUE(placed()) << card->geometry().y();
+    EXPECT_TRUE(waitUntil(placed)) << card->geometry().y();
 }

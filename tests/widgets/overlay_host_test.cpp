@@ -152,7 +152,11 @@ TEST_F(OverlayHostTest, EscapeScrimAndBackCloseOnlyWhatMayBeClosed)
             clickOn(window.get(), centreOf(window.get(), dialog->bodyLabel()));
             break;
         }
-        QTest::qWait(20);
+        if (c.closes) {
+            EXPECT_TRUE(waitUntil([&] { return host->count() == 0; }))
+                << "case " << int(c.way) << c.dismissible << c.barrierDismissible;
+        }
+        QCoreApplication::processEvents();
         EXPECT_EQ(host->count() == 0, c.closes) << "case " << int(c.way) << c.dismissible << c.barrierDismissible;
         if (c.closes) {
             ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
@@ -185,7 +189,7 @@ TEST_F(OverlayHostTest, TopmostOverlaysStayAboveLaterOnesAndBackReachesTheRoot)
 
     pressKey(window.get(), Qt::Key_Escape);
     clickOn(window.get(), QPoint(5, 5), Qt::BackButton);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(host->count(), 3) << "the barrier swallows Escape and back";
     EXPECT_EQ(atRoot.count(), 1);
 
@@ -241,8 +245,7 @@ TEST_F(OverlayHostTest, ToastsQueueAndAToastThatStaysGivesWay)
         .actionKey = QStringLiteral("smart-apply-undo"),
         .onAction = [&] { ++undone; },
         .duration = 0ms});
-    QTest::qWait(50);
-    ASSERT_TRUE(host->currentToast());
+    ASSERT_TRUE(waitUntil([&] { return host->currentToast() != nullptr; }));
     auto *undo = child(host->currentToast(), "smart-apply-undo");
     ASSERT_TRUE(undo);
     EXPECT_EQ(undo->focusPolicy(), Qt::NoFocus) << "a toast never pulls focus out of what is open";

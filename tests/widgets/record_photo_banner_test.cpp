@@ -140,8 +140,8 @@ TEST(RecordPhotoBanner, ContentBroughtIntoViewNeverLiesUnderTheHeader)
     auto *field = new QWidget(content);
     field->setGeometry(0, 900, 100, 30);
     hero.view.setContent(content);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
+    settleLayout();
     const auto fieldTop = [&] { return field->mapTo(&hero.view, QPoint(0, 0)).y(); };
     const auto headerBottom = [&] { return hero.view.header()->geometry().bottom() + 1; };
     // Open: the content starts under the open header.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -136,10 +137,17 @@ TEST_P(SuggestFieldTest, FocusAwayAndBackWithinTheDelayKeepsTheListOpen)
     QSignalSpy lost(field, &SuggestField::focusLost);
     focusField(field);
     ASSERT_TRUE(field->listShown());
+    QTimer *delay = nullptr;
+    for (QTimer *timer : field->findChildren<QTimer *>())
+        if (timer->interval() == SuggestFieldFrame::focusLossDelayMs)
+            delay = timer;
+    ASSERT_TRUE(delay);
     other->setFocus();
-    QTest::qWait(60);
+    EXPECT_TRUE(delay->isActive());
     field->lineEdit()->setFocus();
-    QTest::qWait(SuggestFieldFrame::focusLossDelayMs + 120);
+    // Whatever the focus loss started has ended.
+    ASSERT_TRUE(waitUntil([&] { return !delay->isActive(); }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(field->listShown());
     EXPECT_EQ(lost.count(), 0);
 

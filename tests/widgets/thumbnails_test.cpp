@@ -212,10 +212,10 @@ TEST_F(ThumbnailServerTest, LibraryThumbFetchesOnlyAPhotoItHasNoBytesFor)
     LibraryMediaThumb videoThumb(video, *api, token, 44);
     LibraryMediaThumb heldThumb(held, *api, token, 44);
     LibraryMediaThumb tokenless(photo, *api, std::nullopt, 44);
-    QTest::qWait(200);
+    EXPECT_TRUE(waitUntil([&] { return heldThumb.thumb()->showsPicture(); }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(contentRequests(photoId), 0u) << "a video, bytes held or no token: nothing is sent";
     EXPECT_TRUE(videoThumb.thumb()->videoPlaceholder());
-    EXPECT_TRUE(heldThumb.thumb()->showsPicture());
     EXPECT_FALSE(tokenless.thumb()->showsPicture()) << "the empty fill";
 
     LibraryMediaThumb fetched(photo, *api, token, 72);
@@ -227,7 +227,7 @@ TEST_F(ThumbnailServerTest, LibraryThumbFetchesOnlyAPhotoItHasNoBytesFor)
     EXPECT_EQ(requests[0].query, "variant=thumb");
     // A new token or size alone loads nothing again.
     fetched.setMedia(photo, token + QStringLiteral("x"), QStringLiteral("thumb"));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(contentRequests(photoId), 1u);
 }
 

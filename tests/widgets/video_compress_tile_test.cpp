@@ -167,8 +167,7 @@ TEST_F(UploadTileTest, OverlappingUploadsKeepTheTileUntilTheLastEnds)
     // The first upload's timer still marks the shared status slow at 3 s.
     clock.advance(1500ms);
     first.end(true);
-    QTest::qWait(20);
-    EXPECT_TRUE(firstFailed);
+    EXPECT_TRUE(waitUntil([&] { return firstFailed; }));
     EXPECT_TRUE(showsTile());
     clock.advance(2s);
     EXPECT_TRUE(showsSlow());
