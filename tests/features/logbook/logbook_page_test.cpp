@@ -2,6 +2,7 @@
 // newest first in a list that builds only what is in sight, and picking a
 // site brings its first dive into view.
 
+#include "api/http_client.h"
 #include "auth/sign_in_clock.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
@@ -17,6 +18,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,18 @@ protected:
         const QRect rect = page->list()->visualRect(page->model()->index(row));
         return page->list()->viewport()->rect().contains(rect.center());
     }
+
+    // Whether the page's animated scroll has come to rest: what the zero
+    // timers queued has run first, since a scroll starts from one of them.
+    bool scrollAtRest() const
+    {
+        QCoreApplication::processEvents();
+        const auto animations = page->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly);
+        return std::all_of(animations.cbegin(), animations.cend(),
+            [](const QVariantAnimation *a) { return a->state() == QAbstractAnimation::Stopped; });
+    }
+
+    static bool nothingInFlight() { return HttpClient::requestsInFlightEverywhere() == 0; }
 
     GlobeSelectionController globe;
     std::unique_ptr<QWidget> window;
@@ -115,12 +129,12 @@ TEST_F(LogbookPageTest, SelectingASiteScrollsToItsFirstDive)
     ASSERT_TRUE(waitUntil([&] { return rowInView(first); }));
     EXPECT_TRUE(model->index(first).data(LogbookDiveModel::ActiveRole).toBool());
     // A rebuild with the same selection does not scroll again.
-    QTest::qWait(300); // the 240 ms scroll has ended
+    ASSERT_TRUE(waitUntil([&] { return scrollAtRest(); }));
     ASSERT_TRUE(rowInView(first));
     const int value = page->list()->verticalScrollBar()->value();
     page->list()->verticalScrollBar()->setValue(0);
     globe.requestFocus(LatLng{1, 1});
-    QTest::qWait(400);
+    ASSERT_TRUE(waitUntil([&] { return scrollAtRest() && nothingInFlight(); }));
     EXPECT_EQ(page->list()->verticalScrollBar()->value(), 0);
     EXPECT_NE(value, 0);
 }
@@ -166,7 +180,7 @@ TEST_F(LogbookPageTest, RowsWithAPhotoShowItUnderTheirShadeFetchedOnce)
     page->list()->viewport()->repaint();
     page->list()->verticalScrollBar()->setValue(page->list()->verticalScrollBar()->value() + 64);
     page->list()->viewport()->repaint();
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_EQ(server->requests("GET", path).size(), 1u) << "painting again sends nothing";
 }
 
@@ -203,6 +217,6 @@ TEST_F(LogbookPageTest, TheRefreshButtonAndF5FromAnywhereInTheWindowReload)
     auto *host = new OverlayHost(window.get());
     host->show(new QWidget, OverlayOptions::sheet());
     pressKey(window.get(), Qt::Key_F5);
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_EQ(ownLoads(), 2u);
 }
