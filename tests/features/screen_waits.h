@@ -41,19 +41,35 @@ inline void settleQueued()
 
 // Lets the answers and layout passes queued so far run, then scrolls every
 // scroll area around target until target shows: an answer arriving meanwhile
-// may grow a list above it, and a click must land where it stands now.
+// may grow a list above it, and a click must land where it stands now. Two
+// rounds, as scrolling an outer area may lay an inner one out anew.
 inline void bringIntoView(QWidget *target, int xMargin = 8, int yMargin = 40)
 {
     const QPointer<QWidget> guard(target);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (!guard)
-        return;
-    for (QWidget *up = target->parentWidget(); up; up = up->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(up))
-            scroll->ensureWidgetVisible(target, xMargin, yMargin);
+    for (int round = 0; round < 2 && guard; ++round) {
+        for (QWidget *up = target->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                scroll->ensureWidgetVisible(target, xMargin, yMargin);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// Brings target into view and clicks its centre through window; false when
+// it is hidden or stays outside the window.
+inline bool clickInView(QWidget *window, QWidget *target, int xMargin = 8, int yMargin = 40)
+{
+    const QPointer<QWidget> guard(target);
+    bringIntoView(target, xMargin, yMargin);
+    if (!guard || !target->isVisible())
+        return false;
+    const QPoint centre = centreOf(window, target);
+    if (!window->rect().adjusted(4, 4, -4, -4).contains(centre))
+        return false;
+    clickOn(window, centre);
+    return true;
 }
 
 // Whether the animations owner holds directly (an animated scroll, a fade)

@@ -115,10 +115,7 @@ protected:
     void tap(QWidget *widget)
     {
         ASSERT_TRUE(widget);
-        bringIntoView(widget, 8, 60);
-        ASSERT_TRUE(window->rect().adjusted(4, 4, -4, -4).contains(centreOf(window.get(), widget)))
-            << widget->objectName().toStdString();
-        click(widget);
+        ASSERT_TRUE(clickInView(window.get(), widget, 8, 60)) << widget->objectName().toStdString();
     }
 
     // The suggest field around the line edit of key.

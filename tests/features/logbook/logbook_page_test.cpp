@@ -2,11 +2,11 @@
 // newest first in a list that builds only what is in sight, and picking a
 // site brings its first dive into view.
 
-#include "api/http_client.h"
 #include "auth/sign_in_clock.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "support/local_server.h"
@@ -18,7 +18,6 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -62,18 +61,6 @@ protected:
         const QRect rect = page->list()->visualRect(page->model()->index(row));
         return page->list()->viewport()->rect().contains(rect.center());
     }
-
-    // Whether the page's animated scroll has come to rest: what the zero
-    // timers queued has run first, since a scroll starts from one of them.
-    bool scrollAtRest() const
-    {
-        QCoreApplication::processEvents();
-        const auto animations = page->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly);
-        return std::all_of(animations.cbegin(), animations.cend(),
-            [](const QVariantAnimation *a) { return a->state() == QAbstractAnimation::Stopped; });
-    }
-
-    static bool nothingInFlight() { return HttpClient::requestsInFlightEverywhere() == 0; }
 
     GlobeSelectionController globe;
     std::unique_ptr<QWidget> window;
@@ -129,12 +116,12 @@ TEST_F(LogbookPageTest, SelectingASiteScrollsToItsFirstDive)
     ASSERT_TRUE(waitUntil([&] { return rowInView(first); }));
     EXPECT_TRUE(model->index(first).data(LogbookDiveModel::ActiveRole).toBool());
     // A rebuild with the same selection does not scroll again.
-    ASSERT_TRUE(waitUntil([&] { return scrollAtRest(); }));
+    ASSERT_TRUE(waitUntil([&] { return animationsAtRest(page); }));
     ASSERT_TRUE(rowInView(first));
     const int value = page->list()->verticalScrollBar()->value();
     page->list()->verticalScrollBar()->setValue(0);
     globe.requestFocus(LatLng{1, 1});
-    ASSERT_TRUE(waitUntil([&] { return scrollAtRest() && nothingInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return animationsAtRest(page) && nothingInFlight(); }));
     EXPECT_EQ(page->list()->verticalScrollBar()->value(), 0);
     EXPECT_NE(value, 0);
 }

@@ -505,8 +505,9 @@ TEST_F(LogbookTabRowsTest, CompactRowsOfferOneMenuInTheButtonsOrder)
             return keys;
         for (QAction *action : menu->actions())
             keys.append(action->objectName());
+        const QPointer<QMenu> shownMenu(menu);
         menu->close();
-        QTest::qWait(20);
+        waitUntil([&] { return !shownMenu || !shownMenu->isVisible(); });
         return keys;
     };
 

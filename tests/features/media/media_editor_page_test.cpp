@@ -4,6 +4,7 @@
 
 #include "api/media_records.h"
 #include "features/media/media_editor_page.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "media/compress.h"
 #include "media/pick_image.h"
@@ -230,7 +231,7 @@ TEST_F(MediaEditorPageTest, SavingBeforePickingAsksForAFileAndSendsNothing)
     auto *error = find<QLabel>("media-editor-error");
     ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
     EXPECT_EQ(error->text(), QStringLiteral("Pick a photo or video first."));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_EQ(uploads(), 0u);
     EXPECT_FALSE(result.has_value());
 }
@@ -321,7 +322,7 @@ TEST_F(MediaEditorPageTest, ClosingAfterEditingTheTitleAnswersFalseAndChangesNot
     press(find("media-editor-close"));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_EQ(patches(), 0u);
 }
 
