@@ -85,7 +85,8 @@ inline bool animationsAtRest(const QObject *owner)
 // The widget set on a row of list, with the row scrolled to the middle of the
 // view: once the animated scroll of owner (the page) has ended, or it would
 // carry the list elsewhere, and once the list has laid the row out in sight.
-// index() names the row anew at each look, as a reload may reset the model.
+// index() names the row anew at each look, as a reload may reset the model
+// and lay the rows out again elsewhere.
 inline QWidget *rowWidgetInView(
     const QObject *owner, QAbstractItemView *list, const std::function<QModelIndex()> &index)
 {
@@ -96,8 +97,14 @@ inline QWidget *rowWidgetInView(
     waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QModelIndex row = index();
-        box = row.isValid() ? list->indexWidget(row) : nullptr;
-        return box && box->isVisible() && list->viewport()->rect().contains(list->visualRect(row).center());
+        if (!row.isValid())
+            return false;
+        if (!list->viewport()->rect().contains(list->visualRect(row).center())) {
+            list->scrollTo(row, QAbstractItemView::PositionAtCenter);
+            return false;
+        }
+        box = list->indexWidget(row);
+        return box && box->isVisible();
     });
     return box;
 }
