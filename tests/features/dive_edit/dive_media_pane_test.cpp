@@ -73,8 +73,9 @@ protected:
         ASSERT_TRUE(target);
         // The strip's animated reveal of the stage's tile ends first, or the
         // tiles move under the click.
-        if (auto *pane = shown<DiveMediaPane>(QStringLiteral("dive-media-pane")))
+        if (auto *pane = shown<DiveMediaPane>(QStringLiteral("dive-media-pane"))) {
             ASSERT_TRUE(waitUntil([&] { return animationsAtRest(pane); }));
+        }
         ASSERT_TRUE(clickInView(window.get(), target, 0, 0)) << target->objectName().toStdString();
     }
 
