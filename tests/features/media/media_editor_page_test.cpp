@@ -358,14 +358,27 @@ TEST_F(MediaEditorPageTest, AnExistingVideoWithoutAddressPlaysTheOriginalsAddres
 TEST_F(MediaEditorPageTest, AnExistingPhotoShowsTheRecordsBytesThenTheOriginal)
 {
     const std::string id = server->addMedia(owner, "image/png", png(80, 50, Qt::blue).toStdString());
-    server->script({.method = "GET", .path = "/media/" + id + "/content", .delay = std::chrono::milliseconds(300)});
+    const std::string content = "/media/" + id + "/content";
+    // While the original is on its way (held here, then refused), the
+    // record's own bytes show, and stay.
+    server->script({.method = "GET", .path = content, .hang = true});
     MediaEditorPage *page = open(stored(id, "image/png", png(40, 25, Qt::red)));
     ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return count("GET", content) == 1; }));
+    EXPECT_NE(server->requests("GET", content)[0].query.find("variant=original"), std::string::npos);
     EXPECT_EQ(page->preview()->picture().size(), QSize(40, 25));
-    ASSERT_TRUE(waitUntil([&] { return page->preview()->picture().size() == QSize(80, 50); }, 20000));
-    EXPECT_EQ(server->requests("GET", "/media/" + id + "/content").size(), 1u);
-    EXPECT_NE(
-        server->requests("GET", "/media/" + id + "/content")[0].query.find("variant=original"), std::string::npos);
+    server->releaseHeld();
+    ASSERT_TRUE(waitUntil(nothingInFlight));
+    EXPECT_EQ(page->preview()->picture().size(), QSize(40, 25));
+    const QPointer<MediaEditorPage> first(page);
+    press(find("media-editor-close"));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value() && !first; }));
+
+    // Once it arrives, the original takes the record's place.
+    page = open(stored(id, "image/png", png(40, 25, Qt::red)));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->preview()->picture().size() == QSize(80, 50); }));
+    EXPECT_EQ(count("GET", content), 2u);
 }
 
 TEST_F(MediaEditorPageTest, SharingFallsBackToTheBytesOnScreenElseSaysThereIsNoFile)
