@@ -8,6 +8,7 @@
 #include "api/api_exception.h"
 #include "api/http_api.h"
 #include "data/libdc_profile.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
 #include "support/computer_dump_gen.h"
@@ -218,7 +219,6 @@ TEST_F(ComputerImportSheetTest, SearchChoosesAtOnceOnlyForOneHitThatStartsWithTh
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         type(QString::fromLatin1(c.typed));
-        QTest::qWait(10);
         EXPECT_EQ(shown(QStringLiteral("computer-import-model-chip")), c.chosen);
     }
     EXPECT_EQ(find<QLabel>(QStringLiteral("computer-import-model-chip-label"))->text(), u"Perdix 2");
@@ -502,6 +502,7 @@ TEST_F(ComputerImportSheetTest, ClosingTheSheetEndsARunningDownload)
 
     // The late answer touches nothing.
     link->holdDownload->finish();
-    QTest::qWait(50);
+    settleQueued();
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_TRUE(server->requests("POST", "/imports/preview").empty());
 }

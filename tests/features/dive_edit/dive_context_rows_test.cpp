@@ -8,6 +8,7 @@
 #include "api/http_api.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/state/dive_editor_state.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
 #include "support/test_destinations.h"
@@ -251,7 +252,7 @@ TEST_P(DiveContextRowsTest, SpeciesSearchShowsSixHitsAddsChipsAndAPhotoWhileOneP
         return turtle && !turtle->isEnabled();
     }));
     click(shown(QStringLiteral("dive-sighting-taxon-chelonia-mydas")));
-    QTest::qWait(100);
+    settleQueued();
     EXPECT_EQ(picker.picks, 1);
     picker.hold->finish();
     picker.hold.reset();

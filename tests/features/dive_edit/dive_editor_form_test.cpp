@@ -5,9 +5,10 @@
 #include "features/dive_edit/dive_editor_form.h"
 
 #include "api/http_api.h"
+#include "app_destinations.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
-#include "app_destinations.h"
+#include "features/screen_waits.h"
 #include "widgets/editor_window_test.h"
 
 #include <QCheckBox>
@@ -56,20 +57,21 @@ protected:
                 && !editor->state().listsLoading;
         });
         EXPECT_TRUE(ok);
-        // The account's default level arrives with the profile: let it land.
-        QTest::qWait(100);
+        // The account's default level arrives with the profile: it lands
+        // once no request is under way.
+        EXPECT_TRUE(waitUntil(nothingInFlight));
         return ok ? editor : nullptr;
     }
 
-    // Scrolls the form to the control and clicks it.
+    // Every click lands where its control stands once queued answers and
+    // layout passes have run, scrolled into sight when the form holds it.
+    void click(QWidget *target) { clickInScroll(target); }
+
     void press(const QString &key)
     {
         QWidget *target = shown(key);
         ASSERT_TRUE(target) << key.toStdString();
-        if (auto *scroll = shown<QScrollArea>(QStringLiteral("dive-form-scroll"));
-            scroll && scroll->isAncestorOf(target))
-            scroll->ensureWidgetVisible(target, 0, 40);
-        click(target);
+        clickInScroll(target);
     }
 
     void closeEditor()
@@ -154,7 +156,7 @@ TEST_P(DiveEditorFormTest, ChoosingALevelRemembersItOnlyForANewDiveAndSuggestsTh
     click(shown(QStringLiteral("dive-level-advanced")));
     EXPECT_EQ(s.compModel.text(), QStringLiteral("Mine"));
     EXPECT_EQ(s.compSerial.text(), QString());
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_EQ(server->requests("PATCH", "/me/profile").size(), 3u);
     closeEditor();
     saved.reset();
@@ -168,7 +170,7 @@ TEST_P(DiveEditorFormTest, ChoosingALevelRemembersItOnlyForANewDiveAndSuggestsTh
     NewDivePage *viewer = open(dive, true);
     ASSERT_TRUE(viewer);
     EXPECT_FALSE(shown(QStringLiteral("dive-level"))->isEnabled());
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_TRUE(server->requests("PATCH", "/me/profile").empty());
     closeEditor();
 }

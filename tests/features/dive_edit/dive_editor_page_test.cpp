@@ -9,6 +9,7 @@
 #include "app_destinations.h"
 #include "features/dive_edit/dive_media_pane.h"
 #include "features/dive_edit/state/dive_editor_layout.h"
+#include "features/screen_waits.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/editor_window_test.h"
 
@@ -58,7 +59,8 @@ protected:
                 && !editor->state().listsLoading;
         });
         EXPECT_TRUE(ok);
-        QTest::qWait(100);
+        // The account's default level arrives with the profile.
+        EXPECT_TRUE(waitUntil(nothingInFlight));
         return ok ? editor : nullptr;
     }
 
@@ -66,13 +68,7 @@ protected:
     {
         QWidget *target = shown(key);
         ASSERT_TRUE(target) << key.toStdString();
-        if (auto *scroll = shown<QScrollArea>(QStringLiteral("dive-form-scroll"));
-            scroll && scroll->isAncestorOf(target)) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            scroll->ensureWidgetVisible(target, 0, 40);
-            QTest::qWait(20);
-        }
-        click(target);
+        clickInScroll(target);
     }
 
     void closeEditor()
@@ -85,8 +81,10 @@ protected:
     void resizeTo(int width)
     {
         window->resize(width, 800);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(50);
+        // The window system hands the new size over from the event loop; the
+        // sheet and the page lay themselves out on the passes after it.
+        ASSERT_TRUE(waitUntil([&] { return window->width() == width; }));
+        settleQueued();
     }
 
     std::optional<bool> saved;

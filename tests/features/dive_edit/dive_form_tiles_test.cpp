@@ -7,6 +7,7 @@
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "theme/material_icons.h"
 #include "widgets/editor_window_test.h"
+#include "widgets/remote_photo.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -173,7 +174,10 @@ TEST_P(DiveFormTilesTest, RowsCardsPanelsAndThumbs)
     EXPECT_EQ(noUrl->size(), QSize(36, 36));
     EXPECT_TRUE(noUrl->showsFallback());
     EXPECT_TRUE(blankUrl->showsFallback());
-    QTest::qWait(200);
+    // Still the fallback once every address of the photo has failed.
+    auto *photo = failing->findChild<RemotePhoto *>();
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(waitUntil([&] { return photo->chain().exhausted(); }));
     EXPECT_TRUE(failing->showsFallback());
     saveShot(QStringLiteral("dive-form-cards"));
 }

@@ -11,10 +11,11 @@
 #include "api/dive_detail.h"
 #include "api/dive_records.h"
 #include "api/http_api.h"
+#include "app_destinations.h"
 #include "features/dive_edit/library_media_picker.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/state/dive_editor_state.h"
-#include "app_destinations.h"
+#include "features/screen_waits.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/photo_viewer.h"
 
@@ -63,21 +64,19 @@ protected:
             return editor && !editor->state().hydrating && editor->state().attachedMedia.size() == expectedMedia;
         });
         EXPECT_TRUE(ok);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(50);
+        settleQueued();
         return ok ? editor : nullptr;
     }
 
     void tap(QWidget *target)
     {
         ASSERT_TRUE(target);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (auto *strip = shown<QScrollArea>(QStringLiteral("dive-media-strip")); strip && strip->isAncestorOf(target))
-            strip->ensureWidgetVisible(target, 0, 0);
-        QTest::qWait(20);
-        const QPoint centre = centreOf(window.get(), target);
-        ASSERT_TRUE(window->rect().contains(centre)) << target->objectName().toStdString();
-        clickOn(window.get(), centre);
+        // The strip's animated reveal of the stage's tile ends first, or the
+        // tiles move under the click.
+        if (auto *pane = shown<DiveMediaPane>(QStringLiteral("dive-media-pane"))) {
+            ASSERT_TRUE(waitUntil([&] { return animationsAtRest(pane); }));
+        }
+        ASSERT_TRUE(clickInView(window.get(), target, 0, 0)) << target->objectName().toStdString();
     }
 
     std::optional<bool> saved;

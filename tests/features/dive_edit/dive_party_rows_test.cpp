@@ -7,11 +7,12 @@
 
 #include "api/http_api.h"
 #include "api/signoff_records.h"
+#include "app_destinations.h"
 #include "data/ask_send_dive_store.h"
 #include "features/dive_edit/dive_editor_form.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/state/dive_editor_state.h"
-#include "app_destinations.h"
+#include "features/screen_waits.h"
 #include "media/pick_image.h"
 #include "offline/offline_engine.h"
 #include "widgets/editor_window_test.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +104,8 @@ protected:
             },
             15000);
         EXPECT_TRUE(ok);
-        QTest::qWait(100);
+        // The account's default level arrives with the profile.
+        EXPECT_TRUE(waitUntil(nothingInFlight));
         if (ok && editor->state().level != QLatin1String("advanced"))
             click(shown(QStringLiteral("dive-level-advanced")));
         return ok ? editor : nullptr;
@@ -112,18 +115,16 @@ protected:
     void tap(QWidget *widget)
     {
         ASSERT_TRUE(widget);
-        const QRect inside = window->rect().adjusted(4, 4, -4, -4);
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
-                if (auto *scroll = qobject_cast<QScrollArea *>(up))
-                    scroll->ensureWidgetVisible(widget, 8, 60);
-            }
-            QTest::qWait(20);
-            if (inside.contains(centreOf(window.get(), widget)))
-                break;
-        }
-        click(widget);
+        ASSERT_TRUE(clickInView(window.get(), widget, 8, 60)) << widget->objectName().toStdString();
+    }
+
+    // The suggest field around the line edit of key.
+    SuggestField *fieldOf(const QString &key) const
+    {
+        QWidget *up = shown<QLineEdit>(key);
+        while (up && !qobject_cast<SuggestField *>(up))
+            up = up->parentWidget();
+        return qobject_cast<SuggestField *>(up);
     }
 
     void type(const QString &key, const QString &text)
@@ -221,7 +222,7 @@ TEST_P(DivePartyRowsTest, TypingAfterAPickLeavingTheFieldsAndAvatars)
         auto *b = shown<PersonAvatar>(QStringLiteral("party-instructor-avatar"));
         return a && b && a->hasPicture() && b->hasPicture();
     }));
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     qsizetype fetches = 0;
     for (const localapi::LoggedRequest &request : server->requestLog())
         fetches += request.path.starts_with("/media/" + avatar) ? 1 : 0;
@@ -251,12 +252,13 @@ TEST_P(DivePartyRowsTest, TypingAfterAPickLeavingTheFieldsAndAvatars)
     shown<QLineEdit>(QStringLiteral("dive-buddy"))->clear();
     s.buddyQuery.setText(QString());
     type(QStringLiteral("dive-buddy"), QStringLiteral("Zeno Nobody"));
+    QSignalSpy divemasterLeft(fieldOf(QStringLiteral("party-divemaster")), &SuggestField::focusLost);
     type(QStringLiteral("party-divemaster"), QStringLiteral("Yara Newcomer"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("extra-buddy-fields")) != nullptr; }));
     EXPECT_EQ(s.buddyName.text(), QStringLiteral("Zeno Nobody"));
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("dive-buddy-name"))->text(), QStringLiteral("Zeno Nobody"));
     tap(shown<QLineEdit>(QStringLiteral("dive-buddy-name")));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return divemasterLeft.count() >= 1; }));
     EXPECT_FALSE(s.extraParty[1]->isNew);
     EXPECT_FALSE(shown(QStringLiteral("party-divemaster-cert-number")));
     saveShot(QStringLiteral("dive-party-new-buddy"));

@@ -8,6 +8,7 @@
 #include "features/dive_edit/dive_profile_card.h"
 
 #include "api/http_api.h"
+#include "app_destinations.h"
 #include "data/ask_send_dive_store.h"
 #include "data/libdc_profile.h"
 #include "data/live_computer.h"
@@ -15,7 +16,7 @@
 #include "features/dive_edit/dive_profile_table_sheet.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/state/dive_editor_profiles.h"
-#include "app_destinations.h"
+#include "features/screen_waits.h"
 #include "media/pick_image.h"
 #include "widgets/editor_window_test.h"
 
@@ -118,18 +119,7 @@ protected:
     void tap(QWidget *widget)
     {
         ASSERT_TRUE(widget);
-        const QRect inside = window->rect().adjusted(4, 4, -4, -4);
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
-                if (auto *scroll = qobject_cast<QScrollArea *>(up))
-                    scroll->ensureWidgetVisible(widget, 8, 24);
-            }
-            QTest::qWait(20);
-            if (inside.contains(centreOf(window.get(), widget)))
-                break;
-        }
-        click(widget);
+        ASSERT_TRUE(clickInView(window.get(), widget, 8, 24)) << widget->objectName().toStdString();
     }
     void tapKey(const QString &key)
     {

@@ -5,6 +5,7 @@
 #include "features/dive_edit/dive_profile_table_sheet.h"
 
 #include "data/format.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "support/ui_test.h"
 #include "widgets/overlay_host.h"
@@ -98,8 +99,10 @@ protected:
     QModelIndex cell(int row, int column) const { return view()->model()->index(row, column); }
     QString shown(int row, int column) const { return cell(row, column).data().toString(); }
 
+    // Clicks a cell where it stands once the rows added last are laid out.
     void clickCell(int row, int column)
     {
+        settleQueued();
         view()->scrollTo(cell(row, column));
         const QRect rect = view()->visualRect(cell(row, column));
         clickOn(window.get(), view()->viewport()->mapTo(window.get(), rect.center()));
@@ -250,7 +253,7 @@ TEST_F(DiveProfileTableTest, ApplyWithoutAnyDepthKeepsTheSheetOpen)
     click("dive-profile-table-add");
     type(1, Temp, QStringLiteral("20"));
     click("dive-profile-table-apply");
-    QTest::qWait(50);
+    settleQueued();
     EXPECT_FALSE(result.has_value());
     ASSERT_TRUE(sheet());
     EXPECT_TRUE(sheet()->isVisible());
@@ -295,7 +298,7 @@ TEST_F(DiveProfileTableTest, AddAndDeleteRows)
     const auto removable = [&](int row) { return cell(row, Remove).flags().testFlag(Qt::ItemIsEnabled); };
     EXPECT_FALSE(removable(0));
     clickCell(0, Remove);
-    QTest::qWait(20);
+    settleQueued();
     EXPECT_EQ(rows(), 1);
 
     click("dive-profile-table-add");
@@ -316,7 +319,7 @@ TEST_F(DiveProfileTableTest, AddAndDeleteRows)
     EXPECT_EQ(shown(0, Time), u"1:2:3");
     EXPECT_FALSE(removable(0));
     clickCell(0, Remove);
-    QTest::qWait(20);
+    settleQueued();
     EXPECT_EQ(rows(), 1);
 }
 
@@ -349,7 +352,7 @@ TEST_F(DiveProfileTableTest, ALongRecordingOpensAtOnceAndScrollsToItsEnd)
 
     QScrollBar *bar = view()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    QTest::qWait(20);
+    settleQueued();
     const QModelIndex last = cell(kSamples - 1, Time);
     EXPECT_TRUE(view()->viewport()->rect().contains(view()->visualRect(last)));
     EXPECT_EQ(view()->indexAt(view()->visualRect(last).center()), last);

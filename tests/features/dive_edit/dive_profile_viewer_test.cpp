@@ -5,6 +5,7 @@
 #include "features/dive_edit/dive_profile_viewer.h"
 
 #include "features/dive_edit/dive_profile_chart.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
@@ -103,6 +104,7 @@ protected:
     {
         QWidget *widget = find(key);
         ASSERT_TRUE(widget) << key.toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         clickOn(window.get(), centreOf(window.get(), widget));
     }
     // A press on the chart at a sample's time and depth.
@@ -110,6 +112,7 @@ protected:
     {
         auto *chart = find<DiveProfileChart>(QStringLiteral("dive-profile-chart"));
         ASSERT_TRUE(chart);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const ProfileChartMetrics m = ProfileChartMetrics::of(false, true, profilesShown, 0, QSizeF(chart->size()));
         const QPoint at(int(std::lround(m.xForTime(double(seconds)))), int(std::lround(m.yForDepth(depth))));
         clickOn(window.get(), chart->mapTo(window.get(), at));
@@ -133,7 +136,7 @@ TEST_F(DiveProfileViewerTest, GivenProfilesWithoutADiveSendNothing)
     EXPECT_TRUE(loaded());
     EXPECT_TRUE(shown(QStringLiteral("dive-profile-chart")));
     EXPECT_EQ(find<QLabel>(QStringLiteral("dive-profile-title"))->text(), u"Blue Hole");
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_TRUE(server->requestLog().empty());
     EXPECT_TRUE(shown(QStringLiteral("dive-profile-sample-hint")));
     EXPECT_FALSE(shown(QStringLiteral("dive-profile-tissue"))); // not known to be professional
@@ -283,13 +286,14 @@ TEST_F(DiveProfileViewerTest, FailuresKeepWhatTheCallerGave)
 
     // Closed before the answers arrive: nothing is touched afterwards.
     server->clearScripts();
-    localapi::ScriptedAnswer slow;
-    slow.method = "GET";
-    slow.path = kProfiles;
-    slow.delay = std::chrono::milliseconds(300);
-    server->script(slow);
+    localapi::ScriptedAnswer held;
+    held.method = "GET";
+    held.path = kProfiles;
+    held.hang = true;
+    server->script(held);
     open({.diveId = QStringLiteral("d-77")});
     click(QStringLiteral("dive-profile-close"));
     ASSERT_TRUE(waitUntil([&] { return !viewer(); }));
-    QTest::qWait(400);
+    server->releaseHeld();
+    ASSERT_TRUE(waitUntil(nothingInFlight));
 }

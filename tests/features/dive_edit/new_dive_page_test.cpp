@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -109,11 +108,8 @@ TEST_P(NewDivePageTest, StepsThroughTheListAndAsksOnlyAfterATypedChange)
     // A typed change: the step asks, Cancel stays with the edit.
     auto *notes = page()->findChild<QPlainTextEdit *>(QStringLiteral("dive-notes"));
     ASSERT_TRUE(notes && notes->isVisible());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    page()->findChild<QScrollArea *>(QStringLiteral("dive-form-scroll"))->ensureWidgetVisible(notes);
-    QTest::qWait(20);
     EXPECT_EQ(notes->toPlainText(), QStringLiteral("Dive 1"));
-    click(notes);
+    clickInScroll(notes);
     QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(notes, QStringLiteral(" and a turtle"));
     EXPECT_EQ(page()->state().notes.text(), QStringLiteral("Dive 1 and a turtle"));

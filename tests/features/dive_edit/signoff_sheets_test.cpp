@@ -8,6 +8,7 @@
 #include "features/dive_edit/validate_dive_sheet.h"
 
 #include "features/dive_edit/state/validation_copy.h"
+#include "features/screen_waits.h"
 #include "support/fake_clock.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/floating_field.h"
@@ -80,25 +81,11 @@ protected:
     }
 
     // Scrolls the sheet, and the keyboard sheet around it, so that the widget
-    // is on screen, then clicks it.
-    // Layouts still pending move the widget after the scroll, so they are
-    // settled first, and the scroll is repeated until the widget is inside
-    // the window.
+    // is on screen once pending layouts have settled, then clicks it.
     void tap(QWidget *widget)
     {
         ASSERT_TRUE(widget);
-        const QRect inside = window->rect().adjusted(4, 4, -4, -4);
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
-                if (auto *scroll = qobject_cast<QScrollArea *>(up))
-                    scroll->ensureWidgetVisible(widget, 8, 24);
-            }
-            QTest::qWait(20);
-            if (inside.contains(centreOf(window.get(), widget)))
-                break;
-        }
-        click(widget);
+        ASSERT_TRUE(clickInView(window.get(), widget, 8, 24)) << widget->objectName().toStdString();
     }
 
     QString textOf(const QString &key) const

@@ -9,6 +9,7 @@
 #include "data/location_source.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
+#include "features/screen_waits.h"
 #include "support/test_destinations.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/suggest_field.h"
@@ -118,12 +119,10 @@ TEST_P(SiteFieldTest, TypingOffersSitesAndChoosingFillsPositionPlaceAndAirTemper
                 return r;
         return nullptr;
     };
-    ASSERT_TRUE(thistlegorm());
-    // Scrolled into view first; the list may be rebuilt meanwhile, so the row is found again.
-    shown<QScrollArea>(QStringLiteral("dive-form-scroll"))->ensureWidgetVisible(thistlegorm(), 0, 40);
+    // A late answer rebuilds the list: the row is taken once every answer is in.
     SuggestRow *own = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (own = thistlegorm()) != nullptr; }));
-    click(own);
+    ASSERT_TRUE(waitUntil([&] { return (own = thistlegorm()) != nullptr && nothingInFlight(); }));
+    press(own);
     ASSERT_TRUE(waitUntil([&] { return s.siteId && s.sitePlaceLine && !s.air.text().isEmpty(); }));
     EXPECT_NEAR(s.siteLat.value_or(0), 27.814, 1e-6);
     EXPECT_NEAR(s.siteLon.value_or(0), 33.921, 1e-6);
@@ -168,11 +167,9 @@ TEST_P(SiteFieldTest, TypingAwayFromAChosenSiteDropsTheSitesPhotosAndKeepsPicked
                 return r;
         return nullptr;
     };
-    ASSERT_TRUE(waitUntil([&] { return reef() != nullptr; }));
-    shown<QScrollArea>(QStringLiteral("dive-form-scroll"))->ensureWidgetVisible(reef(), 0, 40);
     SuggestRow *row = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (row = reef()) != nullptr; }));
-    click(row);
+    ASSERT_TRUE(waitUntil([&] { return (row = reef()) != nullptr && nothingInFlight(); }));
+    press(row);
     ASSERT_TRUE(waitUntil([&] { return s.pendingMedia.size() == 2; }));
     EXPECT_EQ(s.pendingMedia.at(1).sourceMediaId, photo);
     EXPECT_EQ(s.pendingMedia.at(1).origin, QStringLiteral("site"));
@@ -280,7 +277,8 @@ TEST_P(SiteFieldTest, TypedCoordinatesAreTakenOnlyWithinRange)
         typeInto(QStringLiteral("dive-site-lat"), QString());
         typeInto(QStringLiteral("dive-site-lon"), QString::fromLatin1(c.lon));
         typeInto(QStringLiteral("dive-site-lat"), lat.chopped(1));
-        QTest::qWait(300); // the look-ups of the earlier keystrokes answer first
+        // The look-ups of the earlier keystrokes answer first.
+        ASSERT_TRUE(waitUntil(nothingInFlight));
         const std::optional<double> latBefore = s.siteLat;
         const std::optional<double> lonBefore = s.siteLon;
         QTest::keyClicks(shown<QLineEdit>(QStringLiteral("dive-site-lat")), lat.right(1));
@@ -356,8 +354,9 @@ TEST_P(SiteFieldTest, InfoButtonOpensTheSiteEditorOrTheCatalogueCard)
         ASSERT_TRUE(editor);
         typeInto(QStringLiteral("dive-location"), QStringLiteral("Zzyzx"));
         SuggestRow *hit = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (hit = row(QStringLiteral("suggest-") + marker.siteId)) != nullptr; }));
-        click(hit);
+        ASSERT_TRUE(waitUntil(
+            [&] { return (hit = row(QStringLiteral("suggest-") + marker.siteId)) != nullptr && nothingInFlight(); }));
+        press(hit);
         ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-location-info")) != nullptr; }));
         auto *info = shown<QToolButton>(QStringLiteral("dive-location-info"));
         EXPECT_EQ(info->toolTip(), c.card ? QStringLiteral("More about this site") : QStringLiteral("Edit site"));

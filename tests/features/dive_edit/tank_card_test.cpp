@@ -11,6 +11,7 @@
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/state/dive_editor_state.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "widgets/editor_window_test.h"
 
@@ -40,20 +41,12 @@ protected:
                 && !editor->state().listsLoading;
         });
         EXPECT_TRUE(ok);
-        QTest::qWait(100);
+        // The account's default level arrives with the profile.
+        EXPECT_TRUE(waitUntil(nothingInFlight));
         return ok ? editor : nullptr;
     }
 
-    void reveal(QWidget *target)
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (auto *scroll = shown<QScrollArea>(QStringLiteral("dive-form-scroll"));
-            scroll && scroll->isAncestorOf(target))
-            scroll->ensureWidgetVisible(target, 0, 40);
-        QTest::qWait(50);
-    }
+    void reveal(QWidget *target) { bringIntoView(target, 0, 40); }
 
     void press(const QString &key)
     {
@@ -187,13 +180,8 @@ TEST_P(TankCardTest, ANarrowCardPutsTheEndFieldOnASecondLineWithoutIcons)
     QWidget *size = shown(QStringLiteral("dive-tank-0-size-tile"));
     QWidget *start = shown(QStringLiteral("dive-tank-0-start-tile"));
     QWidget *end = shown(QStringLiteral("dive-tank-0-end-tile"));
-    const auto settle = [&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(100);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    };
     // The editor's sheet gives the card less than 520 px inside.
-    settle();
+    settleQueued();
     ASSERT_LT(card->contentsRect().width() - 28, TankCard::kWideWidth);
     EXPECT_FALSE(card->wideFields());
     EXPECT_EQ(size->y(), start->y());

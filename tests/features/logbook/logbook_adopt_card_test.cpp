@@ -8,6 +8,7 @@
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "support/local_server.h"
@@ -151,10 +152,12 @@ TEST_F(LogbookAdoptCardTest, AdoptPressedInTheWindowListsTheDive)
 
     // Pressed where a person would: at the button's centre, through the
     // window, after scrolling up to the card (the page scrolled to the
-    // active dive on loading).
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // active dive on loading, in an animation that must end first, or it
+    // would carry the list down again).
+    ASSERT_TRUE(waitUntil([&] { return animationsAtRest(page); }));
     page->list()->scrollToTop();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     auto *adopt = cards()[0]->findChild<QPushButton *>(QStringLiteral("logbook-adopt-yes-") + offer.id);
     ASSERT_TRUE(adopt);
     ASSERT_TRUE(waitUntil([&] { return adopt->isVisible(); }));

@@ -6,6 +6,7 @@
 #include "features/logbook/logbook_catalog_actions.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "support/local_server.h"
@@ -53,6 +54,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(900, 720);
         host = new OverlayHost(window.get());
+        toasts = std::make_unique<ToastLog>(host);
         page = new LogbookPage(*api, signIn(), &globe, SignInClock::system(), nullptr, window.get());
         page->setGeometry(window->rect());
         window->show();
@@ -63,6 +65,7 @@ protected:
 
     void TearDown() override
     {
+        toasts.reset();
         window.reset();
         LocalServerTest::TearDown();
     }
@@ -86,20 +89,15 @@ protected:
     void press(QWidget *widget)
     {
         ASSERT_TRUE(widget);
+        bringIntoView(widget);
         clickOn(window.get(), centreOf(window.get(), widget));
-    }
-
-    QString toastText() const
-    {
-        QWidget *toast = host->currentToast();
-        const auto *text = toast ? toast->findChild<QLabel *>(QStringLiteral("toast-text")) : nullptr;
-        return text ? text->text() : QString();
     }
 
     GlobeSelectionController globe;
     DossierDestinations destinations;
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
+    std::unique_ptr<ToastLog> toasts;
     LogbookPage *page = nullptr;
 };
 
@@ -158,7 +156,7 @@ TEST_F(LogbookCatalogActionsTest, AConflictOnDeleteIsShownAndTheTripStays)
     press(dialog("logbook-category-delete-confirm")
               ->findChild<QPushButton *>(QStringLiteral("logbook-category-delete-yes")));
     run(std::move(running));
-    EXPECT_EQ(toastText(), QStringLiteral("Dives are still attached to this trip."));
+    EXPECT_EQ(toasts->last(), QStringLiteral("Dives are still attached to this trip."));
     EXPECT_TRUE(std::any_of(page->state().catalog().cbegin(), page->state().catalog().cend(),
         [&](const CatalogGroup &group) { return group.id == trip.id; }));
 }
@@ -192,7 +190,8 @@ TEST_F(LogbookCatalogActionsTest, ConvertingSendsTheClearFlagToastsReloadsAndOpe
     const auto sent = server->requests("POST", "/categories/" + category.id.toStdString() + "/convert-to-trip");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"clear_category":true})");
-    EXPECT_EQ(toastText(), QStringLiteral("%1 dives linked to Wreck week.").arg(loaded + 7));
+    // The toast showed before the reload, which may outlast it.
+    EXPECT_EQ(toasts->texts(), QStringList{QStringLiteral("%1 dives linked to Wreck week.").arg(loaded + 7)});
     EXPECT_GT(server->requests("GET", "/dives").size(), loadsBefore) << "reloaded";
     ASSERT_EQ(destinations.dossiers.size(), 1);
     EXPECT_EQ(destinations.dossiers[0].id, QStringLiteral("new-trip"));

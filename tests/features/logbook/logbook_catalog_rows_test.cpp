@@ -11,6 +11,7 @@
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "support/local_server.h"
@@ -122,15 +123,16 @@ protected:
         return page->model()->index(rowOf(key)).data(LogbookDiveModel::DetailRole).toString();
     }
 
-    // Scrolls the row into view under the toolbar; its rect in the window.
+    // Scrolls the row into view under the toolbar, once the page's own
+    // animated scroll has ended; its rect in the window.
     QRect rowRect(const QString &key)
     {
+        EXPECT_TRUE(waitUntil([&] { return animationsAtRest(page); }));
         const int row = rowOf(key);
         EXPECT_GE(row, 0) << key.toStdString();
         const QModelIndex index = page->model()->index(row);
         page->list()->scrollTo(index, QAbstractItemView::PositionAtCenter);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(20);
+        settleQueued();
         const QRect rect = page->list()->visualRect(index);
         return QRect(page->list()->viewport()->mapTo(window.get(), rect.topLeft()), rect.size());
     }
@@ -140,6 +142,15 @@ protected:
     {
         const QRect rect = rowRect(key);
         clickOn(window.get(), QPoint(rect.left() + 60, rect.top() + 20));
+    }
+
+    // Clicks a control of a dialog where it stands once the layout passes
+    // queued so far have run (a dialog's box may still move its buttons).
+    void tap(QWidget *widget)
+    {
+        ASSERT_TRUE(widget);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        clickOn(window.get(), centreOf(window.get(), widget));
     }
 
     // The shown button of that key (a row's old buttons may wait for deletion).
@@ -161,13 +172,16 @@ protected:
         auto *actions = qobject_cast<logbook_catalog_rows::RowActions *>(found->parentWidget());
         ASSERT_TRUE(actions);
         const CatalogGroup &group = actions->group();
-        rowRect((group.isTrip() ? QStringLiteral("logbook-trip-") : QStringLiteral("logbook-category-")) + group.id);
-        ASSERT_TRUE(waitUntil([&] { return found->isVisible(); }));
+        const QString rowKey
+            = (group.isTrip() ? QStringLiteral("logbook-trip-") : QStringLiteral("logbook-category-")) + group.id;
+        rowRect(rowKey);
+        // The row's buttons may have been built anew meanwhile.
+        ASSERT_TRUE(waitUntil([&] { return (found = button(key)) && found->isVisible(); })) << key.toStdString();
         const QPoint centre = centreOf(window.get(), found);
+        const QRect actionsBox = found->parentWidget()->geometry();
         ASSERT_TRUE(window->rect().contains(centre))
-            << key.toStdString() << " at " << centre.x() << "," << centre.y() << " in actions at "
-            << actions->geometry().x() << "," << actions->geometry().y() << " " << actions->width() << "x"
-            << actions->height();
+            << key.toStdString() << " at " << centre.x() << "," << centre.y() << " in actions at " << actionsBox.x()
+            << "," << actionsBox.y() << " " << actionsBox.width() << "x" << actionsBox.height();
         QWidget *top = window->childAt(centre);
         ASSERT_TRUE(top == found || found->isAncestorOf(top))
             << key.toStdString() << " under "
@@ -387,8 +401,7 @@ TEST_F(LogbookCatalogRowsTest, ButtonsEditDeleteAndConvertAndTheGlobeReloadsOnly
     ASSERT_TRUE(ask);
     EXPECT_EQ(ask->bodyLabel()->text(),
         UiCopy::t("deleteTripCascadeBody", {{"name", trip.name}, {"count", QString::number(tripDives)}}));
-    clickOn(window.get(),
-        centreOf(window.get(), ask->findChild<QAbstractButton *>(QStringLiteral("logbook-category-delete-no"))));
+    tap(ask->findChild<QAbstractButton *>(QStringLiteral("logbook-category-delete-no")));
     ASSERT_TRUE(waitUntil([&] { return closed("logbook-category-delete-confirm"); }));
     EXPECT_TRUE(server->requests("DELETE", "/trips/" + trip.id.toStdString()).empty());
 
@@ -397,8 +410,7 @@ TEST_F(LogbookCatalogRowsTest, ButtonsEditDeleteAndConvertAndTheGlobeReloadsOnly
     press(QStringLiteral("logbook-trip-delete-") + trip.id);
     ask = dialog("logbook-category-delete-confirm");
     ASSERT_TRUE(ask);
-    clickOn(window.get(),
-        centreOf(window.get(), ask->findChild<QAbstractButton *>(QStringLiteral("logbook-category-delete-yes"))));
+    tap(ask->findChild<QAbstractButton *>(QStringLiteral("logbook-category-delete-yes")));
     ASSERT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("logbook-trip-") + trip.id) < 0; }, 60000));
     const auto deletes = server->requests("DELETE", "/trips/" + trip.id.toStdString());
     ASSERT_EQ(deletes.size(), 1u);
@@ -414,10 +426,9 @@ TEST_F(LogbookCatalogRowsTest, ButtonsEditDeleteAndConvertAndTheGlobeReloadsOnly
     ask = dialog("logbook-category-convert-confirm");
     ASSERT_TRUE(ask);
     auto *clear = ask->findChild<QCheckBox *>(QStringLiteral("logbook-category-convert-clear"));
-    clickOn(window.get(), centreOf(window.get(), clear));
+    tap(clear);
     ASSERT_TRUE(waitUntil([&] { return clear->isChecked(); }));
-    clickOn(window.get(),
-        centreOf(window.get(), ask->findChild<QAbstractButton *>(QStringLiteral("logbook-category-convert-yes"))));
+    tap(ask->findChild<QAbstractButton *>(QStringLiteral("logbook-category-convert-yes")));
     ASSERT_TRUE(waitUntil([&] { return destinations.dossiers.size() == 1; }, 60000));
     const auto converts = server->requests("POST", "/categories/" + category.id.toStdString() + "/convert-to-trip");
     ASSERT_EQ(converts.size(), 1u);

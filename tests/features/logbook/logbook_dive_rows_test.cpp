@@ -14,6 +14,7 @@
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_rows.h"
 #include "features/logbook/state/logbook_state.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "shell/shell_destinations.h"
@@ -113,15 +114,20 @@ protected:
         return widget;
     }
 
+    // Clicks widget where it stands once the layout passes queued so far have
+    // run: a check box that just appeared in a dialog moves the buttons below it.
     void click(QWidget *widget)
     {
         ASSERT_TRUE(widget);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         clickOn(window.get(), centreOf(window.get(), widget));
     }
 
-    // The first dive of the list that holds test, brought into view.
+    // The first dive of the list that holds test, brought into view once the
+    // page's own animated scroll (to the top, to an active dive) has ended.
     std::optional<DiveListItem> diveWhere(const std::function<bool(const DiveListItem &)> &test)
     {
+        EXPECT_TRUE(waitUntil([&] { return animationsAtRest(page); }));
         LogbookDiveModel *model = page->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             const DiveListItem *dive = model->diveAt(row);
@@ -203,7 +209,13 @@ TEST_F(LogbookDiveRowsTest, ATapOpensTheEditorAndStepsThroughTheVisibleList)
     const DiveListItem first = visible[1];
     const DiveListItem next = visible[2];
     ASSERT_TRUE(diveWhere([&](const DiveListItem &d) { return d.id == first.id; }));
-    QTest::qWait(50);
+    // The list lays its rows out from a timer of its own.
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return animationsAtRest(page)
+            && page->list()->viewport()->rect().contains(
+                page->list()->visualRect(model->index(model->rowOf(first.id))));
+    }));
     clickOn(window.get(), rowTextPoint(first.id));
     ASSERT_TRUE(waitUntil([&] { return window->findChild<QWidget *>(QStringLiteral("dive-editor-") + first.id); }));
     EXPECT_TRUE(model->index(model->rowOf(first.id)).data(LogbookDiveModel::ActiveRole).toBool());
@@ -274,8 +286,7 @@ TEST_F(LogbookDiveRowsTest, DeleteDialogAnswers)
     ASSERT_TRUE(
         waitUntil([&] { return dialog = window->findChild<QWidget *>(QStringLiteral("logbook-delete-confirm")); }));
     click(dialog->findChild<QWidget *>(QStringLiteral("logbook-delete-cancel")));
-    ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return host->count() == 0 && nothingInFlight(); }));
     EXPECT_TRUE(server->requests("DELETE", divePath(id)).empty());
 
     // Media only this dive uses: the box, ticked, deletes them too and reports the space freed.
@@ -322,9 +333,9 @@ TEST_F(LogbookDiveRowsTest, DeletingTheDiveAloneUpdatesTheListAndFailuresSaySo)
     EXPECT_EQ(host->currentToast()->objectName(), QStringLiteral("logbook-snack"));
     EXPECT_GE(page->model()->rowOf(id), 0);
 
-    // Answered before the count of its media arrives: the dive alone goes, and the list follows.
-    server->script(
-        {.method = "GET", .path = divePath(id, "/exclusive-media"), .delay = std::chrono::milliseconds(1500)});
+    // Answered before the count of its media arrives: the dive alone goes, and
+    // the list follows. The count is held until the test ends.
+    server->script({.method = "GET", .path = divePath(id, "/exclusive-media"), .hang = true});
     server->clearLog();
     click(shown(QStringLiteral("logbook-delete-") + id));
     ASSERT_TRUE(waitUntil([&] { return ok = window->findChild<QWidget *>(QStringLiteral("logbook-delete-ok")); }));
@@ -343,8 +354,7 @@ TEST_F(LogbookDiveRowsTest, SendingToBuddies)
     ASSERT_TRUE(waitUntil([&] { return host->count() == 1; }));
     // Closing the picker sends nothing and says nothing.
     pressKey(window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
-    QTest::qWait(150);
+    ASSERT_TRUE(waitUntil([&] { return host->count() == 0 && nothingInFlight(); }));
     EXPECT_TRUE(server->requests("POST", "/shares").empty());
     EXPECT_FALSE(host->currentToast());
 }

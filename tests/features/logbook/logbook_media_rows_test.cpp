@@ -11,6 +11,7 @@
 #include "features/logbook/logbook_toolbar.h"
 #include "features/logbook/state/logbook_state.h"
 #include "features/media/media_editor_page.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "media/share_media.h"
@@ -81,6 +82,7 @@ protected:
 
     void TearDown() override
     {
+        toasts.reset();
         window.reset();
         setActiveShareService(nullptr);
         setSavedFileRunner(nullptr);
@@ -95,6 +97,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(width, 760);
         host = new OverlayHost(window.get());
+        toasts = std::make_unique<ToastLog>(host);
         session = signIn();
         page = new LogbookPage(*api, session, &globe, SignInClock::system(), nullptr, window.get());
         page->setGeometry(window->rect());
@@ -102,7 +105,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(waitUntil([this] { return page->state().extrasLoaded() && !page->state().loading(); }, 60000));
         page->state().setTab(*page->state().indexOf(LogbookState::Tab::Media));
-        QTest::qWait(20);
+        settleQueued();
         server->clearLog();
     }
 
@@ -120,14 +123,12 @@ protected:
         return ids;
     }
 
+    // The widget of key inside the row of the item id, scrolled into view.
     template <typename T = QWidget> T *inRow(const QString &id, const QString &key)
     {
-        const int row = page->model()->rowOfEntry(QStringLiteral("logbook-media-") + id);
-        if (row < 0)
-            return nullptr;
-        page->list()->scrollTo(page->model()->index(row), QAbstractItemView::PositionAtCenter);
-        QTest::qWait(20);
-        QWidget *box = page->list()->indexWidget(page->model()->index(row));
+        const QString rowKey = QStringLiteral("logbook-media-") + id;
+        QWidget *box = rowWidgetInView(
+            page, page->list(), [&] { return page->model()->index(page->model()->rowOfEntry(rowKey)); });
         return box ? box->findChild<T *>(key) : nullptr;
     }
 
@@ -141,19 +142,13 @@ protected:
         clickOn(window.get(), centre);
     }
 
-    QString toastText() const
-    {
-        QWidget *toast = host->currentToast();
-        const auto *text = toast ? toast->findChild<QLabel *>(QStringLiteral("toast-text")) : nullptr;
-        return text ? text->text() : QString();
-    }
-
     QString reef, turtle, boat, clip, untitled;
     NoShare share;
     Session session;
     GlobeSelectionController globe;
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
+    std::unique_ptr<ToastLog> toasts;
     LogbookPage *page = nullptr;
 };
 
@@ -172,7 +167,7 @@ TEST_F(LogbookMediaRowsTest, RowsShowTheLibraryNewestFirstAndFlippingTheSortReve
         EXPECT_TRUE(inRow(reef, QStringLiteral("logbook-media-%1-").arg(QLatin1String(action)) + reef)) << action;
 
     page->state().setNewestFirst(false);
-    QTest::qWait(20);
+    settleQueued();
     EXPECT_EQ(rowIds(), (QStringList{untitled, turtle, boat, reef, clip}));
 }
 
@@ -180,14 +175,14 @@ TEST_F(LogbookMediaRowsTest, SearchFindsContentTypesAndUntitledItemsByTheirFixed
 {
     open();
     page->state().setQuery(QStringLiteral("image/png"));
-    QTest::qWait(20);
+    settleQueued();
     EXPECT_EQ(rowIds(), (QStringList{reef, turtle, untitled}));
     for (const char *language : {"en", "nl", "fr"}) {
         UiCopy::bind(QString::fromLatin1(language));
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(page, &change);
         page->state().setQuery(QStringLiteral("video"));
-        QTest::qWait(20);
+        settleQueued();
         EXPECT_EQ(rowIds(), QStringList{clip}) << language;
         auto *title = inRow<QLabel>(clip, QStringLiteral("logbook-media-") + clip + QStringLiteral("-title"));
         ASSERT_TRUE(title);
@@ -196,7 +191,7 @@ TEST_F(LogbookMediaRowsTest, SearchFindsContentTypesAndUntitledItemsByTheirFixed
         ASSERT_TRUE(subtitle);
         EXPECT_TRUE(subtitle->property("fullText").toString().startsWith(UiCopy::t("video"))) << language;
         page->state().setQuery(QStringLiteral("foto"));
-        QTest::qWait(20);
+        settleQueued();
         EXPECT_EQ(rowIds(), QStringList{untitled}) << language;
         auto *photoSubtitle
             = inRow<QLabel>(untitled, QStringLiteral("logbook-media-") + untitled + QStringLiteral("-subtitle"));
@@ -207,7 +202,7 @@ TEST_F(LogbookMediaRowsTest, SearchFindsContentTypesAndUntitledItemsByTheirFixed
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(page, &change);
     page->state().setQuery(QStringLiteral("no such thing"));
-    QTest::qWait(20);
+    settleQueued();
     EXPECT_TRUE(rowIds().isEmpty());
     auto *message = page->findChild<QLabel *>(QStringLiteral("logbook-message"));
     EXPECT_EQ(message->text(), QStringLiteral("No media found for “no such thing”."));
@@ -237,7 +232,7 @@ TEST_F(LogbookMediaRowsTest, AShareWithoutBytesSaysTheFileCouldNotBeShared)
     open();
     server->script({.method = "GET", .path = "/media/" + boat.toStdString() + "/content", .status = 404, .times = -1});
     press(inRow(boat, QStringLiteral("logbook-media-share-") + boat));
-    ASSERT_TRUE(waitUntil([&] { return toastText() == QStringLiteral("This file could not be shared."); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return toasts->last() == QStringLiteral("This file could not be shared."); }));
     EXPECT_EQ(share.shared, 0);
     // With bytes the file goes to the share service.
     press(inRow(reef, QStringLiteral("logbook-media-share-") + reef));
@@ -254,6 +249,7 @@ TEST_F(LogbookMediaRowsTest, WithoutAShareServiceShareSavesTheFileAndOpensIt)
     ASSERT_TRUE(button);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Save a copy"));
     EXPECT_EQ(button->accessibleName(), QStringLiteral("Save a copy"));
+    const qsizetype toastsBefore = toasts->texts().size();
     press(button);
     ASSERT_TRUE(waitUntil([&] { return opener.opened.size() == 1; }, 20000));
     QFile saved(opener.opened[0]);
@@ -261,7 +257,7 @@ TEST_F(LogbookMediaRowsTest, WithoutAShareServiceShareSavesTheFileAndOpensIt)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), png(64, 48)) << "the photo's own bytes";
     EXPECT_TRUE(saved.fileName().startsWith(m_dir.filePath(QStringLiteral("share")) + QLatin1Char('/')));
-    EXPECT_TRUE(toastText().isEmpty()) << toastText().toStdString();
+    EXPECT_EQ(toasts->texts().size(), toastsBefore) << toasts->last().toStdString();
 }
 
 TEST_F(LogbookMediaRowsTest, ATapOpensTheEditorAndLeavesThePickedRowAlone)
@@ -269,12 +265,7 @@ TEST_F(LogbookMediaRowsTest, ATapOpensTheEditorAndLeavesThePickedRowAlone)
     open();
     page->state().pickRow(QStringLiteral("buddy"), QStringLiteral("b-1"));
     const std::optional<QString> picked = page->state().pickedRow();
-    const int row = page->model()->rowOfEntry(QStringLiteral("logbook-media-") + reef);
-    page->list()->scrollTo(page->model()->index(row), QAbstractItemView::PositionAtCenter);
-    QTest::qWait(20);
-    auto *tile = page->list()
-                     ->indexWidget(page->model()->index(row))
-                     ->findChild<QWidget *>(QStringLiteral("logbook-media-") + reef);
+    auto *tile = inRow(reef, QStringLiteral("logbook-media-") + reef);
     ASSERT_TRUE(tile);
     // Beside the thumbnail, on the title.
     clickOn(window.get(), tile->mapTo(window.get(), QPoint(tile->width() / 3, tile->height() / 2)));

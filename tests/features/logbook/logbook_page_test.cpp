@@ -6,6 +6,7 @@
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "support/local_server.h"
@@ -115,12 +116,12 @@ TEST_F(LogbookPageTest, SelectingASiteScrollsToItsFirstDive)
     ASSERT_TRUE(waitUntil([&] { return rowInView(first); }));
     EXPECT_TRUE(model->index(first).data(LogbookDiveModel::ActiveRole).toBool());
     // A rebuild with the same selection does not scroll again.
-    QTest::qWait(300); // the 240 ms scroll has ended
+    ASSERT_TRUE(waitUntil([&] { return animationsAtRest(page); }));
     ASSERT_TRUE(rowInView(first));
     const int value = page->list()->verticalScrollBar()->value();
     page->list()->verticalScrollBar()->setValue(0);
     globe.requestFocus(LatLng{1, 1});
-    QTest::qWait(400);
+    ASSERT_TRUE(waitUntil([&] { return animationsAtRest(page) && nothingInFlight(); }));
     EXPECT_EQ(page->list()->verticalScrollBar()->value(), 0);
     EXPECT_NE(value, 0);
 }
@@ -166,7 +167,7 @@ TEST_F(LogbookPageTest, RowsWithAPhotoShowItUnderTheirShadeFetchedOnce)
     page->list()->viewport()->repaint();
     page->list()->verticalScrollBar()->setValue(page->list()->verticalScrollBar()->value() + 64);
     page->list()->viewport()->repaint();
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_EQ(server->requests("GET", path).size(), 1u) << "painting again sends nothing";
 }
 
@@ -203,6 +204,6 @@ TEST_F(LogbookPageTest, TheRefreshButtonAndF5FromAnywhereInTheWindowReload)
     auto *host = new OverlayHost(window.get());
     host->show(new QWidget, OverlayOptions::sheet());
     pressKey(window.get(), Qt::Key_F5);
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_EQ(ownLoads(), 2u);
 }

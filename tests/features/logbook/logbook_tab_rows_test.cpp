@@ -10,6 +10,7 @@
 #include "features/logbook/logbook_site_rows.h"
 #include "features/logbook/logbook_toolbar.h"
 #include "features/logbook/state/logbook_state.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "support/local_server.h"
@@ -82,6 +83,7 @@ protected:
 
     void TearDown() override
     {
+        toasts.reset();
         window.reset();
         LocalServerTest::TearDown();
     }
@@ -92,6 +94,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(width, 760);
         host = new OverlayHost(window.get());
+        toasts = std::make_unique<ToastLog>(host);
         Session session = signIn();
         session.groups = groups;
         session.printLogbook = true;
@@ -117,22 +120,17 @@ protected:
         QScrollArea *tabs = page->toolbar()->tabScroll();
         if (tabs->widget()->isAncestorOf(button)) {
             tabs->ensureWidgetVisible(button, 0, 0);
-            QTest::qWait(10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
         clickOn(window.get(), centreOf(window.get(), button));
         ASSERT_TRUE(waitUntil([&] { return page->state().tab() == *index; }));
-        QTest::qWait(20);
     }
 
     // The widget of key inside the row of rowKey, scrolled into view.
     template <typename T = QWidget> T *inRow(const QString &rowKey, const QString &key)
     {
-        const int row = page->model()->rowOfEntry(rowKey);
-        if (row < 0)
-            return nullptr;
-        page->list()->scrollTo(page->model()->index(row), QAbstractItemView::PositionAtCenter);
-        QTest::qWait(20);
-        QWidget *box = page->list()->indexWidget(page->model()->index(row));
+        QWidget *box = rowWidgetInView(
+            page, page->list(), [&] { return page->model()->index(page->model()->rowOfEntry(rowKey)); });
         return box ? (box->objectName() == key ? qobject_cast<T *>(box) : box->findChild<T *>(key)) : nullptr;
     }
 
@@ -159,13 +157,6 @@ protected:
         return found;
     }
 
-    QString toastText() const
-    {
-        QWidget *toast = host->currentToast();
-        const auto *text = toast ? toast->findChild<QLabel *>(QStringLiteral("toast-text")) : nullptr;
-        return text ? text->text() : QString();
-    }
-
     template <typename Record> std::optional<Record> byName(const QList<Record> &records, const QString &name)
     {
         for (const Record &record : records) {
@@ -185,6 +176,7 @@ protected:
     RowDestinations destinations;
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
+    std::unique_ptr<ToastLog> toasts;
     LogbookPage *page = nullptr;
 };
 
@@ -203,17 +195,17 @@ TEST_F(LogbookTabRowsTest, SuggestingChecksInOrderAndMarksTheRowPendingBeforeThe
     ASSERT_TRUE(inCatalog);
     EXPECT_EQ(inCatalog->toolTip(), QStringLiteral("In the catalogue"));
     press(inCatalog);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_FALSE(window->findChild<AlertDialog *>());
     EXPECT_TRUE(server->requests("POST", "/sites/" + approved.id.toStdString() + "/catalog-suggest").empty());
     run(logbook_site_rows::suggestSite(context(), approved));
-    EXPECT_EQ(toastText(), QStringLiteral("In the catalogue"));
+    EXPECT_EQ(toasts->last(), QStringLiteral("In the catalogue"));
 
     UserSite pending = complete;
     pending.catalogSuggestStatus = QStringLiteral("pending");
     run(logbook_site_rows::suggestSite(context(), pending));
     // Toasts queue: the next one shows when the one before has gone.
-    EXPECT_TRUE(waitUntil([&] { return toastText() == UiCopy::t("alreadySuggested"); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return toasts->last() == UiCopy::t("alreadySuggested"); }));
 
     // Incomplete: the dialog, whose Complete opens the editor.
     press(inRow(
@@ -228,17 +220,13 @@ TEST_F(LogbookTabRowsTest, SuggestingChecksInOrderAndMarksTheRowPendingBeforeThe
     press(inRow(rowKey, QStringLiteral("logbook-site-suggest-") + complete.id));
     AlertDialog *ask = dialog("logbook-site-suggest-confirm");
     ASSERT_TRUE(ask);
+    const QPointer<AlertDialog> asked(ask);
     press(ask->findChild<QPushButton *>(QStringLiteral("logbook-site-suggest-no")));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return (!asked || !asked->isVisible()) && nothingInFlight(); }));
     EXPECT_TRUE(server->requests("POST", "/sites/" + complete.id.toStdString() + "/catalog-suggest").empty());
 
-    localapi::ScriptedAnswer slowSites;
-    slowSites.method = "GET";
-    slowSites.path = "/sites/mine";
-    slowSites.status = 200;
-    slowSites.body = R"({"items":[]})";
-    slowSites.delay = std::chrono::milliseconds(1500);
-    server->script(slowSites);
+    // The reload's sites are held until the row has been read.
+    server->script({.method = "GET", .path = "/sites/mine", .hang = true});
     press(inRow(rowKey, QStringLiteral("logbook-site-suggest-") + complete.id));
     ask = dialog("logbook-site-suggest-confirm");
     ASSERT_TRUE(ask);
@@ -251,8 +239,10 @@ TEST_F(LogbookTabRowsTest, SuggestingChecksInOrderAndMarksTheRowPendingBeforeThe
     const auto sent = server->requests("POST", "/sites/" + complete.id.toStdString() + "/catalog-suggest");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, "{}");
-    EXPECT_TRUE(waitUntil([&] { return toastText() == UiCopy::t("suggestSent"); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return toasts->contains(UiCopy::t("suggestSent")); }));
     EXPECT_GE(globe.reloadCount(), 1);
+    server->releaseHeld();
+    EXPECT_TRUE(waitUntil([&] { return !page->state().loading(); }));
 }
 
 TEST_F(LogbookTabRowsTest, AnUnverifiedAddressCannotSuggest)
@@ -263,7 +253,7 @@ TEST_F(LogbookTabRowsTest, AnUnverifiedAddressCannotSuggest)
     page->state().setSession(unverified);
     const UserSite complete = *byName(page->state().sites(), QStringLiteral("Blue Hole Dahab"));
     run(logbook_site_rows::suggestSite(context(), complete));
-    EXPECT_EQ(toastText(), UiCopy::t("confirmEmailSuggest"));
+    EXPECT_EQ(toasts->last(), UiCopy::t("confirmEmailSuggest"));
     EXPECT_TRUE(server->requests("POST", "/sites/" + complete.id.toStdString() + "/catalog-suggest").empty());
 }
 
@@ -331,8 +321,8 @@ TEST_F(LogbookTabRowsTest, SiteRowsFollowTheGlobeAndTheEditorsSteps)
     EXPECT_TRUE(inRow(placedKey, QStringLiteral("logbook-site-route-") + placed.id));
 
     // Stepping in the editor to the last site scrolls its row into view.
+    ASSERT_TRUE(waitUntil([&] { return animationsAtRest(page); }));
     page->list()->scrollToTop();
-    QTest::qWait(50);
     const SiteEditorRequest &request = destinations.siteRequests.last();
     ASSERT_TRUE(request.onStep);
     const UserSite last = request.steps.last();
@@ -403,7 +393,7 @@ TEST_F(LogbookTabRowsTest, ADiveCentreInUseIsNotDeletedAndRatingsShowOutOfFive)
     EXPECT_EQ(ask->bodyLabel()->text(), UiCopy::t("deleteNamedGone", {{"name", sinai.name}}));
     press(ask->findChild<QPushButton *>(QStringLiteral("logbook-operator-delete-yes")));
     ASSERT_TRUE(
-        waitUntil([&] { return toastText() == QStringLiteral("Dives are still attached to this dive centre."); }));
+        waitUntil([&] { return toasts->last() == QStringLiteral("Dives are still attached to this dive centre."); }));
     EXPECT_GE(page->model()->rowOfEntry(key), 0) << "the row stays";
 }
 
@@ -425,7 +415,7 @@ TEST_F(LogbookTabRowsTest, BuddyChatNeedsALinkAndAConversation)
 
     server->script({.method = "GET", .path = "/me/chats", .status = 200, .body = "[]"});
     press(inRow(linkedKey, QStringLiteral("logbook-buddy-chat-") + linked.id));
-    ASSERT_TRUE(waitUntil([&] { return toastText() == UiCopy::t("chatNeedsLink"); }));
+    ASSERT_TRUE(waitUntil([&] { return toasts->last() == UiCopy::t("chatNeedsLink"); }));
     EXPECT_TRUE(destinations.chats.isEmpty());
 
     press(inRow(linkedKey, QStringLiteral("logbook-buddy-chat-") + linked.id));
@@ -439,7 +429,7 @@ TEST_F(LogbookTabRowsTest, BuddyChatNeedsALinkAndAConversation)
     // The card export reports only what was written.
     destinations.exported = true;
     press(inRow(linkedKey, QStringLiteral("logbook-buddy-icard-") + linked.id));
-    ASSERT_TRUE(waitUntil([&] { return toastText() == UiCopy::t("logbookIcardExported"); }));
+    ASSERT_TRUE(waitUntil([&] { return toasts->last() == UiCopy::t("logbookIcardExported"); }));
 }
 
 TEST_F(LogbookTabRowsTest, BuddyEditsReloadTheGlobeDeletesDoNotAndASignOutDeletesNothing)
@@ -515,8 +505,9 @@ TEST_F(LogbookTabRowsTest, CompactRowsOfferOneMenuInTheButtonsOrder)
             return keys;
         for (QAction *action : menu->actions())
             keys.append(action->objectName());
+        const QPointer<QMenu> shownMenu(menu);
         menu->close();
-        QTest::qWait(20);
+        waitUntil([&] { return !shownMenu || !shownMenu->isVisible(); });
         return keys;
     };
 

@@ -9,6 +9,7 @@
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/logbook_toolbar.h"
 #include "features/logbook/state/logbook_state.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "shell/shell_destinations.h"
@@ -64,7 +65,7 @@ public:
 // The keys of the search and action row that a person can see, left to right.
 QStringList actionRow(LogbookToolbar *toolbar)
 {
-    QTest::qWait(20); // the row's layout pass
+    settleQueued(); // the row's layout pass
     static const QStringList keys{"logbook-search-expand", "logbook-search-collapse", "logbook-group-new",
         "logbook-media-new", "logbook-operator-new", "logbook-trip-smart", "logbook-trip-new", "logbook-category-new",
         "logbook-open-buddies", "logbook-smart-dive-group", "logbook-slideshow", "logbook-print",
@@ -123,13 +124,13 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(waitUntil([this] { return page->state().extrasLoaded(); }, 60000));
-        QTest::qWait(10); // the toolbar's laid-out pass
+        settleQueued(); // the toolbar's laid-out pass
     }
 
     template <typename T = QWidget> T *find(const QString &key) const { return page->findChild<T *>(key); }
     void click(const QString &key)
     {
-        QTest::qWait(20); // a rebuilt row is laid out on the next pass
+        settleQueued(); // a rebuilt row is laid out on the next pass
         QWidget *widget = find(key);
         ASSERT_TRUE(widget) << key.toStdString();
         ASSERT_TRUE(widget->isVisible()) << key.toStdString();
@@ -137,7 +138,7 @@ protected:
         QScrollArea *tabs = page->toolbar()->tabScroll();
         if (tabs->widget()->isAncestorOf(widget)) {
             tabs->ensureWidgetVisible(widget, 0, 0);
-            QTest::qWait(10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
         clickOn(window.get(), centreOf(window.get(), widget));
     }
@@ -411,8 +412,9 @@ TEST_F(LogbookToolbarTest, RunHeadersNameTripsAndFilterOnATap)
     for (qsizetype i = 1; i <= run.count; ++i)
         EXPECT_EQ(model->diveAt(header + int(i))->tripId, first.tripId);
 
+    ASSERT_TRUE(waitUntil([&] { return animationsAtRest(page); }));
     page->list()->scrollTo(model->index(header), QAbstractItemView::PositionAtCenter);
-    QTest::qWait(50);
+    settleQueued();
     const QRect rect = page->list()->visualRect(model->index(header));
     clickOn(window.get(), page->list()->viewport()->mapTo(window.get(), rect.center()));
     ASSERT_TRUE(waitUntil([&] { return page->state().query() == *run.label; }));
@@ -452,8 +454,7 @@ TEST_F(LogbookToolbarTest, EditorsReloadOnlyAfterASave)
     const size_t before = ownListRequests();
     destinations.answer = false;
     click(QStringLiteral("logbook-trip-new"));
-    ASSERT_TRUE(waitUntil([&] { return destinations.opened.contains(QStringLiteral("trip")); }));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return destinations.opened.contains(QStringLiteral("trip")) && nothingInFlight(); }));
     EXPECT_EQ(ownListRequests(), before) << "nothing saved, nothing to load";
 
     destinations.answer = true;
@@ -474,7 +475,7 @@ TEST_F(LogbookToolbarTest, SmartDialogsReloadTheGlobeFirst)
     click(QStringLiteral("logbook-smart-dive-group"));
     ASSERT_TRUE(waitUntil([&] { return !destinations.opened.isEmpty(); }));
     EXPECT_EQ(destinations.opened.first(), QStringLiteral("smart-group %1").arg(dives));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_EQ(ownListRequests(), before);
     EXPECT_EQ(globe.reloadCount(), 0);
 

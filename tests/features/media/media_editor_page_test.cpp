@@ -4,6 +4,7 @@
 
 #include "api/media_records.h"
 #include "features/media/media_editor_page.h"
+#include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "media/compress.h"
 #include "media/pick_image.h"
@@ -230,7 +231,7 @@ TEST_F(MediaEditorPageTest, SavingBeforePickingAsksForAFileAndSendsNothing)
     auto *error = find<QLabel>("media-editor-error");
     ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
     EXPECT_EQ(error->text(), QStringLiteral("Pick a photo or video first."));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_EQ(uploads(), 0u);
     EXPECT_FALSE(result.has_value());
 }
@@ -321,7 +322,7 @@ TEST_F(MediaEditorPageTest, ClosingAfterEditingTheTitleAnswersFalseAndChangesNot
     press(find("media-editor-close"));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     EXPECT_EQ(patches(), 0u);
 }
 
@@ -357,14 +358,27 @@ TEST_F(MediaEditorPageTest, AnExistingVideoWithoutAddressPlaysTheOriginalsAddres
 TEST_F(MediaEditorPageTest, AnExistingPhotoShowsTheRecordsBytesThenTheOriginal)
 {
     const std::string id = server->addMedia(owner, "image/png", png(80, 50, Qt::blue).toStdString());
-    server->script({.method = "GET", .path = "/media/" + id + "/content", .delay = std::chrono::milliseconds(300)});
+    const std::string content = "/media/" + id + "/content";
+    // While the original is on its way (held here, then refused), the
+    // record's own bytes show, and stay.
+    server->script({.method = "GET", .path = content, .hang = true});
     MediaEditorPage *page = open(stored(id, "image/png", png(40, 25, Qt::red)));
     ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return count("GET", content) == 1; }));
+    EXPECT_NE(server->requests("GET", content)[0].query.find("variant=original"), std::string::npos);
     EXPECT_EQ(page->preview()->picture().size(), QSize(40, 25));
-    ASSERT_TRUE(waitUntil([&] { return page->preview()->picture().size() == QSize(80, 50); }, 20000));
-    EXPECT_EQ(server->requests("GET", "/media/" + id + "/content").size(), 1u);
-    EXPECT_NE(
-        server->requests("GET", "/media/" + id + "/content")[0].query.find("variant=original"), std::string::npos);
+    server->releaseHeld();
+    ASSERT_TRUE(waitUntil(nothingInFlight));
+    EXPECT_EQ(page->preview()->picture().size(), QSize(40, 25));
+    const QPointer<MediaEditorPage> first(page);
+    press(find("media-editor-close"));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value() && !first; }));
+
+    // Once it arrives, the original takes the record's place.
+    page = open(stored(id, "image/png", png(40, 25, Qt::red)));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->preview()->picture().size() == QSize(80, 50); }));
+    EXPECT_EQ(count("GET", content), 2u);
 }
 
 TEST_F(MediaEditorPageTest, SharingFallsBackToTheBytesOnScreenElseSaysThereIsNoFile)
