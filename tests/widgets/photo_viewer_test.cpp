@@ -6,7 +6,6 @@
 #include "support/qt_print.h"
 #include "support/ui_test.h"
 #include "widgets/editor_window_test.h"
-#include "widgets/network_image_loader.h"
 #include "widgets/overlay_host.h"
 #include "widgets/photo_viewer.h"
 #include "widgets/root_modal_sheet.h"
@@ -387,8 +386,7 @@ TEST_P(WebPhotoViewerTest, AWebPhotoIsDecodedAsWideAsItsWindowAndAgainWhenTheWin
     const QString address = servePhoto(QSize(3000, 2000));
     window->resize(1600, 900);
     ASSERT_TRUE(waitUntil([&] { return window->width() == 1600; }));
-    NetworkImageLoader &loader = NetworkImageLoader::shared();
-    const int sentBefore = loader.requestsSent();
+    const auto fetches = [&] { return server->requests("GET", "/photos/reef.jpg").size(); };
 
     SitePhotoViewer *viewer = openPhotoViewer(window.get(), {address}, 0);
     ASSERT_TRUE(viewer);
@@ -397,21 +395,18 @@ TEST_P(WebPhotoViewerTest, AWebPhotoIsDecodedAsWideAsItsWindowAndAgainWhenTheWin
     ASSERT_TRUE(waitUntil([&] { return photo->pictureState() == AddressPicture::State::Picture; }));
     const int wide = deviceWidth(1600);
     EXPECT_EQ(photo->pictureSize(), QSize(wide, wide * 2 / 3)) << "the window's width, not a thumbnail's 1024";
-    EXPECT_EQ(loader.requestsSent() - sentBefore, 1) << "loaded once, after the viewer joined the window";
-    EXPECT_EQ(server->requests("GET", "/photos/reef.jpg").size(), 1u);
+    EXPECT_EQ(fetches(), 1u) << "loaded once, after the viewer joined the window";
     saveShot(QStringLiteral("photo-viewer-web-photo"));
 
-    // A narrower window keeps the picture it has.
+    // A narrower window keeps the picture it has; a wider one than the
+    // picture loads it again, wide enough.
     window->resize(1200, 900);
     ASSERT_TRUE(waitUntil([&] { return photo->width() == 1200 - 2 * SitePhotoViewer::margin; }));
     EXPECT_EQ(photo->pictureSize().width(), wide);
-    EXPECT_EQ(loader.requestsSent() - sentBefore, 1);
-
-    // A wider one than the picture loads it again, wide enough.
     window->resize(2000, 1000);
     ASSERT_TRUE(waitUntil([&] { return photo->pictureSize().width() >= deviceWidth(2000); }));
     EXPECT_LE(photo->pictureSize().width(), 3000);
-    EXPECT_EQ(loader.requestsSent() - sentBefore, 2);
+    EXPECT_EQ(fetches(), 2u) << "nothing loaded for the narrower window";
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, WebPhotoViewerTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
