@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -141,13 +142,15 @@ public:
     }
 
     // A row reached with Tab comes into view: the overlay moves the focus
-    // itself, past the scroll area's own handling.
+    // itself, past the scroll area's own handling. A click leaves the list
+    // where it is, or the row would slide away under the pointer before the
+    // button is released.
     void follow(QWidget *row) { row->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusIn) {
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
             if (auto *row = qobject_cast<QWidget *>(watched))
                 ensureWidgetVisible(row, 0, 8);
         }

@@ -233,18 +233,26 @@ TEST_P(BuddyShareLongListTest, RowsKeepTheirHeightAndScrollWhileTheActionsStayIn
         EXPECT_GE(inDialog.top(), scroll->geometry().bottom()) << key;
     }
 
-    // The last buddy is scrolled to with the wheel, ticked and sent.
+    // The last buddy, cut by the list's edge, is ticked by a click on its
+    // top 20 px, and the list stays where it is under the pointer.
     QWidget *last = row(kBuddies);
-    EXPECT_LT(inView(last).height(), last->height()) << "the last buddy starts below the fold";
-    for (int turn = 0; turn < 20 && inView(last).height() < last->height(); ++turn) {
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(last->mapTo(scroll->widget(), QPoint()).y() - (scroll->viewport()->height() - 20));
+    ASSERT_EQ(inView(last).height(), 20);
+    const int scrolled = bar->value();
+    clickOn(window.get(), last->mapTo(window.get(), QPoint(10, 10)));
+    EXPECT_TRUE(qobject_cast<QCheckBox *>(last)->isChecked());
+    EXPECT_EQ(bar->value(), scrolled);
+
+    // The wheel brings the rest of the list into view; the actions still answer.
+    for (int turn = 0; turn < 20 && bar->value() < bar->maximum(); ++turn) {
         const QPoint at = scroll->viewport()->rect().center();
         QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
             Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(scroll->viewport(), &wheel);
     }
-    ASSERT_EQ(inView(last).height(), last->height());
-    clickOn(window.get(), last->mapTo(window.get(), QPoint(10, last->height() / 2)));
-    ASSERT_TRUE(qobject_cast<QCheckBox *>(last)->isChecked());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(inView(last).height(), last->height());
     click(shown(QStringLiteral("share-targets-send")));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::optional<QStringList>(QStringList{QStringLiteral("u-15")}));
