@@ -150,6 +150,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // The column's height changes after the dialog has measured it (texts
+        // set, fonts polished when shown): the dialog measures again, or a
+        // short list would scroll.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
         if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
             if (auto *row = qobject_cast<QWidget *>(watched))
                 ensureWidgetVisible(row, 0, 8);
@@ -281,8 +286,6 @@ private:
         m_skip->setAccessibleName(m_skip->text());
         m_send->setText(UiCopy::t("sendToBuddy"));
         m_send->setAccessibleName(m_send->text());
-        // Other texts wrap to another height.
-        m_scroll->updateGeometry();
     }
 
     void applyColors()

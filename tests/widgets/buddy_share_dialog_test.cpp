@@ -153,9 +153,9 @@ TEST_F(BuddyShareDialogTest, AShortListShowsWholeWithoutScrolling)
     open({buddyLink("u-a", "Ann"), buddyLink("u-b", "Bob")}, {.afterSave = true});
     auto *scroll = find<QScrollArea>("share-buddy-scroll");
     ASSERT_TRUE(scroll);
-    ASSERT_TRUE(waitUntil([&] { return scroll->widget()->height() >= scroll->widget()->minimumSizeHint().height(); }));
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
-    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    // Once laid out with its texts and fonts, nothing is left to scroll.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] { return bar->maximum() == 0 && !bar->isVisible(); })) << bar->maximum();
     QWidget *switchRow = find("share-ask-after-save");
     EXPECT_EQ(switchRow->width(), 360) << "the texts and switch keep the dialog's full width";
 }
@@ -216,8 +216,9 @@ TEST_P(BuddyShareLongListTest, RowsKeepTheirHeightAndScrollWhileTheActionsStayIn
         ASSERT_TRUE(w) << i;
         const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
         EXPECT_GE(w->height(), std::max(needed, w->minimumHeight())) << w->objectName().toStdString();
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(w->y(), rows.at(i - 1)->geometry().bottom()) << w->objectName().toStdString();
+        }
     }
     EXPECT_GE(row(1)->height(), 40);
     // The switch sits whole beside the scroll bar, not under or past it.

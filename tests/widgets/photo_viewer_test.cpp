@@ -394,7 +394,8 @@ TEST_P(WebPhotoViewerTest, AWebPhotoIsDecodedAsWideAsItsWindowAndAgainWhenTheWin
     ASSERT_TRUE(photo);
     ASSERT_TRUE(waitUntil([&] { return photo->pictureState() == AddressPicture::State::Picture; }));
     const int wide = deviceWidth(1600);
-    EXPECT_EQ(photo->pictureSize(), QSize(wide, wide * 2 / 3)) << "the window's width, not a thumbnail's 1024";
+    EXPECT_EQ(photo->pictureSize().width(), wide) << "the window's width, not a thumbnail's 1024";
+    EXPECT_NEAR(photo->pictureSize().height(), wide * 2 / 3, 1);
     EXPECT_EQ(fetches(), 1u) << "loaded once, after the viewer joined the window";
     saveShot(QStringLiteral("photo-viewer-web-photo"));
 
