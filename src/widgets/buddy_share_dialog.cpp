@@ -8,12 +8,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,7 +68,9 @@ public:
         setTextColor(m_subtitle, surfaces.mutedInk);
     }
     QSize sizeHint() const override { return {kContentWidth, heightForWidth(kContentWidth)}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Beside the list's scroll bar the row is narrower: the texts wrap to
+    // more lines and the switch keeps its room.
+    QSize minimumSizeHint() const override { return {kTrackWidth + 64, kTrackHeight + 16}; }
     bool hasHeightForWidth() const override { return true; }
     // The texts wrap: the row is as high as they are at that width, and
     // never lower than the switch with room around it.
@@ -105,6 +109,60 @@ private:
     QLabel *m_subtitle = nullptr;
 };
 
+// The dialog's middle: the body, the buddies and the switch. As high as all
+// of them while the window has room for it; in a lower window it scrolls, so
+// a long buddy list never crushes its rows and the actions stay in sight.
+class ContentScroll : public QScrollArea
+{
+public:
+    explicit ContentScroll(QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFixedWidth(kContentWidth);
+        // The rows take the focus, not the area around them.
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+        // The first lines of the body and a row: it shrinks, it never vanishes.
+        setMinimumHeight(112);
+    }
+
+    // Qt's hint stops at a few hundred pixels; the dialog asks for the whole
+    // column and the overlay keeps it inside the window.
+    QSize sizeHint() const override
+    {
+        const QWidget *content = widget();
+        if (!content)
+            return {kContentWidth, 0};
+        const int height
+            = content->hasHeightForWidth() ? content->heightForWidth(kContentWidth) : content->sizeHint().height();
+        return {kContentWidth, height + 2 * frameWidth()};
+    }
+
+    // A row reached with Tab comes into view: the overlay moves the focus
+    // itself, past the scroll area's own handling. A click leaves the list
+    // where it is, or the row would slide away under the pointer before the
+    // button is released.
+    void follow(QWidget *row) { row->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The column's height changes after the dialog has measured it (texts
+        // set, fonts polished when shown): the dialog measures again, or a
+        // short list would scroll.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
+            if (auto *row = qobject_cast<QWidget *>(watched))
+                ensureWidgetVisible(row, 0, 8);
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 // The dialog content: the eligible buddies to tick, the ask-again switch
 // after a save, and the actions.
 class BuddyShareDialog : public QWidget
@@ -122,11 +180,9 @@ public:
         column->addWidget(m_title);
         column->addSpacing(16);
 
-        // The column of texts and buddies, as high as it needs; the overlay
-        // keeps the dialog inside the window.
-        auto *content = new QWidget(this);
-        content->setAutoFillBackground(false);
-        content->setFixedWidth(kContentWidth);
+        m_scroll = new ContentScroll(this);
+        m_scroll->setObjectName(QStringLiteral("share-buddy-scroll"));
+        auto *content = new QWidget(m_scroll);
         auto *inner = new QVBoxLayout(content);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->setSpacing(0);
@@ -145,6 +201,7 @@ public:
             const QString id = link.peerUserId;
             connect(box, &QCheckBox::toggled, this, [this, id](bool ticked) { tick(id, ticked); });
             inner->addWidget(box);
+            m_scroll->follow(box);
             m_boxes.append(box);
         }
         if (m_options.afterSave) {
@@ -156,8 +213,12 @@ public:
                     m_options.onAskAfterSaveChanged(on);
             });
             inner->addWidget(m_switch);
+            m_scroll->follow(m_switch);
         }
-        column->addWidget(content, 1);
+        m_scroll->setWidget(content);
+        // setWidget fills the content's background; the card shows through.
+        content->setAutoFillBackground(false);
+        column->addWidget(m_scroll, 1);
         column->addSpacing(24);
 
         auto *actions = new QHBoxLayout;
@@ -241,6 +302,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_body = nullptr;
     QList<QCheckBox *> m_boxes;
+    ContentScroll *m_scroll = nullptr;
     SwitchRow *m_switch = nullptr;
     QPushButton *m_skip = nullptr;
     QPushButton *m_send = nullptr;

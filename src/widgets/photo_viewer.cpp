@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -190,13 +191,82 @@ AddressPicture::AddressPicture(const QString &address, int decodeWidth, QObject 
 
 // --- ZoomablePhoto ----------------------------------------------------------
 
+namespace {
+
+// Pictures the app holds itself (data and asset addresses) and placeholders
+// decode at once; anything else is fetched.
+bool isWebAddress(const QString &address)
+{
+    for (const char *scheme : {"placeholder:", "asset:", "data:"}) {
+        if (address.startsWith(QLatin1String(scheme)))
+            return false;
+    }
+    return true;
+}
+
+// A window dragged wider loads the photo again in steps of this many device
+// pixels, not on every pixel of the drag.
+constexpr int kRedecodeStep = 256;
+
+} // namespace
+
 ZoomablePhoto::ZoomablePhoto(const QString &address, QWidget *parent)
     : QWidget(parent)
-    , m_picture(new AddressPicture(address, 0, this))
+    , m_address(address.trimmed())
+    , m_fromWeb(isWebAddress(m_address))
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAccessibleName(UiCopy::t("photo"));
-    connect(m_picture, &AddressPicture::changed, this, qOverload<>(&QWidget::update));
+    if (!m_fromWeb)
+        m_picture = new AddressPicture(m_address, 0, this);
+}
+
+void ZoomablePhoto::followWindow()
+{
+    // The viewer builds its pages before it joins the window: until the photo
+    // shows, window() is not the window it will fill.
+    if (!m_fromWeb || !isVisible())
+        return;
+    const int wanted = int(std::ceil(window()->width() * devicePixelRatioF()));
+    if (wanted <= m_decodeWidth)
+        return;
+    // A photo narrower than the last width asked for is already whole.
+    if (m_picture && m_picture->state() == AddressPicture::State::Picture && m_picture->image().width() < m_decodeWidth)
+        return;
+    m_decodeWidth = m_decodeWidth == 0 ? wanted : (wanted + kRedecodeStep - 1) / kRedecodeStep * kRedecodeStep;
+    delete m_incoming;
+    m_incoming = new AddressPicture(m_address, m_decodeWidth, this);
+    if (m_incoming->state() == AddressPicture::State::Loading)
+        connect(m_incoming, &AddressPicture::changed, this, &ZoomablePhoto::takeIncoming);
+    else
+        takeIncoming(); // decoded at that width before
+}
+
+void ZoomablePhoto::takeIncoming()
+{
+    AddressPicture *incoming = std::exchange(m_incoming, nullptr);
+    // A larger decode that failed leaves the smaller picture on screen.
+    if (m_picture && m_picture->state() == AddressPicture::State::Picture
+        && incoming->state() != AddressPicture::State::Picture) {
+        incoming->deleteLater();
+        return;
+    }
+    if (m_picture)
+        m_picture->deleteLater();
+    m_picture = incoming;
+    update();
+}
+
+void ZoomablePhoto::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followWindow();
+}
+
+void ZoomablePhoto::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    followWindow();
 }
 
 void ZoomablePhoto::resetZoom()
@@ -211,7 +281,7 @@ void ZoomablePhoto::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setClipRect(rect());
-    switch (m_picture->state()) {
+    switch (pictureState()) {
     case AddressPicture::State::Loading:
         return;
     case AddressPicture::State::Placeholder:
@@ -253,6 +323,9 @@ bool ZoomablePhoto::event(QEvent *event)
         event->accept();
         return true;
     }
+    case QEvent::ScreenChangeInternal: // the device pixel ratio may differ there
+        followWindow();
+        return QWidget::event(event);
     default:
         return QWidget::event(event);
     }

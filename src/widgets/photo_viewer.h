@@ -87,12 +87,20 @@ public:
     static constexpr qreal maxScale = 4.0;
     static constexpr qreal doubleTapScale = 2.5;
 
+    // A web photo is loaded once the photo shows in its window, decoded as
+    // wide as the window in device pixels (the viewer fills the window and
+    // zooms into the photo), and again when the window grows past that.
     explicit ZoomablePhoto(const QString &address, QWidget *parent = nullptr);
 
     qreal scale() const { return m_scale; }
     QPointF offset() const { return m_offset; }
     bool isZoomed() const { return m_scale > zoomedAbove; }
-    AddressPicture::State pictureState() const { return m_picture->state(); }
+    AddressPicture::State pictureState() const
+    {
+        return m_picture ? m_picture->state() : AddressPicture::State::Loading;
+    }
+    // The decoded picture's size in pixels (empty while there is none).
+    QSize pictureSize() const { return m_picture ? m_picture->image().size() : QSize(); }
     // Back to scale 1.0 and no offset, without a report.
     void resetZoom();
 
@@ -105,6 +113,8 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -117,8 +127,14 @@ private:
     qreal contactDistance() const;
     void toggleZoom();
     void emitZoom();
+    void followWindow();
+    void takeIncoming();
 
-    AddressPicture *m_picture;
+    QString m_address;
+    bool m_fromWeb = false;
+    int m_decodeWidth = 0; // asked of the web photo's newest load
+    AddressPicture *m_picture = nullptr; // what shows, once loaded
+    AddressPicture *m_incoming = nullptr; // a load at a larger width
     qreal m_scale = 1.0;
     QPointF m_offset;
     QList<std::pair<int, QPointF>> m_contacts;

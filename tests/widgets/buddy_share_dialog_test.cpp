@@ -1,13 +1,17 @@
 // The buddy share question: who is offered, the send button, the order of
-// the answer and the ask-again switch, clicked through the window.
+// the answer and the ask-again switch, clicked through the window; a long
+// buddy list in a low window, in both themes.
 
 #include "widgets/buddy_share_dialog.h"
 
 #include "l10n/ui_copy.h"
 #include "shell/overlay_test_support.h"
+#include "widgets/editor_window_test.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -143,3 +147,135 @@ TEST_F(BuddyShareDialogTest, WithoutASaveNoSwitchShowsWhateverItWouldSay)
     ASSERT_TRUE(waitUntil([&] { return closed(); }));
     EXPECT_EQ(*result, std::nullopt);
 }
+
+TEST_F(BuddyShareDialogTest, AShortListShowsWholeWithoutScrolling)
+{
+    open({buddyLink("u-a", "Ann"), buddyLink("u-b", "Bob")}, {.afterSave = true});
+    auto *scroll = find<QScrollArea>("share-buddy-scroll");
+    ASSERT_TRUE(scroll);
+    // Once laid out with its texts and fonts, nothing is left to scroll.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] { return bar->maximum() == 0 && !bar->isVisible(); })) << bar->maximum();
+    QWidget *switchRow = find("share-ask-after-save");
+    EXPECT_EQ(switchRow->width(), 360) << "the texts and switch keep the dialog's full width";
+}
+
+// The real window, 800 px high, with more buddies than fit.
+class BuddyShareLongListTest : public EditorWindowTest
+{
+protected:
+    static constexpr int kBuddies = 15;
+
+    void openLongList()
+    {
+        window->resize(1000, 800);
+        for (int i = 1; i <= kBuddies; ++i) {
+            const QByteArray peer = "u-" + QByteArray::number(i);
+            const QByteArray name = "Buddy number " + QByteArray::number(i);
+            links.append(buddyLink(peer.constData(), name.constData()));
+        }
+        task.emplace(collectInto(pickBuddyShareTargets(window.get(), links, {.afterSave = true}), &result));
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-share-buddy-dialog")) != nullptr; }));
+        scroll = shown<QScrollArea>(QStringLiteral("share-buddy-scroll"));
+        ASSERT_TRUE(scroll);
+        // Laid out: the list scrolls.
+        ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    }
+
+    QWidget *row(int buddy) const { return shown(QStringLiteral("share-target-u-") + QString::number(buddy)); }
+
+    // The part of a widget the list's viewport shows, in the viewport's coordinates.
+    QRect inView(const QWidget *widget) const
+    {
+        const QRect at(widget->mapTo(scroll->viewport(), QPoint()), widget->size());
+        return at & scroll->viewport()->rect();
+    }
+
+    QList<BuddyLinkItem> links;
+    QScrollArea *scroll = nullptr;
+    std::optional<std::optional<QStringList>> result;
+    std::optional<QCoro::Task<void>> task;
+};
+
+TEST_P(BuddyShareLongListTest, RowsKeepTheirHeightAndScrollWhileTheActionsStayInSight)
+{
+    openLongList();
+    QWidget *dialog = shown(QStringLiteral("dive-share-buddy-dialog"));
+    ASSERT_TRUE(dialog);
+    const QRect dialogInWindow(dialog->mapTo(window.get(), QPoint()), dialog->size());
+    EXPECT_TRUE(window->rect().contains(dialogInWindow)) << dialogInWindow.bottom();
+    saveShot(QStringLiteral("buddy-share-long-list"));
+
+    // Every row stands whole under the one before it: none crushed, none overlapping.
+    QList<QWidget *> rows{shown(QStringLiteral("share-buddy-body"))};
+    for (int i = 1; i <= kBuddies; ++i)
+        rows.append(row(i));
+    rows.append(shown(QStringLiteral("share-ask-after-save")));
+    for (int i = 0; i < rows.size(); ++i) {
+        QWidget *w = rows.at(i);
+        ASSERT_TRUE(w) << i;
+        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+        EXPECT_GE(w->height(), std::max(needed, w->minimumHeight())) << w->objectName().toStdString();
+        if (i > 0) {
+            EXPECT_GT(w->y(), rows.at(i - 1)->geometry().bottom()) << w->objectName().toStdString();
+        }
+    }
+    EXPECT_GE(row(1)->height(), 40);
+    // The switch sits whole beside the scroll bar, not under or past it.
+    QWidget *switchRow = rows.last();
+    EXPECT_LE(switchRow->mapTo(scroll->viewport(), QPoint(switchRow->width(), 0)).x(), scroll->viewport()->width());
+
+    // The actions lie inside the dialog and outside the list, and answer clicks.
+    for (const char *key : {"share-targets-skip", "share-targets-send"}) {
+        QWidget *action = shown(QString::fromLatin1(key));
+        ASSERT_TRUE(action) << key;
+        const QRect inDialog(action->mapTo(dialog, QPoint()), action->size());
+        EXPECT_TRUE(dialog->rect().contains(inDialog)) << key;
+        EXPECT_GE(inDialog.top(), scroll->geometry().bottom()) << key;
+    }
+
+    // The last buddy, cut by the list's edge, is ticked by a click on its
+    // top 20 px, and the list stays where it is under the pointer.
+    QWidget *last = row(kBuddies);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(last->mapTo(scroll->widget(), QPoint()).y() - (scroll->viewport()->height() - 20));
+    ASSERT_EQ(inView(last).height(), 20);
+    const int scrolled = bar->value();
+    clickOn(window.get(), last->mapTo(window.get(), QPoint(10, 10)));
+    EXPECT_TRUE(qobject_cast<QCheckBox *>(last)->isChecked());
+    EXPECT_EQ(bar->value(), scrolled);
+
+    // The wheel brings the rest of the list into view; the actions still answer.
+    for (int turn = 0; turn < 20 && bar->value() < bar->maximum(); ++turn) {
+        const QPoint at = scroll->viewport()->rect().center();
+        QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(inView(last).height(), last->height());
+    click(shown(QStringLiteral("share-targets-send")));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, std::optional<QStringList>(QStringList{QStringLiteral("u-15")}));
+}
+
+TEST_P(BuddyShareLongListTest, TabBringsEachRowItReachesIntoView)
+{
+    openLongList();
+    QWidget *switchRow = shown(QStringLiteral("share-ask-after-save"));
+    ASSERT_TRUE(switchRow);
+    EXPECT_LT(inView(switchRow).height(), switchRow->height());
+    for (int i = 0; i < kBuddies + 1 && !switchRow->hasFocus(); ++i) {
+        pressKey(window.get(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(inView(focus).height(), focus->height()) << focus->objectName().toStdString();
+    }
+    ASSERT_TRUE(switchRow->hasFocus());
+    saveShot(QStringLiteral("buddy-share-long-list-end"));
+    pressKey(window.get(), Qt::Key_Space);
+    EXPECT_FALSE(qobject_cast<QAbstractButton *>(switchRow)->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Themes, BuddyShareLongListTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);

@@ -5,6 +5,7 @@
 #include "l10n/ui_copy.h"
 #include "support/qt_print.h"
 #include "support/ui_test.h"
+#include "widgets/editor_window_test.h"
 #include "widgets/overlay_host.h"
 #include "widgets/photo_viewer.h"
 #include "widgets/root_modal_sheet.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -351,6 +353,64 @@ TEST_F(PhotoViewerTest, TheBlackDialogSitsOnTheDarkBarrierWithItsPhotoFittedWhol
     EXPECT_EQ(shot.pixelColor(500, 400), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor(500, 30), QColor(Qt::black)) << "above the fitted photo";
 }
+
+// The app's window over the local server, in both themes.
+class WebPhotoViewerTest : public EditorWindowTest
+{
+protected:
+    // A camera photo, wider than a thumbnail's cap, served as a web address.
+    QString servePhoto(QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(0x1e, 0x6f, 0x8c));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        localapi::ScriptedAnswer answer;
+        answer.method = "GET";
+        answer.path = "/photos/reef.jpg";
+        answer.status = 200;
+        answer.body = jpeg.toStdString();
+        answer.headers = {{"Content-Type", "image/jpeg"}};
+        answer.times = -1;
+        server->script(answer);
+        return QString::fromStdString(server->baseUrl() + "/photos/reef.jpg");
+    }
+
+    int deviceWidth(int width) const { return int(std::ceil(width * window->devicePixelRatioF())); }
+};
+
+TEST_P(WebPhotoViewerTest, AWebPhotoIsDecodedAsWideAsItsWindowAndAgainWhenTheWindowGrows)
+{
+    const QString address = servePhoto(QSize(3000, 2000));
+    window->resize(1600, 900);
+    ASSERT_TRUE(waitUntil([&] { return window->width() == 1600; }));
+    const auto fetches = [&] { return server->requests("GET", "/photos/reef.jpg").size(); };
+
+    SitePhotoViewer *viewer = openPhotoViewer(window.get(), {address}, 0);
+    ASSERT_TRUE(viewer);
+    auto *photo = qobject_cast<ZoomablePhoto *>(viewer->page(0));
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(waitUntil([&] { return photo->pictureState() == AddressPicture::State::Picture; }));
+    const int wide = deviceWidth(1600);
+    EXPECT_EQ(photo->pictureSize().width(), wide) << "the window's width, not a thumbnail's 1024";
+    EXPECT_NEAR(photo->pictureSize().height(), wide * 2 / 3, 1);
+    EXPECT_EQ(fetches(), 1u) << "loaded once, after the viewer joined the window";
+    saveShot(QStringLiteral("photo-viewer-web-photo"));
+
+    // A narrower window keeps the picture it has; a wider one than the
+    // picture loads it again, wide enough.
+    window->resize(1200, 900);
+    ASSERT_TRUE(waitUntil([&] { return photo->width() == 1200 - 2 * SitePhotoViewer::margin; }));
+    EXPECT_EQ(photo->pictureSize().width(), wide);
+    window->resize(2000, 1000);
+    ASSERT_TRUE(waitUntil([&] { return photo->pictureSize().width() >= deviceWidth(2000); }));
+    EXPECT_LE(photo->pictureSize().width(), 3000);
+    EXPECT_EQ(fetches(), 2u) << "nothing loaded for the narrower window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, WebPhotoViewerTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
 
 TEST_F(PhotoViewerTest, RootModalSheetHandsBackWhatItsContentClosesWith)
 {
