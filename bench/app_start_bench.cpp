@@ -7,6 +7,11 @@
 // against the local API server running in this process, as the cloud. A fresh
 // sign-in is stored before each round (untimed, bench/start_probe.cpp), since a
 // refresh spends its token. The counters are medians over the rounds.
+//
+// KESTROVANE_START_BASELINE_APP names another build of the application (an
+// earlier one, kept aside) to start in the same rounds, so a change to the
+// start is measured against what came before under the same load; its
+// ratios are the "baseline_" counters.
 
 #include "api/session.h"
 #include "auth/session_store.h"
@@ -62,7 +67,11 @@ struct Daemon
         if (!process->waitForStarted(10000))
             throw std::runtime_error("could not start " + program.toStdString());
         if (!input.isEmpty()) {
+            // Written out now: nothing else runs this process's event loop
+            // while the benchmark waits on other programs.
             process->write(input);
+            if (!process->waitForBytesWritten(10000))
+                throw std::runtime_error("could not hand " + program.toStdString() + " its input");
             process->closeWriteChannel();
         }
         QByteArray out;
@@ -150,6 +159,8 @@ struct Desktop
             seed.start(QStringLiteral(KESTROVANE_START_PROBE), {QStringLiteral("seed")});
             if (seed.waitForFinished(20000) && seed.exitStatus() == QProcess::NormalExit && seed.exitCode() == 0)
                 return;
+            seed.kill();
+            seed.waitForFinished(5000);
         }
         throw std::runtime_error("could not store the sign-in in the Secret Service");
     }
@@ -182,54 +193,84 @@ struct Desktop
     double bare() { return run(QStringLiteral(KESTROVANE_BARE_WINDOW), {}, {"framed"})[0]; }
 
     // The window's first frame and the restored shell's, from exec.
-    std::vector<double> app()
+    std::vector<double> app(const QString &program = QStringLiteral(KESTROVANE_APP))
     {
         storeSignIn();
-        return run(QStringLiteral(KESTROVANE_APP), {}, {"window-framed", "home-framed shell"});
+        return run(program, {}, {"window-framed", "home-framed shell"});
+    }
+};
+
+struct Timings
+{
+    std::vector<double> window, shell, windowRatio, shellRatio;
+
+    void add(const std::vector<double> &app, double anchor)
+    {
+        window.push_back(app[0]);
+        shell.push_back(app[1]);
+        windowRatio.push_back(app[0] / anchor);
+        shellRatio.push_back(app[1] / anchor);
+    }
+    void report(benchmark::State &state, const std::string &prefix) const
+    {
+        state.counters[prefix + "window_ms"] = median(window);
+        state.counters[prefix + "shell_ms"] = median(shell);
+        state.counters[prefix + "window_ratio"] = median(windowRatio);
+        state.counters[prefix + "shell_ratio"] = median(shellRatio);
     }
 };
 
 void BM_StartToFirstFrame(benchmark::State &state)
 {
+    const QString baseline = qEnvironmentVariable("KESTROVANE_START_BASELINE_APP");
     std::unique_ptr<Desktop> desktop;
     try {
         desktop = std::make_unique<Desktop>();
-        // Warm the file cache for both before measuring.
+        // Warm the file cache for each before measuring.
         desktop->bare();
         desktop->app();
+        if (!baseline.isEmpty())
+            desktop->app(baseline);
     } catch (const std::exception &error) {
         state.SkipWithError(error.what());
         return;
     }
-    std::vector<double> bare, window, shell;
-    std::vector<double> windowRatio, shellRatio;
+    // Each round starts every program once, the first of them turning by round.
+    const int programs = baseline.isEmpty() ? 2 : 3;
+    std::vector<double> bare;
+    Timings app, before;
     long round = 0;
     for (auto _ : state) {
-        // Anchor first in even rounds, the app first in odd ones.
         double anchor = 0;
-        std::vector<double> app;
+        std::vector<double> ours, theirs;
         try {
-            if (round % 2 == 0)
-                anchor = desktop->bare();
-            app = desktop->app();
-            if (round % 2 == 1)
-                anchor = desktop->bare();
+            for (int step = 0; step < programs; ++step) {
+                switch ((round + step) % programs) {
+                case 0:
+                    anchor = desktop->bare();
+                    break;
+                case 1:
+                    ours = desktop->app();
+                    break;
+                default:
+                    theirs = desktop->app(baseline);
+                    break;
+                }
+            }
         } catch (const std::exception &error) {
             state.SkipWithError(error.what());
             break;
         }
         ++round;
         bare.push_back(anchor);
-        window.push_back(app[0]);
-        shell.push_back(app[1]);
-        windowRatio.push_back(app[0] / anchor);
-        shellRatio.push_back(app[1] / anchor);
+        app.add(ours, anchor);
+        if (!theirs.empty())
+            before.add(theirs, anchor);
     }
     state.counters["bare_ms"] = median(bare);
-    state.counters["window_ms"] = median(window);
-    state.counters["shell_ms"] = median(shell);
-    state.counters["window_ratio"] = median(windowRatio);
-    state.counters["shell_ratio"] = median(shellRatio);
+    app.report(state, "");
+    if (!baseline.isEmpty())
+        before.report(state, "baseline_");
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
 

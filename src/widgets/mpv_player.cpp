@@ -1,12 +1,11 @@
 #include "widgets/mpv_player.h"
 
+#include "app/mpv_library.h"
+
 #include <QMetaObject>
 #include <QPointer>
 
 #include <QCoro/QCoroSignal>
-
-#include <mpv/client.h>
-#include <mpv/render.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -19,9 +18,9 @@ namespace {
 // Property ids of the observed properties.
 enum Observed : quint64 { Pause = 1, PausedForCache, TimePos, Duration, DisplayWidth, DisplayHeight, EofReached };
 
-void setOption(mpv_handle *mpv, const char *name, const QString &value)
+void setOption(const MpvLibrary &lib, mpv_handle *mpv, const char *name, const QString &value)
 {
-    mpv_set_option_string(mpv, name, value.toUtf8().constData());
+    lib.setOptionString(mpv, name, value.toUtf8().constData());
 }
 
 } // namespace
@@ -36,30 +35,33 @@ MpvPlayer::MpvPlayer(VideoSource source, Options options, QObject *parent)
     : VideoPlayer(parent)
     , m_source(std::move(source))
     , m_options(std::move(options))
+    , m_lib(m_options.library ? m_options.library : &mpvLibrary())
 {
+    if (!m_lib->usable())
+        return; // initialise() reports it
     // libmpv refuses to start under a locale that writes numbers with a comma.
     const char *numeric = std::setlocale(LC_NUMERIC, nullptr);
     if (!numeric || std::strcmp(numeric, "C") != 0)
         std::setlocale(LC_NUMERIC, "C");
 
-    m_mpv = mpv_create();
+    m_mpv = m_lib->create();
     if (!m_mpv)
         return; // initialise() reports it
-    setOption(m_mpv, "vo", m_options.renderFrames ? QStringLiteral("libmpv") : QStringLiteral("null"));
+    setOption(*m_lib, m_mpv, "vo", m_options.renderFrames ? QStringLiteral("libmpv") : QStringLiteral("null"));
     if (!m_options.audioOutput.isEmpty())
-        setOption(m_mpv, "ao", m_options.audioOutput);
-    setOption(m_mpv, "hwdec", QStringLiteral("no"));
-    setOption(m_mpv, "keep-open", QStringLiteral("yes")); // stop on the last frame at the end
-    setOption(m_mpv, "pause", QStringLiteral("yes")); // the widget decides when to play
-    setOption(m_mpv, "idle", QStringLiteral("yes"));
-    setOption(m_mpv, "terminal", QStringLiteral("no"));
-    setOption(m_mpv, "input-default-bindings", QStringLiteral("no"));
-    setOption(m_mpv, "osc", QStringLiteral("no"));
-    setOption(m_mpv, "ytdl", QStringLiteral("no"));
-    setOption(m_mpv, "load-scripts", QStringLiteral("no"));
-    setOption(m_mpv, "config", QStringLiteral("no"));
+        setOption(*m_lib, m_mpv, "ao", m_options.audioOutput);
+    setOption(*m_lib, m_mpv, "hwdec", QStringLiteral("no"));
+    setOption(*m_lib, m_mpv, "keep-open", QStringLiteral("yes")); // stop on the last frame at the end
+    setOption(*m_lib, m_mpv, "pause", QStringLiteral("yes")); // the widget decides when to play
+    setOption(*m_lib, m_mpv, "idle", QStringLiteral("yes"));
+    setOption(*m_lib, m_mpv, "terminal", QStringLiteral("no"));
+    setOption(*m_lib, m_mpv, "input-default-bindings", QStringLiteral("no"));
+    setOption(*m_lib, m_mpv, "osc", QStringLiteral("no"));
+    setOption(*m_lib, m_mpv, "ytdl", QStringLiteral("no"));
+    setOption(*m_lib, m_mpv, "load-scripts", QStringLiteral("no"));
+    setOption(*m_lib, m_mpv, "config", QStringLiteral("no"));
     if (m_options.untimed)
-        setOption(m_mpv, "untimed", QStringLiteral("yes"));
+        setOption(*m_lib, m_mpv, "untimed", QStringLiteral("yes"));
     if (m_source.kind == VideoSource::Kind::Network && !m_source.headers.isEmpty()) {
         // As a list node: a value may hold commas, which the text form would split.
         std::vector<QByteArray> lines;
@@ -74,24 +76,24 @@ MpvPlayer::MpvPlayer(VideoSource source, Options options, QObject *parent)
         mpv_node node;
         node.format = MPV_FORMAT_NODE_ARRAY;
         node.u.list = &list;
-        mpv_set_option(m_mpv, "http-header-fields", MPV_FORMAT_NODE, &node);
+        m_lib->setOption(m_mpv, "http-header-fields", MPV_FORMAT_NODE, &node);
     }
-    if (mpv_initialize(m_mpv) < 0) {
-        mpv_terminate_destroy(m_mpv);
+    if (m_lib->initialize(m_mpv) < 0) {
+        m_lib->terminateDestroy(m_mpv);
         m_mpv = nullptr;
         return;
     }
-    mpv_observe_property(m_mpv, Pause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, DisplayWidth, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv, DisplayHeight, "dheight", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    m_lib->observeProperty(m_mpv, Pause, "pause", MPV_FORMAT_FLAG);
+    m_lib->observeProperty(m_mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    m_lib->observeProperty(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    m_lib->observeProperty(m_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
+    m_lib->observeProperty(m_mpv, DisplayWidth, "dwidth", MPV_FORMAT_INT64);
+    m_lib->observeProperty(m_mpv, DisplayHeight, "dheight", MPV_FORMAT_INT64);
+    m_lib->observeProperty(m_mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
 
     // Called on libmpv's threads: only queue a call to the UI thread. A call
     // queued for a player that is gone by then is dropped with it.
-    mpv_set_wakeup_callback(
+    m_lib->setWakeupCallback(
         m_mpv,
         [](void *self) {
             auto *player = static_cast<MpvPlayer *>(self);
@@ -105,10 +107,10 @@ MpvPlayer::MpvPlayer(VideoSource source, Options options, QObject *parent)
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
+        if (m_lib->renderContextCreate(&m_render, m_mpv, params) < 0) {
             m_render = nullptr;
         } else {
-            mpv_render_context_set_update_callback(
+            m_lib->renderContextSetUpdateCallback(
                 m_render,
                 [](void *self) {
                     auto *player = static_cast<MpvPlayer *>(self);
@@ -128,24 +130,26 @@ MpvPlayer::~MpvPlayer()
 void MpvPlayer::destroyHandle()
 {
     if (m_render) {
-        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        mpv_render_context_free(m_render);
+        m_lib->renderContextSetUpdateCallback(m_render, nullptr, nullptr);
+        m_lib->renderContextFree(m_render);
         m_render = nullptr;
     }
     if (m_mpv) {
-        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-        mpv_terminate_destroy(m_mpv);
+        m_lib->setWakeupCallback(m_mpv, nullptr, nullptr);
+        m_lib->terminateDestroy(m_mpv);
         m_mpv = nullptr;
     }
 }
 
 QCoro::Task<void> MpvPlayer::initialise()
 {
+    if (!m_lib->usable())
+        throw std::runtime_error(m_lib->error.toStdString());
     if (!m_mpv || (m_options.renderFrames && !m_render))
         throw std::runtime_error("video player could not be created");
     const QByteArray location = m_source.location.toUtf8();
     const char *command[] = {"loadfile", location.constData(), nullptr};
-    if (mpv_command_async(m_mpv, 0, command) < 0)
+    if (m_lib->commandAsync(m_mpv, 0, command) < 0)
         throw std::runtime_error("video could not be opened");
     if (!m_loadSettled) {
         QPointer<MpvPlayer> self(this);
@@ -162,7 +166,7 @@ QCoro::Task<void> MpvPlayer::initialise()
 void MpvPlayer::setLooping(bool looping)
 {
     if (m_mpv)
-        mpv_set_property_string(m_mpv, "loop-file", looping ? "inf" : "no");
+        m_lib->setPropertyString(m_mpv, "loop-file", looping ? "inf" : "no");
 }
 
 void MpvPlayer::setVolume(double volume)
@@ -170,14 +174,14 @@ void MpvPlayer::setVolume(double volume)
     if (!m_mpv)
         return;
     double value = qBound(0.0, volume, 1.0) * 100.0;
-    mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &value);
+    m_lib->setProperty(m_mpv, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 
 QCoro::Task<void> MpvPlayer::play()
 {
     if (m_mpv) {
         int flag = 0;
-        mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &flag);
+        m_lib->setProperty(m_mpv, "pause", MPV_FORMAT_FLAG, &flag);
         m_state.playing = true;
         emit changed();
     }
@@ -188,7 +192,7 @@ QCoro::Task<void> MpvPlayer::pause()
 {
     if (m_mpv) {
         int flag = 1;
-        mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &flag);
+        m_lib->setProperty(m_mpv, "pause", MPV_FORMAT_FLAG, &flag);
         m_state.playing = false;
         emit changed();
     }
@@ -200,7 +204,7 @@ QCoro::Task<void> MpvPlayer::seekTo(qint64 positionMs)
     if (m_mpv) {
         const QByteArray seconds = QByteArray::number(double(positionMs) / 1000.0, 'f', 3);
         const char *command[] = {"seek", seconds.constData(), "absolute", nullptr};
-        mpv_command(m_mpv, command);
+        m_lib->command(m_mpv, command);
         m_state.positionMs = positionMs;
         m_reachedEnd = false;
         emit changed();
@@ -234,7 +238,7 @@ void MpvPlayer::drainEvents()
         return;
     bool stateChanged = false;
     while (m_mpv) {
-        mpv_event *event = mpv_wait_event(m_mpv, 0);
+        mpv_event *event = m_lib->waitEvent(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         switch (event->event_id) {
@@ -280,7 +284,7 @@ void MpvPlayer::drainEvents()
         case MPV_EVENT_END_FILE: {
             const auto *end = static_cast<mpv_event_end_file *>(event->data);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
-                m_state.error = QString::fromUtf8(mpv_error_string(end->error));
+                m_state.error = QString::fromUtf8(m_lib->errorString(end->error));
                 if (!m_fileLoaded)
                     m_loadError = m_state.error;
                 stateChanged = true;
@@ -301,9 +305,9 @@ void MpvPlayer::drainEvents()
         bool settled = !m_loadError.isEmpty();
         if (!settled && m_fileLoaded) {
             // Ready once the picture size is known, or at once for a file without a picture.
-            char *video = mpv_get_property_string(m_mpv, "vid");
+            char *video = m_lib->getPropertyString(m_mpv, "vid");
             const bool noVideo = !video || std::strcmp(video, "no") == 0;
-            mpv_free(video);
+            m_lib->free(video);
             settled = noVideo || (m_width > 0 && m_height > 0);
         }
         if (settled) {
@@ -319,7 +323,7 @@ void MpvPlayer::renderFrame(bool force)
 {
     if (!m_render)
         return;
-    const uint64_t flags = mpv_render_context_update(m_render);
+    const uint64_t flags = m_lib->renderContextUpdate(m_render);
     if (!(flags & MPV_RENDER_UPDATE_FRAME) && !force)
         return;
     // Without a view, draw small: libmpv waits for its frames to be taken.
@@ -336,7 +340,7 @@ void MpvPlayer::renderFrame(bool force)
         {MPV_RENDER_PARAM_SW_POINTER, m_frame.bits()},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(m_render, params) < 0)
+    if (m_lib->renderContextRender(m_render, params) < 0)
         return;
     ++m_framesRendered;
     emit frameChanged();

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+struct MpvLibrary;
 struct mpv_handle;
 struct mpv_render_context;
 
@@ -19,6 +20,7 @@ public:
         QString audioOutput; // libmpv's "ao"; empty: its own choice ("null" in tests)
         bool renderFrames = true; // false: "vo=null", nothing is drawn (the benchmark's anchor)
         bool untimed = false; // decode as fast as possible (the benchmark)
+        const MpvLibrary *library = nullptr; // the libmpv to play on; none: the process's (mpvLibrary())
     };
     // The options of players made by the default factory (tests set "ao=null").
     static Options &defaultOptions();
@@ -52,6 +54,7 @@ private:
 
     VideoSource m_source;
     Options m_options;
+    const MpvLibrary *m_lib;
     mpv_handle *m_mpv = nullptr;
     mpv_render_context *m_render = nullptr;
     VideoPlayerState m_state;

@@ -6,6 +6,7 @@
 
 #include "api/local_cache.h"
 #include "api/video_file_cache.h"
+#include "app/mpv_library.h"
 #include "l10n/ui_copy.h"
 #include "local_api_server.h"
 #include "support/fake_clock.h"
@@ -572,6 +573,27 @@ protected:
     }
     QByteArray clip;
 };
+
+// Without libmpv on the machine a video shows its failed look with "Try
+// again" where it would play; nothing else of the app depends on it.
+TEST_F(AppVideoTest, WithoutLibmpvAVideoShowsItsFailedLook)
+{
+    const MpvLibrary missing = MpvLibrary::open("libmpv-not-installed.so.2");
+    ASSERT_FALSE(missing.usable());
+    VideoEnvironment::current().makePlayer = [&](const VideoSource &source) -> std::unique_ptr<VideoPlayer> {
+        sources.push_back(source);
+        MpvPlayer::Options options;
+        options.audioOutput = QStringLiteral("null");
+        options.library = &missing;
+        return std::make_unique<MpvPlayer>(source, options);
+    };
+    auto *widget = make({.url = QStringLiteral("clip.mp4"), .bytes = QByteArray("not played"), .autoplay = true});
+    ASSERT_TRUE(waitUntil([&] { return widget->hasFailed(); }));
+    EXPECT_FALSE(widget->isReady());
+    EXPECT_TRUE(shown(widget, "app-video-error"));
+    EXPECT_TRUE(shown<QPushButton>(widget, "app-video-retry"));
+    EXPECT_EQ(sources.size(), 1u);
+}
 
 TEST_F(MpvVideoTest, AClipFromBytesPlaysToItsEndAndPlayStartsItAgain)
 {
