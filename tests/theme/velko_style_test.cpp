@@ -1,5 +1,7 @@
 #include "theme/velko_style.h"
 
+#include "support/wheel_event.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,8 +11,6 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -38,15 +38,7 @@ struct Form
         area.show();
     }
 
-    // A wheel notch down over widget, delivered as the window system would.
-    static void wheel(QWidget *widget)
-    {
-        const QPointF local = widget->rect().center();
-        QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-            Qt::NoScrollPhase, false);
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        qApp->notify(widget, &event);
-    }
+    static void wheel(QWidget *widget) { wheelOver(widget); }
 
     QScrollArea area;
     QListWidget *shortList = nullptr;

@@ -9,6 +9,7 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/floating_field.h"
 #include "widgets/suggest_field.h"
+#include "widgets/wheel_guard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -102,6 +103,7 @@ ConfirmValidationSheet::ConfirmValidationSheet(
     m_pick = new QComboBox(m_credentialBlock);
     m_pick->setObjectName(QStringLiteral("validation-credential-pick"));
     m_pick->setMinimumHeight(44);
+    takeWheelOnlyWhenFocused(m_pick);
     connect(m_pick, &QComboBox::activated, this, [this](int index) {
         const QString id = m_pick->itemData(index).toString();
         for (const ProfessionalCredential &credential : m_credentials) {

@@ -13,6 +13,7 @@
 #include "widgets/operator_suggest_field.h"
 #include "widgets/overlay_host.h"
 #include "widgets/suggest_field.h"
+#include "widgets/wheel_guard.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -264,6 +265,7 @@ void DiveContextRows::buildSchool()
     m_currency = new QComboBox;
     m_currency->setObjectName(QStringLiteral("dive-currency"));
     m_currency->setFrame(false);
+    takeWheelOnlyWhenFocused(m_currency);
     connect(m_currency, &QComboBox::activated, this, [this](int index) {
         const QString code = m_currency->itemText(index);
         if (code.isEmpty())

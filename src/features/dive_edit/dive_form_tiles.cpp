@@ -6,6 +6,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/remote_photo.h"
+#include "widgets/wheel_guard.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -357,6 +358,7 @@ SelectTile::SelectTile(const QString &key, char16_t icon, const QString &label, 
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_combo->setMinimumContentsLength(8);
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    takeWheelOnlyWhenFocused(m_combo);
     column->addWidget(m_combo);
     row->addLayout(column, 1);
     setLabel(label);

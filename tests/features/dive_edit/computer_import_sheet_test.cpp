@@ -163,6 +163,8 @@ protected:
         search->setFocus();
         search->selectAll();
         QTest::keyClicks(search, text);
+        // A widget laid into a shown sheet shows on a queued call.
+        settleQueued();
     }
     QString submitText() const
     {

@@ -5,6 +5,7 @@
 #include "features/dive_edit/dive_form_tiles.h"
 
 #include "features/dive_edit/state/dive_editor_state.h"
+#include "support/wheel_event.h"
 #include "theme/material_icons.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/remote_photo.h"
@@ -87,6 +88,13 @@ TEST_P(DiveFormTilesTest, SelectAndFieldTilesShowTheStateAndReportOnlyTheUsersCh
     select->setValue(QStringLiteral("rain"));
     EXPECT_EQ(combo->currentText(), QStringLiteral("Rain"));
     EXPECT_TRUE(chosen.empty()); // the editor's own writes are no choice
+
+    // Scrolling the form over the list changes nothing while the focus is elsewhere.
+    shown<QLineEdit>(QStringLiteral("dive-depth"))->setFocus();
+    ASSERT_FALSE(combo->hasFocus());
+    wheelOver(combo, 1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Rain"));
+    EXPECT_TRUE(chosen.empty());
 
     combo->setFocus();
     pressKey(window.get(), Qt::Key_Up);
