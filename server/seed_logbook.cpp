@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -113,27 +114,36 @@ std::string seaPhoto(int width, int height, std::uint32_t seed)
     for (int i = 0; i < 6; ++i)
         fish.push_back({dice.unit(), dice.between(0.2, 0.9), dice.between(0.02, 0.05), dice.whole(200, 255),
             dice.whole(120, 220), dice.whole(40, 120)});
-    std::string raw;
-    raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
+    // Row by row: the water's colour changes only with depth, and each fish
+    // covers one span of a row, painted over the water (and the fish before
+    // it) where the ellipse test holds.
+    const size_t stride = size_t(width) * 3 + 1;
+    std::string raw(size_t(height) * stride, '\0');
+    const double aspect = double(width) / height;
     for (int y = 0; y < height; ++y) {
-        raw += char(0);
+        char *row = raw.data() + size_t(y) * stride + 1; // after the filter byte
         const double depth = double(y) / height;
-        for (int x = 0; x < width; ++x) {
-            int red = int(10 + 30 * (1 - depth));
-            int green = int(90 + 100 * (1 - depth) + 30 * hue);
-            int blue = int(140 + 100 * (1 - depth));
-            for (const Fish &f : fish) {
-                const double dx = (double(x) / width - f.x) * width / height;
-                const double dy = double(y) / height - f.y;
-                if (dx * dx * 0.4 + dy * dy < f.r * f.r) {
-                    red = f.red;
-                    green = f.green;
-                    blue = f.blue;
-                }
+        const char water[3] = {char(std::min(int(10 + 30 * (1 - depth)), 255)),
+            char(std::min(int(90 + 100 * (1 - depth) + 30 * hue), 255)),
+            char(std::min(int(140 + 100 * (1 - depth)), 255))};
+        for (int x = 0; x < width; ++x)
+            std::memcpy(row + size_t(x) * 3, water, 3);
+        for (const Fish &f : fish) {
+            const double dy = depth - f.y;
+            const double room = f.r * f.r - dy * dy;
+            if (room <= 0)
+                continue;
+            // The span where the test can hold, one pixel wider each side;
+            // the test itself decides.
+            const double half = std::sqrt(room / 0.4) / aspect;
+            const int from = std::max(0, int(std::floor((f.x - half) * width)) - 1);
+            const int to = std::min(width - 1, int(std::ceil((f.x + half) * width)) + 1);
+            const char colour[3] = {char(f.red), char(f.green), char(f.blue)};
+            for (int x = from; x <= to; ++x) {
+                const double dx = (double(x) / width - f.x) * aspect;
+                if (dx * dx * 0.4 + dy * dy < f.r * f.r)
+                    std::memcpy(row + size_t(x) * 3, colour, 3);
             }
-            raw += char(std::min(red, 255));
-            raw += char(std::min(green, 255));
-            raw += char(std::min(blue, 255));
         }
     }
     return pngFromRows(width, height, 3, raw);
