@@ -304,8 +304,9 @@ std::string insertBuddy(Server::Impl &server, const std::string &owner, const ch
     return id;
 }
 
-void addPhotos(Server::Impl &server, const std::string &owner, const std::string &diveId, std::int64_t start, int count,
-    std::uint32_t seed)
+// Photos of a dive or a site ("dive" or "site"), in its gallery.
+void addPhotos(Server::Impl &server, const std::string &owner, const std::string &entityType,
+    const std::string &entityId, std::int64_t start, int count, std::uint32_t seed)
 {
     static const char *cameras[] = {"OM System TG-7", "Sony RX100 VII", "GoPro HERO12"};
     for (int i = 0; i < count; ++i) {
@@ -318,8 +319,8 @@ void addPhotos(Server::Impl &server, const std::string &owner, const std::string
         server.db.run("UPDATE media SET taken_at = ?, camera = ? WHERE id = ?",
             {start + 600 + i * 420, std::string(cameras[s % 3]), media});
         server.db.run("INSERT OR IGNORE INTO media_links(media_id, entity_type, entity_id, role, sort_order) "
-                      "VALUES (?, 'dive', ?, 'gallery', ?)",
-            {media, diveId, std::int64_t(i)});
+                      "VALUES (?, ?, ?, 'gallery', ?)",
+            {media, entityType, entityId, std::int64_t(i)});
     }
 }
 
@@ -481,9 +482,13 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
             if (!row)
                 continue;
             const int count = i % 3 == 0 ? 3 : 2;
-            addPhotos(server, userId, ids[i], row->integer(0) / 1000, count, std::uint32_t(i + 1));
+            addPhotos(server, userId, "dive", ids[i], row->integer(0) / 1000, count, std::uint32_t(i + 1));
             photos += count;
         }
+        // The diver's own photos of Barracuda Point and Dos Ojos: a new dive
+        // there offers them.
+        addPhotos(server, userId, "site", siteIds[28], dayStart(2025, 9, 20), 2, 9028);
+        addPhotos(server, userId, "site", siteIds[29], dayStart(2025, 2, 15), 1, 9029);
         // Mara hearts a few dives.
         for (size_t i = 0; i < ids.size(); i += 37)
             server.db.run("INSERT OR IGNORE INTO dive_hearts(dive_id, user_id) VALUES (?, ?)", {ids[i], mara});
@@ -504,7 +509,7 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
             server.db.run("INSERT OR IGNORE INTO shares(owner_id, grantee_id, kind, target_id, created_at) VALUES "
                           "(?, ?, 'dive', ?, ?)",
                 {mara, userId, dive, server.now()});
-        addPhotos(server, mara, maraDives.front(), dayStart(2024, 9, 14) + 3600, 2, 4242);
+        addPhotos(server, mara, "dive", maraDives.front(), dayStart(2024, 9, 14) + 3600, 2, 4242);
         server.db.run("INSERT INTO dive_adopts(id, from_user, to_user, source_dive_id, allow_media, status, "
                       "created_at) VALUES (?, ?, ?, ?, 1, 'pending', ?)",
             {randomUuid(), mara, userId, maraDives.back(), server.now()});

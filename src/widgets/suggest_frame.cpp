@@ -5,6 +5,7 @@
 #include "theme/velko_surfaces.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -128,7 +131,10 @@ void SuggestRow::paintEvent(QPaintEvent *)
         small.setPixelSize(11);
         painter.setFont(small);
         const QFontMetrics metrics(small);
-        const int trailingWidth = std::min(metrics.horizontalAdvance(m_trailing), width() / 3);
+        // The whole text's width rounded up: elidedText measures in fractions
+        // of a pixel and cuts a text given its rounded-down width.
+        const int fullWidth = int(std::ceil(QFontMetricsF(small).horizontalAdvance(m_trailing))) + 1;
+        const int trailingWidth = std::min(fullWidth, width() / 3);
         painter.setPen(surfaces.mutedInk);
         painter.drawText(QRect(right - trailingWidth, 0, trailingWidth, height()), Qt::AlignVCenter | Qt::AlignRight,
             metrics.elidedText(m_trailing, Qt::ElideRight, trailingWidth));
