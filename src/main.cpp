@@ -14,6 +14,7 @@
 #include "shell/shell_factory.h"
 #include "theme/system_color_scheme.h"
 #include "theme/velko_style.h"
+#include "widgets/scroll_area_accessible.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(KESTROVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrovane"));
     QApplication::setStyle(new VelkoStyle);
+    installScrollAreaAccessible();
     // After the QApplication, which sets the C locale from the environment.
     initVideoBackend();
     initSystemLocale();
