@@ -56,6 +56,12 @@ SignInClock &restoreClock()
 // the work waiting for the first frame runs after this long all the same.
 constexpr std::chrono::milliseconds kFrameFallback{1500};
 
+// How long the restore runs before its spinner shows. Most restores end well
+// within it, and a spinner that appears only to vanish again is a flicker;
+// worse, each of its animation frames waits for the X server to finish the
+// window's first frame, holding up the restore that answers meanwhile.
+constexpr std::chrono::milliseconds kSpinnerGrace{600};
+
 // The task's outcome within the restore time limit; SignInTimeout after it.
 template <typename T> QCoro::Task<T> withinRestoreLimit(QCoro::Task<T> task)
 {
@@ -412,6 +418,8 @@ void AppWindow::showHome()
         spinner->setTextVisible(false);
         spinner->setFixedWidth(160);
         layout->addWidget(spinner, 0, Qt::AlignCenter);
+        spinner->hide();
+        QTimer::singleShot(kSpinnerGrace, spinner, &QWidget::show);
         break;
     }
     case Home::SignIn: {
