@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test headless, then builds the app and
-# the local server as the run command does, then runs each fuzz target briefly.
-# Each phase prints how long it took.
+# Installs what is missing, builds everything at the run command's optimised
+# level (RelWithDebInfo: -O2 -g) with AddressSanitizer and
+# UndefinedBehaviorSanitizer, so the tests run the code as it ships, runs
+# every test headless, then runs each fuzz target briefly. Each phase prints
+# how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,20 +26,14 @@ scripts/install-deps.sh
 jobs=$(nproc)
 
 phase "sanitizer build"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVANE_SANITIZE=ON -DKESTROVANE_BENCH=ON
-cmake --build build/test -j "$jobs"
+cmake -S . -B build/check -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVANE_SANITIZE=ON -DKESTROVANE_BENCH=ON
+cmake --build build/check -j "$jobs"
 
 phase tests
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
-
-# The optimised build of the run command, without sanitizers: GCC warns about
-# some code only there.
-phase "optimised build"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVANE_TESTS=OFF -DKESTROVANE_BENCH=OFF
-cmake --build build/release -j "$jobs" --target kestrovane kestrovane-local-api
+ctest --test-dir build/check --output-on-failure -j "$jobs" --timeout 300
 
 # The readers of outside input under libFuzzer, a few seconds each (clang only).
 phase fuzz
