@@ -116,17 +116,31 @@ std::optional<DiveProfilePoint> ProfileChartMetrics::nearestShown(qsizetype show
 
 std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, qint64 seconds)
 {
-    return nearestIn(profile, seconds, timeOrdered(profile.points, pointTime));
+    return nearestIn(profile, seconds, profileInTimeOrder(profile));
 }
 
 QList<DiveProfileEvent> eventsForSample(const DiveProfile &profile, const DiveProfilePoint &sample)
 {
-    QList<DiveProfileEvent> out;
     if (profile.events.isEmpty())
-        return out;
-    const bool ordered = timeOrdered(profile.points, pointTime);
+        return {};
+    return eventsForSample(profile, sample, profileInTimeOrder(profile));
+}
+
+bool profileInTimeOrder(const DiveProfile &profile)
+{
+    return timeOrdered(profile.points, pointTime);
+}
+
+std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, qint64 seconds, bool inTimeOrder)
+{
+    return nearestIn(profile, seconds, inTimeOrder);
+}
+
+QList<DiveProfileEvent> eventsForSample(const DiveProfile &profile, const DiveProfilePoint &sample, bool inTimeOrder)
+{
+    QList<DiveProfileEvent> out;
     for (const DiveProfileEvent &event : profile.events) {
-        const std::optional<DiveProfilePoint> nearest = nearestIn(profile, event.t, ordered);
+        const std::optional<DiveProfilePoint> nearest = nearestIn(profile, event.t, inTimeOrder);
         if (nearest && nearest->t == sample.t)
             out.append(event);
     }

@@ -48,5 +48,11 @@ struct ProfileChartMetrics
 std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, qint64 seconds);
 // The events, in stored order, whose nearest sample is the given one.
 QList<DiveProfileEvent> eventsForSample(const DiveProfile &profile, const DiveProfilePoint &sample);
+// Whether the samples run in time order, so lookups may search by halves.
+// Finding out reads every sample: a caller looking up often keeps the answer
+// and hands it to the lookups below.
+bool profileInTimeOrder(const DiveProfile &profile);
+std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, qint64 seconds, bool inTimeOrder);
+QList<DiveProfileEvent> eventsForSample(const DiveProfile &profile, const DiveProfilePoint &sample, bool inTimeOrder);
 // "m:ss" below an hour, "h:mm:ss" from an hour; negative times read as 0.
 QString formatProfileClock(qint64 seconds);

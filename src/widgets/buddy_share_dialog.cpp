@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -33,6 +34,10 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        // A button will not shrink below its hint by default: beside the
+        // list's scroll bar that would make the column wider than the list
+        // shows, and the column would scroll sideways, cut at its left edge.
+        setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 8, kTrackWidth + 16, 8);
         auto *texts = new QVBoxLayout;
@@ -148,18 +153,53 @@ public:
     void follow(QWidget *row) { row->installEventFilter(this); }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            showBarOnlyWhenNeeded();
+        return QScrollArea::event(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        showBarOnlyWhenNeeded();
+        QScrollArea::resizeEvent(event);
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // The column's height changes after the dialog has measured it (texts
         // set, fonts polished when shown): the dialog measures again, or a
-        // short list would scroll.
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        // short list would scroll. A list already as high as the window keeps
+        // its size, so nothing would fit the column to its new height and the
+        // last row would be squeezed: the area fits it again itself once the
+        // column's layout has run.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
             updateGeometry();
+            QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+        }
         if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
             if (auto *row = qobject_cast<QWidget *>(watched))
                 ensureWidgetVisible(row, 0, 8);
         }
         return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    // Qt keeps a scroll bar once shown as long as the column, measured at the
+    // narrower width beside it, is higher than the list: a column that grew
+    // the list to its full height would keep a bar with nothing to scroll.
+    // Whether a bar is needed is measured at the list's full width instead.
+    void showBarOnlyWhenNeeded()
+    {
+        const QWidget *content = widget();
+        if (!content)
+            return;
+        const QSize room = maximumViewportSize();
+        const int height
+            = content->hasHeightForWidth() ? content->heightForWidth(room.width()) : content->sizeHint().height();
+        const Qt::ScrollBarPolicy policy = height <= room.height() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+        if (verticalScrollBarPolicy() != policy)
+            setVerticalScrollBarPolicy(policy);
     }
 };
 

@@ -40,6 +40,13 @@ protected:
     {
         task.emplace(collectInto(pickBuddyShareTargets(window.get(), std::move(links), std::move(options)), &result));
         ASSERT_TRUE(waitUntil([&] { return host->count() == 1 && host->topContent()->isVisible(); }));
+        // The column is measured again once its texts and fonts are in place;
+        // a short list then shows whole, and only then stand its rows where
+        // a click will find them.
+        if (auto *scroll = find<QScrollArea>("share-buddy-scroll")) {
+            QScrollBar *bar = scroll->verticalScrollBar();
+            ASSERT_TRUE(waitUntil([&] { return bar->maximum() == 0 && !bar->isVisible(); })) << bar->maximum();
+        }
     }
     template <typename T = QWidget> T *find(const char *key) const
     {
@@ -151,11 +158,9 @@ TEST_F(BuddyShareDialogTest, WithoutASaveNoSwitchShowsWhateverItWouldSay)
 TEST_F(BuddyShareDialogTest, AShortListShowsWholeWithoutScrolling)
 {
     open({buddyLink("u-a", "Ann"), buddyLink("u-b", "Bob")}, {.afterSave = true});
-    auto *scroll = find<QScrollArea>("share-buddy-scroll");
-    ASSERT_TRUE(scroll);
-    // Once laid out with its texts and fonts, nothing is left to scroll.
-    QScrollBar *bar = scroll->verticalScrollBar();
-    EXPECT_TRUE(waitUntil([&] { return bar->maximum() == 0 && !bar->isVisible(); })) << bar->maximum();
+    // Once laid out with its texts and fonts, nothing is left to scroll:
+    // open() waits for that.
+    ASSERT_TRUE(find<QScrollArea>("share-buddy-scroll"));
     QWidget *switchRow = find("share-ask-after-save");
     EXPECT_EQ(switchRow->width(), 360) << "the texts and switch keep the dialog's full width";
 }
@@ -178,11 +183,45 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-share-buddy-dialog")) != nullptr; }));
         scroll = shown<QScrollArea>(QStringLiteral("share-buddy-scroll"));
         ASSERT_TRUE(scroll);
-        // Laid out: the list scrolls.
-        ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+        // Laid out: the list scrolls, and the column is as high as its rows
+        // need at the width it has beside the scroll bar.
+        const QWidget *column = scroll->widget();
+        ASSERT_TRUE(waitUntil([&] {
+            return scroll->verticalScrollBar()->maximum() > 0
+                && column->height() >= column->heightForWidth(column->width());
+        })) << column->height();
     }
 
     QWidget *row(int buddy) const { return shown(QStringLiteral("share-target-u-") + QString::number(buddy)); }
+
+    // The body, the buddies and the switch, top to bottom.
+    QList<QWidget *> rows() const
+    {
+        QList<QWidget *> all{shown(QStringLiteral("share-buddy-body"))};
+        for (int i = 1; i <= kBuddies; ++i)
+            all.append(row(i));
+        all.append(shown(QStringLiteral("share-ask-after-save")));
+        return all;
+    }
+
+    // Each row starts at the dialog's inner margin and lies across the list
+    // whole: none is cut at the left or the right, and the list has nothing
+    // to scroll sideways.
+    void expectRowsWholeAcross() const
+    {
+        QWidget *dialog = shown(QStringLiteral("dive-share-buddy-dialog"));
+        ASSERT_TRUE(dialog && dialog->layout());
+        const int innerLeft = dialog->layout()->contentsRect().left();
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        for (QWidget *w : rows()) {
+            ASSERT_TRUE(w);
+            const std::string key = w->objectName().toStdString();
+            EXPECT_GE(w->mapTo(dialog, QPoint()).x(), innerLeft) << key;
+            const int left = w->mapTo(scroll->viewport(), QPoint()).x();
+            EXPECT_GE(left, 0) << key;
+            EXPECT_LE(left + w->width(), scroll->viewport()->width()) << key;
+        }
+    }
 
     // The part of a widget the list's viewport shows, in the viewport's coordinates.
     QRect inView(const QWidget *widget) const
@@ -207,23 +246,20 @@ TEST_P(BuddyShareLongListTest, RowsKeepTheirHeightAndScrollWhileTheActionsStayIn
     saveShot(QStringLiteral("buddy-share-long-list"));
 
     // Every row stands whole under the one before it: none crushed, none overlapping.
-    QList<QWidget *> rows{shown(QStringLiteral("share-buddy-body"))};
-    for (int i = 1; i <= kBuddies; ++i)
-        rows.append(row(i));
-    rows.append(shown(QStringLiteral("share-ask-after-save")));
-    for (int i = 0; i < rows.size(); ++i) {
-        QWidget *w = rows.at(i);
+    const QList<QWidget *> column = rows();
+    for (int i = 0; i < column.size(); ++i) {
+        QWidget *w = column.at(i);
         ASSERT_TRUE(w) << i;
         const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
         EXPECT_GE(w->height(), std::max(needed, w->minimumHeight())) << w->objectName().toStdString();
         if (i > 0) {
-            EXPECT_GT(w->y(), rows.at(i - 1)->geometry().bottom()) << w->objectName().toStdString();
+            EXPECT_GT(w->y(), column.at(i - 1)->geometry().bottom()) << w->objectName().toStdString();
         }
     }
     EXPECT_GE(row(1)->height(), 40);
-    // The switch sits whole beside the scroll bar, not under or past it.
-    QWidget *switchRow = rows.last();
-    EXPECT_LE(switchRow->mapTo(scroll->viewport(), QPoint(switchRow->width(), 0)).x(), scroll->viewport()->width());
+    // The switch sits whole beside the scroll bar, not under or past it, and
+    // no row is cut at the left.
+    expectRowsWholeAcross();
 
     // The actions lie inside the dialog and outside the list, and answer clicks.
     for (const char *key : {"share-targets-skip", "share-targets-send"}) {
@@ -272,6 +308,7 @@ TEST_P(BuddyShareLongListTest, TabBringsEachRowItReachesIntoView)
         EXPECT_EQ(inView(focus).height(), focus->height()) << focus->objectName().toStdString();
     }
     ASSERT_TRUE(switchRow->hasFocus());
+    expectRowsWholeAcross();
     saveShot(QStringLiteral("buddy-share-long-list-end"));
     pressKey(window.get(), Qt::Key_Space);
     EXPECT_FALSE(qobject_cast<QAbstractButton *>(switchRow)->isChecked());

@@ -71,6 +71,10 @@ public:
         m_value = textLabel(this, 13, 700);
         m_value->setObjectName(key + QStringLiteral("-value"));
         m_value->setText(value);
+        // The tile's width and one line: a pointer moved across the chart
+        // sets new values at every step, and a label of fixed size repaints
+        // itself without laying out the whole sheet again.
+        m_value->setFixedSize(width(), QFontMetrics(m_value->font()).height());
         setTextColor(m_value, surfaces.ink);
         column->addWidget(top);
         column->addWidget(m_value);
@@ -369,6 +373,12 @@ void DiveProfileViewer::rebuildSegments()
 
 void DiveProfileViewer::rebuild()
 {
+    if (m_inTimeOrderOf != m_profiles.constData() || m_inTimeOrder.size() != m_profiles.size()) {
+        m_inTimeOrder.clear();
+        for (const DiveProfile &profile : std::as_const(m_profiles))
+            m_inTimeOrder.append(profileInTimeOrder(profile));
+        m_inTimeOrderOf = m_profiles.constData();
+    }
     const std::shared_ptr<const TissueLoadSeries> tissue = tissueLoad();
     rebuildSegments();
 
@@ -420,7 +430,9 @@ QList<DiveProfileViewer::SampleCardContent> DiveProfileViewer::sampleCards(
         card.position = position;
         if (covered.size() > 1)
             card.name = profile.label && !profile.label->isEmpty() ? *profile.label : UiCopy::t("computerProfile");
-        const std::optional<DiveProfilePoint> sample = nearestProfilePoint(profile, *m_selectedTime);
+        const bool inTimeOrder
+            = position < m_inTimeOrder.size() ? m_inTimeOrder.at(position) : profileInTimeOrder(profile);
+        const std::optional<DiveProfilePoint> sample = nearestProfilePoint(profile, *m_selectedTime, inTimeOrder);
         if (sample) {
             const auto tile = [&card](const char *key, const char *label, const QString &value) {
                 card.tiles.append({QString::fromLatin1(key), UiCopy::t(label), value});
@@ -432,7 +444,7 @@ QList<DiveProfileViewer::SampleCardContent> DiveProfileViewer::sampleCards(
             if (sample->p)
                 tile("dive-profile-sample-pressure", "profilePressure", pressureText(*sample->p));
             QStringList events;
-            for (const DiveProfileEvent &event : eventsForSample(profile, *sample))
+            for (const DiveProfileEvent &event : eventsForSample(profile, *sample, inTimeOrder))
                 events.append(event.name && !event.name->trimmed().isEmpty() ? *event.name : event.type);
             if (const QString text = events.join(QStringLiteral(" · ")); !text.isEmpty())
                 tile("dive-profile-sample-event", "profileEvent", text);

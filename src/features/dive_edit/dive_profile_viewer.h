@@ -98,6 +98,11 @@ private:
     QString m_tissueCacheKey;
     int m_tissueComputations = 0;
     QString m_sampleShape; // the tiles the sample panel was built with
+    // Per profile, whether its samples run in time order: found out once per
+    // list, since a pointer move looks a sample up and a long recording
+    // would be read whole each time.
+    QList<bool> m_inTimeOrder;
+    const DiveProfile *m_inTimeOrderOf = nullptr;
 
     QLabel *m_title = nullptr;
     QWidget *m_segmentRow = nullptr;

@@ -208,6 +208,9 @@ TEST_F(DiveProfileViewerTest, APointerMovedAlongTheCurveChangesOnlyTheMarkerAndT
     EXPECT_EQ(tileValue("dive-profile-sample-depth"), u"12.0 m");
     chart->repaint();
     EXPECT_EQ(chart->basePaints(), basePaints) << "the curve's layer is kept";
+    // With KESTROVANE_TEST_SHOTS set to a directory, the sheet as it shows now.
+    if (const QString shots = qEnvironmentVariable("KESTROVANE_TEST_SHOTS"); !shots.isEmpty())
+        window->grab().save(shots + QStringLiteral("/dive-profile-viewer.png"));
 }
 
 TEST_F(DiveProfileViewerTest, TissueTileAtTheSurfaceOfAnAirDive)
