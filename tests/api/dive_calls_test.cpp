@@ -230,6 +230,30 @@ TEST_F(DiveCallsTest, OfflineDiveArrivesWholeAndInOrderThroughFailures)
     EXPECT_TRUE(serverDive(local.id)->hasProfile);
 }
 
+TEST_F(DiveCallsTest, ACreateWhoseAnswerIsCutOffStaysQueuedUntilTheServerHasIt)
+{
+    // The head of a 200 arrives, the rest of the answer never does: Qt may
+    // report that as a complete answer, and the create must not end on it.
+    localapi::ScriptedAnswer noBody = answer("POST", "/dives", 0);
+    noBody.drop = true;
+    localapi::ScriptedAnswer partBody = answer("POST", "/dives", 200);
+    partBody.streamBytes = 10;
+    partBody.declaredLength = 1024;
+    int day = 0;
+    for (const localapi::ScriptedAnswer &cut : {noBody, partBody, noBody, partBody, noBody, partBody}) {
+        ++day;
+        server->script(cut);
+        const QString start = QStringLiteral("2025-04-%1T10:00:00.000Z").arg(day, 2, 10, QLatin1Char('0'));
+        const DiveListItem local = run(api->createDive(token, draftAt(start)));
+        ASSERT_EQ(offline->pendingCount(), 1) << day << ": the dive was taken as made";
+        EXPECT_EQ(offline->store().outbox().front()->status, OutboxStatus::Pending) << day;
+        EXPECT_EQ(offline->link(), OfflineLink::Waiting) << day;
+        run(api->listDives(token));
+        EXPECT_EQ(offline->pendingCount(), 0) << day;
+        EXPECT_TRUE(serverDive(local.id)) << day;
+    }
+}
+
 TEST_F(DiveCallsTest, RefusedOverlapRetargetsEveryLaterOperationOfTheLocalDive)
 {
     const DiveListItem existing = run(api->createDive(token, draftAt(QStringLiteral("2024-07-01T10:00:00.000Z"))));
