@@ -189,6 +189,7 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
 
 QCoro::Task<DiveDetail> HttpKestrovaneApi::getDive(QString accessToken, QString diveId)
 {
+    diveId = m_offline.diveIdFor(diveId);
     const QUrl url = endpoint(QStringLiteral("/dives/") + pathSegment(diveId));
     const HttpResponse response = co_await authedGet(url, accessToken);
     if (response.status != 200)
@@ -213,6 +214,7 @@ QCoro::Task<DivePreview> HttpKestrovaneApi::divePreview(
 
 QCoro::Task<DiveMediaUsage> HttpKestrovaneApi::diveExclusiveMedia(QString accessToken, QString diveId)
 {
+    diveId = m_offline.diveIdFor(diveId);
     const QUrl url = endpoint(QStringLiteral("/dives/") + pathSegment(diveId) + QStringLiteral("/exclusive-media"));
     const HttpResponse response = co_await authedGet(url, accessToken);
     if (response.status != 200)
@@ -224,6 +226,7 @@ QCoro::Task<DiveMediaUsage> HttpKestrovaneApi::diveExclusiveMedia(QString access
 
 QCoro::Task<void> HttpKestrovaneApi::deleteDive(QString accessToken, QString diveId)
 {
+    diveId = m_offline.diveIdFor(diveId);
     // Not sent yet: the server has nothing to delete, and the queued work must not make it.
     if (onlyLocal(m_offline, diveId)) {
         co_await m_offline.forgetDive(diveId);
@@ -238,6 +241,7 @@ QCoro::Task<void> HttpKestrovaneApi::deleteDive(QString accessToken, QString div
 
 QCoro::Task<DiveMediaUsage> HttpKestrovaneApi::deleteDiveWithMedia(QString accessToken, QString diveId)
 {
+    diveId = m_offline.diveIdFor(diveId);
     if (onlyLocal(m_offline, diveId)) {
         co_await m_offline.forgetDive(diveId);
         co_return DiveMediaUsage{};
@@ -338,6 +342,9 @@ QCoro::Task<DiveListItem> HttpKestrovaneApi::createDiveNow(QString accessToken, 
 QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDive(QString accessToken, QString diveId,
     std::optional<DiveDraft> draft, std::optional<QString> categoryId, bool clearCategory)
 {
+    // A screen may still hold the id of a dive made here that the server has
+    // since merged into one of its own: the change belongs to that dive.
+    diveId = m_offline.diveIdFor(diveId);
     bj::object body;
     if (draft)
         body = draft->toPatchJson();
@@ -409,6 +416,7 @@ QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDiveNow(QString accessToken, QSt
 QCoro::Task<void> HttpKestrovaneApi::attachDiveImport(
     QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind)
 {
+    diveId = m_offline.diveIdFor(diveId);
     if (m_flushing && maySendAhead(m_offline, diveId)) {
         std::exception_ptr failure;
         try {
@@ -442,29 +450,31 @@ QCoro::Task<void> HttpKestrovaneApi::attachDiveImportNow(
 QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString accessToken, QByteArray bytes,
     QString contentType, QString diveId, QString filename, std::optional<QString> title)
 {
+    diveId = m_offline.diveIdFor(diveId);
+    // The server's id of the bytes once the upload answered: when the link
+    // is what failed, the queued photo keeps it and is only linked later, as
+    // the server may have linked it already and every upload makes a new item.
+    std::optional<QString> uploaded;
     if (m_flushing && maySendAhead(m_offline, diveId)) {
         std::exception_ptr failure;
         try {
-            co_return co_await uploadDiveMediaNow(accessToken, bytes, contentType, diveId, filename, title);
+            const TrackedMediaUpload tracked;
+            const QString mediaId = co_await uploadMediaBytes(accessToken, bytes, contentType, filename);
+            uploaded = mediaId;
+            co_return co_await attachUploaded(
+                accessToken, diveId, QStringLiteral("dive"), mediaId, QStringLiteral("gallery"), title);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!isConnectivityFailure(failure))
             std::rethrow_exception(failure);
     }
-    co_await m_offline.queueMedia(bytes, contentType, diveId, filename, title);
+    co_await m_offline.queueMedia(bytes, contentType, diveId, filename, title, uploaded);
     if (!m_flushing)
         co_await flushOffline();
     if (m_offline.isPending(diveId))
         markWaitingUnlessFailed();
     co_return std::nullopt;
-}
-
-QCoro::Task<QString> HttpKestrovaneApi::uploadDiveMediaNow(QString accessToken, QByteArray bytes, QString contentType,
-    QString diveId, QString filename, std::optional<QString> title)
-{
-    co_return co_await uploadEntityMedia(
-        accessToken, bytes, contentType, diveId, QStringLiteral("dive"), filename, QStringLiteral("gallery"), title);
 }
 
 namespace {
@@ -560,7 +570,7 @@ QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp
         if (response.status == 409) {
             const QString localId = op->diveId;
             if (const std::optional<QString> existing = co_await overlapDiveId(token, op)) {
-                co_await m_offline.retargetDive(localId, *existing);
+                co_await m_offline.mergeDive(localId, *existing);
                 co_return;
             }
             // Nothing to merge with: keep the dive and tell the diver.
@@ -576,8 +586,8 @@ QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp
             co_await m_offline.rememberDive(copy);
             co_return;
         }
-        if (response.status == 404)
-            co_return; // the dive is gone: the change has nowhere to go
+        // A dive the server does not know (404) keeps the change as refused,
+        // for the diver to see and decide on, like any other refusal.
         if (response.status == 409)
             throw ApiException(UiCopy::t("diveOverlapTitle"), 409);
         throw ApiException(quotaOr(response, "errDiveUpdate"), response.status);
@@ -616,9 +626,11 @@ QCoro::Task<void> HttpKestrovaneApi::sendOutboxOp(std::shared_ptr<const OutboxOp
         } catch (...) {
             failure = std::current_exception();
         }
-        const std::optional<int> status = statusOf(failure);
-        if (status == 404 || status == 409)
-            co_return; // the dive is gone or has its profile: dropped
+        // The dive has its profile already (this dump's, when an answer was
+        // lost): nothing is left to send. A dive the server does not know
+        // keeps the dump as refused, with its bytes.
+        if (statusOf(failure) == 409)
+            co_return;
         std::rethrow_exception(failure);
     }
     case OutboxKind::Unknown:
@@ -651,6 +663,12 @@ QCoro::Task<std::optional<QString>> HttpKestrovaneApi::overlapDiveId(
     if (duration)
         query.addQueryItem(QStringLiteral("duration_s"), QString::number(*duration));
     const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/dives/preview"), query), accessToken);
+    // A server that cannot answer now has not said that no dive overlaps:
+    // the operation stays queued as for any unreachable call.
+    if ((response.status >= 500 && response.status <= 599) || response.status == 408)
+        throw ApiException(UiCopy::t("errDiveNumber"), response.status);
+    if (response.status == 429)
+        throw ApiException(rateLimitWaitMessage(retryAfterSeconds(response).value_or(3600)), 429);
     if (response.status != 200)
         co_return std::nullopt;
     try {

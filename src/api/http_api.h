@@ -423,8 +423,6 @@ protected:
     QCoro::Task<DiveDetail> patchDiveNow(QString accessToken, QString diveId, boost::json::object body);
     QCoro::Task<void> attachDiveImportNow(
         QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind);
-    QCoro::Task<QString> uploadDiveMediaNow(QString accessToken, QByteArray bytes, QString contentType, QString diveId,
-        QString filename, std::optional<QString> title = std::nullopt);
     // A queued photo to one dive: uploaded unless the operation holds the id
     // of an earlier upload (kept before the attach is sent), then attached.
     QCoro::Task<void> sendQueuedPhoto(QString accessToken, std::shared_ptr<const OutboxOp> op, QString diveId);

@@ -244,6 +244,17 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     response.body = rawReply->readAll();
     for (const auto &pair : rawReply->rawHeaderPairs())
         response.headers.append({pair.first, pair.second});
+    // Qt finishes a reply whose connection closed after the head as complete
+    // when it notices the close while waiting for the body, whatever length the
+    // head promised: that answer was cut off, and a 200 with part of a body
+    // must not pass for a write the server took. (A compressed body is
+    // measured decompressed, so only an uncompressed one is checked.)
+    const QVariant declared = rawReply->header(QNetworkRequest::ContentLengthHeader);
+    const bool plain = !response.header("Content-Encoding")
+        || response.header("Content-Encoding")->trimmed().compare("identity", Qt::CaseInsensitive) == 0;
+    if (request.method != "HEAD" && response.status != 204 && response.status != 304 && plain && declared.isValid()
+        && qint64(response.body.size()) < declared.toLongLong())
+        throw NetworkError(transportText(QNetworkReply::RemoteHostClosedError, *rawReply));
     co_return response;
 }
 

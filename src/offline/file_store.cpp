@@ -83,6 +83,9 @@ struct Sections
     std::vector<bj::value> dives;
     std::vector<bj::value> sites;
     std::vector<bj::value> outbox;
+    // Local dive ids the server merged into its dives: "merged", written only
+    // when there are any, so a store without merges keeps its three lists.
+    bj::object merged;
     // Something of the file could not be used: it must not be lost by the next write.
     bool damaged = false;
 
@@ -112,7 +115,24 @@ Sections sectionsOf(const bj::object &state)
         std::vector<bj::value> &into = *sections.section(key);
         into.assign(list->get_array().begin(), list->get_array().end());
     }
+    if (const bj::value *merged = json::member(state, "merged")) {
+        if (merged->is_object())
+            sections.merged = merged->get_object();
+        else
+            sections.damaged = true;
+    }
     return sections;
+}
+
+QHash<QString, QString> mergesOf(const bj::object &merged)
+{
+    QHash<QString, QString> merges;
+    for (const bj::key_value_pair &entry : merged) {
+        const std::optional<QString> serverId = json::textForm(&entry.value());
+        if (serverId && !serverId->isEmpty() && !entry.key().empty())
+            merges.insert(json::toQString(entry.key()), *serverId);
+    }
+    return merges;
 }
 
 size_t skipBlanks(std::string_view text, size_t at)
@@ -220,6 +240,8 @@ Sections salvage(std::string_view text)
             }
         } else if (const ValueAt other = valueAt(parser, text, at); !other.value && !other.skipped) {
             return sections;
+        } else if (other.value && other.value->is_object() && key->get_string() == "merged") {
+            sections.merged = other.value->get_object();
         }
         at = skipBlanks(text, at);
         if (at < text.size() && text[at] == ',') {
@@ -408,7 +430,7 @@ void FileOfflineStore::loadNow()
             sections.damaged = true;
     }
 
-    m_memory.restore(std::move(dives), std::move(sites), std::move(outbox));
+    m_memory.restore(std::move(dives), std::move(sites), std::move(outbox), mergesOf(sections.merged));
     const bool journalWhole = replayJournal();
     if (sections.damaged || !journalWhole) {
         // Keep the files as they were before anything is written over them:
@@ -617,6 +639,16 @@ QCoro::Task<void> FileOfflineStore::retargetDiveId(QString fromId, QString toId)
     co_return;
 }
 
+QCoro::Task<void> FileOfflineStore::mergeDive(QString localId, QString serverId)
+{
+    // A retarget that also names the merge: a version that does not know the
+    // mark still replays the retarget.
+    if (m_memory.merge(localId, serverId))
+        record(bj::object{{"change", "retarget"}, {"from", json::toJsonString(localId)},
+            {"to", json::toJsonString(serverId)}, {"merged", true}});
+    co_return;
+}
+
 QCoro::Task<void> FileOfflineStore::removeDive(QString diveId)
 {
     bool changed = false;
@@ -739,9 +771,20 @@ void FileOfflineStore::compactNow()
     }
     writeOutboxText();
 
+    std::string mergedText;
+    if (!m_memory.merges().isEmpty()) {
+        QStringList localIds = m_memory.merges().keys();
+        localIds.sort();
+        bj::object merged;
+        for (const QString &localId : localIds)
+            merged[json::toJsonString(localId)] = json::toJsonString(m_memory.merges().value(localId));
+        mergedText = ",\n  \"merged\": ";
+        json::appendPretty(mergedText, merged, 1);
+    }
+
     makeDirectory(m_root);
-    const std::initializer_list<std::string_view> parts = {
-        "{\n  \"dives\": ", m_divesText, ",\n  \"sites\": ", m_sitesText, ",\n  \"outbox\": ", m_outboxText, "\n}\n"};
+    const std::initializer_list<std::string_view> parts = {"{\n  \"dives\": ", m_divesText,
+        ",\n  \"sites\": ", m_sitesText, ",\n  \"outbox\": ", m_outboxText, mergedText, "\n}\n"};
     QCryptographicHash digest(QCryptographicHash::Sha1);
     qint64 size = 0;
     for (const std::string_view part : parts) {
@@ -1017,7 +1060,10 @@ void FileOfflineStore::applyRecord(const bj::object &change)
     } else if (name == "media_id") {
         m_memory.setMediaId(text("id"), text("media_id"));
     } else if (name == "retarget") {
-        m_memory.retarget(text("from"), text("to"));
+        if (json::flagOn(change, "merged"))
+            m_memory.merge(text("from"), text("to"));
+        else
+            m_memory.retarget(text("from"), text("to"));
     } else if (name == "forget") {
         bool changed = false;
         m_memory.forget(text("dive_id"), &changed);

@@ -70,6 +70,7 @@ public:
     bool isPending(const QString &diveId) const override { return m_memory.isPending(diveId); }
     bool hasOperation(const QString &opId) const override { return m_memory.hasOperation(opId); }
     std::optional<QByteArray> readBytes(const OutboxOp &op) const override;
+    std::optional<QString> mergedInto(const QString &diveId) const override { return m_memory.mergedInto(diveId); }
 
     QCoro::Task<void> upsertDive(DiveListItem item) override;
     QCoro::Task<void> replaceDives(QList<DiveListItem> page) override;
@@ -80,6 +81,7 @@ public:
     QCoro::Task<void> markFailed(QString opId, QString error) override;
     QCoro::Task<void> recordMediaId(QString opId, QString mediaId) override;
     QCoro::Task<void> retargetDiveId(QString fromId, QString toId) override;
+    QCoro::Task<void> mergeDive(QString localId, QString serverId) override;
     QCoro::Task<void> removeDive(QString diveId) override;
     // Empties the store and deletes its directory, unsent work included.
     QCoro::Task<void> clear() override;

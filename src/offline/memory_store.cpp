@@ -34,6 +34,22 @@ std::optional<QByteArray> MemoryOfflineStore::readBytes(const OutboxOp &op) cons
     return *found;
 }
 
+std::optional<QString> MemoryOfflineStore::mergedInto(const QString &diveId) const
+{
+    // A merged dive's server id is never itself merged by this device, but a
+    // damaged file could chain or loop them: follow a few steps at most.
+    std::optional<QString> found;
+    QString at = diveId;
+    for (int step = 0; step < 8; ++step) {
+        const auto next = m_merged.constFind(at);
+        if (next == m_merged.cend() || *next == diveId)
+            break;
+        found = *next;
+        at = *next;
+    }
+    return found;
+}
+
 QCoro::Task<void> MemoryOfflineStore::upsertDive(DiveListItem item)
 {
     putDive(std::move(item));
@@ -81,6 +97,12 @@ QCoro::Task<void> MemoryOfflineStore::recordMediaId(QString opId, QString mediaI
 QCoro::Task<void> MemoryOfflineStore::retargetDiveId(QString fromId, QString toId)
 {
     retarget(fromId, toId);
+    co_return;
+}
+
+QCoro::Task<void> MemoryOfflineStore::mergeDive(QString localId, QString serverId)
+{
+    merge(localId, serverId);
     co_return;
 }
 
@@ -220,6 +242,16 @@ bool MemoryOfflineStore::retarget(const QString &fromId, const QString &toId)
     return changed;
 }
 
+bool MemoryOfflineStore::merge(const QString &localId, const QString &serverId)
+{
+    if (localId == serverId)
+        return false;
+    const bool moved = retarget(localId, serverId);
+    const bool known = m_merged.value(localId) == serverId;
+    m_merged.insert(localId, serverId);
+    return moved || !known;
+}
+
 QStringList MemoryOfflineStore::forget(const QString &diveId, bool *changed)
 {
     QStringList fileNames;
@@ -249,16 +281,18 @@ void MemoryOfflineStore::wipe()
     m_sites.clear();
     m_outbox.clear();
     m_bytes.clear();
+    m_merged.clear();
 }
 
-void MemoryOfflineStore::restore(
-    QList<DiveListItem> dives, std::vector<boost::json::object> sites, QList<std::shared_ptr<OutboxOp>> outbox)
+void MemoryOfflineStore::restore(QList<DiveListItem> dives, std::vector<boost::json::object> sites,
+    QList<std::shared_ptr<OutboxOp>> outbox, QHash<QString, QString> merged)
 {
     wipe();
     for (DiveListItem &dive : dives)
         putDive(std::move(dive));
     m_sites = std::move(sites);
     m_outbox = std::move(outbox);
+    m_merged = std::move(merged);
 }
 
 void MemoryOfflineStore::reindex()

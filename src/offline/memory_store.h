@@ -17,6 +17,7 @@ public:
     bool isPending(const QString &diveId) const override;
     bool hasOperation(const QString &opId) const override;
     std::optional<QByteArray> readBytes(const OutboxOp &op) const override;
+    std::optional<QString> mergedInto(const QString &diveId) const override;
 
     QCoro::Task<void> upsertDive(DiveListItem item) override;
     QCoro::Task<void> replaceDives(QList<DiveListItem> page) override;
@@ -27,6 +28,7 @@ public:
     QCoro::Task<void> markFailed(QString opId, QString error) override;
     QCoro::Task<void> recordMediaId(QString opId, QString mediaId) override;
     QCoro::Task<void> retargetDiveId(QString fromId, QString toId) override;
+    QCoro::Task<void> mergeDive(QString localId, QString serverId) override;
     QCoro::Task<void> removeDive(QString diveId) override;
     QCoro::Task<void> clear() override;
 
@@ -44,16 +46,19 @@ public:
     bool fail(const QString &opId, const QString &error);
     bool setMediaId(const QString &opId, const QString &mediaId);
     bool retarget(const QString &fromId, const QString &toId);
+    bool merge(const QString &localId, const QString &serverId);
     // Removes the dive and its operations; gives the file names of their
     // bytes. changed tells whether anything was there.
     QStringList forget(const QString &diveId, bool *changed);
     void wipe();
     // Whole content read back from a file: later dives with an id already seen
     // replace the earlier one.
-    void restore(
-        QList<DiveListItem> dives, std::vector<boost::json::object> sites, QList<std::shared_ptr<OutboxOp>> outbox);
+    void restore(QList<DiveListItem> dives, std::vector<boost::json::object> sites,
+        QList<std::shared_ptr<OutboxOp>> outbox, QHash<QString, QString> merged = {});
     // The operations themselves, for the file store's writes.
     const QList<std::shared_ptr<OutboxOp>> &operations() const { return m_outbox; }
+    // Local dive id -> the server id it was merged into, as merged.
+    const QHash<QString, QString> &merges() const { return m_merged; }
 
 private:
     void reindex();
@@ -63,4 +68,5 @@ private:
     std::vector<boost::json::object> m_sites;
     QList<std::shared_ptr<OutboxOp>> m_outbox;
     QHash<QString, QByteArray> m_bytes; // file name -> bytes
+    QHash<QString, QString> m_merged; // local dive id -> server id
 };

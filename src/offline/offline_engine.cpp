@@ -211,24 +211,28 @@ QCoro::Task<DiveListItem> OfflineEngine::queueCreate(DiveDraft draft)
 
 QCoro::Task<void> OfflineEngine::queuePatch(QString diveId, bj::object body)
 {
-    co_await m_store->enqueue(diveId, OutboxKind::PatchDive, std::move(body));
+    co_await m_store->enqueue(diveIdFor(diveId), OutboxKind::PatchDive, std::move(body));
     emit changed();
 }
 
-QCoro::Task<void> OfflineEngine::queueMedia(
-    QByteArray bytes, QString contentType, QString diveId, QString filename, std::optional<QString> title)
+QCoro::Task<void> OfflineEngine::queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename,
+    std::optional<QString> title, std::optional<QString> mediaId)
 {
     bj::object payload{{"filename", json::toJsonString(filename)}, {"content_type", json::toJsonString(contentType)}};
     if (title)
         payload["title"] = json::toJsonString(*title);
-    co_await m_store->enqueue(diveId, OutboxKind::UploadMedia, std::move(payload), std::move(bytes));
+    const std::shared_ptr<OfflineStore> store = m_store;
+    const std::shared_ptr<const OutboxOp> op
+        = co_await store->enqueue(diveIdFor(diveId), OutboxKind::UploadMedia, std::move(payload), std::move(bytes));
+    if (mediaId)
+        co_await store->recordMediaId(op->id, *mediaId);
     emit changed();
 }
 
 QCoro::Task<void> OfflineEngine::queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind)
 {
     bj::object payload{{"index", std::int64_t(index)}, {"kind", json::toJsonString(kind)}};
-    co_await m_store->enqueue(diveId, OutboxKind::AttachImport, std::move(payload), std::move(bytes));
+    co_await m_store->enqueue(diveIdFor(diveId), OutboxKind::AttachImport, std::move(payload), std::move(bytes));
     emit changed();
 }
 
@@ -254,6 +258,17 @@ QCoro::Task<void> OfflineEngine::retargetDive(QString fromId, QString toId)
 {
     co_await m_store->retargetDiveId(fromId, toId);
     emit changed();
+}
+
+QCoro::Task<void> OfflineEngine::mergeDive(QString localId, QString serverId)
+{
+    co_await m_store->mergeDive(localId, serverId);
+    emit changed();
+}
+
+QString OfflineEngine::diveIdFor(const QString &diveId) const
+{
+    return m_store->mergedInto(diveId).value_or(diveId);
 }
 
 QCoro::Task<void> OfflineEngine::recordMediaId(QString opId, QString mediaId)

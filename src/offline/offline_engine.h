@@ -130,15 +130,22 @@ public:
     QCoro::Task<DiveListItem> queueCreate(DiveDraft draft);
     static DiveListItem localFromDraft(const DiveDraft &draft, const QString &id);
     QCoro::Task<void> queuePatch(QString diveId, boost::json::object body);
-    // The payload keeps the title only when one is given.
+    // The payload keeps the title only when one is given. With a media id (the
+    // server took the bytes already), the flush only links it.
     QCoro::Task<void> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename,
-        std::optional<QString> title = std::nullopt);
+        std::optional<QString> title = std::nullopt, std::optional<QString> mediaId = std::nullopt);
     QCoro::Task<void> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind);
     QCoro::Task<void> rememberDives(QList<DiveListItem> page);
     // Stores one dive in place of the stored copy with its id, else at the end.
     QCoro::Task<void> rememberDive(DiveListItem dive);
     QCoro::Task<void> rememberSites(std::vector<boost::json::object> sites);
     QCoro::Task<void> retargetDive(QString fromId, QString toId);
+    // The server merged the dive made here as localId into its dive serverId
+    // (see OfflineStore::mergeDive).
+    QCoro::Task<void> mergeDive(QString localId, QString serverId);
+    // The id to send the dive's work to: the server's id of a merged local
+    // dive, else diveId itself. Work queued here goes there already.
+    QString diveIdFor(const QString &diveId) const;
     // The upload of a queued operation answered this media id (see OfflineStore).
     QCoro::Task<void> recordMediaId(QString opId, QString mediaId);
     // A dive was deleted: its summary and its queued work go.

@@ -51,6 +51,9 @@ public:
     virtual bool hasOperation(const QString &opId) const = 0;
     // The bytes stored for an upload or import; nothing when there are none.
     virtual std::optional<QByteArray> readBytes(const OutboxOp &op) const = 0;
+    // The server's id of a dive made on this device that the server merged
+    // into a dive it had (see mergeDive); nothing for any other id.
+    virtual std::optional<QString> mergedInto(const QString &diveId) const = 0;
 
     // Replaces the dive with the same id where it stands, else appends it.
     virtual QCoro::Task<void> upsertDive(DiveListItem item) = 0;
@@ -72,6 +75,11 @@ public:
     virtual QCoro::Task<void> recordMediaId(QString opId, QString mediaId) = 0;
     // Every operation of fromId now targets toId; payloads and stored bytes stay.
     virtual QCoro::Task<void> retargetDiveId(QString fromId, QString toId) = 0;
+    // The server took the dive made here as localId for its dive serverId:
+    // retargets as above, and keeps localId known as serverId's, so that work
+    // queued later under the local id (a screen still holds it, also after a
+    // restart) reaches the dive it became. Kept until the store is cleared.
+    virtual QCoro::Task<void> mergeDive(QString localId, QString serverId) = 0;
     // Forgets a deleted dive: its summary, every operation for it and their
     // stored bytes.
     virtual QCoro::Task<void> removeDive(QString diveId) = 0;

@@ -59,14 +59,14 @@ class DiveCallsTest : public SignedInServerTest
 protected:
     QString banner() const { return offline->bannerText(AppLocalizations::forLanguage(u"en")); }
 
-    // The server's copy of a dive, as GET /dives/<id> gives it to its owner.
+    // The server's copy of a dive, as GET /dives/<id> gives it to its owner
+    // (asked directly: the client would answer a merged local id with its dive).
     std::optional<DiveDetail> serverDive(const QString &id)
     {
-        try {
-            return run(api->getDive(token, id));
-        } catch (const ApiException &) {
+        const auto response = run(api->authedGet(api->endpoint(QStringLiteral("/dives/") + id), token));
+        if (response.status != 200)
             return std::nullopt;
-        }
+        return DiveDetail::fromJson(jsonOf(response.body.toStdString()));
     }
 
     // The media linked to the dive on the server.
@@ -230,6 +230,30 @@ TEST_F(DiveCallsTest, OfflineDiveArrivesWholeAndInOrderThroughFailures)
     EXPECT_TRUE(serverDive(local.id)->hasProfile);
 }
 
+TEST_F(DiveCallsTest, ACreateWhoseAnswerIsCutOffStaysQueuedUntilTheServerHasIt)
+{
+    // The head of a 200 arrives, the rest of the answer never does: Qt may
+    // report that as a complete answer, and the create must not end on it.
+    localapi::ScriptedAnswer noBody = answer("POST", "/dives", 0);
+    noBody.drop = true;
+    localapi::ScriptedAnswer partBody = answer("POST", "/dives", 200);
+    partBody.streamBytes = 10;
+    partBody.declaredLength = 1024;
+    int day = 0;
+    for (const localapi::ScriptedAnswer &cut : {noBody, partBody, noBody, partBody, noBody, partBody}) {
+        ++day;
+        server->script(cut);
+        const QString start = QStringLiteral("2025-04-%1T10:00:00.000Z").arg(day, 2, 10, QLatin1Char('0'));
+        const DiveListItem local = run(api->createDive(token, draftAt(start)));
+        ASSERT_EQ(offline->pendingCount(), 1) << day << ": the dive was taken as made";
+        EXPECT_EQ(offline->store().outbox().front()->status, OutboxStatus::Pending) << day;
+        EXPECT_EQ(offline->link(), OfflineLink::Waiting) << day;
+        run(api->listDives(token));
+        EXPECT_EQ(offline->pendingCount(), 0) << day;
+        EXPECT_TRUE(serverDive(local.id)) << day;
+    }
+}
+
 TEST_F(DiveCallsTest, RefusedOverlapRetargetsEveryLaterOperationOfTheLocalDive)
 {
     const DiveListItem existing = run(api->createDive(token, draftAt(QStringLiteral("2024-07-01T10:00:00.000Z"))));
@@ -254,6 +278,78 @@ TEST_F(DiveCallsTest, RefusedOverlapRetargetsEveryLaterOperationOfTheLocalDive)
     EXPECT_EQ(linkedMedia(existing.id), 1u);
     EXPECT_FALSE(serverDive(local.id));
     EXPECT_EQ(serverDive(existing.id)->categoryId, QStringLiteral("cat-7"));
+}
+
+TEST_F(DiveCallsTest, WorkNamingAMergedLocalDiveReachesTheDiveItBecameAlsoAfterARestart)
+{
+    offline->setOfflineBase(m_dir.filePath(QStringLiteral("offline")));
+    run(offline->attachFileStore(QStringLiteral("acct")));
+    const DiveListItem existing = run(api->createDive(token, draftAt(QStringLiteral("2025-01-10T10:00:00.000Z"))));
+    server->script(dropAll("/dives*"));
+    const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2025-01-10T10:05:00.000Z"))));
+    server->clearScripts();
+    run(api->listDives(token)); // refused as an overlap: the local dive is merged into the server's
+    ASSERT_EQ(offline->pendingCount(), 0);
+    ASSERT_FALSE(serverDive(local.id));
+
+    // The editor still holds the local id and saves again.
+    server->clearLog();
+    const DiveDetail shown = run(api->patchDive(token, local.id, std::nullopt, QStringLiteral("cat-after")));
+    EXPECT_EQ(shown.id, existing.id);
+    EXPECT_EQ(serverDive(existing.id)->categoryId, QStringLiteral("cat-after"));
+
+    // After a restart, with the server out of reach, a photo and a dump for the local id.
+    run(offline->attachFileStore(QStringLiteral("elsewhere")));
+    run(offline->attachFileStore(QStringLiteral("acct")));
+    server->script(dropAll("/dives*"));
+    server->script(dropAll("/media*"));
+    run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), local.id, QStringLiteral("a.jpg")));
+    run(api->attachDiveImport(token, "dump", local.id, 0, QStringLiteral("libdivecomputer")));
+    ASSERT_EQ(offline->pendingCount(), 2);
+    server->clearScripts();
+    run(api->listDives(token));
+
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_TRUE(offline->failedOperations().empty());
+    EXPECT_EQ(linkedMedia(existing.id), 1u);
+    EXPECT_EQ(sent("POST", "/dives/" + existing.id.toStdString() + "/attach-import"), 1u);
+    for (const auto &request : server->requestLog())
+        EXPECT_EQ(request.path.find(local.id.toStdString()), std::string::npos)
+            << request.method << " " << request.path;
+}
+
+TEST_F(DiveCallsTest, AnOverlapCheckTheServerCannotAnswerLeavesTheCreateQueued)
+{
+    const DiveListItem existing = run(api->createDive(token, draftAt(QStringLiteral("2025-02-01T10:00:00.000Z"))));
+    localapi::ScriptedAnswer dropped = answer("GET", "/dives/preview", 0);
+    dropped.drop = true;
+    const struct
+    {
+        const char *name;
+        localapi::ScriptedAnswer preview;
+    } cases[] = {
+        {"503", answer("GET", "/dives/preview", 503)},
+        {"408", answer("GET", "/dives/preview", 408)},
+        {"dropped", dropped},
+    };
+    for (const auto &c : cases) {
+        server->script(dropAll("/dives*"));
+        const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2025-02-01T10:05:00.000Z"))));
+        server->clearScripts();
+        server->script(c.preview);
+        run(api->listDives(token));
+
+        ASSERT_EQ(offline->pendingCount(), 1) << c.name;
+        EXPECT_EQ(offline->store().outbox().front()->status, OutboxStatus::Pending) << c.name;
+        EXPECT_TRUE(offline->failedOperations().empty()) << c.name << ": a server failure is no refusal";
+        EXPECT_EQ(offline->link(), OfflineLink::Waiting) << c.name;
+
+        // The next flush finds the dive it overlaps.
+        run(api->listDives(token));
+        EXPECT_EQ(offline->pendingCount(), 0) << c.name;
+        EXPECT_FALSE(serverDive(local.id)) << c.name;
+        EXPECT_EQ(offline->diveIdFor(local.id), existing.id) << c.name;
+    }
 }
 
 TEST_F(DiveCallsTest, RefusedCreateWithoutOverlapIsKeptAndShownFailed)
@@ -430,6 +526,51 @@ TEST_F(DiveCallsTest, AWriteDuringAFlushWaitsBehindWorkAQueuedCreateMergesIntoIt
     EXPECT_EQ(linkedMedia(existing.id), 2u);
     EXPECT_EQ(sent("PATCH", "/dives/" + local.id.toStdString()), 0u);
     EXPECT_FALSE(serverDive(local.id));
+}
+
+TEST_F(DiveCallsTest, APhotoWhoseLinkAnswerIsLostDuringAFlushIsLinkedOnceAndNeverUploadedAgain)
+{
+    const DiveListItem busy = run(api->createDive(token, draftAt(QStringLiteral("2025-03-01T10:00:00.000Z"))));
+    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2025-03-02T10:00:00.000Z"))));
+    const std::string busyPath = "/dives/" + busy.id.toStdString();
+    server->script(answer("PATCH", busyPath, 503));
+    run(api->patchDive(token, busy.id, std::nullopt, QStringLiteral("cat-1")));
+    ASSERT_EQ(offline->pendingCount(), 1);
+    server->clearLog();
+
+    // A flush is under way (its change held at the server) when the diver adds
+    // a photo to another dive: it goes up at once. The server links it, but the
+    // link's answer never arrives.
+    server->script(heldUntilReleased("PATCH", busyPath));
+    QCoro::Task<DiveListResult> listing = api->listDives(token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent("PATCH", busyPath) == 1; }, 20000));
+    server->script(answer("POST", "/media/upload", 0)); // served as it comes
+    localapi::ScriptedAnswer lost = heldUntilReleased("POST", "/media/*");
+    lost.serveOnRelease = false;
+    lost.status = 503;
+    server->script(lost);
+    QCoro::Task<std::optional<QString>> adding
+        = api->uploadDiveMedia(token, "reef", QStringLiteral("image/jpeg"), dive.id, QStringLiteral("reef.jpg"));
+    const auto attachSent = [&] {
+        for (const auto &request : server->requestLog())
+            if (request.path.ends_with("/attach"))
+                return request.path;
+        return std::string();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !attachSent().empty(); }, 20000));
+    const std::string attachPath = attachSent();
+    const auto linked = run(api->authedPost(api->endpoint(QString::fromStdString(attachPath)), token,
+        R"({"entity_type":"dive","entity_id":")" + dive.id.toUtf8() + R"(","role":"gallery"})"));
+    ASSERT_EQ(linked.status, 200);
+    server->releaseHeld();
+    run(std::move(adding));
+    run(std::move(listing));
+    run(api->flushOffline());
+
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_EQ(sent("POST", "/media/upload"), 1u) << "the photo went up twice";
+    EXPECT_EQ(linkedMedia(dive.id), 1u);
+    EXPECT_EQ(serverDive(busy.id)->categoryId, QStringLiteral("cat-1"));
 }
 
 TEST_F(DiveCallsTest, SeededFaultRunEndsWithExactlyWhatTheDiverMade)

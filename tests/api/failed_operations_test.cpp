@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace bj = boost::json;
 
 namespace {
@@ -114,6 +116,39 @@ TEST_F(FailedOperationsTest, APhotoRefusedWithoutAnOverlappingDiveStaysWithItsBy
         EXPECT_EQ(offline->pendingCount(), 0);
         EXPECT_TRUE(QDir(directory() + QStringLiteral("/blobs")).isEmpty()) << "its bytes went with it";
     }
+}
+
+TEST_F(FailedOperationsTest, AChangeOrDumpForADiveTheServerDoesNotKnowStaysRefused)
+{
+    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2024-06-04T09:00:00.000Z"))));
+    const std::string path = "/dives/" + dive.id.toStdString();
+    const struct
+    {
+        OutboxKind kind;
+        std::string method, path;
+        QString error;
+        std::function<void()> write;
+    } cases[] = {
+        {OutboxKind::PatchDive, "PATCH", path, QStringLiteral("Dive could not be updated"),
+            [&] { run(api->patchDive(token, dive.id, std::nullopt, QStringLiteral("cat-1"))); }},
+        {OutboxKind::AttachImport, "POST", path + "/attach-import",
+            QStringLiteral("Computer profile could not be linked"),
+            [&] { run(api->attachDiveImport(token, "dump", dive.id, 0, QStringLiteral("libdivecomputer"))); }},
+    };
+    for (const auto &c : cases) {
+        server->script(answer(c.method, c.path, 404));
+        c.write();
+        const auto failed = offline->failedOperations();
+        ASSERT_EQ(failed.size(), 1) << c.method << " " << c.path << ": dropped without a word";
+        EXPECT_EQ(failed.front()->kind, c.kind);
+        EXPECT_EQ(failed.front()->error, c.error);
+        EXPECT_EQ(banner(), QStringLiteral("Send failed — ") + c.error);
+        // "Try again" sends it once more, and the server now takes it.
+        run(api->flushOffline());
+        EXPECT_EQ(offline->pendingCount(), 0) << c.method << " " << c.path;
+    }
+    EXPECT_EQ(run(api->getDive(token, dive.id)).categoryId, QStringLiteral("cat-1"));
+    EXPECT_TRUE(run(api->getDive(token, dive.id)).hasProfile);
 }
 
 TEST_F(FailedOperationsTest, ARefusedPhotoTitleStaysQueuedAndTryAgainSetsItWithoutASecondUpload)

@@ -564,6 +564,38 @@ TEST_F(FileStoreTest, TheFileFollowsEveryChange)
     EXPECT_EQ(written.at("dive_id"), "server-1");
 }
 
+TEST_F(FileStoreTest, AMergedLocalDiveIdIsKeptByTheJournalAndTheStateFileUntilCleared)
+{
+    auto store = open();
+    run(store->enqueue(QStringLiteral("local"), OutboxKind::CreateDive, {}));
+    run(store->enqueue(QStringLiteral("local"), OutboxKind::PatchDive, {}));
+    run(store->mergeDive(QStringLiteral("local"), QStringLiteral("server-1")));
+    EXPECT_EQ(opDiveIds(*store), QStringList({"server-1", "server-1"}));
+
+    // What a kill leaves: the journal alone, copied while the store still runs.
+    const QString copy = m_dir.path() + QStringLiteral("/copy");
+    QDir().mkpath(copy);
+    for (const QString &name : QDir(root()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(root() + QLatin1Char('/') + name, copy + QLatin1Char('/') + name));
+    ASSERT_FALSE(readFile(copy + QStringLiteral("/state.json")).contains("server-1"));
+    FileOfflineStore replayed(copy);
+    replayed.loadNow();
+    EXPECT_EQ(replayed.mergedInto(QStringLiteral("local")), QStringLiteral("server-1"));
+
+    store->compactNow();
+    const bj::object state = json::parseObject(readFile(store->statePath()));
+    EXPECT_EQ(state.at("merged").at("local"), "server-1");
+    for (const char *id : {"server-1", "other"})
+        EXPECT_EQ(store->mergedInto(QString::fromLatin1(id)), std::nullopt) << id;
+    // Done with the dive's work, the id is still known: a screen may hold it.
+    for (const auto &op : store->outbox())
+        run(store->markDone(op->id));
+    EXPECT_EQ(open()->mergedInto(QStringLiteral("local")), QStringLiteral("server-1"));
+
+    run(store->clear());
+    EXPECT_EQ(store->mergedInto(QStringLiteral("local")), std::nullopt);
+}
+
 namespace {
 
 // A store whose process dies at its N-th step to the disk, as a kill does.
