@@ -76,7 +76,10 @@ TEST_P(DiveSaveFlowTest, SaveChecksTheFormThenStoresTheDiveAndCloses)
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-share-buddy-dialog")) != nullptr; }, 15000))
         << state.sheetMessage.value_or(QStringLiteral("(no message)")).toStdString();
     saveShot(QStringLiteral("dive-save-send-to-buddies"));
-    click(shown(QStringLiteral("share-ask-after-save")));
+    // The dialog's column shows its rows once laid out, and may scroll.
+    QWidget *ask = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (ask = shown(QStringLiteral("share-ask-after-save"))) != nullptr; }));
+    clickInScroll(ask, QStringLiteral("share-buddy-scroll"));
     click(shown(QStringLiteral("share-targets-skip")));
     ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }, 15000));
     EXPECT_TRUE(*saved);
