@@ -106,8 +106,9 @@ public:
     // Binds and serves on a thread of its own; returns the port.
     int start();
     void stop();
-    // Ends the requests held by a hanging script so far (each answers as its
-    // script says); later ones are held again.
+    // Ends the requests held by a hanging script so far, and those already on
+    // the request log that reach their hold later (each answers as its script
+    // says); later ones are held again.
     void releaseHeld();
     int port() const;
     std::string baseUrl() const;

@@ -348,6 +348,13 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
     for (const auto &[name, part] : request.files)
         logged.form.push_back({name, part.filename, part.content_type, part.content.substr(0, loggedBodyLimit)});
     logged.segments = splitPath(rawPath);
+    // A request on the log before releaseHeld() counts as held so far, even
+    // when its handler reaches the hold only afterwards.
+    int holdRound = 0;
+    {
+        std::lock_guard lock(hangMutex);
+        holdRound = releaseRound;
+    }
     {
         std::lock_guard lock(logMutex);
         log.push_back(withSecretsMasked(logged));
@@ -374,8 +381,7 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
         bool stopped = false;
         {
             std::unique_lock lock(hangMutex);
-            const int round = releaseRound;
-            hangRelease.wait(lock, [this, round] { return stopping || releaseRound != round; });
+            hangRelease.wait(lock, [this, holdRound] { return stopping || releaseRound != holdRound; });
             stopped = stopping;
         }
         if (stopped || (scripted->status == 0 && !scripted->serveOnRelease)) {

@@ -294,9 +294,12 @@ TEST_F(DiveProfileViewerTest, FailuresKeepWhatTheCallerGave)
     held.path = kProfiles;
     held.hang = true;
     server->script(held);
+    const size_t sentBefore = requestsTo(kProfiles);
     open({.diveId = QStringLiteral("d-77")});
     click(QStringLiteral("dive-profile-close"));
     ASSERT_TRUE(waitUntil([&] { return !viewer(); }));
+    // Released only once it is there: a later request would be held again.
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(kProfiles) > sentBefore; }));
     server->releaseHeld();
     ASSERT_TRUE(waitUntil(nothingInFlight));
 }
