@@ -12,7 +12,8 @@ packages=(
   libmpv-dev libqrencode-dev libzip-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev libexif-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji
-  iso-flags-png-320x240 iso-codes
+  iso-flags-png-320x240 iso-codes tzdata
+  marble-qt-data
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth
   clang libclang-rt-14-dev
