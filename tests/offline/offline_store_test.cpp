@@ -867,8 +867,20 @@ private:
 
 } // namespace
 
-TEST_F(FileStoreTest, AKillAtEachWriteOfALargeStoreLosesNoCompletedChange)
+// The changes are killed in ranges, one test each, so that no single test
+// reloads the large store some twenty times on a loaded machine.
+struct ChangeRange
 {
+    int first, end;
+};
+
+class FileStoreKillTest : public FileStoreTest, public ::testing::WithParamInterface<ChangeRange>
+{
+};
+
+TEST_P(FileStoreKillTest, AKillAtEachWriteOfALargeStoreLosesNoCompletedChange)
+{
+    const ChangeRange range = GetParam();
     // 5,000 cached dives and 1,000 queued operations, half of them still in
     // the journal.
     const QString pristine = m_dir.path() + QStringLiteral("/pristine");
@@ -897,13 +909,14 @@ TEST_F(FileStoreTest, AKillAtEachWriteOfALargeStoreLosesNoCompletedChange)
         ASSERT_EQ(store.dives().size(), 5000);
         ASSERT_EQ(store.pendingCount(), 1000);
         after.push_back(fingerprint(store));
-        for (int n = 0; n < kChanges; ++n) {
+        for (int n = 0; n < range.end; ++n) {
             change(store, n);
             after.push_back(fingerprint(store));
         }
     }
 
-    // Each change is played with a kill at its first step to the disk, then
+    // The changes before the range run through. Each change of the range is
+    // played with a kill at its first step to the disk, then
     // (the directory loaded again) at its second, and so on until it runs
     // through; the first append of each change is also cut off in the middle.
     // What loads must be the content before the change or after it, never
@@ -911,8 +924,10 @@ TEST_F(FileStoreTest, AKillAtEachWriteOfALargeStoreLosesNoCompletedChange)
     copyDirectory(pristine, root());
     auto store = std::make_unique<KilledStore>(root());
     store->loadNow();
+    for (int n = 0; n < range.first; ++n)
+        change(*store, n);
     int kills = 0;
-    for (int n = 0; n < kChanges; ++n) {
+    for (int n = range.first; n < range.end; ++n) {
         bool tear = n % 4 == 0;
         for (int dieAt = 1;;) {
             store->arm(dieAt, tear);
@@ -945,8 +960,14 @@ TEST_F(FileStoreTest, AKillAtEachWriteOfALargeStoreLosesNoCompletedChange)
             break; // stored before the kill: the next change
         }
     }
-    EXPECT_GT(kills, kChanges);
+    EXPECT_GT(kills, range.end - range.first);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, FileStoreKillTest,
+    ::testing::Values(ChangeRange{0, 5}, ChangeRange{5, 10}, ChangeRange{10, kChanges}),
+    [](const ::testing::TestParamInfo<ChangeRange> &info) {
+        return "From" + std::to_string(info.param.first) + "To" + std::to_string(info.param.end);
+    });
 
 TEST_F(FileStoreTest, ADirectoryOfThePreviousVersionLoadsUnchanged)
 {
