@@ -53,7 +53,10 @@ Db::Db(const std::string &path)
         sqlite3_close(m_db);
         throw std::runtime_error("cannot open database " + path + ": " + message);
     }
-    execScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;");
+    // Commits reach the write-ahead log without a sync of their own (only
+    // checkpoints sync): a crash of the server loses nothing, a power cut
+    // may lose the last moments, which a stand-in for the cloud can afford.
+    execScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;");
 }
 
 Db::~Db()

@@ -43,6 +43,11 @@ HttpKestrovaneApi::HttpKestrovaneApi(OfflineEngine &offline, MediaBytesCache *me
 
 HttpKestrovaneApi::~HttpKestrovaneApi() = default;
 
+void HttpKestrovaneApi::preconnect()
+{
+    m_http->preconnect(QUrl(m_baseUrl));
+}
+
 void HttpKestrovaneApi::throw_api(const QString &message)
 {
     throw ApiException(message);

@@ -71,6 +71,9 @@ public:
 
     const QString &baseUrl() const { return m_baseUrl; }
     void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
+    // Opens the connection to the server ahead of the first request (see
+    // HttpClient::preconnect).
+    void preconnect();
     const std::optional<QString> &accessToken() const { return m_accessToken; }
     const std::optional<QString> &refreshToken() const { return m_refreshToken; }
     OfflineEngine &offline() { return m_offline; }

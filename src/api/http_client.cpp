@@ -162,6 +162,14 @@ HttpClient::HttpClient(QObject *parent)
     m_manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
+void HttpClient::preconnect(const QUrl &origin)
+{
+    if (origin.scheme() == QLatin1String("https"))
+        m_manager.connectToHostEncrypted(origin.host(), quint16(origin.port(443)));
+    else
+        m_manager.connectToHost(origin.host(), quint16(origin.port(80)));
+}
+
 int HttpClient::requestsInFlightEverywhere()
 {
     return g_inFlightEverywhere;

@@ -89,6 +89,10 @@ public:
     int requestsInFlight() const { return m_inFlight; }
     // The same over every client of the process.
     static int requestsInFlightEverywhere();
+    // Opens a connection to the origin (and sets up the network stack) ahead
+    // of the first request, which then finds it ready. Nothing is sent;
+    // failures show with the request.
+    void preconnect(const QUrl &origin);
 
     // The client installed for the current context, if any (tests install one).
     static HttpClient *installed();

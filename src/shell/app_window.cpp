@@ -476,6 +476,9 @@ QCoro::Task<void> AppWindow::restoreSession()
     std::optional<QString> token;
     std::optional<Session> snapshot;
     try {
+        // The connection the refresh will use opens while the credential
+        // store answers.
+        m_api.preconnect();
         // Both reads at once: each is a round trip to the credential store.
         QCoro::Task<std::optional<QString>> tokenRead = readWithinLimit(m_sessions->readRefreshToken());
         QCoro::Task<std::optional<Session>> snapshotRead = readWithinLimit(m_sessions->readSnapshot());
