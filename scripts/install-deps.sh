@@ -9,7 +9,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   libboost-json1.81-dev
   libcpp-httplib-dev libssl-dev libsqlite3-dev
-  libmpv-dev libqrencode-dev libzip-dev ffmpeg
+  libmpv-dev libqrencode-dev libzip-dev libjpeg62-turbo-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev libexif-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji
   iso-flags-png-320x240 iso-codes tzdata

@@ -43,6 +43,7 @@ if ! kill -0 "$server" 2>/dev/null; then
   exit 1
 fi
 echo "Demo account: demo@kestrovane.local / $demo_password"
-# The local server also stands in for the flag-image service.
+# The local server also stands in for the flag-image and map-tile services.
 KESTROVANE_API_BASE_URL="http://127.0.0.1:$port" KESTROVANE_FLAG_IMAGE_HOST="http://127.0.0.1:$port" \
+  KESTROVANE_MAP_TILE_BASE_URL="http://127.0.0.1:$port" \
   KESTROVANE_TIP_MEDIA_URL="http://127.0.0.1:$port/tips" build/release/bin/kestrovane "$@"

@@ -40,6 +40,9 @@ struct Options
     ClientUpdate clientUpdate;
     // Where the flag pictures served under /w40/ come from (iso-flags-png-320x240).
     std::string flagDir = "/usr/share/iso-flags-png-320x240";
+    // The map data the tiles under /ArcGIS/rest/services/ are drawn from
+    // (marble-qt-data's data directory); without it they are generated.
+    std::string mapDataDir = "/usr/share/marble/data";
 };
 
 // A scripted answer for requests whose method and path match. path is exact,

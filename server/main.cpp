@@ -3,7 +3,7 @@
 //                        [--access-ttl SECONDS] [--test-control] [--quiet]
 //                        [--update none|soft|force] [--update-version V] [--update-build N]
 //                        [--update-url URL] [--update-notes TEXT] [--demo-clip FILE.mp4]...
-//                        [--flag-dir DIR] [--tip-dir DIR] [--seed-large]
+//                        [--flag-dir DIR] [--map-data-dir DIR] [--tip-dir DIR] [--seed-large]
 
 #include "local_api_server.h"
 #include "tip_files.h"
@@ -85,6 +85,8 @@ int main(int argc, char **argv)
             options.clientUpdate.notes = next();
         else if (arg == "--flag-dir")
             options.flagDir = next();
+        else if (arg == "--map-data-dir")
+            options.mapDataDir = next();
         else if (arg == "--tip-dir")
             localapi::setTipDirectory(next());
         else {

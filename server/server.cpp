@@ -131,6 +131,7 @@ Server::Impl::Impl(Options o)
     registerPlaceRoutes(*this);
     registerGlobeSearchRoutes(*this);
     registerFlagRoutes(*this);
+    registerMapTileRoutes(*this);
     registerTipRoutes(*this);
     registerLogbookListRoutes(*this);
     registerLogbookRowRoutes(*this);

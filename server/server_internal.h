@@ -202,6 +202,8 @@ void registerGlobeSearchRoutes(Server::Impl &server);
 void seedDemoSharedSites(Server::Impl &server, const std::string &demoUserId);
 // GET /w40/<code>.png: the stand-in for the flag-image service (no token).
 void registerFlagRoutes(Server::Impl &server);
+// The map-imagery service's street and satellite tiles (routes_map_tiles.cpp).
+void registerMapTileRoutes(Server::Impl &server);
 // GET /tips/<name>: the tip videos and their posters from the tip directory (no token).
 void registerTipRoutes(Server::Impl &server);
 // Trips, categories, the diver's dive schools, the buddy address book and

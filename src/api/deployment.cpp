@@ -31,6 +31,10 @@ Deployment fromEnvironment()
     d.directionsBaseUrl = envOr("KESTROVANE_DIRECTIONS_BASE_URL", QStringLiteral("https://www.google.com"));
     while (d.directionsBaseUrl.endsWith(QLatin1Char('/')))
         d.directionsBaseUrl.chop(1);
+    d.mapTileBaseUrl = envOr("KESTROVANE_MAP_TILE_BASE_URL", QStringLiteral("https://server.arcgisonline.com"));
+    while (d.mapTileBaseUrl.endsWith(QLatin1Char('/')))
+        d.mapTileBaseUrl.chop(1);
+    d.mapTileContactMail = envOr("KESTROVANE_MAP_TILE_CONTACT", QStringLiteral("maps@kestrovane.com"));
     d.tipMediaUrl = envOr("KESTROVANE_TIP_MEDIA_URL", d.publicSiteUrl + QStringLiteral("/media/tips"));
     while (d.tipMediaUrl.endsWith(QLatin1Char('/')))
         d.tipMediaUrl.chop(1);

@@ -9,7 +9,8 @@
 // everything at loopback):
 //   KESTROVANE_API_BASE_URL, KESTROVANE_HOSTED_WEB_HOSTS (comma-separated),
 //   KESTROVANE_PUBLIC_SITE_URL, KESTROVANE_SERVICE_DOMAIN, KESTROVANE_FLAG_IMAGE_HOST,
-//   KESTROVANE_TRIPADVISOR_HOST, KESTROVANE_TIP_MEDIA_URL, KESTROVANE_DIRECTIONS_BASE_URL.
+//   KESTROVANE_TRIPADVISOR_HOST, KESTROVANE_TIP_MEDIA_URL, KESTROVANE_DIRECTIONS_BASE_URL,
+//   KESTROVANE_MAP_TILE_BASE_URL, KESTROVANE_MAP_TILE_CONTACT.
 struct Deployment
 {
     QString defaultApiBaseUrl; // https origin without a trailing slash
@@ -23,6 +24,12 @@ struct Deployment
     // Scheme and host of the outside maps service's directions page, without
     // a trailing slash.
     QString directionsBaseUrl;
+    // Scheme and host of the map-imagery service whose street and satellite
+    // tiles the maps draw, without a trailing slash.
+    QString mapTileBaseUrl;
+    // The contact mail the tile requests name in their User-Agent, beside
+    // publicSiteUrl.
+    QString mapTileContactMail;
     // Where the tip videos and their posters live, without a trailing slash:
     // by default the public site's "/media/tips".
     QString tipMediaUrl;

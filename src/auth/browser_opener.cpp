@@ -152,6 +152,18 @@ void setExternalUrlLauncher(std::function<bool(const QUrl &)> launcher)
     externalLauncher() = std::move(launcher);
 }
 
+bool launchExternalUrl(const QUrl &url)
+{
+    const auto &launcher = externalLauncher();
+    if (!launcher)
+        return false;
+    try {
+        return launcher(url);
+    } catch (...) {
+        return false;
+    }
+}
+
 QCoro::Task<bool> openAuthorizationUrl(QUrl url, ProcessRunner &runner, bool wsl)
 {
     if (!isOpenableAuthorizationUrl(url))
@@ -161,14 +173,7 @@ QCoro::Task<bool> openAuthorizationUrl(QUrl url, ProcessRunner &runner, bool wsl
         if (outcome.started && outcome.finished && outcome.exitCode == 0)
             co_return true;
     }
-    const auto &launcher = externalLauncher();
-    if (!launcher)
-        co_return false;
-    try {
-        co_return launcher(url);
-    } catch (...) {
-        co_return false;
-    }
+    co_return launchExternalUrl(url);
 }
 
 QCoro::Task<bool> openAuthorizationUrl(QUrl url)

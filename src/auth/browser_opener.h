@@ -60,6 +60,9 @@ bool runningOnWsl(const QString &procVersionPath = QStringLiteral("/proc/version
 // The desktop's own URL launcher, used when no opener program succeeded. The
 // core knows no GUI, so the application installs it at start.
 void setExternalUrlLauncher(std::function<bool(const QUrl &)> launcher);
+// Hands url to that launcher as it is: its answer, false when none is
+// installed or it throws. Callers check the address first.
+bool launchExternalUrl(const QUrl &url);
 
 // Opens a sign-in page in the user's browser; true when an opener reported
 // success. An address that is not openable opens nothing and gives false.

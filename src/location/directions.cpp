@@ -1,15 +1,13 @@
 #include "location/directions.h"
 
 #include "api/deployment.h"
-
-#include <QDesktopServices>
+#include "data/format.h"
+#include "location/contact_launch.h"
 
 QUrl siteDirectionsUrl(double latitude, double longitude)
 {
-    // QString::number writes a full stop whatever the locale, and 'f' never
-    // an exponent.
-    const QString destination
-        = QString::number(latitude, 'f', 5) + QLatin1Char(',') + QString::number(longitude, 'f', 5);
+    // formatCoord writes a full stop whatever the locale, and never an exponent.
+    const QString destination = formatCoord(latitude, 5) + QLatin1Char(',') + formatCoord(longitude, 5);
     return QUrl(
         Deployment::current().directionsBaseUrl + QStringLiteral("/maps/dir/?api=1&destination=") + destination);
 }
@@ -17,5 +15,5 @@ QUrl siteDirectionsUrl(double latitude, double longitude)
 QCoro::Task<bool> openSiteDirections(QString, double latitude, double longitude)
 {
     const QUrl url = siteDirectionsUrl(latitude, longitude);
-    co_return QDesktopServices::openUrl(url);
+    co_return co_await launchContactUri(url);
 }

@@ -10,5 +10,5 @@
 // longitude, each in fixed notation with exactly 5 decimals and a full stop,
 // joined by ",". The site's name never enters the address.
 QUrl siteDirectionsUrl(double latitude, double longitude);
-// Opens those directions in the desktop's browser; the launcher's answer.
+// Opens those directions through launchContactUri; the launcher's answer.
 QCoro::Task<bool> openSiteDirections(QString siteName, double latitude, double longitude);

@@ -1,8 +1,8 @@
 #include "location/tripadvisor.h"
 
 #include "api/deployment.h"
+#include "location/contact_launch.h"
 
-#include <QDesktopServices>
 #include <QStringList>
 
 QUrl tripadvisorSearchUri(const QString &city, const QString &country, const QString &name)
@@ -32,5 +32,5 @@ QUrl tripadvisorOpenUri(const QString &city, const QString &country, const QStri
 QCoro::Task<bool> openTripadvisor(QString country, QString name, QString city)
 {
     const QUrl url = tripadvisorOpenUri(city, country, name);
-    co_return QDesktopServices::openUrl(url);
+    co_return co_await launchContactUri(url);
 }

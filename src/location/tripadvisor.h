@@ -12,5 +12,5 @@
 QUrl tripadvisorSearchUri(const QString &city, const QString &country, const QString &name);
 // The address to open for a place: its search page.
 QUrl tripadvisorOpenUri(const QString &city, const QString &country, const QString &name);
-// Opens that address in the desktop's browser; the launcher's answer.
+// Opens that address through launchContactUri; the launcher's answer.
 QCoro::Task<bool> openTripadvisor(QString country, QString name, QString city = {});

@@ -11,8 +11,6 @@
 
 namespace {
 
-// Cache cost is in kilobytes of decoded pixels: about 8 MB of pictures.
-constexpr int kCacheKilobytes = 8 * 1024;
 // Pictures are shown small; a larger one is decoded at most this wide or high.
 constexpr int kMaxSide = 1024;
 
@@ -24,8 +22,24 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-QImage decode(const QByteArray &bytes, int decodeWidth)
+// Headers that would carry an identity: never sent with a picture request,
+// whoever asks.
+bool isCredentialHeader(const QByteArray &name)
 {
+    const QByteArray lower = name.trimmed().toLower();
+    return lower == "authorization" || lower == "proxy-authorization" || lower == "cookie";
+}
+
+QImage decode(const QByteArray &bytes, int decodeWidth, QSize decodeSize)
+{
+    if (!decodeSize.isEmpty()) {
+        // Tiles are shown at one fixed size whatever their own: decoded
+        // straight to it, so painting never scales.
+        QImage image = decodePicture(bytes, {.cover = decodeSize});
+        if (!image.isNull() && image.size() != decodeSize)
+            image = image.scaled(decodeSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return image;
+    }
     if (decodeWidth > 0)
         return decodePicture(bytes, {.width = decodeWidth});
     QImage image = decodePicture(bytes, {.cover = QSize(kMaxSide, kMaxSide)});
@@ -36,10 +50,19 @@ QImage decode(const QByteArray &bytes, int decodeWidth)
 
 } // namespace
 
-NetworkImageLoader::NetworkImageLoader(QObject *parent)
+size_t qHash(const NetworkImageLoader::Request &request, size_t seed) noexcept
+{
+    size_t hash
+        = qHashMulti(seed, request.url, request.decodeWidth, request.decodeSize.width(), request.decodeSize.height());
+    for (const auto &[name, value] : request.headers)
+        hash = qHashMulti(hash, name, value);
+    return hash;
+}
+
+NetworkImageLoader::NetworkImageLoader(QObject *parent, int cacheKilobytes)
     : QObject(parent)
     , m_network(std::make_unique<QNetworkAccessManager>())
-    , m_cache(kCacheKilobytes)
+    , m_cache(cacheKilobytes)
 {
     // An https address must never be sent on to plain http.
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -65,7 +88,19 @@ bool NetworkImageLoader::isAllowed(const QUrl &url)
 
 QImage NetworkImageLoader::cached(const QUrl &url, int decodeWidth) const
 {
-    const QImage *image = m_cache.object(Key(url, std::max(0, decodeWidth)));
+    return cached(Request{.url = url, .decodeWidth = std::max(0, decodeWidth)});
+}
+
+NetworkImageLoader::Request NetworkImageLoader::normalised(Request request)
+{
+    request.decodeWidth = std::max(0, request.decodeWidth);
+    request.headers.removeIf([](const auto &header) { return isCredentialHeader(header.first); });
+    return request;
+}
+
+QImage NetworkImageLoader::cached(const Request &request) const
+{
+    const QImage *image = m_cache.object(normalised(request));
     return image ? *image : QImage();
 }
 
@@ -81,7 +116,13 @@ void NetworkImageLoader::load(const QUrl &url, QObject *receiver, Done done)
 
 void NetworkImageLoader::load(const QUrl &url, int decodeWidth, QObject *receiver, Done done)
 {
-    const Key key(url, std::max(0, decodeWidth));
+    load(Request{.url = url, .decodeWidth = std::max(0, decodeWidth)}, receiver, std::move(done));
+}
+
+void NetworkImageLoader::load(const Request &request, QObject *receiver, Done done)
+{
+    const Key key = normalised(request);
+    const QUrl url = key.url;
     auto &waiters = m_waiting[key];
     waiters.append({QPointer<QObject>(receiver), std::move(done)});
     if (waiters.size() > 1)
@@ -95,12 +136,14 @@ void NetworkImageLoader::load(const QUrl &url, int decodeWidth, QObject *receive
         QTimer::singleShot(0, this, [this, key] { deliver(key, QImage()); });
         return;
     }
-    QNetworkRequest request(url);
+    QNetworkRequest get(url);
     // Only the picture is asked for: no cookies, no credentials, no token.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    QNetworkReply *reply = m_network->get(request);
+    get.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    get.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    get.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    for (const auto &[name, value] : key.headers)
+        get.setRawHeader(name, value);
+    QNetworkReply *reply = m_network->get(get);
     ++m_requestsSent;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > maxBytes || total > maxBytes)
@@ -117,7 +160,7 @@ void NetworkImageLoader::finish(const Key &key, QNetworkReply *reply)
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         const QByteArray bytes = reply->read(maxBytes + 1);
         if (bytes.size() <= maxBytes)
-            image = decode(bytes, key.second);
+            image = decode(bytes, key.decodeWidth, key.decodeSize);
     }
     if (!image.isNull())
         m_cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
@@ -127,7 +170,7 @@ void NetworkImageLoader::finish(const Key &key, QNetworkReply *reply)
 void NetworkImageLoader::deliver(const Key &key, const QImage &image)
 {
     if (image.isNull())
-        emit failed(key.first, key.second);
+        emit failed(key.url, key.decodeWidth);
     const QList<Waiter> waiters = m_waiting.take(key);
     for (const Waiter &waiter : waiters) {
         if (waiter.receiver)

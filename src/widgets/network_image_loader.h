@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <QSize>
+
 #include <functional>
 #include <memory>
 
@@ -24,8 +26,30 @@ class NetworkImageLoader : public QObject
 public:
     // A picture, or a null image when loading failed.
     using Done = std::function<void(const QImage &)>;
+    // Extra request headers, in the order they are sent.
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
-    explicit NetworkImageLoader(QObject *parent = nullptr);
+    // What is asked for besides the address. Each part is also part of the
+    // picture's identity: the same address with other headers or another
+    // decode size is another request and another cache entry.
+    struct Request
+    {
+        QUrl url;
+        // Decoded this many pixels wide (aspect kept, never wider than the
+        // picture); 0: its own size, at most 1024 px a side.
+        int decodeWidth = 0;
+        // Decoded to exactly this size (map tiles); empty: see decodeWidth.
+        QSize decodeSize;
+        Headers headers;
+
+        friend bool operator==(const Request &, const Request &) = default;
+    };
+
+    // The memory cache holds at most this many KiB of decoded pixels: enough
+    // for the tiles of a large flat map twice over.
+    static constexpr int defaultCacheKilobytes = 64 * 1024;
+
+    explicit NetworkImageLoader(QObject *parent = nullptr, int cacheKilobytes = defaultCacheKilobytes);
     ~NetworkImageLoader() override;
 
     // The loader the widgets share.
@@ -37,6 +61,7 @@ public:
     // The decoded picture of url at a decode width (0: its own size, at most
     // 1024 px a side) when it is in the cache, else a null image.
     QImage cached(const QUrl &url, int decodeWidth = 0) const;
+    QImage cached(const Request &request) const;
 
     // Loads url and calls done with the picture, or with a null image when
     // the address is not allowed or the load fails; always later, from the
@@ -45,6 +70,7 @@ public:
     // wider than it is): a thumbnail never holds the full photo.
     void load(const QUrl &url, QObject *receiver, Done done);
     void load(const QUrl &url, int decodeWidth, QObject *receiver, Done done);
+    void load(const Request &request, QObject *receiver, Done done);
 
 signals:
     // Loading url failed (refused, unreachable, not a picture); the waiters
@@ -56,6 +82,9 @@ public:
     int requestsSent() const { return m_requestsSent; }
     // Empties the memory cache (tests).
     void clearCache();
+    // KiB of decoded pixels held now, and the most it may hold.
+    int cacheKilobytes() const { return int(m_cache.totalCost()); }
+    int cacheLimitKilobytes() const { return int(m_cache.maxCost()); }
 
     // Answers larger than this are refused, so a hostile server cannot make
     // the app hold or decode a huge body.
@@ -67,8 +96,11 @@ private:
         QPointer<QObject> receiver;
         Done done;
     };
-    // A picture is kept per address and decode width.
-    using Key = std::pair<QUrl, int>;
+    // A picture is kept per address, decode size and headers.
+    using Key = Request;
+    friend size_t qHash(const Request &request, size_t seed) noexcept;
+    // The request as it is sent and kept: credential headers dropped.
+    static Request normalised(Request request);
     void finish(const Key &key, QNetworkReply *reply);
     void deliver(const Key &key, const QImage &image);
 

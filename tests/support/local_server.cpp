@@ -14,6 +14,8 @@ void LocalServerTest::SetUp()
     server->start();
     server->seedDemo(demoEmail, demoPassword);
     qputenv("KESTROVANE_API_BASE_URL", QByteArray::fromStdString(server->baseUrl()));
+    // The server stands in for the map-imagery service too.
+    qputenv("KESTROVANE_MAP_TILE_BASE_URL", QByteArray::fromStdString(server->baseUrl()));
     Deployment::reload();
     offline = std::make_unique<OfflineEngine>();
     mediaCache = std::make_unique<MediaBytesCache>(m_dir.filePath(QStringLiteral("media")));

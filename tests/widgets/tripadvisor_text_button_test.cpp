@@ -1,32 +1,17 @@
 #include "l10n/ui_copy.h"
 #include "support/qt_print.h"
+#include "support/recording_launcher.h"
 #include "support/ui_test.h"
 #include "widgets/tripadvisor_text_button.h"
 
-#include <QDesktopServices>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// Stands in for the desktop's browser.
-class Browser : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
-} // namespace
-
 TEST(TripadvisorTextButton, OpensTheSearchForNameCityAndArea)
 {
     UiCopy::bind(QStringLiteral("en"));
-    Browser browser;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    RecordingLauncher browser;
 
     QWidget window;
     auto *button = new TripadvisorTextButton(&window);
@@ -56,7 +41,4 @@ TEST(TripadvisorTextButton, OpensTheSearchForNameCityAndArea)
     QApplication::sendEvent(button, &change);
     EXPECT_EQ(button->text(), QStringLiteral("Auf Tripadvisor ansehen"));
     UiCopy::bind(QStringLiteral("en"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
-
-#include "tripadvisor_text_button_test.moc"

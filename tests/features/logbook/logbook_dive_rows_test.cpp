@@ -19,13 +19,13 @@
 #include "map/globe_selection.h"
 #include "shell/shell_destinations.h"
 #include "support/local_server.h"
+#include "support/recording_launcher.h"
 #include "support/ui_test.h"
 #include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -57,16 +57,6 @@ public:
     }
 
     QStringList opened;
-};
-
-// Stands in for the desktop's browser.
-class Browser : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
 };
 
 } // namespace
@@ -403,8 +393,7 @@ TEST_F(LogbookDiveRowsTest, TheViewerOpenedFromARowReadsTemperaturesInTheLogbook
 
 TEST_F(LogbookDiveRowsTest, DiveAndSiteRowsOpenTheSameDirectionsWithFiveDecimals)
 {
-    Browser browser;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    RecordingLauncher browser;
     const auto expected = [](double latitude, double longitude) {
         return QStringLiteral("https://www.google.com/maps/dir/?api=1&destination=%1,%2")
             .arg(QString::number(latitude, 'f', 5), QString::number(longitude, 'f', 5));
@@ -437,8 +426,4 @@ TEST_F(LogbookDiveRowsTest, DiveAndSiteRowsOpenTheSameDirectionsWithFiveDecimals
     EXPECT_EQ(browser.opened[1].toString(), expected(*site->latitude, *site->longitude));
     EXPECT_TRUE(destinations.opened.contains(QStringLiteral("route:") + site->name)) << "one road for both rows";
     EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("placeholder-directions")));
-
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
-
-#include "logbook_dive_rows_test.moc"

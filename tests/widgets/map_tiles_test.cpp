@@ -1,0 +1,139 @@
+// The flat map's tiles from the local server's stand-in for the map-imagery
+// service, over real HTTP.
+
+#include "api/deployment.h"
+#include "map/basemap_tiles.h"
+#include "support/local_server.h"
+#include "support/qt_print.h"
+#include "support/ui_test.h"
+#include "widgets/map_tiles.h"
+#include "widgets/network_image_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+class MapTilesTest : public LocalServerTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalServerTest::SetUp();
+        qputenv("KESTROVANE_PUBLIC_SITE_URL", "https://divers.example");
+        qputenv("KESTROVANE_MAP_TILE_CONTACT", "tiles@divers.example");
+        Deployment::reload();
+        server->clearLog();
+    }
+
+    void TearDown() override
+    {
+        qunsetenv("KESTROVANE_PUBLIC_SITE_URL");
+        qunsetenv("KESTROVANE_MAP_TILE_CONTACT");
+        Deployment::reload();
+        LocalServerTest::TearDown();
+    }
+
+    static std::string tilePath(int z, int y, int x)
+    {
+        return "/ArcGIS/rest/services/World_Street_Map/MapServer/tile/" + std::to_string(z) + "/" + std::to_string(y)
+            + "/" + std::to_string(x);
+    }
+
+    std::vector<localapi::LoggedRequest> tileRequests() const
+    {
+        std::vector<localapi::LoggedRequest> tiles;
+        for (const localapi::LoggedRequest &r : server->requests("GET", "/ArcGIS/rest/services/*"))
+            tiles.push_back(r);
+        return tiles;
+    }
+
+    NetworkImageLoader loader{nullptr};
+};
+
+TEST_F(MapTilesTest, AFailedTileIsTheBlueSquareAndItsNeighboursShowTheirPictures)
+{
+    server->script({.method = "GET", .path = tilePath(6, 19, 30), .status = 500, .body = "broken"});
+    server->script({.method = "GET",
+        .path = tilePath(6, 20, 31),
+        .status = 200,
+        .body = "these bytes are no picture",
+        .headers = {{"Content-Type", "image/png"}}});
+
+    QWidget window;
+    window.resize(1000, 600);
+    auto *tiles = new ScaledOsmTiles(loader, &window);
+    tiles->resize(1000, 600);
+    tiles->setView({52, 4}, 6, 1, std::nullopt);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const OsmTileLayer &layer = tiles->currentLayer();
+    ASSERT_EQ(layer.placements().size(), 42);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::none_of(layer.placements().cbegin(), layer.placements().cend(),
+            [&](const MapTilePlacement &p) { return layer.tile(p.key())->state() == OsmTileImage::State::Loading; });
+    }));
+
+    // Every tile was asked for once, z/y/x, with the tile User-Agent and
+    // nothing that could identify the account.
+    const std::vector<localapi::LoggedRequest> asked = tileRequests();
+    EXPECT_EQ(asked.size(), 42u);
+    for (const localapi::LoggedRequest &r : asked) {
+        EXPECT_EQ(r.header("user-agent").value_or(""), "Kestrovane/1.0 (https://divers.example; tiles@divers.example)")
+            << r.path;
+        EXPECT_FALSE(r.header("authorization")) << r.path;
+        EXPECT_FALSE(r.header("cookie")) << r.path;
+    }
+    EXPECT_EQ(server->requests("GET", tilePath(6, 19, 30)).size(), 1u);
+
+    const QImage shot = tiles->grab().toImage();
+    // A pixel of a tile that lies in the viewport, and where it lies in the tile.
+    const auto placed = [&](int x, int y) {
+        const auto it = std::find_if(layer.placements().cbegin(), layer.placements().cend(),
+            [&](const MapTilePlacement &p) { return p.x == x && p.y == y; });
+        const QPoint topLeft(qRound(it->topLeft.x()), qRound(it->topLeft.y()));
+        const QPoint onScreen(std::max(topLeft.x(), 0) + 7, std::max(topLeft.y(), 0) + 7);
+        return std::pair{onScreen, onScreen - topLeft};
+    };
+    EXPECT_EQ(layer.tile(QStringLiteral("osm-6-30-19"))->state(), OsmTileImage::State::Failed);
+    EXPECT_EQ(shot.pixel(placed(30, 19).first), OsmTileImage::failedColour) << "answered 500";
+    EXPECT_EQ(layer.tile(QStringLiteral("osm-6-31-20"))->state(), OsmTileImage::State::Failed);
+    EXPECT_EQ(shot.pixel(placed(31, 20).first), OsmTileImage::failedColour) << "answered bytes that are no picture";
+    // The neighbours show their own pictures, pixel for pixel.
+    for (const auto &[x, y] : {std::pair{31, 19}, std::pair{30, 20}, std::pair{32, 20}, std::pair{31, 21}}) {
+        const OsmTileImage *tile = layer.tile(MapTilePlacement{6, x, y, {}}.key());
+        ASSERT_EQ(tile->state(), OsmTileImage::State::Shown) << x << "," << y;
+        EXPECT_EQ(tile->image().size(), QSize(256, 256));
+        const auto [onScreen, inTile] = placed(x, y);
+        EXPECT_EQ(shot.pixel(onScreen), tile->image().pixel(inTile)) << x << "," << y;
+        EXPECT_NE(shot.pixel(onScreen), OsmTileImage::failedColour) << x << "," << y;
+    }
+}
+
+TEST_F(MapTilesTest, TilesKeepTheirPicturesWhileTheWindowMovesAndTheOldZoomFillsInBriefly)
+{
+    auto *tiles = new ScaledOsmTiles(loader);
+    std::unique_ptr<QWidget> owner(tiles);
+    tiles->resize(640, 400);
+    tiles->setView({10, 20}, 7, 1, std::nullopt);
+    const OsmTileLayer &layer = tiles->currentLayer();
+    ASSERT_TRUE(waitUntil([&] { return layer.complete(); }));
+    const size_t asked = tileRequests().size();
+    const OsmTileImage *kept = layer.tile(layer.placements()[layer.placements().size() / 2].key());
+
+    // A small pan keeps the tiles that stay in the window: no new request for them.
+    tiles->setView({10, 20.5}, 7, 1, std::nullopt);
+    EXPECT_EQ(layer.tile(kept->objectName()), kept);
+    ASSERT_TRUE(waitUntil([&] { return layer.complete(); }));
+    EXPECT_LT(tileRequests().size() - asked, size_t(layer.placements().size()));
+
+    // Zooming in keeps the old zoom under the new one for a moment.
+    tiles->setZoom({10, 20.5}, 7.0);
+    EXPECT_FALSE(tiles->fallbackLayer());
+    tiles->setZoom({10, 20.5}, 8.3);
+    ASSERT_TRUE(tiles->fallbackLayer());
+    EXPECT_EQ(tiles->fallbackLayer()->zoom(), 7);
+    EXPECT_EQ(tiles->currentLayer().zoom(), 8);
+    EXPECT_NEAR(tiles->scale(), std::pow(2.0, 0.3), 1e-12);
+    ASSERT_TRUE(waitUntil([&] { return tiles->fallbackLayer() == nullptr; })) << "gone after 360 ms";
+}
