@@ -8,6 +8,7 @@
 // real dive sites and destinations; the pictures are generated.
 
 #include "crypto.h"
+#include "country_table.h"
 #include "server_internal.h"
 #include "text.h"
 
@@ -19,64 +20,15 @@ namespace localapi {
 
 namespace {
 
-struct CountryName
-{
-    const char *code;
-    // English first; then the other languages divers type in.
-    const char *names[5];
-};
-
-constexpr CountryName countryNames[] = {
-    {"EG", {"Egypt", "Egypte", "Ägypten", "Égypte", "Egipto"}},
-    {"NL", {"Netherlands", "Nederland", "Niederlande", "Pays-Bas", "Países Bajos"}},
-    {"BQ",
-        {"Caribbean Netherlands", "Caribisch Nederland", "Karibische Niederlande", "Pays-Bas caribéens",
-            "Caribe Neerlandés"}},
-    {"MX", {"Mexico", "Mexico", "Mexiko", "Mexique", "México"}},
-    {"ID", {"Indonesia", "Indonesië", "Indonesien", "Indonésie", "Indonesia"}},
-    {"MY", {"Malaysia", "Maleisië", "Malaysia", "Malaisie", "Malasia"}},
-    {"PW", {"Palau", "Palau", "Palau", "Palaos", "Palaos"}},
-    {"PH", {"Philippines", "Filipijnen", "Philippinen", "Philippines", "Filipinas"}},
-    {"TH", {"Thailand", "Thailand", "Thailand", "Thaïlande", "Tailandia"}},
-    {"AU", {"Australia", "Australië", "Australien", "Australie", "Australia"}},
-    {"IS", {"Iceland", "IJsland", "Island", "Islande", "Islandia"}},
-    {"ES", {"Spain", "Spanje", "Spanien", "Espagne", "España"}},
-    {"MT", {"Malta", "Malta", "Malta", "Malte", "Malta"}},
-    {"CY", {"Cyprus", "Cyprus", "Zypern", "Chypre", "Chipre"}},
-    {"BZ", {"Belize", "Belize", "Belize", "Belize", "Belice"}},
-    {"EC", {"Ecuador", "Ecuador", "Ecuador", "Équateur", "Ecuador"}},
-    {"CR", {"Costa Rica", "Costa Rica", "Costa Rica", "Costa Rica", "Costa Rica"}},
-    {"MV", {"Maldives", "Maldiven", "Malediven", "Maldives", "Maldivas"}},
-    {"SD", {"Sudan", "Soedan", "Sudan", "Soudan", "Sudán"}},
-    {"ZA", {"South Africa", "Zuid-Afrika", "Südafrika", "Afrique du Sud", "Sudáfrica"}},
-    {"PF",
-        {"French Polynesia", "Frans-Polynesië", "Französisch-Polynesien", "Polynésie française", "Polinesia Francesa"}},
-    {"US", {"United States", "Verenigde Staten", "Vereinigte Staaten", "États-Unis", "Estados Unidos"}},
-    {"DE", {"Germany", "Duitsland", "Deutschland", "Allemagne", "Alemania"}},
-    {"GB", {"United Kingdom", "Verenigd Koninkrijk", "Vereinigtes Königreich", "Royaume-Uni", "Reino Unido"}},
-    {"FR", {"France", "Frankrijk", "Frankreich", "France", "Francia"}},
-    {"DK", {"Denmark", "Denemarken", "Dänemark", "Danemark", "Dinamarca"}},
-    {"PT", {"Portugal", "Portugal", "Portugal", "Portugal", "Portugal"}},
-};
-
-const CountryName *countryNamed(const std::string &code)
-{
-    for (const CountryName &c : countryNames) {
-        if (code == c.code)
-            return &c;
-    }
-    return nullptr;
-}
-
 std::string englishCountry(const std::string &code)
 {
-    const CountryName *c = countryNamed(code);
+    const CountryFacts *c = countryFacts(code);
     return c ? c->names[0] : code;
 }
 
 bool countryMatches(const std::string &code, const std::string &query)
 {
-    const CountryName *c = countryNamed(code);
+    const CountryFacts *c = countryFacts(code);
     if (!c)
         return false;
     return std::any_of(std::begin(c->names), std::end(c->names),

@@ -47,12 +47,13 @@ void seedDemoSiteStates(Server::Impl &server, const std::string &userId)
     if (server.db.one("SELECT 1 FROM config WHERE key = ?", {marker}))
         return;
     server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {marker, isoInstant(server.now())});
-    // A site noted down at the lake before anyone took its position: the
-    // catalogue asks for more before it can be suggested.
+    // A site noted down at the lake with its area only, before anyone took
+    // its position or country: the catalogue asks for more before it can be
+    // suggested, and its page has nothing but the basics.
     if (!server.db.one(
             "SELECT 1 FROM sites WHERE owner_id = ? AND name = ?", {userId, std::string("Oostvoornse Meer")}))
-        server.db.run("INSERT INTO sites(id, owner_id, name, country_code, region, created_at) "
-                      "VALUES (?, ?, ?, 'NL', 'Zuid-Holland', ?)",
+        server.db.run("INSERT INTO sites(id, owner_id, name, region, created_at) "
+                      "VALUES (?, ?, ?, 'Zuid-Holland', ?)",
             {randomUuid(), userId, std::string("Oostvoornse Meer"), server.now() - 20 * 24 * 3600});
     // One site the catalogue already took.
     server.db.run("UPDATE sites SET catalog_suggest_status = 'approved' WHERE owner_id = ? AND name = ? AND "

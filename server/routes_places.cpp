@@ -260,18 +260,6 @@ json::object placeJson(const DbRow &row)
         {"country_code", row.text(1)}, {"region", row.text(2)}};
 }
 
-// The nearest place of the gazetteer and its distance.
-std::optional<std::pair<DbRow, double>> nearestPlace(Server::Impl &server, double lat, double lon)
-{
-    std::optional<std::pair<DbRow, double>> best;
-    for (DbRow &row : server.db.query("SELECT label, country_code, region, climate, lat, lon FROM gazetteer")) {
-        const double d = distanceMeters(lat, lon, row.real(4), row.real(5));
-        if (!best || d < best->second)
-            best.emplace(std::move(row), d);
-    }
-    return best;
-}
-
 // The number of digits after the point of a query number as it was sent.
 int decimalsOf(const std::string &text)
 {
@@ -298,6 +286,18 @@ bool directoryOn(Server::Impl &server, const std::string &user)
 }
 
 } // namespace
+
+std::optional<std::pair<DbRow, double>> nearestPlace(Server::Impl &server, double lat, double lon)
+{
+    std::optional<std::pair<DbRow, double>> best;
+    for (DbRow &row : server.db.query("SELECT label, country_code, region, climate, lat, lon FROM gazetteer")) {
+        const double d = distanceMeters(lat, lon, row.real(4), row.real(5));
+        if (!best || d < best->second)
+            best.emplace(std::move(row), d);
+    }
+    return best;
+}
+
 
 void registerPlaceRoutes(Server::Impl &s)
 {

@@ -1,9 +1,16 @@
-// One site with what the dive editor fills in from it (catalogue notes,
-// typical depth, visibility, current and conditions, pictures) and its marine
-// life: GET /sites/<id> and GET /sites/<id>/life over the diver's own sites
-// (GET /sites/<id> also answers for a site of the shared catalogue).
+// One site in full: GET /sites/<id> answers the diver's own site (its basics,
+// what the dive editor fills in from it, a catalogue sheet, the country's
+// facts, weather and sea now and ahead, and the buddies who dived near it) or
+// a site of the shared catalogue; PATCH /sites/<id> changes an own site and
+// POST /sites/<id>/link-catalog hands its dives to a catalogue site. GET
+// /sites/<id>/life is the marine life of an own site.
 
+#include "country_table.h"
 #include "server_internal.h"
+#include "text.h"
+
+#include <cmath>
+#include <ctime>
 
 namespace localapi {
 
@@ -45,6 +52,13 @@ json::value textOrNull(const DbRow &row, size_t i)
 json::value realOrNull(const DbRow &row, size_t i)
 {
     return row.isNull(i) ? json::value(nullptr) : json::value(row.real(i));
+}
+
+std::optional<double> optReal(const DbRow &row, size_t i)
+{
+    if (row.isNull(i))
+        return std::nullopt;
+    return row.real(i);
 }
 
 struct LifeSeed
@@ -93,18 +107,381 @@ json::object taxonJson(const DbRow &row)
     return o;
 }
 
+// A number of its own for each site, so that what the seed invents differs
+// from site to site but stays the same from run to run.
+std::uint32_t siteHash(const std::string &text)
+{
+    std::uint32_t h = 2166136261u;
+    for (const unsigned char c : text)
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+
+double rounded(double value, double step = 0.1)
+{
+    return std::round(value / step) * step;
+}
+
+// Sites where the wind is the story: their conditions carry a watch.
+constexpr const char *kWindySites[] = {"Zeelandbrug"};
+
+struct WeatherKind
+{
+    int code;
+    const char *label; // the dive editor's weather words
+};
+
+constexpr WeatherKind kWeathers[] = {{0, "Zonnig"}, {2, "Deels bewolkt"}, {3, "Bewolkt"}, {1, "Deels zon"}};
+
+const WeatherKind &weatherNamed(const std::string &label)
+{
+    for (const WeatherKind &kind : kWeathers) {
+        if (label == kind.label)
+            return kind;
+    }
+    return kWeathers[0];
+}
+
+std::string isoDate(std::int64_t seconds)
+{
+    const std::time_t t = seconds;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
+
+std::string isoHour(std::int64_t seconds)
+{
+    const std::time_t t = seconds - seconds % 3600;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[24];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:00:00Z", &tm);
+    return text;
+}
+
+int monthOf(std::int64_t seconds)
+{
+    const std::time_t t = seconds;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return tm.tm_mon + 1;
+}
+
+// What the conditions start from: the site's own values where the seed gave
+// them, else the climate's monthly normals at the nearest place.
+struct ConditionBase
+{
+    std::optional<double> air;
+    std::optional<double> sea;
+    std::optional<std::string> weather;
+};
+
+json::array chipsJson(std::initializer_list<std::pair<const char *, const char *>> chips)
+{
+    json::array out;
+    for (const auto &[key, level] : chips)
+        out.push_back(json::object{{"key", key}, {"level", level}});
+    return out;
+}
+
+// Weather and sea now, for seven days and for 48 hours, made up from the
+// climate of the place: the local stand-in has no forecast service.
+json::value conditionsJson(Server::Impl &server, const std::string &name, std::optional<double> lat,
+    std::optional<double> lon, ConditionBase base)
+{
+    const std::int64_t now = server.now();
+    if ((!base.air || !base.sea) && lat && lon) {
+        const auto nearest = nearestPlace(server, *lat, *lon);
+        if (nearest) {
+            const auto normal = server.db.one("SELECT air_c, sea_c FROM climate_normals WHERE climate = ? AND month = ?",
+                {nearest->first.text(3), std::int64_t(monthOf(now))});
+            if (normal) {
+                if (!base.air)
+                    base.air = normal->real(0);
+                if (!base.sea && !normal->isNull(1))
+                    base.sea = normal->real(1);
+            }
+        }
+    }
+    if (!base.air)
+        return nullptr;
+    const std::uint32_t h = siteHash(name);
+    const bool windy = std::any_of(std::begin(kWindySites), std::end(kWindySites),
+        [&](const char *site) { return name == site; });
+    const WeatherKind &weather = base.weather ? weatherNamed(*base.weather) : kWeathers[h % 4];
+    const double wind = windy ? 46 : 6 + h % 14;
+    const double wave = windy ? 2.1 : rounded(0.3 + (h % 7) * 0.1);
+    json::object c;
+    c["air_celsius"] = *base.air;
+    c["surface_celsius"] = base.sea ? json::value(*base.sea) : json::value(nullptr);
+    c["wind_kmh"] = wind;
+    c["wave_height_m"] = wave;
+    c["weather_label"] = base.weather ? *base.weather : std::string(weather.label);
+    c["weather_code"] = weather.code;
+    c["wind_gust_kmh"] = windy ? 62.0 : wind + 6;
+    c["wind_dir_deg"] = double(h % 360);
+    c["wave_period_s"] = windy ? 5.5 : 7.0 + h % 4;
+    c["swell_height_m"] = rounded(wave * 0.6);
+    c["swell_period_s"] = windy ? 7.0 : 10.0 + h % 3;
+    c["current_kn"] = rounded(0.2 + (h % 9) * 0.1);
+    c["current_dir_deg"] = double((h / 7) % 360);
+    c["uv_index"] = double(3 + h % 7);
+    c["visibility_m"] = double(10000 + (h % 5) * 2000);
+    c["rain_mm"] = 0.0;
+    c["humidity_pct"] = double(55 + h % 30);
+    c["sea_level_m"] = rounded(((h % 11) - 5) * 0.1);
+    c["watch_key"] = windy ? json::value("wind") : json::value(nullptr);
+    c["watch_level"] = windy ? json::value("rough") : json::value(nullptr);
+    c["chips"] = windy ? chipsJson({{"wind", "rough"}, {"wave", "caution"}})
+                       : chipsJson({{"wind", "good"}, {"wave", "excellent"}});
+    json::array forecast;
+    for (int day = 0; day < 7; ++day) {
+        const WeatherKind &kind = kWeathers[(h + std::uint32_t(day)) % 4];
+        const double swing = double((h >> day) % 5) - 2;
+        json::object d;
+        d["date"] = isoDate(now + day * 86400);
+        d["weather_code"] = kind.code;
+        d["weather_label"] = kind.label;
+        d["air_min_c"] = rounded(*base.air - 4 + swing * 0.5);
+        d["air_max_c"] = rounded(*base.air + 3 + swing * 0.5);
+        d["water_c"] = base.sea ? json::value(*base.sea) : json::value(nullptr);
+        d["wave_height_m"] = windy && day < 2 ? 2.1 : rounded(wave + swing * 0.1);
+        d["wind_kmh"] = windy && day < 2 ? 46.0 : wind + swing;
+        d["rain_mm"] = kind.code == 3 ? 1.5 : 0.0;
+        d["uv_index"] = double(3 + (h + std::uint32_t(day)) % 7);
+        d["chips"] = windy && day < 2 ? chipsJson({{"wind", "rough"}}) : chipsJson({{"wind", "good"}});
+        d["level"] = windy && day < 2 ? "rough" : "good";
+        forecast.push_back(std::move(d));
+    }
+    c["forecast"] = std::move(forecast);
+    json::array hourly;
+    for (int hour = 0; hour < 48; ++hour) {
+        const std::int64_t at = now + hour * 3600;
+        const double daily = std::sin(double((at / 3600) % 24 - 9) / 24.0 * 2 * 3.14159265358979);
+        json::object o;
+        o["time"] = isoHour(at);
+        o["weather_code"] = weather.code;
+        o["weather_label"] = weather.label;
+        o["air_celsius"] = rounded(*base.air + 3 * daily);
+        o["wind_kmh"] = wind;
+        o["wave_height_m"] = wave;
+        o["rain_mm"] = 0.0;
+        hourly.push_back(std::move(o));
+    }
+    c["hourly"] = std::move(hourly);
+    c["source"] = "climate-normals";
+    c["observed_at"] = isoInstant(now);
+    return c;
+}
+
+// The catalogue's sheet of a site, made up from the site itself.
+json::object sheetJson(const std::string &source, const std::string &name, const std::string &countryCode,
+    std::optional<std::string> notes)
+{
+    const std::uint32_t h = siteHash(name);
+    json::object sheet;
+    sheet["source"] = source;
+    sheet["notes"] = notes ? json::value(*notes) : json::value(nullptr);
+    sheet["coords_uncertain"] = false;
+    if (source == "opendivemap") {
+        constexpr const char *topologies[] = {"reef", "wall", "pinnacle", "wreck", "cave", "blue_hole", "channel"};
+        sheet["environment"] = "ocean";
+        sheet["entry"] = h % 2 ? "boat" : "shore";
+        sheet["topologies"] = json::array{topologies[h % 7], topologies[(h / 7) % 7]};
+        sheet["sea_name"] = countryCode == "EG" ? "Red Sea"
+            : countryCode == "BQ"                ? "Caribbean Sea"
+                                                 : "";
+        sheet["max_depth_m"] = double(18 + h % 30) + 0.5;
+        sheet["attribution"] = "© OpenDiveMap contributors";
+    } else {
+        sheet["access_ease"] = std::int64_t(1 + h % 4);
+        sheet["access_time"] = std::int64_t(1 + (h / 3) % 4);
+        sheet["experience"] = std::int64_t(1 + (h / 5) % 4);
+        sheet["biology"] = std::int64_t(2 + (h / 7) % 3);
+        sheet["typical_depth_class"] = std::int64_t(1 + (h / 11) % 4);
+        sheet["typical_max_depth_class"] = std::int64_t(2 + (h / 13) % 4);
+        sheet["typical_current"] = std::int64_t((h / 17) % 4);
+        sheet["typical_visibility"] = std::int64_t(1 + (h / 19) % 4);
+        sheet["danger"] = std::int64_t((h / 23) % 5);
+        sheet["week_freq"] = std::int64_t((h / 29) % 4);
+        sheet["weekend_freq"] = std::int64_t((h / 31) % 4);
+        sheet["rating_10"] = std::int64_t(6 + h % 5);
+        sheet["attribution"] = "Quornelby dive site sheets";
+    }
+    return sheet;
+}
+
+json::object aboutJson(const std::string &name, const std::optional<std::string> &region, const CountryFacts *country)
+{
+    std::string place = region.value_or("");
+    if (country)
+        place += (place.empty() ? "" : ", ") + std::string(country->names[0]);
+    std::string extract = name + " is a dive site";
+    if (!place.empty())
+        extract += " in " + place;
+    extract += ". Divers know it for its clear water, its reef life and a profile that suits every level.";
+    return json::object{{"title", name}, {"extract", extract}, {"url", nullptr}, {"source", "kestrovane"}};
+}
+
+// The buddies who shared a site near this one with the diver, and their dives there.
+json::array sharesJson(Server::Impl &server, const std::string &user, std::optional<double> lat,
+    std::optional<double> lon)
+{
+    json::array shares;
+    if (!lat || !lon)
+        return shares;
+    constexpr double kReachMeters = 15000;
+    std::map<std::string, json::object> byOwner;
+    for (const DbRow &row : server.db.query(
+             "SELECT s.id, s.owner_id, s.latitude, s.longitude, coalesce(u.display_name, u.email) FROM shares sh "
+             "JOIN sites s ON s.id = sh.target_id JOIN users u ON u.id = s.owner_id "
+             "WHERE sh.kind = 'site' AND sh.grantee_id = ? AND s.latitude IS NOT NULL AND s.longitude IS NOT NULL "
+             "ORDER BY s.id",
+             {user})) {
+        if (distanceMeters(*lat, *lon, row.real(2), row.real(3)) > kReachMeters)
+            continue;
+        json::object &share = byOwner[row.text(1)];
+        if (share.empty()) {
+            share["owner_id"] = row.text(1);
+            share["display_name"] = row.text(4);
+            share["dive_count"] = std::int64_t(0);
+            share["last_started_at"] = nullptr;
+            share["last_max_depth_m"] = nullptr;
+            share["last_duration_s"] = nullptr;
+        }
+        std::int64_t count = share["dive_count"].as_int64();
+        for (const DbRow &dive :
+            server.db.query("SELECT started_ms, duration_s, json_extract(body, '$.max_depth_m') FROM dives "
+                            "WHERE owner_id = ? AND site_id = ? ORDER BY started_ms",
+                {row.text(1), row.text(0)})) {
+            ++count;
+            share["last_started_at"] = isoInstant(dive.integer(0) / 1000);
+            share["last_duration_s"] = dive.integer(1);
+            share["last_max_depth_m"] = dive.isNull(2) ? json::value(nullptr) : json::value(dive.real(2));
+        }
+        share["dive_count"] = count;
+    }
+    for (auto &[owner, share] : byOwner)
+        shares.push_back(std::move(share));
+    return shares;
+}
+
+json::object ownSiteJson(Server::Impl &server, const std::string &user, const DbRow &row)
+{
+    const std::string name = row.text(1);
+    const std::optional<std::string> countryCode = row.optText(2);
+    const CountryFacts *country = countryCode ? countryFacts(*countryCode) : nullptr;
+    const bool detailed = !row.isNull(17);
+    json::object site;
+    site["id"] = row.text(0);
+    site["name"] = name;
+    site["country_code"] = textOrNull(row, 2);
+    site["region"] = textOrNull(row, 3);
+    site["water_type"] = textOrNull(row, 4);
+    site["altitude_class"] = textOrNull(row, 5);
+    site["latitude"] = realOrNull(row, 6);
+    site["longitude"] = realOrNull(row, 7);
+    site["precise"] = true;
+    site["source"] = "own";
+    site["external_source"] = nullptr;
+    const auto dives = server.db.one(
+        "SELECT count(*) FROM dives WHERE owner_id = ? AND site_id = ?", {user, row.text(0)});
+    site["own_dive_count"] = dives ? dives->integer(0) : 0;
+    if (!row.isNull(9)) {
+        const double mean = row.real(9);
+        site["depth_min_m"] = rounded(mean * 0.4);
+        site["depth_max_m"] = rounded(mean * 1.8);
+    } else {
+        site["depth_min_m"] = nullptr;
+        site["depth_max_m"] = nullptr;
+    }
+    site["depth_mean_m"] = realOrNull(row, 9);
+    site["visibility_mean_m"] = realOrNull(row, 10);
+    site["current_typical"] = row.isNull(11) ? json::value(nullptr) : json::value(row.integer(11));
+    site["hero_url"] = textOrNull(row, 15);
+    json::array gallery;
+    if (!row.isNull(16)) {
+        for (const json::value &url : json::parse(row.text(16)).as_array())
+            gallery.push_back(json::object{{"url", url}});
+    }
+    site["gallery"] = std::move(gallery);
+    site["shares"] = sharesJson(server, user, optReal(row, 6),
+        optReal(row, 7));
+    ConditionBase base;
+    if (!row.isNull(12))
+        base.air = row.real(12);
+    if (!row.isNull(13))
+        base.sea = row.real(13);
+    base.weather = row.optText(14);
+    site["conditions"] = conditionsJson(server, name, optReal(row, 6),
+        optReal(row, 7), base);
+    site["about"] = detailed ? json::value(aboutJson(name, row.optText(3), country)) : json::value(nullptr);
+    site["catalog"] = detailed ? json::value(sheetJson("quornelby", name, countryCode.value_or(""), row.optText(8)))
+                               : json::value(nullptr);
+    site["country"] = country ? json::value(countryJson(*country)) : json::value(nullptr);
+    return site;
+}
+
+json::object catalogSiteJson(Server::Impl &server, const std::string &user, const DbRow &entry)
+{
+    const std::string name = entry.text(1);
+    const std::string source = entry.text(5);
+    const std::optional<std::string> countryCode = entry.optText(4);
+    const CountryFacts *country = countryCode ? countryFacts(*countryCode) : nullptr;
+    json::object site;
+    site["id"] = entry.text(0);
+    site["name"] = name;
+    site["country_code"] = textOrNull(entry, 4);
+    site["region"] = textOrNull(entry, 3);
+    site["water_type"] = "salt";
+    site["altitude_class"] = nullptr;
+    site["latitude"] = entry.real(6);
+    site["longitude"] = entry.real(7);
+    site["precise"] = source != "catalog";
+    site["source"] = "catalog";
+    site["external_source"] = source == "catalog" ? json::value(nullptr) : json::value(source);
+    const auto dives = server.db.one(
+        "SELECT count(*) FROM dives WHERE owner_id = ? AND site_id = ?", {user, entry.text(0)});
+    site["own_dive_count"] = dives ? dives->integer(0) : 0;
+    const std::uint32_t h = siteHash(name);
+    const double mean = double(12 + h % 14);
+    site["depth_min_m"] = rounded(mean * 0.4);
+    site["depth_max_m"] = rounded(mean * 1.8);
+    site["depth_mean_m"] = mean;
+    site["visibility_mean_m"] = double(15 + h % 16);
+    site["current_typical"] = std::int64_t(h % 4);
+    site["hero_url"] = textOrNull(entry, 8);
+    json::array gallery;
+    if (!entry.isNull(8))
+        gallery.push_back(json::object{{"url", entry.text(8)}});
+    site["gallery"] = std::move(gallery);
+    site["shares"] = sharesJson(server, user, entry.real(6), entry.real(7));
+    site["conditions"] = conditionsJson(server, name, entry.real(6), entry.real(7), {});
+    site["about"] = aboutJson(name, entry.optText(3), country);
+    site["catalog"] = source == "catalog" ? json::value(nullptr)
+                                          : json::value(sheetJson(source, name, countryCode.value_or(""), std::nullopt));
+    site["country"] = country ? json::value(countryJson(*country)) : json::value(nullptr);
+    return site;
+}
+
 } // namespace
 
 void seedSiteDetails(Server::Impl &server, const std::string &userId)
 {
     const char *weather[] = {"Zonnig", "Deels bewolkt", "Bewolkt", "Deels zon"};
     size_t n = 0;
-    for (const DbRow &site :
-        server.db.query("SELECT id, name, water_type FROM sites WHERE owner_id = ? ORDER BY name, id", {userId})) {
+    for (const DbRow &site : server.db.query(
+             "SELECT id, name, water_type, latitude FROM sites WHERE owner_id = ? ORDER BY name, id", {userId})) {
         const std::string id = site.text(0);
         const std::string name = site.text(1);
         const bool fresh = !site.isNull(2) && site.text(2) == "fresh";
         ++n;
+        // A site noted without a place stays a bare name.
+        if (site.isNull(3))
+            continue;
         server.db.run("INSERT OR IGNORE INTO site_details(site_id, catalog_notes, typical_depth_m, visibility_m, "
                       "current_level, air_c, surface_c, weather_label, hero_url, gallery_json) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -136,6 +513,37 @@ void seedSiteDetails(Server::Impl &server, const std::string &userId)
     }
 }
 
+void seedSharedSiteDives(Server::Impl &server)
+{
+    const std::string sharer = ensureSeededDiver(server, kSiteSharingDiver);
+    struct Seed
+    {
+        const char *id, *siteId;
+        int daysAgo;
+        double maxDepth;
+        int durationS;
+    };
+    // Fixed ids, so the seed stays one copy however often it runs.
+    constexpr Seed seeds[] = {
+        {"shared-mara-dive-1", "shared-mara-golden-blocks", 410, 18.2, 2940},
+        {"shared-mara-dive-2", "shared-mara-golden-blocks", 120, 22.4, 3120},
+        {"shared-mara-dive-3", "shared-mara-moray-garden", 60, 14.8, 3300},
+    };
+    std::lock_guard lock(server.db.mutex());
+    if (!server.db.one("SELECT 1 FROM sites WHERE id = ?", {std::string(seeds[0].siteId)}))
+        return;
+    std::int64_t number = 1;
+    for (const Seed &seed : seeds) {
+        const std::int64_t started = (server.now() - std::int64_t(seed.daysAgo) * 86400) * 1000;
+        json::object body{{"started_at", isoInstant(started / 1000)}, {"duration_s", seed.durationS},
+            {"max_depth_m", seed.maxDepth}, {"site_id", seed.siteId}};
+        server.db.run("INSERT OR IGNORE INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, "
+                      "has_profile, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
+            {std::string(seed.id), sharer, json::serialize(body), number++, started, std::int64_t(seed.durationS),
+                std::string(seed.siteId), server.now()});
+    }
+}
+
 void registerSiteDetailRoutes(Server::Impl &s)
 {
     migrateSiteDetails(s);
@@ -144,55 +552,93 @@ void registerSiteDetailRoutes(Server::Impl &s)
         const auto user = server.requireUser(ctx);
         if (!user)
             return;
+        const std::string siteId = ctx.params.at("site");
         const auto row = server.db.one(
-            "SELECT s.id, s.name, s.country_code, s.region, s.water_type, s.latitude, s.longitude, d.catalog_notes, "
-            "d.typical_depth_m, d.visibility_m, d.current_level, d.air_c, d.surface_c, d.weather_label, d.hero_url, "
-            "d.gallery_json FROM sites s LEFT JOIN site_details d ON d.site_id = s.id "
-            "WHERE s.id = ? AND s.owner_id = ?",
-            {ctx.params.at("site"), *user});
-        if (!row) {
-            // A catalogue site the diver picked: what the catalogue knows of it.
-            const auto entry = server.db.one(
-                "SELECT id, name, country_code, region, lat, lon, photo_url FROM catalog_sites WHERE id = ?",
-                {ctx.params.at("site")});
-            if (!entry) {
-                ctx.error(404, "Site not found");
-                return;
-            }
-            json::object site;
-            site["id"] = entry->text(0);
-            site["name"] = entry->text(1);
-            site["source"] = "catalog";
-            site["country_code"] = textOrNull(*entry, 2);
-            site["region"] = textOrNull(*entry, 3);
-            site["latitude"] = entry->real(4);
-            site["longitude"] = entry->real(5);
-            site["hero_url"] = textOrNull(*entry, 6);
-            site["gallery"] = json::array{};
-            ctx.json(200, site);
+            "SELECT s.id, s.name, s.country_code, s.region, s.water_type, s.altitude_class, s.latitude, s.longitude, "
+            "d.catalog_notes, d.typical_depth_m, d.visibility_m, d.current_level, d.air_c, d.surface_c, "
+            "d.weather_label, d.hero_url, d.gallery_json, d.site_id FROM sites s "
+            "LEFT JOIN site_details d ON d.site_id = s.id WHERE s.id = ? AND s.owner_id = ?",
+            {siteId, *user});
+        if (row) {
+            ctx.json(200, ownSiteJson(server, *user, *row));
             return;
         }
-        json::object site;
-        site["id"] = row->text(0);
-        site["name"] = row->text(1);
-        site["source"] = "own";
-        site["country_code"] = textOrNull(*row, 2);
-        site["region"] = textOrNull(*row, 3);
-        site["water_type"] = textOrNull(*row, 4);
-        site["latitude"] = realOrNull(*row, 5);
-        site["longitude"] = realOrNull(*row, 6);
-        site["catalog_notes"] = textOrNull(*row, 7);
-        site["typical_depth_m"] = realOrNull(*row, 8);
-        site["visibility_m"] = realOrNull(*row, 9);
-        site["typical_current"] = row->isNull(10) ? json::value(nullptr) : json::value(row->integer(10));
-        json::object conditions;
-        conditions["air_c"] = realOrNull(*row, 11);
-        conditions["surface_c"] = realOrNull(*row, 12);
-        conditions["weather"] = textOrNull(*row, 13);
-        site["conditions"] = std::move(conditions);
-        site["hero_url"] = textOrNull(*row, 14);
-        site["gallery"] = row->isNull(15) ? json::value(json::array{}) : json::parse(row->text(15));
-        ctx.json(200, site);
+        const auto entry = server.db.one(
+            "SELECT id, name, area, region, country_code, source, lat, lon, photo_url FROM catalog_sites WHERE id = ?",
+            {siteId});
+        if (!entry) {
+            ctx.error(404, "Site not found");
+            return;
+        }
+        ctx.json(200, catalogSiteJson(server, *user, *entry));
+    });
+
+    // The whole form each time; a member left out stays as it is.
+    s.route("PATCH", "/sites/:site", [](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const std::string siteId = ctx.params.at("site");
+        std::lock_guard lock(server.db.mutex());
+        if (!server.db.one("SELECT 1 FROM sites WHERE id = ? AND owner_id = ?", {siteId, *user})) {
+            ctx.error(404, "Site not found");
+            return;
+        }
+        const std::string name = trimmed(memberText(*body, "name"));
+        if (name.empty()) {
+            ctx.error(422, "name is required");
+            return;
+        }
+        server.db.run("UPDATE sites SET name = ? WHERE id = ?", {name, siteId});
+        for (const char *key : {"country_code", "region", "water_type", "altitude_class"}) {
+            if (!body->contains(key))
+                continue;
+            const std::string text = trimmed(memberText(*body, key));
+            server.db.run(std::string("UPDATE sites SET ") + key + " = ? WHERE id = ?",
+                {text.empty() ? DbValue(nullptr) : DbValue(text), siteId});
+        }
+        for (const auto &[key, limit] : {std::pair<const char *, double>{"latitude", 90}, {"longitude", 180}}) {
+            const json::value *v = body->if_contains(key);
+            if (!v || !v->is_number())
+                continue;
+            const double degrees = v->to_number<double>();
+            if (degrees >= -limit && degrees <= limit)
+                server.db.run(std::string("UPDATE sites SET ") + key + " = ? WHERE id = ?", {degrees, siteId});
+        }
+        ctx.json(200, json::object{{"id", siteId}, {"name", name}});
+    });
+
+    // The own site's dives move to the catalogue site and the own site goes.
+    s.route("POST", "/sites/:site/link-catalog", [](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const std::string siteId = ctx.params.at("site");
+        const std::string catalogId = trimmed(memberText(*body, "catalog_site_id"));
+        std::lock_guard lock(server.db.mutex());
+        const auto target = catalogId.empty()
+            ? std::nullopt
+            : server.db.one("SELECT id, name FROM catalog_sites WHERE id = ?", {catalogId});
+        if (!target) {
+            ctx.error(400, "catalog_site_id must name a catalogue site");
+            return;
+        }
+        if (!server.db.one("SELECT 1 FROM sites WHERE id = ? AND owner_id = ?", {siteId, *user})) {
+            ctx.error(404, "Site not found");
+            return;
+        }
+        server.db.execScript("BEGIN");
+        try {
+            server.db.run("UPDATE dives SET site_id = ?1, body = json_set(body, '$.site_id', ?1) "
+                          "WHERE owner_id = ?2 AND site_id = ?3",
+                {catalogId, *user, siteId});
+            server.db.run("DELETE FROM sites WHERE id = ? AND owner_id = ?", {siteId, *user});
+            server.db.execScript("COMMIT");
+        } catch (...) {
+            server.db.execScript("ROLLBACK");
+            throw;
+        }
+        ctx.json(200, json::object{{"id", target->text(0)}, {"name", target->text(1)}, {"source", "catalog"}});
     });
 
     s.route("GET", "/sites/:site/life", [](Server::Impl &server, Ctx &ctx) {

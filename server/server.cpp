@@ -756,6 +756,7 @@ void Server::seedDemoLogbook(const std::string &email)
     localapi::seedDemoPartyPeople(*d, userId(email));
     // Idempotent by itself, so an account seeded before it existed gets it too.
     localapi::seedSiteDetails(*d, userId(email));
+    localapi::seedSharedSiteDives(*d);
 }
 
 void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)

@@ -156,6 +156,8 @@ void seedDemoPartyPeople(Server::Impl &server, const std::string &demoUserId);
 // The dive editor's site look-ups: details and marine life of own sites.
 void registerSiteDetailRoutes(Server::Impl &server);
 void seedSiteDetails(Server::Impl &server, const std::string &userId);
+// A few dives of the diver who shares sites with the demo account, at those sites.
+void seedSharedSiteDives(Server::Impl &server);
 // Buddy links (/buddy-links) and shares of dives and sites (/shares).
 void registerBuddyRoutes(Server::Impl &server);
 
@@ -194,6 +196,9 @@ void registerPlaceRoutes(Server::Impl &server);
 // great-circle distance in metres, and a finite number from the query.
 std::string folded(const std::string &text);
 double distanceMeters(double lat1, double lon1, double lat2, double lon2);
+// The nearest place of the gazetteer (label, country code, region, climate,
+// lat, lon) and its distance in metres; nothing for an empty gazetteer.
+std::optional<std::pair<DbRow, double>> nearestPlace(Server::Impl &server, double lat, double lon);
 std::optional<double> queryNumber(const Ctx &ctx, const char *name);
 // GET /globe/search over the diver's sites, the catalogue, buddies' shared
 // sites and places; GET /globe/photos/<name>.png, the catalogue's pictures.

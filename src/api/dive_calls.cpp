@@ -88,6 +88,17 @@ void HttpKestrovaneApi::markWaitingUnlessFailed()
 
 // ---- Reads ----
 
+namespace {
+
+// A list of one site answers only that site's dives, from the store as from the server.
+void keepSiteDives(QList<DiveListItem> &dives, const std::optional<QString> &siteId)
+{
+    if (siteId)
+        dives.removeIf([&siteId](const DiveListItem &dive) { return dive.siteId != siteId; });
+}
+
+} // namespace
+
 QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
     QString accessToken, qint64 limit, qint64 offset, bool shared, std::optional<QString> siteId)
 {
@@ -102,9 +113,10 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
 
     // The store keeps the diver's own dives only: a shared list never answers from it.
     if (accessToken.isEmpty() && !shared) {
-        const QList<DiveListItem> cached = m_offline.cachedDives();
+        QList<DiveListItem> cached = m_offline.cachedDives();
         if (!cached.isEmpty()) {
             m_offline.markWaiting();
+            keepSiteDives(cached, siteId);
             co_return DiveListResult{cached, cached.size(), 0};
         }
     }
@@ -174,9 +186,11 @@ QCoro::Task<DiveListResult> HttpKestrovaneApi::listDives(
 
     if (isConnectivityFailure(failure)) {
         m_offline.markWaiting();
-        const QList<DiveListItem> cached = shared ? QList<DiveListItem>() : m_offline.cachedDives();
-        if (!cached.isEmpty())
+        QList<DiveListItem> cached = shared ? QList<DiveListItem>() : m_offline.cachedDives();
+        if (!cached.isEmpty()) {
+            keepSiteDives(cached, siteId);
             co_return DiveListResult{cached, cached.size(), 0};
+        }
     }
     try {
         std::rethrow_exception(failure);

@@ -68,6 +68,12 @@ QString HttpKestrovaneApi::pathSegment(const QString &id)
     // looks like that, and neither is an empty one.
     if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
         throw std::invalid_argument("not a valid identifier for a request path");
+    // No real id holds a control character; a line break or a NUL in a path
+    // only ever comes from a text that was never an id.
+    for (const QChar c : id) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
+            throw std::invalid_argument("not a valid identifier for a request path");
+    }
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 

@@ -86,6 +86,9 @@ public:
     // blanks can never change which endpoint a request reaches. Throws
     // std::invalid_argument for "", "." and "..", which cannot be one segment.
     static QString pathSegment(const QString &id);
+    // A site id as a path segment; also refuses the ids the globe and the
+    // search give places and screen items ("place:…", "screen|…").
+    static QString siteSegment(const QString &siteId);
 
     // Sign-in state.
     QCoro::Task<Session> refresh(QString refreshToken);
@@ -222,8 +225,8 @@ public:
     // (5xx, 408, 429, network) the link waits and the stored sites answer;
     // any other failure gives none and leaves the store alone.
     QCoro::Task<QList<UserSite>> listMySites(QString accessToken);
-    // One site with what the dive editor fills in from it (any answer but 200
-    // fails with errSitesLoad), and its marine life (none for any answer but 200).
+    // One site in full (any answer but 200 fails with errSiteLoad, without
+    // the status), and its marine life (none for any answer but 200).
     QCoro::Task<SiteDetail> getSite(QString accessToken, QString siteId);
     QCoro::Task<SiteLife> getSiteLife(QString accessToken, QString siteId);
 
@@ -264,9 +267,11 @@ public:
 
     // ---- What the logbook's site, dive centre and buddy rows do (logbook_row_calls.cpp) ----
     // Deletes an own site; its dives stay without it. Any answer but 204
-    // fails with errSiteDelete.
+    // fails with errSiteDelete, without the status.
     QCoro::Task<void> deleteSite(QString accessToken, QString siteId);
-    // The dives linked to a site (id, number, start); any answer but 200 gives none.
+    // The dives linked to a site (id, number, start); any answer but 200
+    // fails with errDivesLoad, without the status, so that a failed look-up
+    // never reads as a site without dives.
     QCoro::Task<QList<DiveListItem>> listSiteLinkedDives(QString accessToken, QString siteId);
     // Suggests a site to the shared catalogue (201). A refusal fails with the
     // server's detail, else the fixed fallback, and the status.

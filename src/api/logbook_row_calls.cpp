@@ -12,23 +12,23 @@ namespace bj = boost::json;
 QCoro::Task<void> HttpKestrovaneApi::deleteSite(QString accessToken, QString siteId)
 {
     const HttpResponse response
-        = co_await authedRequest("DELETE", endpoint(QStringLiteral("/sites/") + pathSegment(siteId)), accessToken);
+        = co_await authedRequest("DELETE", endpoint(QStringLiteral("/sites/") + siteSegment(siteId)), accessToken);
     if (response.status != 204)
-        throw ApiException(UiCopy::t("errSiteDelete"), response.status);
+        throw ApiException(UiCopy::t("errSiteDelete"));
 }
 
 QCoro::Task<QList<DiveListItem>> HttpKestrovaneApi::listSiteLinkedDives(QString accessToken, QString siteId)
 {
-    const QUrl url = endpoint(QStringLiteral("/sites/%1/dives").arg(pathSegment(siteId)));
+    const QUrl url = endpoint(QStringLiteral("/sites/%1/dives").arg(siteSegment(siteId)));
     const HttpResponse response = co_await authedGet(url, accessToken);
-    QList<DiveListItem> dives;
     if (response.status != 200)
-        co_return dives;
+        throw ApiException(UiCopy::t("errDivesLoad"));
+    QList<DiveListItem> dives;
     const bj::object body = json::parseObject(response.body);
     for (const bj::object *item : json::objectList(body, "items")) {
         DiveListItem dive;
         dive.id = json::requiredId(*item, "id");
-        dive.startedAt = json::optInstant(*item, "started_at").value_or(QDateTime());
+        dive.startedAt = json::requiredInstant(*item, "started_at");
         dive.number = json::optInt(*item, "number");
         dives.append(std::move(dive));
     }
@@ -37,7 +37,7 @@ QCoro::Task<QList<DiveListItem>> HttpKestrovaneApi::listSiteLinkedDives(QString 
 
 QCoro::Task<SiteCatalogSuggestion> HttpKestrovaneApi::suggestSiteForCatalog(QString accessToken, QString siteId)
 {
-    const QUrl url = endpoint(QStringLiteral("/sites/%1/catalog-suggest").arg(pathSegment(siteId)));
+    const QUrl url = endpoint(QStringLiteral("/sites/%1/catalog-suggest").arg(siteSegment(siteId)));
     const QByteArray payload = json::serialize(bj::object());
     const HttpResponse response = co_await authedPost(url, accessToken, payload);
     if (response.status != 201) {

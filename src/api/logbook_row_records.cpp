@@ -6,9 +6,9 @@ SiteCatalogSuggestion SiteCatalogSuggestion::fromJson(const boost::json::object 
 {
     SiteCatalogSuggestion suggestion;
     suggestion.id = json::requiredId(o, "id");
-    suggestion.status = json::optTextForm(o, "status").value_or(QString());
+    suggestion.status = json::optString(o, "status").value_or(QString());
     suggestion.siteId = json::optId(o, "site_id").value_or(QString());
-    suggestion.name = json::optTextForm(o, "name").value_or(QString());
+    suggestion.name = json::optString(o, "name").value_or(QString());
     suggestion.catalogSiteId = json::optId(o, "catalog_site_id");
     return suggestion;
 }

@@ -19,7 +19,7 @@ struct SiteCatalogSuggestion
     QString name;
     std::optional<QString> catalogSiteId;
 
-    // "id" is required; the rest may be missing or null.
+    // "id" is required; the rest are texts (ids may be numbers) or null.
     static SiteCatalogSuggestion fromJson(const boost::json::object &json);
 };
 

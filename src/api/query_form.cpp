@@ -57,5 +57,11 @@ QString queryReal(double value)
     QString text = QString::fromLatin1(buffer, ec == std::errc() ? end - buffer : 0);
     if (!exponent && !text.contains(u'.'))
         text += QStringLiteral(".0");
+    if (exponent) {
+        // The exponent without the leading zeros C++ pads it with: 1e-7, not 1e-07.
+        const qsizetype digits = text.indexOf(u'e') + 2;
+        while (digits < text.size() - 1 && text.at(digits) == u'0')
+            text.remove(digits, 1);
+    }
     return text;
 }

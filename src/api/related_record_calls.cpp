@@ -1,5 +1,6 @@
 // The records a dive save creates when the diver typed a name instead of
-// picking one: a site, a dive school, a category, a trip and buddies.
+// picking one: a site, a dive school, a category, a trip and buddies; and the
+// site editor's change of a site and its link to a catalogue site.
 
 #include "api/related_record_calls.h"
 #include "api/api_exception.h"
@@ -47,16 +48,47 @@ QCoro::Task<HttpResponse> post(HttpKestrovaneApi &api, const QString &path, QStr
     return (api.*send)(api.endpoint(path), std::move(token), json::serialize(body));
 }
 
+// A site as the site calls answer it: "id" and "name" are required texts.
+NamedEntity siteEntity(const bj::object &answer, const QString &source)
+{
+    NamedEntity entity;
+    entity.id = json::requiredId(answer, "id");
+    const std::optional<QString> name = json::optString(answer, "name");
+    if (!name)
+        throw json::JsonTypeError("a site needs a 'name'");
+    entity.name = *name;
+    entity.source = source;
+    return entity;
+}
+
+// The client's authorised request of any verb, published the same way.
+struct AuthedRequest : HttpKestrovaneApi
+{
+    using HttpKestrovaneApi::authedRequest;
+};
+
+QCoro::Task<HttpResponse> request(
+    HttpKestrovaneApi &api, QByteArray method, const QUrl &url, QString token, const bj::object &body)
+{
+    const auto send = &AuthedRequest::authedRequest;
+    return (api.*send)(std::move(method), url, std::move(token), json::serialize(body));
+}
+
 } // namespace
 
 QCoro::Task<NamedEntity> createSite(HttpKestrovaneApi &api, QString accessToken, NewSite site)
 {
+    // The texts go as the caller gives them (it trims them); none is ever sent as null.
     bj::object body;
-    body["name"] = json::toJsonString(site.name.trimmed());
-    putText(body, "country_code", site.countryCode);
-    putText(body, "region", site.region);
-    putText(body, "water_type", site.waterType);
-    putText(body, "altitude_class", site.altitudeClass);
+    body["name"] = json::toJsonString(site.name);
+    if (site.countryCode && !site.countryCode->isEmpty())
+        body["country_code"] = json::toJsonString(*site.countryCode);
+    if (!site.region.isEmpty())
+        body["region"] = json::toJsonString(site.region);
+    if (!site.waterType.isEmpty())
+        body["water_type"] = json::toJsonString(site.waterType);
+    if (site.altitudeClass && !site.altitudeClass->isEmpty())
+        body["altitude_class"] = json::toJsonString(*site.altitudeClass);
     if (site.latitude)
         body["latitude"] = *site.latitude;
     if (site.longitude)
@@ -64,7 +96,52 @@ QCoro::Task<NamedEntity> createSite(HttpKestrovaneApi &api, QString accessToken,
     const HttpResponse response = co_await post(api, QStringLiteral("/sites"), accessToken, body);
     if (response.status != 201)
         throw ApiException(UiCopy::t("errSiteAdd"));
-    co_return createdEntity(response.body, QStringLiteral("own"));
+    const bj::object answer = json::parseObject(response.body);
+    NamedEntity entity = siteEntity(answer, QStringLiteral("own"));
+    entity.latitude = json::optNumber(answer, "latitude");
+    entity.longitude = json::optNumber(answer, "longitude");
+    co_return entity;
+}
+
+QCoro::Task<NamedEntity> patchSite(HttpKestrovaneApi &api, QString accessToken, QString siteId, NewSite site)
+{
+    // The whole form each time. Region and water type go even when empty (an
+    // emptied field clears them); a value the form does not have is left
+    // out, so a change never clears the position.
+    bj::object body;
+    body["name"] = json::toJsonString(site.name);
+    if (site.countryCode)
+        body["country_code"] = json::toJsonString(*site.countryCode);
+    body["region"] = json::toJsonString(site.region);
+    body["water_type"] = json::toJsonString(site.waterType);
+    if (site.altitudeClass)
+        body["altitude_class"] = json::toJsonString(*site.altitudeClass);
+    if (site.latitude)
+        body["latitude"] = *site.latitude;
+    if (site.longitude)
+        body["longitude"] = *site.longitude;
+    const QUrl url = api.endpoint(QStringLiteral("/sites/") + HttpKestrovaneApi::siteSegment(siteId));
+    const HttpResponse response = co_await request(api, "PATCH", url, accessToken, body);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errSiteEdit"));
+    co_return siteEntity(json::parseObject(response.body), QStringLiteral("own"));
+}
+
+QCoro::Task<NamedEntity> linkSiteToCatalog(
+    HttpKestrovaneApi &api, QString accessToken, QString catalogSiteId, QString ownSiteId)
+{
+    const bj::object body{{"catalog_site_id", json::toJsonString(catalogSiteId)}};
+    const QString path
+        = QStringLiteral("/sites/") + HttpKestrovaneApi::siteSegment(ownSiteId) + QStringLiteral("/link-catalog");
+    const HttpResponse response = co_await post(api, path, accessToken, body);
+    if (response.status == 400)
+        throw ApiException(UiCopy::t("errPickCatalogSite"));
+    if (response.status == 404)
+        throw ApiException(UiCopy::t("errOwnSitesOnly"));
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errCatalogLink"));
+    const bj::object answer = json::parseObject(response.body);
+    co_return siteEntity(answer, json::stringOr(answer, "source", QStringLiteral("catalog")));
 }
 
 QCoro::Task<NamedEntity> createOperator(

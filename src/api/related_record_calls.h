@@ -2,7 +2,7 @@
 
 // The records a dive save creates when the diver typed a name instead of
 // picking one: a site, a dive school, a category, a trip and buddies. Each
-// POSTs the trimmed texts, blank ones left out, and answers the new record
+// POSTs its texts, blank ones left out, and answers the new record
 // as a picker item; any answer but 201 fails with the call's own text
 // (errSiteAdd, errAddFailed, errTripSave, errBuddyAdd).
 //
@@ -40,7 +40,18 @@ struct NewBuddy
     QString professionalAgency;
 };
 
+// The site's texts go unchanged (the callers trim them); only 201 succeeds.
 QCoro::Task<NamedEntity> createSite(HttpKestrovaneApi &api, QString accessToken, NewSite site);
+// PATCH /sites/<id> with the whole form: region and water type always (also
+// empty), country code and altitude class when given (also empty), the
+// position when given. Only 200 succeeds; anything else fails with
+// errSiteEdit. Answers the site without a position.
+QCoro::Task<NamedEntity> patchSite(HttpKestrovaneApi &api, QString accessToken, QString siteId, NewSite site);
+// Hands an own site's dives to a catalogue site; the own site goes. 400
+// fails with errPickCatalogSite, 404 with errOwnSitesOnly, any other answer
+// but 200 with errCatalogLink. Answers the catalogue site.
+QCoro::Task<NamedEntity> linkSiteToCatalog(
+    HttpKestrovaneApi &api, QString accessToken, QString catalogSiteId, QString ownSiteId);
 QCoro::Task<NamedEntity> createOperator(
     HttpKestrovaneApi &api, QString accessToken, QString address, QString city, QString country, QString name);
 QCoro::Task<NamedEntity> createCategory(HttpKestrovaneApi &api, QString accessToken, QString name);

@@ -1,4 +1,4 @@
-// The diver's own sites.
+// The diver's own sites and one site in full.
 
 #include "api/api_exception.h"
 #include "api/failures.h"
@@ -13,46 +13,63 @@ namespace bj = boost::json;
 QCoro::Task<QList<UserSite>> HttpKestrovaneApi::listMySites(QString accessToken)
 {
     std::exception_ptr failure;
+    QList<UserSite> sites;
+    std::vector<bj::object> stored;
     try {
         const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/sites/mine")), accessToken);
         if (response.status != 200)
             throw ApiException(UiCopy::t("errSitesLoad"), response.status);
         const bj::object body = json::parseObject(response.body);
-        QList<UserSite> sites;
-        std::vector<bj::object> stored;
         for (const bj::object *item : json::objectList(body, "items")) {
             sites.append(UserSite::fromJson(*item));
             stored.push_back(sites.back().toJson());
         }
-        // The offline copy is what the site pickers fall back on without a server.
-        co_await m_offline.rememberSites(std::move(stored));
-        co_return sites;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!failure) {
+        // The offline copy is what the site pickers fall back on without a
+        // server. A store that cannot take it does not hide the server's
+        // answer: the failure goes to the offline banner instead.
+        try {
+            co_await m_offline.rememberSites(std::move(stored));
+        } catch (...) {
+            m_offline.markFailed(humanizeApiError(std::current_exception()));
+        }
+        co_return sites;
     }
     if (!isConnectivityFailure(failure))
         co_return {};
     m_offline.markWaiting();
-    QList<UserSite> stored;
+    QList<UserSite> kept;
     for (const bj::object &site : m_offline.store().sites())
-        stored.append(UserSite::fromJson(site));
-    co_return stored;
+        kept.append(UserSite::fromJson(site));
+    co_return kept;
 }
 
-// ---- the dive editor's site look-ups ----
+// ---- one site ----
+
+QString HttpKestrovaneApi::siteSegment(const QString &siteId)
+{
+    // The globe and the search hand out ids of their own for places and
+    // screen items; they name no site of the server.
+    if (siteId.startsWith(QLatin1String("place:")) || siteId.startsWith(QLatin1String("screen|")))
+        throw std::invalid_argument("not the id of a site");
+    return pathSegment(siteId);
+}
 
 QCoro::Task<SiteDetail> HttpKestrovaneApi::getSite(QString accessToken, QString siteId)
 {
-    const QUrl url = endpoint(QStringLiteral("/sites/") + pathSegment(siteId));
+    const QUrl url = endpoint(QStringLiteral("/sites/") + siteSegment(siteId));
     const HttpResponse response = co_await authedGet(url, accessToken);
     if (response.status != 200)
-        throw ApiException(UiCopy::t("errSitesLoad"), response.status);
+        throw ApiException(UiCopy::t("errSiteLoad"));
     co_return SiteDetail::fromJson(json::parseObject(response.body));
 }
 
 QCoro::Task<SiteLife> HttpKestrovaneApi::getSiteLife(QString accessToken, QString siteId)
 {
-    const QUrl url = endpoint(QStringLiteral("/sites/") + pathSegment(siteId) + QStringLiteral("/life"));
+    const QUrl url = endpoint(QStringLiteral("/sites/") + siteSegment(siteId) + QStringLiteral("/life"));
     const HttpResponse response = co_await authedGet(url, accessToken);
     // A site without a life list (or one the server will not show) has none.
     if (response.status != 200)

@@ -182,8 +182,14 @@ TEST(QueryForm, PairsAreFormEncodedInOrderAndRealsKeepAFraction)
 {
     EXPECT_EQ(formEncodedQuery({{QStringLiteral("q"), QStringLiteral("a b,c/é")}, {QStringLiteral("flag"), {}}}),
         QStringLiteral("q=a+b%2Cc%2F%C3%A9&flag"));
-    EXPECT_EQ(queryReal(2), QStringLiteral("2.0"));
-    EXPECT_EQ(queryReal(-68.2766), QStringLiteral("-68.2766"));
-    EXPECT_EQ(queryReal(0.1), QStringLiteral("0.1"));
-    EXPECT_EQ(queryReal(1e-7), QStringLiteral("1e-07"));
+    const struct
+    {
+        double value;
+        const char *text;
+    } reals[] = {
+        {2, "2.0"}, {2.0, "2.0"}, {0.75, "0.75"}, {-68.2766, "-68.2766"}, {0.1, "0.1"}, {1e-7, "1e-7"},
+        {-2.5e-9, "-2.5e-9"}, {1e21, "1e+21"}, {1e-6, "0.000001"},
+    };
+    for (const auto &c : reals)
+        EXPECT_EQ(queryReal(c.value), QString::fromLatin1(c.text)) << c.text;
 }

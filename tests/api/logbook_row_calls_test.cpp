@@ -45,7 +45,8 @@ TEST_F(LogbookRowCallsTest, DeletingASiteUnlinksItsDivesAndKeepsThem)
     run(api->deleteSite(token, dived->id));
     EXPECT_FALSE(site(dived->name).has_value() && site(dived->name)->id == dived->id);
     EXPECT_EQ(run(api->listDives(token)).total, before) << "the dives stay";
-    EXPECT_TRUE(run(api->listSiteLinkedDives(token, dived->id)).isEmpty()) << "a gone site lists nothing";
+    EXPECT_EQ(failureTextWithoutStatus(api->listSiteLinkedDives(token, dived->id)), UiCopy::t("errDivesLoad"))
+        << "a gone site has no list, not an empty one";
     EXPECT_EQ(failureText(api->deleteSite(token, dived->id)), UiCopy::t("errSiteDelete"));
 }
 
@@ -73,11 +74,15 @@ TEST_F(LogbookRowCallsTest, SuggestingFollowsTheCataloguesRules)
     EXPECT_EQ(failureText(api->suggestSiteForCatalog(token, incomplete->id)),
         QStringLiteral("Confirm your email first to suggest a site."));
 
-    // Without a detail: the fixed fallback.
-    server->script({.method = "POST", .path = "/*", .status = 500, .body = "{}"});
-    const ApiException bare = failureOf(api->suggestSiteForCatalog(token, complete->id));
-    EXPECT_EQ(bare.message(), QStringLiteral("Locatie kon niet worden voorgesteld."));
-    EXPECT_EQ(bare.status(), 500);
+    // Without a detail: the fixed fallback, with the status.
+    for (const auto &[status, body] : {std::pair{500, "{}"}, std::pair{500, "<html>Bad gateway</html>"},
+             std::pair{409, R"({"detail": "   "})"}, std::pair{400, R"({"detail": null})"}}) {
+        server->clearScripts();
+        server->script({.method = "POST", .path = "/*", .status = status, .body = body});
+        const ApiException bare = failureOf(api->suggestSiteForCatalog(token, complete->id));
+        EXPECT_EQ(bare.message(), QStringLiteral("Locatie kon niet worden voorgesteld.")) << body;
+        EXPECT_EQ(bare.status(), status) << body;
+    }
 }
 
 TEST_F(LogbookRowCallsTest, ADiveCentreInUseStaysAndAnUnusedOneGoes)

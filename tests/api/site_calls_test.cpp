@@ -1,6 +1,7 @@
 // The diver's own sites against the local API server, and their record.
 
 #include "api/user_site.h"
+#include "offline/file_store.h"
 #include "support/local_server.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,57 @@ TEST_F(SiteCallsTest, ARefusalAnswersNothingAndKeepsTheStore)
         EXPECT_EQ(offline->store().sites().size(), size_t(fetched.size())) << status;
         EXPECT_EQ(offline->link(), OfflineLink::Online) << status;
     }
+}
+
+TEST_F(SiteCallsTest, AFailedRefreshAnswersNothingAndLeavesStoreAndLink)
+{
+    const QList<UserSite> fetched = run(api->listMySites(token));
+    ASSERT_FALSE(fetched.isEmpty());
+    server->script(answer(401));
+    server->script({.method = "POST", .path = "/auth/refresh", .status = 401});
+    EXPECT_TRUE(run(api->listMySites(token)).isEmpty());
+    EXPECT_EQ(server->requests("POST", "/auth/refresh").size(), 1u);
+    EXPECT_EQ(offline->store().sites().size(), size_t(fetched.size()));
+    EXPECT_EQ(offline->link(), OfflineLink::Online);
+}
+
+TEST_F(SiteCallsTest, AStoppedServerAnswersTheStoredSites)
+{
+    // An empty store has nothing to answer with.
+    server->script(answer(503));
+    EXPECT_TRUE(run(api->listMySites(token)).isEmpty());
+    EXPECT_EQ(offline->link(), OfflineLink::Waiting);
+
+    offline->markOnline();
+    const QList<UserSite> fetched = run(api->listMySites(token));
+    ASSERT_FALSE(fetched.isEmpty());
+    server->stop();
+    EXPECT_EQ(run(api->listMySites(token)), fetched);
+    EXPECT_EQ(offline->link(), OfflineLink::Waiting);
+}
+
+// A file store whose site list cannot be written.
+class SiteRefusingStore : public FileOfflineStore
+{
+public:
+    using FileOfflineStore::FileOfflineStore;
+    QCoro::Task<void> replaceSites(std::vector<bj::object>) override
+    {
+        throw std::runtime_error("disk full");
+        co_return;
+    }
+};
+
+TEST_F(SiteCallsTest, AStoreThatCannotKeepTheSitesDoesNotHideThem)
+{
+    offline->setOfflineBase(m_dir.filePath(QStringLiteral("offline")));
+    offline->setFileStoreMaker([](const QString &root) { return std::make_shared<SiteRefusingStore>(root); });
+    run(offline->attachFileStore(QStringLiteral("acct")));
+    const QList<UserSite> sites = run(api->listMySites(token));
+    EXPECT_EQ(sites.size(), 9);
+    EXPECT_TRUE(offline->store().sites().empty());
+    EXPECT_EQ(offline->link(), OfflineLink::Failed);
+    EXPECT_TRUE(offline->lastError().has_value());
 }
 
 TEST_F(SiteCallsTest, ItemsThatAreNoObjectsAreSkipped)

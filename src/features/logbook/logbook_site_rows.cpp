@@ -520,9 +520,12 @@ QCoro::Task<void> confirmDeleteSite(Context context, UserSite site)
     QList<DiveListItem> linked;
     try {
         linked = co_await context.api->listSiteLinkedDives(access, site.id);
-    } catch (const std::exception &) {
-        // A failed listing is not reported: the question goes on without it.
-        linked.clear();
+    } catch (const std::exception &error) {
+        // Without the list the question could claim that no dives would
+        // lose their site: the failure is shown and nothing is asked.
+        if (from)
+            toast(from, humanizeApiError(error));
+        co_return;
     }
     if (!from)
         co_return;

@@ -2,6 +2,8 @@
 // driven through the window against the local server's demo logbook: the
 // rows, their actions and dialogs, and the row picked last.
 
+#include "api/failures.h"
+#include "api/json.h"
 #include "api/logbook_row_records.h"
 #include "auth/sign_in_clock.h"
 #include "features/logbook/logbook_buttons.h"
@@ -277,8 +279,34 @@ TEST_F(LogbookTabRowsTest, DeletingASiteNamesItsFirstEightDivesAndDoesNotReloadT
     EXPECT_EQ(body.count(QLatin1Char('#')), 8);
     press(ask->findChild<QPushButton *>(QStringLiteral("logbook-site-delete-no")));
 
-    // A failed listing gives the plain text.
-    server->script({.method = "GET", .path = dives, .status = 500, .body = "{}"});
+    // A failed listing cannot tell whether dives would lose their site: the
+    // failure shows and nothing is asked.
+    const auto askingVisibly = [&] {
+        const QList<AlertDialog *> open = window->findChildren<AlertDialog *>(QStringLiteral("logbook-site-delete-confirm"));
+        return std::any_of(open.cbegin(), open.cend(), [](AlertDialog *d) { return d->isVisible(); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return !askingVisibly(); }));
+    const struct
+    {
+        int status;
+        std::string body;
+        QString shown;
+    } failures[] = {
+        {500, "{}", UiCopy::t("errDivesLoad")},
+        {200, R"({"items":[{"id":"d1","number":1,"started_at":"someday"}]})", humanizeApiError(json::JsonTypeError(""))},
+    };
+    for (const auto &f : failures) {
+        const qsizetype shownBefore = toasts->texts().size();
+        server->script({.method = "GET", .path = dives, .status = f.status, .body = f.body});
+        press(inRow(rowKey, QStringLiteral("logbook-site-delete-") + site.id));
+        ASSERT_TRUE(waitUntil([&] { return toasts->texts().size() > shownBefore; })) << f.body;
+        EXPECT_EQ(toasts->last(), f.shown) << f.body;
+        EXPECT_FALSE(askingVisibly()) << f.body;
+    }
+    EXPECT_TRUE(server->requests("DELETE", "/sites/" + site.id.toStdString()).empty());
+
+    // A site without dives gives the plain text.
+    server->script({.method = "GET", .path = dives, .status = 200, .body = R"({"items":[]})"});
     press(inRow(rowKey, QStringLiteral("logbook-site-delete-") + site.id));
     ask = dialog("logbook-site-delete-confirm");
     ASSERT_TRUE(ask);

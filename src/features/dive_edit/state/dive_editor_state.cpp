@@ -883,6 +883,11 @@ void DiveEditorState::recalcSurfaceInterval()
     notify();
 }
 
+void DiveEditorState::rememberCatalogNotes(const SiteDetail &site)
+{
+    rememberCatalogNotes(site.catalog ? site.catalog->notes : std::nullopt);
+}
+
 void DiveEditorState::rememberCatalogNotes(const std::optional<QString> &text)
 {
     const QString trimmed = text ? text->trimmed() : QString();
@@ -1024,7 +1029,7 @@ QCoro::Task<void> DiveEditorState::prefillSiteLife(QString token, int gen)
 std::optional<QString> DiveEditorState::placeLineFromSite(const SiteDetail &site) const
 {
     const QString region = site.region ? site.region->trimmed() : QString();
-    QString country = site.countryName ? site.countryName->trimmed() : QString();
+    QString country = site.country ? site.country->name.trimmed() : QString();
     if (country.isEmpty() && site.countryCode) {
         if (const WorldCountry *row = countryByCode(*site.countryCode))
             country = row->name();
@@ -1052,21 +1057,24 @@ void DiveEditorState::applySitePrefill(const SiteDetail &site)
         siteLon = site.longitude;
     sitePlaceLine = placeLineFromSite(site);
     if (blank(depth))
-        writeMetric(depth, site.meanDepthM, imp ? kFeetPerMeter : 1.0, 1);
+        writeMetric(depth, site.depthMeanM, imp ? kFeetPerMeter : 1.0, 1);
     if (blank(visHor))
-        writeMetric(visHor, site.meanVisibilityM, imp ? kFeetPerMeter : 1.0, 1);
-    if (site.typicalCurrent) {
-        if (auto key = conditionKeyForLevel(currentOptions(), *site.typicalCurrent))
+        writeMetric(visHor, site.visibilityMeanM, imp ? kFeetPerMeter : 1.0, 1);
+    if (site.currentTypical) {
+        if (auto key = conditionKeyForLevel(currentOptions(), *site.currentTypical))
             current = key;
     }
-    rememberCatalogNotes(site.catalogNotes);
+    rememberCatalogNotes(site);
+    if (!site.conditions)
+        return;
+    const SiteConditions &conditions = *site.conditions;
     if (blank(air))
-        writeTemp(air, site.conditions.airTempC, fah);
+        writeTemp(air, conditions.airCelsius, fah);
     if (blank(surface))
-        writeTemp(surface, site.conditions.surfaceTempC, fah);
-    if (site.conditions.weatherLabel) {
+        writeTemp(surface, conditions.surfaceCelsius, fah);
+    if (conditions.weatherLabel) {
         for (const ConditionOption &option : weatherOptions()) {
-            if (*site.conditions.weatherLabel == QString::fromUtf8(option.dutch)) {
+            if (*conditions.weatherLabel == QString::fromUtf8(option.dutch)) {
                 weather = QString::fromLatin1(option.key);
                 break;
             }
@@ -1481,7 +1489,7 @@ QCoro::Task<void> DiveEditorState::hydrateRelatedNames(QString token, int gen)
                     siteLon = site.longitude;
                 if (blank(siteQuery))
                     setSiteQueryText(site.name);
-                rememberCatalogNotes(site.catalogNotes);
+                rememberCatalogNotes(site);
             });
             notify();
             // The record may be what gave the dive its position: the centres

@@ -264,6 +264,8 @@ public:
     void fillTank(TankDraft &row, const DiveCylinder &cylinder);
     void recalcSurfaceInterval();
     void rememberCatalogNotes(const std::optional<QString> &text);
+    // The notes of the site's catalogue sheet, when it has one.
+    void rememberCatalogNotes(const SiteDetail &site);
     void applySitePrefill(const SiteDetail &site);
     // Adds the site's ten most seen animals and plants not yet sighted.
     void addSiteLife(const SiteLife &life);

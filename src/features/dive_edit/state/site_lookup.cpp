@@ -141,7 +141,7 @@ QCoro::Task<void> DiveEditorState::ensureSiteCoordsAndNearby(QString id)
             if (site.longitude)
                 siteLon = site.longitude;
             sitePlaceLine = placeLineFromSite(site);
-            rememberCatalogNotes(site.catalogNotes);
+            rememberCatalogNotes(site);
             notify();
         } catch (...) {
             if (!self)
