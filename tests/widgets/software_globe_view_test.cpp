@@ -8,6 +8,7 @@
 #include "support/wheel_event.h"
 
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +43,14 @@ struct ShownGlobe
 
     SoftwareGlobeView view;
 };
+
+// A pointer move straight to the view: QTest moves a widget's pointer through
+// the one process-wide cursor, which sends nothing when it is already there.
+void moveTo(QWidget *view, QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+}
 
 } // namespace
 
@@ -95,8 +104,8 @@ TEST(SoftwareGlobeView, ClickOnAPinTapsThePinAndOnTheSeaTapsThePlace)
     // A drag turns the globe and taps nothing.
     const LatLng before = globe.view.center();
     QTest::mousePress(&globe.view, Qt::LeftButton, {}, QPoint(400, 300));
-    QTest::mouseMove(&globe.view, QPoint(440, 300));
-    QTest::mouseMove(&globe.view, QPoint(480, 310));
+    moveTo(&globe.view, QPoint(440, 300), Qt::LeftButton);
+    moveTo(&globe.view, QPoint(480, 310), Qt::LeftButton);
     QTest::mouseRelease(&globe.view, Qt::LeftButton, {}, QPoint(480, 310));
     EXPECT_LT(globe.view.center().longitude, before.longitude - 5);
     EXPECT_EQ(items.count(), 1);
@@ -214,8 +223,8 @@ TEST(SoftwareGlobeView, HoveringAPinRaisesAndLabelsIt)
     globe.view.controller().replaceItems({pin(QStringLiteral("Blue Hole"), {0, 0})});
     const QPointF at = *globe.view.itemPosition(QStringLiteral("Blue Hole"));
     const QImage before = globe.view.grab().toImage();
-    QTest::mouseMove(&globe.view, at.toPoint());
-    ASSERT_TRUE(waitUntil([&] { return globe.view.hoveredItem() == QStringLiteral("Blue Hole"); }));
+    moveTo(&globe.view, at.toPoint());
+    ASSERT_EQ(globe.view.hoveredItem(), QStringLiteral("Blue Hole"));
     const QImage hovered = globe.view.grab().toImage();
     // The label sits under the pin, where the bare globe showed the Earth.
     const QRect below(at.toPoint() + QPoint(-20, 30), QSize(40, 14));
