@@ -367,21 +367,31 @@ void SoftwareGlobeView::paintFrame(QPainter &painter)
     if (!m_lookup.matches(view, m_texture.size())) {
         m_lookup.build(view, m_texture.size());
         m_frame.fill(Qt::transparent);
+        m_sampledLongitude.reset();
+        buildRim(view);
         const double r = view.radius();
         m_discRect = QRectF(view.discCentre() - QPointF(r, r), QSizeF(2 * r, 2 * r)).toAlignedRect() & rect();
     }
     if (!m_frame.isNull()) {
-        m_lookup.sample(reinterpret_cast<const quint32 *>(m_texture.constBits()), m_centre.longitude,
-            reinterpret_cast<quint32 *>(m_frame.bits()), m_frame.bytesPerLine() / 4);
-        painter.drawImage(m_discRect, m_frame, m_discRect);
+        // A frame that only moved pins or the pointer keeps the Earth it has.
+        if (m_sampledLongitude != m_centre.longitude) {
+            m_lookup.sample(reinterpret_cast<const quint32 *>(m_texture.constBits()), m_centre.longitude,
+                reinterpret_cast<quint32 *>(m_frame.bits()), m_frame.bytesPerLine() / 4);
+            m_sampledLongitude = m_centre.longitude;
+            // The rim, smoothing the sampled edge with a thin glow of air; a
+            // stroked ellipse would cost more than the whole Earth.
+            auto *pixels = reinterpret_cast<quint32 *>(m_frame.bits());
+            for (const RimPixel &rim : m_rim) {
+                const quint32 a = rim.alpha, keep = 255 - a;
+                const quint32 d = pixels[rim.offset];
+                const auto mix = [&](int shift, quint32 glow) {
+                    return ((((d >> shift) & 0xFF) * keep + glow * a + 127) / 255) << shift;
+                };
+                pixels[rim.offset] = mix(24, 255) | mix(16, 0x9A) | mix(8, 0xD8) | mix(0, 0xFF);
+            }
+        }
+        painter.drawImage(m_discRect.topLeft(), m_frame, m_discRect);
     }
-    // The rim, smoothed over the sampled edge, with a thin glow of air.
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(0x9A, 0xD8, 0xFF, 110), 2.0));
-    painter.drawEllipse(view.discCentre(), view.radius(), view.radius());
-    painter.restore();
 
     const std::vector<Shown> shown = shownPins(view);
     // Top to bottom: a pin whose whole square is under opaque pins is skipped.
@@ -454,6 +464,36 @@ void SoftwareGlobeView::paintFrame(QPainter &painter)
         painter.setPen(Qt::white);
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
         painter.restore();
+    }
+}
+
+void SoftwareGlobeView::buildRim(const GlobeProjection &view)
+{
+    m_rim.clear();
+    const double r = view.radius();
+    const double cx = view.discCentre().x(), cy = view.discCentre().y();
+    constexpr double band = 1.6;
+    constexpr double strength = 0.55;
+    const int stride = int(m_frame.bytesPerLine() / 4);
+    const int top = std::max(0, int(std::floor(cy - r - band)));
+    const int bottom = std::min(height() - 1, int(std::ceil(cy + r + band)));
+    for (int y = top; y <= bottom; ++y) {
+        const double dy = y + 0.5 - cy;
+        const double outer = std::sqrt(std::max(0.0, (r + band) * (r + band) - dy * dy));
+        const double inner = std::sqrt(std::max(0.0, (r - band) * (r - band) - dy * dy));
+        const auto run = [&](double from, double to) {
+            for (int x = std::max(0, int(std::floor(from))); x <= std::min(width() - 1, int(std::ceil(to))); ++x) {
+                const double d = std::abs(std::hypot(x + 0.5 - cx, dy) - r);
+                const double alpha = std::clamp(1.0 - d / band, 0.0, 1.0) * strength;
+                if (alpha > 0)
+                    m_rim.push_back({y * stride + x, quint8(alpha * 255)});
+            }
+        };
+        run(cx - outer, cx - inner);
+        if (inner > 0)
+            run(cx + inner, cx + outer);
+        else if (cx + outer > std::ceil(cx - inner))
+            run(std::ceil(cx - inner) + 1, cx + outer);
     }
 }
 

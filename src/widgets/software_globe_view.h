@@ -115,12 +115,21 @@ private:
     const QImage &pinImage(const Placed &placed, bool hovered);
     const QImage *photoFor(const QString &url);
     void setHovered(const QString &id);
+    void buildRim(const GlobeProjection &view);
 
     SoftwareGlobeController m_controller;
     QImage m_texture;
     GlobeTextureLookup m_lookup;
     QImage m_frame;
     QRect m_discRect;
+    // The centre longitude m_frame's Earth was sampled for.
+    std::optional<double> m_sampledLongitude;
+    struct RimPixel
+    {
+        int offset = 0;
+        quint8 alpha = 0;
+    };
+    std::vector<RimPixel> m_rim;
     bool m_animations = true;
     double m_zoom = 0;
     LatLng m_centre;
