@@ -1,0 +1,157 @@
+#pragma once
+
+// The 3-D globe drawn in software: an orthographic Earth sampled through a
+// lookup table (map/globe_projection.h), with the items as painted pins.
+// Nothing on it is a child widget, so thousands of pins cost one paint.
+
+#include "map/globe_projection.h"
+#include "map/globe_view.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QVariantAnimation;
+class RemotePhotoChain;
+class SoftwareGlobeView;
+
+// The view's GlobeView: what the globe page and the loaders talk to.
+class SoftwareGlobeController : public GlobeView
+{
+    Q_OBJECT
+public:
+    explicit SoftwareGlobeController(SoftwareGlobeView *view);
+
+    void replaceItems(const QList<GlobeItem> &items) override;
+    void setZoom(double zoom, bool animate) override;
+    void turnTo(LatLng position, bool animate, std::optional<int> ms = std::nullopt,
+        std::optional<QEasingCurve> curve = std::nullopt) override;
+    double zoom() const override;
+    LatLng center() const override;
+    void startSpin(double speed) override;
+    void stopSpin() override;
+    void resetPan() override;
+
+private:
+    SoftwareGlobeView *m_view;
+};
+
+class SoftwareGlobeView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Turns and zooms without a duration of their own.
+    static constexpr int defaultTurnMs = 380;
+    static constexpr int zoomMs = 300;
+    // Round photo of a pin, normal and hovered or selected, and its ring.
+    static constexpr int pinPhoto = 34;
+    static constexpr int pinPhotoEmphasised = 42;
+    static constexpr int pinRing = 3;
+
+    // texture: an equirectangular Earth; a null image takes the built-in one.
+    explicit SoftwareGlobeView(QWidget *parent = nullptr, QImage texture = {});
+    ~SoftwareGlobeView() override;
+
+    // The built-in Earth (":/assets/globe/earth-day.jpg"), read once.
+    static QImage earthTexture();
+
+    GlobeView &controller() { return m_controller; }
+
+    // Off (the desktop asks for reduced motion): turns and zooms jump.
+    void setAnimationsEnabled(bool on);
+    bool animationsEnabled() const { return m_animations; }
+
+    void replaceItems(const QList<GlobeItem> &items);
+    void setZoom(double zoom, bool animate);
+    void turnTo(LatLng position, bool animate, std::optional<int> ms, std::optional<QEasingCurve> curve);
+    double zoom() const { return m_zoom; }
+    LatLng center() const { return m_centre; }
+    void startSpin(double speed);
+    void stopSpin();
+    bool spinning() const { return m_spinTimer.isActive(); }
+    void resetPan();
+
+    GlobeProjection projection() const;
+    // Where the pin of an item stands on the view, when it shows.
+    std::optional<QPointF> itemPosition(const QString &id) const;
+    // The topmost pin under a point, else an empty id.
+    QString itemAt(QPointF point) const;
+    QString hoveredItem() const { return m_hovered; }
+    int itemCount() const { return int(m_items.size()); }
+    // Pins drawn by the last frame.
+    int pinsDrawn() const { return m_pinsDrawn; }
+
+    // One frame into painter (the view's own paint, and the benchmark's).
+    void paintFrame(QPainter &painter);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    struct Placed
+    {
+        GlobeItem item;
+        GlobePoint point;
+    };
+    // A pin that shows in this frame, bottom to top.
+    struct Shown
+    {
+        int index = 0;
+        QPointF at;
+    };
+
+    void applyZoom(double zoom);
+    void setCentre(LatLng centre);
+    void stopTurn();
+    std::vector<Shown> shownPins(const GlobeProjection &view) const;
+    const QImage &pinImage(const Placed &placed, bool hovered);
+    const QImage *photoFor(const QString &url);
+    void setHovered(const QString &id);
+    void buildRim(const GlobeProjection &view);
+
+    SoftwareGlobeController m_controller;
+    QImage m_texture;
+    GlobeTextureLookup m_lookup;
+    QImage m_frame;
+    QRect m_discRect;
+    // The centre longitude m_frame's Earth was sampled for.
+    std::optional<double> m_sampledLongitude;
+    struct RimPixel
+    {
+        int offset = 0;
+        quint8 alpha = 0;
+    };
+    std::vector<RimPixel> m_rim;
+    bool m_animations = true;
+    double m_zoom = 0;
+    LatLng m_centre;
+    QPointF m_pan;
+    std::vector<Placed> m_items; // in draw order
+    QHash<QString, int> m_byId;
+    QHash<QString, QImage> m_pins;
+    QHash<QString, RemotePhotoChain *> m_photos;
+    std::vector<quint8> m_cover;
+    QString m_hovered;
+    int m_pinsDrawn = 0;
+
+    QPointer<QVariantAnimation> m_zoomAnimation;
+    QPointer<QVariantAnimation> m_turnAnimation;
+    QTimer m_spinTimer;
+    QElapsedTimer m_spinClock;
+    double m_spinSpeed = 0;
+
+    bool m_pressed = false;
+    bool m_dragging = false;
+    bool m_panning = false;
+    QPointF m_pressPos;
+    LatLng m_pressCentre;
+    QPointF m_pressPan;
+};

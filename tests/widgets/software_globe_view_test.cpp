@@ -1,0 +1,232 @@
+// The software globe as a person meets it: pins answer clicks before the
+// globe does, the sea answers with the place clicked, the wheel zooms up to
+// the closest globe, and thousands of pins are painted, not widgets.
+
+#include "widgets/software_globe_view.h"
+
+#include "support/ui_test.h"
+#include "support/wheel_event.h"
+
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+GlobeItem pin(const QString &id, LatLng position, int order = 0)
+{
+    GlobeItem item;
+    item.id = id;
+    item.position = position;
+    item.label = id;
+    item.pin.ringColor = 0xFF3EC8FF;
+    item.style.order = order;
+    return item;
+}
+
+// A view shown in a window of its own, exposed and with its first frame drawn.
+struct ShownGlobe
+{
+    explicit ShownGlobe(QSize size = QSize(800, 600), bool animations = true)
+    {
+        view.setAnimationsEnabled(animations);
+        view.resize(size);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    QPoint at(QPointF point) const { return point.toPoint(); }
+
+    SoftwareGlobeView view;
+};
+
+// A pointer move straight to the view: QTest moves a widget's pointer through
+// the one process-wide cursor, which sends nothing when it is already there.
+void moveTo(QWidget *view, QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+}
+
+} // namespace
+
+TEST(SoftwareGlobeView, TheEarthPictureLoadsAtItsFullSize)
+{
+    QImageReader reader(QStringLiteral(":/assets/globe/earth-day.jpg"));
+    EXPECT_EQ(reader.size(), QSize(2048, 1024));
+    const QImage earth = SoftwareGlobeView::earthTexture();
+    EXPECT_EQ(earth.size(), QSize(2048, 1024));
+    // The poles are not the same picture as the equator: a real Earth (or the
+    // generated one) and not a blank.
+    EXPECT_NE(earth.pixel(1024, 4), earth.pixel(1024, 512));
+}
+
+TEST(SoftwareGlobeView, ClickOnAPinTapsThePinAndOnTheSeaTapsThePlace)
+{
+    ShownGlobe globe;
+    globe.view.controller().turnTo(LatLng{0, -30}, false);
+    // Two pins on one spot: the higher order is on top, whatever the list order.
+    globe.view.controller().replaceItems(
+        {pin(QStringLiteral("top"), {10, -30}, 10), pin(QStringLiteral("under"), {10, -30}, 1)});
+    QSignalSpy items(&globe.view.controller(), &GlobeView::itemTapped);
+    QSignalSpy places(&globe.view.controller(), &GlobeView::globeTapped);
+
+    const auto pinAt = globe.view.itemPosition(QStringLiteral("top"));
+    ASSERT_TRUE(pinAt);
+    QTest::mouseClick(&globe.view, Qt::LeftButton, {}, globe.at(*pinAt));
+    ASSERT_EQ(items.count(), 1);
+    EXPECT_EQ(items[0][0].toString(), QStringLiteral("top"));
+    EXPECT_EQ(places.count(), 0);
+
+    // The middle of the Atlantic, away from the pin.
+    const GlobeProjection view = globe.view.projection();
+    const QPoint sea = view.project(LatLng{-20, -25}).point.toPoint();
+    QTest::mouseClick(&globe.view, Qt::LeftButton, {}, sea);
+    EXPECT_EQ(items.count(), 1);
+    ASSERT_EQ(places.count(), 1);
+    const auto tapped = places[0][0].value<LatLng>();
+    const auto under = view.unproject(QPointF(sea));
+    ASSERT_TRUE(under);
+    EXPECT_NEAR(tapped.latitude, under->latitude, 1e-9);
+    EXPECT_NEAR(tapped.longitude, under->longitude, 1e-9);
+    EXPECT_NEAR(tapped.latitude, -20, 0.5);
+    EXPECT_NEAR(tapped.longitude, -25, 0.5);
+
+    // Off the disc is neither pin nor globe.
+    QTest::mouseClick(&globe.view, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(items.count(), 1);
+    EXPECT_EQ(places.count(), 1);
+
+    // A drag turns the globe and taps nothing.
+    const LatLng before = globe.view.center();
+    QTest::mousePress(&globe.view, Qt::LeftButton, {}, QPoint(400, 300));
+    moveTo(&globe.view, QPoint(440, 300), Qt::LeftButton);
+    moveTo(&globe.view, QPoint(480, 310), Qt::LeftButton);
+    QTest::mouseRelease(&globe.view, Qt::LeftButton, {}, QPoint(480, 310));
+    EXPECT_LT(globe.view.center().longitude, before.longitude - 5);
+    EXPECT_EQ(items.count(), 1);
+    EXPECT_EQ(places.count(), 1);
+}
+
+TEST(SoftwareGlobeView, AnItemOnTheFarSideIsNeitherDrawnNorHit)
+{
+    ShownGlobe globe;
+    globe.view.controller().turnTo(LatLng{0, 0}, false);
+    const QImage bare = globe.view.grab().toImage();
+    // Straight behind the centre, where its projection lies in the middle of the disc,
+    // and one just past the rim, which the horizon tolerance still shows.
+    GlobeItem far = pin(QStringLiteral("far"), {0, 180});
+    GlobeItem rim = pin(QStringLiteral("rim"), {0, 92});
+    globe.view.controller().replaceItems({far});
+    const QImage withFar = globe.view.grab().toImage();
+    EXPECT_EQ(globe.view.pinsDrawn(), 0);
+    EXPECT_EQ(withFar, bare);
+    EXPECT_FALSE(globe.view.itemPosition(QStringLiteral("far")));
+    EXPECT_TRUE(globe.view.itemAt(globe.view.projection().discCentre()).isEmpty());
+    QSignalSpy items(&globe.view.controller(), &GlobeView::itemTapped);
+    QTest::mouseClick(&globe.view, Qt::LeftButton, {}, globe.view.projection().discCentre().toPoint());
+    EXPECT_EQ(items.count(), 0);
+
+    globe.view.controller().replaceItems({far, rim});
+    globe.view.grab();
+    EXPECT_EQ(globe.view.pinsDrawn(), 1);
+    ASSERT_TRUE(globe.view.itemPosition(QStringLiteral("rim")));
+    rim.style.horizonTolerance = 0;
+    globe.view.controller().replaceItems({far, rim});
+    globe.view.grab();
+    EXPECT_EQ(globe.view.pinsDrawn(), 0);
+    EXPECT_FALSE(globe.view.itemPosition(QStringLiteral("rim")));
+}
+
+TEST(SoftwareGlobeView, TurnsAndZoomsJumpWithAnimationsOffAndGlideWithThemOn)
+{
+    {
+        ShownGlobe globe(QSize(600, 400), false);
+        QSignalSpy zooms(&globe.view.controller(), &GlobeView::zoomChanged);
+        globe.view.controller().turnTo(LatLng{-33.9, 151.2}, true, 520, QEasingCurve(QEasingCurve::InOutCubic));
+        EXPECT_EQ(globe.view.controller().center(), (LatLng{-33.9, 151.2}));
+        globe.view.controller().setZoom(1.5, true);
+        EXPECT_EQ(globe.view.controller().zoom(), 1.5);
+        ASSERT_GE(zooms.count(), 1);
+        EXPECT_EQ(zooms.last()[0].toDouble(), 1.5);
+        globe.view.controller().setZoom(9, true);
+        EXPECT_EQ(globe.view.controller().zoom(), GlobeView::maxZoom);
+        globe.view.controller().setZoom(-9, false);
+        EXPECT_EQ(globe.view.controller().zoom(), GlobeView::minZoom);
+    }
+    {
+        ShownGlobe globe(QSize(600, 400), true);
+        globe.view.controller().turnTo(LatLng{20, 170}, false);
+        // The short way round, over the date line: from 170 east to 170 west.
+        globe.view.controller().turnTo(LatLng{-10, -170}, true, 200);
+        EXPECT_EQ(globe.view.controller().center(), (LatLng{20, 170}));
+        bool wentTheLongWay = false;
+        ASSERT_TRUE(waitUntil([&] {
+            const double lon = globe.view.controller().center().longitude;
+            wentTheLongWay |= lon > -160 && lon < 160;
+            return globe.view.controller().center() == LatLng{-10, -170};
+        }));
+        EXPECT_FALSE(wentTheLongWay);
+        globe.view.controller().setZoom(2, true);
+        EXPECT_LT(globe.view.controller().zoom(), 2);
+        ASSERT_TRUE(waitUntil([&] { return globe.view.controller().zoom() == 2; }));
+    }
+}
+
+TEST(SoftwareGlobeView, WheelZoomStopsAtTheClosestGlobe)
+{
+    ShownGlobe globe;
+    QSignalSpy zooms(&globe.view.controller(), &GlobeView::zoomChanged);
+    for (int i = 0; i < 40; ++i)
+        wheelOver(&globe.view, 1);
+    EXPECT_EQ(globe.view.controller().zoom(), GlobeView::maxZoom);
+    ASSERT_GE(zooms.count(), 1);
+    EXPECT_EQ(zooms.last()[0].toDouble(), GlobeView::maxZoom);
+    const qsizetype heard = zooms.count();
+    wheelOver(&globe.view, 1);
+    EXPECT_EQ(zooms.count(), heard);
+    for (int i = 0; i < 40; ++i)
+        wheelOver(&globe.view, -1);
+    EXPECT_EQ(globe.view.controller().zoom(), GlobeView::minZoom);
+}
+
+TEST(SoftwareGlobeView, ThousandsOfItemsArePaintedWithoutChildWidgets)
+{
+    ShownGlobe globe(QSize(1280, 800));
+    QList<GlobeItem> items;
+    for (int i = 0; i < 5000; ++i) {
+        // A spiral over the whole sphere.
+        const double lat = std::asin(-1 + (2.0 * i + 1) / 5000) * 180 / 3.14159265358979;
+        items.append(pin(QStringLiteral("site-%1").arg(i), {lat, std::fmod(i * 137.508, 360) - 180}, i % 3));
+    }
+    const qsizetype childrenBefore = globe.view.findChildren<QWidget *>().size();
+    globe.view.controller().replaceItems(items);
+    globe.view.grab();
+    EXPECT_EQ(globe.view.findChildren<QWidget *>().size(), childrenBefore);
+    EXPECT_EQ(childrenBefore, 0);
+    EXPECT_EQ(globe.view.itemCount(), 5000);
+    EXPECT_GT(globe.view.pinsDrawn(), 0);
+    // Every pin that is hit is a pin of the list on the near side.
+    const QString hit = globe.view.itemAt(globe.view.projection().discCentre());
+    ASSERT_FALSE(hit.isEmpty());
+    EXPECT_TRUE(globe.view.itemPosition(hit));
+}
+
+TEST(SoftwareGlobeView, HoveringAPinRaisesAndLabelsIt)
+{
+    ShownGlobe globe;
+    globe.view.controller().turnTo(LatLng{0, 0}, false);
+    globe.view.controller().replaceItems({pin(QStringLiteral("Blue Hole"), {0, 0})});
+    const QPointF at = *globe.view.itemPosition(QStringLiteral("Blue Hole"));
+    const QImage before = globe.view.grab().toImage();
+    moveTo(&globe.view, at.toPoint());
+    ASSERT_EQ(globe.view.hoveredItem(), QStringLiteral("Blue Hole"));
+    const QImage hovered = globe.view.grab().toImage();
+    // The label sits under the pin, where the bare globe showed the Earth.
+    const QRect below(at.toPoint() + QPoint(-20, 30), QSize(40, 14));
+    EXPECT_NE(hovered.copy(below), before.copy(below));
+}
