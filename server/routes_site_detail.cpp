@@ -404,7 +404,10 @@ json::object ownSiteJson(Server::Impl &server, const std::string &user, const Db
     site["hero_url"] = textOrNull(row, 15);
     json::array gallery;
     if (!row.isNull(16)) {
-        for (const json::value &url : json::parse(row.text(16)).as_array())
+        // Kept in a variable: a range over a member of the parsed temporary
+        // would outlive it.
+        const json::value urls = json::parse(row.text(16));
+        for (const json::value &url : urls.as_array())
             gallery.push_back(json::object{{"url", url}});
     }
     site["gallery"] = std::move(gallery);
