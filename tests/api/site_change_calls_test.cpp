@@ -44,10 +44,11 @@ template <typename E> bool isA(std::exception_ptr error)
 class SiteChangeCallsTest : public SignedInServerTest
 {
 protected:
-    std::optional<UserSite> site(const QString &name)
+    // The diver's site of that name (or, with byId, of that id).
+    std::optional<UserSite> site(const QString &key, bool byId = false)
     {
         for (const UserSite &s : run(api->listMySites(token))) {
-            if (s.name == name)
+            if ((byId ? s.id : s.name) == key)
                 return s;
         }
         return std::nullopt;
@@ -117,10 +118,11 @@ TEST_F(SiteChangeCallsTest, CreateAndPatchSendTheFormInTheirOwnWay)
         EXPECT_EQ(patch.body, c.patched) << c.what;
         EXPECT_EQ(patch.headers.at("authorization"), "Bearer " + token.toStdString()) << c.what;
     }
-    // The server took the last form: cleared texts, the position kept.
-    const std::optional<UserSite> changed = site(QStringLiteral("Blue Hole"));
+    // The server took the last form: cleared texts, the position kept. (The
+    // sites created above share its new name: it is found by its id.)
+    const std::optional<UserSite> changed = site(target, /*byId=*/true);
     ASSERT_TRUE(changed);
-    EXPECT_EQ(changed->id, target);
+    EXPECT_EQ(changed->name, QStringLiteral("Blue Hole"));
     EXPECT_FALSE(changed->region || changed->waterType || changed->countryCode);
     EXPECT_EQ(changed->latitude, 28.572);
 }

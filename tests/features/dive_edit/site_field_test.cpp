@@ -121,7 +121,7 @@ TEST_P(SiteFieldTest, TypingOffersSitesAndChoosingFillsPositionPlaceAndAirTemper
     };
     // A late answer rebuilds the list: the row is taken once every answer is in.
     SuggestRow *own = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (own = thistlegorm()) != nullptr && nothingInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return (own = thistlegorm()) != nullptr && own->isVisible() && nothingInFlight(); }));
     press(own);
     ASSERT_TRUE(waitUntil([&] { return s.siteId && s.sitePlaceLine && !s.air.text().isEmpty(); }));
     EXPECT_NEAR(s.siteLat.value_or(0), 27.814, 1e-6);
