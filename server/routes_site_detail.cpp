@@ -193,6 +193,10 @@ json::value conditionsJson(Server::Impl &server, const std::string &name, std::o
     std::optional<double> lon, ConditionBase base)
 {
     const std::int64_t now = server.now();
+    // The temperatures of "now" are the site's own, when the diver's log has
+    // them; the month's climate only shapes the days and hours, so that a
+    // new dive takes the weather of its own day rather than a normal.
+    const ConditionBase stored = base;
     if ((!base.air || !base.sea) && lat && lon) {
         const auto nearest = nearestPlace(server, *lat, *lon);
         if (nearest) {
@@ -215,8 +219,8 @@ json::value conditionsJson(Server::Impl &server, const std::string &name, std::o
     const double wind = windy ? 46 : 6 + h % 14;
     const double wave = windy ? 2.1 : rounded(0.3 + (h % 7) * 0.1);
     json::object c;
-    c["air_celsius"] = *base.air;
-    c["surface_celsius"] = base.sea ? json::value(*base.sea) : json::value(nullptr);
+    c["air_celsius"] = stored.air ? json::value(*stored.air) : json::value(nullptr);
+    c["surface_celsius"] = stored.sea ? json::value(*stored.sea) : json::value(nullptr);
     c["wind_kmh"] = wind;
     c["wave_height_m"] = wave;
     c["weather_label"] = base.weather ? *base.weather : std::string(weather.label);
