@@ -50,12 +50,18 @@ SuggestField::SuggestField(const QString &fieldKey, char16_t icon, const QString
 
 void SuggestField::setSuggestions(const QList<NamedEntity> &suggestions)
 {
+    // Owners pass their lists on every change of their state: rebuilding the
+    // same rows would drop the keyboard highlight and the row under the pointer.
+    if (suggestions == m_suggestions)
+        return;
     m_suggestions = suggestions;
     refresh();
 }
 
 void SuggestField::setCreateLabel(const std::optional<QString> &createLabel)
 {
+    if (createLabel == m_createLabel)
+        return;
     m_createLabel = createLabel;
     refresh();
 }

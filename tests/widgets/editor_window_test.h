@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -95,10 +96,20 @@ protected:
     void clickInScroll(QWidget *target, const QString &scrollKey = QStringLiteral("dive-form-scroll"))
     {
         ASSERT_TRUE(target);
-        QCoreApplication::processEvents();
-        settleLayout();
-        if (auto *scroll = shown<QScrollArea>(scrollKey); scroll && scroll->isAncestorOf(target))
-            scroll->ensureWidgetVisible(target, 0, 40);
+        // A list closing above the target may move it after the first pass:
+        // the click goes once the target is what stands under its centre.
+        const QPointer<QWidget> guard(target);
+        const bool underCentre = waitUntil([&] {
+            QCoreApplication::processEvents();
+            settleLayout();
+            if (!guard || !target->isVisible())
+                return false;
+            if (auto *scroll = shown<QScrollArea>(scrollKey); scroll && scroll->isAncestorOf(target))
+                scroll->ensureWidgetVisible(target, 0, 40);
+            QWidget *hit = window->childAt(centreOf(window.get(), target));
+            return hit && (hit == target || target->isAncestorOf(hit));
+        });
+        ASSERT_TRUE(underCentre) << (guard ? guard->objectName().toStdString() : "(gone)");
         click(target);
     }
 

@@ -180,6 +180,13 @@ TEST_P(SuggestFieldTest, AClickOnARowPicksItAndTheFocusLossFollows)
     pressKey(window.get(), Qt::Key_Down);
     pressKey(window.get(), Qt::Key_Up);
     EXPECT_TRUE(field->rows().at(0)->highlighted());
+    // The owner passes the same list again on any change of its state: the
+    // rows stay, with the diver's highlight.
+    SuggestRow *highlighted = field->rows().at(0);
+    field->setSuggestions({entity(QStringLiteral("s1"), QStringLiteral("Blue Hole"), QStringLiteral("own")),
+        entity(QStringLiteral("s2"), QStringLiteral("Canyon"), QStringLiteral("catalog"))});
+    ASSERT_EQ(field->rows().at(0), highlighted);
+    EXPECT_TRUE(highlighted->isVisible() && highlighted->highlighted());
     pressKey(window.get(), Qt::Key_Return);
     ASSERT_EQ(picked.count(), 2);
     EXPECT_EQ(picked.at(1).at(0).value<NamedEntity>().id, QStringLiteral("s1"));

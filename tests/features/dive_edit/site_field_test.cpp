@@ -120,9 +120,9 @@ TEST_P(SiteFieldTest, TypingOffersSitesAndChoosingFillsPositionPlaceAndAirTemper
         return nullptr;
     };
     // A late answer rebuilds the list: the row is taken once every answer is in.
-    SuggestRow *own = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (own = thistlegorm()) != nullptr && own->isVisible() && nothingInFlight(); }));
-    press(own);
+    ASSERT_TRUE(waitUntil([&] { return thistlegorm() && thistlegorm()->isVisible() && nothingInFlight(); }));
+    settleQueued();
+    press(thistlegorm());
     ASSERT_TRUE(waitUntil([&] { return s.siteId && s.sitePlaceLine && !s.air.text().isEmpty(); }));
     EXPECT_NEAR(s.siteLat.value_or(0), 27.814, 1e-6);
     EXPECT_NEAR(s.siteLon.value_or(0), 33.921, 1e-6);
@@ -167,9 +167,9 @@ TEST_P(SiteFieldTest, TypingAwayFromAChosenSiteDropsTheSitesPhotosAndKeepsPicked
                 return r;
         return nullptr;
     };
-    SuggestRow *row = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (row = reef()) != nullptr && nothingInFlight(); }));
-    press(row);
+    ASSERT_TRUE(waitUntil([&] { return reef() && reef()->isVisible() && nothingInFlight(); }));
+    settleQueued();
+    press(reef());
     ASSERT_TRUE(waitUntil([&] { return s.pendingMedia.size() == 2; }));
     EXPECT_EQ(s.pendingMedia.at(1).sourceMediaId, photo);
     EXPECT_EQ(s.pendingMedia.at(1).origin, QStringLiteral("site"));
