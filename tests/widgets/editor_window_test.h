@@ -97,8 +97,11 @@ protected:
     {
         ASSERT_TRUE(target);
         // A list closing above the target may move it after the first pass:
-        // the click goes once the target is what stands under its centre.
+        // the click goes once the target is what stands under its centre,
+        // seen after the last layout pass.
         const QPointer<QWidget> guard(target);
+        QPointer<QWidget> hit;
+        QPoint centre;
         const bool underCentre = waitUntil([&] {
             QCoreApplication::processEvents();
             settleLayout();
@@ -106,11 +109,20 @@ protected:
                 return false;
             if (auto *scroll = shown<QScrollArea>(scrollKey); scroll && scroll->isAncestorOf(target))
                 scroll->ensureWidgetVisible(target, 0, 40);
-            QWidget *hit = window->childAt(centreOf(window.get(), target));
+            settleLayout();
+            centre = target->mapTo(window.get(), target->rect().center());
+            hit = window->childAt(centre);
             return hit && (hit == target || target->isAncestorOf(hit));
         });
         ASSERT_TRUE(underCentre) << (guard ? guard->objectName().toStdString() : "(gone)");
-        click(target);
+        // Straight to the widget the window would pick there, with nothing
+        // run in between: a click sent through the window system waits in
+        // the queue behind timers and answers that may move the form first.
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window.get(), centre));
+        // What the click queued runs, as after a click through the window
+        // (widgets it added to a layout show on the next pass).
+        QCoreApplication::processEvents();
+        settleLayout();
     }
 
     // With KESTROVANE_TEST_SHOTS set to a directory, saves what the window
