@@ -567,6 +567,32 @@ TEST_F(DiveSaveTest, ALibraryItemThatCanNeitherBeAttachedNorReadIsNamedAndStaysP
     EXPECT_TRUE(server->requests("POST", "/media/upload").empty()) << "nothing empty is uploaded";
 }
 
+TEST_F(DiveSaveTest, ABuddyAvatarWhoseTitleIsRefusedIsNamedAndNotSentAgain)
+{
+    auto s = editor();
+    fill(*s);
+    s->level = QStringLiteral("advanced");
+    s->newBuddy = true;
+    s->buddyQuery.setText(QStringLiteral("Mara Visser"));
+    s->buddyPhoto = PendingMedia{std::nullopt, QStringLiteral("mara.jpg"), "jpeg-mara", QStringLiteral("image/jpeg")};
+    server->script(answer("PATCH", "/media/*", 500));
+    EXPECT_FALSE(save(*s)) << "the save does not report success";
+    ASSERT_TRUE(s->savedDiveId) << "the dive itself is stored";
+    EXPECT_EQ(s->sheetMessage, QStringLiteral("The photo of Mara Visser is saved, but its title could not be set."));
+    EXPECT_EQ(asked.closed, 0);
+    ASSERT_TRUE(s->buddyId);
+    const auto uploads = server->requests("POST", "/media/upload");
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_NE(uploads[0].formPart("file"), nullptr);
+    EXPECT_EQ(uploads[0].formPart("file")->content, "jpeg-mara");
+
+    // Saving again stores the dive without a second copy of the avatar.
+    server->clearLog();
+    EXPECT_EQ(save(*s), s->savedDiveId);
+    EXPECT_EQ(asked.closed, 1);
+    EXPECT_TRUE(server->requests("POST", "/media/upload").empty());
+}
+
 // ---- follow-up questions ----
 
 TEST_F(DiveSaveTest, SitePhotoQuestionOnlyWhenThisSaveMadeTheSite)
