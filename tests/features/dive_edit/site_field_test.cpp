@@ -80,17 +80,6 @@ protected:
         ASSERT_EQ(edit->text(), text);
     }
 
-    // Clicks into a line edit, clears it and types text.
-    void typeInto(const QString &key, const QString &text)
-    {
-        auto *edit = shown<QLineEdit>(key);
-        ASSERT_TRUE(edit) << key.toStdString();
-        press(edit);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-    }
-
     SuggestRow *row(const QString &key) { return shown<SuggestRow>(key); }
 
     std::shared_ptr<TestDestinations> testDestinations = std::make_shared<TestDestinations>();
