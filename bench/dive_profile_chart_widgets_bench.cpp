@@ -15,9 +15,9 @@
 #include "api/dive_profile.h"
 #include "api/http_api.h"
 #include "data/buhlmann.h"
-#include "data/profile_chart_metrics.h"
 #include "features/dive_edit/dive_profile_chart.h"
 #include "features/dive_edit/dive_profile_viewer.h"
+#include "features/dive_edit/state/profile_chart_metrics.h"
 #include "offline/offline_engine.h"
 
 #include "interleaved_ratio.h"

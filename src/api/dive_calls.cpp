@@ -461,42 +461,13 @@ QCoro::Task<void> HttpKestrovaneApi::attachDiveImportNow(
         throw ApiException(UiCopy::t("errComputerProfile"), response.status);
 }
 
-QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString accessToken, QByteArray bytes,
-    QString contentType, QString diveId, QString filename, std::optional<QString> title)
-{
-    diveId = m_offline.diveIdFor(diveId);
-    // The server's id of the bytes once the upload answered: when the link
-    // is what failed, the queued photo keeps it and is only linked later, as
-    // the server may have linked it already and every upload makes a new item.
-    std::optional<QString> uploaded;
-    if (m_flushing && maySendAhead(m_offline, diveId)) {
-        std::exception_ptr failure;
-        try {
-            const TrackedMediaUpload tracked;
-            const QString mediaId = co_await uploadMediaBytes(accessToken, bytes, contentType, filename);
-            uploaded = mediaId;
-            co_return co_await attachUploaded(
-                accessToken, diveId, QStringLiteral("dive"), mediaId, QStringLiteral("gallery"), title);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!isConnectivityFailure(failure))
-            std::rethrow_exception(failure);
-    }
-    co_await m_offline.queueMedia(bytes, contentType, diveId, filename, title, uploaded);
-    if (!m_flushing)
-        co_await flushOffline();
-    if (m_offline.isPending(diveId))
-        markWaitingUnlessFailed();
-    co_return std::nullopt;
-}
-
 namespace {
 
-// The title of a queued photo stays on its operation until it is set: a
-// refused title keeps the operation (with its media id, so the photo is
-// never sent twice) and tells the diver; a lost connection only delays it.
-QCoro::Task<void> titleQueuedPhoto(
+// A dive photo's title is set once the photo is on its dive, and stays on a
+// queued operation until it is set: a refused title keeps the operation
+// (with its media id, so the photo is never sent twice) and tells the
+// diver; a lost connection only delays it.
+QCoro::Task<void> titleDivePhoto(
     HttpKestrovaneApi &api, QString accessToken, QString mediaId, std::optional<QString> title)
 {
     const QString trimmed = title.value_or(QString()).trimmed();
@@ -513,6 +484,46 @@ QCoro::Task<void> titleQueuedPhoto(
 }
 
 } // namespace
+
+QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString accessToken, QByteArray bytes,
+    QString contentType, QString diveId, QString filename, std::optional<QString> title)
+{
+    diveId = m_offline.diveIdFor(diveId);
+    // The server's id of the bytes once the upload answered: when the link
+    // is what failed, the queued photo keeps it and is only linked later, as
+    // the server may have linked it already and every upload makes a new item.
+    std::optional<QString> uploaded;
+    // The photo is on its dive and only its title was refused: it is queued
+    // as refused with its id, as a queued photo whose title is refused stays.
+    std::optional<QString> refusal;
+    if (m_flushing && maySendAhead(m_offline, diveId)) {
+        std::exception_ptr failure;
+        bool linked = false;
+        try {
+            const TrackedMediaUpload tracked;
+            const QString mediaId = co_await uploadMediaBytes(accessToken, bytes, contentType, filename);
+            uploaded = mediaId;
+            co_await attachUploaded(
+                accessToken, diveId, QStringLiteral("dive"), mediaId, QStringLiteral("gallery"), std::nullopt);
+            linked = true;
+            co_await titleDivePhoto(*this, accessToken, mediaId, title);
+            co_return mediaId;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isConnectivityFailure(failure)) {
+            if (!linked)
+                std::rethrow_exception(failure);
+            refusal = humanizeApiError(failure);
+        }
+    }
+    co_await m_offline.queueMedia(bytes, contentType, diveId, filename, title, uploaded, refusal);
+    if (!m_flushing)
+        co_await flushOffline();
+    if (m_offline.isPending(diveId))
+        markWaitingUnlessFailed();
+    co_return std::nullopt;
+}
 
 QCoro::Task<void> HttpKestrovaneApi::sendQueuedPhoto(
     QString accessToken, std::shared_ptr<const OutboxOp> op, QString diveId)
@@ -533,12 +544,12 @@ QCoro::Task<void> HttpKestrovaneApi::sendQueuedPhoto(
         co_await m_offline.recordMediaId(op->id, mediaId);
         co_await attachUploaded(
             accessToken, diveId, QStringLiteral("dive"), mediaId, QStringLiteral("gallery"), std::nullopt);
-        co_await titleQueuedPhoto(*this, accessToken, mediaId, title);
+        co_await titleDivePhoto(*this, accessToken, mediaId, title);
         co_return;
     }
     co_await attachUploaded(
         accessToken, diveId, QStringLiteral("dive"), *op->mediaId, QStringLiteral("gallery"), std::nullopt);
-    co_await titleQueuedPhoto(*this, accessToken, *op->mediaId, title);
+    co_await titleDivePhoto(*this, accessToken, *op->mediaId, title);
 }
 
 // ---- The outbox sender ----

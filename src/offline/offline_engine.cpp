@@ -216,7 +216,7 @@ QCoro::Task<void> OfflineEngine::queuePatch(QString diveId, bj::object body)
 }
 
 QCoro::Task<void> OfflineEngine::queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename,
-    std::optional<QString> title, std::optional<QString> mediaId)
+    std::optional<QString> title, std::optional<QString> mediaId, std::optional<QString> refusal)
 {
     bj::object payload{{"filename", json::toJsonString(filename)}, {"content_type", json::toJsonString(contentType)}};
     if (title)
@@ -226,6 +226,11 @@ QCoro::Task<void> OfflineEngine::queueMedia(QByteArray bytes, QString contentTyp
         = co_await store->enqueue(diveIdFor(diveId), OutboxKind::UploadMedia, std::move(payload), std::move(bytes));
     if (mediaId)
         co_await store->recordMediaId(op->id, *mediaId);
+    if (refusal) {
+        co_await store->markFailed(op->id, *refusal);
+        markFailed(*refusal);
+        co_return;
+    }
     emit changed();
 }
 
@@ -384,6 +389,12 @@ QCoro::Task<void> OfflineEngine::sendOutbox(OutboxSender sender)
     // so a long flush keeps only what stays queued.
     QSet<QString> tried;
     QSet<QString> held;
+    // What was queued when the flush began. An operation that arrives already
+    // refused was refused while this flush ran (a direct send during it): it
+    // counts as tried, so the flush does not ask the server the same again.
+    QSet<QString> atStart;
+    for (const std::shared_ptr<const OutboxOp> &op : store->outbox())
+        atStart.insert(op->id);
 
     // Passes over the outbox until one finds nothing new: work queued while
     // the flush runs (a save during a flush, for a dive with queued work)
@@ -401,6 +412,11 @@ QCoro::Task<void> OfflineEngine::sendOutbox(OutboxSender sender)
             // An operation of a kind this version does not know is kept, never
             // sent, and its dive's later work waits behind it as behind a refusal.
             if (op->kind == OutboxKind::Unknown) {
+                tried.insert(op->id);
+                held.insert(op->diveId);
+                continue;
+            }
+            if (op->status == OutboxStatus::Failed && !atStart.contains(op->id)) {
                 tried.insert(op->id);
                 held.insert(op->diveId);
                 continue;

@@ -131,9 +131,12 @@ public:
     static DiveListItem localFromDraft(const DiveDraft &draft, const QString &id);
     QCoro::Task<void> queuePatch(QString diveId, boost::json::object body);
     // The payload keeps the title only when one is given. With a media id (the
-    // server took the bytes already), the flush only links it.
+    // server took the bytes already), the flush only links it. With a refusal
+    // (the server refused part of a direct send), it is queued as failed with
+    // that text: a running flush counts it as tried, a later one sends it again.
     QCoro::Task<void> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename,
-        std::optional<QString> title = std::nullopt, std::optional<QString> mediaId = std::nullopt);
+        std::optional<QString> title = std::nullopt, std::optional<QString> mediaId = std::nullopt,
+        std::optional<QString> refusal = std::nullopt);
     QCoro::Task<void> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind);
     QCoro::Task<void> rememberDives(QList<DiveListItem> page);
     // Stores one dive in place of the stored copy with its id, else at the end.

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,63 @@ TEST_F(FailedOperationsTest, ARefusedPhotoTitleStaysQueuedAndTryAgainSetsItWitho
     int titled = 0;
     for (const LogbookMedia &item : library.items)
         titled += item.title == QStringLiteral("Manta at the cleaning station") ? 1 : 0;
+    EXPECT_EQ(titled, 1);
+}
+
+TEST_F(FailedOperationsTest, APhotoSentDuringAFlushKeepsItsRefusedTitleQueuedAndTryAgainSetsItWithoutASecondUpload)
+{
+    const DiveListItem busy = run(api->createDive(token, draftAt(QStringLiteral("2024-06-04T09:00:00.000Z"))));
+    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2024-06-05T09:00:00.000Z"))));
+    const std::string busyPath = "/dives/" + busy.id.toStdString();
+    server->script(answer("PATCH", busyPath, 503));
+    run(api->patchDive(token, busy.id, std::nullopt, QStringLiteral("cat-1")));
+    ASSERT_EQ(offline->pendingCount(), 1);
+    server->clearLog();
+    const auto titlesAsked = [this] {
+        std::size_t n = 0;
+        for (const localapi::LoggedRequest &r : server->requestLog())
+            n += r.method == "PATCH" && r.path.starts_with("/media/") ? 1 : 0;
+        return n;
+    };
+
+    // A flush is under way (its change held at the server) when the diver
+    // saves a titled photo on another dive: it goes up at once, and the
+    // server refuses its title.
+    server->script(heldUntilReleased("PATCH", busyPath));
+    QCoro::Task<DiveListResult> listing = api->listDives(token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests("PATCH", busyPath).size() == 1; }, 20000));
+    server->script(answer("PATCH", "/media/*", 500));
+    run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive.id, QStringLiteral("a.jpg"),
+        QStringLiteral("Turtle on the wreck")));
+    ASSERT_EQ(server->requests("POST", "/media/upload").size(), 1u) << "the photo did not go up during the flush";
+    EXPECT_EQ(titlesAsked(), 1u);
+    server->releaseHeld();
+    run(std::move(listing));
+
+    // The running flush sent the other dive's change and left the refusal as
+    // it was: queued, with its media id, and told.
+    EXPECT_EQ(run(api->getDive(token, busy.id)).categoryId, QStringLiteral("cat-1"));
+    const auto failed = offline->failedOperations();
+    ASSERT_EQ(failed.size(), 1) << "the refused title was dropped without a word";
+    EXPECT_EQ(failed.front()->kind, OutboxKind::UploadMedia);
+    EXPECT_EQ(failed.front()->diveId, dive.id);
+    EXPECT_EQ(failed.front()->error, QStringLiteral("The photo is on the dive, but its title could not be set."));
+    EXPECT_TRUE(failed.front()->mediaId.has_value());
+    EXPECT_EQ(offline->pendingCount(), 1);
+    EXPECT_EQ(titlesAsked(), 1u) << "the flush asked the refused title again at once";
+    EXPECT_EQ(banner(), QStringLiteral("Send failed — The photo is on the dive, but its title could not be set."));
+
+    // "Try again" sets the title only: no second copy of the photo.
+    run(api->flushOffline());
+    EXPECT_EQ(server->requests("POST", "/media/upload").size(), 1u);
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_TRUE(offline->failedOperations().empty());
+    const QList<DiveMediaItem> onDive = run(api->listDiveMedia(token, dive.id));
+    ASSERT_EQ(onDive.size(), 1);
+    const LogbookMediaList library = run(api->listLibraryMedia(token, 50));
+    int titled = 0;
+    for (const LogbookMedia &item : library.items)
+        titled += item.id == onDive.front().id && item.title == QStringLiteral("Turtle on the wreck") ? 1 : 0;
     EXPECT_EQ(titled, 1);
 }
 

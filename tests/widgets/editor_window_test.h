@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
 
 class EditorWindowTest : public RootWindowTest, public ::testing::WithParamInterface<ThemeMode>
@@ -123,6 +124,17 @@ protected:
         // (widgets it added to a layout show on the next pass).
         QCoreApplication::processEvents();
         settleLayout();
+    }
+
+    // Clicks into the named line edit of the form, clears it and types text.
+    void typeInto(const QString &key, const QString &text)
+    {
+        auto *edit = shown<QLineEdit>(key);
+        ASSERT_TRUE(edit) << key.toStdString();
+        clickInScroll(edit);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
     }
 
     // With KESTROVANE_TEST_SHOTS set to a directory, saves what the window

@@ -86,16 +86,6 @@ protected:
 
     void press(QWidget *target) { clickInScroll(target); }
 
-    void typeInto(const QString &key, const QString &text)
-    {
-        auto *edit = shown<QLineEdit>(key);
-        ASSERT_TRUE(edit) << key.toStdString();
-        press(edit);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-    }
-
     void chooseLevel(NewDivePage *editor, const QString &level)
     {
         editor->state().chooseLevel(level);

@@ -159,6 +159,55 @@ TEST_P(DiveEditorLoadingTest, SaveWaitsUntilTheFormHasLoaded)
     close();
 }
 
+TEST_P(DiveEditorLoadingTest, ADefaultLevelArrivingDuringASaveLeavesTheSaveAtOneLevel)
+{
+    server->exec("UPDATE users SET default_log_level = 'advanced' WHERE id = '" + owner + "'");
+    server->clearLog();
+    // The diver's default level is still on its way when the form is filled in.
+    server->script(heldUntilReleased("GET", "/me/profile"));
+    NewDivePage *editor = open();
+    ASSERT_TRUE(editor);
+    DiveEditorState &s = editor->state();
+    ASSERT_TRUE(waitUntil([&] { return server->requests("GET", "/me/profile").size() == 1u; }));
+    ASSERT_EQ(s.level, QStringLiteral("basic"));
+    typeInto(QStringLiteral("dive-location"), QStringLiteral("Quiet Cove"));
+    typeInto(QStringLiteral("dive-depth"), QStringLiteral("21"));
+    typeInto(QStringLiteral("dive-duration"), QStringLiteral("48"));
+
+    // The save waits for its new site when the default level comes in, then
+    // for its dive.
+    server->script(heldUntilReleased("POST", "/sites"));
+    server->script(heldUntilReleased("POST", "/dives"));
+    press(shown(QStringLiteral("dive-save")));
+    ASSERT_TRUE(waitUntil([&] { return server->requests("POST", "/sites").size() == 1u; }));
+    ASSERT_TRUE(s.saving);
+    server->releaseHeld();
+    ASSERT_TRUE(waitUntil([&] {
+        return server->requests("POST", "/dives").size() == 1u && HttpClient::requestsInFlightEverywhere() == 1;
+    })) << "the default level's answer did not arrive while the save waited";
+    EXPECT_TRUE(s.saving);
+    EXPECT_EQ(s.level, QStringLiteral("basic")) << "the level changed while the save ran";
+    EXPECT_TRUE(shown<QAbstractButton>(QStringLiteral("dive-level-basic"))->isChecked());
+    server->releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
+    saved.reset();
+
+    // One level's dive: the level the form showed, none of a richer level's
+    // members, and that level kept as the next dive's default.
+    const auto posted = server->requests("POST", "/dives");
+    ASSERT_EQ(posted.size(), 1u);
+    const boost::json::object body = jsonBodyOf(posted.front());
+    EXPECT_EQ(body.at("log_level").as_string(), "basic");
+    for (const char *member : {"mean_depth_m", "current", "weather", "sea_state", "visibility_ver_m", "tissue_model",
+             "water_temp_c", "air_temp_c", "rating"}) {
+        const boost::json::value *value = body.if_contains(member);
+        EXPECT_TRUE(!value || value->is_null()) << member;
+    }
+    const auto remembered = server->requests("PATCH", "/me/profile");
+    ASSERT_FALSE(remembered.empty());
+    EXPECT_EQ(jsonBodyOf(remembered.back()).at("default_log_level").as_string(), "basic");
+}
+
 TEST_P(DiveEditorLoadingTest, AnOpenedDiveShowsTheHeartsItHolds)
 {
     const DiveListItem hearted = dive({});

@@ -9,12 +9,12 @@
 
 #include "api/http_api.h"
 #include "app_destinations.h"
-#include "data/ask_send_dive_store.h"
 #include "data/libdc_profile.h"
 #include "data/live_computer.h"
 #include "features/dive_edit/dive_profile_chart.h"
 #include "features/dive_edit/dive_profile_table_sheet.h"
 #include "features/dive_edit/new_dive_page.h"
+#include "features/dive_edit/state/ask_send_dive_store.h"
 #include "features/dive_edit/state/dive_editor_profiles.h"
 #include "features/screen_waits.h"
 #include "media/pick_image.h"

@@ -6,9 +6,9 @@
 #include "features/dive_edit/dive_save_flow.h"
 
 #include "api/http_api.h"
-#include "data/ask_send_dive_store.h"
-#include "features/dive_edit/new_dive_page.h"
 #include "app_destinations.h"
+#include "features/dive_edit/new_dive_page.h"
+#include "features/dive_edit/state/ask_send_dive_store.h"
 #include "widgets/editor_window_test.h"
 
 #include "support/temp_settings.h"

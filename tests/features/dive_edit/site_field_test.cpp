@@ -6,9 +6,9 @@
 #include "features/dive_edit/site_field.h"
 
 #include "api/http_api.h"
-#include "data/location_source.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
+#include "features/dive_edit/state/location_source.h"
 #include "features/screen_waits.h"
 #include "support/test_destinations.h"
 #include "widgets/editor_window_test.h"
@@ -78,17 +78,6 @@ protected:
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         ASSERT_EQ(edit->text(), text);
-    }
-
-    // Clicks into a line edit, clears it and types text.
-    void typeInto(const QString &key, const QString &text)
-    {
-        auto *edit = shown<QLineEdit>(key);
-        ASSERT_TRUE(edit) << key.toStdString();
-        press(edit);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
     }
 
     SuggestRow *row(const QString &key) { return shown<SuggestRow>(key); }

@@ -116,15 +116,26 @@ void dropPending(DiveEditorState &state, const PendingMedia &item)
 }
 
 // The avatar of a buddy picked in the editor; only an image is uploaded.
-QCoro::Task<void> uploadPartyAvatar(HttpKestrovaneApi &api, QString token, QString buddyId,
+// Answers false when the avatar is on the buddy but its title was not set:
+// the photo is not sent again, and the save tells the diver.
+QCoro::Task<bool> uploadPartyAvatar(HttpKestrovaneApi &api, QString token, QString buddyId,
     std::optional<QByteArray> bytes, QString contentType, QString fileName, QString name)
 {
     if (!bytes || bytes->isEmpty() || !isImage(contentType))
-        co_return;
+        co_return true;
     const QString entity = QStringLiteral("buddy");
     const QString role = QStringLiteral("avatar");
-    const std::optional<QString> title = mediaSubjectTitle(name, 1);
-    co_await api.uploadEntityMedia(token, *bytes, contentType, buddyId, entity, fileName, role, title);
+    const std::optional<QString> none;
+    const QString mediaId
+        = co_await api.uploadEntityMedia(token, *bytes, contentType, buddyId, entity, fileName, role, none);
+    const QString title = mediaSubjectTitle(name, 1);
+    bool titled = true;
+    try {
+        co_await api.patchLibraryMedia(token, mediaId, title);
+    } catch (const std::exception &) {
+        titled = false;
+    }
+    co_return titled;
 }
 
 struct Related
@@ -132,6 +143,8 @@ struct Related
     DiveSaveIds ids;
     bool siteCreated = false;
     QList<SignoffPartyEntry> party;
+    // The people whose new avatar went up without its title.
+    QStringList untitledAvatars;
 };
 
 } // namespace
@@ -445,7 +458,8 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
             = s.buddyPhoto ? std::optional<QByteArray>(s.buddyPhoto->bytes) : std::nullopt;
         const QString mime = s.buddyPhoto ? s.buddyPhoto->mimeType : QString();
         const QString file = s.buddyPhoto ? s.buddyPhoto->fileName : QStringLiteral("avatar.jpg");
-        co_await uploadPartyAvatar(api, token, *mainBuddy, bytes, mime, file, s.buddyQuery.text().trimmed());
+        const bool titled
+            = co_await uploadPartyAvatar(api, token, *mainBuddy, bytes, mime, file, s.buddyQuery.text().trimmed());
         if (!state)
             co_return related;
         // Uploaded: a later save does not send it again.
@@ -453,6 +467,8 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
         related.ids.buddyIds << *mainBuddy;
         related.party << SignoffPartyEntry{
             *mainBuddy, trimmedOrNone(s.buddyQuery).value_or(UiCopy::t("buddy")), QStringLiteral("buddy")};
+        if (!titled)
+            related.untitledAvatars << related.party.constLast().name;
     }
 
     const auto assign = [&related, &mainBuddy](const PartySlot &slot, const QString &id) {
@@ -488,13 +504,15 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
             // Known from now on: a retry takes this id instead of creating the person again.
             slot.buddyId = id;
             slot.isNew = false;
-            co_await uploadPartyAvatar(api, token, *id, slot.photoBytes, slot.photoMime,
+            const bool titled = co_await uploadPartyAvatar(api, token, *id, slot.photoBytes, slot.photoMime,
                 slot.photoName.value_or(QStringLiteral("avatar.jpg")), slot.query->text().trimmed());
             if (!state)
                 co_return related;
             slot.photoBytes.reset();
             assign(slot, *id);
             partyEntry(slot, *id);
+            if (!titled)
+                related.untitledAvatars << related.party.constLast().name;
         }
     }
     co_return related;
@@ -741,6 +759,8 @@ QCoro::Task<std::optional<QString>> saveDive(
 
         // Media: one step, nothing to do while the editor holds no new media.
         QStringList uploaded;
+        // What this save stored only in part, told once the media step is done.
+        QStringList notices;
         if (!state->pendingMedia.isEmpty()) {
             QString base = state->siteLabel.value_or(QString()).trimmed();
             if (base.isEmpty())
@@ -764,9 +784,12 @@ QCoro::Task<std::optional<QString>> saveDive(
             // The dive is stored; the items left pending wait for "Try again"
             // or for the diver to take them off, and the notice names them.
             if (!unattachedNames.isEmpty())
-                throw ApiException(
-                    UiCopy::t("mediaNotAttached", {{"name", unattachedNames.join(QStringLiteral(", "))}}));
+                notices << UiCopy::t("mediaNotAttached", {{"name", unattachedNames.join(QStringLiteral(", "))}});
         }
+        if (!related.untitledAvatars.isEmpty())
+            notices << UiCopy::t("avatarTitleNotSet", {{"name", related.untitledAvatars.join(QStringLiteral(", "))}});
+        if (!notices.isEmpty())
+            throw ApiException(notices.join(u' '));
 
         if (related.siteCreated) {
             state->saving = false;

@@ -6,8 +6,8 @@
 #include "api/http_api.h"
 #include "data/countries.h"
 #include "data/format.h"
-#include "data/location_source.h"
 #include "features/dive_edit/state/dive_editor_state.h"
+#include "features/dive_edit/state/location_source.h"
 #include "l10n/ui_copy.h"
 
 #include <QPointer>

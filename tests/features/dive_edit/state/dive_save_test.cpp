@@ -9,8 +9,8 @@
 #include "api/dive_social_records.h"
 #include "api/http_api.h"
 #include "api/named_entity.h"
-#include "data/ask_send_dive_store.h"
 #include "data/email_checks.h"
+#include "features/dive_edit/state/ask_send_dive_store.h"
 #include "features/dive_edit/state/category_save_gate.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
@@ -565,6 +565,32 @@ TEST_F(DiveSaveTest, ALibraryItemThatCanNeitherBeAttachedNorReadIsNamedAndStaysP
     EXPECT_EQ(server->requests("POST", "/media/" + kept.toStdString() + "/attach").size(), 1u)
         << "the other items go on";
     EXPECT_TRUE(server->requests("POST", "/media/upload").empty()) << "nothing empty is uploaded";
+}
+
+TEST_F(DiveSaveTest, ABuddyAvatarWhoseTitleIsRefusedIsNamedAndNotSentAgain)
+{
+    auto s = editor();
+    fill(*s);
+    s->level = QStringLiteral("advanced");
+    s->newBuddy = true;
+    s->buddyQuery.setText(QStringLiteral("Mara Visser"));
+    s->buddyPhoto = PendingMedia{std::nullopt, QStringLiteral("mara.jpg"), "jpeg-mara", QStringLiteral("image/jpeg")};
+    server->script(answer("PATCH", "/media/*", 500));
+    EXPECT_FALSE(save(*s)) << "the save does not report success";
+    ASSERT_TRUE(s->savedDiveId) << "the dive itself is stored";
+    EXPECT_EQ(s->sheetMessage, QStringLiteral("The photo of Mara Visser is saved, but its title could not be set."));
+    EXPECT_EQ(asked.closed, 0);
+    ASSERT_TRUE(s->buddyId);
+    const auto uploads = server->requests("POST", "/media/upload");
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_NE(uploads[0].formPart("file"), nullptr);
+    EXPECT_EQ(uploads[0].formPart("file")->content, "jpeg-mara");
+
+    // Saving again stores the dive without a second copy of the avatar.
+    server->clearLog();
+    EXPECT_EQ(save(*s), s->savedDiveId);
+    EXPECT_EQ(asked.closed, 1);
+    EXPECT_TRUE(server->requests("POST", "/media/upload").empty());
 }
 
 // ---- follow-up questions ----

@@ -1,4 +1,4 @@
-#include "data/location_source.h"
+#include "features/dive_edit/state/location_source.h"
 
 #include <QSettings>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "data/ask_send_dive_store.h"
+#include "features/dive_edit/state/ask_send_dive_store.h"
 
 #include <QSettings>
 
