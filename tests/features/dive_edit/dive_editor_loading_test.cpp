@@ -189,6 +189,9 @@ TEST_P(DiveEditorLoadingTest, ADefaultLevelArrivingDuringASaveLeavesTheSaveAtOne
     EXPECT_EQ(s.level, QStringLiteral("basic")) << "the level changed while the save ran";
     EXPECT_TRUE(shown<QAbstractButton>(QStringLiteral("dive-level-basic"))->isChecked());
     server->releaseHeld();
+    // The diver has linked buddies: the stored dive is offered to them first.
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("share-targets-skip")) != nullptr; }));
+    click(shown(QStringLiteral("share-targets-skip")));
     ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
     saved.reset();
 
