@@ -36,12 +36,13 @@ QByteArray markersAnswer(int count)
                 json::toJsonString(QStringLiteral("https://media.example.test/media/%1/content?variant=card").arg(i))},
             {"clustered", cluster ? 2 + i % 60 : 1},
             {"cluster_id",
-                cluster
-                    ? bj::value(json::toJsonString(QStringLiteral("g5:%1:%2:%3").arg(layer).arg(i % 32).arg(i % 16)))
-                    : bj::value(nullptr)},
+                cluster ? bj::value(json::toJsonString(
+                    QStringLiteral("g5:%1:%2:%3").arg(QString::fromLatin1(layer)).arg(i % 32).arg(i % 16)))
+                        : bj::value(nullptr)},
             {"cluster_level", cluster ? bj::value(5) : bj::value(nullptr)},
             {"parent_id",
-                cluster ? bj::value(json::toJsonString(QStringLiteral("g4:%1:%2:%3").arg(layer).arg(i % 16).arg(i % 8)))
+                cluster ? bj::value(json::toJsonString(
+                    QStringLiteral("g4:%1:%2:%3").arg(QString::fromLatin1(layer)).arg(i % 16).arg(i % 8)))
                         : bj::value(nullptr)},
             {"last_dive_at", json::instantText(start.addSecs(qint64(i) * 3600))},
             {"country_code", "EG"},

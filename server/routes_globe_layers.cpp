@@ -245,8 +245,8 @@ Pin pinOf(const DbRow &row, std::int64_t dives, std::optional<std::string> photo
 
 // The sites of a layer whose latitude lies in [south, north]; longitudes are
 // filtered by the caller (a box may cross the date line).
-std::vector<Pin> layerPins(Server::Impl &server, const std::string &user, const std::string &layer, double south,
-    double north)
+std::vector<Pin> layerPins(
+    Server::Impl &server, const std::string &user, const std::string &layer, double south, double north)
 {
     std::vector<Pin> pins;
     if (layer == "own") {
