@@ -9,6 +9,7 @@
 
 #include "crypto.h"
 #include "country_table.h"
+#include "globe_routes.h"
 #include "server_internal.h"
 #include "text.h"
 
@@ -277,13 +278,18 @@ json::object placeHit(Server::Impl &server, const DbRow &row)
     const double west = row.real(7), south = row.real(8), east = row.real(9), north = row.real(10);
     const std::string code = row.text(4);
     json::array preview;
-    std::int64_t count = 0;
     for (const DbRow &site : server.db.query(std::string("SELECT ") + catalogColumns
                  + " FROM catalog_sites WHERE lat BETWEEN ? AND ? AND lon BETWEEN ? AND ? ORDER BY photo_url IS NULL, "
-                   "name",
-             {south, north, west, east})) {
-        if (++count <= 3)
-            preview.push_back(catalogHit(site));
+                   "name LIMIT 3",
+             {south, north, west, east}))
+        preview.push_back(catalogHit(site));
+    std::int64_t count = 0;
+    for (const char *table : {"catalog_sites", "catalog_coast_sites"}) {
+        count += server.db
+                     .one(std::string("SELECT COUNT(*) FROM ") + table
+                             + " WHERE lat BETWEEN ? AND ? AND lon BETWEEN ? AND ?",
+                         {south, north, west, east})
+                     ->integer(0);
     }
     json::object o;
     o["kind"] = "place";
@@ -331,8 +337,8 @@ json::object ownHit(const DbRow &row)
     return o;
 }
 
-// The sites other divers shared with user: shares of kind "site" joined with
-// the owner's own sites, so a share of a foreign id shows nothing.
+} // namespace
+
 std::vector<DbRow> sharedSites(Server::Impl &server, const std::string &user)
 {
     return server.db.query(
@@ -344,6 +350,8 @@ std::vector<DbRow> sharedSites(Server::Impl &server, const std::string &user)
         "WHERE sh.grantee_id = ? AND sh.kind = 'site' AND s.latitude IS NOT NULL AND s.longitude IS NOT NULL",
         {user});
 }
+
+namespace {
 
 json::object otherHit(const DbRow &row)
 {
@@ -405,6 +413,14 @@ json::array typedSearch(Server::Impl &server, const std::string &user, const std
                     row.optText(4).value_or("")))
                 add(catalogHit(row), 2);
         }
+        // The coastal catalogue by name only (its names carry their place),
+        // after the named sites and buddies' sites: a town's name must not
+        // bury its known sites under a hundred numbered reefs.
+        for (const DbRow &row :
+            server.db.query(std::string("SELECT ") + catalogColumns + " FROM catalog_coast_sites")) {
+            if (folded(row.text(1)).find(query) != std::string::npos)
+                add(catalogHit(row), 4);
+        }
     }
     if (wants("other")) {
         for (const DbRow &row : sharedSites(server, user)) {
@@ -452,12 +468,19 @@ json::array discover(Server::Impl &server, const std::string &user, double lat, 
     if (last)
         push(ownHit(*last), "last");
 
-    std::vector<DbRow> catalogue = server.db.query(std::string("SELECT ") + catalogColumns + " FROM catalog_sites");
-    std::sort(catalogue.begin(), catalogue.end(), [&](const DbRow &a, const DbRow &b) {
-        return distanceMeters(lat, lon, a.real(6), a.real(7)) < distanceMeters(lat, lon, b.real(6), b.real(7));
-    });
-    for (size_t i = 0; i < catalogue.size() && i < 4; ++i)
-        push(catalogHit(catalogue[i]), "nearby");
+    // Each distance once, and only the nearest four sorted.
+    std::vector<std::pair<double, DbRow>> catalogue;
+    for (const char *table : {"catalog_sites", "catalog_coast_sites"}) {
+        for (DbRow &row : server.db.query(std::string("SELECT ") + catalogColumns + " FROM " + table)) {
+            const double d = distanceMeters(lat, lon, row.real(6), row.real(7));
+            catalogue.emplace_back(d, std::move(row));
+        }
+    }
+    const size_t nearby = std::min<size_t>(4, catalogue.size());
+    std::partial_sort(catalogue.begin(), catalogue.begin() + std::ptrdiff_t(nearby), catalogue.end(),
+        [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 0; i < nearby; ++i)
+        push(catalogHit(catalogue[i].second), "nearby");
 
     // Popular: the pictured cities and regions with the most catalogue sites.
     std::vector<json::object> popular;
@@ -547,6 +570,7 @@ void seedDemoSharedSites(Server::Impl &server, const std::string &demoUserId)
 void registerGlobeSearchRoutes(Server::Impl &s)
 {
     migrateGlobeSearch(s);
+    registerGlobeLayerRoutes(s);
 
     s.route("GET", "/globe/search", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);

@@ -571,7 +571,9 @@ void registerSiteDetailRoutes(Server::Impl &s)
             return;
         }
         const auto entry = server.db.one(
-            "SELECT id, name, area, region, country_code, source, lat, lon, photo_url FROM catalog_sites WHERE id = ?",
+            "SELECT id, name, area, region, country_code, source, lat, lon, photo_url FROM catalog_sites WHERE id = ?1 "
+            "UNION ALL SELECT id, name, area, region, country_code, source, lat, lon, photo_url "
+            "FROM catalog_coast_sites WHERE id = ?1",
             {siteId});
         if (!entry) {
             ctx.error(404, "Site not found");
@@ -625,7 +627,9 @@ void registerSiteDetailRoutes(Server::Impl &s)
         std::lock_guard lock(server.db.mutex());
         const auto target = catalogId.empty()
             ? std::nullopt
-            : server.db.one("SELECT id, name FROM catalog_sites WHERE id = ?", {catalogId});
+            : server.db.one("SELECT id, name FROM catalog_sites WHERE id = ?1 "
+                            "UNION ALL SELECT id, name FROM catalog_coast_sites WHERE id = ?1",
+                  {catalogId});
         if (!target) {
             ctx.error(400, "catalog_site_id must name a catalogue site");
             return;

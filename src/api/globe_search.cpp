@@ -17,10 +17,15 @@ double requiredNumber(const boost::json::object &json, std::string_view key)
 
 } // namespace
 
-GlobeSearchHit GlobeSearchHit::fromJson(const boost::json::object &json)
+namespace {
+
+// A preview hit is a site whatever its "kind" says, so that member is not
+// read at all there: a mistyped kind under a place does not fail the answer.
+GlobeSearchHit readHit(const boost::json::object &json, bool preview)
 {
     GlobeSearchHit hit;
-    hit.kind = json::stringOr(json, "kind", QStringLiteral("site"));
+    if (!preview)
+        hit.kind = json::stringOr(json, "kind", QStringLiteral("site"));
     hit.placeKind = json::optString(json, "place_kind");
     hit.siteId = json::optId(json, "site_id");
     hit.layer = json::optString(json, "layer");
@@ -36,12 +41,16 @@ GlobeSearchHit GlobeSearchHit::fromJson(const boost::json::object &json)
     hit.buddyName = json::optString(json, "buddy_name");
     hit.externalSource = json::optString(json, "external_source");
     hit.section = json::optString(json, "section");
-    for (const boost::json::object *item : json::objectList(json, "preview")) {
-        GlobeSearchHit site = fromJson(*item);
-        site.kind = QStringLiteral("site");
-        hit.preview.append(std::move(site));
-    }
+    for (const boost::json::object *item : json::objectList(json, "preview"))
+        hit.preview.append(readHit(*item, true));
     return hit;
+}
+
+} // namespace
+
+GlobeSearchHit GlobeSearchHit::fromJson(const boost::json::object &json)
+{
+    return readHit(json, false);
 }
 
 GlobeMarker GlobeSearchHit::asMarker() const

@@ -32,6 +32,8 @@ struct DirectoryListResult;
 struct GeoHit;
 struct AirTempSuggestion;
 struct GlobeSearchResult;
+struct GlobePageResult;
+struct GlobeTempCell;
 class MediaBytesCache;
 struct LogbookMedia;
 struct LogbookMediaList;
@@ -417,6 +419,22 @@ public:
     // hits; transport failures and unreadable answers reach the caller.
     QCoro::Task<GlobeSearchResult> searchGlobe(QString accessToken, QStringList layers, QString text,
         std::optional<double> latitude = std::nullopt, std::optional<double> longitude = std::nullopt);
+
+    // ---- Globe markers and temperature (globe_calls.cpp) ----
+    // GET /globe/markers for a bounding box ("west,south,east,north", sent
+    // as it is) and the layers in their order. Density 1.0, bundles of 0, a
+    // compact flag that is off, clustering on and an empty cluster id are
+    // left out of the query. Any answer but 200 fails with "errGlobeLoad"
+    // and no status; transport failures stay NetworkError, so the globe can
+    // tell an unreachable service from a refusal.
+    QCoro::Task<GlobePageResult> markers(QString accessToken, QString bbox, QStringList layers, bool compact,
+        double density, qint64 ownBundle, qint64 otherBundle, bool cluster = true,
+        std::optional<QString> clusterId = std::nullopt);
+    // GET /globe/temperature: the cells of the box in mode ("sst", "air",
+    // "own"); days only above 0, depth only when not "surface". Failures as
+    // for markers.
+    QCoro::Task<QList<GlobeTempCell>> globeTemperature(
+        QString accessToken, QString bbox, qint64 days, QString depth, QString mode);
 
 protected:
     // The directory answer of a lookup: 404 switched off, any other status

@@ -132,14 +132,16 @@ TEST_F(GlobeSearchCallsTest, RefusalsGiveNoHitsAndUnreadableAnswersFail)
     server->script({.method = "GET",
         .path = "/globe/search",
         .status = 200,
-        .body = R"({"items":[1,{"lat":1,"lon":2,"site_id":7,"preview":[{"kind":"place","lat":3,"lon":4}]}]})"});
+        .body = R"({"items":[1,{"lat":1,"lon":2,"site_id":7,"preview":[{"kind":"place","lat":3,"lon":4},2,)"
+                R"({"kind":["place"],"lat":5,"lon":6}]}]})"});
     const GlobeSearchResult read = search(QStringLiteral("dahab"));
     ASSERT_EQ(read.items.size(), 1);
     EXPECT_EQ(read.items[0].kind, QStringLiteral("site"));
     EXPECT_EQ(read.items[0].siteId, QStringLiteral("7"));
     EXPECT_EQ(read.items[0].label, QString());
-    ASSERT_EQ(read.items[0].preview.size(), 1);
-    EXPECT_EQ(read.items[0].preview[0].kind, QStringLiteral("site")) << "previews are always sites";
+    ASSERT_EQ(read.items[0].preview.size(), 2) << "a preview that is no object is skipped";
+    for (const GlobeSearchHit &preview : read.items[0].preview)
+        EXPECT_EQ(preview.kind, QStringLiteral("site")) << "previews are always sites, whatever kind they name";
 }
 
 TEST_F(GlobeSearchCallsTest, DirectoryEntriesCarryDistanceAndPhotoAsSearchHits)

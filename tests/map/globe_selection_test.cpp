@@ -160,3 +160,44 @@ TEST(GlobeSelectionController, RequestsAndQuietSetters)
     EXPECT_EQ(c.worldMarkers().size(), 2);
     EXPECT_EQ(changed.count(), 4);
 }
+
+TEST(GlobeSelectionController, AListenerThatClearsInsideANotificationLeavesEveryoneTheClearedState)
+{
+    GlobeSelectionController c;
+    c.setWorldSnapshot({member("s1"), member("s2")}, {});
+    int clears = 0;
+    QObject::connect(&c, &GlobeSelectionController::changed, &c, [&] {
+        if (c.hasSelection()) {
+            ++clears;
+            c.clear();
+        }
+    });
+    struct Seen
+    {
+        bool selected;
+        std::optional<QString> site, dive;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&c, &GlobeSelectionController::changed, &c, [&] {
+        seen.push_back({c.hasSelection(), c.highlightedSiteId(), c.highlightedDiveId()});
+        // The world list is read while the controller changes under it.
+        for (const GlobeMarker &marker : c.worldMarkers())
+            EXPECT_FALSE(marker.siteId.isEmpty());
+    });
+
+    c.select(site("s1"), QStringLiteral("d1"), true);
+    EXPECT_EQ(clears, 1);
+    EXPECT_FALSE(c.hasSelection());
+    EXPECT_FALSE(c.highlightedSiteId() || c.highlightedDiveId());
+    EXPECT_TRUE(c.clusterMembers().isEmpty());
+    ASSERT_EQ(seen.size(), 2u) << "the clear's notification, then the select's";
+    for (const Seen &s : seen) {
+        EXPECT_FALSE(s.selected);
+        EXPECT_FALSE(s.site || s.dive);
+    }
+
+    c.select(cluster());
+    c.setExpand(QStringLiteral("1,2,3,4"), {member("m1")}, {QStringLiteral("m1")});
+    EXPECT_FALSE(c.hasSelection()) << "an expansion without a cluster does nothing";
+    EXPECT_EQ(clears, 2);
+}

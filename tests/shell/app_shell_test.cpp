@@ -7,6 +7,7 @@
 #include "map/globe_selection.h"
 #include "shell/app_shell.h"
 #include "shell/exit_guard.h"
+#include "shell/globe_scope.h"
 #include "shell/globe_search.h"
 #include "shell/shell_destinations.h"
 #include "support/local_server.h"
@@ -237,6 +238,29 @@ TEST_F(AppShellTest, CtrlKInASheetFieldOpensThePaletteAndLeavesTheTextAlone)
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown(QStringLiteral("search-palette"))) << "the logbook has no search bar";
     EXPECT_EQ(host->count(), 0);
+}
+
+TEST_F(AppShellTest, TheGlobeScopeAnswersTheShellsSelectionFromASheetAndNothingOutside)
+{
+    open(returningSession());
+    EXPECT_EQ(GlobeScope::of(shown(QStringLiteral("nav-log"))), &shell->selection());
+    press(QStringLiteral("nav-new-dive"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-new-dive")); }));
+    QWidget *sheet = shown(QStringLiteral("placeholder-new-dive"));
+    auto *field = sheet->findChild<QLineEdit *>(QStringLiteral("placeholder-field"));
+    ASSERT_TRUE(field);
+    ASSERT_FALSE(shell->isAncestorOf(field)) << "the sheet lies on the overlay layer, beside the shell";
+    EXPECT_EQ(GlobeScope::of(field), &shell->selection());
+
+    // What the sheet selects through the scope is what the shell sees.
+    GlobeScope::of(field)->select(blueHole());
+    EXPECT_TRUE(shell->selection().hasSelection());
+
+    QWidget outside;
+    QLineEdit inOutside(&outside);
+    EXPECT_EQ(GlobeScope::of(&outside), nullptr);
+    EXPECT_EQ(GlobeScope::of(&inOutside), nullptr);
+    EXPECT_EQ(GlobeScope::of(nullptr), nullptr);
 }
 
 TEST_F(AppShellTest, BackClearsTheSelectionFirstAndThenAsksToExit)

@@ -1,0 +1,67 @@
+#include "api/globe_layers.h"
+
+#include "api/json.h"
+
+#include <boost/json.hpp>
+#include <boost/json/monotonic_resource.hpp>
+
+namespace {
+
+double requiredNumber(const boost::json::object &json, std::string_view key)
+{
+    const std::optional<double> number = json::optNumber(json, key);
+    if (!number)
+        throw json::JsonTypeError("a temperature cell needs the number '" + std::string(key) + "'");
+    return *number;
+}
+
+} // namespace
+
+GlobePageResult GlobePageResult::fromJson(const boost::json::object &json)
+{
+    const boost::json::value *items = json::member(json, "items");
+    if (!items || !items->is_array())
+        throw json::JsonTypeError("a marker answer needs the list 'items'");
+    GlobePageResult result;
+    const boost::json::array &list = items->get_array();
+    result.items.reserve(qsizetype(list.size()));
+    for (const boost::json::value &item : list) {
+        if (!item.is_object())
+            throw json::JsonTypeError("a marker answer lists something that is no marker");
+        result.items.append(GlobeMarker::fromJson(item.get_object()));
+    }
+    result.skippedLayers = json::textFormList(json, "skipped_layers");
+    return result;
+}
+
+GlobePageResult GlobePageResult::fromJson(const QByteArray &bytes)
+{
+    boost::json::monotonic_resource arena(std::size_t(bytes.size()) * 2);
+    boost::system::error_code ec;
+    const boost::json::value value
+        = boost::json::parse(boost::json::string_view(bytes.constData(), std::size_t(bytes.size())), ec, &arena);
+    if (ec)
+        throw json::JsonTypeError("the marker answer is not JSON");
+    return fromJson(json::asObject(value, "marker answer"));
+}
+
+GlobeTempCell GlobeTempCell::fromJson(const boost::json::object &json)
+{
+    GlobeTempCell cell;
+    cell.latitude = requiredNumber(json, "lat");
+    cell.longitude = requiredNumber(json, "lon");
+    cell.celsius = requiredNumber(json, "celsius");
+    cell.mode = json::stringOr(json, "mode", cell.mode);
+    cell.kind = json::stringOr(json, "kind", cell.kind);
+    cell.diveCount = json::intOr(json, "dive_count", 0);
+    cell.depth = json::stringOr(json, "depth", cell.depth);
+    return cell;
+}
+
+QList<GlobeTempCell> GlobeTempCell::listFromJson(const boost::json::object &json)
+{
+    QList<GlobeTempCell> cells;
+    for (const boost::json::object *item : json::objectList(json, "items"))
+        cells.append(fromJson(*item));
+    return cells;
+}
