@@ -408,7 +408,10 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
             response.status = scripted->status;
             for (const auto &[name, value] : scripted->headers)
                 response.set_header(name, value);
-            response.set_content(scripted->body, "application/json");
+            // A 204 or 304 ends at its headers: a body written after them
+            // would be read as the start of the next answer on the connection.
+            if (scripted->status != 204 && scripted->status != 304)
+                response.set_content(scripted->body, "application/json");
             return httplib::Server::HandlerResponse::Handled;
         }
     }

@@ -107,8 +107,9 @@ TEST_F(GlobeLayerRoutesTest, AZoomedViewShowsSinglePinsNamedAfterTheNearestPlace
     const GlobePageResult compact = markersOf(kWorld, {QStringLiteral("external")}, true, std::nullopt, true);
     for (const GlobeMarker &marker : compact.items) {
         EXPECT_FALSE(marker.photoUrl) << marker.siteId.toStdString();
-        if (marker.clustered > 1)
+        if (marker.clustered > 1) {
             EXPECT_TRUE(marker.label.isEmpty());
+        }
     }
 }
 
@@ -185,8 +186,9 @@ TEST(GlobeLayerSeed, TheCoastalCatalogueIsSeededOnce)
         const std::int64_t now
             = std::int64_t(boost::json::parse(response->body).as_object().at("items").as_array().size());
         EXPECT_GE(now, 20000);
-        if (total >= 0)
+        if (total >= 0) {
             EXPECT_EQ(now, total) << "a second start adds nothing";
+        }
         total = now;
         server.stop();
     }
