@@ -1,7 +1,8 @@
 // One frame of the software globe at 1280 x 800 against a plain blit of a
 // 1280 x 800 picture of the same format into the same target, in one run:
 // the still frame with 5,000 items (a third on the near side, pins from the
-// view's cache) and the spinning frame (the Earth alone, a new longitude each
+// view's cache; its counters also give the first frame after a turn, which
+// samples the Earth and lays the pins out again) and the spinning frame (the Earth alone, a new longitude each
 // time). Set KESTROVANE_GLOBE_SHOTS to a directory to also write a picture of
 // the view in a light and a dark window.
 
@@ -15,6 +16,7 @@
 #include <QPalette>
 #include <QRandomGenerator>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -124,6 +126,32 @@ void BM_GlobeStillFrameWithItems(benchmark::State &state)
             view.paintFrame(painter);
         });
     state.counters["pins_drawn"] = view.pinsDrawn();
+    // The first frame after the view moved (the Earth sampled and the pins
+    // laid out again) against the same blit, interleaved the same way.
+    {
+        using Clock = std::chrono::steady_clock;
+        double anchorNs = 0, workNs = 0;
+        double longitude = 10;
+        for (int round = 0; round < 40; ++round) {
+            const Clock::time_point a0 = Clock::now();
+            {
+                QPainter painter(&target);
+                painter.drawImage(0, 0, source);
+            }
+            const Clock::time_point a1 = Clock::now();
+            longitude += 0.3;
+            view.controller().turnTo(LatLng{20, longitude}, false);
+            {
+                QPainter painter(&target);
+                view.paintFrame(painter);
+            }
+            const Clock::time_point w1 = Clock::now();
+            anchorNs += std::chrono::duration<double, std::nano>(a1 - a0).count();
+            workNs += std::chrono::duration<double, std::nano>(w1 - a1).count();
+        }
+        state.counters["first_frame_ratio"] = workNs / anchorNs;
+        state.counters["first_frame_us"] = workNs / 40 / 1000.0;
+    }
     benchmark::DoNotOptimize(target.constBits());
 }
 BENCHMARK(BM_GlobeStillFrameWithItems)->Unit(benchmark::kMicrosecond);

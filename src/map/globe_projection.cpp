@@ -106,10 +106,31 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
     const double sinLat = std::sin(lat), cosLat = std::cos(lat);
     const int width = texture.width();
     const int height = texture.height();
+    // As many bits below the point as the texture's size leaves free.
+    const auto bitsFor = [](int n) {
+        int bits = 0;
+        while ((1LL << bits) < n)
+            ++bits;
+        return bits;
+    };
+    m_columnFraction = std::clamp(31 - bitsFor(height) - bitsFor(width), 0, 16);
+    m_columnBits = bitsFor(width) + m_columnFraction;
+    const double unit = double(1u << m_columnFraction);
     const double columnsPerRadian = width / (2 * kPi);
     const double rowsPerRadian = height / kPi;
     const int top = std::max(0, int(std::floor(cy - radius)));
     const int bottom = std::min(m_viewport.height(), int(std::ceil(cy + radius)) + 1);
+    // Close in, a texel covers several pixels: a pixel within a quarter texel
+    // of its neighbour's place shows the neighbour's texel, so such rows
+    // sample every other pixel, and a row that close to one sampled above it
+    // is a copy of it. Where the texture is dense every pixel is sampled.
+    constexpr double kShare = 0.25;
+    const auto apart = [width](double a, double b) {
+        const double d = std::abs(a - b);
+        return std::min(d, width - d);
+    };
+    std::vector<double> us, vs, sampledU, sampledV;
+    int sampledSpan = -1;
     for (int row = top; row < bottom; ++row) {
         const double y = (cy - (row + 0.5)) / radius;
         if (y <= -1.0 || y >= 1.0)
@@ -119,7 +140,8 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
         const int x1 = std::min(m_viewport.width(), int(std::floor(cx + half - 0.5)) + 1);
         if (x1 <= x0)
             continue;
-        m_spans.push_back({row, x0, x1, qsizetype(m_entries.size())});
+        us.clear();
+        vs.clear();
         for (int column = x0; column < x1; ++column) {
             const double x = ((column + 0.5) - cx) / radius;
             const double z = std::sqrt(std::max(0.0, 1.0 - x * x - y * y));
@@ -127,10 +149,32 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
             const double sinPhi = y * cosLat + z * sinLat;
             const double lambda = std::atan2(x, z * cosLat - y * sinLat);
             const double phi = std::asin(std::clamp(sinPhi, -1.0, 1.0));
-            double u = (lambda + kPi) * columnsPerRadian;
-            u = std::clamp(u, 0.0, width - 1.0 / 65536.0);
-            const int v = std::clamp(int((kPi / 2 - phi) * rowsPerRadian), 0, height - 1);
-            m_entries.push_back({quint32(u * 65536.0), quint32(v) * quint32(width)});
+            us.push_back(std::clamp((lambda + kPi) * columnsPerRadian, 0.0, width - 1.0 / unit));
+            vs.push_back((kPi / 2 - phi) * rowsPerRadian);
+        }
+        const int count = x1 - x0;
+        if (sampledSpan >= 0) {
+            const Span &above = m_spans[size_t(sampledSpan)];
+            bool close = above.x0 == x0 && above.x1 == x1;
+            for (int i = 0; close && i < count; ++i)
+                close = apart(us[size_t(i)], sampledU[size_t(i)]) <= kShare
+                    && std::abs(vs[size_t(i)] - sampledV[size_t(i)]) <= kShare;
+            if (close) {
+                m_spans.push_back({row, x0, x1, qsizetype(m_entries.size()), false, sampledSpan});
+                continue;
+            }
+        }
+        bool pairs = count > 1;
+        for (int i = 0; pairs && i + 1 < count; i += 2)
+            pairs = apart(us[size_t(i)], us[size_t(i) + 1]) <= kShare
+                && std::abs(vs[size_t(i)] - vs[size_t(i) + 1]) <= kShare;
+        sampledSpan = int(m_spans.size());
+        sampledU = us;
+        sampledV = vs;
+        m_spans.push_back({row, x0, x1, qsizetype(m_entries.size()), pairs, -1});
+        for (int i = 0; i < count; i += pairs ? 2 : 1) {
+            const int v = std::clamp(int(vs[size_t(i)]), 0, height - 1);
+            m_entries.push_back((quint32(v) << m_columnBits) | quint32(us[size_t(i)] * unit));
         }
     }
 }
@@ -140,21 +184,55 @@ void GlobeTextureLookup::sample(const quint32 *texels, double longitude, quint32
     const int width = m_texture.width();
     if (width <= 0)
         return;
-    const quint32 wrap = quint32(width) << 16;
+    const int fraction = m_columnFraction;
+    const int rowShift = m_columnBits;
+    const quint32 columnMask = (1u << m_columnBits) - 1;
+    const quint32 wrap = quint32(width) << fraction;
     double turn = std::fmod(longitude, 360.0);
     if (turn < 0)
         turn += 360.0;
-    const quint32 shift = std::min(quint32(turn / 360.0 * width * 65536.0), wrap - 1);
+    const quint32 shift = std::min(quint32(turn / 360.0 * width * double(1u << fraction)), wrap - 1);
     const Entry *entries = m_entries.data();
+    const bool powerOfTwo = (width & (width - 1)) == 0;
+    const auto texel = [&](Entry e) {
+        if (powerOfTwo)
+            return texels[((e >> rowShift) << (rowShift - fraction)) | (((e + shift) & columnMask) >> fraction)];
+        quint32 column = (e & columnMask) + shift;
+        if (column >= wrap)
+            column -= wrap;
+        return texels[(e >> rowShift) * quint32(width) + (column >> fraction)];
+    };
     for (const Span &span : m_spans) {
         quint32 *out = dest + span.y * stride + span.x0;
         const Entry *in = entries + span.first;
         const int count = span.x1 - span.x0;
+        if (span.copyOf >= 0) {
+            const Span &source = m_spans[size_t(span.copyOf)];
+            std::copy_n(dest + source.y * stride + source.x0, count, out);
+            continue;
+        }
+        if (span.pairs) {
+            for (int i = 0; i + 1 < count; i += 2)
+                out[i] = out[i + 1] = texel(in[i / 2]);
+            if (count % 2)
+                out[count - 1] = texel(in[count / 2]);
+            continue;
+        }
+        if (powerOfTwo) {
+            // The turn wraps by a mask, and the row lands right above the column.
+            const int columnShift = rowShift - fraction;
+            for (int i = 0; i < count; ++i) {
+                const Entry e = in[i];
+                out[i] = texels[((e >> rowShift) << columnShift) | (((e + shift) & columnMask) >> fraction)];
+            }
+            continue;
+        }
         for (int i = 0; i < count; ++i) {
-            quint32 column = in[i].column + shift;
+            const Entry e = in[i];
+            quint32 column = (e & columnMask) + shift;
             if (column >= wrap)
                 column -= wrap;
-            out[i] = texels[in[i].rowOffset + (column >> 16)];
+            out[i] = texels[(e >> rowShift) * quint32(width) + (column >> fraction)];
         }
     }
 }

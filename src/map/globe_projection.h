@@ -83,13 +83,15 @@ public:
         int x0 = 0;
         int x1 = 0; // past the last pixel
         qsizetype first = 0; // index of the run's first entry
+        // One entry for each two pixels, where a texel covers both.
+        bool pairs = false;
+        // A run close enough to an earlier one to be a copy of it: no entries.
+        int copyOf = -1;
     };
-    // Column in 16.16 fixed point, and the offset of the texel's row.
-    struct Entry
-    {
-        quint32 column = 0;
-        quint32 rowOffset = 0;
-    };
+    // The texel's row in the high bits and its column, in fixed point with
+    // columnFraction() bits below the point, in the low columnBits(): four
+    // bytes a pixel keep the table's share of the memory traffic small.
+    using Entry = quint32;
 
     // Whether the table was made for this view and picture size.
     bool matches(const GlobeProjection &view, QSize texture) const;
@@ -104,6 +106,9 @@ public:
     // of the view's size, stride in pixels): one pass, only disc pixels.
     void sample(const quint32 *texels, double longitude, quint32 *dest, qsizetype stride) const;
 
+    int columnBits() const { return m_columnBits; }
+    int columnFraction() const { return m_columnFraction; }
+
 private:
     QSize m_viewport;
     double m_zoom = 0;
@@ -112,4 +117,6 @@ private:
     QSize m_texture;
     std::vector<Span> m_spans;
     std::vector<Entry> m_entries;
+    int m_columnBits = 0;
+    int m_columnFraction = 0;
 };

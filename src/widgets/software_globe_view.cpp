@@ -17,9 +17,6 @@ namespace {
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 // A press that moves less than this is a tap.
 constexpr double kTapSlop = 4.0;
-// Pins are tested against a grid of cells this wide: a pin whose square is
-// wholly under opaque pins drawn above it is not drawn at all.
-constexpr int kCoverCell = 4;
 constexpr quint32 kPinFill = 0xFF163044;
 constexpr quint32 kGold = 0xFFE8B86D;
 constexpr quint32 kGoldSelected = 0xFFFFD27A;
@@ -150,6 +147,7 @@ void SoftwareGlobeView::replaceItems(const QList<GlobeItem> &items)
         m_byId.insert(m_items[size_t(i)].item.id, i);
     if (!m_hovered.isEmpty() && !m_byId.contains(m_hovered))
         m_hovered.clear();
+    ++m_generation;
     update();
 }
 
@@ -295,21 +293,38 @@ const QImage *SoftwareGlobeView::photoFor(const QString &url)
     auto found = m_photos.find(url);
     if (found == m_photos.end()) {
         auto *chain = new RemotePhotoChain(url, pinPhotoEmphasised, this);
-        connect(chain, &RemotePhotoChain::changed, this, qOverload<>(&QWidget::update));
+        connect(chain, &RemotePhotoChain::changed, this, &SoftwareGlobeView::restyle);
         found = m_photos.insert(url, chain);
     }
     const QImage &picture = (*found)->picture();
     return picture.isNull() ? nullptr : &picture;
 }
 
-const QImage &SoftwareGlobeView::pinImage(const Placed &placed, bool hovered)
+void SoftwareGlobeView::restyle()
+{
+    ++m_generation;
+    ++m_lookGeneration;
+    update();
+}
+
+const SoftwareGlobeView::PinPicture &SoftwareGlobeView::pinPicture(Placed &placed, bool emphasised)
+{
+    if (!placed.picture || placed.pictureEmphasised != emphasised || placed.pictureGeneration != m_lookGeneration) {
+        placed.picture = drawPin(placed, emphasised);
+        placed.pictureEmphasised = emphasised;
+        placed.pictureGeneration = m_lookGeneration;
+    }
+    return *placed.picture;
+}
+
+std::shared_ptr<const SoftwareGlobeView::PinPicture> SoftwareGlobeView::drawPin(const Placed &placed, bool emphasised)
 {
     const GlobePinLook &look = placed.item.pin;
-    const bool emphasised = look.selected || hovered;
     const QImage *photo = look.photoUrl && !look.photoUrl->isEmpty() ? photoFor(*look.photoUrl) : nullptr;
     const quint32 ring = look.gold ? (look.selected ? kGoldSelected : kGold) : look.ringColor;
     const QString key = look.photoUrl.value_or(QString()) + QLatin1Char('|') + (photo ? u'p' : u'-')
-        + (emphasised ? u'e' : u'-') + QString::number(ring, 16) + QLatin1Char('|') + QString::number(look.count);
+        + (emphasised ? u'e' : u'-') + QString::number(ring, 16) + QLatin1Char('|') + QString::number(look.count)
+        + QLatin1Char('|') + QString::number(m_lookGeneration);
     const auto found = m_pins.constFind(key);
     if (found != m_pins.cend())
         return *found;
@@ -354,108 +369,232 @@ const QImage &SoftwareGlobeView::pinImage(const Placed &placed, bool hovered)
         p.drawText(badge, Qt::AlignCenter, text);
     }
     p.end();
-    return *m_pins.insert(key, image);
+
+    auto picture = std::make_shared<PinPicture>();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        PinPicture::Run visible{image.width(), image.width()}, opaque;
+        for (int x = 0; x < image.width(); ++x) {
+            if (!qAlpha(line[x]))
+                continue;
+            visible.from = std::min(visible.from, x);
+            visible.to = x + 1;
+        }
+        // The longest run of solid pixels is what the row hides.
+        for (int x = 0; x < image.width();) {
+            int end = x;
+            while (end < image.width() && qAlpha(line[end]) == 255)
+                ++end;
+            if (end - x > opaque.to - opaque.from)
+                opaque = {x, end};
+            x = end + 1;
+        }
+        picture->visible.push_back(visible);
+        picture->opaque.push_back(opaque);
+    }
+    picture->image = std::move(image);
+    m_pins.insert(key, picture);
+    return picture;
+}
+
+namespace {
+
+// Coverage of the view, one bit a pixel: a run of a row is hidden when all
+// its bits are set.
+bool allSet(const quint64 *row, int from, int to)
+{
+    for (int x = from; x < to;) {
+        const int bit = x & 63;
+        const int n = std::min(64 - bit, to - x);
+        const quint64 mask = (n == 64 ? ~quint64(0) : ((quint64(1) << n) - 1)) << bit;
+        if ((row[x >> 6] & mask) != mask)
+            return false;
+        x += n;
+    }
+    return true;
+}
+
+void setAll(quint64 *row, int from, int to)
+{
+    for (int x = from; x < to;) {
+        const int bit = x & 63;
+        const int n = std::min(64 - bit, to - x);
+        row[x >> 6] |= (n == 64 ? ~quint64(0) : ((quint64(1) << n) - 1)) << bit;
+        x += n;
+    }
+}
+
+// Source over, both premultiplied.
+inline quint32 byteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xFF00FF) * a;
+    t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    x = ((x >> 8) & 0xFF00FF) * a;
+    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return x | t;
+}
+
+} // namespace
+
+void SoftwareGlobeView::sampleEarth()
+{
+    const auto *texels = reinterpret_cast<const quint32 *>(m_texture.constBits());
+    auto *pixels = reinterpret_cast<quint32 *>(m_still.bits());
+    const qsizetype stride = m_still.bytesPerLine() / 4;
+    m_lookup.sample(texels, m_centre.longitude, pixels, stride);
+    // The rim, smoothing the sampled edge with a thin glow of air; a stroked
+    // ellipse would cost more than the whole Earth.
+    for (const RimPixel &rim : m_rim) {
+        const quint32 a = rim.alpha, keep = 255 - a;
+        // Past the disc nothing is sampled: the glow goes over the clear view.
+        const quint32 d = rim.outside ? 0 : pixels[rim.offset];
+        const auto mix
+            = [&](int shift, quint32 glow) { return ((((d >> shift) & 0xFF) * keep + glow * a + 127) / 255) << shift; };
+        pixels[rim.offset] = mix(24, 255) | mix(16, 0x9A) | mix(8, 0xD8) | mix(0, 0xFF);
+    }
+}
+
+void SoftwareGlobeView::composeStill(const GlobeProjection &view)
+{
+    if (m_still.size() != size()) {
+        m_still = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        m_still.fill(Qt::transparent);
+        m_stillPins.clear();
+        m_lookup = {};
+    }
+    if (m_still.isNull())
+        return;
+    if (!m_lookup.matches(view, m_texture.size())) {
+        m_lookup.build(view, m_texture.size());
+        m_still.fill(Qt::transparent);
+        m_stillPins.clear();
+        buildRim(view);
+        const double r = view.radius();
+        m_discRect
+            = QRectF(view.discCentre() - QPointF(r, r), QSizeF(2 * r, 2 * r)).toAlignedRect().adjusted(-2, -2, 2, 2)
+            & rect();
+    }
+    // The pins of the last picture go; the Earth below them is sampled anew.
+    for (const QRect &pin : m_stillPins) {
+        for (int y = pin.top(); y <= pin.bottom(); ++y)
+            std::fill_n(reinterpret_cast<quint32 *>(m_still.scanLine(y)) + pin.left(), pin.width(), 0u);
+    }
+    m_stillPins.clear();
+    sampleEarth();
+    m_stillRect = m_discRect;
+
+    // Top to bottom: a pin each of whose rows is under solid pixels of pins
+    // drawn above it is not drawn at all.
+    const std::vector<Shown> shown = shownPins(view);
+    const int words = (width() + 63) / 64;
+    m_cover.assign(size_t(words) * size_t(height()), 0);
+    struct Drawn
+    {
+        int index;
+        QPoint topLeft;
+        bool onTop;
+    };
+    std::vector<Drawn> drawn;
+    for (size_t k = shown.size(); k-- > 0;) {
+        Placed &placed = m_items[size_t(shown[k].index)];
+        const bool emphasised = placed.item.pin.selected || placed.item.id == m_hovered;
+        const PinPicture &pin = pinPicture(placed, emphasised);
+        const QPoint topLeft(int(std::round(shown[k].at.x() - pin.image.width() / 2.0)),
+            int(std::round(shown[k].at.y() - pin.image.height() / 2.0)));
+        const int y0 = std::max(0, topLeft.y()), y1 = std::min(height(), topLeft.y() + pin.image.height());
+        const auto clipped = [&](const PinPicture::Run &run) {
+            return std::pair{std::max(0, topLeft.x() + run.from), std::min(width(), topLeft.x() + run.to)};
+        };
+        bool hidden = true;
+        for (int y = y0; hidden && y < y1; ++y) {
+            const auto [from, to] = clipped(pin.visible[size_t(y - topLeft.y())]);
+            hidden = allSet(m_cover.data() + size_t(y) * size_t(words), from, to);
+        }
+        if (hidden)
+            continue;
+        for (int y = y0; y < y1; ++y) {
+            const auto [from, to] = clipped(pin.opaque[size_t(y - topLeft.y())]);
+            if (from < to)
+                setAll(m_cover.data() + size_t(y) * size_t(words), from, to);
+        }
+        drawn.push_back({shown[k].index, topLeft, emphasised});
+    }
+    m_pinsDrawn = int(drawn.size());
+
+    // Bottom to top into the still picture, source over.
+    m_onTop.clear();
+    const qsizetype stride = m_still.bytesPerLine() / 4;
+    auto *pixels = reinterpret_cast<quint32 *>(m_still.bits());
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        const Placed &placed = m_items[size_t(it->index)];
+        const PinPicture &pin = *placed.picture;
+        if (it->onTop) {
+            m_onTop.push_back({it->index, QPointF(it->topLeft)});
+            continue;
+        }
+        const QRect area = QRect(it->topLeft, pin.image.size()) & rect();
+        if (area.isEmpty())
+            continue;
+        m_stillPins.push_back(area);
+        m_stillRect |= area;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const size_t row = size_t(y - it->topLeft.y());
+            const int left = it->topLeft.x();
+            const int from = std::max(area.left(), left + pin.visible[row].from);
+            const int to = std::min(area.right() + 1, left + pin.visible[row].to);
+            // The solid middle of the row is copied; only its edges blend.
+            const int solidFrom = std::clamp(left + pin.opaque[row].from, from, to);
+            const int solidTo = std::clamp(left + pin.opaque[row].to, solidFrom, to);
+            const auto *src = reinterpret_cast<const quint32 *>(pin.image.constScanLine(int(row))) - left;
+            quint32 *dst = pixels + y * stride;
+            const auto blend = [&](int x0, int x1) {
+                for (int x = x0; x < x1; ++x) {
+                    const quint32 s = src[x];
+                    const quint32 alpha = s >> 24;
+                    if (alpha == 255)
+                        dst[x] = s;
+                    else if (alpha)
+                        dst[x] = s + byteMul(dst[x], 255 - alpha);
+                }
+            };
+            blend(from, solidFrom);
+            std::copy(src + solidFrom, src + solidTo, dst + solidFrom);
+            blend(solidTo, to);
+        }
+    }
 }
 
 void SoftwareGlobeView::paintFrame(QPainter &painter)
 {
     const GlobeProjection view = projection();
-    if (m_frame.size() != size()) {
-        m_frame = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-        m_frame.fill(Qt::transparent);
+    const StillKey key{size(), m_zoom, m_centre, m_pan, m_hovered, m_generation};
+    if (m_stillKey != key) {
+        composeStill(view);
+        m_stillKey = key;
     }
-    if (!m_lookup.matches(view, m_texture.size())) {
-        m_lookup.build(view, m_texture.size());
-        m_frame.fill(Qt::transparent);
-        m_sampledLongitude.reset();
-        buildRim(view);
-        const double r = view.radius();
-        m_discRect = QRectF(view.discCentre() - QPointF(r, r), QSizeF(2 * r, 2 * r)).toAlignedRect() & rect();
-    }
-    if (!m_frame.isNull()) {
-        // A frame that only moved pins or the pointer keeps the Earth it has.
-        if (m_sampledLongitude != m_centre.longitude) {
-            m_lookup.sample(reinterpret_cast<const quint32 *>(m_texture.constBits()), m_centre.longitude,
-                reinterpret_cast<quint32 *>(m_frame.bits()), m_frame.bytesPerLine() / 4);
-            m_sampledLongitude = m_centre.longitude;
-            // The rim, smoothing the sampled edge with a thin glow of air; a
-            // stroked ellipse would cost more than the whole Earth.
-            auto *pixels = reinterpret_cast<quint32 *>(m_frame.bits());
-            for (const RimPixel &rim : m_rim) {
-                const quint32 a = rim.alpha, keep = 255 - a;
-                const quint32 d = pixels[rim.offset];
-                const auto mix = [&](int shift, quint32 glow) {
-                    return ((((d >> shift) & 0xFF) * keep + glow * a + 127) / 255) << shift;
-                };
-                pixels[rim.offset] = mix(24, 255) | mix(16, 0x9A) | mix(8, 0xD8) | mix(0, 0xFF);
-            }
-        }
-        painter.drawImage(m_discRect.topLeft(), m_frame, m_discRect);
-    }
+    if (m_still.isNull())
+        return;
+    painter.drawImage(m_stillRect.topLeft(), m_still, m_stillRect);
 
-    const std::vector<Shown> shown = shownPins(view);
-    // Top to bottom: a pin whose whole square is under opaque pins is skipped.
-    const int columns = width() / kCoverCell + 1;
-    const int rows = height() / kCoverCell + 1;
-    m_cover.assign(size_t(columns) * size_t(rows), 0);
-    std::vector<char> draw(shown.size(), 0);
-    for (size_t k = shown.size(); k-- > 0;) {
-        const Placed &placed = m_items[size_t(shown[k].index)];
-        const bool emphasised = placed.item.pin.selected || placed.item.id == m_hovered;
-        const double half = outerDiameter(emphasised) / 2.0;
-        const QPointF c = shown[k].at;
-        const int cx0 = std::max(0, int(std::floor((c.x() - half) / kCoverCell)));
-        const int cy0 = std::max(0, int(std::floor((c.y() - half) / kCoverCell)));
-        const int cx1 = std::min(columns - 1, int(std::floor((c.x() + half) / kCoverCell)));
-        const int cy1 = std::min(rows - 1, int(std::floor((c.y() + half) / kCoverCell)));
-        bool hidden = true;
-        for (int y = cy0; hidden && y <= cy1; ++y)
-            for (int x = cx0; x <= cx1; ++x)
-                if (!m_cover[size_t(y) * size_t(columns) + size_t(x)]) {
-                    hidden = false;
-                    break;
-                }
-        if (hidden)
-            continue;
-        draw[k] = 1;
-        const double solid = half - 1.5;
-        for (int y = cy0; y <= cy1; ++y) {
-            const double top = y * kCoverCell - c.y(), bottom = top + kCoverCell;
-            const double dy = std::max(std::abs(top), std::abs(bottom));
-            for (int x = cx0; x <= cx1; ++x) {
-                const double left = x * kCoverCell - c.x(), right = left + kCoverCell;
-                const double dx = std::max(std::abs(left), std::abs(right));
-                if (dx * dx + dy * dy <= solid * solid)
-                    m_cover[size_t(y) * size_t(columns) + size_t(x)] = 1;
-            }
-        }
+    // The hovered and selected pins, and their labels as plain text under them.
+    for (const Shown &s : m_onTop) {
+        const Placed &placed = m_items[size_t(s.index)];
+        if (placed.picture)
+            painter.drawImage(s.at, placed.picture->image);
     }
-    int drawn = 0;
-    for (size_t k = 0; k < shown.size(); ++k) {
-        if (!draw[k])
-            continue;
-        const Placed &placed = m_items[size_t(shown[k].index)];
-        const QImage &pin = pinImage(placed, placed.item.id == m_hovered);
-        painter.drawImage(
-            QPointF(std::round(shown[k].at.x() - pin.width() / 2.0), std::round(shown[k].at.y() - pin.height() / 2.0)),
-            pin);
-        ++drawn;
-    }
-    m_pinsDrawn = drawn;
-
-    // Labels of the selected and hovered pins, as plain text under the pin.
     QFont font = this->font();
     font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    for (const Shown &s : shown) {
+    for (const Shown &s : m_onTop) {
         const Placed &placed = m_items[size_t(s.index)];
-        if (placed.item.label.isEmpty() || !(placed.item.pin.selected || placed.item.id == m_hovered))
+        if (placed.item.label.isEmpty() || !placed.picture)
             continue;
+        const QPointF centre = s.at + QPointF(placed.picture->image.width(), placed.picture->image.height()) / 2;
         const QString text = metrics.elidedText(placed.item.label, Qt::ElideRight, 220);
         const double w = metrics.horizontalAdvance(text) + 12;
-        const QRectF box(s.at.x() - w / 2, s.at.y() + outerDiameter(true) / 2.0 + 4, w, metrics.height() + 6);
+        const QRectF box(centre.x() - w / 2, centre.y() + outerDiameter(true) / 2.0 + 4, w, metrics.height() + 6);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -474,10 +613,16 @@ void SoftwareGlobeView::buildRim(const GlobeProjection &view)
     const double cx = view.discCentre().x(), cy = view.discCentre().y();
     constexpr double band = 1.6;
     constexpr double strength = 0.55;
-    const int stride = int(m_frame.bytesPerLine() / 4);
+    const int stride = int(m_still.bytesPerLine() / 4);
     const int top = std::max(0, int(std::floor(cy - r - band)));
     const int bottom = std::min(height() - 1, int(std::ceil(cy + r + band)));
+    const auto &spans = m_lookup.spans();
+    auto span = spans.begin();
     for (int y = top; y <= bottom; ++y) {
+        while (span != spans.end() && span->y < y)
+            ++span;
+        const std::pair<int, int> sampled
+            = span != spans.end() && span->y == y ? std::pair{span->x0, span->x1} : std::pair{0, 0};
         const double dy = y + 0.5 - cy;
         const double outer = std::sqrt(std::max(0.0, (r + band) * (r + band) - dy * dy));
         const double inner = std::sqrt(std::max(0.0, (r - band) * (r - band) - dy * dy));
@@ -486,7 +631,7 @@ void SoftwareGlobeView::buildRim(const GlobeProjection &view)
                 const double d = std::abs(std::hypot(x + 0.5 - cx, dy) - r);
                 const double alpha = std::clamp(1.0 - d / band, 0.0, 1.0) * strength;
                 if (alpha > 0)
-                    m_rim.push_back({y * stride + x, quint8(alpha * 255)});
+                    m_rim.push_back({y * stride + x, quint8(alpha * 255), x < sampled.first || x >= sampled.second});
             }
         };
         run(cx - outer, cx - inner);
@@ -588,4 +733,12 @@ void SoftwareGlobeView::leaveEvent(QEvent *event)
 {
     setHovered({});
     QWidget::leaveEvent(event);
+}
+
+void SoftwareGlobeView::changeEvent(QEvent *event)
+{
+    // The count on a pin is set in the view's font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        restyle();
+    QWidget::changeEvent(event);
 }

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QVariantAnimation;
 class RemotePhotoChain;
 class SoftwareGlobeView;
@@ -81,7 +83,7 @@ public:
     QString itemAt(QPointF point) const;
     QString hoveredItem() const { return m_hovered; }
     int itemCount() const { return int(m_items.size()); }
-    // Pins drawn by the last frame.
+    // Pins drawn by the last frame that laid them out again.
     int pinsDrawn() const { return m_pinsDrawn; }
 
     // One frame into painter (the view's own paint, and the benchmark's).
@@ -94,12 +96,42 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // A pin's picture, with the runs of each of its rows that show at all and
+    // the runs that hide whatever lies below.
+    struct PinPicture
+    {
+        struct Run
+        {
+            int from = 0;
+            int to = 0; // past the last pixel
+        };
+        QImage image;
+        std::vector<Run> visible;
+        std::vector<Run> opaque;
+    };
     struct Placed
     {
         GlobeItem item;
         GlobePoint point;
+        // The picture last drawn for it, and for which look.
+        std::shared_ptr<const PinPicture> picture;
+        bool pictureEmphasised = false;
+        quint64 pictureGeneration = 0;
+    };
+    // What the still picture was composed for: while it holds, a frame is
+    // the still picture and the hovered or selected pins above it.
+    struct StillKey
+    {
+        QSize size;
+        double zoom = 0;
+        LatLng centre;
+        QPointF pan;
+        QString hovered;
+        quint64 generation = 0;
+        bool operator==(const StillKey &) const = default;
     };
     // A pin that shows in this frame, bottom to top.
     struct Shown
@@ -112,7 +144,12 @@ private:
     void setCentre(LatLng centre);
     void stopTurn();
     std::vector<Shown> shownPins(const GlobeProjection &view) const;
-    const QImage &pinImage(const Placed &placed, bool hovered);
+    const PinPicture &pinPicture(Placed &placed, bool emphasised);
+    std::shared_ptr<const PinPicture> drawPin(const Placed &placed, bool emphasised);
+    void composeStill(const GlobeProjection &view);
+    void sampleEarth();
+    // Anything a pin's look depends on changed: the still picture goes.
+    void restyle();
     const QImage *photoFor(const QString &url);
     void setHovered(const QString &id);
     void buildRim(const GlobeProjection &view);
@@ -120,14 +157,22 @@ private:
     SoftwareGlobeController m_controller;
     QImage m_texture;
     GlobeTextureLookup m_lookup;
-    QImage m_frame;
+    // The Earth and the pins that are neither hovered nor selected.
+    QImage m_still;
+    std::optional<StillKey> m_stillKey;
+    quint64 m_generation = 1;
+    // Bumped when a pin's picture may look different: a photo came, the font changed.
+    quint64 m_lookGeneration = 1;
+    // The part of m_still that holds anything, and the pins drawn on top of it.
+    QRect m_stillRect;
+    std::vector<Shown> m_onTop;
+    std::vector<QRect> m_stillPins;
     QRect m_discRect;
-    // The centre longitude m_frame's Earth was sampled for.
-    std::optional<double> m_sampledLongitude;
     struct RimPixel
     {
         int offset = 0;
         quint8 alpha = 0;
+        bool outside = false;
     };
     std::vector<RimPixel> m_rim;
     bool m_animations = true;
@@ -136,9 +181,9 @@ private:
     QPointF m_pan;
     std::vector<Placed> m_items; // in draw order
     QHash<QString, int> m_byId;
-    QHash<QString, QImage> m_pins;
+    QHash<QString, std::shared_ptr<const PinPicture>> m_pins;
     QHash<QString, RemotePhotoChain *> m_photos;
-    std::vector<quint8> m_cover;
+    std::vector<quint64> m_cover;
     QString m_hovered;
     int m_pinsDrawn = 0;
 
