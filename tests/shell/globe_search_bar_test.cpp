@@ -224,7 +224,7 @@ TEST_F(GlobeSearchBarTest, OnlyTheNewestQueryShows)
     // The older query's slow answer arrives after the newer one's.
     ASSERT_TRUE(waitUntil([&] { return typedSearches().size() == 2; }));
     ASSERT_TRUE(waitUntilNoRequestInFlight());
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("# Eigen logboek"), QStringLiteral("search-hit-site-New")}));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("# Own logbook"), QStringLiteral("search-hit-site-New")}));
     EXPECT_FALSE(bar->busy());
 }
 
@@ -393,8 +393,8 @@ TEST_F(GlobeSearchBarTest, DirectoryCentresComeFirstAndChooseACityWithoutBox)
     const QStringList shown = rows();
     const qsizetype centres = shown.indexOf(QStringLiteral("# Dive centres"));
     EXPECT_TRUE(shown.value(centres + 1).startsWith(u"search-hit-operator-"));
-    EXPECT_TRUE(shown.contains(QStringLiteral("# Eigen logboek")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("# Gebieden")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("# Own logbook")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("# Areas")));
     EXPECT_TRUE(shown.contains(QStringLiteral("# Buddy")));
     // The centre lies below the fold: the arrows bring it into view.
     const QList<GlobeSearchHit> walk = bar->actionable();
@@ -416,7 +416,7 @@ TEST_F(GlobeSearchBarTest, DirectoryCentresComeFirstAndChooseACityWithoutBox)
     server->exec("UPDATE users SET flags = '{\"operators_directory\":false}'");
     clickField();
     type(QStringLiteral("dahab"));
-    ASSERT_TRUE(waitUntil([&] { return rows().contains(QStringLiteral("# Eigen logboek")) && !bar->busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return rows().contains(QStringLiteral("# Own logbook")) && !bar->busy(); }));
     EXPECT_FALSE(rows().contains(QStringLiteral("# Dive centres")));
 }
 
