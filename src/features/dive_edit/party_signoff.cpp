@@ -20,6 +20,8 @@ SignoffOfferSheet::SignoffOfferSheet(QString name, QWidget *parent)
 {
     m_title = addLabel(QStringLiteral("dive-krabbel-title"), 18, QFont::ExtraBold, Tone::Ink);
     m_body = addLabel(QStringLiteral("dive-krabbel-body"), 14, QFont::Normal, Tone::Muted);
+    column()->addWidget(m_title);
+    column()->addWidget(m_body);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 12, 0, 0);
     m_later = makeButton(QStringLiteral("dive-krabbel-later"), false);

@@ -371,6 +371,20 @@ TEST_P(DivePartyRowsTest, TheOfferAfterASaveNamesTheFirstLinkedPersonNotHandledP
         << overlaysShown() << " / " << editor->state().sheetMessage.value_or(QString()).toStdString();
     EXPECT_EQ(shown<QLabel>(QStringLiteral("dive-krabbel-body"))->text(),
         QStringLiteral("Ask Pia Peer for a sign-off? The buddy confirms the dive in the app."));
+    // The question reads whole: title over body, each with the room its lines
+    // take, the buttons under them, all on the sheet.
+    QWidget *offer = shown(QStringLiteral("dive-krabbel-dialog"));
+    auto *title = shown<QLabel>(QStringLiteral("dive-krabbel-title"));
+    auto *body = shown<QLabel>(QStringLiteral("dive-krabbel-body"));
+    QWidget *later = shown(QStringLiteral("dive-krabbel-later"));
+    const auto onOffer = [&](QWidget *w) { return QRect(w->mapTo(offer, QPoint(0, 0)), w->size()); };
+    for (QLabel *label : {title, body}) {
+        EXPECT_TRUE(offer->rect().contains(onOffer(label))) << label->objectName().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->objectName().toStdString();
+    }
+    EXPECT_LE(onOffer(title).bottom(), onOffer(body).top());
+    EXPECT_LE(onOffer(body).bottom(), onOffer(later).top());
+    EXPECT_TRUE(offer->rect().contains(onOffer(later)));
     saveShot(QStringLiteral("dive-party-offer"));
     tap(shown(QStringLiteral("dive-krabbel-later")));
     ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
