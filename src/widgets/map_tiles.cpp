@@ -7,6 +7,31 @@
 
 #include <cmath>
 
+namespace {
+
+// Where a tile placed at scale 1 lies when its layer is scaled by scale about
+// the viewport's middle.
+QRectF scaledTarget(const MapTilePlacement &p, QPointF middle, double scale)
+{
+    const double side = basemap::kTileSize * scale;
+    QRectF target(middle + (p.topLeft - middle) * scale, QSizeF(side, side));
+    if (scale == 1) {
+        // Whole pixels at the natural size: a plain copy, and neighbours
+        // meet without a seam.
+        target.moveTopLeft(QPointF(std::round(target.left()), std::round(target.top())));
+    }
+    return target;
+}
+
+// A tile's place in the grid as one number: the window moves on every frame
+// of a pan, and its text key costs more to build than the tile to draw.
+quint64 tileId(const MapTilePlacement &p)
+{
+    return quint64(p.zoom) << 48 | quint64(quint32(p.x)) << 24 | quint32(p.y);
+}
+
+} // namespace
+
 OsmTileImage::OsmTileImage(int zoom, int x, int y, NetworkImageLoader &loader, QObject *parent)
     : QObject(parent)
 {
@@ -42,6 +67,11 @@ void OsmTileImage::show(const QImage &image)
     m_state = State::Shown;
 }
 
+bool OsmTileImage::opaque() const
+{
+    return m_state == State::Failed || (m_state == State::Shown && !m_image.hasAlphaChannel());
+}
+
 void OsmTileImage::paint(QPainter &painter, const QRectF &target) const
 {
     if (m_state == State::Shown)
@@ -59,20 +89,33 @@ void OsmTileLayer::setWindow(LatLng centre, int zoom, QSizeF viewport)
 {
     m_placements = mapTileWindow(centre, zoom, viewport);
     m_zoom = m_placements.isEmpty() ? zoom : m_placements.first().zoom;
-    QHash<QString, OsmTileImage *> kept;
+    QHash<quint64, OsmTileImage *> kept;
+    m_placed.clear();
+    m_placed.reserve(m_placements.size());
     for (const MapTilePlacement &p : std::as_const(m_placements)) {
-        const QString key = p.key();
-        if (kept.contains(key))
-            continue; // a narrow world shows a column twice: one picture
-        OsmTileImage *tile = m_tiles.take(key);
+        const quint64 key = tileId(p);
+        OsmTileImage *tile = kept.value(key); // a narrow world shows a column twice: one picture
         if (!tile) {
-            tile = new OsmTileImage(p.zoom, p.x, p.y, m_loader, this);
-            connect(tile, &OsmTileImage::changed, this, &OsmTileLayer::changed);
+            tile = m_tiles.take(key);
+            if (!tile) {
+                tile = new OsmTileImage(p.zoom, p.x, p.y, m_loader, this);
+                connect(tile, &OsmTileImage::changed, this, &OsmTileLayer::changed);
+            }
+            kept.insert(key, tile);
         }
-        kept.insert(key, tile);
+        m_placed.append(tile);
     }
     qDeleteAll(m_tiles);
     m_tiles = std::move(kept);
+}
+
+OsmTileImage *OsmTileLayer::tile(const QString &key) const
+{
+    for (OsmTileImage *tile : m_tiles) {
+        if (tile->objectName() == key)
+            return tile;
+    }
+    return nullptr;
 }
 
 bool OsmTileLayer::complete() const
@@ -85,20 +128,26 @@ void OsmTileLayer::paint(QPainter &painter, QSizeF viewport, double scale, bool 
 {
     const QPointF middle(viewport.width() / 2, viewport.height() / 2);
     const QRectF visible(QPointF(0, 0), viewport);
-    const double side = basemap::kTileSize * scale;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    for (const MapTilePlacement &p : m_placements) {
-        QRectF target(middle + (p.topLeft - middle) * scale, QSizeF(side, side));
-        if (scale == 1) {
-            // Whole pixels at the natural size: a plain copy, and neighbours
-            // meet without a seam.
-            target.moveTopLeft(QPointF(std::round(target.left()), std::round(target.top())));
-        }
-        if (!target.intersects(visible))
-            continue;
-        if (const OsmTileImage *tile = m_tiles.value(p.key()))
-            tile->paint(painter, target);
+    for (qsizetype i = 0; i < m_placements.size(); ++i) {
+        const QRectF target = scaledTarget(m_placements[i], middle, scale);
+        if (target.intersects(visible))
+            m_placed[i]->paint(painter, target);
     }
+}
+
+bool OsmTileLayer::coversOpaquely(QSizeF viewport, double scale) const
+{
+    if (m_placements.isEmpty())
+        return false;
+    // The window is a grid of whole rows and columns, so its bounds are what
+    // it covers.
+    const QPointF middle(viewport.width() / 2, viewport.height() / 2);
+    QRectF covered;
+    for (const MapTilePlacement &p : m_placements)
+        covered |= scaledTarget(p, middle, scale);
+    return covered.contains(QRectF(QPointF(0, 0), viewport))
+        && std::all_of(m_placed.cbegin(), m_placed.cend(), [](const OsmTileImage *tile) { return tile->opaque(); });
 }
 
 ScaledOsmTiles::ScaledOsmTiles(NetworkImageLoader &loader, QWidget *parent)
@@ -108,18 +157,28 @@ ScaledOsmTiles::ScaledOsmTiles(NetworkImageLoader &loader, QWidget *parent)
 {
     setObjectName(QStringLiteral("osm-tiles"));
     setAccessibleName(UiCopy::t("map"));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    connect(m_current, &OsmTileLayer::changed, this, qOverload<>(&QWidget::update));
+    connect(m_current, &OsmTileLayer::changed, this, &ScaledOsmTiles::tilesChanged);
     m_fallbackTimer.setSingleShot(true);
     m_fallbackTimer.setInterval(fallbackMs);
     connect(&m_fallbackTimer, &QTimer::timeout, this, [this] {
         m_fallbackZoom.reset();
         rebuild();
     });
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(zoomSettleMs);
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] {
+        m_zooming = false;
+        update();
+    });
 }
 
 void ScaledOsmTiles::setView(LatLng centre, int tileZoom, double scale, std::optional<int> fallbackZoom)
 {
+    if (m_hasView && (tileZoom != m_tileZoom || scale != m_scale)) {
+        m_zooming = true;
+        m_settleTimer.start();
+    }
+    m_hasView = true;
     m_centre = centre;
     m_tileZoom = tileZoom;
     m_scale = scale;
@@ -146,14 +205,32 @@ void ScaledOsmTiles::rebuild()
     if (wantsFallback) {
         if (!m_fallback) {
             m_fallback = new OsmTileLayer(m_loader, this);
-            connect(m_fallback, &OsmTileLayer::changed, this, qOverload<>(&QWidget::update));
+            connect(m_fallback, &OsmTileLayer::changed, this, &ScaledOsmTiles::tilesChanged);
         }
         m_fallback->setWindow(m_centre, *m_fallbackZoom, viewport);
     } else if (m_fallback) {
         delete m_fallback;
         m_fallback = nullptr;
     }
+    tilesChanged();
+}
+
+void ScaledOsmTiles::tilesChanged()
+{
+    // A view that the tiles cover with opaque pixels needs no background
+    // under them: neither the parent's nor the window's is painted there.
+    const QSizeF viewport = size();
+    bool covered = m_current->coversOpaquely(viewport, m_scale);
+    if (!covered && m_fallback && !m_current->complete())
+        covered = m_fallback->coversOpaquely(viewport, fallbackScale());
+    if (covered != testAttribute(Qt::WA_OpaquePaintEvent))
+        setAttribute(Qt::WA_OpaquePaintEvent, covered);
     update();
+}
+
+double ScaledOsmTiles::fallbackScale() const
+{
+    return m_fallback ? std::pow(2.0, m_tileZoom - m_fallback->zoom()) * m_scale : 1.0;
 }
 
 void ScaledOsmTiles::resizeEvent(QResizeEvent *event)
@@ -168,9 +245,12 @@ void ScaledOsmTiles::paintEvent(QPaintEvent *)
     const QSizeF viewport = size();
     // The old zoom's tiles lie under the new ones only where those are still
     // missing: once the new window is whole it covers the view.
-    if (m_fallback && !m_current->complete()) {
-        const double fallbackScale = std::pow(2.0, m_tileZoom - m_fallback->zoom()) * m_scale;
-        m_fallback->paint(painter, viewport, fallbackScale, true);
-    }
-    m_current->paint(painter, viewport, m_scale, m_scale != 1);
+    // While the zoom changes frame after frame, scaled tiles are sampled
+    // without filtering (a plain scaled copy, a fraction of the cost of a
+    // bilinear one); zoomSettleMs after the last change the view is drawn
+    // again, filtered.
+    const bool smooth = !m_zooming;
+    if (m_fallback && !m_current->complete())
+        m_fallback->paint(painter, viewport, fallbackScale(), smooth);
+    m_current->paint(painter, viewport, m_scale, smooth && m_scale != 1);
 }

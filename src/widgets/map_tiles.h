@@ -39,6 +39,9 @@ public:
     // while it loads so that what lies below shows through.
     void paint(QPainter &painter, const QRectF &target) const;
 
+    // Whether paint() sets every pixel of its square.
+    bool opaque() const;
+
     // A failed tile's square.
     static constexpr QRgb failedColour = 0xFF2A6F97;
 
@@ -64,13 +67,18 @@ public:
     void setWindow(LatLng centre, int zoom, QSizeF viewport);
     int zoom() const { return m_zoom; }
     const QList<MapTilePlacement> &placements() const { return m_placements; }
-    OsmTileImage *tile(const QString &key) const { return m_tiles.value(key); }
+    OsmTileImage *tile(const QString &key) const;
 
     // Whether every tile of the window shows its picture.
     bool complete() const;
 
     // Draws the tiles scaled about the viewport's middle; smooth: bilinear.
     void paint(QPainter &painter, QSizeF viewport, double scale, bool smooth) const;
+
+    // Whether paint() at that scale sets every pixel of the viewport: the
+    // window reaches past each edge and every tile is opaque (an opaque
+    // picture or the failed square).
+    bool coversOpaquely(QSizeF viewport, double scale) const;
 
 signals:
     void changed();
@@ -79,7 +87,9 @@ private:
     NetworkImageLoader &m_loader;
     int m_zoom = 0;
     QList<MapTilePlacement> m_placements;
-    QHash<QString, OsmTileImage *> m_tiles;
+    QHash<quint64, OsmTileImage *> m_tiles; // by tileId()
+    // The tile of each placement, in the same order.
+    QList<const OsmTileImage *> m_placed;
 };
 
 // The flat map's tiles at a real zoom: the window of the whole zoom below,
@@ -93,6 +103,8 @@ public:
 
     // How long the previous zoom's tiles stay under a new zoom.
     static constexpr int fallbackMs = 360;
+    // How long after the last change of zoom the tiles are drawn smooth again.
+    static constexpr int zoomSettleMs = 120;
 
     // The view as the flat map gives it: centre, tile zoom, scale and the
     // fallback zoom (none, or the same as the tile zoom: no fallback layer).
@@ -105,6 +117,9 @@ public:
     const OsmTileLayer &currentLayer() const { return *m_current; }
     const OsmTileLayer *fallbackLayer() const { return m_fallback; }
     double scale() const { return m_scale; }
+    // Whether the zoom changed within the last zoomSettleMs: scaled tiles are
+    // then drawn without filtering.
+    bool zooming() const { return m_zooming; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -112,6 +127,9 @@ protected:
 
 private:
     void rebuild();
+    // Marks the widget opaque when the tiles cover it, and repaints.
+    void tilesChanged();
+    double fallbackScale() const;
 
     NetworkImageLoader &m_loader;
     LatLng m_centre;
@@ -121,4 +139,7 @@ private:
     OsmTileLayer *m_current = nullptr;
     OsmTileLayer *m_fallback = nullptr;
     QTimer m_fallbackTimer;
+    bool m_hasView = false;
+    bool m_zooming = false;
+    QTimer m_settleTimer;
 };

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QSet>
+
+#include <cmath>
 
 class MapTilesTest : public LocalServerTest
 {
@@ -136,4 +139,87 @@ TEST_F(MapTilesTest, TilesKeepTheirPicturesWhileTheWindowMovesAndTheOldZoomFills
     EXPECT_EQ(tiles->currentLayer().zoom(), 8);
     EXPECT_NEAR(tiles->scale(), std::pow(2.0, 0.3), 1e-12);
     ASSERT_TRUE(waitUntil([&] { return tiles->fallbackLayer() == nullptr; })) << "gone after 360 ms";
+}
+
+TEST_F(MapTilesTest, ScaledTilesAreCopiedWhileTheZoomChangesAndFilteredOnceItSettles)
+{
+    auto *tiles = new ScaledOsmTiles(loader);
+    std::unique_ptr<QWidget> owner(tiles);
+    tiles->resize(640, 400);
+    const LatLng centre{43.3, 5.4};
+    tiles->setView(centre, 9, 1, std::nullopt);
+    const OsmTileLayer &layer = tiles->currentLayer();
+    ASSERT_TRUE(waitUntil([&] { return layer.complete(); }));
+    EXPECT_FALSE(tiles->zooming());
+
+    // What lay in the picture before the frame must not show anywhere.
+    const QRgb stale = 0xFFFF00FF;
+    const auto frame = [&] {
+        QImage image(tiles->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(stale);
+        tiles->render(&image);
+        return image;
+    };
+    QSet<QRgb> tileColours;
+    for (const MapTilePlacement &p : layer.placements()) {
+        const QImage &picture = layer.tile(p.key())->image();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                tileColours.insert(picture.pixel(x, y));
+    }
+    const auto newColours = [&](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += !tileColours.contains(image.pixel(x, y));
+        return count;
+    };
+    const QImage natural = frame();
+    EXPECT_EQ(newColours(natural), 0) << "at scale 1 the tiles are copied";
+
+    tiles->setView(centre, 9, std::pow(2.0, 0.4), std::nullopt);
+    EXPECT_TRUE(tiles->zooming());
+    const QImage zooming = frame();
+    EXPECT_EQ(newColours(zooming), 0) << "while zooming every pixel is a tile's pixel";
+
+    ASSERT_TRUE(waitUntil([&] { return !tiles->zooming(); }));
+    const QImage settled = frame();
+    EXPECT_GT(newColours(settled), 0) << "once settled the scaled tiles are filtered";
+    EXPECT_NE(settled.pixel(5, 5), stale);
+    EXPECT_EQ(zooming.size(), settled.size());
+}
+
+TEST_F(MapTilesTest, OnlyAViewTheTilesWhollyCoverSkipsTheBackground)
+{
+    const struct
+    {
+        LatLng centre;
+        int zoom;
+        double scale;
+        bool covered;
+    } cases[] = {
+        {{43.3, 5.4}, 9, 1, true}, {{43.3, 5.4}, 9, std::pow(2.0, 0.4), true},
+        {{-12.5, 179.9}, 7, 1.7, true}, // across the antimeridian
+        {{85, 0}, 6, 1, false}, // the world ends above the view's middle
+    };
+    for (const auto &c : cases) {
+        NetworkImageLoader ownLoader(nullptr); // nothing cached: the tiles load
+        auto *tiles = new ScaledOsmTiles(ownLoader);
+        std::unique_ptr<QWidget> owner(tiles);
+        tiles->resize(640, 400);
+        tiles->setView(c.centre, c.zoom, c.scale, std::nullopt);
+        EXPECT_FALSE(tiles->testAttribute(Qt::WA_OpaquePaintEvent)) << "still loading at " << c.zoom;
+        ASSERT_TRUE(waitUntil([&] { return tiles->currentLayer().complete(); }));
+        EXPECT_EQ(tiles->testAttribute(Qt::WA_OpaquePaintEvent), c.covered) << c.centre.latitude << " " << c.zoom;
+
+        // Whichever it is, nothing of what lay there before shows through.
+        QImage image(tiles->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(0xFFFF00FF);
+        tiles->render(&image);
+        int stale = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                stale += image.pixel(x, y) == 0xFFFF00FF;
+        EXPECT_EQ(stale, 0) << c.centre.latitude << " " << c.zoom;
+    }
 }
