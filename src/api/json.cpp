@@ -238,8 +238,7 @@ bj::value parse(const QByteArray &text)
     return parseInto(text, {});
 }
 
-// Twice the text's size holds the tree of any answer but one of mostly empty
-// lists and objects; the arena grows for those.
+// The arena starts at twice the text's size and grows when a tree needs more.
 ArenaAnswer::ArenaAnswer(const QByteArray &text)
     : m_arena(size_t(text.size()) * 2)
     , m_value(parseInto(text, &m_arena))
