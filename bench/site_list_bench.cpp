@@ -7,7 +7,6 @@
 //   against Boost.JSON's parse of the same bytes (within 2).
 
 #include "api/http_api.h"
-#include "api/json.h"
 #include "api/user_site.h"
 #include "interleaved_ratio.h"
 #include "json_reading.h"
@@ -119,11 +118,7 @@ Fixture &fixture()
 // The list as listMySites reads it, without keeping the offline copy.
 QList<UserSite> readSites(const QByteArray &bytes)
 {
-    QList<UserSite> sites;
-    const boost::json::object body = json::parseObject(bytes);
-    for (const boost::json::object *item : json::objectList(body, "items"))
-        sites.append(UserSite::fromJson(*item));
-    return sites;
+    return UserSite::listFromJson(bytes);
 }
 
 QCoro::Task<QList<UserSite>> fetchWithoutCopy(BenchApi &api, QString token)

@@ -1,4 +1,5 @@
 #include "api/json.h"
+#include "api/answer_arena.h"
 #include "api/record_texts.h"
 
 #include <QStringDecoder>
@@ -219,14 +220,29 @@ void appendIndent(std::string &out, int level)
 
 } // namespace
 
-bj::value parse(const QByteArray &text)
+namespace {
+
+bj::value parseInto(const QByteArray &text, bj::storage_ptr storage)
 {
     boost::system::error_code ec;
-    bj::value value = bj::parse(bj::string_view(text.constData(), size_t(text.size())), ec);
+    bj::value value = bj::parse(bj::string_view(text.constData(), size_t(text.size())), ec, std::move(storage));
     if (ec)
         throw JsonTypeError("answer is not JSON: " + ec.message());
     return value;
 }
+
+} // namespace
+
+bj::value parse(const QByteArray &text)
+{
+    return parseInto(text, {});
+}
+
+// The arena starts at twice the text's size and grows when a tree needs more.
+ArenaAnswer::ArenaAnswer(const QByteArray &text)
+    : m_arena(size_t(text.size()) * 2)
+    , m_value(parseInto(text, &m_arena))
+{ }
 
 bj::object parseObject(const QByteArray &text)
 {

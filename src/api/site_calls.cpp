@@ -19,11 +19,10 @@ QCoro::Task<QList<UserSite>> HttpKestrovaneApi::listMySites(QString accessToken)
         const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/sites/mine")), accessToken);
         if (response.status != 200)
             throw ApiException(UiCopy::t("errSitesLoad"), response.status);
-        const bj::object body = json::parseObject(response.body);
-        for (const bj::object *item : json::objectList(body, "items")) {
-            sites.append(UserSite::fromJson(*item));
-            stored.push_back(sites.back().toJson());
-        }
+        sites = UserSite::listFromJson(response.body);
+        stored.reserve(size_t(sites.size()));
+        for (const UserSite &site : sites)
+            stored.push_back(site.toJson());
     } catch (...) {
         failure = std::current_exception();
     }

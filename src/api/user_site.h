@@ -2,7 +2,9 @@
 
 #include <boost/json.hpp>
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -28,6 +30,11 @@ struct UserSite
     // "id" and "name" are required texts ("id" may be a number); the rest may
     // be missing or null. A member of another kind fails (json::JsonTypeError).
     static UserSite fromJson(const boost::json::object &json);
+    // The sites of a list answer ({"items": [...]}): items that are no objects
+    // are skipped, a site that fails to read fails the whole list, and so does
+    // a body that is no JSON object or whose "items" is no list. The sites'
+    // texts share one block, which lives as long as any of them.
+    static QList<UserSite> listFromJson(const QByteArray &answer);
     // The members with a value, never a null; read back it gives an equal site.
     boost::json::object toJson() const;
 

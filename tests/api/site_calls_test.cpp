@@ -159,3 +159,51 @@ TEST(UserSiteRecord, ReadsBackWhatItWritesAndNeverWritesANull)
     EXPECT_THROW(UserSite::fromJson(bj::parse(R"({"id": "s3"})").as_object()), json::JsonTypeError);
     EXPECT_THROW(UserSite::fromJson(bj::parse(R"({"id": "s3", "name": 4})").as_object()), json::JsonTypeError);
 }
+
+TEST(UserSiteRecord, ReadsEveryMemberByItsKindWhateverTheOrder)
+{
+    // Members in another order than the server writes them, texts beyond
+    // ASCII, and members no site knows.
+    const UserSite site = UserSite::fromJson(bj::parse(R"({"photo_url": "p.jpg", "extra": {"x": 1},
+        "name": "Sha'ab Ḥamrā’ 🐢", "dive_count": 12, "region": "Marsa Ālam", "id": 18446744073709551615,
+        "latitude": 25, "last_dived_at": "not an instant", "created_at": "2023-01-01T00:00:00Z"})")
+                                                 .as_object());
+    EXPECT_EQ(site.id, QStringLiteral("18446744073709551615"));
+    EXPECT_EQ(site.name, QStringLiteral("Sha'ab Ḥamrā’ 🐢"));
+    EXPECT_EQ(site.region, QStringLiteral("Marsa Ālam"));
+    EXPECT_EQ(site.photoUrl, QStringLiteral("p.jpg"));
+    EXPECT_EQ(site.latitude, 25.0);
+    EXPECT_EQ(site.diveCount, 12);
+    EXPECT_FALSE(site.lastDivedAt);
+    EXPECT_EQ(site.createdAt, QDateTime::fromSecsSinceEpoch(1672531200, Qt::UTC));
+    EXPECT_FALSE(site.countryCode);
+
+    const char *unreadable[] = {
+        R"({"name": "Pier"})",
+        R"({"id": null, "name": "Pier"})",
+        R"({"id": 2.5, "name": "Pier"})",
+        R"({"id": "s", "name": null})",
+        R"({"id": "s", "name": "Pier", "region": 3})",
+        R"({"id": "s", "name": "Pier", "latitude": "28.5"})",
+        R"({"id": "s", "name": "Pier", "dive_count": 2.5})",
+        R"({"id": "s", "name": "Pier", "dive_count": 18446744073709551615})",
+        R"({"id": "s", "name": "Pier", "created_at": 1700000000})",
+        R"({"id": "s", "name": "Pier", "photo_url": ["a"]})",
+    };
+    for (const char *json : unreadable)
+        EXPECT_THROW(UserSite::fromJson(bj::parse(json).as_object()), json::JsonTypeError) << json;
+}
+
+TEST(UserSiteRecord, AListFailsWholeOnAnUnreadableSiteOrBody)
+{
+    const char *unreadable[] = {
+        R"({"items": [{"id": "a", "name": "Reef"}, {"id": "b", "name": 4}]})",
+        R"({"items": {"id": "a", "name": "Reef"}})",
+        R"([{"id": "a", "name": "Reef"}])",
+        R"({"items": [)",
+    };
+    for (const char *body : unreadable)
+        EXPECT_THROW(UserSite::listFromJson(QByteArray(body)), json::JsonTypeError) << body;
+    EXPECT_TRUE(UserSite::listFromJson(QByteArray(R"({"items": null})")).isEmpty());
+    EXPECT_EQ(UserSite::listFromJson(QByteArray(R"({"items": [{"id": "a", "name": "Reef"}, "b"]})")).size(), 1);
+}
