@@ -78,8 +78,8 @@ void seedDemoHorizon(Server::Impl &server, const std::string &userId)
         return;
     server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {marker, isoInstant(server.now())});
     // Five catalogue sites in three regions: home waters, Bali and the Maldives.
-    const char *wished[] = {"cat-zeelandbrug", "cat-den-osse", "cat-tulamben-liberty", "cat-penida-manta",
-        "cat-maaya-thila"};
+    const char *wished[]
+        = {"cat-zeelandbrug", "cat-den-osse", "cat-tulamben-liberty", "cat-penida-manta", "cat-maaya-thila"};
     std::int64_t at = server.now() - 30 * 24 * 3600;
     for (const char *site : wished) {
         server.db.run("INSERT OR IGNORE INTO horizon(id, user_id, site_id, created_at) VALUES (?, ?, ?, ?)",

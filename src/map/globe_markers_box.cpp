@@ -112,8 +112,8 @@ QString globeMarkersCacheKey(const QString &bbox, bool compact, const QStringLis
     QStringList sorted = layers;
     sorted.sort();
     const int bucket = markersSpanBucket(span);
-    return QStringList{sorted.join(u','), queryReal(density), QString::number(ownBundle),
-        QString::number(otherBundle), compact ? QStringLiteral("true") : QStringLiteral("false"),
-        QString::number(bucket), quantizeMarkersBbox(bbox, bucket)}
+    return QStringList{sorted.join(u','), queryReal(density), QString::number(ownBundle), QString::number(otherBundle),
+        compact ? QStringLiteral("true") : QStringLiteral("false"), QString::number(bucket),
+        quantizeMarkersBbox(bbox, bucket)}
         .join(u'|');
 }

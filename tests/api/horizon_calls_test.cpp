@@ -26,8 +26,8 @@ TEST_F(HorizonCallsTest, TheDemoBoardHoldsFiveCatalogueSitesInThreeRegions)
         regions.insert(site.region.value_or(QString()));
         entryIds.insert(site.id);
     }
-    EXPECT_EQ(regions, (std::set<QString>{QStringLiteral("Zeeland"), QStringLiteral("Bali"),
-                           QStringLiteral("Ari Atoll")}));
+    EXPECT_EQ(
+        regions, (std::set<QString>{QStringLiteral("Zeeland"), QStringLiteral("Bali"), QStringLiteral("Ari Atoll")}));
     EXPECT_EQ(entryIds.size(), 5u);
     const HorizonSiteView &first = board.sites.first();
     EXPECT_EQ(first.siteId, u"cat-zeelandbrug");

@@ -79,8 +79,8 @@ TEST(GlobeMarkersBox, KeysRoundTheBoxByItsSpan)
     };
     for (const auto &c : cases) {
         const QString box = QString::fromUtf8(c.box);
-        EXPECT_EQ(globeMarkersCacheKey(
-                      box, c.compact, c.layers, c.ownBundle, c.otherBundle, c.density, spanOfBbox(box)),
+        EXPECT_EQ(
+            globeMarkersCacheKey(box, c.compact, c.layers, c.ownBundle, c.otherBundle, c.density, spanOfBbox(box)),
             QString::fromUtf8(c.key))
             << c.box;
     }
