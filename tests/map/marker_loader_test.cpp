@@ -246,7 +246,8 @@ TEST_F(MarkerLoaderTest, DroppedConnectionsAreRetriedAt280And560ThenShowTheError
 TEST_F(MarkerLoaderTest, ARefusalIsNotRetried)
 {
     server->script({.method = "GET", .path = "/globe/markers", .status = 403, .body = "{}"});
-    load();
+    [[maybe_unused]] auto refused = loader->reload(true);
+    ASSERT_TRUE(waitUntilAnswered());
     EXPECT_EQ(markerRequests(), 1u);
     EXPECT_FALSE(clock.hasTimer(280ms));
     EXPECT_EQ(loader->errorText(), QStringLiteral("Globe could not be loaded"));
