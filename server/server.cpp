@@ -135,6 +135,7 @@ Server::Impl::Impl(Options o)
     registerTipRoutes(*this);
     registerLogbookListRoutes(*this);
     registerLogbookRowRoutes(*this);
+    registerHorizonRoutes(*this);
 
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
@@ -734,6 +735,7 @@ void Server::seedDemo(const std::string &email, const std::string &password)
         seedDemoBuddies(*d, existing->text(0));
         seedDemoSharedSites(*d, existing->text(0));
         seedDemoSiteStates(*d, existing->text(0));
+        seedDemoHorizon(*d, existing->text(0));
         return;
     }
     const std::string id = createUser(email, password, true);
@@ -749,6 +751,7 @@ void Server::seedDemo(const std::string &email, const std::string &password)
     seedDemoBuddies(*d, id);
     seedDemoSharedSites(*d, id);
     seedDemoSiteStates(*d, id);
+    seedDemoHorizon(*d, id);
 }
 
 void Server::seedDemoLogbook(const std::string &email)

@@ -220,6 +220,11 @@ void registerLogbookRowRoutes(Server::Impl &server);
 // The demo account's sites as the sites tab shows them: one not complete
 // enough for the catalogue and one the catalogue took. Once per database.
 void seedDemoSiteStates(Server::Impl &server, const std::string &userId);
+// GET /me/horizon, the diver's wish list (routes_horizon.cpp).
+void registerHorizonRoutes(Server::Impl &server);
+// The demo account's wish list: five catalogue sites in three regions. Once
+// per account.
+void seedDemoHorizon(Server::Impl &server, const std::string &userId);
 // The condition (on dives "d", with the viewer bound three times: owner
 // excluded, then twice for the shares) of dives other divers share with the viewer.
 std::string sharedDivesCondition();

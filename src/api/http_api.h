@@ -34,6 +34,7 @@ struct AirTempSuggestion;
 struct GlobeSearchResult;
 struct GlobePageResult;
 struct GlobeTempCell;
+struct HorizonBoard;
 class MediaBytesCache;
 struct LogbookMedia;
 struct LogbookMediaList;
@@ -435,6 +436,11 @@ public:
     // for markers.
     QCoro::Task<QList<GlobeTempCell>> globeTemperature(
         QString accessToken, QString bbox, qint64 days, QString depth, QString mode);
+
+    // ---- Wish list (horizon_calls.cpp) ----
+    // GET /me/horizon: the whole board. Any answer but 200 fails with
+    // "errHorizonLoad" and the status; transport failures pass through.
+    QCoro::Task<HorizonBoard> getHorizon(QString accessToken);
 
 protected:
     // The directory answer of a lookup: 404 switched off, any other status

@@ -1,6 +1,6 @@
 #include "map/globe_camera.h"
 
-#include <QStringList>
+#include "map/globe_markers_box.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,20 +20,6 @@ GlobeCameraTarget cameraForSearchHit(const QString &bbox, LatLng position, const
 {
     if (!kind || *kind == u"site")
         return {position, 2.6, std::nullopt};
-    double span = 40;
-    const QStringList parts = bbox.split(u',');
-    if (parts.size() == 4) {
-        // A part that is not a number counts as 0.
-        const auto number = [](const QString &text) {
-            bool ok = false;
-            const double value = text.trimmed().toDouble(&ok);
-            return ok && std::isfinite(value) ? value : 0.0;
-        };
-        const double west = number(parts[0]);
-        const double south = number(parts[1]);
-        const double east = number(parts[2]);
-        const double north = number(parts[3]);
-        span = std::max(east - west, north - south);
-    }
+    const double span = spanOfBbox(bbox);
     return cameraToFitSpan(position, std::max(span, 0.04));
 }
