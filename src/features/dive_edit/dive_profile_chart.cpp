@@ -315,7 +315,12 @@ void ProfilePainter::paintSelection(QPainter &painter) const
     const QRectF &plot = m_metrics.plot;
     const double x = std::clamp(m_metrics.xForTime(double(*m_selectedTime)), plot.left(), plot.right());
     painter.setPen(penOf(withOpacity(m_ink, 0.45), 1));
-    painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    // In pieces of whole rows: Qt's raster engine hands a fill of more than
+    // about a hundred spans to its thread pool, and a pointer move then waits
+    // on the pool for a line it draws alone in a fraction of that time.
+    constexpr double piece = 32.0;
+    for (double top = plot.top(); top < plot.bottom(); top += piece)
+        painter.drawLine(QPointF(x, top), QPointF(x, std::min(top + piece, plot.bottom())));
 
     const bool single = m_metrics.shownProfiles.size() == 1;
     for (qsizetype i = 0; i < m_metrics.shownProfiles.size(); ++i) {
@@ -511,9 +516,14 @@ void DiveProfileChart::paintEvent(QPaintEvent *event)
         ++m_basePaints;
     }
     // Only what the event asks for: a moved marker repaints two thin strips.
-    for (const QRect &dirty : event->region())
+    // Each strip clipped to itself, so the image is blended straight in and
+    // not through the span fill that a clip of several rectangles asks for.
+    for (const QRect &dirty : event->region()) {
+        painter.setClipRect(dirty);
         painter.drawImage(
             QRectF(dirty), m_base, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+    }
+    painter.setClipping(false);
     current.paintSelection(painter);
 }
 
