@@ -1,0 +1,27 @@
+#pragma once
+
+// Pins that would overlap on the flat map merged into cluster pins, and the
+// text a pin or cluster carries. Pure functions over the markers.
+
+#include "api/globe_marker.h"
+
+#include <QList>
+#include <QString>
+
+// How close two markers may lie, in degrees, to share one pin at a whole flat
+// map zoom: 64 pixels measured along the equator, 90 / 2^zoom.
+double clusterThresholdDegrees(int zoom);
+
+// The markers with every group that would overlap at zoom merged into one
+// cluster marker, in the order of the groups' first members (most dives
+// first, then site id). A group only ever takes markers of its first
+// member's layer that lie within the threshold of that first member, in
+// latitude and in longitude scaled by the cosine of its latitude (never
+// below 0.2), the short way round the antimeridian. A marker alone stays as
+// it is; fewer than two markers come back as the same list.
+QList<GlobeMarker> clusterOverlappingMarkers(const QList<GlobeMarker> &markers, int zoom);
+
+// The text of a pin or cluster: the label of a single site; the region of a
+// server cluster of level 1 that has one; the country's name, in the bound
+// language, of a cluster without level; the label otherwise.
+QString clusterDisplayLabel(const GlobeMarker &marker);
