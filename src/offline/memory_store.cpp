@@ -207,7 +207,9 @@ bool MemoryOfflineStore::fail(const QString &opId, const QString &error)
 {
     bool changed = false;
     for (const std::shared_ptr<OutboxOp> &op : m_outbox) {
-        if (op->id == opId) {
+        // An operation this version cannot name was never sent: it keeps the
+        // reason it is held, which is also what reading it back gives.
+        if (op->id == opId && op->kind != OutboxKind::Unknown) {
             op->status = OutboxStatus::Failed;
             op->error = error;
             changed = true;

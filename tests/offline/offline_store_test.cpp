@@ -289,6 +289,32 @@ TEST_F(FileStoreTest, AnUnreadableElementIsSkippedAlone)
     EXPECT_TRUE(readFile(state).contains("\"kind\": \"futureKind\""));
 }
 
+TEST_F(FileStoreTest, AnOperationOfAnUnknownKindKeepsItsReasonThroughAFailure)
+{
+    {
+        auto store = open();
+        fill(*store);
+    }
+    const QString state = root() + QStringLiteral("/state.json");
+    bj::object parsed = json::parseObject(readFile(state));
+    parsed["outbox"].as_array().emplace_back(bj::object{{"id", "o9"}, {"kind", "futureKind"}, {"dive_id", "d1"}});
+    writeFile(state, json::serializePretty(parsed));
+
+    const auto errorOf = [](const OfflineStore &store) {
+        for (const auto &op : store.outbox()) {
+            if (op->id == QStringLiteral("o9"))
+                return op->error.value_or(QStringLiteral("none"));
+        }
+        return QStringLiteral("gone");
+    };
+    {
+        auto store = open();
+        run(store->markFailed(QStringLiteral("o9"), QStringLiteral("refused")));
+        EXPECT_EQ(errorOf(*store), QStringLiteral("unknown operation"));
+    }
+    EXPECT_EQ(errorOf(*open()), QStringLiteral("unknown operation")) << "what is read back is what was shown";
+}
+
 TEST_F(FileStoreTest, StateThatIsNoJsonIsMovedAsideNotReplaced)
 {
     writeFile(root() + QStringLiteral("/blobs/d1-x"), "BYTES");
