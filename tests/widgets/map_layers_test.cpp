@@ -1,0 +1,304 @@
+// The flat map's pin and temperature layers, clicked and read as a diver
+// would, with the diver's temperature scale from the local server.
+
+#include "api/logbook_settings.h"
+#include "data/format.h"
+#include "data/logbook_prefs.h"
+#include "l10n/ui_copy.h"
+#include "map/basemap_tiles.h"
+#include "support/local_server.h"
+#include "support/qt_print.h"
+#include "support/ui_test.h"
+#include "theme/app_theme.h"
+#include "widgets/globe_temp_dot.h"
+#include "widgets/logbook_prefs_scope.h"
+#include "widgets/map_pins.h"
+#include "widgets/map_temp_dots.h"
+#include "widgets/site_cell.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTest>
+#include <QTextDocument>
+
+namespace {
+
+GlobeMarker marker(const char *id, double latitude, double longitude, const char *layer = "own")
+{
+    GlobeMarker m;
+    m.siteId = QString::fromLatin1(id);
+    m.layer = QString::fromLatin1(layer);
+    m.position = {latitude, longitude};
+    m.label = QStringLiteral("Reef ") + m.siteId;
+    m.diveCount = 2;
+    return m;
+}
+
+GlobeTempCell cell(double latitude, double longitude, double celsius, const char *kind = "meteo",
+    const char *mode = "sst", const char *depth = "surface", qint64 dives = 0)
+{
+    GlobeTempCell c;
+    c.latitude = latitude;
+    c.longitude = longitude;
+    c.celsius = celsius;
+    c.kind = QString::fromLatin1(kind);
+    c.mode = QString::fromLatin1(mode);
+    c.depth = QString::fromLatin1(depth);
+    c.diveCount = dives;
+    return c;
+}
+
+QColor layerColour(const QString &layer)
+{
+    return layer == u"own" ? QColor::fromRgba(0xFF14B8A6) : QColor::fromRgba(0xFF3B82F6);
+}
+
+} // namespace
+
+// The map's window: the temperature dots over a map-blue ground, the pins
+// above them, all 800 × 500 around 27.5 N 34 E at zoom 8.
+class MapLayersTest : public SignedInServerTest
+{
+protected:
+    void SetUp() override
+    {
+        SignedInServerTest::SetUp();
+        window = std::make_unique<QWidget>();
+        window->resize(800, 500);
+        window->setAutoFillBackground(true);
+        QPalette ground = window->palette();
+        ground.setColor(QPalette::Window, QColor::fromRgba(0xFF1B4F72));
+        window->setPalette(ground);
+        dots = new MapTempDots(window.get());
+        dots->setGeometry(window->rect());
+        pins = new MapPins(layerColour, window.get());
+        pins->setGeometry(window->rect());
+        QObject::connect(pins, &MapPins::pinTapped, [this](const GlobeMarker &m) { tappedPins.append(m.siteId); });
+        QObject::connect(dots, &MapTempDots::dotTapped, [this](const GlobeTempCell &c) { tappedDots.append(c); });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        SignedInServerTest::TearDown();
+    }
+
+    // Where a position stands in the window.
+    QPoint at(double latitude, double longitude) const
+    {
+        return mapScreenOffset(centre, QSizeF(window->size()), zoom, latitude, longitude).toPoint();
+    }
+
+    const LatLng centre{27.5, 34};
+    const double zoom = 8;
+    std::unique_ptr<QWidget> window;
+    MapTempDots *dots = nullptr;
+    MapPins *pins = nullptr;
+    QStringList tappedPins;
+    QList<GlobeTempCell> tappedDots;
+};
+
+TEST_F(MapLayersTest, APinTapAndADotTapReachTheirOwnHandlersAndTheMapGetsTheRest)
+{
+    pins->setView(centre, zoom, {marker("ras-mohammed", 27.73, 34.25)}, std::nullopt, {});
+    dots->setView(centre, zoom, {cell(27.2, 33.8, 24.5)}, 7, UiCopy::t("globeTempSurface"));
+    ASSERT_EQ(pins->pins().size(), 1);
+    ASSERT_EQ(dots->dots().size(), 1);
+    EXPECT_EQ(pins->pins().first()->objectName(), QStringLiteral("site-cell-ras-mohammed-none"));
+    EXPECT_EQ(dots->dots().first()->objectName(), QStringLiteral("globe-map-temp-sst-27.2-33.8"));
+
+    // The dot lies under the pins' layer: the tap still reaches it.
+    clickOn(window.get(), at(27.2, 33.8));
+    ASSERT_TRUE(waitUntil([&] { return tappedDots.size() == 1; }));
+    EXPECT_EQ(tappedDots.first().celsius, 24.5);
+    EXPECT_TRUE(tappedPins.isEmpty());
+
+    clickOn(window.get(), at(27.73, 34.25));
+    ASSERT_TRUE(waitUntil([&] { return tappedPins.size() == 1; }));
+    EXPECT_EQ(tappedPins.first(), QStringLiteral("ras-mohammed"));
+    EXPECT_EQ(tappedDots.size(), 1);
+
+    // Beside both, and in the corner of the pin's square outside its ring,
+    // the layers take nothing.
+    EXPECT_EQ(window->childAt(at(27.73, 34.25) + QPoint(48, 48)), nullptr);
+    EXPECT_EQ(window->childAt(QPoint(10, 10)), nullptr);
+    clickOn(window.get(), QPoint(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tappedPins.size(), 1);
+    EXPECT_EQ(tappedDots.size(), 1);
+}
+
+TEST_F(MapLayersTest, PinsInAndNearTheViewAreBuiltLaterOnesOnTopKeepingTheirWidgetsAsTheMapMoves)
+{
+    // Sixty pixels west of the view the pin's square starts 112 px out and
+    // is not built; forty pixels west (92 px out) it is.
+    const double degreesPerPixel = 360.0 / mercatorWorldSize(zoom);
+    const double west = centre.longitude - 400 * degreesPerPixel;
+    GlobeMarker far = marker("far", centre.latitude, west - 60 * degreesPerPixel);
+    GlobeMarker near = marker("near", centre.latitude, west - 40 * degreesPerPixel);
+    GlobeMarker under = marker("under", 27.5, 34.0, "external");
+    under.diveCount = 9;
+    GlobeMarker over = marker("over", 27.5, 34.001);
+    over.photoUrl = QString::fromStdString(server->baseUrl()) + QStringLiteral("/w40/eg.png");
+    pins->setView(centre, zoom, {far, near, under, over}, QStringLiteral("under"), {QStringLiteral("over")});
+
+    QStringList built;
+    for (const SiteCell *pin : pins->pins())
+        built.append(pin->marker().siteId);
+    EXPECT_EQ(built, (QStringList{"near", "under", "over"}));
+    EXPECT_EQ(pins->pins()[0]->x(), -92);
+    EXPECT_EQ(window->childAt(at(27.5, 34.0005))->objectName(), QStringLiteral("site-cell-over-") + *over.photoUrl)
+        << "the later pin lies above";
+
+    const SiteCell *selected = pins->pins()[1];
+    EXPECT_TRUE(selected->look().selected);
+    EXPECT_EQ(selected->ringColour(), QColor::fromRgba(0xFF3B82F6));
+    EXPECT_EQ(selected->ringRect().width(), SiteCell::ringInnerEmphasised);
+    EXPECT_EQ(pins->pins()[2]->ringColour(), QColor::fromRgba(SiteCell::wishColour)) << "wish-listed";
+    EXPECT_EQ(pins->pins()[2]->ringRect().width(), SiteCell::ringInner);
+
+    // The map pans: the same sites keep their pins.
+    const QPointer<SiteCell> kept = pins->pins()[2];
+    pins->setView({27.5, 34.2}, zoom, {far, near, under, over}, std::nullopt, {});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(pins->pins().last(), kept.data());
+    EXPECT_EQ(kept->ringColour(), layerColour(QStringLiteral("own"))) << "off the wish list";
+}
+
+TEST_F(MapLayersTest, ClusterPinsSayWhatTheyStandForAndTheirTextsArePlain)
+{
+    GlobeMarker cluster = marker("<b>Blue</b> Hole", 27.5, 34.0);
+    cluster.clustered = 7;
+    cluster.diveCount = 12;
+    cluster.clusterLevel = 1;
+    cluster.region = QStringLiteral("South Sinai");
+    pins->setView(centre, zoom, {cluster}, std::nullopt, {});
+    const SiteCell *pin = pins->pins().value(0);
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->toolTip(), QStringLiteral("South Sinai · Own logbook"));
+    EXPECT_EQ(pin->accessibleName(), QStringLiteral("South Sinai, Own logbook, 12 duiken"));
+
+    GlobeMarker single = marker("s", 27.5, 34.0, "other");
+    single.label = QStringLiteral("<i>Mara's</i> reef");
+    single.buddyName = QStringLiteral("<b>Mara</b>");
+    pins->setView(centre, zoom, {single}, std::nullopt, {});
+    QCoreApplication::processEvents();
+    const SiteCell *buddyPin = pins->pins().value(0);
+    ASSERT_TRUE(buddyPin);
+    // The tooltip shows the texts as they came, tags and all.
+    const QString tip = buddyPin->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<i>Mara's</i> reef · Buddy · <b>Mara</b>"));
+    EXPECT_EQ(buddyPin->accessibleName(), QStringLiteral("<i>Mara's</i> reef, Buddy · <b>Mara</b>, 2 duiken"));
+}
+
+TEST_F(MapLayersTest, DotsTakeTheirColourSizeAndTooltipFromTheCell)
+{
+    const struct
+    {
+        double celsius;
+        QRgb colour;
+    } colours[] = {{-2, 0xFF1565C0}, {0, 0xFF1565C0}, {15, qRgb(126, 91, 96)}, {30, 0xFFE65100}, {31, 0xFFE65100}};
+    for (const auto &c : colours)
+        EXPECT_EQ(GlobeTempDot::colourFor(c.celsius).rgba(), c.colour) << c.celsius;
+
+    const QString band = UiCopy::t("globeTempDepth10");
+    dots->setView(centre, zoom,
+        {cell(27.0, 33.0, -2), cell(27.1, 33.2, 24.5, "meteo", "air"), cell(27.2, 33.4, 24.5, "own", "sst", "10-20", 3),
+            cell(27.3, 33.6, 24.5, "own", "sst", "surface", 3), cell(27.4, 33.8, 24.5, "dives", "sst", "10-20", 4),
+            cell(27.5, 34.0, 24.5, "dives", "sst", "surface", 4), cell(27.6, 34.2, 24.5, "buoy")},
+        30, band);
+    const struct
+    {
+        int size;
+        const char *tooltip;
+    } expected[] = {
+        {28, nullptr},
+        {28, "24.5 °C · Air · Open-Meteo"},
+        {32, "24.5 °C · 10–20 m · your dives (3)"},
+        {32, "24.5 °C · your dives (3)"},
+        {32, "24.5 °C · 10–20 m · dives (4, 30 d)"},
+        {32, "24.5 °C · dives (4, 30 d)"},
+        {32, "24.5 °C · Water · Open-Meteo"},
+    };
+    ASSERT_EQ(dots->dots().size(), qsizetype(std::size(expected)));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const GlobeTempDot *dot = dots->dots()[qsizetype(i)];
+        EXPECT_EQ(dot->width(), expected[i].size) << i;
+        // The minus sign is the system locale's.
+        const QString tooltip = expected[i].tooltip ? QString::fromUtf8(expected[i].tooltip)
+                                                    : formatTemp(-2, false) + QStringLiteral(" · Water · Open-Meteo");
+        EXPECT_EQ(dot->toolTip(), tooltip) << i;
+        EXPECT_EQ(dot->accessibleName(), dot->toolTip()) << i;
+    }
+    EXPECT_EQ(dots->dots()[0]->valueText(), formatTempValue(false, -2, 0) + u'°');
+    EXPECT_EQ(dots->dots()[1]->valueText(), QStringLiteral("24°"));
+
+    // The cold dot is painted in pure blue at 92 % over the map.
+    const QImage shot = window->grab().toImage();
+    const QColor painted = shot.pixelColor(at(27.0, 33.0) + QPoint(0, 9));
+    const QColor ground = QColor::fromRgba(0xFF1B4F72);
+    EXPECT_NEAR(painted.blue(), 0.92 * 0xC0 + 0.08 * ground.blue(), 2);
+    EXPECT_NEAR(painted.red(), 0.92 * 0x15 + 0.08 * ground.red(), 2);
+
+    dots->setView(centre, zoom, {}, 30, band);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dots->dots().isEmpty());
+    EXPECT_EQ(window->findChildren<GlobeTempDot *>().size(), 0);
+}
+
+TEST_F(MapLayersTest, AFahrenheitDiverReadsTheDotsInFahrenheit)
+{
+    LogbookSettingsPatch fahrenheit;
+    fahrenheit.tempScale = QStringLiteral("f");
+    std::optional<LogbookSettings> saved;
+    auto save = collectInto(api->patchLogbookSettings(token, fahrenheit), &saved);
+    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
+    auto *prefs = new LogbookPrefs(*api, signIn(), window.get());
+    bool loaded = false;
+    auto load = [](LogbookPrefs *p, bool *done) -> QCoro::Task<void> {
+        co_await p->load();
+        *done = true;
+    }(prefs, &loaded);
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    ASSERT_TRUE(prefs->fahrenheit());
+    LogbookPrefsScope::install(window.get(), prefs);
+
+    dots->setView(centre, zoom, {cell(27.5, 34.0, 20)}, 7, UiCopy::t("globeTempSurface"));
+    ASSERT_EQ(dots->dots().size(), 1);
+    const GlobeTempDot *dot = dots->dots().first();
+    EXPECT_EQ(dot->valueText(), QStringLiteral("68°"));
+    EXPECT_EQ(dot->toolTip(), QStringLiteral("68.0 °F · Water · Open-Meteo"));
+    LogbookPrefsScope::install(window.get(), nullptr);
+}
+
+TEST_F(MapLayersTest, LooksOfPinsAndDotsInBothThemes)
+{
+    const QString dir = qEnvironmentVariable("KESTROVANE_TEST_SHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KESTROVANE_TEST_SHOTS names no directory";
+    GlobeMarker cluster = marker("cluster", 27.6, 34.3);
+    cluster.clustered = 12;
+    GlobeMarker wish = marker("wish", 27.3, 33.7, "horizon");
+    GlobeMarker selected = marker("selected", 27.8, 33.6, "external");
+    pins->setView(centre, zoom, {cluster, wish, selected, marker("plain", 27.2, 34.4)}, QStringLiteral("selected"), {});
+    dots->setView(centre, zoom,
+        {cell(27.0, 33.2, -2), cell(27.1, 33.5, 15, "own", "sst", "surface", 3),
+            cell(27.4, 34.6, 31, "dives", "sst", "10-20", 2)},
+        30, UiCopy::t("globeTempDepth10"));
+    for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+        QPalette palette = AppTheme::forBrightness(brightness).palette();
+        palette.setColor(QPalette::Window, QColor::fromRgba(0xFF1B4F72));
+        window->setPalette(palette);
+        const QString theme = brightness == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/map-layers-") + theme + QStringLiteral(".png")));
+    }
+}
