@@ -1,9 +1,10 @@
 #include "api/globe_layers.h"
 
+#include "api/answer_arena.h"
 #include "api/json.h"
+#include "api/record_texts.h"
 
 #include <boost/json.hpp>
-#include <boost/json/monotonic_resource.hpp>
 
 namespace {
 
@@ -25,10 +26,13 @@ GlobePageResult GlobePageResult::fromJson(const boost::json::object &json)
     GlobePageResult result;
     const boost::json::array &list = items->get_array();
     result.items.reserve(qsizetype(list.size()));
+    // The texts of every marker share one block: an allocation (and a free)
+    // per text would cost as much as the rest of the reading.
+    json::RecordTexts texts(json);
     for (const boost::json::value &item : list) {
         if (!item.is_object())
             throw json::JsonTypeError("a marker answer lists something that is no marker");
-        result.items.append(GlobeMarker::fromJson(item.get_object()));
+        result.items.append(GlobeMarker::fromJson(item.get_object(), texts));
     }
     result.skippedLayers = json::textFormList(json, "skipped_layers");
     return result;
@@ -36,13 +40,13 @@ GlobePageResult GlobePageResult::fromJson(const boost::json::object &json)
 
 GlobePageResult GlobePageResult::fromJson(const QByteArray &bytes)
 {
-    boost::json::monotonic_resource arena(std::size_t(bytes.size()) * 2);
-    boost::system::error_code ec;
-    const boost::json::value value
-        = boost::json::parse(boost::json::string_view(bytes.constData(), std::size_t(bytes.size())), ec, &arena);
-    if (ec)
+    std::optional<json::ArenaAnswer> parsed;
+    try {
+        parsed.emplace(bytes);
+    } catch (const json::JsonTypeError &) {
         throw json::JsonTypeError("the marker answer is not JSON");
-    return fromJson(json::asObject(value, "marker answer"));
+    }
+    return fromJson(json::asObject(parsed->value(), "marker answer"));
 }
 
 GlobeTempCell GlobeTempCell::fromJson(const boost::json::object &json)

@@ -1,48 +1,165 @@
 #include "api/globe_marker.h"
 
 #include "api/json.h"
+#include "api/record_texts.h"
 #include "l10n/ui_copy.h"
+
+namespace bj = boost::json;
 
 namespace {
 
-QString requiredText(const boost::json::object &json, std::string_view key)
+enum class MarkerKey {
+    SiteId,
+    Layer,
+    Latitude,
+    Longitude,
+    Label,
+    DiveCount,
+    PhotoUrl,
+    Clustered,
+    ClusterId,
+    ClusterLevel,
+    ParentId,
+    LastDiveAt,
+    CountryCode,
+    Region,
+    ExternalSource,
+    Source,
+    BuddyName,
+};
+
+std::optional<MarkerKey> markerKeyOf(std::string_view key)
 {
-    std::optional<QString> text = json::optString(json, key);
-    if (!text)
-        throw json::JsonTypeError("a globe marker needs the text '" + std::string(key) + "'");
-    return std::move(*text);
+    // By length first: one comparison of the text per member at most.
+    const auto is = [key](std::string_view name, MarkerKey which) -> std::optional<MarkerKey> {
+        return key == name ? std::optional(which) : std::nullopt;
+    };
+    switch (key.size()) {
+    case 3:
+        return key[1] == 'a' ? is("lat", MarkerKey::Latitude) : is("lon", MarkerKey::Longitude);
+    case 5:
+        return key[0] == 'l' ? is("layer", MarkerKey::Layer) : is("label", MarkerKey::Label);
+    case 6:
+        return key[0] == 'r' ? is("region", MarkerKey::Region) : is("source", MarkerKey::Source);
+    case 7:
+        return is("site_id", MarkerKey::SiteId);
+    case 9:
+        if (key[0] == 'p')
+            return key[1] == 'h' ? is("photo_url", MarkerKey::PhotoUrl) : is("parent_id", MarkerKey::ParentId);
+        return is("clustered", MarkerKey::Clustered);
+    case 10:
+        if (key[0] == 'd')
+            return is("dive_count", MarkerKey::DiveCount);
+        return key[0] == 'c' ? is("cluster_id", MarkerKey::ClusterId) : is("buddy_name", MarkerKey::BuddyName);
+    case 12:
+        return is("country_code", MarkerKey::CountryCode);
+    case 13:
+        if (key[0] == 'c')
+            return is("cluster_level", MarkerKey::ClusterLevel);
+        return is("last_dive_at", MarkerKey::LastDiveAt);
+    case 15:
+        return is("external_source", MarkerKey::ExternalSource);
+    default:
+        return std::nullopt;
+    }
 }
 
-double requiredNumber(const boost::json::object &json, std::string_view key)
+[[noreturn]] void missing(const char *what, std::string_view key)
 {
-    const std::optional<double> number = json::optNumber(json, key);
-    if (!number)
-        throw json::JsonTypeError("a globe marker needs the number '" + std::string(key) + "'");
-    return *number;
+    throw json::JsonTypeError("a globe marker needs the " + std::string(what) + " '" + std::string(key) + "'");
 }
 
 } // namespace
 
-GlobeMarker GlobeMarker::fromJson(const boost::json::object &json)
+GlobeMarker GlobeMarker::fromJson(const bj::object &json)
 {
+    json::RecordTexts texts(json);
+    return fromJson(json, texts);
+}
+
+GlobeMarker GlobeMarker::fromJson(const bj::object &json, json::RecordTexts &texts)
+{
+    // One walk over the members: an answer holds thousands of markers, and a
+    // lookup of each member by name costs more than reading its value.
     GlobeMarker marker;
-    marker.siteId = requiredText(json, "site_id");
-    marker.layer = requiredText(json, "layer");
-    marker.position = {requiredNumber(json, "lat"), requiredNumber(json, "lon")};
-    marker.label = requiredText(json, "label");
-    marker.diveCount = json::intOr(json, "dive_count", 0);
-    marker.photoUrl = json::optString(json, "photo_url");
-    marker.clustered = json::intOr(json, "clustered", 1);
-    marker.clusterId = json::optString(json, "cluster_id");
-    marker.clusterLevel = json::optInt(json, "cluster_level");
-    marker.parentId = json::optString(json, "parent_id");
-    marker.lastDiveAt = json::optInstant(json, "last_dive_at");
-    marker.countryCode = json::optString(json, "country_code");
-    marker.region = json::optString(json, "region");
-    marker.externalSource = json::optString(json, "external_source");
+    std::optional<QString> siteId, layer, label, source;
+    std::optional<double> latitude, longitude;
+    for (const auto &entry : json) {
+        const std::string_view key = entry.key();
+        const std::optional<MarkerKey> which = markerKeyOf(key);
+        if (!which)
+            continue;
+        const bj::value *v = &entry.value();
+        switch (*which) {
+        case MarkerKey::SiteId:
+            siteId = texts.optString(v, key);
+            break;
+        case MarkerKey::Layer:
+            layer = texts.optString(v, key);
+            break;
+        case MarkerKey::Latitude:
+            latitude = json::optNumber(v, key);
+            break;
+        case MarkerKey::Longitude:
+            longitude = json::optNumber(v, key);
+            break;
+        case MarkerKey::Label:
+            label = texts.optString(v, key);
+            break;
+        case MarkerKey::DiveCount:
+            marker.diveCount = json::optInt(v, key).value_or(0);
+            break;
+        case MarkerKey::PhotoUrl:
+            marker.photoUrl = texts.optString(v, key);
+            break;
+        case MarkerKey::Clustered:
+            marker.clustered = json::optInt(v, key).value_or(1);
+            break;
+        case MarkerKey::ClusterId:
+            marker.clusterId = texts.optString(v, key);
+            break;
+        case MarkerKey::ClusterLevel:
+            marker.clusterLevel = json::optInt(v, key);
+            break;
+        case MarkerKey::ParentId:
+            marker.parentId = texts.optString(v, key);
+            break;
+        case MarkerKey::LastDiveAt:
+            marker.lastDiveAt = json::optInstant(v, key);
+            break;
+        case MarkerKey::CountryCode:
+            marker.countryCode = texts.optString(v, key);
+            break;
+        case MarkerKey::Region:
+            marker.region = texts.optString(v, key);
+            break;
+        case MarkerKey::ExternalSource:
+            marker.externalSource = texts.optString(v, key);
+            break;
+        case MarkerKey::Source:
+            source = texts.optString(v, key);
+            break;
+        case MarkerKey::BuddyName:
+            marker.buddyName = texts.optString(v, key);
+            break;
+        }
+    }
+    if (!siteId)
+        missing("text", "site_id");
+    if (!layer)
+        missing("text", "layer");
+    if (!latitude)
+        missing("number", "lat");
+    if (!longitude)
+        missing("number", "lon");
+    if (!label)
+        missing("text", "label");
+    marker.siteId = std::move(*siteId);
+    marker.layer = std::move(*layer);
+    marker.position = {*latitude, *longitude};
+    marker.label = std::move(*label);
     if (!marker.externalSource)
-        marker.externalSource = json::optString(json, "source");
-    marker.buddyName = json::optString(json, "buddy_name");
+        marker.externalSource = std::move(source);
     return marker;
 }
 

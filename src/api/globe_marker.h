@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace json {
+class RecordTexts;
+}
+
 // A latitude and longitude in degrees.
 struct LatLng
 {
@@ -39,6 +43,8 @@ struct GlobeMarker
     // "site_id", "layer", "label", "lat" and "lon" are required; a member of
     // another kind makes the marker unreadable.
     static GlobeMarker fromJson(const boost::json::object &json);
+    // The same, its texts in the shared block of a list's reading.
+    static GlobeMarker fromJson(const boost::json::object &json, json::RecordTexts &texts);
 
     // Where the marker comes from, in the bound language: the own logbook, a
     // buddy, or the catalogue or outside source it was taken from.

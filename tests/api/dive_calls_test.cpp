@@ -675,3 +675,30 @@ TEST_F(DiveCallsTest, TheOneDiveWakeUpLeavesTheCachedFirstPageWhole)
     EXPECT_EQ(offlineList.items.size(), all);
     EXPECT_EQ(offline->link(), OfflineLink::Waiting);
 }
+
+TEST_F(DiveCallsTest, ASiteListWithoutTheServerAnswersOnlyThatSitesStoredDives)
+{
+    server->seedDemoLogbook(demoEmail);
+    const QList<DiveListItem> all = run(api->listDives(token, 1000)).items;
+    ASSERT_EQ(offline->cachedDives().size(), all.size());
+    QMap<QString, qsizetype> perSite;
+    for (const DiveListItem &dive : all) {
+        if (dive.siteId)
+            ++perSite[*dive.siteId];
+    }
+    ASSERT_GE(perSite.size(), 2);
+    const QString siteId = perSite.firstKey();
+    ASSERT_LT(perSite.first(), all.size());
+    const auto onlyThatSite = [&](const DiveListResult &result) {
+        return result.items.size() == perSite.first() && result.total == perSite.first()
+            && std::all_of(result.items.cbegin(), result.items.cend(),
+                [&](const DiveListItem &dive) { return dive.siteId == siteId; });
+    };
+
+    EXPECT_TRUE(onlyThatSite(run(api->listDives(QString(), 20, 0, false, siteId)))) << "without a token";
+    server->stop();
+    EXPECT_TRUE(onlyThatSite(run(api->listDives(token, 20, 0, false, siteId)))) << "server stopped";
+    EXPECT_EQ(offline->link(), OfflineLink::Waiting);
+    EXPECT_EQ(run(api->listDives(token, 20, 0, false, QStringLiteral("no-such-site"))).items.size(), 0);
+    EXPECT_EQ(run(api->listDives(token)).items.size(), all.size()) << "without a filter: every stored dive";
+}

@@ -158,6 +158,69 @@ TEST_F(SiteDetailCallsTest, DemoSitesListTheirLifeOnce)
     EXPECT_EQ(again.plants.size(), life.plants.size());
 }
 
+TEST_F(SiteDetailCallsTest, ADemoSiteComesWhole)
+{
+    server->seedDemoLogbook(demoEmail);
+    const SiteDetail site = run(api->getSite(token, ownSiteId(QStringLiteral("Blue Hole Dahab"))));
+    EXPECT_EQ(site.name, QStringLiteral("Blue Hole Dahab"));
+    EXPECT_EQ(site.source, QStringLiteral("own"));
+    EXPECT_EQ(site.countryCode, QStringLiteral("EG"));
+    EXPECT_GT(site.ownDiveCount, 0);
+    EXPECT_TRUE(site.depthMeanM && site.depthMinM && site.depthMaxM && site.visibilityMeanM && site.currentTypical);
+    EXPECT_TRUE(site.heroUrl);
+    EXPECT_EQ(site.gallery.size(), 2);
+
+    ASSERT_TRUE(site.country);
+    EXPECT_EQ(site.country->name, QStringLiteral("Egypt"));
+    EXPECT_EQ(site.country->timezones, QStringList({"UTC+02:00"}));
+    EXPECT_EQ(site.country->capital, QStringLiteral("Cairo"));
+    EXPECT_EQ(site.country->currencies, QStringList({"Egyptian pound"}));
+    EXPECT_EQ(site.country->callingCode, QStringLiteral("20"));
+    EXPECT_EQ(site.country->flagPng, QStringLiteral("/w40/eg.png"));
+
+    ASSERT_TRUE(site.catalog);
+    EXPECT_TRUE(site.catalog->notes && site.catalog->notes->startsWith(QStringLiteral("Blue Hole Dahab is")));
+    EXPECT_FALSE(site.catalog->chips().isEmpty());
+    ASSERT_TRUE(site.about);
+    EXPECT_TRUE(site.about->extract.contains(QStringLiteral("Egypt")));
+
+    ASSERT_TRUE(site.conditions);
+    EXPECT_TRUE(site.conditions->airCelsius && site.conditions->surfaceCelsius && site.conditions->weatherLabel);
+    EXPECT_EQ(site.conditions->forecast.size(), 7);
+    EXPECT_EQ(site.conditions->hourly.size(), 48);
+    EXPECT_FALSE(site.conditions->watchKey);
+
+    // The buddy who shares the reefs nearby, with her dives there.
+    ASSERT_EQ(site.shares.size(), 1);
+    EXPECT_EQ(site.shares[0].displayName, QStringLiteral("Mara Lindqvist"));
+    EXPECT_EQ(site.shares[0].diveCount, 3);
+    EXPECT_TRUE(site.shares[0].lastStartedAt && site.shares[0].lastMaxDepthM);
+
+    // The windy site carries a watch; the sparse one has its basics only.
+    const SiteDetail windy = run(api->getSite(token, ownSiteId(QStringLiteral("Zeelandbrug"))));
+    ASSERT_TRUE(windy.conditions);
+    EXPECT_EQ(windy.conditions->watchKey, QStringLiteral("wind"));
+    EXPECT_EQ(windy.conditions->watchLevel, QStringLiteral("rough"));
+    const SiteDetail sparse = run(api->getSite(token, ownSiteId(QStringLiteral("Oostvoornse Meer"))));
+    EXPECT_EQ(sparse.region, QStringLiteral("Zuid-Holland"));
+    EXPECT_TRUE(!sparse.country && !sparse.catalog && !sparse.conditions && !sparse.about && !sparse.latitude);
+    EXPECT_TRUE(sparse.shares.isEmpty() && sparse.gallery.isEmpty());
+
+    // Catalogue sites: the sheet of their catalogue and the extract.
+    const SiteDetail odm = run(api->getSite(token, QStringLiteral("cat-dahab-bells")));
+    EXPECT_EQ(odm.source, QStringLiteral("catalog"));
+    EXPECT_EQ(odm.externalSource, QStringLiteral("opendivemap"));
+    ASSERT_TRUE(odm.catalog && odm.about && odm.country && odm.conditions);
+    EXPECT_TRUE(odm.catalog->chips().isEmpty() || odm.catalog->source != QLatin1String("opendivemap"));
+    EXPECT_TRUE(odm.catalog->odmFactChips().contains(QStringLiteral("Red Sea")));
+
+    // Seeding again changes nothing.
+    server->seedDemoLogbook(demoEmail);
+    const SiteDetail again = run(api->getSite(token, site.id));
+    EXPECT_EQ(again.shares.size(), 1);
+    EXPECT_EQ(again.shares[0].diveCount, 3);
+}
+
 TEST(SiteCatalogSheet, ChipsFollowTheFixedScaleOrder)
 {
     SiteCatalog sheet;
