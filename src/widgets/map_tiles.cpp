@@ -6,6 +6,9 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,7 +33,48 @@ quint64 tileId(const MapTilePlacement &p)
     return quint64(p.zoom) << 48 | quint64(quint32(p.x)) << 24 | quint32(p.y);
 }
 
+// The destination pixels whose centres lie in [from, to): first and end.
+std::pair<int, int> pixelSpan(double from, double to, int size)
+{
+    return {std::max(0, int(std::ceil(from - 0.5))), std::min(size, int(std::ceil(to - 0.5)))};
+}
+
 } // namespace
+
+void drawScaledNearest(QImage &destination, const QImage &source, const QRectF &target)
+{
+    Q_ASSERT(destination.depth() == 32 && source.depth() == 32);
+    const auto [x0, x1] = pixelSpan(target.left(), target.right(), destination.width());
+    const auto [y0, y1] = pixelSpan(target.top(), target.bottom(), destination.height());
+    if (x0 >= x1 || y0 >= y1 || source.isNull())
+        return;
+    const double stepX = source.width() / target.width();
+    const double stepY = source.height() / target.height();
+    // The source column of each destination column, once for every row.
+    thread_local std::vector<int> columns;
+    columns.resize(size_t(x1 - x0));
+    for (int x = x0; x < x1; ++x)
+        columns[size_t(x - x0)] = std::clamp(int((x + 0.5 - target.left()) * stepX), 0, source.width() - 1);
+
+    uchar *bits = destination.bits();
+    const qsizetype stride = destination.bytesPerLine();
+    const size_t rowBytes = size_t(x1 - x0) * sizeof(quint32);
+    int previousRow = -1;
+    const quint32 *previous = nullptr;
+    for (int y = y0; y < y1; ++y) {
+        quint32 *line = reinterpret_cast<quint32 *>(bits + y * stride) + x0;
+        const int row = std::clamp(int((y + 0.5 - target.top()) * stepY), 0, source.height() - 1);
+        if (row == previousRow) {
+            std::memcpy(line, previous, rowBytes);
+        } else {
+            const auto *from = reinterpret_cast<const quint32 *>(source.constScanLine(row));
+            for (size_t i = 0; i < columns.size(); ++i)
+                line[i] = from[columns[i]];
+        }
+        previousRow = row;
+        previous = line;
+    }
+}
 
 OsmTileImage::OsmTileImage(int zoom, int x, int y, NetworkImageLoader &loader, QObject *parent)
     : QObject(parent)
@@ -133,6 +177,28 @@ void OsmTileLayer::paint(QPainter &painter, QSizeF viewport, double scale, bool 
         const QRectF target = scaledTarget(m_placements[i], middle, scale);
         if (target.intersects(visible))
             m_placed[i]->paint(painter, target);
+    }
+}
+
+void OsmTileLayer::paintNearest(QImage &frame, QSizeF viewport, double scale, qreal pixelRatio) const
+{
+    const QPointF middle(viewport.width() / 2, viewport.height() / 2);
+    const QRectF visible(QPointF(0, 0), viewport);
+    for (qsizetype i = 0; i < m_placements.size(); ++i) {
+        const QRectF target = scaledTarget(m_placements[i], middle, scale);
+        if (!target.intersects(visible))
+            continue;
+        const QRectF pixels(target.topLeft() * pixelRatio, target.size() * pixelRatio);
+        const OsmTileImage &tile = *m_placed[i];
+        if (tile.state() == OsmTileImage::State::Shown && !tile.image().hasAlphaChannel()) {
+            drawScaledNearest(frame, tile.image(), pixels);
+        } else if (tile.state() != OsmTileImage::State::Loading) {
+            // A translucent picture is laid over what is below; the failed
+            // square is filled. Both are rare enough for the painter.
+            QPainter painter(&frame);
+            painter.scale(pixelRatio, pixelRatio);
+            tile.paint(painter, target);
+        }
     }
 }
 
@@ -245,12 +311,31 @@ void ScaledOsmTiles::paintEvent(QPaintEvent *)
     const QSizeF viewport = size();
     // The old zoom's tiles lie under the new ones only where those are still
     // missing: once the new window is whole it covers the view.
+    const bool fallbackShown = m_fallback && !m_current->complete();
+    if (!m_zooming || (m_scale == 1 && !fallbackShown)) {
+        if (fallbackShown)
+            m_fallback->paint(painter, viewport, fallbackScale(), true);
+        m_current->paint(painter, viewport, m_scale, m_scale != 1);
+        return;
+    }
     // While the zoom changes frame after frame, scaled tiles are sampled
-    // without filtering (a plain scaled copy, a fraction of the cost of a
-    // bilinear one); zoomSettleMs after the last change the view is drawn
-    // again, filtered.
-    const bool smooth = !m_zooming;
-    if (m_fallback && !m_current->complete())
-        m_fallback->paint(painter, viewport, fallbackScale(), smooth);
-    m_current->paint(painter, viewport, m_scale, smooth && m_scale != 1);
+    // without filtering, by our own scaler into one picture of the view (a
+    // copy of rows; the painter's unfiltered scaling goes a pixel at a time),
+    // which is then copied whole. zoomSettleMs after the last change the
+    // view is drawn again, filtered.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (viewport * ratio).toSize();
+    const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+    const QImage::Format format = opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    if (m_frame.size() != pixels || m_frame.format() != format)
+        m_frame = QImage(pixels, format);
+    // Tiles that cover the view set every pixel; otherwise what is not
+    // covered shows what lies below.
+    if (!opaque)
+        m_frame.fill(Qt::transparent);
+    if (fallbackShown)
+        m_fallback->paintNearest(m_frame, viewport, fallbackScale(), ratio);
+    m_current->paintNearest(m_frame, viewport, m_scale, ratio);
+    m_frame.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(0, 0), m_frame);
 }

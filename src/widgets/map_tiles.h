@@ -18,6 +18,15 @@
 
 #include <optional>
 
+// Copies source, scaled to fill target (in destination pixels), into
+// destination with nearest-neighbour sampling, clipped to destination: a
+// destination pixel whose centre lies in target takes the source pixel under
+// that centre. Both images have 32-bit pixels (RGB32 or premultiplied ARGB32),
+// the source's are copied as they are, not blended. A destination row that
+// samples the same source row as the one above it is a copy of that row, so
+// enlarging costs little more than a copy.
+void drawScaledNearest(QImage &destination, const QImage &source, const QRectF &target);
+
 // One tile's picture, asked for once when made (or found in the loader's
 // cache). Its object name is its key, "osm-<zoom>-<column>-<row>".
 class OsmTileImage : public QObject
@@ -74,6 +83,9 @@ public:
 
     // Draws the tiles scaled about the viewport's middle; smooth: bilinear.
     void paint(QPainter &painter, QSizeF viewport, double scale, bool smooth) const;
+    // The same unfiltered into frame, a picture of the viewport at
+    // pixelRatio device pixels per pixel, through drawScaledNearest.
+    void paintNearest(QImage &frame, QSizeF viewport, double scale, qreal pixelRatio) const;
 
     // Whether paint() at that scale sets every pixel of the viewport: the
     // window reaches past each edge and every tile is opaque (an opaque
@@ -142,4 +154,7 @@ private:
     bool m_hasView = false;
     bool m_zooming = false;
     QTimer m_settleTimer;
+    // While the zoom animates, the scaled layers are composed here and the
+    // view is one copy of it.
+    QImage m_frame;
 };

@@ -223,3 +223,43 @@ TEST_F(MapTilesTest, OnlyAViewTheTilesWhollyCoverSkipsTheBackground)
         EXPECT_EQ(stale, 0) << c.centre.latitude << " " << c.zoom;
     }
 }
+
+TEST(DrawScaledNearest, EachPixelTakesTheSourcePixelUnderItsCentreAndNothingOutsideTheTargetChanges)
+{
+    // Every source pixel its own colour, so a wrong sample cannot pass.
+    QImage source(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgb(x * 6, y * 11, (x + y) % 256));
+    const QRgb untouched = 0xFFFF00FF;
+    const QRectF targets[] = {
+        {10, 5, 74, 46}, // twice the size: rows and columns doubled
+        {3.3, 2.7, 37 * 1.3195, 23 * 1.3195}, // a fractional zoom at a fractional place
+        {-20.6, -9.2, 60.1, 40.4}, // past the top-left corner
+        {50.5, 30.25, 60, 40}, // past the bottom-right corner
+        {4, 4, 25.9, 16.1}, // smaller than the source
+        {200, 200, 10, 10}, // wholly outside
+    };
+    for (const QRectF &target : targets) {
+        QImage destination(80, 60, QImage::Format_ARGB32_Premultiplied);
+        destination.fill(untouched);
+        drawScaledNearest(destination, source, target);
+        int wrong = 0;
+        for (int y = 0; y < destination.height(); ++y) {
+            for (int x = 0; x < destination.width(); ++x) {
+                const QPointF centre(x + 0.5, y + 0.5);
+                QRgb expected = untouched;
+                if (centre.x() >= target.left() && centre.x() < target.right() && centre.y() >= target.top()
+                    && centre.y() < target.bottom()) {
+                    const int u = std::min(source.width() - 1,
+                        int((centre.x() - target.left()) * source.width() / target.width()));
+                    const int v = std::min(source.height() - 1,
+                        int((centre.y() - target.top()) * source.height() / target.height()));
+                    expected = source.pixel(u, v);
+                }
+                wrong += destination.pixel(x, y) != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << target.x() << "," << target.y() << " " << target.width() << "×" << target.height();
+    }
+}
