@@ -674,6 +674,14 @@ QString requiredId(const bj::object &object, std::string_view key)
     return *id;
 }
 
+QString requiredString(const bj::object &object, std::string_view key)
+{
+    std::optional<QString> text = optString(object, key);
+    if (!text)
+        missing(key);
+    return std::move(*text);
+}
+
 std::optional<QDateTime> optInstant(const bj::object &object, std::string_view key)
 {
     return optInstant(member(object, key), key);

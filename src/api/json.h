@@ -94,6 +94,8 @@ std::vector<const bj::object *> objectList(const bj::value *value, std::string_v
 
 // A required text or identifier (see optId); missing or null fails.
 QString requiredId(const bj::object &object, std::string_view key);
+// The text of a member that must be there (null counts as missing).
+QString requiredString(const bj::object &object, std::string_view key);
 // An instant given as an ISO-8601 text. Missing or null give nothing, another
 // JSON kind fails, and a text that is no instant gives nothing.
 std::optional<QDateTime> optInstant(const bj::object &object, std::string_view key);

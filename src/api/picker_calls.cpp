@@ -14,14 +14,6 @@ namespace bj = boost::json;
 
 namespace {
 
-QString requiredText(const bj::object &item, std::string_view key)
-{
-    const std::optional<QString> text = json::optString(item, key);
-    if (!text)
-        throw std::runtime_error("missing text member " + std::string(key));
-    return *text;
-}
-
 // "?q=<text>": the key travels also with an empty text, so the server lists
 // without a filter instead of reading a missing parameter.
 QUrl withSearchText(QUrl url, const QString &text)
@@ -52,7 +44,7 @@ NamedEntity siteHitOf(const bj::object &item)
 {
     NamedEntity hit;
     hit.id = json::requiredId(item, "id");
-    hit.name = requiredText(item, "name");
+    hit.name = json::requiredString(item, "name");
     hit.source = json::optString(item, "source").value_or(QStringLiteral("own"));
     const QString external = json::optString(item, "external_source").value_or(QString()).toLower();
     hit.latitude = json::optNumber(item, "latitude");
@@ -102,7 +94,7 @@ QCoro::Task<QList<NamedEntity>> HttpKestrovaneApi::namedList(QString accessToken
     for (const bj::object *item : json::objectList(body, "items")) {
         NamedEntity row;
         row.id = json::requiredId(*item, "id");
-        row.name = requiredText(*item, "name");
+        row.name = json::requiredString(*item, "name");
         row.source = source;
         row.secondary = json::optString(*item, "city");
         if (!row.secondary)

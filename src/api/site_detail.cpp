@@ -11,14 +11,6 @@ namespace bj = boost::json;
 
 namespace {
 
-QString requiredText(const bj::object &json, std::string_view key)
-{
-    const std::optional<QString> text = json::optString(json, key);
-    if (!text)
-        throw json::JsonTypeError("'" + std::string(key) + "' is required");
-    return *text;
-}
-
 // A part of the site that the server may send as something else than an
 // object: then the site has no such part.
 const bj::object *partObject(const bj::object &json, std::string_view key)
@@ -52,8 +44,8 @@ QList<SiteConditionChip> conditionChips(const bj::object &json)
 SiteCountry SiteCountry::fromJson(const bj::object &json)
 {
     SiteCountry country;
-    country.code = requiredText(json, "code");
-    country.name = requiredText(json, "name");
+    country.code = json::requiredString(json, "code");
+    country.name = json::requiredString(json, "name");
     country.flagEmoji = json::optString(json, "flag_emoji");
     country.flagPng = json::optString(json, "flag_png");
     country.capital = json::optString(json, "capital");
@@ -184,8 +176,8 @@ QStringList SiteCatalog::odmFactChips() const
 SiteAbout SiteAbout::fromJson(const bj::object &json)
 {
     SiteAbout about;
-    about.title = requiredText(json, "title");
-    about.extract = requiredText(json, "extract");
+    about.title = json::requiredString(json, "title");
+    about.extract = json::requiredString(json, "extract");
     about.url = json::optString(json, "url");
     acceptText(json, "source");
     return about;
@@ -194,8 +186,8 @@ SiteAbout SiteAbout::fromJson(const bj::object &json)
 SiteShare SiteShare::fromJson(const bj::object &json)
 {
     SiteShare share;
-    requiredText(json, "owner_id");
-    share.displayName = requiredText(json, "display_name");
+    json::requiredString(json, "owner_id");
+    share.displayName = json::requiredString(json, "display_name");
     share.diveCount = json::intOr(json, "dive_count");
     share.lastStartedAt = json::optInstant(json, "last_started_at");
     share.lastMaxDepthM = json::optNumber(json, "last_max_depth_m");
@@ -269,8 +261,8 @@ SiteConditions SiteConditions::fromJson(const bj::object &json)
 SiteDetail SiteDetail::fromJson(const bj::object &json)
 {
     SiteDetail site;
-    site.id = requiredText(json, "id");
-    site.name = requiredText(json, "name");
+    site.id = json::requiredString(json, "id");
+    site.name = json::requiredString(json, "name");
     site.countryCode = json::optString(json, "country_code");
     site.region = json::optString(json, "region");
     site.waterType = json::optString(json, "water_type");
