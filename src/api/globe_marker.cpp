@@ -38,7 +38,7 @@ std::optional<MarkerKey> markerKeyOf(std::string_view key)
     case 3:
         return key[1] == 'a' ? is("lat", MarkerKey::Latitude) : is("lon", MarkerKey::Longitude);
     case 5:
-        return key[0] == 'l' ? is("layer", MarkerKey::Layer) : is("label", MarkerKey::Label);
+        return key[2] == 'y' ? is("layer", MarkerKey::Layer) : is("label", MarkerKey::Label);
     case 6:
         return key[0] == 'r' ? is("region", MarkerKey::Region) : is("source", MarkerKey::Source);
     case 7:
@@ -52,11 +52,9 @@ std::optional<MarkerKey> markerKeyOf(std::string_view key)
             return is("dive_count", MarkerKey::DiveCount);
         return key[0] == 'c' ? is("cluster_id", MarkerKey::ClusterId) : is("buddy_name", MarkerKey::BuddyName);
     case 12:
-        return is("country_code", MarkerKey::CountryCode);
+        return key[0] == 'c' ? is("country_code", MarkerKey::CountryCode) : is("last_dive_at", MarkerKey::LastDiveAt);
     case 13:
-        if (key[0] == 'c')
-            return is("cluster_level", MarkerKey::ClusterLevel);
-        return is("last_dive_at", MarkerKey::LastDiveAt);
+        return is("cluster_level", MarkerKey::ClusterLevel);
     case 15:
         return is("external_source", MarkerKey::ExternalSource);
     default:

@@ -30,12 +30,36 @@ TEST(GlobeMarker, ReadsDefaultsAndRefusesMistypedMembers)
     EXPECT_FALSE(full.lastDiveAt) << "a text that is no instant reads as none";
     EXPECT_EQ(full.externalSource, "opendivemap") << "'source' stands in for a missing 'external_source'";
 
+    // Every member, in an order of its own.
+    const GlobeMarker every = marker(R"({"buddy_name":"Mara","region":"Sinai","country_code":"EG",
+        "last_dive_at":"2024-05-01T09:30:00Z","parent_id":"p1","cluster_level":2,"cluster_id":"c1","clustered":3,
+        "photo_url":"https://m.example/p","dive_count":9,"label":"Bells","lon":34.5,"lat":28.5,"layer":"other",
+        "site_id":"s3","external_source":"quornelby","source":"opendivemap"})");
+    EXPECT_EQ(every.siteId, "s3");
+    EXPECT_EQ(every.layer, "other");
+    EXPECT_EQ(every.label, "Bells");
+    EXPECT_EQ(every.position, (LatLng{28.5, 34.5}));
+    EXPECT_EQ(every.diveCount, 9);
+    EXPECT_EQ(every.photoUrl, "https://m.example/p");
+    EXPECT_EQ(every.clustered, 3);
+    EXPECT_EQ(every.clusterId, "c1");
+    EXPECT_EQ(every.clusterLevel, 2);
+    EXPECT_EQ(every.parentId, "p1");
+    EXPECT_EQ(every.lastDiveAt, QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC));
+    EXPECT_EQ(every.countryCode, "EG");
+    EXPECT_EQ(every.region, "Sinai");
+    EXPECT_EQ(every.externalSource, "quornelby") << "'external_source' wins over 'source'";
+    EXPECT_EQ(every.buddyName, "Mara");
+
     for (const char *broken : {
              R"({"layer":"own","lat":1,"lon":2,"label":"x"})", // no site id
              R"({"site_id":"s","layer":"own","lon":2,"label":"x"})", // no latitude
              R"({"site_id":"s","layer":"own","lat":1,"lon":2,"label":"x","dive_count":"3"})",
              R"({"site_id":"s","layer":"own","lat":1,"lon":2,"label":"x","dive_count":2.5})",
              R"({"site_id":"s","layer":"own","lat":1,"lon":2,"label":"x","last_dive_at":5})",
+             R"({"site_id":"s","layer":"own","lat":1,"lon":2,"label":7})",
+             R"({"site_id":"s","layer":"own","lat":1,"lon":2,"label":"x","region":[]})",
+             R"({"site_id":"s","layer":"own","lat":1,"lon":"2","label":"x"})",
          })
         EXPECT_THROW(marker(broken), json::JsonTypeError) << broken;
 }

@@ -240,7 +240,7 @@ TEST_F(MapLayersTest, DotsTakeTheirColourSizeAndTooltipFromTheCell)
         EXPECT_EQ(dot->accessibleName(), dot->toolTip()) << i;
     }
     EXPECT_EQ(dots->dots()[0]->valueText(), formatTempValue(false, -2, 0) + u'°');
-    EXPECT_EQ(dots->dots()[1]->valueText(), QStringLiteral("24°"));
+    EXPECT_EQ(dots->dots()[1]->valueText(), QStringLiteral("25°")) << "whole degrees, halves away from zero";
 
     // The cold dot is painted in pure blue at 92 % over the map.
     const QImage shot = window->grab().toImage();
@@ -250,7 +250,7 @@ TEST_F(MapLayersTest, DotsTakeTheirColourSizeAndTooltipFromTheCell)
     EXPECT_NEAR(painted.red(), 0.92 * 0x15 + 0.08 * ground.red(), 2);
 
     dots->setView(centre, zoom, {}, 30, band);
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the dots go at the next turn of the loop
     EXPECT_TRUE(dots->dots().isEmpty());
     EXPECT_EQ(window->findChildren<GlobeTempDot *>().size(), 0);
 }

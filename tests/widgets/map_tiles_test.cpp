@@ -251,10 +251,10 @@ TEST(DrawScaledNearest, EachPixelTakesTheSourcePixelUnderItsCentreAndNothingOuts
                 QRgb expected = untouched;
                 if (centre.x() >= target.left() && centre.x() < target.right() && centre.y() >= target.top()
                     && centre.y() < target.bottom()) {
-                    const int u = std::min(source.width() - 1,
-                        int((centre.x() - target.left()) * source.width() / target.width()));
-                    const int v = std::min(source.height() - 1,
-                        int((centre.y() - target.top()) * source.height() / target.height()));
+                    const double stepX = source.width() / target.width();
+                    const double stepY = source.height() / target.height();
+                    const int u = std::min(source.width() - 1, int((centre.x() - target.left()) * stepX));
+                    const int v = std::min(source.height() - 1, int((centre.y() - target.top()) * stepY));
                     expected = source.pixel(u, v);
                 }
                 wrong += destination.pixel(x, y) != expected;
