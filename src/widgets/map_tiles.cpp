@@ -5,6 +5,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -41,6 +46,61 @@ std::pair<int, int> pixelSpan(double from, double to, int size)
 
 } // namespace
 
+#if defined(__x86_64__)
+namespace {
+
+// A row of destination pixels in groups of four, each group taken from at
+// most four neighbouring source pixels: one unaligned load, one byte shuffle
+// and one store per group, where a pixel at a time costs three memory
+// accesses per pixel. Every row of a tile uses the same plan.
+struct ShufflePlan
+{
+    std::vector<int> bases; // the first source pixel each group loads
+    std::vector<std::array<quint8, 16>> masks;
+};
+
+// False when a group would need more than four source pixels (a picture
+// shrunk to less than about its own size) or the source is too narrow.
+bool planShuffle(const std::vector<int> &columns, int sourceWidth, ShufflePlan &plan)
+{
+    const size_t groups = columns.size() / 4;
+    if (sourceWidth < 4)
+        return false;
+    plan.bases.resize(groups);
+    plan.masks.resize(groups);
+    for (size_t g = 0; g < groups; ++g) {
+        const int base = std::min(columns[4 * g], sourceWidth - 4);
+        for (int k = 0; k < 4; ++k) {
+            const int offset = columns[4 * g + size_t(k)] - base;
+            if (offset < 0 || offset > 3)
+                return false;
+            for (int byte = 0; byte < 4; ++byte)
+                plan.masks[g][size_t(4 * k + byte)] = quint8(4 * offset + byte);
+        }
+        plan.bases[g] = base;
+    }
+    return true;
+}
+
+__attribute__((target("ssse3"))) void shuffleRow(quint32 *line, const quint32 *from, const ShufflePlan &plan)
+{
+    const size_t groups = plan.bases.size();
+    for (size_t g = 0; g < groups; ++g) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + plan.bases[g]));
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i *>(plan.masks[g].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(line + 4 * g), _mm_shuffle_epi8(pixels, mask));
+    }
+}
+
+bool canShuffle()
+{
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3;
+}
+
+} // namespace
+#endif
+
 void drawScaledNearest(QImage &destination, const QImage &source, const QRectF &target)
 {
     Q_ASSERT(destination.depth() == 32 && source.depth() == 32);
@@ -55,6 +115,14 @@ void drawScaledNearest(QImage &destination, const QImage &source, const QRectF &
     columns.resize(size_t(x1 - x0));
     for (int x = x0; x < x1; ++x)
         columns[size_t(x - x0)] = std::clamp(int((x + 0.5 - target.left()) * stepX), 0, source.width() - 1);
+    // Columns the groups of four leave over are copied a pixel at a time.
+    size_t pixelByPixelFrom = 0;
+#if defined(__x86_64__)
+    thread_local ShufflePlan plan;
+    const bool shuffled = canShuffle() && planShuffle(columns, source.width(), plan);
+    if (shuffled)
+        pixelByPixelFrom = plan.bases.size() * 4;
+#endif
 
     uchar *bits = destination.bits();
     const qsizetype stride = destination.bytesPerLine();
@@ -68,7 +136,11 @@ void drawScaledNearest(QImage &destination, const QImage &source, const QRectF &
             std::memcpy(line, previous, rowBytes);
         } else {
             const auto *from = reinterpret_cast<const quint32 *>(source.constScanLine(row));
-            for (size_t i = 0; i < columns.size(); ++i)
+#if defined(__x86_64__)
+            if (shuffled)
+                shuffleRow(line, from, plan);
+#endif
+            for (size_t i = pixelByPixelFrom; i < columns.size(); ++i)
                 line[i] = from[columns[i]];
         }
         previousRow = row;
