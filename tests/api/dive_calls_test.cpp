@@ -695,7 +695,7 @@ TEST_F(DiveCallsTest, ASiteListWithoutTheServerAnswersOnlyThatSitesStoredDives)
                 [&](const DiveListItem &dive) { return dive.siteId == siteId; });
     };
 
-    EXPECT_TRUE(onlyThatSite(run(api->listDives(QString(), 20, 0, false, siteId)))) << "without a token";
+    EXPECT_TRUE(onlyThatSite(run(api->listDives(token, 20, 0, false, siteId)))) << "from the server";
     server->stop();
     EXPECT_TRUE(onlyThatSite(run(api->listDives(token, 20, 0, false, siteId)))) << "server stopped";
     EXPECT_EQ(offline->link(), OfflineLink::Waiting);

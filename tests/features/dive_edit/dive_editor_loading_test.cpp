@@ -8,7 +8,10 @@
 
 #include "api/http_api.h"
 #include "api/related_record_calls.h"
+#include "api/site_detail.h"
+#include "api/user_site.h"
 #include "app_destinations.h"
+#include "data/format.h"
 #include "widgets/editor_window_test.h"
 
 #include <QCheckBox>
@@ -128,6 +131,32 @@ TEST_P(DiveEditorLoadingTest, ANewDiveAtAKnownSiteGetsItsTemperaturesAndTheLastC
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("dive-comp-model"))->text(), QStringLiteral("Perdix 2"));
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("dive-comp-serial"))->text(), QStringLiteral("7F21A3"));
     saveShot(QStringLiteral("dive-editor-suggestions-on-open"));
+    close();
+}
+
+TEST_P(DiveEditorLoadingTest, ANewDiveStartedFromADemoSiteTakesItsDepthNotesAndTemperatures)
+{
+    server->seedDemoLogbook(demoEmail);
+    QString blueHole;
+    for (const UserSite &site : run(api->listMySites(token))) {
+        if (site.name == QStringLiteral("Blue Hole Dahab"))
+            blueHole = site.id;
+    }
+    ASSERT_FALSE(blueHole.isEmpty());
+    const SiteDetail site = run(api->getSite(token, blueHole));
+    ASSERT_TRUE(site.depthMeanM && site.catalog && site.catalog->notes && site.conditions);
+
+    NewDiveOptions options;
+    options.siteId = blueHole;
+    options.prefillFromSite = true;
+    NewDivePage *editor = open(options);
+    ASSERT_TRUE(editor);
+    DiveEditorState &s = editor->state();
+    ASSERT_TRUE(waitUntil([&] { return !s.depth.text().isEmpty() && !s.air.text().isEmpty(); }));
+    EXPECT_EQ(s.siteQuery.text(), QStringLiteral("Blue Hole Dahab"));
+    EXPECT_EQ(s.depth.text(), formatInputDecimal(*site.depthMeanM, 1)) << "the site's mean depth, in metres";
+    EXPECT_EQ(s.notes.text(), site.catalog->notes->trimmed().left(800));
+    EXPECT_FALSE(s.surface.text().isEmpty());
     close();
 }
 
