@@ -38,7 +38,7 @@ std::optional<MarkerKey> markerKeyOf(std::string_view key)
     case 3:
         return key[1] == 'a' ? is("lat", MarkerKey::Latitude) : is("lon", MarkerKey::Longitude);
     case 5:
-        return key[0] == 'l' ? is("layer", MarkerKey::Layer) : is("label", MarkerKey::Label);
+        return key[2] == 'y' ? is("layer", MarkerKey::Layer) : is("label", MarkerKey::Label);
     case 6:
         return key[0] == 'r' ? is("region", MarkerKey::Region) : is("source", MarkerKey::Source);
     case 7:
