@@ -1,11 +1,15 @@
 #pragma once
 
 #include "features/dive_edit/dive_edit_destinations.h"
+#include "features/globe/globe_destinations.h"
 #include "features/logbook/logbook_destinations.h"
 #include "features/media/media_destinations.h"
 
 // The destinations the application installs: every feature that exists plugs
 // in the openers of its own screens; the rest are still the placeholders.
-class AppDestinations final : public LogbookDestinations, public DiveEditDestinations, public MediaDestinations
+class AppDestinations final : public GlobeDestinations,
+                              public LogbookDestinations,
+                              public DiveEditDestinations,
+                              public MediaDestinations
 {
 };

@@ -29,6 +29,19 @@ QPointF mercatorProject(double zoom, double latitude, double longitude)
     return {x, y};
 }
 
+LatLng mercatorUnproject(double zoom, double x, double y)
+{
+    const double world = mercatorWorldSize(zoom);
+    double wrapped = std::fmod(x, world);
+    if (wrapped < 0)
+        wrapped += world;
+    if (wrapped >= world)
+        wrapped = 0;
+    const double longitude = wrapped / world * 360.0 - 180.0;
+    const double latitude = std::atan(std::sinh(std::numbers::pi * (1.0 - 2.0 * y / world))) * 180.0 / std::numbers::pi;
+    return {std::clamp(latitude, -basemap::kMaxLatitude, basemap::kMaxLatitude), longitude};
+}
+
 double wrapMercatorDx(double zoom, double dx)
 {
     const double world = mercatorWorldSize(zoom);

@@ -33,6 +33,10 @@ double mercatorWorldSize(double zoom);
 // the square; longitudes are normalised into [−180, 180), so 180 is −180.
 QPointF mercatorProject(double zoom, double latitude, double longitude);
 
+// The position at world pixels of a zoom, the inverse of mercatorProject: x is
+// taken round the world first, the latitude stays within the square's ±85.05°.
+LatLng mercatorUnproject(double zoom, double x, double y);
+
 // A horizontal difference in world pixels, moved by one world width where that
 // makes it shorter (exactly half a world stays as it is).
 double wrapMercatorDx(double zoom, double dx);

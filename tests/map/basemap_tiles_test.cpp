@@ -76,6 +76,42 @@ TEST(MercatorProject, WrapAndViewportOffset)
     EXPECT_GT(mapScreenOffset(centre, viewport, 6, -60, 4).y(), 16384 / 4);
 }
 
+TEST(MercatorUnproject, RoundTripsAndWrapsAndClamps)
+{
+    const struct
+    {
+        double zoom, latitude, longitude;
+    } places[] = {
+        {6, 52.3676, 4.9041},
+        {6, -33.86, 151.21},
+        {9.5, 27.5, 34},
+        {16, -85, -179.999},
+        {0, 0, -180},
+        {12, 85, 179.5},
+        {7.25, -12.3, -77.04},
+    };
+    for (const auto &p : places) {
+        const QPointF world = mercatorProject(p.zoom, p.latitude, p.longitude);
+        const LatLng back = mercatorUnproject(p.zoom, world.x(), world.y());
+        EXPECT_NEAR(back.latitude, p.latitude, 1e-9) << p.zoom << " " << p.latitude << " " << p.longitude;
+        EXPECT_NEAR(back.longitude, p.longitude, 1e-9) << p.zoom << " " << p.latitude << " " << p.longitude;
+    }
+
+    // x is taken round the world: one world east or west is the same place.
+    const double world = mercatorWorldSize(6);
+    const QPointF amsterdam = mercatorProject(6, 52.3676, 4.9041);
+    for (const double turns : {-2.0, -1.0, 1.0, 3.0}) {
+        const LatLng wrapped = mercatorUnproject(6, amsterdam.x() + turns * world, amsterdam.y());
+        EXPECT_NEAR(wrapped.longitude, 4.9041, 1e-9) << turns;
+        EXPECT_NEAR(wrapped.latitude, 52.3676, 1e-9) << turns;
+    }
+    EXPECT_EQ(mercatorUnproject(6, world, world / 2).longitude, -180.0);
+
+    // Beyond the square's top and bottom the latitude stops at its edge.
+    EXPECT_EQ(mercatorUnproject(6, 0, -5 * world).latitude, basemap::kMaxLatitude);
+    EXPECT_EQ(mercatorUnproject(6, 0, 6 * world).latitude, -basemap::kMaxLatitude);
+}
+
 TEST(MarkersBboxForOsmZoom, HalfSpanClampedAndCutAtTheEdges)
 {
     const struct

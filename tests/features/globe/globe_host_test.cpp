@@ -1,0 +1,399 @@
+// The home page's globe against the local server over real HTTP: the first
+// load of the world, the diver's own pins drawn above the catalogue, clicks on
+// pins and on the sea, and the flat street map past the globe's closest zoom.
+// The marker debounce runs on a FakeClock; the flat map's own report timer
+// is waited for by its result.
+
+#include "features/globe/globe_host.h"
+#include "features/globe/globe_map.h"
+#include "l10n/ui_copy.h"
+#include "map/basemap_tiles.h"
+#include "map/globe_markers_box.h"
+#include "map/globe_selection.h"
+#include "map/marker_loader.h"
+#include "support/fake_clock.h"
+#include "support/local_server.h"
+#include "support/ui_test.h"
+#include "support/wait_until.h"
+#include "support/wheel_event.h"
+#include "widgets/map_pins.h"
+#include "widgets/map_tiles.h"
+#include "widgets/site_cell.h"
+#include "widgets/software_globe_view.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A pointer move straight to a widget with the buttons held.
+void moveTo(QWidget *widget, QPointF at, Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// A left-button drag over widget from from by offset, in a few moves.
+void drag(QWidget *widget, QPoint from, QPoint offset)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        moveTo(widget, from + offset * step / 4);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, from + offset);
+}
+
+// Whether a point of widget lies on a site pin.
+bool onPin(QWidget *widget, QPoint at)
+{
+    for (QWidget *hit = widget->childAt(at); hit; hit = hit->parentWidget()) {
+        if (qobject_cast<SiteCell *>(hit))
+            return true;
+    }
+    return false;
+}
+
+bool sameColour(QRgb pixel, QRgb expected, int slack = 3)
+{
+    return std::abs(qRed(pixel) - qRed(expected)) <= slack && std::abs(qGreen(pixel) - qGreen(expected)) <= slack
+        && std::abs(qBlue(pixel) - qBlue(expected)) <= slack;
+}
+
+QString rgbText(QRgb rgb)
+{
+    return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+class GlobeHostTest : public SignedInServerTest
+{
+protected:
+    void SetUp() override
+    {
+        SignedInServerTest::SetUp();
+        Session session;
+        session.accessToken = token;
+        host = std::make_unique<GlobeHost>(*api, session, selection, clock);
+        host->setAnimationsEnabled(false);
+        host->resize(900, 700);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitUntilAnswered());
+        host.reset();
+        SignedInServerTest::TearDown();
+    }
+
+    SoftwareGlobeView &globe() const { return host->globe(); }
+
+    // Waits until the markers of the world stand on the globe.
+    void waitForPins()
+    {
+        ASSERT_TRUE(waitUntilAnswered());
+        ASSERT_TRUE(waitUntil([&] { return globe().itemCount() > 0; }))
+            << "shown " << host->loader().shownMarkers().size() << ", visible "
+            << host->displaySet().visibleMarkers().size() << ", asked "
+            << server->requests("GET", "/globe/markers").size() << ", error "
+            << host->loader().errorText().value_or(QString()).toStdString();
+    }
+
+    // The visible markers of a layer with where their pins stand, front side only.
+    QList<std::pair<GlobeMarker, QPointF>> shownPins(QStringView layer) const
+    {
+        QList<std::pair<GlobeMarker, QPointF>> pins;
+        for (const GlobeMarker &m : host->displaySet().visibleMarkers()) {
+            if (m.layer != layer)
+                continue;
+            if (const auto at = globe().itemPosition(globeItemId(m)))
+                pins.append({m, *at});
+        }
+        return pins;
+    }
+
+    // The marker of an item on the globe.
+    GlobeMarker markerOfItem(const QString &id) const
+    {
+        for (const GlobeMarker &m : host->displaySet().visibleMarkers()) {
+            if (globeItemId(m) == id)
+                return m;
+        }
+        return {};
+    }
+
+    // Turns the globe to the diver's first own site and steps the wheel in
+    // until the flat map shows.
+    GlobeFlatMap *enterFlatMapAt(LatLng place)
+    {
+        globe().controller().turnTo(place, false);
+        for (int step = 0; step < 12 && !host->flatMap(); ++step)
+            wheelOver(&globe(), 2);
+        return host->flatMap();
+    }
+
+    FakeClock clock;
+    GlobeSelectionController selection;
+    std::unique_ptr<GlobeHost> host;
+};
+
+TEST_F(GlobeHostTest, LoadsTheWorldFirstAndDrawsTheOwnPinsAboveTheCatalogue)
+{
+    waitForPins();
+
+    const auto requests = server->requests("GET", "/globe/markers");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().query, "bbox=-180%2C-80%2C180%2C80&layers=own%2Cexternal%2Cother");
+    EXPECT_EQ(globe().itemCount(), host->displaySet().visibleMarkers().size());
+
+    const auto own = shownPins(globe_layer::own);
+    QList<std::pair<GlobeMarker, QPointF>> catalogue = shownPins(globe_layer::other);
+    catalogue += shownPins(globe_layer::external);
+    ASSERT_FALSE(own.isEmpty()) << "the demo diver's sites show on the globe";
+    ASSERT_FALSE(catalogue.isEmpty()) << "the catalogue shows on the globe";
+
+    // Where an own pin and a catalogue pin overlap, the own pin is on top: by
+    // the view's hit test and by the pixels of the frame.
+    const QImage frame = host->grab().toImage();
+    const double reach = SoftwareGlobeView::pinPhoto / 2.0 + SoftwareGlobeView::pinRing / 2.0;
+    int overlaps = 0;
+    for (const auto &[mine, at] : own) {
+        for (const auto &[theirs, there] : catalogue) {
+            const QPointF towards = there - at;
+            const double distance = std::hypot(towards.x(), towards.y());
+            if (distance < 1 || distance > 2 * reach)
+                continue;
+            // A point on the own pin's ring, towards the catalogue pin and inside it too.
+            const QPoint probe = (at + towards / distance * reach).toPoint();
+            if (!host->rect().contains(probe))
+                continue;
+            ++overlaps;
+            const GlobeMarker top = markerOfItem(globe().itemAt(probe));
+            EXPECT_EQ(top.layer, QStringLiteral("own"))
+                << mine.siteId.toStdString() << " under " << theirs.siteId.toStdString();
+            // A cluster's count badge may cover its ring there.
+            if (top.clustered > 1)
+                continue;
+            const QRgb pixel = frame.pixel(probe);
+            EXPECT_TRUE(sameColour(pixel, globeLayerColor(u"own")) || sameColour(pixel, SiteCell::wishColour)
+                || sameColour(pixel, SiteCell::wishSelectedColour))
+                << mine.siteId.toStdString() << " at " << probe.x() << "," << probe.y() << ": "
+                << rgbText(pixel).toStdString();
+        }
+    }
+    EXPECT_GT(overlaps, 0) << "at world view some own pins stand on catalogue clusters";
+}
+
+TEST_F(GlobeHostTest, TheWheelPassesToTheFlatMapAndBack)
+{
+    waitForPins();
+    const auto own = shownPins(globe_layer::own);
+    ASSERT_FALSE(own.isEmpty());
+    const GlobeMarker site = own.front().first;
+
+    GlobeFlatMap *map = enterFlatMapAt(site.position);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(host->findChild<GlobeFlatMap *>(QStringLiteral("globe-flat-map")), map);
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_FALSE(globe().isVisible());
+    EXPECT_EQ(map->zoom(), 6);
+    EXPECT_NEAR(map->centre().latitude, site.position.latitude, 1e-6);
+    EXPECT_NEAR(map->centre().longitude, site.position.longitude, 1e-6);
+    EXPECT_EQ(host->displaySet().flatMapZoom, 6);
+    const auto attribution = map->findChild<QLabel *>(QStringLiteral("globe-flat-map-attribution"));
+    ASSERT_NE(attribution, nullptr);
+    EXPECT_EQ(attribution->text(), QStringLiteral("© OpenStreetMap, © Esri"));
+
+    // The markers of the map's own box load once the view settles, and the
+    // diver's site stands among its pins.
+    const size_t before = server->requests("GET", "/globe/markers").size();
+    clock.advance(MarkerLoader::viewSettle);
+    ASSERT_TRUE(waitUntilAnswered());
+    const auto requests = server->requests("GET", "/globe/markers");
+    ASSERT_GT(requests.size(), before);
+    const QString box = markersBboxForOsmZoom(site.position, 6);
+    EXPECT_TRUE(
+        QString::fromStdString(requests.back().query)
+            .startsWith(QStringLiteral("bbox=") + QString(box).replace(QLatin1Char(','), QStringLiteral("%2C"))))
+        << requests.back().query;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto pins = map->pins().pins();
+        return std::any_of(pins.begin(), pins.end(),
+            [&](const SiteCell *cell) { return cell->marker().siteId == site.siteId || cell->marker().clustered > 1; });
+    }));
+
+    // A drag moves the centre by what it moved, and the loader looks there.
+    QPoint grip(60, map->height() - 60);
+    while (grip.y() > 60 && onPin(map, grip))
+        grip.ry() -= 40;
+    const LatLng start = map->centre();
+    drag(map, grip, QPoint(180, 0));
+    EXPECT_EQ(map->pendingPan(), QPointF());
+    const QPointF was = mercatorProject(6, start.latitude, start.longitude);
+    const QPointF now = mercatorProject(6, map->centre().latitude, map->centre().longitude);
+    EXPECT_NEAR(now.x(), was.x() - 180, 0.5);
+    EXPECT_NEAR(now.y(), was.y(), 0.5);
+    EXPECT_NEAR(host->loader().viewCenter().longitude, map->centre().longitude, 1e-9);
+
+    // A wheel step in reaches zoom 7 once the map reports it.
+    wheelOver(map, 1);
+    EXPECT_EQ(map->zoom(), 6.5);
+    ASSERT_TRUE(waitUntil([&] { return host->displaySet().flatMapZoom == 7; }));
+
+    // Out past the smallest zoom the globe comes back, turned to the map's centre.
+    wheelOver(map, -1);
+    EXPECT_EQ(map->zoom(), 6);
+    const LatLng last = map->centre();
+    wheelOver(map, -1);
+    EXPECT_EQ(host->flatMap(), nullptr);
+    EXPECT_TRUE(globe().isVisible());
+    EXPECT_EQ(host->displaySet().flatMapZoom, std::nullopt);
+    EXPECT_DOUBLE_EQ(globe().zoom(), GlobeHost::exitGlobeZoom);
+    EXPECT_NEAR(globe().center().latitude, last.latitude, 1e-6);
+    EXPECT_NEAR(globe().center().longitude, last.longitude, 1e-6);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(host->findChild<GlobeFlatMap *>(), nullptr);
+}
+
+// The flat map alone, its tiles from the local server.
+class GlobeFlatMapTest : public SignedInServerTest
+{
+protected:
+    void SetUp() override
+    {
+        SignedInServerTest::SetUp();
+        map = std::make_unique<GlobeFlatMap>(
+            LatLng{27.5, 34}, 6, [](const QString &layer) { return QColor::fromRgba(globeLayerColor(layer)); }, loader);
+        map->resize(800, 500);
+        map->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(map.get()));
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitUntilAnswered());
+        map.reset();
+        SignedInServerTest::TearDown();
+    }
+
+    NetworkImageLoader loader{nullptr};
+    std::unique_ptr<GlobeFlatMap> map;
+};
+
+TEST_F(GlobeFlatMapTest, ZoomStaysWithinItsRangeAndLeavesBelowTheSmallest)
+{
+    const struct
+    {
+        double from;
+        double request;
+        double zoom;
+        bool leaves;
+    } cases[] = {
+        {6, 5.5, 6, true},
+        {6, 5.97, 6, false},
+        {6.02, 5.9, 6.02, true},
+        {6.5, 5.5, 6, false},
+        {6.03, 5.9, 6, false},
+        {12, 17.5, 16, false},
+        {8, 9.25, 9.25, false},
+    };
+    for (const auto &c : cases) {
+        map->requestZoom(c.from);
+        QSignalSpy leave(map.get(), &GlobeFlatMap::zoomOutPastMinimum);
+        map->requestZoom(c.request);
+        EXPECT_EQ(map->zoom(), c.zoom) << c.from << " -> " << c.request;
+        EXPECT_EQ(leave.count(), c.leaves ? 1 : 0) << c.from << " -> " << c.request;
+    }
+}
+
+TEST_F(GlobeFlatMapTest, ReportsTheViewAfterZoomStepsAndWholeZoomsOnlyWhenTheyChange)
+{
+    QSignalSpy views(map.get(), &GlobeFlatMap::viewChanged);
+    QSignalSpy wholes(map.get(), &GlobeFlatMap::integerZoomChanged);
+
+    // Several steps in a row give one report, after the last.
+    wheelOver(map.get(), 1);
+    wheelOver(map.get(), -1);
+    wheelOver(map.get(), 1);
+    EXPECT_EQ(views.count(), 0);
+    ASSERT_TRUE(views.wait());
+    EXPECT_EQ(views.count(), 1);
+    ASSERT_EQ(wholes.count(), 1) << "6.5 rounds to 7";
+    EXPECT_EQ(wholes.front().front().toInt(), 7);
+
+    // 7.4 still rounds to 7: the view is reported, the whole zoom is not.
+    map->requestZoom(7.4);
+    ASSERT_TRUE(views.wait());
+    EXPECT_EQ(wholes.count(), 1);
+    // Past 16 the whole zoom stays 16.
+    map->requestZoom(40);
+    ASSERT_TRUE(wholes.wait());
+    EXPECT_EQ(wholes.back().front().toInt(), 16);
+    EXPECT_EQ(map->tiles().currentLayer().zoom(), 16);
+}
+
+TEST_F(GlobeFlatMapTest, ADragMovesTheLayersTogetherAndFoldsIntoTheCentreBeyond256Pixels)
+{
+    QSignalSpy views(map.get(), &GlobeFlatMap::viewChanged);
+    QWidget *layers = map->findChild<QWidget *>(QStringLiteral("globe-flat-map-layers"));
+    ASSERT_NE(layers, nullptr);
+    const QPoint rest = layers->pos();
+    const LatLng start = map->centre();
+    const QPointF startWorld = mercatorProject(6, start.latitude, start.longitude);
+
+    const QPoint grip(400, 250);
+    QTest::mousePress(map.get(), Qt::LeftButton, {}, grip);
+    moveTo(map.get(), grip + QPoint(100, 40));
+    // Under the limit the centre stays; tiles, dots and pins move as one.
+    EXPECT_EQ(map->pendingPan(), QPointF(100, 40));
+    EXPECT_EQ(map->centre(), start);
+    EXPECT_EQ(layers->pos(), rest + QPoint(100, 40));
+    EXPECT_EQ(map->pins().geometry(), map->tiles().geometry());
+
+    // Beyond it the pan is folded into the centre.
+    moveTo(map.get(), grip + QPoint(300, 40));
+    EXPECT_EQ(map->pendingPan(), QPointF());
+    EXPECT_EQ(layers->pos(), rest);
+    QPointF world = mercatorProject(6, map->centre().latitude, map->centre().longitude);
+    EXPECT_NEAR(world.x(), startWorld.x() - 300, 0.5);
+    EXPECT_NEAR(world.y(), startWorld.y() - 40, 0.5);
+    EXPECT_EQ(views.count(), 0) << "mid-drag the view is reported after a pause";
+
+    // The release folds the rest at once and reports the view.
+    moveTo(map.get(), grip + QPoint(250, 10));
+    QTest::mouseRelease(map.get(), Qt::LeftButton, {}, grip + QPoint(250, 10));
+    EXPECT_EQ(map->pendingPan(), QPointF());
+    world = mercatorProject(6, map->centre().latitude, map->centre().longitude);
+    EXPECT_NEAR(world.x(), startWorld.x() - 250, 0.5);
+    EXPECT_NEAR(world.y(), startWorld.y() - 10, 0.5);
+    ASSERT_EQ(views.count(), 1);
+    EXPECT_EQ(views.front().front().value<LatLng>(), map->centre());
+
+    // A click without a drag is a tap on the map.
+    QSignalSpy taps(map.get(), &GlobeFlatMap::mapTapped);
+    QTest::mouseClick(map.get(), Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_EQ(taps.count(), 1);
+}
+
+TEST_F(GlobeFlatMapTest, TheAttributionSitsBottomLeftAndTakesNoClicks)
+{
+    auto *attribution = map->findChild<QLabel *>(QStringLiteral("globe-flat-map-attribution"));
+    ASSERT_NE(attribution, nullptr);
+    EXPECT_EQ(attribution->text(), UiCopy::t("globeMapAttribution"));
+    EXPECT_EQ(attribution->geometry().left(), 10);
+    EXPECT_EQ(attribution->geometry().bottom() + 1, map->height() - 8);
+    EXPECT_TRUE(attribution->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(map->objectName(), QStringLiteral("globe-flat-map"));
+    EXPECT_FALSE(map->accessibleName().isEmpty());
+
+    map->resize(640, 420);
+    EXPECT_TRUE(waitUntil([&] { return attribution->geometry().bottom() + 1 == 420 - 8; }))
+        << attribution->geometry().bottom();
+}
