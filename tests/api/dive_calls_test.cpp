@@ -679,7 +679,7 @@ TEST_F(DiveCallsTest, TheOneDiveWakeUpLeavesTheCachedFirstPageWhole)
 TEST_F(DiveCallsTest, ASiteListWithoutTheServerAnswersOnlyThatSitesStoredDives)
 {
     server->seedDemoLogbook(demoEmail);
-    const QList<DiveListItem> all = run(api->listDives(token, 1000)).items;
+    const QList<DiveListItem> all = run(api->listDives(token, 500)).items;
     ASSERT_EQ(offline->cachedDives().size(), all.size());
     QMap<QString, qsizetype> perSite;
     for (const DiveListItem &dive : all) {
