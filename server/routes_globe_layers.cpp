@@ -522,7 +522,7 @@ void registerGlobeLayerRoutes(Server::Impl &s)
         std::lock_guard lock(server.db.mutex());
         json::array items;
         if (!clusterId.empty()) {
-            // One cluster's sites, wherever the box lies.
+            // One cluster's sites within the box.
             const auto parsed = parseClusterId(clusterId);
             if (parsed && isServedLayer(parsed->second)
                 && std::find(layers.begin(), layers.end(), parsed->second) != layers.end()) {
@@ -530,7 +530,11 @@ void registerGlobeLayerRoutes(Server::Impl &s)
                 const double size = cell.size();
                 const double south = double(cell.y) * size - 90;
                 std::vector<Pin> pins = layerPins(server, *user, parsed->second, south, south + size);
-                std::erase_if(pins, [&](const Pin &pin) { return !cell.contains(pin.lat, pin.lon); });
+                // The cluster's own sites that lie in the box asked for.
+                std::erase_if(pins, [&](const Pin &pin) {
+                    return !cell.contains(pin.lat, pin.lon) || pin.lat < box->south || pin.lat > box->north
+                        || !box->containsLon(pin.lon);
+                });
                 std::sort(pins.begin(), pins.end(), [](const Pin &a, const Pin &b) { return a.id < b.id; });
                 if (cluster && cell.level < kMaxLevel)
                     appendClustered(items, parsed->second, cell.level + 1, pins, compact);

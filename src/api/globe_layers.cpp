@@ -6,6 +6,9 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 double requiredNumber(const boost::json::object &json, std::string_view key)
@@ -68,4 +71,15 @@ QList<GlobeTempCell> GlobeTempCell::listFromJson(const boost::json::object &json
     for (const boost::json::object *item : json::objectList(json, "items"))
         cells.append(fromJson(*item));
     return cells;
+}
+
+quint32 temperatureColour(double celsius)
+{
+    constexpr quint32 cold = 0xFF1565C0, warm = 0xFFE65100;
+    const double t = std::isnan(celsius) ? 0.0 : std::clamp(celsius / 30.0, 0.0, 1.0);
+    const auto mix = [t](int shift) {
+        const int a = int((cold >> shift) & 0xFF), b = int((warm >> shift) & 0xFF);
+        return quint32(std::lround(a + (b - a) * t)) << shift;
+    };
+    return 0xFF000000u | mix(16) | mix(8) | mix(0);
 }

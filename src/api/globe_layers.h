@@ -24,6 +24,10 @@ struct GlobePageResult
     static GlobePageResult fromJson(const QByteArray &bytes);
 };
 
+// The colour of a temperature: from 0xFF1565C0 at 0 °C and below to
+// 0xFFE65100 at 30 °C and above, each channel linear in between.
+quint32 temperatureColour(double celsius);
+
 // One cell of the globe's temperature layer.
 struct GlobeTempCell
 {

@@ -7,7 +7,8 @@
 
 GlobeCameraTarget cameraToFitSpan(LatLng position, double spanDegrees)
 {
-    const double half = std::clamp(spanDegrees / 2, 0.02, 55.0);
+    // A span that is not a number shows as close as a span of nothing.
+    const double half = std::isnan(spanDegrees) ? 0.02 : std::clamp(spanDegrees / 2, 0.02, 55.0);
     const double z = std::log(48 / half) / std::log(2.2) + 0.35;
     if (z > 2.65) {
         const int flat = std::clamp(int(std::lround(std::log2(720 / half))), 6, 16);

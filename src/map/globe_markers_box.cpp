@@ -117,3 +117,18 @@ QString globeMarkersCacheKey(const QString &bbox, bool compact, const QStringLis
         quantizeMarkersBbox(bbox, bucket)}
         .join(u'|');
 }
+
+std::optional<QString> expandBboxAround(LatLng position)
+{
+    const double fromAntimeridian = std::abs(std::abs(position.longitude) - 180);
+    // A box that does not read as numbers is no box either.
+    if (!(fromAntimeridian > 5) || !std::isfinite(position.latitude))
+        return std::nullopt;
+    const double west = std::clamp(position.longitude - 5, -180.0, 180.0);
+    const double east = std::clamp(position.longitude + 5, -180.0, 180.0);
+    const double south = std::clamp(position.latitude - 5, -90.0, 90.0);
+    const double north = std::clamp(position.latitude + 5, -90.0, 90.0);
+    if (!(west < east && south < north))
+        return std::nullopt;
+    return queryReal(west) + u',' + queryReal(south) + u',' + queryReal(east) + u',' + queryReal(north);
+}

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace globe_layer {
 inline constexpr char16_t own[] = u"own";
 inline constexpr char16_t external[] = u"external";
@@ -35,6 +37,11 @@ QString worldMarkersBbox();
 // held to 0.02 .. 55), cut at ±180 and ±80; a box that collapses at an edge
 // gives the world.
 QString markersBboxForZoom(LatLng centre, double zoom);
+
+// The box a cluster without a server id loads its members from: 5 degrees
+// around position each way, clamped to the world; none within 5 degrees of
+// the antimeridian, or for a box that collapses.
+std::optional<QString> expandBboxAround(LatLng position);
 
 // The larger of a box's width and height in degrees; a part that does not
 // read counts as 0, a text without four parts as 40.

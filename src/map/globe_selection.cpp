@@ -13,6 +13,66 @@ ClusterSelection ClusterSelection::copyWith(
     return copy;
 }
 
+SiteSelection SiteSelection::fromMarker(const GlobeMarker &marker)
+{
+    return SiteSelection{
+        .siteId = marker.siteId,
+        .layer = marker.layer,
+        .position = marker.position,
+        .name = marker.label,
+        .diveCount = marker.diveCount,
+        .lastDive = marker.lastDiveAt,
+        .photo = marker.photoUrl,
+        .countryCode = marker.countryCode,
+        .region = marker.region,
+        .buddyName = marker.buddyName,
+    };
+}
+
+ClusterSelection ClusterSelection::fromMarker(const GlobeMarker &marker)
+{
+    return ClusterSelection{
+        .siteId = marker.siteId,
+        .count = marker.clustered,
+        .position = marker.position,
+        .label = marker.label,
+        .diveCount = marker.diveCount,
+        .clusterId = marker.clusterId,
+        .clusterLevel = marker.clusterLevel,
+        .countryCode = marker.countryCode,
+        .region = marker.region,
+    };
+}
+
+GlobeMarker SiteSelection::asMarker() const
+{
+    GlobeMarker m;
+    m.siteId = siteId;
+    m.layer = layer;
+    m.position = position;
+    m.label = name;
+    m.diveCount = diveCount;
+    m.photoUrl = photo;
+    m.lastDiveAt = lastDive;
+    m.countryCode = countryCode;
+    m.region = region;
+    m.buddyName = buddyName;
+    return m;
+}
+
+GlobeMarker singleSiteOf(const GlobeMarker &marker)
+{
+    return SiteSelection::fromMarker(marker).asMarker();
+}
+
+qint64 GlobeSelectionController::clusterSiteCount() const
+{
+    const auto *cluster = m_selection ? std::get_if<ClusterSelection>(&*m_selection) : nullptr;
+    if (!cluster)
+        return 0;
+    return cluster->resolved && !m_membersProvisional ? m_clusterMembers.size() : cluster->count;
+}
+
 const SiteSelection *GlobeSelectionController::siteSelection() const
 {
     return m_selection ? std::get_if<SiteSelection>(&*m_selection) : nullptr;
@@ -21,6 +81,7 @@ const SiteSelection *GlobeSelectionController::siteSelection() const
 void GlobeSelectionController::select(GlobeSelection selection, std::optional<QString> diveId, bool focus)
 {
     m_clusterMembers.clear();
+    m_membersProvisional = false;
     m_highlightedDiveId = std::move(diveId);
     if (const auto *site = std::get_if<SiteSelection>(&selection)) {
         m_highlightedSiteId = site->siteId;
@@ -39,6 +100,7 @@ void GlobeSelectionController::clear()
         return;
     m_selection.reset();
     m_clusterMembers.clear();
+    m_membersProvisional = false;
     m_highlightedSiteId.reset();
     m_highlightedDiveId.reset();
     emit changed();
@@ -97,6 +159,7 @@ void GlobeSelectionController::setLogMode(bool on)
         // A dive highlighted in the logbook without a site has nothing to show on the globe.
         m_selection.reset();
         m_clusterMembers.clear();
+        m_membersProvisional = false;
         m_highlightedSiteId.reset();
         m_highlightedDiveId.reset();
     }
@@ -122,6 +185,20 @@ void GlobeSelectionController::setExpand(QString bbox, QList<GlobeMarker> member
         return;
     m_selection = cluster->copyWith(false, std::move(bbox), std::move(memberSiteIds));
     m_clusterMembers = std::move(members);
+    m_membersProvisional = false;
+    emit changed();
+}
+
+void GlobeSelectionController::setProvisionalMembers(
+    QString bbox, QList<GlobeMarker> members, QStringList memberSiteIds)
+{
+    auto *cluster = m_selection ? std::get_if<ClusterSelection>(&*m_selection) : nullptr;
+    if (!cluster)
+        return;
+    cluster->expandBbox = std::move(bbox);
+    cluster->memberSiteIds = std::move(memberSiteIds);
+    m_clusterMembers = std::move(members);
+    m_membersProvisional = true;
     emit changed();
 }
 
@@ -132,7 +209,5 @@ void GlobeSelectionController::skipExpand()
         return;
     const bool hasMembers = !m_clusterMembers.isEmpty();
     m_selection = cluster->copyWith(!hasMembers);
-    if (!hasMembers)
-        m_clusterMembers.clear();
     emit changed();
 }

@@ -24,6 +24,10 @@ struct SiteSelection
     std::optional<QString> countryCode;
     std::optional<QString> region;
     std::optional<QString> buddyName;
+
+    // The site a pin stands for, and the single-site pin of the site.
+    static SiteSelection fromMarker(const GlobeMarker &marker);
+    GlobeMarker asMarker() const;
 };
 
 // One marker cluster and how far loading its members has come.
@@ -43,6 +47,9 @@ struct ClusterSelection
     bool membersUnavailable = false;
     bool resolved = false;
 
+    // A freshly picked cluster: no members yet, not resolved.
+    static ClusterSelection fromMarker(const GlobeMarker &marker);
+
     // A resolved copy; members and box stay as they were where none is given.
     ClusterSelection copyWith(bool membersUnavailable, std::optional<QString> expandBbox = std::nullopt,
         std::optional<QStringList> memberSiteIds = std::nullopt) const;
@@ -59,6 +66,10 @@ struct RegionSelection
     std::optional<QString> bbox;
     QList<GlobeMarker> previewMarkers;
 };
+
+// A cluster's pin as one site, without its cluster fields: what a picked
+// cluster shows as its member until its members load.
+GlobeMarker singleSiteOf(const GlobeMarker &marker);
 
 using GlobeSelection = std::variant<SiteSelection, ClusterSelection, RegionSelection>;
 
@@ -87,6 +98,13 @@ public:
     // The selection when it is one site, else nullptr.
     const SiteSelection *siteSelection() const;
     const QList<GlobeMarker> &clusterMembers() const { return m_clusterMembers; }
+    // Whether the cluster members are only the stand-in of a picked cluster
+    // whose own members never came.
+    bool clusterMembersProvisional() const { return m_membersProvisional; }
+    // How many sites a picked cluster holds, as its card says: its loaded
+    // members once they came, else the cluster's own count (0 without a
+    // picked cluster).
+    qint64 clusterSiteCount() const;
     const QList<GlobeMarker> &worldMarkers() const { return m_worldMarkers; }
     const QStringList &skippedLayers() const { return m_skippedLayers; }
     const std::optional<LatLng> &pendingFocus() const { return m_pendingFocus; }
@@ -118,6 +136,9 @@ public:
     void setWorldSnapshot(QList<GlobeMarker> markers, QStringList skippedLayers);
     // Ends the member loading of a selected cluster, with or without members.
     void setExpand(QString bbox, QList<GlobeMarker> members, QStringList memberSiteIds);
+    // The members a selected cluster shows while its own are loading; it
+    // stays unresolved.
+    void setProvisionalMembers(QString bbox, QList<GlobeMarker> members, QStringList memberSiteIds);
     void skipExpand();
     void markPinHandled() { m_pinHandled = true; }
     // The globe page's own tap handler, once it has looked at the flag.
@@ -133,6 +154,7 @@ signals:
 private:
     std::optional<GlobeSelection> m_selection;
     QList<GlobeMarker> m_clusterMembers;
+    bool m_membersProvisional = false;
     QList<GlobeMarker> m_worldMarkers;
     QStringList m_skippedLayers;
     std::optional<LatLng> m_pendingFocus;

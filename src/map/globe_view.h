@@ -47,6 +47,18 @@ struct GlobePinLook
     friend bool operator==(const GlobePinLook &, const GlobePinLook &) = default;
 };
 
+// What a temperature cell shows in place of a pin: a dot in the cell's
+// colour with its value.
+struct GlobeTempLook
+{
+    quint32 colour = 0xFF1565C0;
+    // "meteo" cells are drawn smaller and fainter than the diver's own.
+    QString kind;
+    QString value;
+
+    friend bool operator==(const GlobeTempLook &, const GlobeTempLook &) = default;
+};
+
 struct GlobeItem
 {
     QString id;
@@ -54,6 +66,8 @@ struct GlobeItem
     QString label;
     GlobePinLook pin;
     GlobeItemStyle style;
+    // A temperature cell: drawn as its dot, never tapped.
+    std::optional<GlobeTempLook> temperature;
 
     friend bool operator==(const GlobeItem &, const GlobeItem &) = default;
 };

@@ -481,3 +481,32 @@ QString clusterDisplayLabel(const GlobeMarker &marker)
     }
     return marker.label;
 }
+
+QList<GlobeMarker> clusterMembersOf(const QList<GlobeMarker> &markers, const QList<GlobeMarker> &clustered, int zoom,
+    const QString &headSiteId, const QString &layer)
+{
+    const double threshold = clusterThresholdDegrees(zoom);
+    const auto reaches = [threshold](const GlobeMarker &head, const GlobeMarker &m) {
+        if (head.layer != m.layer || !(std::abs(head.position.latitude - m.position.latitude) <= threshold))
+            return false;
+        double d = std::abs(head.position.longitude - m.position.longitude);
+        if (d > 180)
+            d = 360 - d;
+        return d * longitudeFactor(head.position.latitude) <= threshold;
+    };
+    const auto isHead = [&](const GlobeMarker &m) { return m.siteId == headSiteId && m.layer == layer; };
+    QList<GlobeMarker> members;
+    for (const GlobeMarker &m : markers) {
+        if (m.layer != layer)
+            continue;
+        const auto first = std::find_if(
+            clustered.cbegin(), clustered.cend(), [&](const GlobeMarker &head) { return reaches(head, m); });
+        if (first == clustered.cend() || !isHead(*first))
+            continue;
+        if (isHead(m))
+            members.prepend(m);
+        else
+            members.append(m);
+    }
+    return members;
+}

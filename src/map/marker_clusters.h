@@ -21,6 +21,13 @@ double clusterThresholdDegrees(int zoom);
 // it is; fewer than two markers come back as the same list.
 QList<GlobeMarker> clusterOverlappingMarkers(const QList<GlobeMarker> &markers, int zoom);
 
+// The markers that clusterOverlappingMarkers(markers, zoom) merged into the
+// cluster of clustered (its answer) whose first member has headSiteId and
+// layer; the first member first. Each marker belongs to the first cluster of
+// its layer, in that answer's order, whose first member reaches it.
+QList<GlobeMarker> clusterMembersOf(const QList<GlobeMarker> &markers, const QList<GlobeMarker> &clustered, int zoom,
+    const QString &headSiteId, const QString &layer);
+
 // The text of a pin or cluster: the label of a single site; the region of a
 // server cluster of level 1 that has one; the country's name, in the bound
 // language, of a cluster without level; the label otherwise.

@@ -65,6 +65,7 @@ public:
     void setController(GlobeSelectionController *controller) { m_controller = controller; }
     void setView(const GlobeMarkerView &view) { m_view = view; }
     void setHome(LatLng home) { m_home = home; }
+    LatLng home() const { return m_home; }
     // Server layer ids in the order they are asked for; never empty.
     void setActiveLayers(QStringList layers) { m_activeLayers = std::move(layers); }
     void setDensity(double density) { m_density = density; }

@@ -1026,16 +1026,7 @@ void GlobeSearchBar::choose(const GlobeSearchHit &hit)
             }
         }
         selection->highlightSite(marker.siteId);
-        selection->select(SiteSelection{.siteId = marker.siteId,
-            .layer = marker.layer,
-            .position = marker.position,
-            .name = marker.label,
-            .diveCount = marker.diveCount,
-            .lastDive = marker.lastDiveAt,
-            .photo = marker.photoUrl,
-            .countryCode = marker.countryCode,
-            .region = marker.region,
-            .buddyName = marker.buddyName});
+        selection->select(SiteSelection::fromMarker(marker));
         selection->requestCamera(cameraForSearchHit(hit.bbox, marker.position, QStringLiteral("site")));
     }
     close(true);

@@ -1,5 +1,6 @@
 #include "widgets/globe_temp_dot.h"
 
+#include "api/globe_layers.h"
 #include "data/format.h"
 #include "l10n/ui_copy.h"
 #include "widgets/logbook_prefs_scope.h"
@@ -49,11 +50,7 @@ GlobeTempDot::GlobeTempDot(Reading reading, QWidget *parent)
 
 QColor GlobeTempDot::colourFor(double celsius)
 {
-    const double t = std::clamp(celsius / 30.0, 0.0, 1.0);
-    const QColor cold = QColor::fromRgba(coldColour);
-    const QColor warm = QColor::fromRgba(warmColour);
-    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QColor(mix(cold.red(), warm.red()), mix(cold.green(), warm.green()), mix(cold.blue(), warm.blue()));
+    return QColor::fromRgba(temperatureColour(celsius));
 }
 
 int GlobeTempDot::sizeFor(const QString &kind)
@@ -67,32 +64,40 @@ bool GlobeTempDot::hitButton(const QPoint &pos) const
     return d.x() * d.x() + d.y() * d.y() <= dotSize() * dotSize() / 4.0;
 }
 
-void GlobeTempDot::paintEvent(QPaintEvent *)
+void GlobeTempDot::paintDot(
+    QPainter &painter, const QRectF &area, const QColor &colour, const QString &kind, const QString &value, QFont font)
 {
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool meteo = m_reading.kind == u"meteo";
+    const bool meteo = kind == u"meteo";
     const qreal ringWidth = meteo ? 1 : 2;
     QColor ring(Qt::white);
     ring.setAlphaF(0.7);
-    if (m_reading.kind == u"own")
+    if (kind == u"own")
         ring = QColor::fromRgba(ownRingColour);
-    else if (m_reading.kind == u"dives")
+    else if (kind == u"dives")
         ring = QColor::fromRgba(warmColour);
-    QColor fill = m_colour;
+    QColor fill = colour;
     fill.setAlphaF(0.92);
     painter.setPen(QPen(ring, ringWidth));
     painter.setBrush(fill);
     const qreal inset = ringWidth / 2;
-    painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    painter.drawEllipse(area.adjusted(inset, inset, -inset, -inset));
 
-    QFont font = this->font();
     font.setPixelSize(10);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_value);
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, value);
+    painter.restore();
+}
+
+void GlobeTempDot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintDot(painter, QRectF(rect()), m_colour, m_reading.kind, m_value, font());
     if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));

@@ -6,6 +6,9 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
+
+class QPainter;
 
 class GlobeTempDot : public QAbstractButton
 {
@@ -32,6 +35,10 @@ public:
     static QColor colourFor(double celsius);
     // 28 for "meteo" values, 32 for the diver's and others.
     static int sizeFor(const QString &kind);
+    // The dot of a reading of kind in colour with value on it, filling area;
+    // the globe paints its temperature cells the same way.
+    static void paintDot(QPainter &painter, const QRectF &area, const QColor &colour, const QString &kind,
+        const QString &value, QFont font);
 
     const Reading &reading() const { return m_reading; }
     QColor colour() const { return m_colour; }

@@ -1,6 +1,7 @@
 #include "widgets/software_globe_view.h"
 
 #include "l10n/ui_copy.h"
+#include "widgets/globe_temp_dot.h"
 #include "widgets/remote_photo.h"
 
 #include <QMouseEvent>
@@ -279,6 +280,8 @@ QString SoftwareGlobeView::itemAt(QPointF point) const
     const std::vector<Shown> shown = shownPins(projection());
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         const Placed &placed = m_items[size_t(it->index)];
+        if (placed.item.temperature)
+            continue; // a temperature cell only shows
         const bool emphasised = placed.item.pin.selected || placed.item.id == m_hovered;
         const double radius = outerDiameter(emphasised) / 2.0;
         const QPointF d = point - it->at;
@@ -319,6 +322,8 @@ const SoftwareGlobeView::PinPicture &SoftwareGlobeView::pinPicture(Placed &place
 
 std::shared_ptr<const SoftwareGlobeView::PinPicture> SoftwareGlobeView::drawPin(const Placed &placed, bool emphasised)
 {
+    if (const auto &temperature = placed.item.temperature)
+        return drawTemperature(*temperature);
     const GlobePinLook &look = placed.item.pin;
     const QImage *photo = look.photoUrl && !look.photoUrl->isEmpty() ? photoFor(*look.photoUrl) : nullptr;
     const quint32 ring = look.gold ? (look.selected ? kGoldSelected : kGold) : look.ringColor;
@@ -370,7 +375,15 @@ std::shared_ptr<const SoftwareGlobeView::PinPicture> SoftwareGlobeView::drawPin(
     }
     p.end();
 
-    auto picture = std::make_shared<PinPicture>();
+    auto picture = std::make_shared<PinPicture>(pictureOf(std::move(image)));
+    m_pins.insert(key, picture);
+    return picture;
+}
+
+// A pin's picture with the runs of each row that show and that hide what lies below.
+SoftwareGlobeView::PinPicture SoftwareGlobeView::pictureOf(QImage image)
+{
+    PinPicture picture;
     for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
         PinPicture::Run visible{image.width(), image.width()}, opaque;
@@ -389,10 +402,29 @@ std::shared_ptr<const SoftwareGlobeView::PinPicture> SoftwareGlobeView::drawPin(
                 opaque = {x, end};
             x = end + 1;
         }
-        picture->visible.push_back(visible);
-        picture->opaque.push_back(opaque);
+        picture.visible.push_back(visible);
+        picture.opaque.push_back(opaque);
     }
-    picture->image = std::move(image);
+    picture.image = std::move(image);
+    return picture;
+}
+
+std::shared_ptr<const SoftwareGlobeView::PinPicture> SoftwareGlobeView::drawTemperature(const GlobeTempLook &look)
+{
+    const QString key = QStringLiteral("temp|") + look.kind + u'|' + QString::number(look.colour, 16) + u'|'
+        + look.value + u'|' + QString::number(m_lookGeneration);
+    const auto found = m_pins.constFind(key);
+    if (found != m_pins.cend())
+        return *found;
+    if (m_pins.size() > kMaxCachedPins)
+        m_pins.clear();
+    const int side = GlobeTempDot::sizeFor(look.kind);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    GlobeTempDot::paintDot(p, QRectF(0, 0, side, side), QColor::fromRgba(look.colour), look.kind, look.value, font());
+    p.end();
+    auto picture = std::make_shared<PinPicture>(pictureOf(std::move(image)));
     m_pins.insert(key, picture);
     return picture;
 }

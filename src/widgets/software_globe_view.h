@@ -146,6 +146,8 @@ private:
     std::vector<Shown> shownPins(const GlobeProjection &view) const;
     const PinPicture &pinPicture(Placed &placed, bool emphasised);
     std::shared_ptr<const PinPicture> drawPin(const Placed &placed, bool emphasised);
+    std::shared_ptr<const PinPicture> drawTemperature(const GlobeTempLook &look);
+    static PinPicture pictureOf(QImage image);
     void composeStill(const GlobeProjection &view);
     void sampleEarth();
     // Anything a pin's look depends on changed: the still picture goes.

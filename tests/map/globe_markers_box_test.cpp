@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(GlobeMarkersBox, BoxesForZoomAreExactShortestTexts)
 {
     const struct
@@ -112,4 +114,24 @@ TEST(GlobeMarkersBox, LayersHaveOneColourEach)
     };
     for (const auto &c : cases)
         EXPECT_EQ(globeLayerColor(QString::fromUtf8(c.layer)), c.color) << c.layer;
+}
+
+TEST(GlobeMarkersBox, ClusterBoxesStayClearOfTheDateLine)
+{
+    const struct
+    {
+        LatLng at;
+        std::optional<QString> box;
+    } cases[] = {
+        {{10, 20}, QStringLiteral("15.0,5.0,25.0,15.0")},
+        {{88, 10}, QStringLiteral("5.0,83.0,15.0,90.0")},
+        {{-90, -170}, QStringLiteral("-175.0,-90.0,-165.0,-85.0")},
+        {{0, 177}, std::nullopt},
+        {{0, -175}, std::nullopt}, // 5 degrees off is still too close
+        {{0, -174.5}, QStringLiteral("-179.5,-5.0,-169.5,5.0")},
+        {{std::nan(""), 0}, std::nullopt},
+        {{0, std::nan("")}, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(expandBboxAround(c.at), c.box) << c.at.latitude << "," << c.at.longitude;
 }

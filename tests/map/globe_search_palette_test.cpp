@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 GlobeSearchHit hit(QString kind, QString label, std::optional<QString> layer = std::nullopt,
@@ -79,8 +81,8 @@ TEST_F(GlobeSearchPaletteTest, RowsComeInFixedSectionsWithTheirCaps)
             {site(QStringLiteral("Buddy reef"), QStringLiteral("other")), place(QStringLiteral("Dahab")),
                 site(QStringLiteral("Canyon")), site(QStringLiteral("Mine"), QStringLiteral("own"))},
             {QStringLiteral("# Own logbook"), QStringLiteral("Mine"), QStringLiteral("# Catalogue"),
-                QStringLiteral("Canyon"), QStringLiteral("# Areas"), QStringLiteral("Dahab"),
-                QStringLiteral("# Buddy"), QStringLiteral("Buddy reef")}},
+                QStringLiteral("Canyon"), QStringLiteral("# Areas"), QStringLiteral("Dahab"), QStringLiteral("# Buddy"),
+                QStringLiteral("Buddy reef")}},
         {"places capped at 4",
             {place(QStringLiteral("P1")), place(QStringLiteral("P2")), place(QStringLiteral("P3")),
                 place(QStringLiteral("P4")), place(QStringLiteral("P5"))},
@@ -236,6 +238,33 @@ TEST(GlobeCamera, SitesGoCloseAndPlacesFitTheirBox)
     const GlobeCameraTarget partly = cameraForSearchHit(QStringLiteral("x,0,10,5"), at, QStringLiteral("country"));
     EXPECT_EQ(partly.globeZoom, cameraToFitSpan(at, 10).globeZoom);
     EXPECT_EQ(cameraToFitSpan(at, 400).globeZoom, cameraToFitSpan(at, 110).globeZoom) << "half is at most 55";
+}
+
+TEST(GlobeCamera, SpansPickTheGlobeZoomOrTheFlatMap)
+{
+    const LatLng at{-8.5, 115.5};
+    const struct
+    {
+        double span;
+        double globeZoom;
+        std::optional<int> flatMapZoom;
+    } cases[] = {
+        {96, 0.35, std::nullopt},
+        {360, 0.177, std::nullopt}, // half held at 55
+        {16, 2.6, std::nullopt}, // z about 2.62: still the globe
+        {10, 2.6, 7},
+        {6, 2.6, 8},
+        {1.5, 2.6, 10},
+        {0, 2.6, 15},
+        {std::numeric_limits<double>::quiet_NaN(), 2.6, 15},
+        {-std::numeric_limits<double>::infinity(), 2.6, 15},
+    };
+    for (const auto &c : cases) {
+        const GlobeCameraTarget target = cameraToFitSpan(at, c.span);
+        EXPECT_NEAR(target.globeZoom, c.globeZoom, 0.001) << c.span;
+        EXPECT_EQ(target.flatMapZoom, c.flatMapZoom) << c.span;
+        EXPECT_EQ(target.position, at);
+    }
 }
 
 TEST(RecentSearches, ChoicesMoveToTheFrontAndTheOldestDrops)

@@ -116,6 +116,36 @@ TEST(GlobeSelectionController, ClusterExpansionEndsWithOrWithoutMembers)
     EXPECT_TRUE(resolved.membersUnavailable);
 }
 
+TEST(GlobeSelectionController, AStandInMemberListLeavesTheClusterLoading)
+{
+    GlobeSelectionController c;
+    ClusterSelection picked = cluster();
+    picked.count = 12;
+    c.select(picked);
+    EXPECT_EQ(c.clusterSiteCount(), 12);
+    c.setProvisionalMembers(QStringLiteral("-180,-80,180,80"), {member("m1")}, {QStringLiteral("m1")});
+    auto loading = std::get<ClusterSelection>(*c.selection());
+    EXPECT_FALSE(loading.resolved);
+    EXPECT_EQ(loading.memberSiteIds, QStringList{QStringLiteral("m1")});
+    EXPECT_TRUE(c.clusterMembersProvisional());
+    EXPECT_EQ(c.clusterSiteCount(), 12);
+
+    // Given up on: the stand-in stays listed, the count stays the cluster's.
+    c.skipExpand();
+    EXPECT_TRUE(std::get<ClusterSelection>(*c.selection()).resolved);
+    EXPECT_EQ(c.clusterMembers().size(), 1);
+    EXPECT_EQ(c.clusterSiteCount(), 12);
+
+    c.select(picked);
+    c.setProvisionalMembers(QString(), {member("m1")}, {QStringLiteral("m1")});
+    c.setExpand(QStringLiteral("0,0,1,1"), {member("m1"), member("m2")}, {QStringLiteral("m1"), QStringLiteral("m2")});
+    EXPECT_FALSE(c.clusterMembersProvisional());
+    EXPECT_EQ(c.clusterSiteCount(), 2);
+
+    c.select(site("s1"));
+    EXPECT_EQ(c.clusterSiteCount(), 0);
+}
+
 TEST(GlobeSelectionController, LogModeDropsTheSelectionAndLooseDiveHighlights)
 {
     GlobeSelectionController c;

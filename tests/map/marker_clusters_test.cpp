@@ -33,7 +33,7 @@ QStringList shape(const QList<GlobeMarker> &markers)
 
 // The grouping exactly as written down: every marker compared with the first
 // member of each group in order, nothing indexed.
-QList<GlobeMarker> groupedOneByOne(QList<GlobeMarker> sorted, int zoom)
+QList<QList<GlobeMarker>> groupsOneByOne(QList<GlobeMarker> sorted, int zoom)
 {
     const double t = 90.0 / std::pow(2.0, zoom);
     std::stable_sort(sorted.begin(), sorted.end(), [](const GlobeMarker &a, const GlobeMarker &b) {
@@ -57,8 +57,13 @@ QList<GlobeMarker> groupedOneByOne(QList<GlobeMarker> sorted, int zoom)
         if (!placed)
             groups.append({m});
     }
+    return groups;
+}
+
+QList<GlobeMarker> groupedOneByOne(const QList<GlobeMarker> &markers, int zoom)
+{
     QList<GlobeMarker> out;
-    for (const QList<GlobeMarker> &group : groups) {
+    for (const QList<GlobeMarker> &group : groupsOneByOne(markers, zoom)) {
         GlobeMarker first = group.first();
         for (qsizetype i = 1; i < group.size(); ++i) {
             first.diveCount += group[i].diveCount;
@@ -219,6 +224,39 @@ TEST(ClusterOverlappingMarkers, GivesTheGroupsOfTheOneByOneScanOnCrowdedAndScatt
             ASSERT_EQ(shape(fast), shape(plain)) << "spread " << spread << ", zoom " << zoom;
             for (qsizetype i = 0; i < fast.size(); ++i)
                 ASSERT_EQ(fast[i].diveCount, plain[i].diveCount) << "spread " << spread << ", zoom " << zoom;
+        }
+    }
+}
+
+TEST(ClusterMembersOf, GivesEachClusterTheMarkersItWasMadeOf)
+{
+    std::mt19937 random(61);
+    const char *layers[] = {"own", "external"};
+    for (const double spread : {0.004, 0.3, 3.0}) {
+        QList<GlobeMarker> markers;
+        std::normal_distribution<double> jitter(0, spread);
+        for (int i = 0; i < 300; ++i) {
+            const double longitude = std::clamp(115 + jitter(random), -180.0, 180.0);
+            GlobeMarker m = site("", -8.5 + jitter(random), longitude, qint64(random() % 3), layers[i % 2]);
+            m.siteId = QStringLiteral("site-%1").arg(i);
+            markers.append(m);
+        }
+        for (const int zoom : {6, 10, 14}) {
+            const QList<GlobeMarker> clustered = clusterOverlappingMarkers(markers, zoom);
+            for (const QList<GlobeMarker> &group : groupsOneByOne(markers, zoom)) {
+                const GlobeMarker &head = group.first();
+                const QList<GlobeMarker> members = clusterMembersOf(markers, clustered, zoom, head.siteId, head.layer);
+                QStringList expected, got;
+                for (const GlobeMarker &m : group)
+                    expected << m.siteId;
+                for (const GlobeMarker &m : members)
+                    got << m.siteId;
+                ASSERT_FALSE(got.isEmpty()) << "spread " << spread << ", zoom " << zoom;
+                EXPECT_EQ(got.first(), head.siteId) << "the first member leads";
+                expected.sort();
+                got.sort();
+                ASSERT_EQ(got, expected) << "spread " << spread << ", zoom " << zoom;
+            }
         }
     }
 }

@@ -1,10 +1,12 @@
 #include "features/globe/globe_host.h"
 
 #include "features/globe/globe_map.h"
+#include "features/globe/state/globe_pin_picker.h"
+#include "features/globe/state/globe_temperature.h"
 #include "map/globe_markers_box.h"
-#include "map/globe_selection.h"
 #include "map/marker_loader.h"
 #include "shell/app_window.h"
+#include "widgets/logbook_prefs_scope.h"
 #include "widgets/software_globe_view.h"
 
 #include <QEasingCurve>
@@ -12,56 +14,9 @@
 #include <QSet>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
-
-// The site a pin stands for, as the selection keeps it.
-SiteSelection siteOf(const GlobeMarker &marker)
-{
-    return SiteSelection{
-        .siteId = marker.siteId,
-        .layer = marker.layer,
-        .position = marker.position,
-        .name = marker.label,
-        .diveCount = marker.diveCount,
-        .lastDive = marker.lastDiveAt,
-        .photo = marker.photoUrl,
-        .countryCode = marker.countryCode,
-        .region = marker.region,
-        .buddyName = marker.buddyName,
-    };
-}
-
-ClusterSelection clusterOf(const GlobeMarker &marker)
-{
-    return ClusterSelection{
-        .siteId = marker.siteId,
-        .count = marker.clustered,
-        .position = marker.position,
-        .label = marker.label,
-        .diveCount = marker.diveCount,
-        .clusterId = marker.clusterId,
-        .clusterLevel = marker.clusterLevel,
-        .countryCode = marker.countryCode,
-        .region = marker.region,
-    };
-}
-
-// Until its members load, a picked cluster stands for itself as one site.
-GlobeMarker asSingleSite(const GlobeMarker &marker)
-{
-    GlobeMarker single;
-    single.siteId = marker.siteId;
-    single.layer = marker.layer;
-    single.position = marker.position;
-    single.label = marker.label;
-    single.diveCount = marker.diveCount;
-    single.photoUrl = marker.photoUrl;
-    single.lastDiveAt = marker.lastDiveAt;
-    single.countryCode = marker.countryCode;
-    single.region = marker.region;
-    single.buddyName = marker.buddyName;
-    return single;
-}
 
 std::optional<QString> selectedSiteId(const GlobeSelectionController &selection)
 {
@@ -80,8 +35,12 @@ GlobeHost::GlobeHost(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     SignInClock &clock, QWidget *parent)
     : QWidget(parent)
     , m_selection(selection)
+    , m_clock(clock)
     , m_globe(new SoftwareGlobeView(this))
     , m_loader(new MarkerLoader(api, clock, this))
+    , m_picker(new GlobePinPicker(api, clock, selection, this))
+    , m_temperature(new GlobeTemperatureLayer(api, this))
+    , m_settings(GlobeSettings::load())
     , m_seenReloads(selection.reloadCount())
 {
     setObjectName(QStringLiteral("globe-page"));
@@ -90,12 +49,21 @@ GlobeHost::GlobeHost(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     m_loader->setAccessToken(session.accessToken);
     m_loader->setController(&m_selection);
     m_loader->setActiveLayers(m_selection.activeLayers());
+    m_loader->setDensity(m_settings.density());
+    m_loader->setBundles(m_settings.ownBundle(), m_settings.otherBundle());
     if (const auto &home = m_selection.home())
         m_loader->setHome(*home);
     m_loader->setView({.globeCentre = m_globe->center(), .globeZoom = m_globe->zoom()});
     m_display.controller = &m_selection;
     m_display.horizonPinsOn = true;
     m_loader->setHorizonPinsOn(m_display.horizonPinsOn);
+
+    m_picker->setAccessToken(session.accessToken);
+    m_picker->setMarkerSettings(m_settings.density(), m_settings.ownBundle(), m_settings.otherBundle());
+    m_picker->setLayerForSite([this](const QString &siteId) { return m_display.layerForSite(siteId); });
+    m_picker->setScreenMembers(
+        [this](const ClusterSelection &cluster) { return m_display.screenClusterMembers(cluster); });
+    m_temperature->setAccessToken(session.accessToken);
 
     GlobeView &view = m_globe->controller();
     connect(&view, &GlobeView::loaded, this, &GlobeHost::syncPoints);
@@ -108,9 +76,18 @@ GlobeHost::GlobeHost(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     connect(&view, &GlobeView::globeTapped, this, &GlobeHost::onGlobeTap);
     connect(m_loader, &MarkerLoader::markersChanged, this, &GlobeHost::syncPoints);
     connect(m_loader, &MarkerLoader::horizonChanged, this, &GlobeHost::syncPoints);
+    connect(m_loader, &MarkerLoader::viewReloaded, this, [this] {
+        if (m_temperature->isOn())
+            loadTemperature();
+    });
+    connect(m_temperature, &GlobeTemperatureLayer::changed, this, [this] {
+        syncPoints();
+        emit controlsChanged();
+    });
     connect(&m_selection, &GlobeSelectionController::changed, this, &GlobeHost::onSelectionChanged);
 
-    [[maybe_unused]] auto running = m_loader->reload(true); // runs on by itself
+    applySpin();
+    reloadMarkers(true);
 }
 
 GlobeHost::~GlobeHost() = default;
@@ -184,6 +161,11 @@ void GlobeHost::followWindowAnimations()
     connect(app, &AppWindow::animationsEnabledChanged, this, &GlobeHost::setAnimationsEnabled);
 }
 
+void GlobeHost::reloadMarkers(bool resetSelection)
+{
+    [[maybe_unused]] auto running = m_loader->reload(resetSelection); // runs on by itself
+}
+
 void GlobeHost::syncPoints()
 {
     m_display.shownMarkers = m_loader->shownMarkers();
@@ -192,6 +174,7 @@ void GlobeHost::syncPoints()
     m_display.horizonSites = m_loader->horizonSites();
 
     const QList<GlobeMarker> visible = m_display.visibleMarkers();
+    const bool fahrenheit = LogbookPrefsScope::settingsOf(this).fahrenheit();
     if (m_flatMap) {
         QSet<QString> wishList;
         if (m_display.horizonPinsOn) {
@@ -199,13 +182,17 @@ void GlobeHost::syncPoints()
                 wishList.insert(site.siteId);
         }
         m_flatMap->setMarkers(visible, selectedSiteId(m_selection), wishList);
+        m_flatMap->setTemperature(m_temperature->isOn() ? m_temperature->cells() : QList<GlobeTempCell>(),
+            m_temperature->days(), m_temperature->depthLabel());
         return;
     }
     m_itemMarkers.clear();
     m_itemMarkers.reserve(visible.size());
     for (const GlobeMarker &marker : visible)
         m_itemMarkers.insert(globeItemId(marker), marker);
-    m_globe->replaceItems(m_display.items());
+    QList<GlobeItem> items = m_display.items();
+    items.append(m_temperature->items(fahrenheit));
+    m_globe->replaceItems(items);
 }
 
 void GlobeHost::onSelectionChanged()
@@ -214,20 +201,34 @@ void GlobeHost::onSelectionChanged()
         // Something on the server changed: everything loads anew.
         m_seenReloads = m_selection.reloadCount();
         m_loader->forgetLoaded();
-        [[maybe_unused]] auto running = m_loader->reload(true); // runs on by itself
+        reloadMarkers(true);
         return;
     }
     syncPoints();
-    if (m_selection.pendingCamera() || !m_selection.pendingFocus())
-        return;
-    const LatLng focus = *m_selection.pendingFocus();
-    m_selection.consumePendingCamera();
-    if (m_flatMap) {
-        m_flatMap->setCentre(focus);
-        return;
+    if (const auto camera = m_selection.pendingCamera()) {
+        const GlobeCameraTarget target = *camera;
+        m_selection.consumePendingCamera();
+        applyCamera(target);
+    } else if (const auto focus = m_selection.pendingFocus()) {
+        const LatLng position = *focus;
+        m_selection.consumePendingCamera();
+        if (m_flatMap) {
+            m_flatMap->setCentre(position);
+        } else {
+            noteLeaving();
+            turnGlobe(position, focusTurnMs);
+            viewMoved();
+        }
     }
-    turnGlobe(focus, focusTurnMs);
-    viewMoved();
+    applySpin();
+    // A cluster picked anywhere loads its members here; one picked by a pin
+    // click is already loading them.
+    if (const auto &picked = m_selection.selection()) {
+        if (const auto *cluster = std::get_if<ClusterSelection>(&*picked); cluster && !cluster->resolved
+            && !cluster->membersUnavailable && m_picker->expandingClusterId() != cluster->siteId) {
+            [[maybe_unused]] auto running = m_picker->expand(*cluster); // runs on by itself
+        }
+    }
 }
 
 void GlobeHost::onGlobeZoom(double)
@@ -236,34 +237,15 @@ void GlobeHost::onGlobeZoom(double)
         viewMoved();
 }
 
-void GlobeHost::onPinTap(const GlobeMarker &marker)
+void GlobeHost::onPinTap(GlobeMarker marker)
 {
-    m_selection.markPinHandled();
-    pickPin(marker);
+    // A copy: picking redraws the pins, and with them the marker a click came from.
+    const std::optional<GlobeCameraTarget> camera = m_picker->tap(marker);
     // The views report a click on a pin as the pin's alone: no tap on the
     // globe or the map follows to reset the flag.
     m_selection.resetPinHandled();
-}
-
-void GlobeHost::pickPin(const GlobeMarker &marker)
-{
-    if (const SiteSelection *site = m_selection.siteSelection(); site && site->siteId == marker.siteId) {
-        // A second click on the selected pin lets it go.
-        m_selection.clear();
-        return;
-    }
-    m_selection.highlightSite(marker.siteId);
-    if (marker.clustered <= 1) {
-        GlobeMarker picked = marker;
-        if (picked.layer == globe_layer::timeline) {
-            picked = asSingleSite(marker);
-            picked.layer = m_display.layerForSite(marker.siteId);
-        }
-        m_selection.select(siteOf(picked), std::nullopt, true);
-        return;
-    }
-    m_selection.select(clusterOf(marker));
-    m_selection.setExpand(QStringLiteral("-180,-80,180,80"), {asSingleSite(marker)}, {marker.siteId});
+    if (camera)
+        applyCamera(*camera);
 }
 
 void GlobeHost::onGlobeTap()
@@ -274,35 +256,242 @@ void GlobeHost::onGlobeTap()
     m_selection.resetPinHandled();
 }
 
-void GlobeHost::enterMap()
+GlobeViewpoint GlobeHost::snapshot() const
+{
+    const LatLng centre = m_flatMap ? m_flatMap->centre() : m_turnTarget.value_or(m_globe->center());
+    return GlobeViewpoint{
+        .latitude = centre.latitude,
+        .longitude = centre.longitude,
+        .globeZoom = m_globe->zoom(),
+        .flatMapZoom = m_display.flatMapZoom,
+    };
+}
+
+void GlobeHost::noteLeaving()
+{
+    m_history.leave(snapshot());
+    emit controlsChanged();
+}
+
+void GlobeHost::applyCamera(const GlobeCameraTarget &target)
+{
+    noteLeaving();
+    if (target.flatMapZoom) {
+        if (m_flatMap) {
+            m_flatMap->requestZoom(*target.flatMapZoom);
+            m_flatMap->setCentre(target.position);
+        } else {
+            enterMap(target.position, *target.flatMapZoom);
+        }
+        m_globe->controller().setZoom(GlobeView::maxZoom, false);
+        m_globe->controller().turnTo(target.position, false);
+    } else if (!m_flatMap) {
+        m_globe->controller().setZoom(
+            std::clamp(target.globeZoom, GlobeView::minZoom, GlobeView::maxZoom), m_globe->animationsEnabled());
+        turnGlobe(target.position, focusTurnMs);
+    } else {
+        m_flatMap->setCentre(target.position);
+    }
+    viewMoved();
+}
+
+void GlobeHost::nudgeZoom(int step)
+{
+    if (m_flatMap) {
+        const double zoom = m_flatMap->zoom();
+        if (step > 0) {
+            m_flatMap->requestZoom(std::min(GlobeFlatMap::maxZoom, zoom + 1));
+        } else if (zoom < GlobeFlatMap::minZoom + 1) {
+            exitMap();
+            return;
+        } else {
+            m_flatMap->requestZoom(zoom - 1);
+        }
+        viewMoved();
+        return;
+    }
+    const double next = m_globe->zoom() + step;
+    if (step > 0 && next >= enterStepZoom) {
+        enterMap();
+        return;
+    }
+    const double clamped = std::clamp(next, GlobeView::minZoom, GlobeView::maxZoom);
+    if (clamped != m_globe->zoom()) {
+        noteLeaving();
+        m_globe->controller().setZoom(clamped, m_globe->animationsEnabled());
+    }
+    viewMoved();
+}
+
+void GlobeHost::goBackView()
+{
+    const std::optional<GlobeViewpoint> view = m_history.pop();
+    emit controlsChanged();
+    if (!view)
+        return;
+    const LatLng position{view->latitude, view->longitude};
+    if (view->flatMapZoom) {
+        if (m_flatMap) {
+            m_flatMap->requestZoom(*view->flatMapZoom);
+            m_flatMap->setCentre(position);
+        } else {
+            enterMap(position, *view->flatMapZoom);
+        }
+    } else {
+        if (m_flatMap)
+            exitMap();
+        m_globe->controller().setZoom(
+            std::clamp(view->globeZoom, GlobeView::minZoom, GlobeView::maxZoom), m_globe->animationsEnabled());
+        turnGlobe(position, focusTurnMs);
+    }
+    viewMoved();
+}
+
+void GlobeHost::focusHere()
+{
+    noteLeaving();
+    m_settings.setSpin(false);
+    applySpin();
+    if (m_flatMap)
+        exitMap();
+    m_globe->controller().resetPan();
+    m_globe->controller().setZoom(0, m_globe->animationsEnabled());
+    turnGlobe(m_selection.home().value_or(m_loader->home()), homeTurnMs);
+    viewMoved();
+    emit controlsChanged();
+}
+
+void GlobeHost::toggleSpin()
+{
+    m_settings.setSpin(!m_settings.spin());
+    applySpin();
+    emit controlsChanged();
+}
+
+void GlobeHost::applySpin()
+{
+    if (m_settings.spin() && !m_flatMap && !m_selection.hasSelection())
+        m_globe->controller().startSpin(spinSpeed);
+    else
+        m_globe->controller().stopSpin();
+}
+
+void GlobeHost::toggleLayer(const QString &layer)
+{
+    QStringList layers = m_loader->activeLayers();
+    if (layers.contains(layer))
+        layers.removeAll(layer);
+    else
+        layers.append(layer);
+    if (layers.isEmpty())
+        layers.append(layer);
+    m_loader->setActiveLayers(layers);
+    m_selection.setActiveLayers(layers);
+    reloadMarkers(true);
+    emit controlsChanged();
+}
+
+void GlobeHost::setDensity(double sliderValue)
+{
+    if (!m_settings.setDensity(sliderValue))
+        return;
+    m_loader->setDensity(m_settings.density());
+    m_picker->setMarkerSettings(m_settings.density(), m_settings.ownBundle(), m_settings.otherBundle());
+    reloadMarkers(false);
+    emit controlsChanged();
+}
+
+void GlobeHost::setOwnBundle(double sliderValue)
+{
+    if (!m_settings.setOwnBundle(sliderValue))
+        return;
+    m_loader->setBundles(m_settings.ownBundle(), m_settings.otherBundle());
+    m_picker->setMarkerSettings(m_settings.density(), m_settings.ownBundle(), m_settings.otherBundle());
+    reloadMarkers(false);
+    emit controlsChanged();
+}
+
+void GlobeHost::setOtherBundle(double sliderValue)
+{
+    if (!m_settings.setOtherBundle(sliderValue))
+        return;
+    m_loader->setBundles(m_settings.ownBundle(), m_settings.otherBundle());
+    m_picker->setMarkerSettings(m_settings.density(), m_settings.ownBundle(), m_settings.otherBundle());
+    reloadMarkers(false);
+    emit controlsChanged();
+}
+
+void GlobeHost::toggleTemperature()
+{
+    m_temperature->setOn(!m_temperature->isOn());
+    if (m_temperature->isOn())
+        loadTemperature();
+    syncPoints();
+    emit controlsChanged();
+}
+
+void GlobeHost::setTemperatureMode(double sliderValue)
+{
+    if (m_temperature->setModeStop(sliderValue) && m_temperature->isOn())
+        loadTemperature();
+    emit controlsChanged();
+}
+
+void GlobeHost::setTemperatureDepth(double sliderValue)
+{
+    if (m_temperature->setDepthStop(sliderValue) && m_temperature->isOn())
+        loadTemperature();
+    emit controlsChanged();
+}
+
+void GlobeHost::toggleHorizonPins()
+{
+    m_display.horizonPinsOn = !m_display.horizonPinsOn;
+    m_loader->setHorizonPinsOn(m_display.horizonPinsOn);
+    if (m_display.horizonPinsOn)
+        reloadMarkers(false);
+    syncPoints();
+    emit controlsChanged();
+}
+
+void GlobeHost::loadTemperature()
+{
+    [[maybe_unused]] auto running = m_temperature->load(m_loader->bboxForView()); // runs on by itself
+}
+
+void GlobeHost::enterMap(std::optional<LatLng> centre, int zoom)
 {
     if (m_flatMap)
         return;
+    noteLeaving();
     m_globe->stopSpin();
     m_globe->controller().setZoom(GlobeView::maxZoom, false);
     const auto layerColour = [](const QString &layer) { return QColor::fromRgba(globeLayerColor(layer)); };
-    m_flatMap = new GlobeFlatMap(m_globe->center(), flatMapStartZoom, layerColour, NetworkImageLoader::shared(), this);
+    m_flatMap
+        = new GlobeFlatMap(centre.value_or(m_globe->center()), zoom, layerColour, NetworkImageLoader::shared(), this);
     m_flatMap->setGeometry(rect());
     connect(m_flatMap, &GlobeFlatMap::viewChanged, this, &GlobeHost::viewMoved);
-    connect(m_flatMap, &GlobeFlatMap::integerZoomChanged, this, [this](int zoom) {
-        m_display.flatMapZoom = zoom;
+    connect(m_flatMap, &GlobeFlatMap::integerZoomChanged, this, [this](int whole) {
+        m_display.flatMapZoom = whole;
         viewMoved();
         syncPoints();
     });
     connect(m_flatMap, &GlobeFlatMap::pinTapped, this, &GlobeHost::onPinTap);
     connect(m_flatMap, &GlobeFlatMap::mapTapped, this, &GlobeHost::onGlobeTap);
     connect(m_flatMap, &GlobeFlatMap::zoomOutPastMinimum, this, &GlobeHost::exitMap);
-    m_display.flatMapZoom = flatMapStartZoom;
+    m_display.flatMapZoom = zoom;
     m_globe->hide();
     m_flatMap->show();
     viewMoved();
     syncPoints();
+    emit controlsChanged();
 }
 
 void GlobeHost::exitMap()
 {
     if (!m_flatMap)
         return;
+    noteLeaving();
     const LatLng centre = m_flatMap->centre();
     // The map goes on its next turn: this may run inside its own wheel event.
     m_flatMap->hide();
@@ -314,6 +503,8 @@ void GlobeHost::exitMap()
     m_globe->controller().setZoom(exitGlobeZoom, true);
     viewMoved();
     syncPoints();
+    applySpin();
+    emit controlsChanged();
 }
 
 void GlobeHost::turnGlobe(LatLng position, std::optional<int> ms)
@@ -335,4 +526,9 @@ void GlobeHost::viewMoved()
     }
     m_loader->setView(view);
     m_loader->scheduleViewReload();
+    // Once the view has been still a while it counts as a view of its own.
+    m_settleTimer = m_clock.start(historySettle, [this] {
+        m_history.settled(snapshot());
+        emit controlsChanged();
+    });
 }

@@ -3,22 +3,31 @@
 // The home page's globe: the software 3-D globe with the markers of the part
 // of the world in view, the diver's own sites above the catalogue, and past
 // the globe's closest zoom the flat street map with the same pins. It reads
-// and writes the shell's globe selection: a pin click selects its site, a
-// click on the sea clears the selection.
+// and writes the shell's globe selection: a pin click selects its site or
+// opens its cluster, a click on the sea clears the selection. Every
+// programmatic move first leaves the view it starts from in the view history,
+// which "Previous view" steps back through. The temperature layer lies over
+// the pins while it is on.
 
 #include "api/session.h"
+#include "auth/sign_in_clock.h"
 #include "features/globe/state/globe_display_set.h"
+#include "features/globe/state/globe_settings.h"
+#include "features/globe/state/globe_view_history.h"
+#include "map/globe_selection.h"
 
 #include <QHash>
 #include <QWidget>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 class GlobeFlatMap;
-class GlobeSelectionController;
+class GlobePinPicker;
+class GlobeTemperatureLayer;
 class HttpKestrovaneApi;
 class MarkerLoader;
-class SignInClock;
 class SoftwareGlobeView;
 
 class GlobeHost : public QWidget
@@ -32,8 +41,13 @@ public:
     // The flat map opens at this zoom; leaving it, the globe comes back at exitGlobeZoom.
     static constexpr int flatMapStartZoom = 6;
     static constexpr double exitGlobeZoom = 1.6;
-    // Turning to a picked site.
+    // Turning to a picked site or a camera target; turning home.
     static constexpr int focusTurnMs = 380;
+    static constexpr int homeTurnMs = 520;
+    // Degrees of longitude per millisecond of the slow spin.
+    static constexpr double spinSpeed = 0.0048;
+    // A view that stayed put this long counts as a view of its own in the history.
+    static constexpr std::chrono::milliseconds historySettle{420};
 
     GlobeHost(HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection, SignInClock &clock,
         QWidget *parent = nullptr);
@@ -44,10 +58,40 @@ public:
     GlobeFlatMap *flatMap() const { return m_flatMap; }
     MarkerLoader &loader() const { return *m_loader; }
     const GlobeDisplaySet &displaySet() const { return m_display; }
+    GlobePinPicker &pinPicker() const { return *m_picker; }
+    GlobeTemperatureLayer &temperature() const { return *m_temperature; }
+    const GlobeViewHistory &history() const { return m_history; }
+    const GlobeSettings &settings() const { return m_settings; }
 
     // Off (the desktop asks for reduced motion): the globe's moves jump. The
     // host follows the application window's setting once it is shown in it.
     void setAnimationsEnabled(bool on);
+
+    // ---- What the globe's controls do ----
+    // Moves the view to target: the globe's zoom and a turn, or the flat map.
+    void applyCamera(const GlobeCameraTarget &target);
+    // One zoom step in (+1) or out (-1), into and out of the flat map.
+    void nudgeZoom(int step);
+    // Back to the newest view of the history.
+    void goBackView();
+    // The home view: globe at zoom 0 turned to home, spin off.
+    void focusHere();
+    void toggleSpin();
+    bool spinning() const { return m_settings.spin(); }
+    // Switches a server layer; the last one never goes off.
+    void toggleLayer(const QString &layer);
+    void setDensity(double sliderValue);
+    void setOwnBundle(double sliderValue);
+    void setOtherBundle(double sliderValue);
+    void toggleTemperature();
+    void setTemperatureMode(double sliderValue);
+    void setTemperatureDepth(double sliderValue);
+    void toggleHorizonPins();
+
+signals:
+    // The history, the spin, the layers or the temperature layer changed:
+    // the controls show it.
+    void controlsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -59,24 +103,35 @@ private:
     void syncPoints();
     void onSelectionChanged();
     void onGlobeZoom(double zoom);
-    void onPinTap(const GlobeMarker &marker);
-    // Selects the pin's site, or its cluster; a second click lets it go.
-    void pickPin(const GlobeMarker &marker);
+    void onPinTap(GlobeMarker marker);
     void onGlobeTap();
-    void enterMap();
+    // Shows the flat map at zoom around centre (the globe's centre when none).
+    void enterMap(std::optional<LatLng> centre = std::nullopt, int zoom = flatMapStartZoom);
     void exitMap();
     // Tells the loader where the view looks now and lets it reload once the
-    // view settles.
+    // view settles; the history takes the view once it has been still.
     void viewMoved();
     void followWindowAnimations();
     // An animated turn (it jumps while animations are off).
     void turnGlobe(LatLng position, std::optional<int> ms);
+    GlobeViewpoint snapshot() const;
+    void noteLeaving();
+    // Starts or stops the slow spin: it stops while anything is picked.
+    void applySpin();
+    void loadTemperature();
+    void reloadMarkers(bool resetSelection);
 
     GlobeSelectionController &m_selection;
+    SignInClock &m_clock;
     SoftwareGlobeView *m_globe;
     MarkerLoader *m_loader;
+    GlobePinPicker *m_picker;
+    GlobeTemperatureLayer *m_temperature;
     GlobeFlatMap *m_flatMap = nullptr;
     GlobeDisplaySet m_display;
+    GlobeSettings m_settings;
+    GlobeViewHistory m_history;
+    std::unique_ptr<SignInClock::Timer> m_settleTimer;
     // The marker behind each item on the globe, by item id.
     QHash<QString, GlobeMarker> m_itemMarkers;
     int m_seenReloads = 0;

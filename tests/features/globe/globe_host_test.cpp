@@ -6,6 +6,7 @@
 
 #include "features/globe/globe_host.h"
 #include "features/globe/globe_map.h"
+#include "features/globe/state/globe_temperature.h"
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
 #include "map/globe_markers_box.h"
@@ -261,6 +262,83 @@ TEST_F(GlobeHostTest, TheWheelPassesToTheFlatMapAndBack)
     EXPECT_NEAR(globe().center().longitude, last.longitude, 1e-6);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(host->findChild<GlobeFlatMap *>(), nullptr);
+}
+
+TEST_F(GlobeHostTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
+{
+    waitForPins();
+    // A pin that is on top where it stands, so a click there is its own.
+    const auto topmost = [&](auto wanted) -> std::optional<std::pair<GlobeMarker, QPoint>> {
+        for (const auto &[marker, at] : shownPins(globe_layer::own) + shownPins(globe_layer::external)) {
+            if (wanted(marker) && host->rect().contains(at.toPoint())
+                && globe().itemAt(at.toPoint()) == globeItemId(marker))
+                return std::pair{marker, at.toPoint()};
+        }
+        return std::nullopt;
+    };
+
+    // A site: picked, and the globe turns to it; a second click lets it go.
+    const auto site = topmost([](const GlobeMarker &m) { return m.clustered <= 1; });
+    ASSERT_TRUE(site);
+    QTest::mouseClick(&globe(), Qt::LeftButton, {}, site->second);
+    ASSERT_NE(selection.siteSelection(), nullptr);
+    EXPECT_EQ(selection.siteSelection()->siteId, site->first.siteId);
+    EXPECT_NEAR(globe().center().latitude, site->first.position.latitude, 1e-6);
+    EXPECT_NEAR(globe().center().longitude, site->first.position.longitude, 1e-6);
+    ASSERT_EQ(host->history().views().size(), 1);
+    EXPECT_EQ(host->history().views().front().globeZoom, 0) << "the world view was left";
+    const auto again = globe().itemPosition(globeItemId(site->first));
+    ASSERT_TRUE(again);
+    QTest::mouseClick(&globe(), Qt::LeftButton, {}, again->toPoint());
+    EXPECT_FALSE(selection.hasSelection());
+
+    // A catalogue cluster: picked and loading, the view fits its area.
+    const auto cluster = topmost([](const GlobeMarker &m) { return m.clustered > 1 && m.clusterId; });
+    ASSERT_TRUE(cluster);
+    const double zoomBefore = globe().zoom();
+    QTest::mouseClick(&globe(), Qt::LeftButton, {}, cluster->second);
+    ASSERT_TRUE(selection.selection());
+    const auto *picked = std::get_if<ClusterSelection>(&*selection.selection());
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->siteId, cluster->first.siteId);
+    EXPECT_GT(globe().zoom() + (host->flatMap() ? 10 : 0), zoomBefore) << "the view closes in on the cluster";
+    ASSERT_TRUE(waitUntil([&] {
+        const auto *now = std::get_if<ClusterSelection>(&*selection.selection());
+        return now && now->resolved;
+    }));
+    EXPECT_EQ(selection.clusterMembers().size(), cluster->first.clustered);
+
+    // Back: the view the cluster click left.
+    host->goBackView();
+    EXPECT_EQ(host->flatMap(), nullptr);
+    EXPECT_NEAR(globe().zoom(), zoomBefore, 1e-9);
+
+    // A click on the sea clears what is picked.
+    selection.select(SiteSelection::fromMarker(site->first));
+    QPoint sea = host->rect().center();
+    for (int step = 0; step < 40 && !globe().itemAt(sea).isEmpty(); ++step)
+        sea += QPoint(7, 5);
+    ASSERT_TRUE(globe().itemAt(sea).isEmpty());
+    QTest::mouseClick(&globe(), Qt::LeftButton, {}, sea);
+    ASSERT_TRUE(waitUntil([&] { return !selection.hasSelection(); }));
+}
+
+TEST_F(GlobeHostTest, TheTemperatureLayerLiesOverThePinsWhileItIsOn)
+{
+    waitForPins();
+    const qsizetype pins = globe().itemCount();
+    host->toggleTemperature();
+    EXPECT_TRUE(host->temperature().loading());
+    ASSERT_TRUE(waitUntil([&] { return !host->temperature().loading(); }));
+    ASSERT_FALSE(host->temperature().cells().isEmpty());
+    EXPECT_EQ(globe().itemCount(), pins + host->temperature().cells().size());
+    const auto requests = server->requests("GET", "/globe/temperature");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests.front().query.find("mode=sst"), std::string::npos);
+    EXPECT_NE(requests.front().query.find("days=14"), std::string::npos);
+
+    host->toggleTemperature();
+    EXPECT_EQ(globe().itemCount(), pins);
 }
 
 // The flat map alone, its tiles from the local server.

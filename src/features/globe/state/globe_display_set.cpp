@@ -23,22 +23,6 @@ GlobeMarker wishListMarker(const HorizonSiteView &site)
     return m;
 }
 
-GlobeMarker selectionMarker(const SiteSelection &selection)
-{
-    GlobeMarker m;
-    m.siteId = selection.siteId;
-    m.layer = selection.layer;
-    m.position = selection.position;
-    m.label = selection.name;
-    m.diveCount = selection.diveCount;
-    m.photoUrl = selection.photo;
-    m.lastDiveAt = selection.lastDive;
-    m.countryCode = selection.countryCode;
-    m.region = selection.region;
-    m.buddyName = selection.buddyName;
-    return m;
-}
-
 GlobeMarker timelineMarker(const TimelineEvent &event)
 {
     GlobeMarker m;
@@ -105,7 +89,7 @@ QList<GlobeMarker> GlobeDisplaySet::displayMarkers() const
         }
     }
     if (selected && !selectedLoaded) {
-        all.append(selectionMarker(*selected));
+        all.append(selected->asMarker());
         seen.insert(selected->siteId);
     }
     if (activeLayers.contains(QString::fromUtf16(globe_layer::own))) {
@@ -133,8 +117,8 @@ QList<GlobeMarker> GlobeDisplaySet::displayMarkers() const
     return all;
 }
 
-QList<GlobeMarker> focusOwnDiveMarkers(const std::optional<QString> &diveId, const QList<GlobeMarker> &markers,
-    const std::optional<QString> &siteId)
+QList<GlobeMarker> focusOwnDiveMarkers(
+    const std::optional<QString> &diveId, const QList<GlobeMarker> &markers, const std::optional<QString> &siteId)
 {
     if (!diveId || !siteId || siteId->isEmpty())
         return markers;
@@ -162,14 +146,39 @@ QList<GlobeMarker> applyHighlightedDivePhoto(
 
 QList<GlobeMarker> GlobeDisplaySet::visibleMarkers() const
 {
+    QList<GlobeMarker> kept = unclusteredVisibleMarkers();
+    if (flatMapZoom)
+        return clusterOverlappingMarkers(kept, *flatMapZoom);
+    return kept;
+}
+
+QList<GlobeMarker> GlobeDisplaySet::screenClusterMembers(const ClusterSelection &cluster) const
+{
+    // "screen|" + the flat map's zoom + "|" + the first member's site id.
+    const QStringList parts = cluster.clusterId.value_or(QString()).split(u'|');
+    bool ok = false;
+    const int zoom = parts.size() >= 3 && parts.first() == u"screen" ? parts.at(1).toInt(&ok) : 0;
+    if (!ok)
+        return {};
+    const QList<GlobeMarker> kept = unclusteredVisibleMarkers();
+    const QList<GlobeMarker> clustered = clusterOverlappingMarkers(kept, zoom);
+    for (const GlobeMarker &head : clustered) {
+        if (head.siteId == cluster.siteId && head.clusterId == cluster.clusterId)
+            return clusterMembersOf(kept, clustered, zoom, head.siteId, head.layer);
+    }
+    return {};
+}
+
+QList<GlobeMarker> GlobeDisplaySet::unclusteredVisibleMarkers() const
+{
     const bool logMode = controller && controller->logMode();
     const SiteSelection *selected = controller ? controller->siteSelection() : nullptr;
     const std::optional<QString> highlighted = highlightedSite(controller);
     const std::optional<QString> highlightedDive = controller ? controller->highlightedDiveId() : std::nullopt;
 
-    const QList<GlobeMarker> markers = applyHighlightedDivePhoto(
-        focusOwnDiveMarkers(highlightedDive, displayMarkers(), highlighted),
-        selected ? selected->photo : std::nullopt, highlighted);
+    const QList<GlobeMarker> markers
+        = applyHighlightedDivePhoto(focusOwnDiveMarkers(highlightedDive, displayMarkers(), highlighted),
+            selected ? selected->photo : std::nullopt, highlighted);
 
     const QSet<QString> active(activeLayers.cbegin(), activeLayers.cend());
     QList<GlobeMarker> kept;
@@ -188,8 +197,6 @@ QList<GlobeMarker> GlobeDisplaySet::visibleMarkers() const
         if (layerShown)
             kept.append(m);
     }
-    if (flatMapZoom)
-        return clusterOverlappingMarkers(kept, *flatMapZoom);
     return kept;
 }
 
@@ -213,8 +220,8 @@ QString GlobeDisplaySet::layerForSite(const QString &siteId) const
         if (m.siteId == siteId && m.layer != globe_layer::timeline)
             return m.layer;
     }
-    const bool keptOwn = std::any_of(keptOwnMarkers.cbegin(), keptOwnMarkers.cend(),
-        [&](const GlobeMarker &m) { return m.siteId == siteId; });
+    const bool keptOwn = std::any_of(
+        keptOwnMarkers.cbegin(), keptOwnMarkers.cend(), [&](const GlobeMarker &m) { return m.siteId == siteId; });
     return QString::fromUtf16(keptOwn ? globe_layer::own : globe_layer::other);
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 
 class GlobeSelectionController;
+struct ClusterSelection;
 
 struct GlobeDisplaySet
 {
@@ -40,6 +41,9 @@ struct GlobeDisplaySet
     // Of those, the ones the log mode and the layers let show; clustered as
     // pins would overlap while the flat map is shown.
     QList<GlobeMarker> visibleMarkers() const;
+    // The pins a cluster the flat map made (its id "screen|zoom|site id")
+    // stands for; none for any other cluster.
+    QList<GlobeMarker> screenClusterMembers(const ClusterSelection &cluster) const;
     // Whether marker's site is highlighted, or selected as a site or cluster.
     bool isSelected(const GlobeMarker &marker) const;
     // Whether marker stands for a wish-list site while their pins are on.
@@ -49,11 +53,15 @@ struct GlobeDisplaySet
     QString layerForSite(const QString &siteId) const;
     // One globe item per visible marker, in order.
     QList<GlobeItem> items() const;
+
+private:
+    // The visible markers before the flat map's clustering.
+    QList<GlobeMarker> unclusteredVisibleMarkers() const;
 };
 
 // Only the pins of the highlighted dive's site while a dive is highlighted.
-QList<GlobeMarker> focusOwnDiveMarkers(const std::optional<QString> &diveId, const QList<GlobeMarker> &markers,
-    const std::optional<QString> &siteId);
+QList<GlobeMarker> focusOwnDiveMarkers(
+    const std::optional<QString> &diveId, const QList<GlobeMarker> &markers, const std::optional<QString> &siteId);
 
 // The site's pins showing photo (trimmed) when both are given.
 QList<GlobeMarker> applyHighlightedDivePhoto(

@@ -1,0 +1,106 @@
+#include "features/globe/state/globe_settings.h"
+
+#include "l10n/ui_copy.h"
+
+#include <QSettings>
+
+#include <cmath>
+
+namespace {
+
+double readNumber(const QSettings &settings, const QString &key, double fallback)
+{
+    bool ok = false;
+    const double value = settings.value(key).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : fallback;
+}
+
+} // namespace
+
+GlobeSettings GlobeSettings::load()
+{
+    const QSettings settings;
+    GlobeSettings loaded;
+    loaded.m_density = nearestDensity(readNumber(settings, densityKey, 1.0));
+    loaded.m_ownBundle = bundleOf(readNumber(settings, ownBundleKey, 0));
+    loaded.m_otherBundle = bundleOf(readNumber(settings, otherBundleKey, 0));
+    // The preference file keeps flags as the words true and false.
+    const QVariant spin = settings.value(spinKey);
+    loaded.m_spin = spin.metaType() == QMetaType::fromType<bool>() ? spin.toBool() : spin.toString() == u"true";
+    return loaded;
+}
+
+double GlobeSettings::nearestDensity(double value)
+{
+    if (!std::isfinite(value))
+        return 1.0;
+    double best = densityStops[0];
+    for (const double stop : densityStops) {
+        if (std::abs(stop - value) < std::abs(best - value))
+            best = stop;
+    }
+    return best;
+}
+
+int GlobeSettings::bundleOf(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::clamp(std::round(value), 0.0, double(maxBundle)));
+}
+
+bool GlobeSettings::setDensity(double sliderValue)
+{
+    const double density = nearestDensity(sliderValue);
+    if (density == m_density)
+        return false;
+    m_density = density;
+    QSettings().setValue(densityKey, density);
+    return true;
+}
+
+bool GlobeSettings::setOwnBundle(double sliderValue)
+{
+    const int bundle = bundleOf(sliderValue);
+    if (bundle == m_ownBundle)
+        return false;
+    m_ownBundle = bundle;
+    QSettings().setValue(ownBundleKey, bundle);
+    return true;
+}
+
+bool GlobeSettings::setOtherBundle(double sliderValue)
+{
+    const int bundle = bundleOf(sliderValue);
+    if (bundle == m_otherBundle)
+        return false;
+    m_otherBundle = bundle;
+    QSettings().setValue(otherBundleKey, bundle);
+    return true;
+}
+
+void GlobeSettings::setSpin(bool on)
+{
+    m_spin = on;
+    QSettings().setValue(spinKey, on);
+}
+
+QString GlobeSettings::densityCaption(double density)
+{
+    if (density == 0.25)
+        return UiCopy::t("densityMinus75");
+    if (density == 0.5)
+        return UiCopy::t("densityMinus50");
+    if (density == 0.75)
+        return UiCopy::t("densityMinus25");
+    if (density == 1.25)
+        return UiCopy::t("densityPlus25");
+    return UiCopy::t("densityCurrent");
+}
+
+QString GlobeSettings::bundleCaption(int bundle)
+{
+    if (bundle <= 0)
+        return UiCopy::t("globeAuto");
+    return UiCopy::t("tighterPct", {{"pct", QString::number(bundle * 20)}});
+}
