@@ -368,6 +368,15 @@ template <typename Key> std::string mostCommon(const std::vector<const Pin *> &p
 
 // The pins of one layer, grouped per cell of the level: a cell with one site
 // gives that site's marker, a cell with more a cluster marker.
+// A cluster's level as the app reads it, by how much of the world its cell
+// spans: 0 for a cell wider than 20 degrees (a country or more, shown on the
+// globe), 1 up to about 11 degrees (a region), then 2 and up for closer cells.
+// The grid level stays in the cluster's id.
+int spanLevelOf(int gridLevel)
+{
+    return gridLevel <= 4 ? 0 : gridLevel <= 6 ? 1 : gridLevel - 5;
+}
+
 void appendClustered(json::array &items, const std::string &layer, int level, std::vector<Pin> &pins, bool compact)
 {
     std::map<Cell, std::vector<const Pin *>> cells;
@@ -402,7 +411,7 @@ void appendClustered(json::array &items, const std::string &layer, int level, st
         m["photo_url"] = compact ? json::value(nullptr) : textOrNull(photo);
         m["clustered"] = std::int64_t(members.size());
         m["cluster_id"] = cell.id(layer);
-        m["cluster_level"] = level;
+        m["cluster_level"] = spanLevelOf(level);
         m["parent_id"]
             = level > 0 ? json::value(Cell{level - 1, cell.x / 2, cell.y / 2}.id(layer)) : json::value(nullptr);
         m["country_code"] = textOrNull(country);

@@ -11,6 +11,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,6 +62,7 @@ TEST_F(GlobeLayerRoutesTest, TheWorldIsClusteredTheSameWayEveryTimeAndClustersHo
         ++clusters;
         SCOPED_TRACE(cluster.siteId.toStdString());
         ASSERT_TRUE(cluster.clusterId && cluster.clusterLevel && cluster.parentId);
+        EXPECT_EQ(cluster.clusterLevel, 0) << "the world's clusters span countries";
         EXPECT_FALSE(cluster.label.isEmpty());
         const GlobePageResult members = markersOf(kWorld, {cluster.layer}, false, cluster.clusterId);
         EXPECT_EQ(members.items.size(), cluster.clustered) << "the members add up to the cluster's count";
@@ -73,6 +75,22 @@ TEST_F(GlobeLayerRoutesTest, TheWorldIsClusteredTheSameWayEveryTimeAndClustersHo
         EXPECT_EQ(memberIds.size(), members.items.size());
     }
     EXPECT_GT(clusters, 5);
+
+    // Asked within a box, a cluster gives only its members that lie in it.
+    const auto biggest = std::max_element(first.items.cbegin(), first.items.cend(),
+        [](const GlobeMarker &a, const GlobeMarker &b) { return a.clustered < b.clustered; });
+    const LatLng at = biggest->position;
+    const QString box = QStringLiteral("%1,%2,%3,%4")
+                            .arg(at.longitude - 3)
+                            .arg(at.latitude - 3)
+                            .arg(at.longitude + 3)
+                            .arg(at.latitude + 3);
+    const GlobePageResult inBox = markersOf(box, {biggest->layer}, false, biggest->clusterId);
+    EXPECT_LT(inBox.items.size(), biggest->clustered);
+    for (const GlobeMarker &member : inBox.items) {
+        EXPECT_LE(std::abs(member.position.latitude - at.latitude), 3.0001) << member.siteId.toStdString();
+        EXPECT_LE(std::abs(member.position.longitude - at.longitude), 3.0001) << member.siteId.toStdString();
+    }
 
     // A narrower box of the same level keeps the clusters of the cells it
     // touches whole, and leaves out the cells it does not.
