@@ -9,8 +9,8 @@
 #include <QCursor>
 #include <QEasingCurve>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -161,6 +161,14 @@ private:
     QTimer m_timer;
 };
 
+// A focus ring only for focus that came by keyboard: the first control a
+// window focuses on its own, or one just clicked, shows none.
+bool keyboardFocus(QFocusEvent *event)
+{
+    return event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+}
+
 QFont pixelFont(const QWidget *widget, int px, QFont::Weight weight)
 {
     QFont font = widget->font();
@@ -254,7 +262,7 @@ protected:
             state.setAlphaF(float(layer));
             painter.fillPath(roundedPath(area, m_topRadius, m_bottomRadius), state);
         }
-        if (hasFocus())
+        if (hasFocus() && m_focusRing)
             painter.strokePath(roundedPath(area.adjusted(1, 1, -1, -1), m_topRadius, m_bottomRadius),
                 QPen(palette().color(QPalette::Highlight), 2));
 
@@ -290,6 +298,12 @@ protected:
         QAbstractButton::leaveEvent(event);
     }
 
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_focusRing = keyboardFocus(event);
+        QAbstractButton::focusInEvent(event);
+    }
+
 private:
     QFont titleFont() const { return pixelFont(this, kTitlePx, m_on ? QFont::DemiBold : QFont::Normal); }
 
@@ -308,6 +322,7 @@ private:
     double m_t = 0;
     qreal m_topRadius = 22;
     qreal m_bottomRadius = 22;
+    bool m_focusRing = false;
 };
 
 namespace {
@@ -328,6 +343,11 @@ public:
         update();
     }
     QString text() const { return m_text; }
+    void setOpacity(qreal opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -335,6 +355,7 @@ protected:
         const VelkoSurfaces surfaces = VelkoSurfaces::of(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_opacity);
         const QFont font = pixelFont(this, kCaptionPx, QFont::Normal);
         painter.setFont(font);
         const QString shown = QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, width());
@@ -344,6 +365,7 @@ protected:
 
 private:
     QString m_text;
+    qreal m_opacity = 1;
 };
 
 // A slider over a real range in whole steps: a thin track and a round thumb
@@ -380,12 +402,19 @@ public:
         update();
     }
 
+    void setOpacity(qreal opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         const QColor colour = m_on ? m_colour : VelkoSurfaces::of(this).mutedInk;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_opacity);
         const qreal y = height() / 2.0;
         const qreal left = trackLeft();
         const qreal right = trackRight();
@@ -397,7 +426,7 @@ protected:
         painter.drawRoundedRect(QRectF(left, y - 1, right - left, 2), 1, 1);
         painter.setBrush(colour);
         painter.drawRoundedRect(QRectF(left, y - 1, x - left, 2), 1, 1);
-        if (hasFocus()) {
+        if (hasFocus() && m_focusRing) {
             QColor ring = colour;
             ring.setAlphaF(0.2f);
             painter.setBrush(ring);
@@ -444,6 +473,12 @@ protected:
 
     void wheelEvent(QWheelEvent *event) override { event->ignore(); }
 
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_focusRing = keyboardFocus(event);
+        QSlider::focusInEvent(event);
+    }
+
 private:
     qreal trackLeft() const { return kThumbRadius + 1; }
     qreal trackRight() const { return width() - kThumbRadius - 1; }
@@ -468,6 +503,8 @@ private:
     int m_steps = 1;
     QColor m_colour;
     bool m_on = false;
+    bool m_focusRing = false;
+    qreal m_opacity = 1;
 };
 
 } // namespace
@@ -481,9 +518,7 @@ public:
         : QWidget(parent)
         , captions{new SliderCaption(this), new SliderCaption(this)}
         , sliders{new LayerSlider(this), new LayerSlider(this)}
-        , m_fade(new QGraphicsOpacityEffect(this))
     {
-        setGraphicsEffect(m_fade);
         const int rowWidth = expandedWidth - 2 * kBlockPadding;
         for (int row = 0; row < 2; ++row) {
             const int top = kBlockTop + row * (kCaptionHeight + kSliderHeight);
@@ -499,14 +534,23 @@ public:
         return kBlockTop + (second ? 2 : 1) * (kCaptionHeight + kSliderHeight) + kBlockBottom;
     }
 
-    void setOpacity(qreal opacity) { m_fade->setOpacity(opacity); }
-    qreal opacity() const { return m_fade->opacity(); }
+    void setOpacity(qreal opacity)
+    {
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        for (int row = 0; row < 2; ++row) {
+            captions[row]->setOpacity(opacity);
+            sliders[row]->setOpacity(opacity);
+        }
+    }
+    qreal opacity() const { return m_opacity; }
 
     SliderCaption *captions[2];
     LayerSlider *sliders[2];
 
 private:
-    QGraphicsOpacityEffect *m_fade;
+    qreal m_opacity = 1;
 };
 
 // ---------------------------------------------------------------------------
@@ -516,7 +560,6 @@ LayerInfo::LayerInfo(const QString &help, QWidget *parent)
 {
     setObjectName(QStringLiteral("layer-info"));
     setFixedSize(sizeHint());
-    setCursor(Qt::WhatsThisCursor);
     new HoverTip(this, tipDelayMs);
     setHelp(help);
 }
@@ -539,14 +582,6 @@ void LayerInfo::paintEvent(QPaintEvent *)
     painter.setFont(materialIconFont(kInfoGlyph));
     painter.setPen(VelkoSurfaces::of(this).mutedInk);
     painter.drawText(rect(), Qt::AlignCenter, QString(QChar(glyph::infoOutline)));
-}
-
-void LayerInfo::mousePressEvent(QMouseEvent *event)
-{
-    // A click asks for the help, not for the layer under it to switch.
-    if (!help().isEmpty())
-        QToolTip::showText(mapToGlobal(rect().bottomLeft()), help(), this);
-    event->accept();
 }
 
 // ---------------------------------------------------------------------------
@@ -621,6 +656,11 @@ QSlider *LayerUnit::slider() const
     return m_block->sliders[0];
 }
 
+qreal LayerUnit::sliderOpacity() const
+{
+    return m_block->opacity();
+}
+
 QSlider *LayerUnit::secondSlider() const
 {
     return hasSecond() ? m_block->sliders[1] : nullptr;
@@ -658,6 +698,15 @@ void LayerUnit::applyExpansion()
 
     m_block->setGeometry(0, headerHeight, w, revealed);
     m_block->setVisible(revealed > 0);
+    // Half-uncovered sliders stay inside the panel's rounded outline and border.
+    if (revealed > 0) {
+        QPainterPath inside;
+        inside.addRoundedRect(
+            QRectF(0, -headerHeight, w, height()).adjusted(1.5, 1.5, -1.5, -1.5), corner - 1.5, corner - 1.5);
+        QPainterPath uncovered;
+        uncovered.addRect(0, 0, w, revealed);
+        m_block->setMask(QRegion(inside.intersected(uncovered).toFillPolygon().toPolygon()));
+    }
     const double e = layer_expansion::easeOut(t);
     m_block->setOpacity(m_inputs.on ? e : e * kOffOpacity);
     const bool live = m_inputs.on && t >= slidersFrom;

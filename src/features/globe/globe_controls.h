@@ -62,7 +62,8 @@ double easeOut(double t);
 } // namespace layer_expansion
 
 // The small information icon beside a control's title; the help text shows as
-// its tooltip soon after the pointer rests on it, or at once on a click.
+// its tooltip soon after the pointer rests on it. A click on it is the title
+// row's.
 class LayerInfo : public QWidget
 {
     Q_OBJECT
@@ -78,7 +79,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // A layer switch of the globe: a title row that switches the layer and, as
@@ -128,6 +128,9 @@ public:
     QSlider *slider() const;
     // The second slider while it is shown, else nullptr.
     QSlider *secondSlider() const;
+    // How strongly the sliders show: the ease-out of the expansion, and 45 %
+    // of that while the layer is off.
+    qreal sliderOpacity() const;
     // The help icon; hidden while the column is narrow.
     LayerInfo *info() const { return m_info; }
 

@@ -8,7 +8,6 @@
 #include "support/ui_test.h"
 #include "widgets/icon_button.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QSlider>
 #include <QTest>
 #include <QToolTip>
@@ -46,7 +45,8 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(420, 360);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     LayerUnit::Inputs ownDives(double t, bool on)
@@ -241,9 +241,7 @@ TEST_F(GlobeControlsTest, SlidersOfASwitchedOffOrOpeningLayerIgnoreClicksAndKeys
             }
         }
         EXPECT_EQ(calls.seen.isEmpty(), !c.reacts) << c.on << " " << c.t << ": " << qPrintable(calls.seen.join(u','));
-        const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(unit->slider()->parentWidget()->graphicsEffect());
-        ASSERT_NE(fade, nullptr);
-        EXPECT_NEAR(fade->opacity(), c.opacity * layer_expansion::easeOut(c.t), 1e-6) << c.on << " " << c.t;
+        EXPECT_NEAR(unit->sliderOpacity(), c.opacity * layer_expansion::easeOut(c.t), 1e-6) << c.on << " " << c.t;
         delete unit;
     }
 }
