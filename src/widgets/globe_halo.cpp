@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRadialGradient>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,13 @@ void GlobeHalo::applySide()
     const bool placed = width() > 0;
     const int edge = int(std::ceil(side()));
     setFixedSize(edge, edge);
+    // Only the ring is the halo's: the globe repaints it under every frame,
+    // and the clear middle need not be painted at all.
+    if (edge > 0) {
+        const int inner = int(std::floor(edge * 0.78));
+        const int inset = (edge - inner) / 2;
+        setMask(QRegion(0, 0, edge, edge, QRegion::Ellipse) - QRegion(inset, inset, inner, inner, QRegion::Ellipse));
+    }
     // Growing or shrinking keeps the ring around the same centre.
     if (placed)
         centreOn(centre);

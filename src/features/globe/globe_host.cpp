@@ -1,11 +1,14 @@
 #include "features/globe/globe_host.h"
 
+#include "features/globe/globe_controls.h"
+#include "features/globe/globe_layer_column.h"
 #include "features/globe/globe_map.h"
 #include "features/globe/state/globe_pin_picker.h"
 #include "features/globe/state/globe_temperature.h"
 #include "map/globe_markers_box.h"
 #include "map/marker_loader.h"
 #include "shell/app_window.h"
+#include "widgets/globe_halo.h"
 #include "widgets/logbook_prefs_scope.h"
 #include "widgets/software_globe_view.h"
 
@@ -40,11 +43,30 @@ GlobeHost::GlobeHost(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     , m_loader(new MarkerLoader(api, clock, this))
     , m_picker(new GlobePinPicker(api, clock, selection, this))
     , m_temperature(new GlobeTemperatureLayer(api, this))
+    , m_halo(new GlobeHalo(this))
+    , m_layers(new GlobeLayerColumn({
+                                        .toggleLayer = [this](const QString &layer) { toggleLayer(layer); },
+                                        .setDensity = [this](double value) { setDensity(value); },
+                                        .setOwnBundle = [this](double value) { setOwnBundle(value); },
+                                        .setOtherBundle = [this](double value) { setOtherBundle(value); },
+                                        .toggleHorizon = [this] { toggleHorizonPins(); },
+                                        .toggleTemperature = [this] { toggleTemperature(); },
+                                        .setTemperatureMode = [this](double value) { setTemperatureMode(value); },
+                                        .setTemperatureDepth = [this](double value) { setTemperatureDepth(value); },
+                                    },
+          this))
+    , m_zoomControls(new ZoomControls({}, this))
     , m_settings(GlobeSettings::load())
     , m_seenReloads(selection.reloadCount())
 {
     setObjectName(QStringLiteral("globe-page"));
     m_globe->installEventFilter(this);
+    // The halo glows behind the globe; the controls float above it.
+    m_halo->stackUnder(m_globe);
+    m_layers->raise();
+    m_zoomControls->raise();
+    connect(m_layers, &GlobeLayerColumn::resized, this, &GlobeHost::placeControls);
+    connect(this, &GlobeHost::controlsChanged, this, &GlobeHost::refreshControls);
 
     m_loader->setAccessToken(session.accessToken);
     m_loader->setController(&m_selection);
@@ -75,6 +97,8 @@ GlobeHost::GlobeHost(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     });
     connect(&view, &GlobeView::globeTapped, this, &GlobeHost::onGlobeTap);
     connect(m_loader, &MarkerLoader::markersChanged, this, &GlobeHost::syncPoints);
+    // A refused layer is named as one to confirm.
+    connect(m_loader, &MarkerLoader::markersChanged, this, &GlobeHost::refreshControls);
     connect(m_loader, &MarkerLoader::horizonChanged, this, &GlobeHost::syncPoints);
     connect(m_loader, &MarkerLoader::viewReloaded, this, [this] {
         if (m_temperature->isOn())
@@ -87,6 +111,7 @@ GlobeHost::GlobeHost(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     connect(&m_selection, &GlobeSelectionController::changed, this, &GlobeHost::onSelectionChanged);
 
     applySpin();
+    refreshControls();
     reloadMarkers(true);
 }
 
@@ -95,6 +120,53 @@ GlobeHost::~GlobeHost() = default;
 void GlobeHost::setAnimationsEnabled(bool on)
 {
     m_globe->setAnimationsEnabled(on);
+    m_layers->setAnimationsEnabled(on);
+}
+
+void GlobeHost::refreshControls()
+{
+    m_layers->setState({
+        .activeLayers = m_loader->activeLayers(),
+        .skippedLayers = m_loader->skippedLayers(),
+        .density = m_settings.density(),
+        .ownBundle = m_settings.ownBundle(),
+        .otherBundle = m_settings.otherBundle(),
+        .horizonOn = m_display.horizonPinsOn,
+        .temperatureOn = m_temperature->isOn(),
+        .temperatureModeStop = m_temperature->modeStop(),
+        .temperatureCaption = m_temperature->caption(),
+        .offersDepth = m_temperature->offersDepth(),
+        .depthStop = m_temperature->depthStop(),
+        .depthLabel = m_temperature->depthLabel(),
+    });
+    m_zoomControls->setInputs({
+        .zoomIn = [this] { nudgeZoom(1); },
+        .zoomOut = [this] { nudgeZoom(-1); },
+        .previousView = m_history.isEmpty() ? std::function<void()>() : std::function<void()>([this] { goBackView(); }),
+        .recenter = [this] { focusHere(); },
+        .spinning = m_settings.spin(),
+        .spin = [this] { toggleSpin(); },
+    });
+    placeControls();
+}
+
+void GlobeHost::placeControls()
+{
+    constexpr int margin = 16;
+    // The column grows downwards as it opens, so nothing above the pointer moves.
+    m_layers->move(margin, margin);
+    m_zoomControls->adjustSize();
+    m_zoomControls->move(
+        width() - m_zoomControls->width() - margin, std::max(margin, (height() - m_zoomControls->height()) / 2));
+}
+
+void GlobeHost::placeHalo()
+{
+    const GlobeProjection view = m_globe->projection();
+    m_halo->setVisible(!m_flatMap);
+    m_halo->setDiameter(2 * view.radius() / std::exp2(m_globe->zoom()));
+    m_halo->setZoom(m_globe->zoom());
+    m_halo->centreOn(m_globe->mapToParent(view.discCentre()));
 }
 
 bool GlobeHost::eventFilter(QObject *watched, QEvent *event)
@@ -128,6 +200,7 @@ bool GlobeHost::eventFilter(QObject *watched, QEvent *event)
         // A drag turned the globe: the markers follow once it settles.
         if (m_globe->center() != m_pressCentre)
             viewMoved();
+        placeHalo();
         break;
     default:
         break;
@@ -141,6 +214,8 @@ void GlobeHost::resizeEvent(QResizeEvent *event)
     m_globe->setGeometry(rect());
     if (m_flatMap)
         m_flatMap->setGeometry(rect());
+    placeHalo();
+    placeControls();
 }
 
 void GlobeHost::showEvent(QShowEvent *event)
@@ -233,6 +308,7 @@ void GlobeHost::onSelectionChanged()
 
 void GlobeHost::onGlobeZoom(double)
 {
+    placeHalo();
     if (!m_flatMap)
         viewMoved();
 }
@@ -481,7 +557,10 @@ void GlobeHost::enterMap(std::optional<LatLng> centre, int zoom)
     connect(m_flatMap, &GlobeFlatMap::zoomOutPastMinimum, this, &GlobeHost::exitMap);
     m_display.flatMapZoom = zoom;
     m_globe->hide();
+    m_halo->hide();
     m_flatMap->show();
+    m_layers->raise();
+    m_zoomControls->raise();
     viewMoved();
     syncPoints();
     emit controlsChanged();
@@ -499,6 +578,7 @@ void GlobeHost::exitMap()
     m_flatMap = nullptr;
     m_display.flatMapZoom.reset();
     m_globe->show();
+    placeHalo();
     turnGlobe(centre, std::nullopt);
     m_globe->controller().setZoom(exitGlobeZoom, true);
     viewMoved();

@@ -24,11 +24,14 @@
 #include <optional>
 
 class GlobeFlatMap;
+class GlobeHalo;
+class GlobeLayerColumn;
 class GlobePinPicker;
 class GlobeTemperatureLayer;
 class HttpKestrovaneApi;
 class MarkerLoader;
 class SoftwareGlobeView;
+class ZoomControls;
 
 class GlobeHost : public QWidget
 {
@@ -62,6 +65,9 @@ public:
     GlobeTemperatureLayer &temperature() const { return *m_temperature; }
     const GlobeViewHistory &history() const { return m_history; }
     const GlobeSettings &settings() const { return m_settings; }
+    GlobeLayerColumn &layerColumn() const { return *m_layers; }
+    ZoomControls &zoomControls() const { return *m_zoomControls; }
+    GlobeHalo &halo() const { return *m_halo; }
 
     // Off (the desktop asks for reduced motion): the globe's moves jump. The
     // host follows the application window's setting once it is shown in it.
@@ -120,6 +126,11 @@ private:
     void applySpin();
     void loadTemperature();
     void reloadMarkers(bool resetSelection);
+    // The controls show the state of the layers, the history and the spin.
+    void refreshControls();
+    // The halo follows the globe's size, zoom and pan.
+    void placeHalo();
+    void placeControls();
 
     GlobeSelectionController &m_selection;
     SignInClock &m_clock;
@@ -128,6 +139,9 @@ private:
     GlobePinPicker *m_picker;
     GlobeTemperatureLayer *m_temperature;
     GlobeFlatMap *m_flatMap = nullptr;
+    GlobeHalo *m_halo;
+    GlobeLayerColumn *m_layers;
+    ZoomControls *m_zoomControls;
     GlobeDisplaySet m_display;
     GlobeSettings m_settings;
     GlobeViewHistory m_history;

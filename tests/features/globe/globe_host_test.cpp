@@ -17,11 +17,13 @@
 #include "support/ui_test.h"
 #include "support/wait_until.h"
 #include "support/wheel_event.h"
+#include "widgets/globe_halo.h"
 #include "widgets/map_pins.h"
 #include "widgets/map_tiles.h"
 #include "widgets/site_cell.h"
 #include "widgets/software_globe_view.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace std::chrono_literals;
 
@@ -339,6 +342,56 @@ TEST_F(GlobeHostTest, TheTemperatureLayerLiesOverThePinsWhileItIsOn)
 
     host->toggleTemperature();
     EXPECT_EQ(globe().itemCount(), pins);
+}
+
+TEST_F(GlobeHostTest, TheControlsZoomStepBackSwitchLayersAndTheHaloFollows)
+{
+    waitForPins();
+    const auto button = [&](const char *key) {
+        auto *found = host->findChild<QAbstractButton *>(QString::fromLatin1(key));
+        EXPECT_NE(found, nullptr) << key;
+        return found;
+    };
+    QAbstractButton *back = button("globe-back");
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->isEnabled()) << "nothing to go back to yet";
+
+    // With animations off a zoom step lands at once, and the halo doubles.
+    const double haloAtZero = host->halo().side();
+    QTest::mouseClick(button("zoom-in"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(globe().zoom(), 1.0);
+    EXPECT_NEAR(host->halo().side(), 2 * haloAtZero, 1e-6);
+    EXPECT_TRUE(back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(globe().zoom(), 0.0);
+
+    // A click through the halo's ring reaches the globe.
+    QSignalSpy seaTaps(&globe().controller(), &GlobeView::globeTapped);
+    const QPointF centre = globe().projection().discCentre();
+    const double radius = globe().projection().radius() * 0.95;
+    QPoint onRing;
+    for (int degrees = 0; degrees < 360 && onRing.isNull(); degrees += 15) {
+        const double angle = degrees * std::numbers::pi / 180;
+        const QPoint at = (centre + QPointF(std::cos(angle), std::sin(angle)) * radius).toPoint();
+        if (globe().itemAt(at).isEmpty())
+            onRing = at;
+    }
+    ASSERT_FALSE(onRing.isNull()) << "some of the globe's edge is free of pins";
+    ASSERT_TRUE(host->halo().geometry().contains(onRing));
+    EXPECT_TRUE(host->halo().mask().contains(host->halo().mapFrom(host.get(), onRing))) << "the ring lies there";
+    QTest::mouseClick(host->childAt(onRing), Qt::LeftButton, {}, host->childAt(onRing)->mapFrom(host.get(), onRing));
+    EXPECT_EQ(seaTaps.count(), 1);
+
+    // The temperature switch of the layer column loads the cells.
+    QAbstractButton *temperature = button("layer-temperature");
+    ASSERT_TRUE(temperature);
+    QTest::mouseClick(temperature, Qt::LeftButton);
+    EXPECT_TRUE(host->temperature().isOn());
+    ASSERT_TRUE(waitUntil([&] { return !host->temperature().loading(); }));
+    EXPECT_FALSE(host->temperature().cells().isEmpty());
+    // The own dives switch turns the layer off and asks again without it.
+    QTest::mouseClick(button("layer-own"), Qt::LeftButton);
+    EXPECT_FALSE(host->loader().activeLayers().contains(QStringLiteral("own")));
 }
 
 // The flat map alone, its tiles from the local server.

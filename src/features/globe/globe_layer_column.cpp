@@ -1,0 +1,217 @@
+#include "features/globe/globe_layer_column.h"
+
+#include "features/globe/globe_controls.h"
+#include "features/globe/state/globe_settings.h"
+#include "l10n/ui_copy.h"
+
+#include <QEasingCurve>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr QRgb kOwn = 0xFF14B8A6;
+constexpr QRgb kSites = 0xFF3B82F6;
+constexpr QRgb kBuddies = 0xFF7C6FBF;
+constexpr QRgb kHorizon = 0xFFE8B86D;
+constexpr QRgb kTemperature = 0xFFE65100;
+
+} // namespace
+
+template <typename... Args> std::function<void(Args...)> GlobeLayerColumn::opening(std::function<void(Args...)> action)
+{
+    return [this, action = std::move(action)](Args... args) {
+        expand();
+        if (action)
+            action(args...);
+    };
+}
+
+GlobeLayerColumn::GlobeLayerColumn(Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+    , m_animation(new QVariantAnimation(this))
+    , m_collapseTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("globe-layer-chips"));
+    setAccessibleName(UiCopy::t("globeLayers"));
+    m_collapseTimer->setSingleShot(true);
+    m_collapseTimer->setInterval(collapseDelayMs);
+    connect(m_collapseTimer, &QTimer::timeout, this, &GlobeLayerColumn::collapse);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &value) { setExpansion(value.toDouble()); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const auto unit = [&](const char *id) {
+        LayerUnit::Inputs inputs;
+        inputs.layerId = QString::fromLatin1(id);
+        auto *created = new LayerUnit(inputs, this);
+        layout->addWidget(created);
+        return created;
+    };
+    m_own = unit("own");
+    m_sites = unit("external");
+    m_buddies = unit("other");
+    m_horizon = new GlobeActionChip({.key = QStringLiteral("globe-horizon-filter")}, this);
+    layout->addWidget(m_horizon);
+    m_temperature = unit("temperature");
+    rebuild();
+}
+
+void GlobeLayerColumn::setState(const State &state)
+{
+    m_state = state;
+    rebuild();
+}
+
+void GlobeLayerColumn::rebuild()
+{
+    const State &s = m_state;
+    const auto toggle = [this](const char *layer) {
+        return opening(std::function<void()>([this, layer] {
+            if (m_actions.toggleLayer)
+                m_actions.toggleLayer(QString::fromLatin1(layer));
+        }));
+    };
+
+    m_own->setInputs({.layerId = QStringLiteral("own"),
+        .title = UiCopy::t("ownDives"),
+        .help = UiCopy::t("layerHelpOwn"),
+        .icon = GlobeLayerIcon::person,
+        .colour = QColor::fromRgba(kOwn),
+        .on = s.activeLayers.contains(u"own"),
+        .expansion = m_expansion,
+        .slider = {.key = QStringLiteral("globe-bundle-own"),
+            .value = double(s.ownBundle),
+            .minimum = 0,
+            .maximum = GlobeSettings::maxBundle,
+            .divisions = GlobeSettings::maxBundle,
+            .caption = GlobeSettings::bundleCaption(s.ownBundle),
+            .onChanged = opening(m_actions.setOwnBundle)},
+        .onTap = toggle("own")});
+    m_sites->setInputs({.layerId = QStringLiteral("external"),
+        .title = UiCopy::t("globeDiveSites"),
+        .help = UiCopy::t("layerHelpSites"),
+        .icon = GlobeLayerIcon::storage,
+        .colour = QColor::fromRgba(kSites),
+        .on = s.activeLayers.contains(u"external"),
+        .expansion = m_expansion,
+        .slider = {.key = QStringLiteral("globe-density"),
+            .value = s.density,
+            .minimum = 0.25,
+            .maximum = 1.25,
+            .divisions = 4,
+            .caption = GlobeSettings::densityCaption(s.density),
+            .onChanged = opening(m_actions.setDensity)},
+        .onTap = toggle("external")});
+    m_buddies->setInputs({.layerId = QStringLiteral("other"),
+        .title = UiCopy::t(s.skippedLayers.contains(u"other") ? "buddiesVerify" : "buddies"),
+        .help = UiCopy::t("layerHelpBuddies"),
+        .icon = GlobeLayerIcon::group,
+        .colour = QColor::fromRgba(kBuddies),
+        .on = s.activeLayers.contains(u"other"),
+        .expansion = m_expansion,
+        .slider = {.key = QStringLiteral("globe-bundle-other"),
+            .value = double(s.otherBundle),
+            .minimum = 0,
+            .maximum = GlobeSettings::maxBundle,
+            .divisions = GlobeSettings::maxBundle,
+            .caption = GlobeSettings::bundleCaption(s.otherBundle),
+            .onChanged = opening(m_actions.setOtherBundle)},
+        .onTap = toggle("other")});
+    m_horizon->setInputs({.key = QStringLiteral("globe-horizon-filter"),
+        .expansion = m_expansion,
+        .icon = GlobeLayerIcon::explore,
+        .title = UiCopy::t("moreHorizon"),
+        .help = UiCopy::t("layerHelpHorizon"),
+        .on = s.horizonOn,
+        .colour = QColor::fromRgba(kHorizon),
+        .onTap = opening(m_actions.toggleHorizon)});
+    LayerUnit::Inputs temperature{.layerId = QStringLiteral("temperature"),
+        .title = UiCopy::t("globeTemp"),
+        .help = UiCopy::t("layerHelpTemp"),
+        .icon = GlobeLayerIcon::thermostat,
+        .colour = QColor::fromRgba(kTemperature),
+        .on = s.temperatureOn,
+        .expansion = m_expansion,
+        .slider = {.key = QStringLiteral("globe-temp-mode"),
+            .value = double(s.temperatureModeStop),
+            .minimum = 0,
+            .maximum = 5,
+            .divisions = 5,
+            .caption = s.temperatureCaption,
+            .onChanged = opening(m_actions.setTemperatureMode)},
+        .onTap = opening(m_actions.toggleTemperature)};
+    if (s.offersDepth) {
+        temperature.second = LayerUnit::Slider{.key = QStringLiteral("globe-temp-depth"),
+            .value = double(s.depthStop),
+            .minimum = 0,
+            .maximum = 4,
+            .divisions = 4,
+            .caption = s.depthLabel,
+            .onChanged = opening(m_actions.setTemperatureDepth)};
+    }
+    m_temperature->setInputs(std::move(temperature));
+    adjustSize();
+    emit resized();
+}
+
+void GlobeLayerColumn::setExpansion(double t)
+{
+    m_expansion = t;
+    m_own->setExpansion(t);
+    m_sites->setExpansion(t);
+    m_buddies->setExpansion(t);
+    m_horizon->setExpansion(t);
+    m_temperature->setExpansion(t);
+    adjustSize();
+    emit resized();
+}
+
+void GlobeLayerColumn::expand()
+{
+    m_collapseTimer->stop();
+    if (m_expansion >= 1 && m_animation->state() != QAbstractAnimation::Running)
+        return;
+    m_animation->stop();
+    if (!m_animations) {
+        setExpansion(1);
+        return;
+    }
+    m_animation->setStartValue(m_expansion);
+    m_animation->setEndValue(1.0);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    m_animation->setDuration(int(expandMs * (1 - m_expansion)));
+    m_animation->start();
+}
+
+void GlobeLayerColumn::collapse()
+{
+    m_collapseTimer->stop();
+    m_animation->stop();
+    if (!m_animations) {
+        setExpansion(0);
+        return;
+    }
+    m_animation->setStartValue(m_expansion);
+    m_animation->setEndValue(0.0);
+    m_animation->setEasingCurve(QEasingCurve::InCubic);
+    m_animation->setDuration(int(collapseMs * m_expansion));
+    m_animation->start();
+}
+
+void GlobeLayerColumn::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    expand();
+}
+
+void GlobeLayerColumn::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_collapseTimer->start();
+}
