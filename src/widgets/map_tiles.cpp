@@ -2,6 +2,7 @@
 
 #include "l10n/ui_copy.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -42,6 +43,35 @@ quint64 tileId(const MapTilePlacement &p)
 std::pair<int, int> pixelSpan(double from, double to, int size)
 {
     return {std::max(0, int(std::ceil(from - 0.5))), std::min(size, int(std::ceil(to - 0.5)))};
+}
+
+// The picture under a painter when our scaler may write its pixels itself:
+// a 32-bit image of the raster engine, shared with no other, while the
+// painter blends normally, clips nothing of its own beyond the paint event's
+// region, and only moves and scales its drawing alike in both directions
+// (the widget's place in the window's backing store, the screen's pixel
+// ratio).
+QImage *writablePicture(QPainter &painter)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    // Writing a shared picture would detach it from the painter's.
+    if (!image->isDetached())
+        return nullptr;
+    if (painter.hasClipping() || painter.opacity() != 1
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    const QTransform &toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22() || !(toDevice.m11() > 0))
+        return nullptr;
+    return image;
 }
 
 } // namespace
@@ -103,9 +133,19 @@ bool canShuffle()
 
 void drawScaledNearest(QImage &destination, const QImage &source, const QRectF &target)
 {
+    drawScaledNearest(destination, source, target, destination.rect());
+}
+
+void drawScaledNearest(QImage &destination, const QImage &source, const QRectF &target, const QRect &clip)
+{
     Q_ASSERT(destination.depth() == 32 && source.depth() == 32);
-    const auto [x0, x1] = pixelSpan(target.left(), target.right(), destination.width());
-    const auto [y0, y1] = pixelSpan(target.top(), target.bottom(), destination.height());
+    const QRect within = clip & destination.rect();
+    auto [x0, x1] = pixelSpan(target.left(), target.right(), destination.width());
+    auto [y0, y1] = pixelSpan(target.top(), target.bottom(), destination.height());
+    x0 = std::max(x0, within.left());
+    x1 = std::min(x1, within.left() + within.width());
+    y0 = std::max(y0, within.top());
+    y1 = std::min(y1, within.top() + within.height());
     if (x0 >= x1 || y0 >= y1 || source.isNull())
         return;
     const double stepX = source.width() / target.width();
@@ -252,7 +292,8 @@ void OsmTileLayer::paint(QPainter &painter, QSizeF viewport, double scale, bool 
     }
 }
 
-void OsmTileLayer::paintNearest(QImage &frame, QSizeF viewport, double scale, qreal pixelRatio) const
+void OsmTileLayer::paintNearest(QImage &pixels, QSizeF viewport, double scale, QPointF origin, qreal pixelRatio,
+    const QRegion &clip, QPainter &painter) const
 {
     const QPointF middle(viewport.width() / 2, viewport.height() / 2);
     const QRectF visible(QPointF(0, 0), viewport);
@@ -260,15 +301,14 @@ void OsmTileLayer::paintNearest(QImage &frame, QSizeF viewport, double scale, qr
         const QRectF target = scaledTarget(m_placements[i], middle, scale);
         if (!target.intersects(visible))
             continue;
-        const QRectF pixels(target.topLeft() * pixelRatio, target.size() * pixelRatio);
         const OsmTileImage &tile = *m_placed[i];
         if (tile.state() == OsmTileImage::State::Shown && !tile.image().hasAlphaChannel()) {
-            drawScaledNearest(frame, tile.image(), pixels);
+            const QRectF placed(origin + target.topLeft() * pixelRatio, target.size() * pixelRatio);
+            for (const QRect &part : clip)
+                drawScaledNearest(pixels, tile.image(), placed, part);
         } else if (tile.state() != OsmTileImage::State::Loading) {
-            // A translucent picture is laid over what is below; the failed
-            // square is filled. Both are rare enough for the painter.
-            QPainter painter(&frame);
-            painter.scale(pixelRatio, pixelRatio);
+            // A translucent picture is laid over what is below, once; the
+            // failed square is filled. Both are rare enough for the painter.
             tile.paint(painter, target);
         }
     }
@@ -391,23 +431,41 @@ void ScaledOsmTiles::paintEvent(QPaintEvent *)
         return;
     }
     // While the zoom changes frame after frame, scaled tiles are sampled
-    // without filtering, by our own scaler into one picture of the view (a
-    // copy of rows; the painter's unfiltered scaling goes a pixel at a time),
-    // which is then copied whole. zoomSettleMs after the last change the
-    // view is drawn again, filtered.
+    // without filtering by our own scaler (a copy of rows; the painter's
+    // unfiltered scaling goes a pixel at a time), straight into the picture
+    // the painter paints on when it can be written, else into one picture
+    // of the view that is then copied whole. zoomSettleMs after the last
+    // change the view is drawn again, filtered.
+    if (QImage *device = writablePicture(painter)) {
+        const QTransform &toDevice = painter.deviceTransform();
+        QRegion clip = painter.paintEngine()->systemClip();
+        if (clip.isEmpty())
+            clip = device->rect();
+        clip &= toDevice.mapRect(QRectF(rect())).toAlignedRect();
+        const QPointF origin(toDevice.dx(), toDevice.dy());
+        if (fallbackShown)
+            m_fallback->paintNearest(*device, viewport, fallbackScale(), origin, toDevice.m11(), clip, painter);
+        m_current->paintNearest(*device, viewport, m_scale, origin, toDevice.m11(), clip, painter);
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (viewport * ratio).toSize();
     const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
     const QImage::Format format = opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
-    if (m_frame.size() != pixels || m_frame.format() != format)
+    if (m_frame.size() != pixels || m_frame.format() != format || m_frame.devicePixelRatio() != ratio) {
         m_frame = QImage(pixels, format);
+        m_frame.setDevicePixelRatio(ratio);
+    }
     // Tiles that cover the view set every pixel; otherwise what is not
     // covered shows what lies below.
     if (!opaque)
         m_frame.fill(Qt::transparent);
-    if (fallbackShown)
-        m_fallback->paintNearest(m_frame, viewport, fallbackScale(), ratio);
-    m_current->paintNearest(m_frame, viewport, m_scale, ratio);
-    m_frame.setDevicePixelRatio(ratio);
+    {
+        QPainter onFrame(&m_frame);
+        const QRegion whole(m_frame.rect());
+        if (fallbackShown)
+            m_fallback->paintNearest(m_frame, viewport, fallbackScale(), QPointF(0, 0), ratio, whole, onFrame);
+        m_current->paintNearest(m_frame, viewport, m_scale, QPointF(0, 0), ratio, whole, onFrame);
+    }
     painter.drawImage(QPointF(0, 0), m_frame);
 }

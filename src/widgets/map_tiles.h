@@ -19,12 +19,13 @@
 #include <optional>
 
 // Copies source, scaled to fill target (in destination pixels), into
-// destination with nearest-neighbour sampling, clipped to destination: a
-// destination pixel whose centre lies in target takes the source pixel under
-// that centre. Both images have 32-bit pixels (RGB32 or premultiplied ARGB32),
-// the source's are copied as they are, not blended. A destination row that
-// samples the same source row as the one above it is a copy of that row, so
-// enlarging costs little more than a copy.
+// destination with nearest-neighbour sampling, clipped to destination and to
+// clip: a destination pixel whose centre lies in target takes the source pixel
+// under that centre. Both images have 32-bit pixels (RGB32 or premultiplied
+// ARGB32), the source's are copied as they are, not blended. A destination row
+// that samples the same source row as the one above it is a copy of that row,
+// so enlarging costs little more than a copy.
+void drawScaledNearest(QImage &destination, const QImage &source, const QRectF &target, const QRect &clip);
 void drawScaledNearest(QImage &destination, const QImage &source, const QRectF &target);
 
 // One tile's picture, asked for once when made (or found in the loader's
@@ -83,9 +84,14 @@ public:
 
     // Draws the tiles scaled about the viewport's middle; smooth: bilinear.
     void paint(QPainter &painter, QSizeF viewport, double scale, bool smooth) const;
-    // The same unfiltered into frame, a picture of the viewport at
-    // pixelRatio device pixels per pixel, through drawScaledNearest.
-    void paintNearest(QImage &frame, QSizeF viewport, double scale, qreal pixelRatio) const;
+    // The same unfiltered, through drawScaledNearest, into pixels: a picture
+    // in which the viewport's top-left lies at origin and one pixel of the
+    // viewport spans pixelRatio of its pixels. Only pixels within clip change.
+    // The tiles that are not copied (translucent pictures, failed squares)
+    // are drawn by painter, which paints the viewport onto the same picture
+    // and is clipped to the same pixels.
+    void paintNearest(QImage &pixels, QSizeF viewport, double scale, QPointF origin, qreal pixelRatio,
+        const QRegion &clip, QPainter &painter) const;
 
     // Whether paint() at that scale sets every pixel of the viewport: the
     // window reaches past each edge and every tile is opaque (an opaque
@@ -155,6 +161,7 @@ private:
     bool m_zooming = false;
     QTimer m_settleTimer;
     // While the zoom animates, the scaled layers are composed here and the
-    // view is one copy of it.
+    // view is one copy of it, where the painter's picture cannot be written
+    // directly.
     QImage m_frame;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -256,6 +257,61 @@ TEST(ClusterMembersOf, GivesEachClusterTheMarkersItWasMadeOf)
                 expected.sort();
                 got.sort();
                 ASSERT_EQ(got, expected) << "spread " << spread << ", zoom " << zoom;
+            }
+        }
+    }
+}
+
+TEST(ClusterOverlappingMarkers, OrdersLikeTheOneByOneScanWhateverTheIdsAndCounts)
+{
+    // The order decides which marker leads a group: ids that share a long
+    // start until one late in the list shares less of it, ids too short for
+    // the characters after the shared start, ids given more than once, and
+    // dive counts too large or below zero for the usual sort.
+    const struct
+    {
+        const char *what;
+        std::function<QString(int, std::mt19937 &)> id;
+        std::function<qint64(int, std::mt19937 &)> dives;
+    } cases[] = {
+        {"a long shared start for half the list, a shorter one after",
+            [](int i, std::mt19937 &r) {
+                return i < 150 ? QStringLiteral("0190c3a2-7b1e-%1").arg(r() % 4096, 3, 16, QLatin1Char('0'))
+                               : QStringLiteral("0190c3a2-%1").arg(r() % 65536, 4, 16, QLatin1Char('0'));
+            },
+            [](int, std::mt19937 &r) { return qint64(r() % 3); }},
+        {"ids of one or two characters", [](int, std::mt19937 &r) { return QString::number(r() % 40, 36); },
+            [](int, std::mt19937 &r) { return qint64(r() % 2); }},
+        {"each id given three times", [](int i, std::mt19937 &) { return QStringLiteral("s%1").arg(i / 3); },
+            [](int i, std::mt19937 &) { return qint64(i % 2); }},
+        {"an id that is the shared start itself",
+            [](int i, std::mt19937 &r) {
+                return i == 150 ? QStringLiteral("site-") : QStringLiteral("site-%1").arg(r() % 100000);
+            },
+            [](int, std::mt19937 &r) { return qint64(r() % 5); }},
+        {"dive counts past 16 bits", [](int, std::mt19937 &r) { return QStringLiteral("s%1").arg(r() % 1000); },
+            [](int i, std::mt19937 &r) { return i % 50 == 0 ? qint64(70000 + r() % 3) : qint64(r() % 4); }},
+        {"a dive count below zero", [](int, std::mt19937 &r) { return QStringLiteral("s%1").arg(r() % 1000); },
+            [](int i, std::mt19937 &r) { return i == 77 ? qint64(-4) : qint64(r() % 4); }},
+    };
+    const char *layers[] = {"own", "external", "other"};
+    for (const auto &c : cases) {
+        std::mt19937 random(8);
+        std::normal_distribution<double> jitter(0, 0.01);
+        QList<GlobeMarker> markers;
+        for (int i = 0; i < 300; ++i) {
+            GlobeMarker m = site("", 27.5 + jitter(random), 34 + jitter(random), 0, layers[random() % 3]);
+            m.siteId = c.id(i, random);
+            m.diveCount = c.dives(i, random);
+            markers.append(m);
+        }
+        for (const int zoom : {6, 11, 14, 16}) {
+            const QList<GlobeMarker> fast = clusterOverlappingMarkers(markers, zoom);
+            const QList<GlobeMarker> plain = groupedOneByOne(markers, zoom);
+            ASSERT_EQ(shape(fast), shape(plain)) << c.what << ", zoom " << zoom;
+            for (qsizetype i = 0; i < fast.size(); ++i) {
+                ASSERT_EQ(fast[i].diveCount, plain[i].diveCount) << c.what << ", zoom " << zoom;
+                ASSERT_EQ(fast[i].position, plain[i].position) << c.what << ", zoom " << zoom;
             }
         }
     }

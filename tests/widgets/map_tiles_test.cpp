@@ -189,6 +189,116 @@ TEST_F(MapTilesTest, ScaledTilesAreCopiedWhileTheZoomChangesAndFilteredOnceItSet
     EXPECT_EQ(zooming.size(), settled.size());
 }
 
+TEST_F(MapTilesTest, WhileZoomingTheScaledTilesLandInThePaintedPictureAtTheWidgetsPlaceAndOnlyInTheRegion)
+{
+    // The tiles sit inside a larger window, as on the globe page, and each
+    // frame is painted into the window's picture: at the widget's offset,
+    // within the region being painted, whatever the picture's format. The
+    // same frame composed on its own is what every painted pixel shows.
+    const struct
+    {
+        const char *what;
+        LatLng centre;
+        int zoom;
+        QImage::Format format;
+        QRegion region;
+    } cases[] = {
+        {"the whole window", {43.3, 5.4}, 9, QImage::Format_ARGB32_Premultiplied, QRegion(0, 0, 700, 460)},
+        {"two parts, one past the tiles' corner", {43.3, 5.4}, 9, QImage::Format_RGB32,
+            QRegion(40, 30, 200, 120) + QRegion(300, 200, 390, 250)},
+        {"the world ends in the view: what is not covered stays", {85, 0}, 6, QImage::Format_ARGB32_Premultiplied,
+            QRegion(10, 10, 600, 300)},
+        {"a picture the scaler does not write", {43.3, 5.4}, 9, QImage::Format_RGB888, QRegion(0, 0, 700, 460)},
+    };
+    const QPoint offset(30, 20);
+    const QRgb stale = 0xFFFF00FF;
+    for (const auto &c : cases) {
+        QWidget window;
+        window.resize(700, 460);
+        auto *tiles = new ScaledOsmTiles(loader, &window);
+        tiles->setGeometry(QRect(offset, QSize(640, 400)));
+        tiles->setView(c.centre, c.zoom, 1, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return tiles->currentLayer().complete(); })) << c.what;
+        // No event is handled from here on, so the zoom cannot settle.
+        tiles->setView(c.centre, c.zoom, std::pow(2.0, 0.4), std::nullopt);
+        ASSERT_TRUE(tiles->zooming());
+        // A pixmap is never written directly: the frame composed on its own.
+        QPixmap composed(tiles->size());
+        composed.fill(Qt::transparent);
+        tiles->render(&composed, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage alone = composed.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+        QImage picture(window.size(), c.format);
+        picture.fill(stale);
+        // The region's corner lands at the given offset: at its own place.
+        window.render(&picture, c.region.boundingRect().topLeft(), c.region, QWidget::DrawChildren);
+        ASSERT_TRUE(tiles->zooming()) << c.what;
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+        int wrong = 0;
+        int painted = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QPoint inTiles = QPoint(x, y) - offset;
+                QRgb expected = stale;
+                if (c.region.contains(QPoint(x, y)) && alone.rect().contains(inTiles)
+                    && qAlpha(alone.pixel(inTiles)) != 0) {
+                    expected = alone.pixel(inTiles);
+                    ++painted;
+                }
+                wrong += picture.pixel(x, y) != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.what;
+        EXPECT_GT(painted, 10000) << c.what;
+    }
+}
+
+TEST_F(MapTilesTest, WhileZoomingOnAScreenOfTwoPixelsPerPixelEveryPixelIsATilesPixel)
+{
+    auto *tiles = new ScaledOsmTiles(loader);
+    std::unique_ptr<QWidget> owner(tiles);
+    tiles->resize(320, 200);
+    const LatLng centre{43.3, 5.4};
+    tiles->setView(centre, 9, 1, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return tiles->currentLayer().complete(); }));
+    QSet<QRgb> tileColours;
+    for (const MapTilePlacement &p : tiles->currentLayer().placements()) {
+        const QImage &image = tiles->currentLayer().tile(p.key())->image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                tileColours.insert(image.pixel(x, y));
+    }
+    tiles->setView(centre, 9, std::pow(2.0, 0.4), std::nullopt);
+
+    QImage picture(640, 400, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(2);
+    picture.fill(0xFFFF00FF);
+    tiles->render(&picture);
+    ASSERT_TRUE(tiles->zooming());
+    int foreign = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            foreign += !tileColours.contains(picture.pixel(x, y));
+    EXPECT_EQ(foreign, 0) << "every pixel of the picture comes from a tile, unfiltered";
+
+    // Twice the pixels show the same view: a pixel's colour is that of the
+    // picture at one pixel per pixel near the same place.
+    QImage single(320, 200, QImage::Format_ARGB32_Premultiplied);
+    tiles->render(&single);
+    int far = 0;
+    for (int y = 1; y < single.height() - 1; ++y) {
+        for (int x = 1; x < single.width() - 1; ++x) {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = single.pixel(x + dx, y + dy) == picture.pixel(2 * x, 2 * y);
+            far += !near;
+        }
+    }
+    EXPECT_EQ(far, 0);
+}
+
 TEST_F(MapTilesTest, OnlyAViewTheTilesWhollyCoverSkipsTheBackground)
 {
     const struct
@@ -240,26 +350,34 @@ TEST(DrawScaledNearest, EachPixelTakesTheSourcePixelUnderItsCentreAndNothingOuts
         {4, 4, 25.9, 16.1}, // smaller than the source
         {200, 200, 10, 10}, // wholly outside
     };
-    for (const QRectF &target : targets) {
-        QImage destination(80, 60, QImage::Format_ARGB32_Premultiplied);
-        destination.fill(untouched);
-        drawScaledNearest(destination, source, target);
-        int wrong = 0;
-        for (int y = 0; y < destination.height(); ++y) {
-            for (int x = 0; x < destination.width(); ++x) {
-                const QPointF centre(x + 0.5, y + 0.5);
-                QRgb expected = untouched;
-                if (centre.x() >= target.left() && centre.x() < target.right() && centre.y() >= target.top()
-                    && centre.y() < target.bottom()) {
-                    const double stepX = source.width() / target.width();
-                    const double stepY = source.height() / target.height();
-                    const int u = std::min(source.width() - 1, int((centre.x() - target.left()) * stepX));
-                    const int v = std::min(source.height() - 1, int((centre.y() - target.top()) * stepY));
-                    expected = source.pixel(u, v);
+    // No clip, a clip within the picture and one reaching past its edges.
+    const std::optional<QRect> clips[] = {std::nullopt, QRect(7, 3, 50, 41), QRect(-5, 40, 200, 100)};
+    for (const std::optional<QRect> &clip : clips) {
+        for (const QRectF &target : targets) {
+            QImage destination(80, 60, QImage::Format_ARGB32_Premultiplied);
+            destination.fill(untouched);
+            if (clip)
+                drawScaledNearest(destination, source, target, *clip);
+            else
+                drawScaledNearest(destination, source, target);
+            int wrong = 0;
+            for (int y = 0; y < destination.height(); ++y) {
+                for (int x = 0; x < destination.width(); ++x) {
+                    const QPointF centre(x + 0.5, y + 0.5);
+                    QRgb expected = untouched;
+                    if (centre.x() >= target.left() && centre.x() < target.right() && centre.y() >= target.top()
+                        && centre.y() < target.bottom() && (!clip || clip->contains(x, y))) {
+                        const double stepX = source.width() / target.width();
+                        const double stepY = source.height() / target.height();
+                        const int u = std::min(source.width() - 1, int((centre.x() - target.left()) * stepX));
+                        const int v = std::min(source.height() - 1, int((centre.y() - target.top()) * stepY));
+                        expected = source.pixel(u, v);
+                    }
+                    wrong += destination.pixel(x, y) != expected;
                 }
-                wrong += destination.pixel(x, y) != expected;
             }
+            EXPECT_EQ(wrong, 0) << target.x() << "," << target.y() << " " << target.width() << "×" << target.height()
+                                << (clip ? " clipped" : "");
         }
-        EXPECT_EQ(wrong, 0) << target.x() << "," << target.y() << " " << target.width() << "×" << target.height();
     }
 }
