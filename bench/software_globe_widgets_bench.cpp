@@ -1,12 +1,15 @@
 // One frame of the software globe at 1280 x 800 against a plain blit of a
 // 1280 x 800 picture of the same format into the same target, in one run:
-// the still frame with 5,000 items (a third on the near side, pins from the
+// the still frame with 5,000 items, and again with 2,000 temperature cells
+// over them (a third of the items on the near side, pins from the
 // view's cache; its counters also give the first frame after a turn, which
 // samples the Earth and lays the pins out again) and the spinning frame (the Earth alone, a new longitude each
 // time). Set KESTROVANE_GLOBE_SHOTS to a directory to also write a picture of
 // the view in a light and a dark window.
 
 #include "widgets/software_globe_view.h"
+
+#include "api/globe_layers.h"
 
 #include "interleaved_ratio.h"
 
@@ -47,6 +50,29 @@ QList<GlobeItem> items()
         item.label = QStringLiteral("Dive site %1").arg(out.size());
         item.pin.ringColor = rings[out.size() % 3];
         item.style.order = int(out.size() % 3 == 0);
+        out.append(item);
+    }
+    return out;
+}
+
+// Temperature cells on a 2-degree grid over the ocean around the view's
+// centre, as the temperature layer makes them: a dot with its value, order 2.
+QList<GlobeItem> temperatureCells(int count)
+{
+    QList<GlobeItem> out;
+    const char *kinds[] = {"meteo", "meteo", "meteo", "dives"};
+    for (int i = 0; out.size() < count; ++i) {
+        const double latitude = -40 + 2 * (i / 45);
+        const double longitude = -35 + 2 * (i % 45);
+        const double celsius = 28 - std::abs(latitude) * 0.4;
+        GlobeItem item;
+        item.id = QStringLiteral("temp|sst|%1|%2").arg(latitude).arg(longitude);
+        item.position = {latitude, longitude};
+        item.label = QStringLiteral("%1 °C").arg(std::lround(celsius));
+        item.style.order = 2;
+        item.temperature = GlobeTempLook{.colour = temperatureColour(celsius),
+            .kind = QString::fromLatin1(kinds[i % 4]),
+            .value = QStringLiteral("%1°").arg(std::lround(celsius))};
         out.append(item);
     }
     return out;
@@ -108,7 +134,8 @@ void BM_GlobeStillFrameWithItems(benchmark::State &state)
     SoftwareGlobeView view;
     view.resize(kSize);
     view.controller().turnTo(LatLng{20, 10}, false);
-    view.controller().replaceItems(items());
+    // With the temperature layer on, its cells lie over the pins.
+    view.controller().replaceItems(items() + temperatureCells(int(state.range(0))));
     QImage target(kSize, QImage::Format_ARGB32_Premultiplied);
     const QImage source = blitSource();
     {
@@ -154,7 +181,8 @@ void BM_GlobeStillFrameWithItems(benchmark::State &state)
     }
     benchmark::DoNotOptimize(target.constBits());
 }
-BENCHMARK(BM_GlobeStillFrameWithItems)->Unit(benchmark::kMicrosecond);
+// Without and with 2,000 temperature cells.
+BENCHMARK(BM_GlobeStillFrameWithItems)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_GlobeSpinningFrame(benchmark::State &state)
 {
