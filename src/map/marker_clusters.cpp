@@ -43,6 +43,13 @@ double longitudeFactor(double latitude)
     return std::clamp(std::abs(std::cos(latitude * std::numbers::pi / 180.0)), 0.2, 1.0);
 }
 
+// How far apart two longitudes lie, the short way round the antimeridian.
+inline double longitudeGap(double a, double b)
+{
+    const double d = std::abs(a - b);
+    return d > 180 ? 360 - d : d;
+}
+
 // Two texts alike, character by character, without a call: layer ids are a
 // few short words, compared once for every marker.
 bool sameText(const QString &a, const QString &b)
@@ -340,10 +347,7 @@ public:
             return false;
         if (!(std::abs(first.latitude - c.latitude) <= threshold))
             return false;
-        double d = std::abs(first.longitude - c.longitude);
-        if (d > 180)
-            d = 360 - d;
-        return d * factorOf(group) <= threshold;
+        return longitudeGap(first.longitude, c.longitude) * factorOf(group) <= threshold;
     }
 
     void join(int group, int member)
@@ -491,10 +495,7 @@ void groupThroughGrid(Grouping &grouping, const std::vector<Candidate> &sorted, 
         for (int at = cell.first; at >= 0;) {
             const Filed &g = filed[size_t(at)];
             if (g.layer == c.layer && std::abs(g.latitude - c.latitude) <= threshold) {
-                double d = std::abs(g.longitude - c.longitude);
-                if (d > 180)
-                    d = 360 - d;
-                if (d * grouping.factorOf(g.group) <= threshold) {
+                if (longitudeGap(g.longitude, c.longitude) * grouping.factorOf(g.group) <= threshold) {
                     joined = g.group;
                     break;
                 }
@@ -642,10 +643,8 @@ QList<GlobeMarker> clusterMembersOf(const QList<GlobeMarker> &markers, const QLi
     const auto reaches = [threshold](const GlobeMarker &head, const GlobeMarker &m) {
         if (head.layer != m.layer || !(std::abs(head.position.latitude - m.position.latitude) <= threshold))
             return false;
-        double d = std::abs(head.position.longitude - m.position.longitude);
-        if (d > 180)
-            d = 360 - d;
-        return d * longitudeFactor(head.position.latitude) <= threshold;
+        return longitudeGap(head.position.longitude, m.position.longitude) * longitudeFactor(head.position.latitude)
+            <= threshold;
     };
     const auto isHead = [&](const GlobeMarker &m) { return m.siteId == headSiteId && m.layer == layer; };
     QList<GlobeMarker> members;

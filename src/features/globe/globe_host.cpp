@@ -353,12 +353,7 @@ void GlobeHost::applyCamera(const GlobeCameraTarget &target)
 {
     noteLeaving();
     if (target.flatMapZoom) {
-        if (m_flatMap) {
-            m_flatMap->requestZoom(*target.flatMapZoom);
-            m_flatMap->setCentre(target.position);
-        } else {
-            enterMap(target.position, *target.flatMapZoom);
-        }
+        showFlatMap(target.position, *target.flatMapZoom);
         m_globe->controller().setZoom(GlobeView::maxZoom, false);
         m_globe->controller().turnTo(target.position, false);
     } else if (!m_flatMap) {
@@ -407,12 +402,7 @@ void GlobeHost::goBackView()
         return;
     const LatLng position{view->latitude, view->longitude};
     if (view->flatMapZoom) {
-        if (m_flatMap) {
-            m_flatMap->requestZoom(*view->flatMapZoom);
-            m_flatMap->setCentre(position);
-        } else {
-            enterMap(position, *view->flatMapZoom);
-        }
+        showFlatMap(position, *view->flatMapZoom);
     } else {
         if (m_flatMap)
             exitMap();
@@ -469,28 +459,25 @@ void GlobeHost::toggleLayer(const QString &layer)
 
 void GlobeHost::setDensity(double sliderValue)
 {
-    if (!m_settings.setDensity(sliderValue))
-        return;
-    m_loader->setDensity(m_settings.density());
-    m_picker->setMarkerSettings(m_settings.density(), m_settings.ownBundle(), m_settings.otherBundle());
-    reloadMarkers(false);
-    emit controlsChanged();
+    if (m_settings.setDensity(sliderValue))
+        markerSettingsChanged();
 }
 
 void GlobeHost::setOwnBundle(double sliderValue)
 {
-    if (!m_settings.setOwnBundle(sliderValue))
-        return;
-    m_loader->setBundles(m_settings.ownBundle(), m_settings.otherBundle());
-    m_picker->setMarkerSettings(m_settings.density(), m_settings.ownBundle(), m_settings.otherBundle());
-    reloadMarkers(false);
-    emit controlsChanged();
+    if (m_settings.setOwnBundle(sliderValue))
+        markerSettingsChanged();
 }
 
 void GlobeHost::setOtherBundle(double sliderValue)
 {
-    if (!m_settings.setOtherBundle(sliderValue))
-        return;
+    if (m_settings.setOtherBundle(sliderValue))
+        markerSettingsChanged();
+}
+
+void GlobeHost::markerSettingsChanged()
+{
+    m_loader->setDensity(m_settings.density());
     m_loader->setBundles(m_settings.ownBundle(), m_settings.otherBundle());
     m_picker->setMarkerSettings(m_settings.density(), m_settings.ownBundle(), m_settings.otherBundle());
     reloadMarkers(false);
@@ -533,6 +520,16 @@ void GlobeHost::toggleHorizonPins()
 void GlobeHost::loadTemperature()
 {
     [[maybe_unused]] auto running = m_temperature->load(m_loader->bboxForView()); // runs on by itself
+}
+
+void GlobeHost::showFlatMap(LatLng centre, int zoom)
+{
+    if (!m_flatMap) {
+        enterMap(centre, zoom);
+        return;
+    }
+    m_flatMap->requestZoom(zoom);
+    m_flatMap->setCentre(centre);
 }
 
 void GlobeHost::enterMap(std::optional<LatLng> centre, int zoom)

@@ -114,6 +114,8 @@ private:
     // Shows the flat map at zoom around centre (the globe's centre when none).
     void enterMap(std::optional<LatLng> centre = std::nullopt, int zoom = flatMapStartZoom);
     void exitMap();
+    // The flat map at zoom around centre, shown first when the globe is.
+    void showFlatMap(LatLng centre, int zoom);
     // Tells the loader where the view looks now and lets it reload once the
     // view settles; the history takes the view once it has been still.
     void viewMoved();
@@ -126,6 +128,8 @@ private:
     void applySpin();
     void loadTemperature();
     void reloadMarkers(bool resetSelection);
+    // The density or a bundle changed: the loads ask with them from now on.
+    void markerSettingsChanged();
     // The controls show the state of the layers, the history and the spin.
     void refreshControls();
     // The halo follows the globe's size, zoom and pan.

@@ -11,6 +11,19 @@ bool isScreenCluster(const ClusterSelection &cluster)
     return cluster.clusterId && cluster.clusterId->startsWith(QLatin1String("screen|"));
 }
 
+namespace {
+
+QStringList siteIdsOf(const QList<GlobeMarker> &markers)
+{
+    QStringList ids;
+    ids.reserve(markers.size());
+    for (const GlobeMarker &m : markers)
+        ids.append(m.siteId);
+    return ids;
+}
+
+} // namespace
+
 GlobePinPicker::GlobePinPicker(
     HttpKestrovaneApi &api, SignInClock &clock, GlobeSelectionController &controller, QObject *parent)
     : QObject(parent)
@@ -77,10 +90,7 @@ QCoro::Task<void> GlobePinPicker::expand(ClusterSelection cluster)
             m_controller->skipExpand();
             co_return;
         }
-        QStringList ids;
-        ids.reserve(members.size());
-        for (const GlobeMarker &m : std::as_const(members))
-            ids.append(m.siteId);
+        const QStringList ids = siteIdsOf(members);
         m_controller->setExpand(expandBboxAround(cluster.position).value_or(QString()), std::move(members), ids);
         co_return;
     }
@@ -106,10 +116,7 @@ QCoro::Task<void> GlobePinPicker::expand(ClusterSelection cluster)
         if (!stillPicked(cluster))
             co_return;
         QList<GlobeMarker> members = page.items.isEmpty() ? m_controller->clusterMembers() : page.items;
-        QStringList ids;
-        ids.reserve(members.size());
-        for (const GlobeMarker &m : std::as_const(members))
-            ids.append(m.siteId);
+        const QStringList ids = siteIdsOf(members);
         m_controller->setExpand(*box, std::move(members), ids);
     } catch (...) {
         if (!self)

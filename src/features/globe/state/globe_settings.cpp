@@ -61,21 +61,21 @@ bool GlobeSettings::setDensity(double sliderValue)
 
 bool GlobeSettings::setOwnBundle(double sliderValue)
 {
-    const int bundle = bundleOf(sliderValue);
-    if (bundle == m_ownBundle)
-        return false;
-    m_ownBundle = bundle;
-    QSettings().setValue(ownBundleKey, bundle);
-    return true;
+    return setBundle(m_ownBundle, ownBundleKey, sliderValue);
 }
 
 bool GlobeSettings::setOtherBundle(double sliderValue)
 {
-    const int bundle = bundleOf(sliderValue);
-    if (bundle == m_otherBundle)
+    return setBundle(m_otherBundle, otherBundleKey, sliderValue);
+}
+
+bool GlobeSettings::setBundle(int &bundle, const QString &key, double sliderValue)
+{
+    const int next = bundleOf(sliderValue);
+    if (next == bundle)
         return false;
-    m_otherBundle = bundle;
-    QSettings().setValue(otherBundleKey, bundle);
+    bundle = next;
+    QSettings().setValue(key, next);
     return true;
 }
 

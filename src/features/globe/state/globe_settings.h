@@ -44,6 +44,8 @@ public:
     static QString bundleCaption(int bundle);
 
 private:
+    bool setBundle(int &bundle, const QString &key, double sliderValue);
+
     double m_density = 1.0;
     int m_ownBundle = 0;
     int m_otherBundle = 0;
