@@ -1,6 +1,7 @@
 #include "api/taxon_hit.h"
 
 #include "api/json.h"
+#include "l10n/ui_copy.h"
 
 TaxonHit TaxonHit::fromJson(const boost::json::object &json)
 {
@@ -21,4 +22,23 @@ TaxonHit TaxonHit::fromJson(const boost::json::object &json)
     taxon.aboutExtract = json::optString(json, "about_extract");
     taxon.aboutUrl = json::optString(json, "about_url");
     return taxon;
+}
+
+QString TaxonHit::label() const
+{
+    // An empty Dutch name still counts as the Dutch name: it does not let the
+    // English one in.
+    const std::optional<QString> &common = vernacularNl ? vernacularNl : vernacularEn;
+    if (!common || common->isEmpty())
+        return scientificName;
+    return *common + QStringLiteral(" · ") + scientificName;
+}
+
+QString TaxonHit::kingdomLabel() const
+{
+    if (kingdom == QLatin1String("plantae"))
+        return UiCopy::t("kingdomPlant");
+    if (kingdom == QLatin1String("algae"))
+        return UiCopy::t("kingdomAlgae");
+    return UiCopy::t("kingdomAnimal");
 }

@@ -22,4 +22,14 @@ struct TaxonHit
 
     // "id" and "scientific_name" are required texts.
     static TaxonHit fromJson(const boost::json::object &json);
+
+    // The Dutch name (the English one only when there is no Dutch name at
+    // all), " · " and the scientific name; the scientific name alone when
+    // that common name is empty.
+    QString label() const;
+    // "Plant" for "plantae", "Alga" for "algae", "Animal" for anything else
+    // (compared exactly), in the bound language.
+    QString kingdomLabel() const;
+
+    bool operator==(const TaxonHit &) const = default;
 };

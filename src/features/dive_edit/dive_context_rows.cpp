@@ -75,14 +75,6 @@ QLabel *smallLabel(const QString &key, int pixels)
 
 // The species' label: the Dutch name, else the English one, then the
 // scientific name; the scientific name alone without a common name.
-QString taxonLabel(const TaxonHit &taxon)
-{
-    const QString common = taxon.vernacularNl && !taxon.vernacularNl->trimmed().isEmpty()
-        ? taxon.vernacularNl->trimmed()
-        : taxon.vernacularEn.value_or(QString()).trimmed();
-    return common.isEmpty() ? taxon.scientificName : common + QStringLiteral(" · ") + taxon.scientificName;
-}
-
 void clearLayout(QLayout *layout)
 {
     // A row may be the sender of the click that changed the list: hide now, delete later.
@@ -496,7 +488,7 @@ void DiveContextRows::rebuildTaxonHits()
         pick->setObjectName(QStringLiteral("dive-taxon-hit-") + hit.id);
         pick->setFlat(true);
         pick->setCursor(Qt::PointingHandCursor);
-        pick->setAccessibleName(taxonLabel(hit));
+        pick->setAccessibleName(hit.label());
         pick->setMinimumHeight(44);
         auto *inside = new QHBoxLayout(pick);
         inside->setContentsMargins(4, 2, 4, 2);
@@ -506,7 +498,7 @@ void DiveContextRows::rebuildTaxonHits()
         inside->addWidget(thumb);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto *title = new QLabel(taxonLabel(hit), pick);
+        auto *title = new QLabel(hit.label(), pick);
         auto *subtitle = new QLabel(hit.kingdom, pick);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -557,7 +549,7 @@ void DiveContextRows::rebuildSightings()
         label->setObjectName(QStringLiteral("dive-sighting-") + id);
         label->setFlat(true);
         label->setCursor(Qt::PointingHandCursor);
-        const QString text = taxonLabel(draft.taxon) + (draft.photo ? QStringLiteral(" · foto") : QString());
+        const QString text = draft.taxon.label() + (draft.photo ? QStringLiteral(" · foto") : QString());
         label->setText(text);
         label->setAccessibleName(text);
         label->setEnabled(!s.saving && !s.pickingFiles);
@@ -565,7 +557,7 @@ void DiveContextRows::rebuildSightings()
         layout->addWidget(label);
         if (!s.saving) {
             auto *remove = iconButton(QStringLiteral("dive-sighting-") + id + QStringLiteral("-remove"), kClose, 16);
-            remove->setAccessibleName(UiCopy::t("delete") + QStringLiteral(": ") + taxonLabel(draft.taxon));
+            remove->setAccessibleName(UiCopy::t("delete") + QStringLiteral(": ") + draft.taxon.label());
             connect(remove, &QToolButton::clicked, this, [this, id] { m_state.removeSighting(id); });
             layout->addWidget(remove);
         }
