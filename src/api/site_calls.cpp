@@ -3,7 +3,9 @@
 #include "api/api_exception.h"
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "api/query_form.h"
 #include "api/site_detail.h"
+#include "api/site_life.h"
 #include "api/user_site.h"
 #include "l10n/ui_copy.h"
 #include "offline/offline_engine.h"
@@ -66,12 +68,42 @@ QCoro::Task<SiteDetail> HttpKestrovaneApi::getSite(QString accessToken, QString 
     co_return SiteDetail::fromJson(json::parseObject(response.body));
 }
 
+// ---- side views: a status never fails them ----
+
 QCoro::Task<SiteLife> HttpKestrovaneApi::getSiteLife(QString accessToken, QString siteId)
 {
     const QUrl url = endpoint(QStringLiteral("/sites/") + siteSegment(siteId) + QStringLiteral("/life"));
     const HttpResponse response = co_await authedGet(url, accessToken);
     // A site without a life list (or one the server will not show) has none.
     if (response.status != 200)
-        co_return SiteLife{};
+        co_return SiteLife::empty();
     co_return SiteLife::fromJson(json::parseObject(response.body));
+}
+
+QCoro::Task<SiteBoard> HttpKestrovaneApi::getSiteBoard(QString accessToken, QString siteId)
+{
+    const QUrl url = endpoint(QStringLiteral("/sites/") + siteSegment(siteId) + QStringLiteral("/board"));
+    const HttpResponse response = co_await authedGet(url, accessToken);
+    if (response.status != 200)
+        co_return SiteBoard::empty();
+    co_return SiteBoard::fromJson(json::parseObject(response.body));
+}
+
+QCoro::Task<SiteSeason> HttpKestrovaneApi::getSiteSeason(QString accessToken, QString siteId)
+{
+    const QUrl url = endpoint(QStringLiteral("/sites/") + siteSegment(siteId) + QStringLiteral("/season"));
+    const HttpResponse response = co_await authedGet(url, accessToken);
+    if (response.status != 200)
+        co_return SiteSeason::empty();
+    co_return SiteSeason::fromJson(json::parseObject(response.body));
+}
+
+QCoro::Task<SiteSeason> HttpKestrovaneApi::getGlobeSeason(QString accessToken, QString bbox)
+{
+    const QueryPairs pairs{{QStringLiteral("bbox"), bbox}};
+    const QUrl url = withFormQuery(endpoint(QStringLiteral("/globe/season")), pairs);
+    const HttpResponse response = co_await authedGet(url, accessToken);
+    if (response.status != 200)
+        co_return SiteSeason::empty();
+    co_return SiteSeason::fromJson(json::parseObject(response.body));
 }

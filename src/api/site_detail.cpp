@@ -307,13 +307,3 @@ SiteDetail SiteDetail::fromJson(const bj::object &json)
         site.country = SiteCountry::fromJson(*country);
     return site;
 }
-
-SiteLife SiteLife::fromJson(const bj::object &json)
-{
-    SiteLife life;
-    for (const bj::object *taxon : json::objectList(json, "animals"))
-        life.animals.append(TaxonHit::fromJson(*taxon));
-    for (const bj::object *taxon : json::objectList(json, "plants"))
-        life.plants.append(TaxonHit::fromJson(*taxon));
-    return life;
-}

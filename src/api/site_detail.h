@@ -8,6 +8,7 @@
 // another kind fails the whole site (json::JsonTypeError), except where a
 // field below says it is skipped or gives its default.
 
+#include "api/site_life.h"
 #include "api/taxon_hit.h"
 
 #include <boost/json/fwd.hpp>
@@ -30,7 +31,7 @@ struct SiteCountry
     QStringList currencies; // text forms of the members
     QStringList languages;
     std::optional<QString> callingCode; // without the "+"
-    QStringList timezones;              // "UTC", "UTC+02:00", "UTC-03:30"
+    QStringList timezones; // "UTC", "UTC+02:00", "UTC-03:30"
     std::optional<QString> region;
 
     static SiteCountry fromJson(const boost::json::object &json);
@@ -176,13 +177,4 @@ struct SiteDetail
     std::optional<SiteCountry> country;
 
     static SiteDetail fromJson(const boost::json::object &json);
-};
-
-struct SiteLife
-{
-    QList<TaxonHit> animals; // most seen first
-    QList<TaxonHit> plants;
-
-    bool isEmpty() const { return animals.isEmpty() && plants.isEmpty(); }
-    static SiteLife fromJson(const boost::json::object &json);
 };

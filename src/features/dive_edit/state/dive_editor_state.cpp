@@ -1088,8 +1088,9 @@ void DiveEditorState::addSiteLife(const SiteLife &life)
     for (const SightingDraft &sighting : std::as_const(sightings))
         present.insert(sighting.taxon.id);
     QList<SightingDraft> added;
-    for (const QList<TaxonHit> *list : {&life.animals, &life.plants}) {
-        for (const TaxonHit &taxon : list->mid(0, 10)) {
+    for (const QList<SiteLifeItem> *list : {&life.animals, &life.plants}) {
+        for (const SiteLifeItem &item : list->mid(0, 10)) {
+            const TaxonHit &taxon = item.taxon;
             if (present.contains(taxon.id))
                 continue;
             present.insert(taxon.id);
