@@ -45,13 +45,33 @@ QCoro::Task<QList<DiveSchool>> HttpKestrovaneApi::listDiveSchools(QString access
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("q"), QString());
     const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/operators"), query), accessToken);
+    // The text says nothing of the status, so the failure keeps none.
     if (response.status != 200)
-        throw ApiException(UiCopy::t("errSchoolsLoad"), response.status);
+        throw ApiException(UiCopy::t("errSchoolsLoad"));
     const bj::value value = json::parse(response.body);
     QList<DiveSchool> schools;
     for (const bj::object *item : listObjects(value))
         schools.append(DiveSchool::fromJson(*item));
     co_return schools;
+}
+
+QCoro::Task<DiveSchool> HttpKestrovaneApi::createDiveSchool(QString accessToken, DiveSchool school)
+{
+    const QByteArray body = json::serialize(school.toJson());
+    const HttpResponse response = co_await authedPost(endpoint(QStringLiteral("/operators")), accessToken, body);
+    if (response.status != 201)
+        throw ApiException(UiCopy::t("errSchoolAdd"));
+    co_return DiveSchool::fromJson(json::parseObject(response.body));
+}
+
+QCoro::Task<DiveSchool> HttpKestrovaneApi::patchDiveSchool(QString accessToken, DiveSchool school)
+{
+    const QUrl url = endpoint(QStringLiteral("/operators/") + pathSegment(school.id));
+    const QByteArray body = json::serialize(school.toJson());
+    const HttpResponse response = co_await authedRequest("PATCH", url, accessToken, body);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errSchoolEdit"));
+    co_return DiveSchool::fromJson(json::parseObject(response.body));
 }
 
 QCoro::Task<QList<CatalogGroup>> HttpKestrovaneApi::listCatalogGroups(QString accessToken)

@@ -1,6 +1,7 @@
 #include "api/logbook_records.h"
 
 #include "api/json.h"
+#include "data/format.h"
 
 #include <boost/json.hpp>
 
@@ -56,21 +57,81 @@ CategoryConvertResult CategoryConvertResult::fromJson(const bj::object &json)
     return result;
 }
 
+namespace {
+
+// The form members of a school in their fixed order, and their fields.
+using SchoolText = std::optional<QString> DiveSchool::*;
+constexpr std::pair<const char *, SchoolText> kSchoolTexts[] = {
+    {"address", &DiveSchool::address},
+    {"city", &DiveSchool::city},
+    {"country", &DiveSchool::country},
+    {"phone", &DiveSchool::phone},
+    {"email", &DiveSchool::email},
+    {"website", &DiveSchool::website},
+    {"notes", &DiveSchool::notes},
+    {"rating", nullptr}, // the one integer
+    {"agency_number", &DiveSchool::agencyNumber},
+    {"parties", &DiveSchool::parties},
+    {"video", &DiveSchool::video},
+    {"main_language", &DiveSchool::mainLanguage},
+    {"shop_type", &DiveSchool::shopType},
+    {"tank_filling", &DiveSchool::tankFilling},
+    {"camera_rental", &DiveSchool::cameraRental},
+    {"second_language", &DiveSchool::secondLanguage},
+    {"group_size", &DiveSchool::groupSize},
+    {"gear_rental", &DiveSchool::gearRental},
+    {"education", &DiveSchool::education},
+    {"third_language", &DiveSchool::thirdLanguage},
+    {"shop_url", &DiveSchool::shopUrl},
+};
+
+} // namespace
+
 DiveSchool DiveSchool::fromJson(const bj::object &json)
 {
     DiveSchool school;
     school.id = json::requiredId(json, "id");
     school.name = json::stringOr(json, "name");
-    school.address = json::optString(json, "address");
-    school.city = json::optString(json, "city");
-    school.country = json::optString(json, "country");
-    school.email = json::optString(json, "email");
-    school.rating = json::optTruncatedInt(json, "rating");
-    school.agencyNumber = json::optTextForm(json, "agency_number");
-    school.diveCount = json::optTruncatedInt(json, "dive_count").value_or(0);
-    school.lastPrice = json::optNumber(json, "last_price");
+    for (const auto &[key, field] : kSchoolTexts) {
+        if (field)
+            school.*field = json::optString(json, key);
+    }
+    school.rating = json::optInt(json, "rating");
+    school.lastPriceAmount = json::optNumber(json, "last_price_amount");
     school.lastPriceCurrency = json::optString(json, "last_price_currency");
+    school.diveCount = json::optInt(json, "dive_count").value_or(0);
+    // "latitude", "longitude", "opening_hours" and "directory" are not kept;
+    // a position of any kind is accepted.
     return school;
+}
+
+bj::object DiveSchool::toJson() const
+{
+    bj::object out;
+    out.reserve(std::size(kSchoolTexts) + 1);
+    out["name"] = json::toJsonString(name);
+    for (const auto &[key, field] : kSchoolTexts) {
+        if (!field)
+            out[key] = rating ? bj::value(*rating) : bj::value(nullptr);
+        else if (const std::optional<QString> &text = this->*field)
+            out[key] = json::toJsonString(*text);
+        else
+            out[key] = nullptr;
+    }
+    return out;
+}
+
+QString DiveSchool::subtitle() const
+{
+    QStringList parts;
+    if (city && !city->isEmpty())
+        parts.append(*city);
+    if (country && !country->isEmpty())
+        parts.append(*country);
+    parts.append(QString::number(diveCount) + QStringLiteral(" duiken"));
+    if (lastPriceAmount)
+        parts.append(formatCurrencyAmount(lastPriceCurrency.value_or(QString()), *lastPriceAmount));
+    return parts.join(QStringLiteral(" · "));
 }
 
 BuddyFiche BuddyFiche::fromJson(const bj::object &json)

@@ -58,14 +58,37 @@ struct DiveSchool
     std::optional<QString> address;
     std::optional<QString> city;
     std::optional<QString> country;
+    std::optional<QString> phone;
     std::optional<QString> email;
+    std::optional<QString> website;
+    std::optional<QString> notes;
     std::optional<qint64> rating;
     std::optional<QString> agencyNumber;
-    qint64 diveCount = 0;
-    std::optional<double> lastPrice;
+    // Catalogue facts: free texts, the operator editor offers the
+    // catalogue's choices for them.
+    std::optional<QString> parties; // whether the centre dives every day
+    std::optional<QString> video;
+    std::optional<QString> mainLanguage;
+    std::optional<QString> shopType;
+    std::optional<QString> tankFilling;
+    std::optional<QString> cameraRental;
+    std::optional<QString> secondLanguage;
+    std::optional<QString> groupSize;
+    std::optional<QString> gearRental;
+    std::optional<QString> education;
+    std::optional<QString> thirdLanguage;
+    std::optional<QString> shopUrl;
+    std::optional<double> lastPriceAmount; // paid on the latest dive with the centre
     std::optional<QString> lastPriceCurrency;
+    qint64 diveCount = 0;
 
     static DiveSchool fromJson(const boost::json::object &json);
+    // The 22 form members in their fixed order, every one present (absent
+    // values as null); never the id, the last price or the dive count.
+    boost::json::object toJson() const;
+    // City and country when not empty, "<n> duiken" always, then the last
+    // price when there is one, joined with " · ".
+    QString subtitle() const;
 
     bool operator==(const DiveSchool &) const = default;
 };

@@ -55,9 +55,10 @@ QCoro::Task<void> HttpKestrovaneApi::deleteDiveSchool(QString accessToken, QStri
         "DELETE", endpoint(QStringLiteral("/operators/") + pathSegment(schoolId)), accessToken);
     if (response.status == 204)
         co_return;
+    // Each refusal has its own text; neither keeps the status.
     if (response.status == 409)
-        throw ApiException(UiCopy::t("errSchoolHasDives"), response.status);
-    throw ApiException(UiCopy::t("errSchoolDelete"), response.status);
+        throw ApiException(UiCopy::t("errSchoolHasDives"));
+    throw ApiException(UiCopy::t("errSchoolDelete"));
 }
 
 QCoro::Task<void> HttpKestrovaneApi::deleteBuddy(QString accessToken, QString buddyId)

@@ -147,11 +147,16 @@ QCoro::Task<NamedEntity> linkSiteToCatalog(
 QCoro::Task<NamedEntity> createOperator(
     HttpKestrovaneApi &api, QString accessToken, QString address, QString city, QString country, QString name)
 {
+    // The texts go as they are: the dive save trims them.
     bj::object body;
-    body["name"] = json::toJsonString(name.trimmed());
-    putText(body, "city", city);
-    putText(body, "country", country);
-    putText(body, "address", address);
+    body["name"] = json::toJsonString(name);
+    const auto putUnlessEmpty = [&body](const char *key, const QString &text) {
+        if (!text.isEmpty())
+            body[key] = json::toJsonString(text);
+    };
+    putUnlessEmpty("city", city);
+    putUnlessEmpty("country", country);
+    putUnlessEmpty("address", address);
     const HttpResponse response = co_await post(api, QStringLiteral("/operators"), accessToken, body);
     if (response.status != 201)
         throw ApiException(UiCopy::t("errAddFailed"));

@@ -52,6 +52,8 @@ QCoro::Task<NamedEntity> patchSite(HttpKestrovaneApi &api, QString accessToken, 
 // but 200 with errCatalogLink. Answers the catalogue site.
 QCoro::Task<NamedEntity> linkSiteToCatalog(
     HttpKestrovaneApi &api, QString accessToken, QString catalogSiteId, QString ownSiteId);
+// The operator's texts go unchanged (the dive save trims them), empty ones
+// left out; the name always.
 QCoro::Task<NamedEntity> createOperator(
     HttpKestrovaneApi &api, QString accessToken, QString address, QString city, QString country, QString name);
 QCoro::Task<NamedEntity> createCategory(HttpKestrovaneApi &api, QString accessToken, QString name);

@@ -99,8 +99,8 @@ QString schoolSubtitle(const DiveSchool &school)
     if (present(school.country))
         parts.append(school.country->trimmed());
     parts.append(divesText(school.diveCount));
-    if (school.lastPrice)
-        parts.append(formatCurrencyAmount(textOf(school.lastPriceCurrency), *school.lastPrice));
+    if (school.lastPriceAmount)
+        parts.append(formatCurrencyAmount(textOf(school.lastPriceCurrency), *school.lastPriceAmount));
     return parts.join(kDot);
 }
 
