@@ -63,8 +63,12 @@ QString DirectoryHit::subtitle() const
 DirectoryListResult DirectoryListResult::fromJson(const boost::json::object &json)
 {
     DirectoryListResult result;
-    for (const boost::json::object *item : json::objectList(json, "items"))
-        result.items << DirectoryHit::fromJson(*item);
+    for (const boost::json::object *item : json::objectList(json, "items")) {
+        DirectoryHit hit = DirectoryHit::fromJson(*item);
+        // An entry without an id cannot be told from another one, nor adopted.
+        if (!hit.id.isEmpty())
+            result.items << std::move(hit);
+    }
     result.stale = json::boolOr(json, "stale");
     result.blocked = json::optString(json, "blocked");
     result.attribution = json::stringOr(json, "attribution");

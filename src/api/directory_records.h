@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/logbook_records.h"
+
 #include <boost/json/fwd.hpp>
 
 #include <QList>
@@ -12,7 +14,7 @@ struct GlobeSearchHit;
 // One dive centre of the public directory.
 struct DirectoryHit
 {
-    QString id = QStringLiteral("null");
+    QString id; // never empty in a read list: entries without an id are skipped
     QString name;
     double latitude = 0;
     double longitude = 0;
@@ -43,7 +45,7 @@ struct DirectoryHit
 // The answer of the directory lookups.
 struct DirectoryListResult
 {
-    QList<DirectoryHit> items;
+    QList<DirectoryHit> items; // entries without an id (missing, null or empty) are left out
     bool stale = false; // the service still refreshes this area
     std::optional<QString> blocked; // the service declines the lookup for this place
     QString attribution;
@@ -58,6 +60,12 @@ struct DirectoryListResult
 
     // Readers show items only when the lookup was neither declined nor off.
     bool showsItems() const { return !blocked && !disabled; }
+};
+
+// The answer of adopting a directory centre: the school now in the logbook.
+struct OperatorAdoptResult
+{
+    DiveSchool school; // the answer's "operator"
 };
 
 // A distance in metres for lists: "850 m" below 1000, else kilometres in the

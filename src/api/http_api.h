@@ -46,6 +46,10 @@ class SignInCancel;
 struct UserSite;
 struct SiteDetail;
 struct SiteLife;
+struct SiteBoard;
+struct SiteSeason;
+struct LifeCollection;
+struct OperatorAdoptResult;
 struct CatalogGroup;
 struct CategoryConvertResult;
 struct DiveSchool;
@@ -229,9 +233,16 @@ public:
     // any other failure gives none and leaves the store alone.
     QCoro::Task<QList<UserSite>> listMySites(QString accessToken);
     // One site in full (any answer but 200 fails with errSiteLoad, without
-    // the status), and its marine life (none for any answer but 200).
+    // the status).
     QCoro::Task<SiteDetail> getSite(QString accessToken, QString siteId);
+    // The side views of a site and of a map area ("west,south,east,north",
+    // form-encoded into "bbox"). None fails on a status: any answer but 200
+    // gives the shared empty record; transport failures and unreadable
+    // answers reach the caller.
     QCoro::Task<SiteLife> getSiteLife(QString accessToken, QString siteId);
+    QCoro::Task<SiteBoard> getSiteBoard(QString accessToken, QString siteId);
+    QCoro::Task<SiteSeason> getSiteSeason(QString accessToken, QString siteId);
+    QCoro::Task<SiteSeason> getGlobeSeason(QString accessToken, QString bbox);
 
     // ---- The editors' suggestion look-ups, as picker items (picker_calls.cpp) ----
     // GET /sites?q=: the diver's own sites, then catalogue sites, in the
@@ -249,6 +260,11 @@ public:
     // ---- The logbook's lists beside the dives (logbook_list_calls.cpp) ----
     // The diver's dive schools; any answer but 200 fails with errSchoolsLoad.
     QCoro::Task<QList<DiveSchool>> listDiveSchools(QString accessToken);
+    // POST /operators with the school's whole form (never its id): only 201
+    // succeeds, anything else fails with errSchoolAdd. PATCH
+    // /operators/<id>: only 200, else errSchoolEdit. Answers the stored school.
+    QCoro::Task<DiveSchool> createDiveSchool(QString accessToken, DiveSchool school);
+    QCoro::Task<DiveSchool> patchDiveSchool(QString accessToken, DiveSchool school);
     // The categories, then the trips; a part refused (not 200) is empty.
     QCoro::Task<QList<CatalogGroup>> listCatalogGroups(QString accessToken);
     // The trips other divers share with this one, each marked shared; a
@@ -390,13 +406,20 @@ public:
         std::optional<double> longitude, QString text, std::optional<QString> countryCode = std::nullopt);
 
     // ---- Species search and adopting a directory centre (school_taxon_calls.cpp) ----
-    // GET /taxa: at most 12 species matching the text; any answer but 200
-    // gives none.
+    // GET /taxa: at most 12 species matching the trimmed text; a text of
+    // fewer than 2 characters asks nothing, any answer but 200 gives none.
     QCoro::Task<QList<TaxonHit>> searchTaxa(QString accessToken, QString query);
+    // GET /taxa/<id>: the full record; none for any answer but 200.
+    QCoro::Task<std::optional<TaxonHit>> getTaxon(QString accessToken, QString taxonId);
+    // GET /taxa/collection, compared with a buddy when an id is given (an
+    // empty id compares with no one). Any answer but 200 fails with
+    // errCollectionLoad, without the status.
+    QCoro::Task<LifeCollection> getLifeCollection(
+        QString accessToken, std::optional<QString> compareUserId = std::nullopt);
     // POST /operators/adopt: the directory centre as a school of the
-    // logbook (its name alone with nameOnly). A refusal throws
-    // "errSchoolAdopt".
-    QCoro::Task<NamedEntity> adoptOperator(QString accessToken, QString directoryId, bool nameOnly);
+    // logbook (its name alone with nameOnly). Any answer but 200 fails with
+    // errSchoolAdopt, without the status.
+    QCoro::Task<OperatorAdoptResult> adoptOperator(QString accessToken, QString directoryId, bool nameOnly = false);
 
     // ---- Places, weather and nearby centres (place_calls.cpp) ----
     // GET /meteo/air-temp for the instant at a position; none without a

@@ -176,9 +176,10 @@ QCoro::Task<void> DiveEditorState::onDirectoryOperator(DirectoryHit hit)
     if (!nameOnly || !self || !self->m_mounted || !m_session.accessToken)
         co_return;
     try {
-        const NamedEntity school = co_await m_api.adoptOperator(*m_session.accessToken, hit.id, *nameOnly);
+        const OperatorAdoptResult adopted = co_await m_api.adoptOperator(*m_session.accessToken, hit.id, *nameOnly);
         if (!self || !self->m_mounted)
             co_return;
+        const DiveSchool &school = adopted.school;
         NamedEntity row = schoolRow(school.id, school.name);
         row.lastPriceAmount = school.lastPriceAmount;
         row.lastPriceCurrency = school.lastPriceCurrency;
