@@ -335,8 +335,9 @@ void registerDirectoryRoutes(Server::Impl &s)
     });
 
     // Takes a directory centre into the diver's logbook: with its address,
-    // place and country, or ("name_only") with its name alone. Answers the
-    // new own school as the operator list writes it.
+    // place, country and contact details, or ("name_only") with its name
+    // alone. Answers 200 with the new own school as the operator list writes
+    // it ("operator") and "created".
     s.route("POST", "/operators/adopt", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
         if (!user)
@@ -356,9 +357,9 @@ void registerDirectoryRoutes(Server::Impl &s)
         const json::value *nameOnlyValue = body->if_contains("name_only");
         const bool nameOnly = nameOnlyValue && nameOnlyValue->is_bool() && nameOnlyValue->get_bool();
         std::lock_guard lock(server.db.mutex());
-        const auto centre
-            = server.db.one("SELECT name, address, city, country_code, email FROM operator_directory WHERE id = ?",
-                {std::string(directoryId->get_string())});
+        const auto centre = server.db.one(
+            "SELECT name, address, city, country_code, email, phone, website FROM operator_directory WHERE id = ?",
+            {std::string(directoryId->get_string())});
         if (!centre) {
             ctx.error(404, "Dive centre not found");
             return;
@@ -366,18 +367,10 @@ void registerDirectoryRoutes(Server::Impl &s)
         const std::string id = randomUuid();
         const auto text
             = [&](size_t i) { return nameOnly || centre->isNull(i) ? DbValue(nullptr) : DbValue(centre->text(i)); };
-        server.db.run("INSERT INTO operators(id, owner_id, name, address, city, country, email, created_at) VALUES "
-                      "(?, ?, ?, ?, ?, ?, ?, ?)",
-            {id, *user, centre->text(0), text(1), text(2), text(3), text(4), server.now()});
-        json::object o;
-        o["id"] = id;
-        o["name"] = centre->text(0);
-        o["address"] = nameOnly ? json::value(nullptr) : optionalText(*centre, 1);
-        o["city"] = nameOnly ? json::value(nullptr) : optionalText(*centre, 2);
-        o["country"] = nameOnly ? json::value(nullptr) : optionalText(*centre, 3);
-        o["last_price_amount"] = nullptr;
-        o["last_price_currency"] = nullptr;
-        ctx.json(201, o);
+        server.db.run("INSERT INTO operators(id, owner_id, name, address, city, country, email, phone, website, "
+                      "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {id, *user, centre->text(0), text(1), text(2), text(3), text(4), text(5), text(6), server.now()});
+        ctx.json(200, json::object{{"operator", *operatorObject(server, *user, id)}, {"created", true}});
     });
 }
 

@@ -6,9 +6,16 @@
 #include "server_internal.h"
 #include "text.h"
 
+#include <set>
+
 namespace localapi {
 
 namespace {
+
+// The texts of a dive school's form beside its name, as columns and members.
+constexpr const char *kSchoolTexts[] = {"address", "city", "country", "phone", "email", "website", "notes",
+    "agency_number", "parties", "video", "main_language", "shop_type", "tank_filling", "camera_rental",
+    "second_language", "group_size", "gear_rental", "education", "third_language", "shop_url"};
 
 void migrateLogbookLists(Server::Impl &server)
 {
@@ -74,6 +81,15 @@ CREATE TABLE IF NOT EXISTS dive_group_members (
   PRIMARY KEY (group_id, user_id)
 );
 )SQL");
+    // The school's whole form: earlier databases kept only its address and
+    // agency facts, so the other texts are added where they are missing.
+    std::set<std::string> have;
+    for (const DbRow &column : server.db.query("PRAGMA table_info(operators)"))
+        have.insert(column.text(1));
+    for (const char *column : kSchoolTexts) {
+        if (!have.count(column))
+            server.db.execScript(std::string("ALTER TABLE operators ADD COLUMN ") + column + " TEXT;");
+    }
 }
 
 json::value textOrNull(const DbRow &row, size_t i)
@@ -207,6 +223,18 @@ DbValue textColumn(const json::object &body, const char *key)
     return text;
 }
 
+// "rating" as a column: none for missing or null, the number for a whole
+// number; nullopt for anything else.
+std::optional<DbValue> ratingColumn(const json::object &body)
+{
+    const json::value *rating = body.if_contains("rating");
+    if (!rating || rating->is_null())
+        return DbValue(nullptr);
+    if (rating->is_int64())
+        return DbValue(rating->get_int64());
+    return std::nullopt;
+}
+
 // POST of a named record into table: the trimmed "name" is required (422
 // without), the listed members become their columns; 201 with id and name.
 void routeCreateNamed(Server::Impl &s, const char *path, const char *table, std::vector<const char *> columns)
@@ -234,6 +262,39 @@ void routeCreateNamed(Server::Impl &s, const char *path, const char *table, std:
     });
 }
 
+std::optional<json::object> operatorObject(Server::Impl &server, const std::string &owner, const std::string &id)
+{
+    std::string select = "SELECT o.id, o.name, o.rating, o.last_price, o.last_price_currency, "
+                         // The price of the latest dive with one, else the stored one.
+                         "COALESCE((SELECT json_extract(d.body, '$.price_amount') FROM dives d WHERE d.owner_id = "
+                         "o.owner_id AND json_extract(d.body, '$.operator_id') = o.id AND json_extract(d.body, "
+                         "'$.price_amount') IS NOT NULL ORDER BY d.started_ms DESC LIMIT 1), o.last_price), "
+                         "COALESCE((SELECT json_extract(d.body, '$.price_currency') FROM dives d WHERE d.owner_id = "
+                         "o.owner_id AND json_extract(d.body, '$.operator_id') = o.id AND json_extract(d.body, "
+                         "'$.price_amount') IS NOT NULL ORDER BY d.started_ms DESC LIMIT 1), o.last_price_currency), "
+                         "(SELECT COUNT(*) FROM dives d WHERE d.owner_id = o.owner_id AND json_extract(d.body, "
+                         "'$.operator_id') = o.id)";
+    for (const char *column : kSchoolTexts)
+        select += std::string(", o.") + column;
+    const auto row = server.db.one(select + " FROM operators o WHERE o.id = ? AND o.owner_id = ?", {id, owner});
+    if (!row)
+        return std::nullopt;
+    json::object o;
+    o["id"] = row->text(0);
+    o["name"] = row->text(1);
+    for (size_t i = 0; i < std::size(kSchoolTexts); ++i)
+        o[kSchoolTexts[i]] = textOrNull(*row, 8 + i);
+    o["rating"] = row->isNull(2) ? json::value(nullptr) : json::value(row->integer(2));
+    o["last_price"] = row->isNull(5) ? json::value(nullptr) : json::value(row->real(5));
+    o["last_price_currency"] = textOrNull(*row, 6);
+    // The pickers and the school record read the price under this name.
+    o["last_price_amount"] = o["last_price"];
+    o["dive_count"] = row->integer(7);
+    o["latitude"] = nullptr;
+    o["longitude"] = nullptr;
+    return o;
+}
+
 void registerLogbookListRoutes(Server::Impl &s)
 {
     migrateLogbookLists(s);
@@ -241,7 +302,6 @@ void registerLogbookListRoutes(Server::Impl &s)
     // The records a dive save creates from a typed name.
     routeCreateNamed(s, "/trips", "trips", {});
     routeCreateNamed(s, "/categories", "categories", {});
-    routeCreateNamed(s, "/operators", "operators", {"address", "city", "country"});
     routeCreateNamed(
         s, "/buddies", "buddies", {"email", "city", "country", "certification", "cert_number", "professional_agency"});
 
@@ -386,37 +446,93 @@ void registerLogbookListRoutes(Server::Impl &s)
         if (!user)
             return;
         const std::string q = ctx.query("q");
+        std::lock_guard lock(server.db.mutex());
         json::array items;
-        for (const DbRow &row : server.db.query(
-                 "SELECT o.id, o.name, o.address, o.city, o.country, o.email, o.rating, o.agency_number, "
-                 // The price of the latest dive with one, else the stored one.
-                 "COALESCE((SELECT json_extract(d.body, '$.price_amount') FROM dives d WHERE d.owner_id = o.owner_id "
-                 "AND json_extract(d.body, '$.operator_id') = o.id AND json_extract(d.body, '$.price_amount') IS NOT "
-                 "NULL ORDER BY d.started_ms DESC LIMIT 1), o.last_price), COALESCE((SELECT json_extract(d.body, "
-                 "'$.price_currency') FROM dives d WHERE d.owner_id = o.owner_id AND json_extract(d.body, "
-                 "'$.operator_id') = o.id AND json_extract(d.body, '$.price_amount') IS NOT NULL ORDER BY "
-                 "d.started_ms DESC LIMIT 1), o.last_price_currency), (SELECT COUNT(*) FROM dives d WHERE d.owner_id = "
-                 "o.owner_id "
-                 "AND json_extract(d.body, '$.operator_id') = o.id) FROM operators o WHERE o.owner_id = ? "
-                 "AND (? = '' OR instr(lower(o.name), lower(?)) > 0) ORDER BY o.name COLLATE NOCASE, o.id",
-                 {*user, q, q})) {
-            json::object o;
-            o["id"] = row.text(0);
-            o["name"] = row.text(1);
-            o["address"] = textOrNull(row, 2);
-            o["city"] = textOrNull(row, 3);
-            o["country"] = textOrNull(row, 4);
-            o["email"] = textOrNull(row, 5);
-            o["rating"] = row.isNull(6) ? json::value(nullptr) : json::value(row.integer(6));
-            o["agency_number"] = textOrNull(row, 7);
-            o["last_price"] = row.isNull(8) ? json::value(nullptr) : json::value(row.real(8));
-            o["last_price_currency"] = textOrNull(row, 9);
-            // The pickers read the price under this name.
-            o["last_price_amount"] = o["last_price"];
-            o["dive_count"] = row.integer(10);
-            items.emplace_back(std::move(o));
+        for (const DbRow &row :
+            server.db.query("SELECT id FROM operators WHERE owner_id = ? AND (? = '' OR instr(lower(name), lower(?)) "
+                            "> 0) ORDER BY name COLLATE NOCASE, id",
+                {*user, q, q})) {
+            if (std::optional<json::object> school = operatorObject(server, *user, row.text(0)))
+                items.emplace_back(std::move(*school));
         }
         ctx.json(200, json::object{{"items", std::move(items)}});
+    });
+
+    // A school the diver makes, from a typed name in the dive editor or the
+    // whole form of the operator editor: the trimmed name is required (422
+    // without), blank texts are stored as none, "rating" must be a whole
+    // number or null. 201 with the stored school.
+    s.route("POST", "/operators", [](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const std::string name = trimmed(memberText(*body, "name"));
+        if (name.empty()) {
+            ctx.error(422, "name is required");
+            return;
+        }
+        const std::optional<DbValue> rating = ratingColumn(*body);
+        if (!rating) {
+            ctx.error(422, "rating must be a whole number");
+            return;
+        }
+        const std::string id = randomUuid();
+        std::string columns = "id, owner_id, name, created_at, rating";
+        std::string marks = "?, ?, ?, ?, ?";
+        std::vector<DbValue> values{id, *user, name, server.now(), *rating};
+        for (const char *column : kSchoolTexts) {
+            columns += std::string(", ") + column;
+            marks += ", ?";
+            values.push_back(textColumn(*body, column));
+        }
+        std::lock_guard lock(server.db.mutex());
+        server.db.run("INSERT INTO operators(" + columns + ") VALUES (" + marks + ")", values);
+        ctx.json(201, *operatorObject(server, *user, id));
+    });
+
+    // Changes an own school: the members given replace the stored ones (a
+    // null or blank text clears it); a member left out stays as it is.
+    s.route("PATCH", "/operators/:id", [](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const std::string id = ctx.params.at("id");
+        std::lock_guard lock(server.db.mutex());
+        if (!server.db.one("SELECT 1 FROM operators WHERE id = ? AND owner_id = ?", {id, *user})) {
+            ctx.error(404, "Dive centre not found");
+            return;
+        }
+        std::string assignments;
+        std::vector<DbValue> values;
+        if (body->contains("name")) {
+            const std::string name = trimmed(memberText(*body, "name"));
+            if (name.empty()) {
+                ctx.error(422, "name is required");
+                return;
+            }
+            assignments += "name = ?";
+            values.emplace_back(name);
+        }
+        if (body->contains("rating")) {
+            const std::optional<DbValue> rating = ratingColumn(*body);
+            if (!rating) {
+                ctx.error(422, "rating must be a whole number");
+                return;
+            }
+            assignments += std::string(assignments.empty() ? "" : ", ") + "rating = ?";
+            values.push_back(*rating);
+        }
+        for (const char *column : kSchoolTexts) {
+            if (!body->contains(column))
+                continue;
+            assignments += std::string(assignments.empty() ? "" : ", ") + column + " = ?";
+            values.push_back(textColumn(*body, column));
+        }
+        if (!assignments.empty()) {
+            values.emplace_back(id);
+            server.db.run("UPDATE operators SET " + assignments + " WHERE id = ?", values);
+        }
+        ctx.json(200, *operatorObject(server, *user, id));
     });
 
     s.route("GET", "/buddies", [](Server::Impl &server, Ctx &ctx) {
