@@ -3,7 +3,7 @@
 // facts, weather and sea now and ahead, and the buddies who dived near it) or
 // a site of the shared catalogue; PATCH /sites/<id> changes an own site and
 // POST /sites/<id>/link-catalog hands its dives to a catalogue site. GET
-// /sites/<id>/life is the marine life of an own site.
+// /sites/<id>/life is the marine life near a site, ranked with a score.
 
 #include "country_table.h"
 #include "server_internal.h"
@@ -31,17 +31,38 @@ CREATE TABLE IF NOT EXISTS site_details (
   hero_url TEXT,
   gallery_json TEXT NOT NULL DEFAULT '[]'
 );
+)SQL");
+    // The ranking of the marine life near a site: own, shared and catalogue
+    // sites alike, so it names no table of sites. Earlier databases kept it
+    // for own sites only (a foreign key on sites) and without scores: such a
+    // table is rebuilt, its rows scored by their rank.
+    std::lock_guard lock(server.db.mutex());
+    const bool old = !server.db.query("PRAGMA foreign_key_list(site_life)").empty();
+    if (old)
+        server.db.execScript("ALTER TABLE site_life RENAME TO site_life_before_scores;");
+    server.db.execScript(R"SQL(
 CREATE TABLE IF NOT EXISTS site_life (
-  site_id TEXT NOT NULL REFERENCES sites(id) ON DELETE CASCADE,
+  site_id TEXT NOT NULL,
   taxon_id TEXT NOT NULL,
   scientific_name TEXT NOT NULL,
   vernacular_nl TEXT,
   vernacular_en TEXT,
   kingdom TEXT NOT NULL,
   rank INTEGER NOT NULL,
+  score INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (site_id, taxon_id)
 );
+CREATE TRIGGER IF NOT EXISTS site_life_follows_sites AFTER DELETE ON sites
+BEGIN
+  DELETE FROM site_life WHERE site_id = OLD.id;
+END;
 )SQL");
+    if (old) {
+        server.db.execScript("INSERT OR IGNORE INTO site_life(site_id, taxon_id, scientific_name, vernacular_nl, "
+                             "vernacular_en, kingdom, rank, score) SELECT site_id, taxon_id, scientific_name, "
+                             "vernacular_nl, vernacular_en, kingdom, rank, MAX(5, 95 - rank * 4) "
+                             "FROM site_life_before_scores; DROP TABLE site_life_before_scores;");
+    }
 }
 
 json::value textOrNull(const DbRow &row, size_t i)
@@ -200,8 +221,9 @@ json::value conditionsJson(Server::Impl &server, const std::string &name, std::o
     if ((!base.air || !base.sea) && lat && lon) {
         const auto nearest = nearestPlace(server, *lat, *lon);
         if (nearest) {
-            const auto normal = server.db.one("SELECT air_c, sea_c FROM climate_normals WHERE climate = ? AND month = ?",
-                {nearest->first.text(3), std::int64_t(monthOf(now))});
+            const auto normal
+                = server.db.one("SELECT air_c, sea_c FROM climate_normals WHERE climate = ? AND month = ?",
+                    {nearest->first.text(3), std::int64_t(monthOf(now))});
             if (normal) {
                 if (!base.air)
                     base.air = normal->real(0);
@@ -213,8 +235,8 @@ json::value conditionsJson(Server::Impl &server, const std::string &name, std::o
     if (!base.air)
         return nullptr;
     const std::uint32_t h = siteHash(name);
-    const bool windy = std::any_of(std::begin(kWindySites), std::end(kWindySites),
-        [&](const char *site) { return name == site; });
+    const bool windy
+        = std::any_of(std::begin(kWindySites), std::end(kWindySites), [&](const char *site) { return name == site; });
     const WeatherKind &weather = base.weather ? weatherNamed(*base.weather) : kWeathers[h % 4];
     const double wind = windy ? 46 : 6 + h % 14;
     const double wave = windy ? 2.1 : rounded(0.3 + (h % 7) * 0.1);
@@ -295,9 +317,7 @@ json::object sheetJson(const std::string &source, const std::string &name, const
         sheet["environment"] = "ocean";
         sheet["entry"] = h % 2 ? "boat" : "shore";
         sheet["topologies"] = json::array{topologies[h % 7], topologies[(h / 7) % 7]};
-        sheet["sea_name"] = countryCode == "EG" ? "Red Sea"
-            : countryCode == "BQ"                ? "Caribbean Sea"
-                                                 : "";
+        sheet["sea_name"] = countryCode == "EG" ? "Red Sea" : countryCode == "BQ" ? "Caribbean Sea" : "";
         sheet["max_depth_m"] = double(18 + h % 30) + 0.5;
         sheet["attribution"] = "© OpenDiveMap contributors";
     } else {
@@ -331,8 +351,8 @@ json::object aboutJson(const std::string &name, const std::optional<std::string>
 }
 
 // The buddies who shared a site near this one with the diver, and their dives there.
-json::array sharesJson(Server::Impl &server, const std::string &user, std::optional<double> lat,
-    std::optional<double> lon)
+json::array sharesJson(
+    Server::Impl &server, const std::string &user, std::optional<double> lat, std::optional<double> lon)
 {
     json::array shares;
     if (!lat || !lon)
@@ -391,8 +411,8 @@ json::object ownSiteJson(Server::Impl &server, const std::string &user, const Db
     site["precise"] = true;
     site["source"] = "own";
     site["external_source"] = nullptr;
-    const auto dives = server.db.one(
-        "SELECT count(*) FROM dives WHERE owner_id = ? AND site_id = ?", {user, row.text(0)});
+    const auto dives
+        = server.db.one("SELECT count(*) FROM dives WHERE owner_id = ? AND site_id = ?", {user, row.text(0)});
     site["own_dive_count"] = dives ? dives->integer(0) : 0;
     if (!row.isNull(9)) {
         const double mean = row.real(9);
@@ -415,16 +435,14 @@ json::object ownSiteJson(Server::Impl &server, const std::string &user, const Db
             gallery.push_back(json::object{{"url", url}});
     }
     site["gallery"] = std::move(gallery);
-    site["shares"] = sharesJson(server, user, optReal(row, 6),
-        optReal(row, 7));
+    site["shares"] = sharesJson(server, user, optReal(row, 6), optReal(row, 7));
     ConditionBase base;
     if (!row.isNull(12))
         base.air = row.real(12);
     if (!row.isNull(13))
         base.sea = row.real(13);
     base.weather = row.optText(14);
-    site["conditions"] = conditionsJson(server, name, optReal(row, 6),
-        optReal(row, 7), base);
+    site["conditions"] = conditionsJson(server, name, optReal(row, 6), optReal(row, 7), base);
     site["about"] = detailed ? json::value(aboutJson(name, row.optText(3), country)) : json::value(nullptr);
     site["catalog"] = detailed ? json::value(sheetJson("quornelby", name, countryCode.value_or(""), row.optText(8)))
                                : json::value(nullptr);
@@ -450,8 +468,8 @@ json::object catalogSiteJson(Server::Impl &server, const std::string &user, cons
     site["precise"] = source != "catalog";
     site["source"] = "catalog";
     site["external_source"] = source == "catalog" ? json::value(nullptr) : json::value(source);
-    const auto dives = server.db.one(
-        "SELECT count(*) FROM dives WHERE owner_id = ? AND site_id = ?", {user, entry.text(0)});
+    const auto dives
+        = server.db.one("SELECT count(*) FROM dives WHERE owner_id = ? AND site_id = ?", {user, entry.text(0)});
     site["own_dive_count"] = dives ? dives->integer(0) : 0;
     const std::uint32_t h = siteHash(name);
     const double mean = double(12 + h % 14);
@@ -468,13 +486,43 @@ json::object catalogSiteJson(Server::Impl &server, const std::string &user, cons
     site["shares"] = sharesJson(server, user, entry.real(6), entry.real(7));
     site["conditions"] = conditionsJson(server, name, entry.real(6), entry.real(7), {});
     site["about"] = aboutJson(name, entry.optText(3), country);
-    site["catalog"] = source == "catalog" ? json::value(nullptr)
-                                          : json::value(sheetJson(source, name, countryCode.value_or(""), std::nullopt));
+    site["catalog"] = source == "catalog"
+        ? json::value(nullptr)
+        : json::value(sheetJson(source, name, countryCode.value_or(""), std::nullopt));
     site["country"] = country ? json::value(countryJson(*country)) : json::value(nullptr);
     return site;
 }
 
+// The likelihood (0 to 100) of meeting the species at place in its kingdom's
+// list: falling with the place, a little different from site to site.
+std::int64_t lifeScore(size_t place, std::uint32_t salt)
+{
+    const std::int64_t score = 96 - std::int64_t(place) * 7 - std::int64_t((salt >> (place % 16)) % 3);
+    return std::max<std::int64_t>(4, score);
+}
+
 } // namespace
+
+void ensureSiteLife(Server::Impl &server, const std::string &siteId, std::uint32_t turn)
+{
+    std::lock_guard lock(server.db.mutex());
+    if (server.db.one("SELECT 1 FROM site_life WHERE site_id = ? LIMIT 1", {siteId}))
+        return;
+    const std::uint32_t salt = siteHash(siteId);
+    std::int64_t rank = 0;
+    const auto addLife = [&](const LifeSeed &life, const char *kingdom, size_t place) {
+        server.db.run("INSERT OR IGNORE INTO site_life(site_id, taxon_id, scientific_name, vernacular_nl, "
+                      "vernacular_en, kingdom, rank, score) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {siteId, std::string(life.id), std::string(life.scientificName), std::string(life.nl), std::string(life.en),
+                std::string(kingdom), rank++, lifeScore(place, salt)});
+    };
+    // Each site starts its list at another animal, so the top ten differ.
+    const size_t animals = std::size(kAnimals);
+    for (size_t i = 0; i < animals; ++i)
+        addLife(kAnimals[(i + turn) % animals], "animalia", i);
+    for (size_t i = 0; i < std::size(kPlants); ++i)
+        addLife(kPlants[i], "plantae", i);
+}
 
 void seedSiteDetails(Server::Impl &server, const std::string &userId)
 {
@@ -502,21 +550,8 @@ void seedSiteDetails(Server::Impl &server, const std::string &userId)
                 std::string(weather[n % 4]), std::string("/globe/photos/site-") + std::to_string(n % 6) + ".jpg",
                 std::string("[\"/globe/photos/site-") + std::to_string((n + 1) % 6) + ".jpg\",\"/globe/photos/site-"
                     + std::to_string((n + 2) % 6) + ".jpg\"]"});
-        if (fresh)
-            continue;
-        int rank = 0;
-        const auto addLife = [&](const LifeSeed &life, const char *kingdom) {
-            server.db.run("INSERT OR IGNORE INTO site_life(site_id, taxon_id, scientific_name, vernacular_nl, "
-                          "vernacular_en, kingdom, rank) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                {id, std::string(life.id), std::string(life.scientificName), std::string(life.nl), std::string(life.en),
-                    std::string(kingdom), std::int64_t(rank++)});
-        };
-        // Each site starts its list at another animal, so the top ten differ.
-        const size_t animals = std::size(kAnimals);
-        for (size_t i = 0; i < animals; ++i)
-            addLife(kAnimals[(i + n) % animals], "animalia");
-        for (const LifeSeed &plant : kPlants)
-            addLife(plant, "plantae");
+        if (!fresh)
+            ensureSiteLife(server, id, std::uint32_t(n));
     }
 }
 
@@ -629,7 +664,7 @@ void registerSiteDetailRoutes(Server::Impl &s)
             ? std::nullopt
             : server.db.one("SELECT id, name FROM catalog_sites WHERE id = ?1 "
                             "UNION ALL SELECT id, name FROM catalog_coast_sites WHERE id = ?1",
-                  {catalogId});
+                {catalogId});
         if (!target) {
             ctx.error(400, "catalog_site_id must name a catalogue site");
             return;
@@ -652,25 +687,68 @@ void registerSiteDetailRoutes(Server::Impl &s)
         ctx.json(200, json::object{{"id", target->text(0)}, {"name", target->text(1)}, {"source", "catalog"}});
     });
 
+    // The marine life near any site the diver may see: own, shared with the
+    // diver, or of the catalogue. A site with a position in salt water gets
+    // its ranking the first time it is asked for; 404 for any other id.
     s.route("GET", "/sites/:site/life", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
         if (!user)
             return;
-        const std::string siteId = ctx.params.at("site");
-        if (!server.db.one("SELECT 1 FROM sites WHERE id = ? AND owner_id = ?", {siteId, *user})) {
+        std::lock_guard lock(server.db.mutex());
+        const std::optional<ViewedSite> site = siteForViewer(server, *user, ctx.params.at("site"));
+        if (!site) {
             ctx.error(404, "Site not found");
             return;
         }
+        if (site->latitude && !site->fresh)
+            ensureSiteLife(server, site->id, siteHash(site->id));
         json::array animals;
         json::array plants;
-        for (const DbRow &row :
-            server.db.query("SELECT taxon_id, scientific_name, vernacular_nl, vernacular_en, kingdom FROM site_life "
-                            "WHERE site_id = ? ORDER BY rank, taxon_id",
-                {siteId})) {
-            (row.text(4) == "plantae" ? plants : animals).push_back(taxonJson(row));
+        for (const DbRow &row : server.db.query(
+                 "SELECT taxon_id, scientific_name, vernacular_nl, vernacular_en, kingdom, score FROM site_life "
+                 "WHERE site_id = ? ORDER BY rank, taxon_id",
+                 {site->id})) {
+            json::object item = taxonJson(row);
+            item["score"] = row.integer(5);
+            (row.text(4) == "plantae" ? plants : animals).push_back(std::move(item));
         }
-        ctx.json(200, json::object{{"animals", std::move(animals)}, {"plants", std::move(plants)}});
+        ctx.json(
+            200, json::object{{"animals", std::move(animals)}, {"plants", std::move(plants)}, {"source", "site_life"}});
     });
+}
+
+std::optional<ViewedSite> siteForViewer(Server::Impl &server, const std::string &user, const std::string &siteId)
+{
+    if (const auto own = server.db.one(
+            "SELECT s.id, s.name, s.country_code, s.latitude, s.longitude, s.water_type, s.owner_id FROM sites s "
+            "WHERE s.id = ?1 AND (s.owner_id = ?2 OR EXISTS (SELECT 1 FROM shares sh WHERE sh.kind = 'site' "
+            "AND sh.target_id = s.id AND sh.owner_id = s.owner_id AND sh.grantee_id = ?2))",
+            {siteId, user})) {
+        ViewedSite site;
+        site.id = own->text(0);
+        site.name = own->text(1);
+        site.countryCode = own->optText(2);
+        if (!own->isNull(3) && !own->isNull(4)) {
+            site.latitude = own->real(3);
+            site.longitude = own->real(4);
+        }
+        site.fresh = own->optText(5) == std::optional<std::string>("fresh");
+        site.own = own->text(6) == user;
+        return site;
+    }
+    const auto entry = server.db.one("SELECT id, name, country_code, lat, lon FROM catalog_sites WHERE id = ?1 "
+                                     "UNION ALL SELECT id, name, country_code, lat, lon FROM catalog_coast_sites "
+                                     "WHERE id = ?1",
+        {siteId});
+    if (!entry)
+        return std::nullopt;
+    ViewedSite site;
+    site.id = entry->text(0);
+    site.name = entry->text(1);
+    site.countryCode = entry->optText(2);
+    site.latitude = entry->real(3);
+    site.longitude = entry->real(4);
+    return site;
 }
 
 } // namespace localapi

@@ -1,12 +1,16 @@
 // The species register: GET /taxa?q=&limit= searches it by Dutch, English and
-// scientific name; GET /taxa/thumbs/<id>.png is each species' small generated
-// picture. Sightings of dives name species of this table.
+// scientific name, GET /taxa/<id> is one species with its article, GET
+// /taxa/collection the diver's life list and GET /taxa/thumbs/<id>.png each
+// species' small generated picture. Sightings of dives name species of this
+// table.
 
 #include "crypto.h"
 #include "server_internal.h"
 #include "text.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace localapi {
 
@@ -366,6 +370,72 @@ CREATE TABLE IF NOT EXISTS taxa (
     }
 }
 
+// A species with a short article for its card: GET /taxa/<id> answers it.
+json::object fullTaxon(json::object taxon)
+{
+    const std::string scientific(taxon["scientific_name"].as_string());
+    const json::value &en = taxon["vernacular_en"];
+    const std::string common = en.is_string() ? std::string(en.as_string()) : scientific;
+    const bool plant = taxon["kingdom"].as_string() != "animalia";
+    taxon["about_title"] = common;
+    taxon["about_extract"] = common + " (" + scientific + ") is " + (plant ? "a plant or alga" : "an animal")
+        + " of the sites in this register. Divers log it where it lives, and its sightings shape the season of "
+          "those sites.";
+    taxon["about_url"] = nullptr;
+    taxon["worms_aphia_id"] = nullptr;
+    return taxon;
+}
+
+// The species a user logged on the user's own dives: taxon id → (dive ids, site ids).
+struct Logged
+{
+    std::set<std::string> dives;
+    std::set<std::string> sites;
+};
+
+std::map<std::string, Logged> loggedSpecies(Server::Impl &server, const std::string &user)
+{
+    std::map<std::string, Logged> out;
+    for (const DbRow &row : server.db.query("SELECT s.taxon_id, s.dive_id, d.site_id FROM dive_sightings s JOIN dives "
+                                            "d ON d.id = s.dive_id AND d.owner_id = s.user_id WHERE s.user_id = ?",
+             {user})) {
+        Logged &logged = out[row.text(0)];
+        logged.dives.insert(row.text(1));
+        if (!row.isNull(2))
+            logged.sites.insert(row.text(2));
+    }
+    return out;
+}
+
+// A site of the life list: its name, country code and region, from the
+// user's sites or the catalogue.
+std::optional<DbRow> collectionSite(Server::Impl &server, const std::string &siteId)
+{
+    return server.db.one("SELECT name, country_code, region FROM sites WHERE id = ?1 UNION ALL SELECT name, "
+                         "country_code, region FROM catalog_sites WHERE id = ?1 UNION ALL SELECT name, country_code, "
+                         "region FROM catalog_coast_sites WHERE id = ?1 LIMIT 1",
+        {siteId});
+}
+
+json::array taxaArray(Server::Impl &server, const std::vector<std::string> &ids)
+{
+    json::array out;
+    for (const std::string &id : ids) {
+        if (std::optional<json::object> taxon = taxonObject(server, id))
+            out.emplace_back(std::move(*taxon));
+    }
+    return out;
+}
+
+bool linkedBuddies(Server::Impl &server, const std::string &a, const std::string &b)
+{
+    return server.db
+        .one("SELECT 1 FROM buddy_links WHERE status = 'accepted' AND ((inviter_id = ?1 AND invitee_id = ?2) OR "
+             "(inviter_id = ?2 AND invitee_id = ?1))",
+            {a, b})
+        .has_value();
+}
+
 } // namespace
 
 std::optional<json::object> taxonObject(Server::Impl &server, const std::string &id)
@@ -431,6 +501,139 @@ void registerTaxaRoutes(Server::Impl &s)
         for (size_t i = 0; i < found.size() && i < limit; ++i)
             items.emplace_back(*taxonObject(server, found[i].id));
         ctx.json(200, json::object{{"items", std::move(items)}});
+    });
+
+    // The diver's life list: every species logged on the diver's own dives
+    // with the number of those dives, per site what was logged there and
+    // what the site's life ranking still offers, per region the species,
+    // sites and dives; with "compare_user_id" of a linked buddy also what
+    // the two share and what only one of them logged (403 for anyone else).
+    s.route("GET", "/taxa/collection", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const std::string compareId = ctx.query("compare_user_id");
+        std::lock_guard lock(server.db.mutex());
+        if (!compareId.empty() && !linkedBuddies(server, *user, compareId)) {
+            ctx.error(403, "Only a linked buddy's life list can be compared");
+            return;
+        }
+        const std::map<std::string, Logged> mine = loggedSpecies(server, *user);
+        struct Ranked
+        {
+            std::string id;
+            std::int64_t dives;
+            std::string name;
+        };
+        std::vector<Ranked> ranked;
+        for (const auto &[id, logged] : mine) {
+            const auto name
+                = server.db.one("SELECT COALESCE(vernacular_nl, scientific_name) FROM taxa WHERE id = ?", {id});
+            if (name)
+                ranked.push_back({id, std::int64_t(logged.dives.size()), folded(name->text(0))});
+        }
+        std::sort(ranked.begin(), ranked.end(),
+            [](const Ranked &a, const Ranked &b) { return a.dives != b.dives ? a.dives > b.dives : a.name < b.name; });
+        json::array seen;
+        for (const Ranked &entry : ranked) {
+            json::object taxon = *taxonObject(server, entry.id);
+            taxon["dive_count"] = entry.dives;
+            seen.emplace_back(std::move(taxon));
+        }
+
+        // Every site of the diver's dives, newest visit first.
+        json::array bySite;
+        struct Region
+        {
+            std::set<std::string> taxa;
+            std::int64_t sites = 0;
+            std::int64_t dives = 0;
+        };
+        std::map<std::pair<std::string, std::string>, Region> regions;
+        for (const DbRow &visit :
+            server.db.query("SELECT site_id, COUNT(*), MAX(started_ms) FROM dives WHERE owner_id "
+                            "= ? AND site_id IS NOT NULL GROUP BY site_id ORDER BY MAX(started_ms) "
+                            "DESC, site_id",
+                {*user})) {
+            const std::string siteId = visit.text(0);
+            const std::optional<DbRow> site = collectionSite(server, siteId);
+            if (!site)
+                continue;
+            std::vector<std::string> here;
+            for (const Ranked &entry : ranked) {
+                if (mine.at(entry.id).sites.count(siteId))
+                    here.push_back(entry.id);
+            }
+            std::vector<std::string> missing;
+            for (const DbRow &row : server.db.query("SELECT l.taxon_id FROM site_life l JOIN taxa t ON t.id = "
+                                                    "l.taxon_id WHERE l.site_id = ? ORDER BY l.rank, l.taxon_id",
+                     {siteId})) {
+                if (std::find(here.begin(), here.end(), row.text(0)) == here.end())
+                    missing.push_back(row.text(0));
+            }
+            json::object o;
+            o["site_id"] = siteId;
+            o["site_name"] = site->text(0);
+            o["country_code"] = site->isNull(1) ? json::value(nullptr) : json::value(site->text(1));
+            o["region"] = site->isNull(2) ? json::value(nullptr) : json::value(site->text(2));
+            o["seen"] = taxaArray(server, here);
+            o["missing"] = taxaArray(server, missing);
+            bySite.emplace_back(std::move(o));
+            Region &region = regions[{site->optText(1).value_or(""), site->optText(2).value_or("")}];
+            region.taxa.insert(here.begin(), here.end());
+            ++region.sites;
+            region.dives += visit.integer(1);
+        }
+        json::array byRegion;
+        for (const auto &[key, region] : regions) {
+            json::object o;
+            o["country_code"] = key.first.empty() ? json::value(nullptr) : json::value(key.first);
+            o["region"] = key.second.empty() ? json::value(nullptr) : json::value(key.second);
+            o["seen"] = taxaArray(server, std::vector<std::string>(region.taxa.begin(), region.taxa.end()));
+            o["site_count"] = region.sites;
+            o["dive_count"] = region.dives;
+            byRegion.emplace_back(std::move(o));
+        }
+
+        json::object answer{
+            {"seen", std::move(seen)}, {"by_site", std::move(bySite)}, {"by_region", std::move(byRegion)}};
+        if (!compareId.empty()) {
+            const std::map<std::string, Logged> theirs = loggedSpecies(server, compareId);
+            std::vector<std::string> all, overlap, onlyMine, onlyBuddy;
+            for (const auto &[id, logged] : theirs) {
+                all.push_back(id);
+                (mine.count(id) ? overlap : onlyBuddy).push_back(id);
+            }
+            for (const auto &[id, logged] : mine) {
+                if (!theirs.count(id))
+                    onlyMine.push_back(id);
+            }
+            const auto name = server.db.one(
+                "SELECT COALESCE(NULLIF(TRIM(display_name), ''), NULLIF(TRIM(COALESCE(first_name, '') || ' ' || "
+                "COALESCE(last_name, '')), '')) FROM users WHERE id = ?",
+                {compareId});
+            json::object compare;
+            compare["user_id"] = compareId;
+            compare["display_name"] = name && !name->isNull(0) ? json::value(name->text(0)) : json::value(nullptr);
+            compare["seen"] = taxaArray(server, all);
+            compare["overlap"] = taxaArray(server, overlap);
+            compare["only_mine"] = taxaArray(server, onlyMine);
+            compare["only_buddy"] = taxaArray(server, onlyBuddy);
+            answer["compare"] = std::move(compare);
+        }
+        ctx.json(200, answer);
+    });
+
+    s.route("GET", "/taxa/:id", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::optional<json::object> taxon = taxonObject(server, ctx.params.at("id"));
+        if (!taxon) {
+            ctx.error(404, "Species not found");
+            return;
+        }
+        ctx.json(200, fullTaxon(std::move(*taxon)));
     });
 
     // The pictures are public, as the catalogue's are.

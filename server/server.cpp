@@ -126,6 +126,7 @@ Server::Impl::Impl(Options o)
     registerImportRoutes(*this);
     registerSiteRoutes(*this);
     registerSiteDetailRoutes(*this);
+    registerSiteBoardRoutes(*this);
     registerBuddyRoutes(*this);
     registerDirectoryRoutes(*this);
     registerPlaceRoutes(*this);
@@ -763,6 +764,8 @@ void Server::seedDemoLogbook(const std::string &email)
     // Idempotent by itself, so an account seeded before it existed gets it too.
     localapi::seedSiteDetails(*d, userId(email));
     localapi::seedSharedSiteDives(*d);
+    // After the site details: the sightings follow each site's life ranking.
+    localapi::seedSiteSightings(*d, userId(email));
 }
 
 void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)

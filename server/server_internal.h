@@ -156,6 +156,27 @@ void seedDemoPartyPeople(Server::Impl &server, const std::string &demoUserId);
 // The dive editor's site look-ups: details and marine life of own sites.
 void registerSiteDetailRoutes(Server::Impl &server);
 void seedSiteDetails(Server::Impl &server, const std::string &userId);
+// The ranking of the marine life near a site (the table site_life), made
+// unless the site has one; turn rotates the list so sites differ.
+void ensureSiteLife(Server::Impl &server, const std::string &siteId, std::uint32_t turn);
+// A site as the side views (life, board, season) see it.
+struct ViewedSite
+{
+    std::string id, name;
+    std::optional<std::string> countryCode;
+    std::optional<double> latitude, longitude; // both or neither
+    bool fresh = false; // fresh water
+    bool own = false; // the viewer's own site
+};
+// A site the viewer may look at: own, shared with the viewer, or of the
+// catalogue; none for any other id.
+std::optional<ViewedSite> siteForViewer(Server::Impl &server, const std::string &user, const std::string &siteId);
+// The side views of a site and of an area: GET /sites/<id>/board,
+// /sites/<id>/season and /globe/season (routes_site_board.cpp).
+void registerSiteBoardRoutes(Server::Impl &server);
+// A year of other divers' dives with their sightings at the demo account's
+// sites, and sightings on the demo's own dives. Once per database.
+void seedSiteSightings(Server::Impl &server, const std::string &demoUserId);
 // A few dives of the diver who shares sites with the demo account, at those sites.
 void seedSharedSiteDives(Server::Impl &server);
 // Buddy links (/buddy-links) and shares of dives and sites (/shares).
@@ -214,6 +235,9 @@ void registerTipRoutes(Server::Impl &server);
 // Trips, categories, the diver's dive schools, the buddy address book and
 // groups (routes_logbook_lists.cpp).
 void registerLogbookListRoutes(Server::Impl &server);
+// One of the owner's dive schools as the operator calls answer it (its whole
+// form, the last price paid and its dive count); none for another id.
+std::optional<json::object> operatorObject(Server::Impl &server, const std::string &owner, const std::string &id);
 // Deleting sites, dive centres and buddy cards, a site's linked dives, the
 // catalogue suggestion of a site and the diver's conversations.
 void registerLogbookRowRoutes(Server::Impl &server);
