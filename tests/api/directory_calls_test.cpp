@@ -127,16 +127,17 @@ TEST_F(DirectoryCallsTest, ReadsLooseNumbersIdsInTextFormAndSkipsNonObjects)
         .status = 200,
         .body = R"({"items":[{"id":4711,"name":"Reef","lat":" 12.5 ","lon":"east","distance_m":1500,)"
                 R"("city":"Kralendijk","attribution":"Local","operator_id":9,"already_in_logbook":true},)"
-                R"(3,{"name":"Nameless"}],"stale":true,"blocked":"too coarse"})"});
+                R"(3,{"name":"Nameless"},{"id":null,"name":"Null"},{"id":"","name":"Blank"}],)"
+                R"("stale":true,"blocked":"too coarse"})"});
     const DirectoryListResult result = search(QStringLiteral("reef"));
-    ASSERT_EQ(result.items.size(), 2);
+    // Entries without an id cannot be told apart nor adopted: they are left out.
+    ASSERT_EQ(result.items.size(), 1);
     const DirectoryHit &hit = result.items.at(0);
     EXPECT_EQ(hit.id, QStringLiteral("4711"));
     EXPECT_EQ(hit.latitude, 12.5);
     EXPECT_EQ(hit.longitude, 0);
     EXPECT_EQ(hit.operatorId, QStringLiteral("9"));
     EXPECT_TRUE(hit.alreadyInLogbook);
-    EXPECT_EQ(result.items.at(1).id, QStringLiteral("null"));
     EXPECT_TRUE(result.stale);
     EXPECT_FALSE(result.showsItems()) << "a declined lookup shows nothing";
 }
@@ -187,9 +188,44 @@ TEST(QueryForm, PairsAreFormEncodedInOrderAndRealsKeepAFraction)
         double value;
         const char *text;
     } reals[] = {
-        {2, "2.0"}, {2.0, "2.0"}, {0.75, "0.75"}, {-68.2766, "-68.2766"}, {0.1, "0.1"}, {1e-7, "1e-7"},
-        {-2.5e-9, "-2.5e-9"}, {1e21, "1e+21"}, {1e-6, "0.000001"},
+        {2, "2.0"},
+        {2.0, "2.0"},
+        {0.75, "0.75"},
+        {-68.2766, "-68.2766"},
+        {0.1, "0.1"},
+        {1e-7, "1e-7"},
+        {-2.5e-9, "-2.5e-9"},
+        {1e21, "1e+21"},
+        {1e-6, "0.000001"},
     };
     for (const auto &c : reals)
         EXPECT_EQ(queryReal(c.value), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST_F(DirectoryCallsTest, AdoptingTakesTheWholeEntryAndOnlyA200Succeeds)
+{
+    const DirectoryListResult found = search(QStringLiteral("Plymouth Sound"));
+    ASSERT_FALSE(found.items.isEmpty());
+    const DirectoryHit hit = found.items.first();
+    const OperatorAdoptResult adopted = run(api->adoptOperator(token, hit.id));
+    const auto posts = server->requests("POST", "/operators/adopt");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].body, R"({"directory_id":")" + hit.id.toStdString() + R"(","name_only":false})");
+    EXPECT_EQ(adopted.school.name, hit.name);
+    EXPECT_EQ(adopted.school.city, hit.city);
+    EXPECT_EQ(adopted.school.phone, hit.phone);
+    EXPECT_EQ(adopted.school.website, hit.website);
+    EXPECT_FALSE(adopted.school.id.isEmpty());
+    EXPECT_EQ(adopted.school.diveCount, 0);
+
+    // A created answer is not the adoption's answer; neither failure keeps the status.
+    for (const int status : {201, 404}) {
+        server->script({.method = "POST",
+            .path = "/operators/adopt",
+            .status = status,
+            .body = R"({"operator":{"id":"op-1","name":"X"}})"});
+        EXPECT_EQ(failureTextWithoutStatus(api->adoptOperator(token, hit.id, true)),
+            QStringLiteral("Dive centre could not be adopted"))
+            << status;
+    }
 }

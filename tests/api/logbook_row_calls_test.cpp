@@ -92,7 +92,9 @@ TEST_F(LogbookRowCallsTest, ADiveCentreInUseStaysAndAnUnusedOneGoes)
     ASSERT_FALSE(schools.isEmpty());
     const DiveSchool used = schools.first();
     ASSERT_GT(used.diveCount, 0);
-    EXPECT_EQ(failureText(api->deleteDiveSchool(token, used.id)), UiCopy::t("errSchoolHasDives"));
+    // Each refusal has its own text and neither carries the status.
+    EXPECT_EQ(failureTextWithoutStatus(api->deleteDiveSchool(token, used.id)),
+        QStringLiteral("Dives are still attached to this dive centre."));
 
     server->exec("INSERT INTO operators(id, owner_id, name, created_at) SELECT 'op-unused', id, 'Nobody dives here', 0 "
                  "FROM users WHERE email = 'diver@example.test'");
@@ -101,7 +103,12 @@ TEST_F(LogbookRowCallsTest, ADiveCentreInUseStaysAndAnUnusedOneGoes)
     EXPECT_TRUE(std::none_of(
         schools.cbegin(), schools.cend(), [](const DiveSchool &s) { return s.id == QLatin1String("op-unused"); }));
     EXPECT_TRUE(std::any_of(schools.cbegin(), schools.cend(), [&](const DiveSchool &s) { return s.id == used.id; }));
-    EXPECT_EQ(failureText(api->deleteDiveSchool(token, QStringLiteral("op-unused"))), UiCopy::t("errSchoolDelete"));
+    EXPECT_EQ(failureTextWithoutStatus(api->deleteDiveSchool(token, QStringLiteral("op-unused"))),
+        QStringLiteral("Dive centre could not be deleted"));
+    // Only 204 deletes: a 200 is a refusal too.
+    server->script({.method = "DELETE", .path = "/operators/" + used.id.toStdString(), .status = 200, .body = "{}"});
+    EXPECT_EQ(failureTextWithoutStatus(api->deleteDiveSchool(token, used.id)),
+        QStringLiteral("Dive centre could not be deleted"));
 }
 
 TEST_F(LogbookRowCallsTest, DeletingABuddyCard)
