@@ -127,4 +127,25 @@ TEST_F(PlaceCallsTest, NearbySendsOnlySavedSiteIdsAndIsBlockedForCoarseOrDisable
     EXPECT_TRUE(off.items.isEmpty());
 }
 
+TEST_F(PlaceCallsTest, ScriptedAnswersThatReadAsNothingOrFail)
+{
+    const QDateTime at(QDate(2031, 7, 4), QTime(9, 30), QTimeZone::utc());
+    server->script({.method = "GET", .path = "/meteo/air-temp", .status = 200, .body = R"({"celsius": "29"})"});
+    try {
+        run(api->suggestAirTemp(token, at, 12.0, -68.0));
+        ADD_FAILURE() << "a text as celsius was read";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "missing celsius");
+    }
+
+    for (const char *body : {"null", "{}", R"([{"label": "Dahab", "latitude": 1, "longitude": 2}])", ""}) {
+        server->script({.method = "GET", .path = "/meteo/reverse", .status = 200, .body = body});
+        EXPECT_FALSE(run(api->reverseGeocode(token, 28.5, 34.5))) << body;
+    }
+    // A country without a place name is no place: the call fails, and its
+    // caller fills nothing.
+    server->script({.method = "GET", .path = "/meteo/reverse", .status = 200, .body = R"({"country_code": "EG"})"});
+    EXPECT_ANY_THROW(run(api->reverseGeocode(token, 28.5, 34.5)));
+}
+
 } // namespace

@@ -36,8 +36,7 @@ template <typename E> bool isA(std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const E &) {
         return true;
-    } catch (...) {
-    }
+    } catch (...) { }
     return false;
 }
 
@@ -180,7 +179,9 @@ TEST_F(SiteChangeCallsTest, RefusalsAndOddAnswersGiveTheCallsOwnTexts)
             [&]() -> QCoro::Task<void> { co_await createSite(*api, token, draft); }},
         {{.method = "PATCH", .path = "/sites/*", .status = 200, .body = "[]"},
             [&]() -> QCoro::Task<void> { co_await patchSite(*api, token, id, draft); }},
-        {{.method = "GET", .path = "/sites/*", .status = 200,
+        {{.method = "GET",
+             .path = "/sites/*",
+             .status = 200,
              .body = R"({"items":[{"id":"d","started_at":"not a time"}]})"},
             [&]() -> QCoro::Task<void> { co_await api->listSiteLinkedDives(token, id); }},
     };

@@ -35,8 +35,7 @@ bool isUnreadable(std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const json::JsonTypeError &) {
         return true;
-    } catch (...) {
-    }
+    } catch (...) { }
     return false;
 }
 
@@ -94,9 +93,10 @@ TEST_F(SiteDetailCallsTest, TheRecordIsReadStrictlyAsAWhole)
             [](const SiteDetail &s) {
                 return s.shares.size() == 1 && !s.shares[0].lastStartedAt && s.shares[0].diveCount == 3;
             }},
-        {"gallery members",
-            R"({"id": "s1", "name": "N", "gallery": [{"url": "a"}, "b", {"url": 5}, {"url": "c"}]})",
-            [](const SiteDetail &s) { return s.gallery == QStringList({"a", "c"}); }},
+        {"gallery members", R"({"id": "s1", "name": "N", "gallery": [{"url": "a"}, "b", {"url": 5}, {"url": "c"}]})",
+            [](const SiteDetail &s) {
+                return s.gallery == QStringList({"a", "c"});
+            }},
         {"topologies", R"({"id": "s1", "name": "N", "catalog": {"topologies": ["reef", "", 3, "wall"]}})",
             [](const SiteDetail &s) {
                 return s.catalog->topologies == QStringList({"reef", "wall"})
@@ -151,7 +151,7 @@ TEST_F(SiteDetailCallsTest, DemoSitesListTheirLifeOnce)
     const SiteLife life = run(api->getSiteLife(token, id));
     EXPECT_GE(life.animals.size(), 10);
     EXPECT_GE(life.plants.size(), 10);
-    EXPECT_EQ(life.plants.first().kingdom, QStringLiteral("plantae"));
+    EXPECT_EQ(life.plants.first().taxon.kingdom, QStringLiteral("plantae"));
     server->seedDemoLogbook(demoEmail);
     const SiteLife again = run(api->getSiteLife(token, id));
     EXPECT_EQ(again.animals.size(), life.animals.size());

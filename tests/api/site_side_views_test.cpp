@@ -110,8 +110,9 @@ TEST_F(SiteSideViewsTest, TheSeasonOfASiteAndOfAnArea)
     ASSERT_TRUE(dahab.climateSource);
     qint64 busiest = 0;
     for (const SiteSeasonMonth &month : dahab.months) {
-        if (month.observations > 0)
+        if (month.observations > 0) {
             EXPECT_FALSE(dahab.lifeFor(month.month).isEmpty()) << month.month;
+        }
         if (month.relative == 1.0)
             busiest = month.month;
     }
