@@ -11,6 +11,22 @@ namespace bj = boost::json;
 
 namespace {
 
+// Whether two members of one answer are the same JSON. The server writes a
+// species' members in one order, so they are compared side by side; objects
+// whose keys differ in order are compared as sets.
+bool sameJson(const bj::object &a, const bj::object &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+        if (ia->key() != ib->key())
+            return a == b;
+        if (ia->value() != ib->value())
+            return false;
+    }
+    return true;
+}
+
 // Reads the species of one answer. A life list names the same species on
 // many sites: an element equal to one read before (same id, same members)
 // shares that record's texts instead of converting them again.
@@ -22,7 +38,7 @@ public:
         const bj::value *id = json.if_contains("id");
         if (id && id->is_string()) {
             const auto found = m_seen.find(std::string_view(id->get_string()));
-            if (found != m_seen.end() && *found->second.json == json)
+            if (found != m_seen.end() && sameJson(*found->second.json, json))
                 return found->second.taxon;
             Entry &entry = m_seen[std::string_view(id->get_string())];
             entry.taxon = TaxonHit::fromJson(json);
