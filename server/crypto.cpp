@@ -66,7 +66,7 @@ std::string derive(const std::string &password, const std::string &salt, int ite
 {
     unsigned char key[32];
     if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.data()),
-                          int(salt.size()), iterations, EVP_sha256(), sizeof key, key)
+            int(salt.size()), iterations, EVP_sha256(), sizeof key, key)
         != 1)
         throw std::runtime_error("PBKDF2 failed");
     return hex(key, sizeof key);

@@ -37,8 +37,8 @@ int main(int argc, char **argv)
     bool seedLarge = false; // a second account with 5,000 dives, for scrolling
     std::vector<std::string> demoClips; // files whose bytes join the demo library as videos
     std::string demoEmail = "demo@kestrovane.local";
-    std::string demoPassword = std::getenv("KESTROVANE_DEMO_PASSWORD") ? std::getenv("KESTROVANE_DEMO_PASSWORD")
-                                                                      : "kestrovane-demo";
+    std::string demoPassword
+        = std::getenv("KESTROVANE_DEMO_PASSWORD") ? std::getenv("KESTROVANE_DEMO_PASSWORD") : "kestrovane-demo";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto next = [&]() -> std::string {

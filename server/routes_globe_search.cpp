@@ -7,8 +7,8 @@
 // The catalogue and the places are one shared table each, seeded once with
 // real dive sites and destinations; the pictures are generated.
 
-#include "crypto.h"
 #include "country_table.h"
+#include "crypto.h"
 #include "globe_routes.h"
 #include "server_internal.h"
 #include "text.h"

@@ -714,8 +714,8 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             {mediaId, entityType, entityId, linkRole, sortOrder});
         // An address-book entry's avatar is the picture its lists show.
         if (entityType == "buddy" && linkRole == "avatar")
-            server.db.run("UPDATE buddies SET avatar_media_id = ? WHERE id = ? AND owner_id = ?",
-                {mediaId, entityId, *user});
+            server.db.run(
+                "UPDATE buddies SET avatar_media_id = ? WHERE id = ? AND owner_id = ?", {mediaId, entityId, *user});
         json::object answer;
         answer["media_id"] = mediaId;
         answer["entity_type"] = entityType;

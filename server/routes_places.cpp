@@ -298,7 +298,6 @@ std::optional<std::pair<DbRow, double>> nearestPlace(Server::Impl &server, doubl
     return best;
 }
 
-
 void registerPlaceRoutes(Server::Impl &s)
 {
     migratePlaces(s);

@@ -320,24 +320,20 @@ constexpr SeededDiver kSightingDivers[] = {
     {"kenji.mori@kestrovane.local", "Kenji", "Mori", 0x6366F1},
 };
 
-// Species of lakes and quarries, for fresh-water sites.
-constexpr const char *kFreshSpecies[]
-    = {"Perca fluviatilis", "Esox lucius", "Salvelinus alpinus", "Salmo trutta", "Gasterosteus aculeatus",
-        "Rutilus rutilus", "Chara globularis", "Elodea nuttallii", "Myriophyllum spicatum", "Cladophora aegagropila"};
-
 // The species a site offers to sightings, most likely first: its life
-// ranking, or the lake species for fresh water.
-std::vector<std::string> speciesOf(Server::Impl &server, const std::string &siteId, bool fresh)
+// ranking, or for fresh water the register's lake species (Iceland's own
+// for an Icelandic site).
+std::vector<std::string> speciesOf(
+    Server::Impl &server, const std::string &siteId, const std::optional<std::string> &countryCode, bool fresh)
 {
     std::vector<std::string> ids;
     if (fresh) {
-        for (const char *name : kFreshSpecies) {
-            if (const auto row = server.db.one("SELECT id FROM taxa WHERE scientific_name = ?", {std::string(name)}))
-                ids.push_back(row->text(0));
-        }
+        const std::string region = countryCode == std::optional<std::string>("IS") ? "iceland" : "lakes";
+        for (const DbRow &row : server.db.query("SELECT id FROM taxa WHERE region = ? ORDER BY rowid", {region}))
+            ids.push_back(row.text(0));
         return ids;
     }
-    ensureSiteLife(server, siteId, 0);
+    ensureSiteLife(server, siteId, countryCode, 0);
     for (const DbRow &row : server.db.query(
              "SELECT l.taxon_id FROM site_life l JOIN taxa t ON t.id = l.taxon_id WHERE l.site_id = ? ORDER BY l.rank",
              {siteId}))
@@ -397,7 +393,7 @@ void seedSiteSightings(Server::Impl &server, const std::string &demoUserId)
         const std::string siteId = site.text(0);
         const std::string name = site.text(1);
         const bool fresh = site.optText(2) == std::optional<std::string>("fresh");
-        const std::vector<std::string> species = speciesOf(server, siteId, fresh);
+        const std::vector<std::string> species = speciesOf(server, siteId, site.optText(5), fresh);
         // The demo's own dives there: what it logged on most of them.
         for (const DbRow &dive : server.db.query(
                  "SELECT id, started_ms FROM dives WHERE owner_id = ? AND site_id = ? ORDER BY started_ms, id",

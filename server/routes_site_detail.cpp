@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <vector>
 
 namespace localapi {
 
@@ -503,25 +505,78 @@ std::int64_t lifeScore(size_t place, std::uint32_t salt)
 
 } // namespace
 
-void ensureSiteLife(Server::Impl &server, const std::string &siteId, std::uint32_t turn)
+std::optional<std::string> regionOfCountry(const std::string &countryCode)
+{
+    static const std::map<std::string, std::string> regions = [] {
+        std::map<std::string, std::string> out;
+        const std::pair<const char *, std::vector<const char *>> lists[] = {
+            {"red-sea", {"EG", "SA", "JO", "SD", "IL", "ER", "DJ", "YE"}},
+            {"caribbean",
+                {"BQ", "CW", "AW", "MX", "BZ", "HN", "KY", "BS", "CU", "DO", "JM", "VG", "TC", "BB", "LC", "GD", "PR",
+                    "VI"}},
+            {"north-sea", {"NL", "BE", "GB", "DE", "DK", "IE", "NO"}},
+            {"mediterranean", {"MT", "ES", "FR", "IT", "HR", "GR", "TR", "CY", "MC", "SI", "ME", "AL", "TN", "LB"}},
+            {"iceland", {"IS"}},
+            {"indo-pacific",
+                {"ID", "PW", "MY", "PH", "TH", "AU", "PG", "FJ", "MV", "LK", "VN", "FM", "SB", "NC", "PF", "JP", "TW",
+                    "TZ", "MZ", "KE", "SC", "MU"}},
+        };
+        for (const auto &[region, codes] : lists) {
+            for (const char *code : codes)
+                out[code] = region;
+        }
+        return out;
+    }();
+    const auto found = regions.find(countryCode);
+    if (found == regions.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void ensureSiteLife(
+    Server::Impl &server, const std::string &siteId, const std::optional<std::string> &countryCode, std::uint32_t turn)
 {
     std::lock_guard lock(server.db.mutex());
     if (server.db.one("SELECT 1 FROM site_life WHERE site_id = ? LIMIT 1", {siteId}))
         return;
     const std::uint32_t salt = siteHash(siteId);
     std::int64_t rank = 0;
-    const auto addLife = [&](const LifeSeed &life, const char *kingdom, size_t place) {
+    const auto add = [&](const LifeSeed &life, const std::string &kingdom, size_t place) {
         server.db.run("INSERT OR IGNORE INTO site_life(site_id, taxon_id, scientific_name, vernacular_nl, "
                       "vernacular_en, kingdom, rank, score) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
             {siteId, std::string(life.id), std::string(life.scientificName), std::string(life.nl), std::string(life.en),
-                std::string(kingdom), rank++, lifeScore(place, salt)});
+                kingdom, rank++, lifeScore(place, salt)});
     };
-    // Each site starts its list at another animal, so the top ten differ.
-    const size_t animals = std::size(kAnimals);
-    for (size_t i = 0; i < animals; ++i)
-        addLife(kAnimals[(i + turn) % animals], "animalia", i);
+    // The species of the site's sea, from the register: the animals start
+    // at another place for each site, so neighbouring sites differ.
+    const std::optional<std::string> region = countryCode ? regionOfCountry(*countryCode) : std::nullopt;
+    std::vector<DbRow> animals;
+    std::vector<DbRow> plants;
+    if (region) {
+        for (DbRow &row : server.db.query("SELECT id, scientific_name, vernacular_nl, vernacular_en, kingdom FROM taxa "
+                                          "WHERE region = ? ORDER BY rowid",
+                 {*region}))
+            (row.text(4) == "animalia" ? animals : plants).push_back(std::move(row));
+    }
+    if (!animals.empty()) {
+        const auto addRow = [&](const DbRow &row, size_t place) {
+            const std::string id = row.text(0), name = row.text(1), nl = row.optText(2).value_or(""),
+                              en = row.optText(3).value_or("");
+            add(LifeSeed{id.c_str(), name.c_str(), nl.c_str(), en.c_str()}, row.text(4), place);
+        };
+        const size_t start = (size_t(turn) * 5) % animals.size();
+        for (size_t i = 0; i < std::min<size_t>(12, animals.size()); ++i)
+            addRow(animals[(start + i) % animals.size()], i);
+        for (size_t i = 0; i < std::min<size_t>(10, plants.size()); ++i)
+            addRow(plants[i], i);
+        return;
+    }
+    // Elsewhere the reef life common to warm salt water.
+    const size_t count = std::size(kAnimals);
+    for (size_t i = 0; i < count; ++i)
+        add(kAnimals[(i + turn) % count], "animalia", i);
     for (size_t i = 0; i < std::size(kPlants); ++i)
-        addLife(kPlants[i], "plantae", i);
+        add(kPlants[i], "plantae", i);
 }
 
 void seedSiteDetails(Server::Impl &server, const std::string &userId)
@@ -529,7 +584,8 @@ void seedSiteDetails(Server::Impl &server, const std::string &userId)
     const char *weather[] = {"Zonnig", "Deels bewolkt", "Bewolkt", "Deels zon"};
     size_t n = 0;
     for (const DbRow &site : server.db.query(
-             "SELECT id, name, water_type, latitude FROM sites WHERE owner_id = ? ORDER BY name, id", {userId})) {
+             "SELECT id, name, water_type, latitude, country_code FROM sites WHERE owner_id = ? ORDER BY name, id",
+             {userId})) {
         const std::string id = site.text(0);
         const std::string name = site.text(1);
         const bool fresh = !site.isNull(2) && site.text(2) == "fresh";
@@ -551,7 +607,7 @@ void seedSiteDetails(Server::Impl &server, const std::string &userId)
                 std::string("[\"/globe/photos/site-") + std::to_string((n + 1) % 6) + ".jpg\",\"/globe/photos/site-"
                     + std::to_string((n + 2) % 6) + ".jpg\"]"});
         if (!fresh)
-            ensureSiteLife(server, id, std::uint32_t(n));
+            ensureSiteLife(server, id, site.optText(4), std::uint32_t(n));
     }
 }
 
@@ -701,7 +757,7 @@ void registerSiteDetailRoutes(Server::Impl &s)
             return;
         }
         if (site->latitude && !site->fresh)
-            ensureSiteLife(server, site->id, siteHash(site->id));
+            ensureSiteLife(server, site->id, site->countryCode, siteHash(site->id));
         json::array animals;
         json::array plants;
         for (const DbRow &row : server.db.query(

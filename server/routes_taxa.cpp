@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 
 namespace localapi {
 
@@ -22,15 +23,16 @@ struct Species
     const char *id = nullptr; // the ids sightings already use; else made from the name
 };
 
-// Species of the demo regions: the Red Sea, the Caribbean (Bonaire), the
-// Dutch delta and lakes, the Mediterranean (Malta), Iceland and Indonesia.
-const Species species[] = {
+// Species of the demo regions, one list per region: the Red Sea, the
+// Caribbean (Bonaire), the Dutch delta, Dutch lakes, the Mediterranean
+// (Malta), Iceland and Indonesia. The first ones are the ids sightings used
+// from the start, all of the Red Sea.
+const Species redSea[] = {
     {"Chelonia mydas", "Soepschildpad", "Green sea turtle", "animalia", "taxon-chelonia-mydas"},
     {"Cheilinus undulatus", "Napoleonvis", "Humphead wrasse", "animalia", "taxon-cheilinus-undulatus"},
     {"Mobula alfredi", "Rifmanta", "Reef manta ray", "animalia", "taxon-manta-alfredi"},
     {"Amphiprion bicinctus", "Rode Zee-anemoonvis", "Red Sea clownfish", "animalia", "taxon-amphiprion-bicinctus"},
     {"Octopus vulgaris", "Gewone octopus", "Common octopus", "animalia", "taxon-octopus-vulgaris"},
-    // Red Sea
     {"Pterois miles", "Duivelsvuurvis", "Devil firefish", "animalia"},
     {"Pterois volitans", "Rode koraalduivel", "Red lionfish", "animalia"},
     {"Synanceia verrucosa", "Steenvis", "Reef stonefish", "animalia"},
@@ -113,7 +115,14 @@ const Species species[] = {
     {"Sargassum natans", "Drijvend sargassum", "Common gulfweed", "plantae"},
     {"Dictyota dichotoma", "Gaffelwier", "Forked ribbon weed", "plantae"},
     {"Padina pavonica", "Pauwenstaartwier", "Peacock's tail", "plantae"},
-    // Caribbean (Bonaire)
+    {"Thalassia hemprichii", "Indisch schildpadgras", "Hemprich's turtle grass", "plantae"},
+    {"Cymodocea rotundata", "Rondpuntig zeegras", "Round-tipped seagrass", "plantae"},
+    {"Syringodium isoetifolium", "Naaldzeegras", "Noodle seagrass", "plantae"},
+    {"Turbinaria ornata", "Kroonwier", "Crowned seaweed", "plantae"},
+    {"Hydroclathrus clathratus", "Netwier", "Sea net", "plantae"},
+};
+
+const Species caribbean[] = {
     {"Holacanthus ciliaris", "Koninginne-engelvis", "Queen angelfish", "animalia"},
     {"Pomacanthus paru", "Franse keizersvis", "French angelfish", "animalia"},
     {"Pomacanthus arcuatus", "Grijze keizersvis", "Grey angelfish", "animalia"},
@@ -170,7 +179,9 @@ const Species species[] = {
     {"Syringodium filiforme", "Lamantijngras", "Manatee grass", "plantae"},
     {"Halimeda incrassata", "Geldwier", "Three-finger leaf alga", "plantae"},
     {"Dictyota menstrualis", "Lintwier", "Y-branched alga", "plantae"},
-    // The Dutch delta and lakes
+};
+
+const Species northSea[] = {
     {"Sepia officinalis", "Zeekat", "Common cuttlefish", "animalia"},
     {"Loligo vulgaris", "Pijlinktvis", "European squid", "animalia"},
     {"Homarus gammarus", "Europese kreeft", "European lobster", "animalia"},
@@ -238,6 +249,9 @@ const Species species[] = {
     {"Saccharina latissima", "Suikerwier", "Sugar kelp", "plantae"},
     {"Sargassum muticum", "Japans bessenwier", "Japanese wireweed", "plantae"},
     {"Codium fragile", "Viltwier", "Dead man's fingers seaweed", "plantae"},
+};
+
+const Species lakes[] = {
     {"Perca fluviatilis", "Baars", "European perch", "animalia"},
     {"Sander lucioperca", "Snoekbaars", "Zander", "animalia"},
     {"Esox lucius", "Snoek", "Northern pike", "animalia"},
@@ -255,7 +269,9 @@ const Species species[] = {
     {"Elodea nuttallii", "Smalle waterpest", "Nuttall's waterweed", "plantae"},
     {"Myriophyllum spicatum", "Aarvederkruid", "Eurasian watermilfoil", "plantae"},
     {"Potamogeton perfoliatus", "Doorgroeid fonteinkruid", "Clasping-leaf pondweed", "plantae"},
-    // Mediterranean (Malta)
+};
+
+const Species mediterranean[] = {
     {"Epinephelus marginatus", "Zwarte tandbaars", "Dusky grouper", "animalia"},
     {"Serranus scriba", "Schriftbaars", "Painted comber", "animalia"},
     {"Serranus cabrilla", "Zaagbaars", "Comber", "animalia"},
@@ -292,12 +308,16 @@ const Species species[] = {
     {"Cymodocea nodosa", "Klein Neptunusgras", "Little Neptune grass", "plantae"},
     {"Acetabularia acetabulum", "Parasolwier", "Mermaid's wineglass", "plantae"},
     {"Caulerpa cylindracea", "Invasief druivenwier", "Grape caulerpa", "plantae"},
-    // Iceland
+};
+
+const Species iceland[] = {
     {"Salvelinus alpinus", "Beekridder", "Arctic char", "animalia"},
     {"Salmo trutta", "Forel", "Brown trout", "animalia"},
     {"Gasterosteus aculeatus", "Driedoornige stekelbaars", "Three-spined stickleback", "animalia"},
     {"Cladophora aegagropila", "Algenbal", "Marimo", "plantae"},
-    // Indonesia (Raja Ampat, Komodo)
+};
+
+const Species indoPacific[] = {
     {"Mobula birostris", "Reuzenmanta", "Giant oceanic manta ray", "animalia"},
     {"Hemiscyllium freycineti", "Raja Ampat-epaulettehaai", "Raja Ampat epaulette shark", "animalia"},
     {"Eucrossorhinus dasypogon", "Franjewobbegong", "Tasselled wobbegong", "animalia"},
@@ -331,6 +351,15 @@ const Species species[] = {
     {"Rhizophora mucronata", "Mangrove", "Loop-root mangrove", "plantae"},
 };
 
+struct Region
+{
+    const char *name;
+    std::span<const Species> species;
+};
+
+const Region regions[] = {{"red-sea", redSea}, {"caribbean", caribbean}, {"north-sea", northSea}, {"lakes", lakes},
+    {"mediterranean", mediterranean}, {"iceland", iceland}, {"indo-pacific", indoPacific}};
+
 // "taxon-" and the scientific name in lower case with dashes.
 std::string madeId(const std::string &scientific)
 {
@@ -361,13 +390,25 @@ CREATE TABLE IF NOT EXISTS taxa (
   kingdom TEXT NOT NULL
 );
 )SQL");
+    // The region a species lives in; earlier databases kept none.
+    bool hasRegion = false;
+    for (const DbRow &column : server.db.query("PRAGMA table_info(taxa)"))
+        hasRegion = hasRegion || column.text(1) == "region";
+    if (!hasRegion)
+        server.db.execScript("ALTER TABLE taxa ADD COLUMN region TEXT;");
     std::lock_guard lock(server.db.mutex());
-    for (const Species &s : species) {
-        server.db.run("INSERT OR IGNORE INTO taxa(id, scientific_name, vernacular_nl, vernacular_en, kingdom) VALUES "
-                      "(?, ?, ?, ?, ?)",
-            {s.id ? std::string(s.id) : madeId(s.scientificName), std::string(s.scientificName),
-                std::string(s.vernacularNl), std::string(s.vernacularEn), std::string(s.kingdom)});
+    Db::Transaction transaction(server.db);
+    for (const Region &region : regions) {
+        for (const Species &s : region.species) {
+            const std::string id = s.id ? std::string(s.id) : madeId(s.scientificName);
+            server.db.run("INSERT OR IGNORE INTO taxa(id, scientific_name, vernacular_nl, vernacular_en, kingdom, "
+                          "region) VALUES (?, ?, ?, ?, ?, ?)",
+                {id, std::string(s.scientificName), std::string(s.vernacularNl), std::string(s.vernacularEn),
+                    std::string(s.kingdom), std::string(region.name)});
+            server.db.run("UPDATE taxa SET region = ? WHERE id = ? AND region IS NULL", {std::string(region.name), id});
+        }
     }
+    transaction.commit();
 }
 
 // A species with a short article for its card: GET /taxa/<id> answers it.

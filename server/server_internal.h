@@ -157,8 +157,10 @@ void seedDemoPartyPeople(Server::Impl &server, const std::string &demoUserId);
 void registerSiteDetailRoutes(Server::Impl &server);
 void seedSiteDetails(Server::Impl &server, const std::string &userId);
 // The ranking of the marine life near a site (the table site_life), made
-// unless the site has one; turn rotates the list so sites differ.
-void ensureSiteLife(Server::Impl &server, const std::string &siteId, std::uint32_t turn);
+// unless the site has one: species of the sea of its country, or warm-water
+// reef life elsewhere; turn rotates the list so sites differ.
+void ensureSiteLife(
+    Server::Impl &server, const std::string &siteId, const std::optional<std::string> &countryCode, std::uint32_t turn);
 // A site as the side views (life, board, season) see it.
 struct ViewedSite
 {
