@@ -97,6 +97,7 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
     m_texture = texture;
     m_spans.clear();
     m_entries.clear();
+    m_prefetch = false;
     const double radius = view.radius();
     if (radius <= 0 || texture.isEmpty() || m_viewport.isEmpty())
         return;
@@ -177,6 +178,126 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
             m_entries.push_back((quint32(v) << m_columnBits) | quint32(us[size_t(i)] * unit));
         }
     }
+    // How much of the picture a frame reads, in cache lines: past what the
+    // processor's nearer caches hold, the texels are asked for a run ahead.
+    constexpr int kTexelsPerLine = 16;
+    constexpr qsizetype kNearCacheBytes = 256 * 1024;
+    std::vector<bool> read(size_t(width) * size_t(height) / kTexelsPerLine + 1);
+    qsizetype lines = 0;
+    const quint32 columnMask = (1u << m_columnBits) - 1;
+    for (const Entry e : m_entries) {
+        const size_t line
+            = (size_t(e >> m_columnBits) * size_t(width) + ((e & columnMask) >> m_columnFraction)) / kTexelsPerLine;
+        lines += !read[line];
+        read[line] = true;
+    }
+    m_prefetch = lines * kTexelsPerLine * qsizetype(sizeof(quint32)) > kNearCacheBytes;
+}
+
+namespace {
+
+// The texel a table entry names for a turn: the turn moves the column, and
+// the column wraps around the picture by a mask where its width allows.
+template <bool PowerOfTwo> struct TexelIndex
+{
+    quint32 shift = 0;
+    quint32 columnMask = 0;
+    quint32 wrap = 0;
+    quint32 width = 0;
+    int rowShift = 0;
+    int fraction = 0;
+
+    quint32 operator()(GlobeTextureLookup::Entry e) const
+    {
+        if constexpr (PowerOfTwo) {
+            // The row lands right above the column.
+            return ((e >> rowShift) << (rowShift - fraction)) | (((e + shift) & columnMask) >> fraction);
+        } else {
+            quint32 column = (e & columnMask) + shift;
+            column -= column >= wrap ? wrap : 0;
+            return (e >> rowShift) * width + (column >> fraction);
+        }
+    }
+};
+
+// Entries of a run, one a pixel or one for each two.
+int entryCount(const GlobeTextureLookup::Span &span)
+{
+    const int count = span.x1 - span.x0;
+    return span.pairs ? (count + 1) / 2 : count;
+}
+
+template <bool PowerOfTwo>
+void sampleSpans(const std::vector<GlobeTextureLookup::Span> &spans, const GlobeTextureLookup::Entry *entries,
+    const quint32 *texels, const TexelIndex<PowerOfTwo> &index, bool prefetch, quint32 *dest, qsizetype stride)
+{
+    using Entry = GlobeTextureLookup::Entry;
+    size_t ahead = 0;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const GlobeTextureLookup::Span &span = spans[k];
+        quint32 *out = dest + span.y * stride + span.x0;
+        const int count = span.x1 - span.x0;
+        if (span.copyOf >= 0) {
+            const GlobeTextureLookup::Span &source = spans[size_t(span.copyOf)];
+            std::copy_n(dest + source.y * stride + source.x0, count, out);
+            continue;
+        }
+        // A row of the view crosses many rows of the picture, a walk the
+        // processor cannot foresee: where a frame reads more of the picture
+        // than its caches hold, the texels of the next sampled run are asked
+        // for while this run is written, so they come from memory in the
+        // shadow of this run's work instead of one by one.
+        ahead = std::max(ahead, k + 1);
+        while (prefetch && ahead < spans.size() && spans[ahead].copyOf >= 0)
+            ++ahead;
+        const Entry *next = prefetch && ahead < spans.size() ? entries + spans[ahead].first : nullptr;
+        const int nextCount = next ? entryCount(spans[ahead]) : 0;
+        const Entry *in = entries + span.first;
+        const int n = entryCount(span);
+        int fetched = std::min(n, nextCount);
+        if (span.pairs) {
+            const int whole = count / 2;
+            fetched = std::min(fetched, whole);
+            int i = 0;
+            for (; i < fetched; ++i) {
+                __builtin_prefetch(texels + index(next[i]));
+                const quint32 texel = texels[index(in[i])];
+                out[2 * i] = texel;
+                out[2 * i + 1] = texel;
+            }
+            for (; i < whole; ++i) {
+                const quint32 texel = texels[index(in[i])];
+                out[2 * i] = texel;
+                out[2 * i + 1] = texel;
+            }
+            if (count % 2)
+                out[count - 1] = texels[index(in[whole])];
+        } else {
+            int i = 0;
+            for (; i < fetched; ++i) {
+                __builtin_prefetch(texels + index(next[i]));
+                out[i] = texels[index(in[i])];
+            }
+            for (; i < n; ++i)
+                out[i] = texels[index(in[i])];
+        }
+        for (int i = fetched; i < nextCount; ++i)
+            __builtin_prefetch(texels + index(next[i]));
+    }
+}
+
+} // namespace
+
+quint32 GlobeTextureLookup::columnShift(double longitude) const
+{
+    const int width = m_texture.width();
+    if (width <= 0)
+        return 0;
+    const quint32 wrap = quint32(width) << m_columnFraction;
+    double turn = std::fmod(longitude, 360.0);
+    if (turn < 0)
+        turn += 360.0;
+    return std::min(quint32(turn / 360.0 * width * double(1u << m_columnFraction)), wrap - 1);
 }
 
 void GlobeTextureLookup::sample(const quint32 *texels, double longitude, quint32 *dest, qsizetype stride) const
@@ -185,54 +306,14 @@ void GlobeTextureLookup::sample(const quint32 *texels, double longitude, quint32
     if (width <= 0)
         return;
     const int fraction = m_columnFraction;
-    const int rowShift = m_columnBits;
-    const quint32 columnMask = (1u << m_columnBits) - 1;
     const quint32 wrap = quint32(width) << fraction;
-    double turn = std::fmod(longitude, 360.0);
-    if (turn < 0)
-        turn += 360.0;
-    const quint32 shift = std::min(quint32(turn / 360.0 * width * double(1u << fraction)), wrap - 1);
-    const Entry *entries = m_entries.data();
-    const bool powerOfTwo = (width & (width - 1)) == 0;
-    const auto texel = [&](Entry e) {
-        if (powerOfTwo)
-            return texels[((e >> rowShift) << (rowShift - fraction)) | (((e + shift) & columnMask) >> fraction)];
-        quint32 column = (e & columnMask) + shift;
-        if (column >= wrap)
-            column -= wrap;
-        return texels[(e >> rowShift) * quint32(width) + (column >> fraction)];
-    };
-    for (const Span &span : m_spans) {
-        quint32 *out = dest + span.y * stride + span.x0;
-        const Entry *in = entries + span.first;
-        const int count = span.x1 - span.x0;
-        if (span.copyOf >= 0) {
-            const Span &source = m_spans[size_t(span.copyOf)];
-            std::copy_n(dest + source.y * stride + source.x0, count, out);
-            continue;
-        }
-        if (span.pairs) {
-            for (int i = 0; i + 1 < count; i += 2)
-                out[i] = out[i + 1] = texel(in[i / 2]);
-            if (count % 2)
-                out[count - 1] = texel(in[count / 2]);
-            continue;
-        }
-        if (powerOfTwo) {
-            // The turn wraps by a mask, and the row lands right above the column.
-            const int columnShift = rowShift - fraction;
-            for (int i = 0; i < count; ++i) {
-                const Entry e = in[i];
-                out[i] = texels[((e >> rowShift) << columnShift) | (((e + shift) & columnMask) >> fraction)];
-            }
-            continue;
-        }
-        for (int i = 0; i < count; ++i) {
-            const Entry e = in[i];
-            quint32 column = (e & columnMask) + shift;
-            if (column >= wrap)
-                column -= wrap;
-            out[i] = texels[(e >> rowShift) * quint32(width) + (column >> fraction)];
-        }
+    const quint32 shift = columnShift(longitude);
+    const quint32 columnMask = (1u << m_columnBits) - 1;
+    if ((width & (width - 1)) == 0) {
+        const TexelIndex<true> index{shift, columnMask, wrap, quint32(width), m_columnBits, fraction};
+        sampleSpans(m_spans, m_entries.data(), texels, index, m_prefetch, dest, stride);
+    } else {
+        const TexelIndex<false> index{shift, columnMask, wrap, quint32(width), m_columnBits, fraction};
+        sampleSpans(m_spans, m_entries.data(), texels, index, m_prefetch, dest, stride);
     }
 }

@@ -519,7 +519,7 @@ void SoftwareGlobeView::composeStill(const GlobeProjection &view)
     // drawn above it is not drawn at all.
     const std::vector<Shown> shown = shownPins(view);
     const int words = (width() + 63) / 64;
-    m_cover.assign(size_t(words) * size_t(height()), 0);
+    m_cover.assign(shown.empty() ? 0 : size_t(words) * size_t(height()), 0);
     struct Drawn
     {
         int index;
@@ -614,6 +614,8 @@ void SoftwareGlobeView::paintFrame(QPainter &painter)
         if (placed.picture)
             painter.drawImage(s.at, placed.picture->image);
     }
+    if (m_onTop.empty())
+        return;
     QFont font = this->font();
     font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);
