@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -196,6 +200,9 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
 
 namespace {
 
+using Entry = GlobeTextureLookup::Entry;
+using Span = GlobeTextureLookup::Span;
+
 // The texel a table entry names for a turn: the turn moves the column, and
 // the column wraps around the picture by a mask where its width allows.
 template <bool PowerOfTwo> struct TexelIndex
@@ -207,7 +214,7 @@ template <bool PowerOfTwo> struct TexelIndex
     int rowShift = 0;
     int fraction = 0;
 
-    quint32 operator()(GlobeTextureLookup::Entry e) const
+    quint32 operator()(Entry e) const
     {
         if constexpr (PowerOfTwo) {
             // The row lands right above the column.
@@ -220,25 +227,105 @@ template <bool PowerOfTwo> struct TexelIndex
     }
 };
 
+#if defined(__SSE2__)
+// The same for four entries at once, where the column wraps by a mask: the
+// indices come out two to a 64-bit word, for the loads.
+struct FourTexelIndices
+{
+    explicit FourTexelIndices(const TexelIndex<true> &index)
+        : shift(_mm_set1_epi32(int(index.shift)))
+        , columnMask(_mm_set1_epi32(int(index.columnMask)))
+        , rowShift(_mm_cvtsi32_si128(index.rowShift))
+        , rowUp(_mm_cvtsi32_si128(index.rowShift - index.fraction))
+        , fraction(_mm_cvtsi32_si128(index.fraction))
+    { }
+
+    std::array<quint64, 2> operator()(const Entry *in) const
+    {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        const __m128i row = _mm_sll_epi32(_mm_srl_epi32(e, rowShift), rowUp);
+        const __m128i column = _mm_srl_epi32(_mm_and_si128(_mm_add_epi32(e, shift), columnMask), fraction);
+        const __m128i at = _mm_or_si128(row, column);
+        return {quint64(_mm_cvtsi128_si64(at)), quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at, at)))};
+    }
+
+    __m128i shift, columnMask, rowShift, rowUp, fraction;
+};
+#endif
+
 // Entries of a run, one a pixel or one for each two.
-int entryCount(const GlobeTextureLookup::Span &span)
+int entryCount(const Span &span)
 {
     const int count = span.x1 - span.x0;
     return span.pairs ? (count + 1) / 2 : count;
 }
 
-template <bool PowerOfTwo>
-void sampleSpans(const std::vector<GlobeTextureLookup::Span> &spans, const GlobeTextureLookup::Entry *entries,
-    const quint32 *texels, const TexelIndex<PowerOfTwo> &index, bool prefetch, quint32 *dest, qsizetype stride)
+// One run's pixels from its entries (each entry for one pixel, or for two
+// with Pairs), asking for the first ahead entries of the next run's texels on
+// the way.
+template <bool PowerOfTwo, bool Pairs>
+void sampleRun(const Entry *in, int count, const Entry *next, int ahead, const quint32 *texels,
+    const TexelIndex<PowerOfTwo> &index, quint32 *out)
 {
-    using Entry = GlobeTextureLookup::Entry;
+    // Whole steps: a pixel each, or two.
+    const int steps = Pairs ? count / 2 : count;
+    int i = 0;
+    int asked = 0;
+#if defined(__SSE2__)
+    if constexpr (PowerOfTwo) {
+        const FourTexelIndices four(index);
+        for (; i + 4 <= steps; i += 4) {
+            if (i + 4 <= ahead) {
+                for (const quint64 pair : four(next + i)) {
+                    __builtin_prefetch(texels + quint32(pair));
+                    __builtin_prefetch(texels + (pair >> 32));
+                }
+                asked = i + 4;
+            }
+            const auto [low, high] = four(in + i);
+            const __m128i a = _mm_unpacklo_epi32(
+                _mm_cvtsi32_si128(int(texels[quint32(low)])), _mm_cvtsi32_si128(int(texels[low >> 32])));
+            const __m128i b = _mm_unpacklo_epi32(
+                _mm_cvtsi32_si128(int(texels[quint32(high)])), _mm_cvtsi32_si128(int(texels[high >> 32])));
+            if constexpr (Pairs) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * i), _mm_unpacklo_epi32(a, a));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * i + 4), _mm_unpacklo_epi32(b, b));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi64(a, b));
+            }
+        }
+    }
+#endif
+    for (; i < steps; ++i) {
+        if (i < ahead) {
+            __builtin_prefetch(texels + index(next[i]));
+            asked = i + 1;
+        }
+        const quint32 texel = texels[index(in[i])];
+        if constexpr (Pairs) {
+            out[2 * i] = texel;
+            out[2 * i + 1] = texel;
+        } else {
+            out[i] = texel;
+        }
+    }
+    if (Pairs && count % 2)
+        out[count - 1] = texels[index(in[steps])];
+    for (; asked < ahead; ++asked)
+        __builtin_prefetch(texels + index(next[asked]));
+}
+
+template <bool PowerOfTwo>
+void sampleSpans(const std::vector<Span> &spans, const Entry *entries, const quint32 *texels,
+    const TexelIndex<PowerOfTwo> &index, bool prefetch, quint32 *dest, qsizetype stride)
+{
     size_t ahead = 0;
     for (size_t k = 0; k < spans.size(); ++k) {
-        const GlobeTextureLookup::Span &span = spans[k];
+        const Span &span = spans[k];
         quint32 *out = dest + span.y * stride + span.x0;
         const int count = span.x1 - span.x0;
         if (span.copyOf >= 0) {
-            const GlobeTextureLookup::Span &source = spans[size_t(span.copyOf)];
+            const Span &source = spans[size_t(span.copyOf)];
             std::copy_n(dest + source.y * stride + source.x0, count, out);
             continue;
         }
@@ -253,36 +340,10 @@ void sampleSpans(const std::vector<GlobeTextureLookup::Span> &spans, const Globe
         const Entry *next = prefetch && ahead < spans.size() ? entries + spans[ahead].first : nullptr;
         const int nextCount = next ? entryCount(spans[ahead]) : 0;
         const Entry *in = entries + span.first;
-        const int n = entryCount(span);
-        int fetched = std::min(n, nextCount);
-        if (span.pairs) {
-            const int whole = count / 2;
-            fetched = std::min(fetched, whole);
-            int i = 0;
-            for (; i < fetched; ++i) {
-                __builtin_prefetch(texels + index(next[i]));
-                const quint32 texel = texels[index(in[i])];
-                out[2 * i] = texel;
-                out[2 * i + 1] = texel;
-            }
-            for (; i < whole; ++i) {
-                const quint32 texel = texels[index(in[i])];
-                out[2 * i] = texel;
-                out[2 * i + 1] = texel;
-            }
-            if (count % 2)
-                out[count - 1] = texels[index(in[whole])];
-        } else {
-            int i = 0;
-            for (; i < fetched; ++i) {
-                __builtin_prefetch(texels + index(next[i]));
-                out[i] = texels[index(in[i])];
-            }
-            for (; i < n; ++i)
-                out[i] = texels[index(in[i])];
-        }
-        for (int i = fetched; i < nextCount; ++i)
-            __builtin_prefetch(texels + index(next[i]));
+        if (span.pairs)
+            sampleRun<PowerOfTwo, true>(in, count, next, nextCount, texels, index, out);
+        else
+            sampleRun<PowerOfTwo, false>(in, count, next, nextCount, texels, index, out);
     }
 }
 

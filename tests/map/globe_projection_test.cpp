@@ -145,28 +145,31 @@ TEST(GlobeTextureLookup, SamplesTheTexelOfThePlaceUnderEachPixel)
 // row above, with and without the texels asked for ahead, at any turn.
 TEST(GlobeTextureLookup, FrameEqualsThePlainWalkOverEveryPixel)
 {
-    const QSize size(320, 200);
     const struct
     {
+        QSize size;
         QSize texture;
         double zoom;
         LatLng centre;
         QPointF pan;
     } views[] = {
-        {{256, 128}, -1.2, {0, 0}, {}},
-        {{256, 128}, 0, {35, 10}, {}},
-        {{300, 150}, 0, {-60, 170}, {12, -7}},
-        {{256, 128}, 2.6, {10, 100}, {}},
-        {{300, 150}, 2.6, {-20, -45}, {}},
-        {{300, 150}, 1.3, {70, 0}, {-40, 20}},
-        {{1024, 512}, 0, {20, 10}, {}},
-        {{1000, 500}, -0.5, {-5, 60}, {}},
+        {{320, 200}, {256, 128}, -1.2, {0, 0}, {}},
+        {{320, 200}, {256, 128}, 0, {35, 10}, {}},
+        {{321, 203}, {300, 150}, 0, {-60, 170}, {12, -7}},
+        {{320, 200}, {256, 128}, 2.6, {10, 100}, {}},
+        {{320, 200}, {300, 150}, 2.6, {-20, -45}, {}},
+        {{321, 203}, {300, 150}, 1.3, {70, 0}, {-40, 20}},
+        {{320, 200}, {1024, 512}, 0, {20, 10}, {}},
+        {{320, 200}, {1000, 500}, -0.5, {-5, 60}, {}},
+        // Close to the pole on a large view: runs in pairs with texels asked ahead.
+        {{1280, 800}, {1024, 512}, 2.0, {75, 0}, {}},
     };
-    bool sawPairs = false, sawCopies = false, sawPrefetch = false, sawPlain = false;
+    bool sawPairs = false, sawCopies = false, sawPrefetch = false, sawPlain = false, sawPairsAhead = false;
     for (const auto &v : views) {
         std::vector<quint32> texels(size_t(v.texture.width() * v.texture.height()));
         for (size_t i = 0; i < texels.size(); ++i)
             texels[i] = quint32(i) * 2654435761u;
+        const QSize size = v.size;
         const GlobeProjection view(size, v.zoom, v.centre, v.pan);
         GlobeTextureLookup lookup;
         lookup.build(view, v.texture);
@@ -190,6 +193,7 @@ TEST(GlobeTextureLookup, FrameEqualsThePlainWalkOverEveryPixel)
             for (const auto &span : spans) {
                 const auto &source = span.copyOf >= 0 ? spans[size_t(span.copyOf)] : span;
                 sawPairs |= source.pairs;
+                sawPairsAhead |= source.pairs && lookup.prefetches();
                 sawCopies |= span.copyOf >= 0;
                 for (int x = span.x0; x < span.x1; ++x) {
                     const int i = x - span.x0;
@@ -202,5 +206,5 @@ TEST(GlobeTextureLookup, FrameEqualsThePlainWalkOverEveryPixel)
             EXPECT_TRUE(frame == plain) << v.texture.width() << " " << v.zoom << " " << longitude;
         }
     }
-    EXPECT_TRUE(sawPairs && sawCopies && sawPrefetch && sawPlain);
+    EXPECT_TRUE(sawPairs && sawCopies && sawPrefetch && sawPlain && sawPairsAhead);
 }
