@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -97,6 +101,7 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
     m_texture = texture;
     m_spans.clear();
     m_entries.clear();
+    m_prefetch = false;
     const double radius = view.radius();
     if (radius <= 0 || texture.isEmpty() || m_viewport.isEmpty())
         return;
@@ -177,6 +182,183 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
             m_entries.push_back((quint32(v) << m_columnBits) | quint32(us[size_t(i)] * unit));
         }
     }
+    // How much of the picture a frame reads, in cache lines: past what the
+    // processor's nearer caches hold, the texels are asked for a run ahead.
+    constexpr int kTexelsPerLine = 16;
+    constexpr qsizetype kNearCacheBytes = 256 * 1024;
+    std::vector<bool> read(size_t(width) * size_t(height) / kTexelsPerLine + 1);
+    qsizetype lines = 0;
+    const quint32 columnMask = (1u << m_columnBits) - 1;
+    for (const Entry e : m_entries) {
+        const size_t line
+            = (size_t(e >> m_columnBits) * size_t(width) + ((e & columnMask) >> m_columnFraction)) / kTexelsPerLine;
+        lines += !read[line];
+        read[line] = true;
+    }
+    m_prefetch = lines * kTexelsPerLine * qsizetype(sizeof(quint32)) > kNearCacheBytes;
+}
+
+namespace {
+
+using Entry = GlobeTextureLookup::Entry;
+using Span = GlobeTextureLookup::Span;
+
+// The texel a table entry names for a turn: the turn moves the column, and
+// the column wraps around the picture by a mask where its width allows.
+template <bool PowerOfTwo> struct TexelIndex
+{
+    quint32 shift = 0;
+    quint32 columnMask = 0;
+    quint32 wrap = 0;
+    quint32 width = 0;
+    int rowShift = 0;
+    int fraction = 0;
+
+    quint32 operator()(Entry e) const
+    {
+        if constexpr (PowerOfTwo) {
+            // The row lands right above the column.
+            return ((e >> rowShift) << (rowShift - fraction)) | (((e + shift) & columnMask) >> fraction);
+        } else {
+            quint32 column = (e & columnMask) + shift;
+            column -= column >= wrap ? wrap : 0;
+            return (e >> rowShift) * width + (column >> fraction);
+        }
+    }
+};
+
+#if defined(__SSE2__)
+// The same for four entries at once, where the column wraps by a mask: the
+// indices come out two to a 64-bit word, for the loads.
+struct FourTexelIndices
+{
+    explicit FourTexelIndices(const TexelIndex<true> &index)
+        : shift(_mm_set1_epi32(int(index.shift)))
+        , columnMask(_mm_set1_epi32(int(index.columnMask)))
+        , rowShift(_mm_cvtsi32_si128(index.rowShift))
+        , rowUp(_mm_cvtsi32_si128(index.rowShift - index.fraction))
+        , fraction(_mm_cvtsi32_si128(index.fraction))
+    { }
+
+    std::array<quint64, 2> operator()(const Entry *in) const
+    {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        const __m128i row = _mm_sll_epi32(_mm_srl_epi32(e, rowShift), rowUp);
+        const __m128i column = _mm_srl_epi32(_mm_and_si128(_mm_add_epi32(e, shift), columnMask), fraction);
+        const __m128i at = _mm_or_si128(row, column);
+        return {quint64(_mm_cvtsi128_si64(at)), quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at, at)))};
+    }
+
+    __m128i shift, columnMask, rowShift, rowUp, fraction;
+};
+#endif
+
+// Entries of a run, one a pixel or one for each two.
+int entryCount(const Span &span)
+{
+    const int count = span.x1 - span.x0;
+    return span.pairs ? (count + 1) / 2 : count;
+}
+
+// One run's pixels from its entries (each entry for one pixel, or for two
+// with Pairs), asking for the first ahead entries of the next run's texels on
+// the way.
+template <bool PowerOfTwo, bool Pairs>
+void sampleRun(const Entry *in, int count, const Entry *next, int ahead, const quint32 *texels,
+    const TexelIndex<PowerOfTwo> &index, quint32 *out)
+{
+    // Whole steps: a pixel each, or two.
+    const int steps = Pairs ? count / 2 : count;
+    int i = 0;
+    int asked = 0;
+#if defined(__SSE2__)
+    if constexpr (PowerOfTwo) {
+        const FourTexelIndices four(index);
+        for (; i + 4 <= steps; i += 4) {
+            if (i + 4 <= ahead) {
+                for (const quint64 pair : four(next + i)) {
+                    __builtin_prefetch(texels + quint32(pair));
+                    __builtin_prefetch(texels + (pair >> 32));
+                }
+                asked = i + 4;
+            }
+            const auto [low, high] = four(in + i);
+            const __m128i a = _mm_unpacklo_epi32(
+                _mm_cvtsi32_si128(int(texels[quint32(low)])), _mm_cvtsi32_si128(int(texels[low >> 32])));
+            const __m128i b = _mm_unpacklo_epi32(
+                _mm_cvtsi32_si128(int(texels[quint32(high)])), _mm_cvtsi32_si128(int(texels[high >> 32])));
+            if constexpr (Pairs) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * i), _mm_unpacklo_epi32(a, a));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * i + 4), _mm_unpacklo_epi32(b, b));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi64(a, b));
+            }
+        }
+    }
+#endif
+    for (; i < steps; ++i) {
+        if (i < ahead) {
+            __builtin_prefetch(texels + index(next[i]));
+            asked = i + 1;
+        }
+        const quint32 texel = texels[index(in[i])];
+        if constexpr (Pairs) {
+            out[2 * i] = texel;
+            out[2 * i + 1] = texel;
+        } else {
+            out[i] = texel;
+        }
+    }
+    if (Pairs && count % 2)
+        out[count - 1] = texels[index(in[steps])];
+    for (; asked < ahead; ++asked)
+        __builtin_prefetch(texels + index(next[asked]));
+}
+
+template <bool PowerOfTwo>
+void sampleSpans(const std::vector<Span> &spans, const Entry *entries, const quint32 *texels,
+    const TexelIndex<PowerOfTwo> &index, bool prefetch, quint32 *dest, qsizetype stride)
+{
+    size_t ahead = 0;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const Span &span = spans[k];
+        quint32 *out = dest + span.y * stride + span.x0;
+        const int count = span.x1 - span.x0;
+        if (span.copyOf >= 0) {
+            const Span &source = spans[size_t(span.copyOf)];
+            std::copy_n(dest + source.y * stride + source.x0, count, out);
+            continue;
+        }
+        // A row of the view crosses many rows of the picture, a walk the
+        // processor cannot foresee: where a frame reads more of the picture
+        // than its caches hold, the texels of the next sampled run are asked
+        // for while this run is written, so they come from memory in the
+        // shadow of this run's work instead of one by one.
+        ahead = std::max(ahead, k + 1);
+        while (prefetch && ahead < spans.size() && spans[ahead].copyOf >= 0)
+            ++ahead;
+        const Entry *next = prefetch && ahead < spans.size() ? entries + spans[ahead].first : nullptr;
+        const int nextCount = next ? entryCount(spans[ahead]) : 0;
+        const Entry *in = entries + span.first;
+        if (span.pairs)
+            sampleRun<PowerOfTwo, true>(in, count, next, nextCount, texels, index, out);
+        else
+            sampleRun<PowerOfTwo, false>(in, count, next, nextCount, texels, index, out);
+    }
+}
+
+} // namespace
+
+quint32 GlobeTextureLookup::columnShift(double longitude) const
+{
+    const int width = m_texture.width();
+    if (width <= 0)
+        return 0;
+    const quint32 wrap = quint32(width) << m_columnFraction;
+    double turn = std::fmod(longitude, 360.0);
+    if (turn < 0)
+        turn += 360.0;
+    return std::min(quint32(turn / 360.0 * width * double(1u << m_columnFraction)), wrap - 1);
 }
 
 void GlobeTextureLookup::sample(const quint32 *texels, double longitude, quint32 *dest, qsizetype stride) const
@@ -185,54 +367,14 @@ void GlobeTextureLookup::sample(const quint32 *texels, double longitude, quint32
     if (width <= 0)
         return;
     const int fraction = m_columnFraction;
-    const int rowShift = m_columnBits;
-    const quint32 columnMask = (1u << m_columnBits) - 1;
     const quint32 wrap = quint32(width) << fraction;
-    double turn = std::fmod(longitude, 360.0);
-    if (turn < 0)
-        turn += 360.0;
-    const quint32 shift = std::min(quint32(turn / 360.0 * width * double(1u << fraction)), wrap - 1);
-    const Entry *entries = m_entries.data();
-    const bool powerOfTwo = (width & (width - 1)) == 0;
-    const auto texel = [&](Entry e) {
-        if (powerOfTwo)
-            return texels[((e >> rowShift) << (rowShift - fraction)) | (((e + shift) & columnMask) >> fraction)];
-        quint32 column = (e & columnMask) + shift;
-        if (column >= wrap)
-            column -= wrap;
-        return texels[(e >> rowShift) * quint32(width) + (column >> fraction)];
-    };
-    for (const Span &span : m_spans) {
-        quint32 *out = dest + span.y * stride + span.x0;
-        const Entry *in = entries + span.first;
-        const int count = span.x1 - span.x0;
-        if (span.copyOf >= 0) {
-            const Span &source = m_spans[size_t(span.copyOf)];
-            std::copy_n(dest + source.y * stride + source.x0, count, out);
-            continue;
-        }
-        if (span.pairs) {
-            for (int i = 0; i + 1 < count; i += 2)
-                out[i] = out[i + 1] = texel(in[i / 2]);
-            if (count % 2)
-                out[count - 1] = texel(in[count / 2]);
-            continue;
-        }
-        if (powerOfTwo) {
-            // The turn wraps by a mask, and the row lands right above the column.
-            const int columnShift = rowShift - fraction;
-            for (int i = 0; i < count; ++i) {
-                const Entry e = in[i];
-                out[i] = texels[((e >> rowShift) << columnShift) | (((e + shift) & columnMask) >> fraction)];
-            }
-            continue;
-        }
-        for (int i = 0; i < count; ++i) {
-            const Entry e = in[i];
-            quint32 column = (e & columnMask) + shift;
-            if (column >= wrap)
-                column -= wrap;
-            out[i] = texels[(e >> rowShift) * quint32(width) + (column >> fraction)];
-        }
+    const quint32 shift = columnShift(longitude);
+    const quint32 columnMask = (1u << m_columnBits) - 1;
+    if ((width & (width - 1)) == 0) {
+        const TexelIndex<true> index{shift, columnMask, wrap, quint32(width), m_columnBits, fraction};
+        sampleSpans(m_spans, m_entries.data(), texels, index, m_prefetch, dest, stride);
+    } else {
+        const TexelIndex<false> index{shift, columnMask, wrap, quint32(width), m_columnBits, fraction};
+        sampleSpans(m_spans, m_entries.data(), texels, index, m_prefetch, dest, stride);
     }
 }

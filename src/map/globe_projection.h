@@ -106,8 +106,14 @@ public:
     // of the view's size, stride in pixels): one pass, only disc pixels.
     void sample(const quint32 *texels, double longitude, quint32 *dest, qsizetype stride) const;
 
+    // How far a view centre at longitude moves every column, in the entries'
+    // fixed point.
+    quint32 columnShift(double longitude) const;
+
     int columnBits() const { return m_columnBits; }
     int columnFraction() const { return m_columnFraction; }
+    // Whether a frame asks for the texels of a run ahead of sampling it.
+    bool prefetches() const { return m_prefetch; }
 
 private:
     QSize m_viewport;
@@ -119,4 +125,5 @@ private:
     std::vector<Entry> m_entries;
     int m_columnBits = 0;
     int m_columnFraction = 0;
+    bool m_prefetch = false;
 };

@@ -476,7 +476,13 @@ void SoftwareGlobeView::sampleEarth()
     m_lookup.sample(texels, m_centre.longitude, pixels, stride);
     // The rim, smoothing the sampled edge with a thin glow of air; a stroked
     // ellipse would cost more than the whole Earth.
-    for (const RimPixel &rim : m_rim) {
+    // The rim's pixels lie on the disc's edge, a few on each row: each row is
+    // asked for a stretch ahead, or every few pixels would wait for memory.
+    constexpr size_t kAhead = 32;
+    for (size_t i = 0; i < m_rim.size(); ++i) {
+        if (i + kAhead < m_rim.size())
+            __builtin_prefetch(pixels + m_rim[i + kAhead].offset, 1);
+        const RimPixel &rim = m_rim[i];
         const quint32 a = rim.alpha, keep = 255 - a;
         // Past the disc nothing is sampled: the glow goes over the clear view.
         const quint32 d = rim.outside ? 0 : pixels[rim.offset];
@@ -519,7 +525,7 @@ void SoftwareGlobeView::composeStill(const GlobeProjection &view)
     // drawn above it is not drawn at all.
     const std::vector<Shown> shown = shownPins(view);
     const int words = (width() + 63) / 64;
-    m_cover.assign(size_t(words) * size_t(height()), 0);
+    m_cover.assign(shown.empty() ? 0 : size_t(words) * size_t(height()), 0);
     struct Drawn
     {
         int index;
@@ -614,6 +620,8 @@ void SoftwareGlobeView::paintFrame(QPainter &painter)
         if (placed.picture)
             painter.drawImage(s.at, placed.picture->image);
     }
+    if (m_onTop.empty())
+        return;
     QFont font = this->font();
     font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);

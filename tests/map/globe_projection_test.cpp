@@ -138,3 +138,73 @@ TEST(GlobeTextureLookup, SamplesTheTexelOfThePlaceUnderEachPixel)
         EXPECT_EQ(mismatches, 0) << v.zoom;
     }
 }
+
+// The frame written by the table is the one a plain walk over every pixel
+// gives, texel by texel: for textures whose width wraps by a mask and by a
+// subtraction, for runs sampled pixel by pixel, in pairs and copied from the
+// row above, with and without the texels asked for ahead, at any turn.
+TEST(GlobeTextureLookup, FrameEqualsThePlainWalkOverEveryPixel)
+{
+    const struct
+    {
+        QSize size;
+        QSize texture;
+        double zoom;
+        LatLng centre;
+        QPointF pan;
+    } views[] = {
+        {{320, 200}, {256, 128}, -1.2, {0, 0}, {}},
+        {{320, 200}, {256, 128}, 0, {35, 10}, {}},
+        {{321, 203}, {300, 150}, 0, {-60, 170}, {12, -7}},
+        {{320, 200}, {256, 128}, 2.6, {10, 100}, {}},
+        {{320, 200}, {300, 150}, 2.6, {-20, -45}, {}},
+        {{321, 203}, {300, 150}, 1.3, {70, 0}, {-40, 20}},
+        {{320, 200}, {1024, 512}, 0, {20, 10}, {}},
+        {{320, 200}, {1000, 500}, -0.5, {-5, 60}, {}},
+        // Close to the pole on a large view: runs in pairs with texels asked ahead.
+        {{1280, 800}, {1024, 512}, 2.0, {75, 0}, {}},
+    };
+    bool sawPairs = false, sawCopies = false, sawPrefetch = false, sawPlain = false, sawPairsAhead = false;
+    for (const auto &v : views) {
+        std::vector<quint32> texels(size_t(v.texture.width() * v.texture.height()));
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = quint32(i) * 2654435761u;
+        const QSize size = v.size;
+        const GlobeProjection view(size, v.zoom, v.centre, v.pan);
+        GlobeTextureLookup lookup;
+        lookup.build(view, v.texture);
+        (lookup.prefetches() ? sawPrefetch : sawPlain) = true;
+        const auto &spans = lookup.spans();
+        const auto &entries = lookup.entries();
+        const quint64 wrap = quint64(v.texture.width()) << lookup.columnFraction();
+        const quint32 columnMask = (1u << lookup.columnBits()) - 1;
+        // Also the turn that brings the first column of the middle run right
+        // onto the picture's wrap.
+        const quint32 middle = entries[size_t(spans[spans.size() / 2].first)];
+        const double onWrap = (double(wrap - (middle & columnMask)) + 0.5) * 360.0 / double(wrap);
+        for (const double longitude : {v.centre.longitude, -180.0, -0.01, 89.7, 179.999, 541.25, -725.5, onWrap}) {
+            // A margin past the view's last row catches a write beyond it.
+            const qsizetype stride = size.width() + 3;
+            std::vector<quint32> frame(size_t(stride * (size.height() + 1)), 0);
+            std::vector<quint32> plain = frame;
+            lookup.sample(texels.data(), longitude, frame.data(), stride);
+            const quint64 shift = lookup.columnShift(longitude);
+            ASSERT_LT(shift, wrap);
+            for (const auto &span : spans) {
+                const auto &source = span.copyOf >= 0 ? spans[size_t(span.copyOf)] : span;
+                sawPairs |= source.pairs;
+                sawPairsAhead |= source.pairs && lookup.prefetches();
+                sawCopies |= span.copyOf >= 0;
+                for (int x = span.x0; x < span.x1; ++x) {
+                    const int i = x - span.x0;
+                    const quint32 e = entries[size_t(source.first + (source.pairs ? i / 2 : i))];
+                    const quint64 column = (((e & columnMask) + shift) % wrap) >> lookup.columnFraction();
+                    const quint64 row = e >> lookup.columnBits();
+                    plain[size_t(span.y * stride + x)] = texels[size_t(row * quint64(v.texture.width()) + column)];
+                }
+            }
+            EXPECT_TRUE(frame == plain) << v.texture.width() << " " << v.zoom << " " << longitude;
+        }
+    }
+    EXPECT_TRUE(sawPairs && sawCopies && sawPrefetch && sawPlain && sawPairsAhead);
+}
