@@ -1,6 +1,10 @@
-// Writes the globe's day-side Earth (2048 x 1024, equirectangular JPEG): the
-// given Blue Marble picture scaled down, or, without one, a plain generated
-// picture of sea and land so the globe still has something to turn.
+// Writes the globe's day-side Earth (2048 x 1024, equirectangular) as the
+// app's raw pixels: the given Blue Marble picture scaled down, or, without
+// one, a plain generated picture of sea and land so the globe still has
+// something to turn. The pixels are stored as the view samples them (opaque
+// premultiplied ARGB32, this machine's byte order) after a header of four
+// 32-bit words: width, height, bytes per line and the QImage format, so the
+// app reads them in place with no decoding at start.
 //
 //   kestrovane-globe-texture OUTPUT [SOURCE]
 
@@ -9,8 +13,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QSaveFile>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -73,8 +79,18 @@ int main(int argc, char **argv)
     } else {
         earth = generatedEarth();
     }
+    earth = earth.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QDir().mkpath(QFileInfo(output).absolutePath());
-    if (!earth.convertToFormat(QImage::Format_RGB32).save(output, "JPG", 90)) {
+    QSaveFile file(output);
+    const std::uint32_t header[4] = {std::uint32_t(earth.width()), std::uint32_t(earth.height()),
+        std::uint32_t(earth.bytesPerLine()), std::uint32_t(earth.format())};
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(reinterpret_cast<const char *>(header), sizeof header) == qint64(sizeof header);
+    for (int y = 0; written && y < earth.height(); ++y) {
+        written = file.write(reinterpret_cast<const char *>(earth.constScanLine(y)), earth.bytesPerLine())
+            == earth.bytesPerLine();
+    }
+    if (!written || !file.commit()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
         return 1;
     }

@@ -320,6 +320,10 @@ void AppWindow::noteFrame()
     if (!m_windowFramed && windowHandle() && windowHandle()->isExposed()) {
         m_windowFramed = true;
         emit windowFramed(m_home);
+        // The restore waits for the credential store and the server from here
+        // on: the pictures of the home to come are made meanwhile.
+        if (m_restoring)
+            QTimer::singleShot(0, this, [this] { prepareHomePictures(); });
     }
     if (m_homeFramed || m_home == Home::Restoring || !m_homeWidget || !m_homeWidget->isVisible())
         return;
@@ -510,7 +514,6 @@ QCoro::Task<void> AppWindow::restoreSession()
         // A refresh that does not answer in time counts as an unreachable
         // server; its late answer still reaches the root as a remembered session.
         QCoro::Task<Session> refreshing = withinRestoreLimit(m_api.refresh(*token));
-        QTimer::singleShot(0, this, [this] { prepareHomePictures(); });
         const Session session = co_await std::move(refreshing);
         if (!self)
             co_return;
@@ -560,18 +563,23 @@ QCoro::Task<void> AppWindow::restoreSession()
 void AppWindow::prepareHomePictures(int step)
 {
     // Both homes that can follow (the shell, or the sign-in screen when the
-    // server refuses the sign-in) show the wordmark and icons in their first
-    // frame. Loading them while the request is on its way takes them off that
-    // frame; one piece per step, so an answer that arrives meanwhile waits for
-    // one piece at most. Once the home is there it loads what it still lacks.
+    // server refuses the sign-in) show text, icons and the wordmark in their
+    // first frame. Loading the fonts and the picture while the credential
+    // store and the server answer takes them off that frame; one piece per
+    // step, so an answer that arrives meanwhile waits for one piece at most.
+    // Once the home is there it loads what it still lacks.
     if (!m_restoring)
         return;
     switch (step) {
     case 0:
-        BrandLockup::prepare();
+        // The first text of the process reads the system's fonts.
+        QFontMetrics(font()).horizontalAdvance(u'K');
+        break;
+    case 1:
+        QFontMetrics(materialIconFont(24)).horizontalAdvance(QChar(0xe88f));
         break;
     default:
-        QFontMetrics(materialIconFont(24)).horizontalAdvance(QChar(0xe88f));
+        BrandLockup::prepare();
         return;
     }
     QTimer::singleShot(0, this, [this, step] { prepareHomePictures(step + 1); });

@@ -12,6 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+// The raw Earth (widgets/earth_texture_pixels.cpp): four 32-bit words (width,
+// height, bytes per line, QImage format), then the pixels.
+extern "C" const unsigned char kestrovaneEarthPixels[];
+extern "C" const unsigned char kestrovaneEarthPixelsEnd[];
 
 namespace {
 
@@ -93,8 +100,21 @@ void SoftwareGlobeController::resetPan()
 
 QImage SoftwareGlobeView::earthTexture()
 {
-    static const QImage earth
-        = QImage(QStringLiteral(":/assets/globe/earth-day.jpg")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    static const QImage earth = [] {
+        const unsigned char *bytes = kestrovaneEarthPixels;
+        const size_t size = size_t(kestrovaneEarthPixelsEnd - kestrovaneEarthPixels);
+        quint32 header[4] = {};
+        if (size < sizeof header)
+            return QImage();
+        std::memcpy(header, bytes, sizeof header);
+        const auto [width, height, stride, format] = header;
+        if (format != quint32(QImage::Format_ARGB32_Premultiplied) || width == 0 || height == 0 || width > 1u << 15
+            || height > 1u << 15 || stride < width * 4 || size - sizeof header < size_t(stride) * height)
+            return QImage();
+        // Read only: the image never writes to (or copies) the program's pixels.
+        return QImage(
+            bytes + sizeof header, int(width), int(height), qsizetype(stride), QImage::Format_ARGB32_Premultiplied);
+    }();
     return earth;
 }
 
@@ -126,6 +146,11 @@ SoftwareGlobeView::~SoftwareGlobeView() = default;
 void SoftwareGlobeView::setAnimationsEnabled(bool on)
 {
     m_animations = on;
+}
+
+void SoftwareGlobeView::setEarthAfterFirstFrame(bool later)
+{
+    m_earthWaits = later && !m_stillKey;
 }
 
 GlobeProjection SoftwareGlobeView::projection() const
@@ -456,6 +481,32 @@ void setAll(quint64 *row, int from, int to)
     }
 }
 
+// The sea's colour, which the disc shows while the Earth is not drawn yet: the
+// mean of the darker half of a coarse grid of texels, leaving out land and ice.
+QColor seaColour(const QImage &texture)
+{
+    if (texture.isNull())
+        return QColor(0x0B, 0x1E, 0x3A);
+    constexpr int kColumns = 64, kRows = 32;
+    std::vector<QRgb> texels;
+    texels.reserve(kColumns * kRows);
+    for (int row = 0; row < kRows; ++row) {
+        const int y = (2 * row + 1) * texture.height() / (2 * kRows);
+        for (int column = 0; column < kColumns; ++column)
+            texels.push_back(texture.pixel((2 * column + 1) * texture.width() / (2 * kColumns), y));
+    }
+    const auto darker = texels.begin() + qsizetype(texels.size() / 2);
+    std::nth_element(texels.begin(), darker, texels.end(), [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
+    int red = 0, green = 0, blue = 0;
+    for (auto texel = texels.begin(); texel != darker; ++texel) {
+        red += qRed(*texel);
+        green += qGreen(*texel);
+        blue += qBlue(*texel);
+    }
+    const int n = int(darker - texels.begin());
+    return QColor(red / n, green / n, blue / n);
+}
+
 // Source over, both premultiplied.
 inline quint32 byteMul(quint32 x, quint32 a)
 {
@@ -492,6 +543,28 @@ void SoftwareGlobeView::sampleEarth()
     }
 }
 
+void SoftwareGlobeView::paintPlainDisc(const GlobeProjection &view)
+{
+    m_still.fill(Qt::transparent);
+    m_stillPins.clear();
+    // Made for the Earth's first frame, whatever the view is by then.
+    m_lookup = {};
+    QPainter painter(&m_still);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(seaColour(m_texture));
+    painter.drawEllipse(view.discCentre(), view.radius(), view.radius());
+    painter.end();
+    if (m_earthQueued)
+        return;
+    m_earthQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_earthWaits = false;
+        m_stillKey.reset();
+        update();
+    });
+}
+
 void SoftwareGlobeView::composeStill(const GlobeProjection &view)
 {
     if (m_still.size() != size()) {
@@ -502,23 +575,29 @@ void SoftwareGlobeView::composeStill(const GlobeProjection &view)
     }
     if (m_still.isNull())
         return;
-    if (!m_lookup.matches(view, m_texture.size())) {
-        m_lookup.build(view, m_texture.size());
-        m_still.fill(Qt::transparent);
+    const double r = view.radius();
+    const QRect disc
+        = QRectF(view.discCentre() - QPointF(r, r), QSizeF(2 * r, 2 * r)).toAlignedRect().adjusted(-2, -2, 2, 2)
+        & rect();
+    if (m_earthWaits) {
+        paintPlainDisc(view);
+        m_discRect = disc;
+    } else {
+        if (!m_lookup.matches(view, m_texture.size())) {
+            m_lookup.build(view, m_texture.size());
+            m_still.fill(Qt::transparent);
+            m_stillPins.clear();
+            buildRim(view);
+            m_discRect = disc;
+        }
+        // The pins of the last picture go; the Earth below them is sampled anew.
+        for (const QRect &pin : m_stillPins) {
+            for (int y = pin.top(); y <= pin.bottom(); ++y)
+                std::fill_n(reinterpret_cast<quint32 *>(m_still.scanLine(y)) + pin.left(), pin.width(), 0u);
+        }
         m_stillPins.clear();
-        buildRim(view);
-        const double r = view.radius();
-        m_discRect
-            = QRectF(view.discCentre() - QPointF(r, r), QSizeF(2 * r, 2 * r)).toAlignedRect().adjusted(-2, -2, 2, 2)
-            & rect();
+        sampleEarth();
     }
-    // The pins of the last picture go; the Earth below them is sampled anew.
-    for (const QRect &pin : m_stillPins) {
-        for (int y = pin.top(); y <= pin.bottom(); ++y)
-            std::fill_n(reinterpret_cast<quint32 *>(m_still.scanLine(y)) + pin.left(), pin.width(), 0u);
-    }
-    m_stillPins.clear();
-    sampleEarth();
     m_stillRect = m_discRect;
 
     // Top to bottom: a pin each of whose rows is under solid pixels of pins

@@ -57,8 +57,16 @@ public:
     explicit SoftwareGlobeView(QWidget *parent = nullptr, QImage texture = {});
     ~SoftwareGlobeView() override;
 
-    // The built-in Earth (":/assets/globe/earth-day.jpg"), read once.
+    // The built-in Earth, read in place from the program's own pixels
+    // (widgets/earth_texture_pixels.cpp): nothing is decoded or copied.
     static QImage earthTexture();
+
+    // A view whose first frame must not wait for the Earth (the home page's
+    // globe in the start's first frame) asks for it later: its first frame
+    // shows the disc in the colour of the Earth's sea, with the pins, and the Earth
+    // is laid out and drawn on the next turn of the event loop, after that
+    // frame. Later frames are drawn as usual.
+    void setEarthAfterFirstFrame(bool later);
 
     GlobeView &controller() { return m_controller; }
 
@@ -150,6 +158,8 @@ private:
     static PinPicture pictureOf(QImage image);
     void composeStill(const GlobeProjection &view);
     void sampleEarth();
+    // The disc in one colour, for a frame that does not wait for the Earth.
+    void paintPlainDisc(const GlobeProjection &view);
     // Anything a pin's look depends on changed: the still picture goes.
     void restyle();
     const QImage *photoFor(const QString &url);
@@ -178,6 +188,8 @@ private:
     };
     std::vector<RimPixel> m_rim;
     bool m_animations = true;
+    bool m_earthWaits = false;
+    bool m_earthQueued = false;
     double m_zoom = 0;
     LatLng m_centre;
     QPointF m_pan;

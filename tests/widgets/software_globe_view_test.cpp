@@ -7,7 +7,6 @@
 #include "support/ui_test.h"
 #include "support/wheel_event.h"
 
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,13 +55,49 @@ void moveTo(QWidget *view, QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
 
 TEST(SoftwareGlobeView, TheEarthPictureLoadsAtItsFullSize)
 {
-    QImageReader reader(QStringLiteral(":/assets/globe/earth-day.jpg"));
-    EXPECT_EQ(reader.size(), QSize(2048, 1024));
     const QImage earth = SoftwareGlobeView::earthTexture();
     EXPECT_EQ(earth.size(), QSize(2048, 1024));
+    EXPECT_EQ(earth.format(), QImage::Format_ARGB32_Premultiplied);
     // The poles are not the same picture as the equator: a real Earth (or the
     // generated one) and not a blank.
     EXPECT_NE(earth.pixel(1024, 4), earth.pixel(1024, 512));
+    // Opaque all over, as the view's sampling takes it.
+    for (int y = 0; y < earth.height(); y += 97) {
+        for (int x = 0; x < earth.width(); x += 89)
+            ASSERT_EQ(qAlpha(earth.pixel(x, y)), 255) << x << "," << y;
+    }
+}
+
+TEST(SoftwareGlobeView, AViewThatWaitsForTheEarthShowsAPlainDiscFirstAndThenTheSameEarth)
+{
+    const QSize size(480, 360);
+    GlobeItem item = pin(QStringLiteral("reef"), {20, 110});
+    SoftwareGlobeView waiting;
+    waiting.setEarthAfterFirstFrame(true);
+    SoftwareGlobeView atOnce;
+    for (SoftwareGlobeView *view : {&waiting, &atOnce}) {
+        view->resize(size);
+        view->controller().turnTo(LatLng{-10, 140}, false);
+        view->controller().replaceItems({item});
+    }
+    const GlobeProjection projection = waiting.projection();
+    const QPoint centre = projection.discCentre().toPoint();
+    const int r = int(projection.radius());
+    const QList<QPoint> inside = {centre, centre + QPoint(r / 2, 0), centre - QPoint(0, r / 2),
+        centre + QPoint(-r / 3, r / 3), centre + QPoint(r / 4, -r / 2)};
+
+    // The first frame: the disc in one colour, the pin already on it.
+    const QImage first = waiting.grab().toImage();
+    for (const QPoint &point : inside)
+        EXPECT_EQ(first.pixel(point), first.pixel(centre)) << point.x() << "," << point.y();
+    EXPECT_NE(first.pixel(3, 3), first.pixel(centre));
+    EXPECT_EQ(waiting.pinsDrawn(), 1);
+    const QImage earth = atOnce.grab().toImage();
+    EXPECT_NE(first, earth);
+
+    // On the next turn the Earth comes, the same picture as a view that did not wait.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.grab().toImage() == earth; }));
+    EXPECT_EQ(waiting.pinsDrawn(), 1);
 }
 
 TEST(SoftwareGlobeView, ClickOnAPinTapsThePinAndOnTheSeaTapsThePlace)

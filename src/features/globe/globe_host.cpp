@@ -60,6 +60,8 @@ GlobeHost::GlobeHost(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     , m_seenReloads(selection.reloadCount())
 {
     setObjectName(QStringLiteral("globe-page"));
+    // The home page is in the start's first frame: the Earth follows it.
+    m_globe->setEarthAfterFirstFrame(true);
     m_globe->installEventFilter(this);
     // The halo glows behind the globe; the controls float above it.
     m_halo->stackUnder(m_globe);
