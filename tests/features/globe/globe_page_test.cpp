@@ -620,4 +620,13 @@ TEST_F(GlobeInShellTest, OpensOnTheOwnSitesTurnsToASiteFromTheSearchAndGoesBack)
     EXPECT_NEAR(page->globe().center().longitude, home.longitude, 1e-6);
     EXPECT_DOUBLE_EQ(page->globe().zoom(), 0);
     EXPECT_FALSE(back->isEnabled());
+
+    // A token refresh reaches the page through the shell: its loads ask
+    // with the new token from now on.
+    const std::optional<QString> refreshToken = api->refreshToken();
+    ASSERT_TRUE(refreshToken);
+    const std::optional<QString> before = page->state().session().accessToken;
+    run(api->refresh(*refreshToken));
+    ASSERT_NE(api->accessToken(), before);
+    EXPECT_TRUE(waitUntil([&] { return page->state().session().accessToken == api->accessToken(); }));
 }

@@ -217,7 +217,7 @@ TEST_F(GlobePageStateTest, TheDevicePositionNeverHoldsThePageUp)
     }
 }
 
-TEST_F(GlobePageStateTest, LogModeBringsTheOwnLayerBackAndReloadsOnceAndAQuickSwitchAsksNothing)
+TEST_F(GlobePageStateTest, LogModeBringsTheOwnLayerBackAndReloadsOnceAndAQuickSwitchChangesNothing)
 {
     openShown();
     page->toggleLayer(QStringLiteral("own"));
@@ -237,22 +237,24 @@ TEST_F(GlobePageStateTest, LogModeBringsTheOwnLayerBackAndReloadsOnceAndAQuickSw
     ASSERT_TRUE(waitUntilAnswered());
     ASSERT_EQ(markerRequests(), 1u);
     EXPECT_NE(server->requests("GET", "/globe/markers").front().query.find("own"), std::string::npos);
-    EXPECT_EQ(page->loader().appliedLogMode(), true);
+    EXPECT_TRUE(page->loader().appliedLogMode() == true);
 
-    // Out of the logbook and back before the next turn: nothing is asked.
+    // Out of the logbook: the markers follow the mode once the clock has
+    // turned (here from the cache, which still holds the globe's answer).
+    selection.setLogMode(false);
+    EXPECT_TRUE(page->loader().appliedLogMode() == true);
+    clock.advance(0ms);
+    ASSERT_TRUE(waitUntilAnswered());
+    EXPECT_TRUE(page->loader().appliedLogMode() == false);
+
+    // Into the logbook and out again before the turn: nothing follows.
     server->clearLog();
-    selection.setLogMode(false);
     selection.setLogMode(true);
-    clock.advance(0ms);
-    ASSERT_TRUE(waitUntilAnswered());
-    EXPECT_EQ(markerRequests(), 0u);
-    // Out of it for good: the markers follow after the turn.
     selection.setLogMode(false);
-    EXPECT_EQ(markerRequests(), 0u);
     clock.advance(0ms);
     ASSERT_TRUE(waitUntilAnswered());
-    EXPECT_EQ(markerRequests(), 1u);
-    EXPECT_EQ(page->loader().appliedLogMode(), false);
+    EXPECT_TRUE(page->loader().appliedLogMode() == false);
+    EXPECT_EQ(markerRequests(), 0u);
 }
 
 TEST_F(GlobePageStateTest, ARaisedReloadCountEmptiesTheCacheAndReloadsMarkersAndWishListButAHiddenTimeline)
