@@ -71,6 +71,9 @@ struct RegionSelection
 // cluster shows as its member until its members load.
 GlobeMarker singleSiteOf(const GlobeMarker &marker);
 
+// Where the globe looks while the device's position is unknown.
+inline constexpr LatLng defaultGlobeHome{52.3676, 4.9041};
+
 using GlobeSelection = std::variant<SiteSelection, ClusterSelection, RegionSelection>;
 
 // Where the globe should look: a globe zoom, and with a flat-map zoom the flat map.

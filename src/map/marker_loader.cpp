@@ -201,3 +201,9 @@ void MarkerLoader::forgetLoaded()
     m_horizonLoaded = false;
     m_lastQuery.reset();
 }
+
+void MarkerLoader::forgetAccount()
+{
+    forgetLoaded();
+    m_horizonSites.clear();
+}

@@ -87,6 +87,11 @@ public:
     bool horizonLoading() const { return m_horizonLoading; }
     const QList<HorizonSiteView> &horizonSites() const { return m_horizonSites; }
     GlobeMarkersCache &cache() { return m_cache; }
+    // The log mode the shown markers were asked in; none before the first answer.
+    std::optional<bool> appliedLogMode() const
+    {
+        return m_lastQuery ? std::optional<bool>(m_lastQuery->compact) : std::nullopt;
+    }
 
     // The centre of the view: the flat map's while it is shown (else the
     // globe's), the globe's otherwise; home when the source has none.
@@ -105,6 +110,9 @@ public:
     // Everything on the server may have changed: empties the cache, forgets
     // the wish list and the last query.
     void forgetLoaded();
+    // Another sign-in: as forgetLoaded, and the wish-list pins go too. Sends
+    // nothing; the next reload asks again.
+    void forgetAccount();
 
 signals:
     // The shown markers, skipped layers and kept own pins changed.
@@ -140,7 +148,7 @@ private:
     QPointer<GlobeSelectionController> m_controller;
     std::optional<QString> m_token;
     GlobeMarkerView m_view;
-    LatLng m_home{52.3676, 4.9041};
+    LatLng m_home = defaultGlobeHome;
     QStringList m_activeLayers;
     double m_density = 1.0;
     qint64 m_ownBundle = 0;

@@ -898,7 +898,7 @@ QCoro::Task<void> GlobeSearchBar::loadDiscover()
     m_discoverLoading = true;
     if (m_discover.isEmpty())
         refresh();
-    const LatLng centre = m_selection && m_selection->home() ? *m_selection->home() : LatLng{52.3676, 4.9041};
+    const LatLng centre = m_selection && m_selection->home() ? *m_selection->home() : defaultGlobeHome;
     QStringList layers = m_selection ? m_selection->activeLayers() : QStringList();
     if (layers.isEmpty())
         layers = {QStringLiteral("own"), QStringLiteral("external"), QStringLiteral("other")};

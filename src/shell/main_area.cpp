@@ -180,6 +180,7 @@ void MainArea::setAnimationsEnabled(bool on)
     if (on == m_animations)
         return;
     m_animations = on;
+    m_destinations.setGlobeAnimationsEnabled(m_globe, on);
     if (on)
         return;
     // A logbook still waiting for the globe to shrink shows now, and what is
@@ -199,6 +200,7 @@ void MainArea::setSession(const Session &session)
 {
     m_session = session;
     m_searchBar->setSession(session);
+    m_destinations.setGlobeSession(m_globe, session);
     if (m_logbook)
         m_destinations.setLogbookSession(m_logbook, session);
 }

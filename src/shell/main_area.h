@@ -50,7 +50,7 @@ public:
     void setLogMode(bool logMode);
     void setAnimationsEnabled(bool on);
     void scrollLogbookToTop();
-    // The search bar and the logbook follow the newest sign-in.
+    // The search bar, the globe and the logbook follow the newest sign-in.
     void setSession(const Session &session);
     GlobeSearchBar *searchBar() const { return m_searchBar; }
 

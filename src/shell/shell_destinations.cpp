@@ -162,6 +162,8 @@ void PlaceholderDestinations::scrollLogbookToTop(QWidget *)
 }
 
 void PlaceholderDestinations::setLogbookSession(QWidget *, const Session &) { }
+void PlaceholderDestinations::setGlobeSession(QWidget *, const Session &) { }
+void PlaceholderDestinations::setGlobeAnimationsEnabled(QWidget *, bool) { }
 
 QWidget *PlaceholderDestinations::createSelectionPanel(HttpKestrovaneApi &, const Session &, GlobeSelectionController &)
 {

@@ -121,6 +121,11 @@ public:
     virtual QWidget *createGlobePage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
         = 0;
+    // The signed-in account changed (a token refresh): the globe page asks
+    // with the new token from now on.
+    virtual void setGlobeSession(QWidget *globePage, const Session &session) = 0;
+    // Off (the desktop asks for reduced motion): the globe page's moves jump.
+    virtual void setGlobeAnimationsEnabled(QWidget *globePage, bool on) = 0;
     virtual QWidget *createLogbookPage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
         = 0;
@@ -280,6 +285,8 @@ public:
     bool hasPage(AfterLoginPage) const override { return false; }
     QWidget *createGlobePage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
+    void setGlobeSession(QWidget *globePage, const Session &session) override;
+    void setGlobeAnimationsEnabled(QWidget *globePage, bool on) override;
     QWidget *createLogbookPage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;

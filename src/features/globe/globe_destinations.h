@@ -8,4 +8,6 @@ class GlobeDestinations : public virtual PlaceholderDestinations
 public:
     QWidget *createGlobePage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
+    void setGlobeSession(QWidget *globePage, const Session &session) override;
+    void setGlobeAnimationsEnabled(QWidget *globePage, bool on) override;
 };

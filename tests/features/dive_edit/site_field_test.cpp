@@ -6,9 +6,9 @@
 #include "features/dive_edit/site_field.h"
 
 #include "api/http_api.h"
+#include "data/location_source.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
-#include "features/dive_edit/state/location_source.h"
 #include "features/screen_waits.h"
 #include "support/test_destinations.h"
 #include "widgets/editor_window_test.h"

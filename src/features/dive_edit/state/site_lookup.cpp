@@ -6,8 +6,8 @@
 #include "api/http_api.h"
 #include "data/countries.h"
 #include "data/format.h"
+#include "data/location_source.h"
 #include "features/dive_edit/state/dive_editor_state.h"
-#include "features/dive_edit/state/location_source.h"
 #include "l10n/ui_copy.h"
 
 #include <QPointer>
@@ -39,13 +39,6 @@ QList<NamedEntity> countryChoicesFor(const QString &text)
         rows.append(row);
     }
     return rows;
-}
-
-std::function<std::shared_ptr<LocationSource>()> &locationSourceFactory()
-{
-    static std::function<std::shared_ptr<LocationSource>()> factory
-        = [] { return std::make_shared<DesktopLocationSource>(); };
-    return factory;
 }
 
 void DiveEditorState::setLocationSource(std::shared_ptr<LocationSource> source)

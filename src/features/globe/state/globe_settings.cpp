@@ -4,7 +4,9 @@
 
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -13,6 +15,13 @@ double readNumber(const QSettings &settings, const QString &key, double fallback
     bool ok = false;
     const double value = settings.value(key).toDouble(&ok);
     return ok && std::isfinite(value) ? value : fallback;
+}
+
+// The preference file keeps flags as the words true and false.
+bool readFlag(const QSettings &settings, const QString &key)
+{
+    const QVariant value = settings.value(key);
+    return value.metaType() == QMetaType::fromType<bool>() ? value.toBool() : value.toString() == u"true";
 }
 
 } // namespace
@@ -24,9 +33,8 @@ GlobeSettings GlobeSettings::load()
     loaded.m_density = nearestDensity(readNumber(settings, densityKey, 1.0));
     loaded.m_ownBundle = bundleOf(readNumber(settings, ownBundleKey, 0));
     loaded.m_otherBundle = bundleOf(readNumber(settings, otherBundleKey, 0));
-    // The preference file keeps flags as the words true and false.
-    const QVariant spin = settings.value(spinKey);
-    loaded.m_spin = spin.metaType() == QMetaType::fromType<bool>() ? spin.toBool() : spin.toString() == u"true";
+    loaded.m_spin = readFlag(settings, spinKey);
+    loaded.m_timeline = readFlag(settings, timelineKey);
     return loaded;
 }
 
@@ -34,9 +42,12 @@ double GlobeSettings::nearestDensity(double value)
 {
     if (!std::isfinite(value))
         return 1.0;
+    // Kept to the stops' range first: far out, every distance rounds to the
+    // same double and the walk would keep the first stop whatever the side.
+    const double within = std::clamp(value, densityStops[0], std::end(densityStops)[-1]);
     double best = densityStops[0];
     for (const double stop : densityStops) {
-        if (std::abs(stop - value) < std::abs(best - value))
+        if (std::abs(stop - within) < std::abs(best - within))
             best = stop;
     }
     return best;
@@ -83,6 +94,12 @@ void GlobeSettings::setSpin(bool on)
 {
     m_spin = on;
     QSettings().setValue(spinKey, on);
+}
+
+void GlobeSettings::setTimeline(bool on)
+{
+    m_timeline = on;
+    QSettings().setValue(timelineKey, on);
 }
 
 QString GlobeSettings::densityCaption(double density)

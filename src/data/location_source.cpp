@@ -1,4 +1,4 @@
-#include "features/dive_edit/state/location_source.h"
+#include "data/location_source.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -30,4 +30,11 @@ QCoro::Task<bool> DesktopLocationSource::isAvailable()
 QCoro::Task<std::optional<DeviceLocation>> DesktopLocationSource::current()
 {
     co_return parseFixedPosition(QSettings().value(settingsKey()).toString());
+}
+
+std::function<std::shared_ptr<LocationSource>()> &locationSourceFactory()
+{
+    static std::function<std::shared_ptr<LocationSource>()> factory
+        = [] { return std::make_shared<DesktopLocationSource>(); };
+    return factory;
 }

@@ -4,14 +4,20 @@
 // The marker debounce runs on a FakeClock; the flat map's own report timer
 // is waited for by its result.
 
-#include "features/globe/globe_host.h"
+#include "auth/session_store.h"
+#include "features/globe/globe_controls.h"
+#include "features/globe/globe_destinations.h"
 #include "features/globe/globe_map.h"
+#include "features/globe/globe_page.h"
+#include "features/globe/state/globe_page_state.h"
 #include "features/globe/state/globe_temperature.h"
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
 #include "map/globe_markers_box.h"
 #include "map/globe_selection.h"
 #include "map/marker_loader.h"
+#include "shell/root_window_test.h"
+#include "shell/shell_factory.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
@@ -25,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,7 +84,7 @@ QString rgbText(QRgb rgb)
 
 } // namespace
 
-class GlobeHostTest : public SignedInServerTest
+class GlobePageTest : public SignedInServerTest
 {
 protected:
     void SetUp() override
@@ -85,37 +92,37 @@ protected:
         SignedInServerTest::SetUp();
         Session session;
         session.accessToken = token;
-        host = std::make_unique<GlobeHost>(*api, session, selection, clock);
-        host->setAnimationsEnabled(false);
-        host->resize(900, 700);
-        host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        page = std::make_unique<GlobePage>(*api, session, selection, clock, nullptr);
+        page->setAnimationsEnabled(false);
+        page->resize(900, 700);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     }
     void TearDown() override
     {
         EXPECT_TRUE(waitUntilAnswered());
-        host.reset();
+        page.reset();
         SignedInServerTest::TearDown();
     }
 
-    SoftwareGlobeView &globe() const { return host->globe(); }
+    SoftwareGlobeView &globe() const { return page->globe(); }
 
     // Waits until the markers of the world stand on the globe.
     void waitForPins()
     {
         ASSERT_TRUE(waitUntilAnswered());
         ASSERT_TRUE(waitUntil([&] { return globe().itemCount() > 0; }))
-            << "shown " << host->loader().shownMarkers().size() << ", visible "
-            << host->displaySet().visibleMarkers().size() << ", asked "
+            << "shown " << page->state().loader().shownMarkers().size() << ", visible "
+            << page->state().displaySet().visibleMarkers().size() << ", asked "
             << server->requests("GET", "/globe/markers").size() << ", error "
-            << host->loader().errorText().value_or(QString()).toStdString();
+            << page->state().loader().errorText().value_or(QString()).toStdString();
     }
 
     // The visible markers of a layer with where their pins stand, front side only.
     QList<std::pair<GlobeMarker, QPointF>> shownPins(QStringView layer) const
     {
         QList<std::pair<GlobeMarker, QPointF>> pins;
-        for (const GlobeMarker &m : host->displaySet().visibleMarkers()) {
+        for (const GlobeMarker &m : page->state().displaySet().visibleMarkers()) {
             if (m.layer != layer)
                 continue;
             if (const auto at = globe().itemPosition(globeItemId(m)))
@@ -127,7 +134,7 @@ protected:
     // The marker of an item on the globe.
     GlobeMarker markerOfItem(const QString &id) const
     {
-        for (const GlobeMarker &m : host->displaySet().visibleMarkers()) {
+        for (const GlobeMarker &m : page->state().displaySet().visibleMarkers()) {
             if (globeItemId(m) == id)
                 return m;
         }
@@ -139,24 +146,24 @@ protected:
     GlobeFlatMap *enterFlatMapAt(LatLng place)
     {
         globe().controller().turnTo(place, false);
-        for (int step = 0; step < 12 && !host->flatMap(); ++step)
+        for (int step = 0; step < 12 && !page->flatMap(); ++step)
             wheelOver(&globe(), 2);
-        return host->flatMap();
+        return page->flatMap();
     }
 
     FakeClock clock;
     GlobeSelectionController selection;
-    std::unique_ptr<GlobeHost> host;
+    std::unique_ptr<GlobePage> page;
 };
 
-TEST_F(GlobeHostTest, LoadsTheWorldFirstAndDrawsTheOwnPinsAboveTheCatalogue)
+TEST_F(GlobePageTest, LoadsTheWorldFirstAndDrawsTheOwnPinsAboveTheCatalogue)
 {
     waitForPins();
 
     const auto requests = server->requests("GET", "/globe/markers");
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front().query, "bbox=-180%2C-80%2C180%2C80&layers=own%2Cexternal%2Cother");
-    EXPECT_EQ(globe().itemCount(), host->displaySet().visibleMarkers().size());
+    EXPECT_EQ(globe().itemCount(), page->state().displaySet().visibleMarkers().size());
 
     const auto own = shownPins(globe_layer::own);
     QList<std::pair<GlobeMarker, QPointF>> catalogue = shownPins(globe_layer::other);
@@ -166,7 +173,7 @@ TEST_F(GlobeHostTest, LoadsTheWorldFirstAndDrawsTheOwnPinsAboveTheCatalogue)
 
     // Where an own pin and a catalogue pin overlap, the own pin is on top: by
     // the view's hit test and by the pixels of the frame.
-    const QImage frame = host->grab().toImage();
+    const QImage frame = page->grab().toImage();
     const double reach = SoftwareGlobeView::pinPhoto / 2.0 + SoftwareGlobeView::pinRing / 2.0;
     int overlaps = 0;
     for (const auto &[mine, at] : own) {
@@ -177,7 +184,7 @@ TEST_F(GlobeHostTest, LoadsTheWorldFirstAndDrawsTheOwnPinsAboveTheCatalogue)
                 continue;
             // A point on the own pin's ring, towards the catalogue pin and inside it too.
             const QPoint probe = (at + towards / distance * reach).toPoint();
-            if (!host->rect().contains(probe))
+            if (!page->rect().contains(probe))
                 continue;
             ++overlaps;
             const GlobeMarker top = markerOfItem(globe().itemAt(probe));
@@ -196,7 +203,7 @@ TEST_F(GlobeHostTest, LoadsTheWorldFirstAndDrawsTheOwnPinsAboveTheCatalogue)
     EXPECT_GT(overlaps, 0) << "at world view some own pins stand on catalogue clusters";
 }
 
-TEST_F(GlobeHostTest, TheWheelPassesToTheFlatMapAndBack)
+TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
 {
     waitForPins();
     const auto own = shownPins(globe_layer::own);
@@ -205,13 +212,13 @@ TEST_F(GlobeHostTest, TheWheelPassesToTheFlatMapAndBack)
 
     GlobeFlatMap *map = enterFlatMapAt(site.position);
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(host->findChild<GlobeFlatMap *>(QStringLiteral("globe-flat-map")), map);
+    EXPECT_EQ(page->findChild<GlobeFlatMap *>(QStringLiteral("globe-flat-map")), map);
     EXPECT_TRUE(map->isVisible());
     EXPECT_FALSE(globe().isVisible());
     EXPECT_EQ(map->zoom(), 6);
     EXPECT_NEAR(map->centre().latitude, site.position.latitude, 1e-6);
     EXPECT_NEAR(map->centre().longitude, site.position.longitude, 1e-6);
-    EXPECT_EQ(host->displaySet().flatMapZoom, 6);
+    EXPECT_EQ(page->state().displaySet().flatMapZoom, 6);
     const auto attribution = map->findChild<QLabel *>(QStringLiteral("globe-flat-map-attribution"));
     ASSERT_NE(attribution, nullptr);
     EXPECT_EQ(attribution->text(), QStringLiteral("© OpenStreetMap, © Esri"));
@@ -245,35 +252,35 @@ TEST_F(GlobeHostTest, TheWheelPassesToTheFlatMapAndBack)
     const QPointF now = mercatorProject(6, map->centre().latitude, map->centre().longitude);
     EXPECT_NEAR(now.x(), was.x() - 180, 0.5);
     EXPECT_NEAR(now.y(), was.y(), 0.5);
-    EXPECT_NEAR(host->loader().viewCenter().longitude, map->centre().longitude, 1e-9);
+    EXPECT_NEAR(page->state().loader().viewCenter().longitude, map->centre().longitude, 1e-9);
 
     // A wheel step in reaches zoom 7 once the map reports it.
     wheelOver(map, 1);
     EXPECT_EQ(map->zoom(), 6.5);
-    ASSERT_TRUE(waitUntil([&] { return host->displaySet().flatMapZoom == 7; }));
+    ASSERT_TRUE(waitUntil([&] { return page->state().displaySet().flatMapZoom == 7; }));
 
     // Out past the smallest zoom the globe comes back, turned to the map's centre.
     wheelOver(map, -1);
     EXPECT_EQ(map->zoom(), 6);
     const LatLng last = map->centre();
     wheelOver(map, -1);
-    EXPECT_EQ(host->flatMap(), nullptr);
+    EXPECT_EQ(page->flatMap(), nullptr);
     EXPECT_TRUE(globe().isVisible());
-    EXPECT_EQ(host->displaySet().flatMapZoom, std::nullopt);
-    EXPECT_DOUBLE_EQ(globe().zoom(), GlobeHost::exitGlobeZoom);
+    EXPECT_EQ(page->state().displaySet().flatMapZoom, std::nullopt);
+    EXPECT_DOUBLE_EQ(globe().zoom(), GlobePageState::exitGlobeZoom);
     EXPECT_NEAR(globe().center().latitude, last.latitude, 1e-6);
     EXPECT_NEAR(globe().center().longitude, last.longitude, 1e-6);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(host->findChild<GlobeFlatMap *>(), nullptr);
+    EXPECT_EQ(page->findChild<GlobeFlatMap *>(), nullptr);
 }
 
-TEST_F(GlobeHostTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
+TEST_F(GlobePageTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
 {
     waitForPins();
     // A pin that is on top where it stands, so a click there is its own.
     const auto topmost = [&](auto wanted) -> std::optional<std::pair<GlobeMarker, QPoint>> {
         for (const auto &[marker, at] : shownPins(globe_layer::own) + shownPins(globe_layer::external)) {
-            if (wanted(marker) && host->rect().contains(at.toPoint())
+            if (wanted(marker) && page->rect().contains(at.toPoint())
                 && globe().itemAt(at.toPoint()) == globeItemId(marker))
                 return std::pair{marker, at.toPoint()};
         }
@@ -288,8 +295,8 @@ TEST_F(GlobeHostTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     EXPECT_EQ(selection.siteSelection()->siteId, site->first.siteId);
     EXPECT_NEAR(globe().center().latitude, site->first.position.latitude, 1e-6);
     EXPECT_NEAR(globe().center().longitude, site->first.position.longitude, 1e-6);
-    ASSERT_EQ(host->history().views().size(), 1);
-    EXPECT_EQ(host->history().views().front().globeZoom, 0) << "the world view was left";
+    ASSERT_EQ(page->state().history().views().size(), 1);
+    EXPECT_EQ(page->state().history().views().front().globeZoom, 0) << "the world view was left";
     const auto again = globe().itemPosition(globeItemId(site->first));
     ASSERT_TRUE(again);
     QTest::mouseClick(&globe(), Qt::LeftButton, {}, again->toPoint());
@@ -304,7 +311,7 @@ TEST_F(GlobeHostTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     const auto *picked = std::get_if<ClusterSelection>(&*selection.selection());
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked->siteId, cluster->first.siteId);
-    EXPECT_GT(globe().zoom() + (host->flatMap() ? 10 : 0), zoomBefore) << "the view closes in on the cluster";
+    EXPECT_GT(globe().zoom() + (page->flatMap() ? 10 : 0), zoomBefore) << "the view closes in on the cluster";
     ASSERT_TRUE(waitUntil([&] {
         const auto *now = std::get_if<ClusterSelection>(&*selection.selection());
         return now && now->resolved;
@@ -312,13 +319,13 @@ TEST_F(GlobeHostTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     EXPECT_EQ(selection.clusterMembers().size(), cluster->first.clustered);
 
     // Back: the view the cluster click left.
-    host->goBackView();
-    EXPECT_EQ(host->flatMap(), nullptr);
+    page->state().goBackView();
+    EXPECT_EQ(page->flatMap(), nullptr);
     EXPECT_NEAR(globe().zoom(), zoomBefore, 1e-9);
 
     // A click on the sea clears what is picked.
     selection.select(SiteSelection::fromMarker(site->first));
-    QPoint sea = host->rect().center();
+    QPoint sea = page->rect().center();
     for (int step = 0; step < 40 && !globe().itemAt(sea).isEmpty(); ++step)
         sea += QPoint(7, 5);
     ASSERT_TRUE(globe().itemAt(sea).isEmpty());
@@ -326,29 +333,29 @@ TEST_F(GlobeHostTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     ASSERT_TRUE(waitUntil([&] { return !selection.hasSelection(); }));
 }
 
-TEST_F(GlobeHostTest, TheTemperatureLayerLiesOverThePinsWhileItIsOn)
+TEST_F(GlobePageTest, TheTemperatureLayerLiesOverThePinsWhileItIsOn)
 {
     waitForPins();
     const qsizetype pins = globe().itemCount();
-    host->toggleTemperature();
-    EXPECT_TRUE(host->temperature().loading());
-    ASSERT_TRUE(waitUntil([&] { return !host->temperature().loading(); }));
-    ASSERT_FALSE(host->temperature().cells().isEmpty());
-    EXPECT_EQ(globe().itemCount(), pins + host->temperature().cells().size());
+    page->state().toggleTemperature();
+    EXPECT_TRUE(page->state().temperature().loading());
+    ASSERT_TRUE(waitUntil([&] { return !page->state().temperature().loading(); }));
+    ASSERT_FALSE(page->state().temperature().cells().isEmpty());
+    EXPECT_EQ(globe().itemCount(), pins + page->state().temperature().cells().size());
     const auto requests = server->requests("GET", "/globe/temperature");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests.front().query.find("mode=sst"), std::string::npos);
     EXPECT_NE(requests.front().query.find("days=14"), std::string::npos);
 
-    host->toggleTemperature();
+    page->state().toggleTemperature();
     EXPECT_EQ(globe().itemCount(), pins);
 }
 
-TEST_F(GlobeHostTest, TheControlsZoomStepBackSwitchLayersAndTheHaloFollows)
+TEST_F(GlobePageTest, TheControlsZoomStepBackSwitchLayersAndTheHaloFollows)
 {
     waitForPins();
     const auto button = [&](const char *key) {
-        auto *found = host->findChild<QAbstractButton *>(QString::fromLatin1(key));
+        auto *found = page->findChild<QAbstractButton *>(QString::fromLatin1(key));
         EXPECT_NE(found, nullptr) << key;
         return found;
     };
@@ -357,10 +364,10 @@ TEST_F(GlobeHostTest, TheControlsZoomStepBackSwitchLayersAndTheHaloFollows)
     EXPECT_FALSE(back->isEnabled()) << "nothing to go back to yet";
 
     // With animations off a zoom step lands at once, and the halo doubles.
-    const double haloAtZero = host->halo().side();
+    const double haloAtZero = page->halo().side();
     QTest::mouseClick(button("zoom-in"), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(globe().zoom(), 1.0);
-    EXPECT_NEAR(host->halo().side(), 2 * haloAtZero, 1e-6);
+    EXPECT_NEAR(page->halo().side(), 2 * haloAtZero, 1e-6);
     EXPECT_TRUE(back->isEnabled());
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(globe().zoom(), 0.0);
@@ -377,21 +384,21 @@ TEST_F(GlobeHostTest, TheControlsZoomStepBackSwitchLayersAndTheHaloFollows)
             onRing = at;
     }
     ASSERT_FALSE(onRing.isNull()) << "some of the globe's edge is free of pins";
-    ASSERT_TRUE(host->halo().geometry().contains(onRing));
-    EXPECT_TRUE(host->halo().mask().contains(host->halo().mapFrom(host.get(), onRing))) << "the ring lies there";
-    QTest::mouseClick(host->childAt(onRing), Qt::LeftButton, {}, host->childAt(onRing)->mapFrom(host.get(), onRing));
+    ASSERT_TRUE(page->halo().geometry().contains(onRing));
+    EXPECT_TRUE(page->halo().mask().contains(page->halo().mapFrom(page.get(), onRing))) << "the ring lies there";
+    QTest::mouseClick(page->childAt(onRing), Qt::LeftButton, {}, page->childAt(onRing)->mapFrom(page.get(), onRing));
     EXPECT_EQ(seaTaps.count(), 1);
 
     // The temperature switch of the layer column loads the cells.
     QAbstractButton *temperature = button("layer-temperature");
     ASSERT_TRUE(temperature);
     QTest::mouseClick(temperature, Qt::LeftButton);
-    EXPECT_TRUE(host->temperature().isOn());
-    ASSERT_TRUE(waitUntil([&] { return !host->temperature().loading(); }));
-    EXPECT_FALSE(host->temperature().cells().isEmpty());
+    EXPECT_TRUE(page->state().temperature().isOn());
+    ASSERT_TRUE(waitUntil([&] { return !page->state().temperature().loading(); }));
+    EXPECT_FALSE(page->state().temperature().cells().isEmpty());
     // The own dives switch turns the layer off and asks again without it.
     QTest::mouseClick(button("layer-own"), Qt::LeftButton);
-    EXPECT_FALSE(host->loader().activeLayers().contains(QStringLiteral("own")));
+    EXPECT_FALSE(page->state().loader().activeLayers().contains(QStringLiteral("own")));
 }
 
 // The flat map alone, its tiles from the local server.
@@ -527,4 +534,99 @@ TEST_F(GlobeFlatMapTest, TheAttributionSitsBottomLeftAndTakesNoClicks)
     map->resize(640, 420);
     EXPECT_TRUE(waitUntil([&] { return attribution->geometry().bottom() + 1 == 420 - 8; }))
         << attribution->geometry().bottom();
+}
+
+// The real page in the signed-in shell of the root window, as the app opens.
+class GlobeInShellTest : public RootWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        RootWindowTest::SetUp();
+        UiCopy::bind(QStringLiteral("en"));
+        AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<GlobeDestinations>(); }));
+    }
+    void TearDown() override
+    {
+        RootWindowTest::TearDown();
+        AppWindow::setShellFactory({});
+    }
+
+    template <typename T = QWidget> T *shown(const QString &key) const
+    {
+        for (T *widget : window->findChildren<T *>(key))
+            if (widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+    static const SiteSelection *selection(const GlobePage *page) { return page->state().selection().siteSelection(); }
+    // Clicks a widget once nothing lies over it.
+    void click(QWidget *target)
+    {
+        ASSERT_TRUE(target);
+        ASSERT_TRUE(waitUntil([&] {
+            const QWidget *under = window->childAt(centreOf(window.get(), target));
+            return under && (under == target || target->isAncestorOf(under));
+        }));
+        clickOn(window.get(), centreOf(window.get(), target));
+    }
+};
+
+TEST_F(GlobeInShellTest, OpensOnTheOwnSitesTurnsToASiteFromTheSearchAndGoesBack)
+{
+    window = std::make_unique<AppWindow>(*api, *offline, settings, std::make_unique<MemorySessionStore>(), &hub);
+    window->theme().setTransitionDuration(0);
+    // Reduced motion reaches the globe through the shell: its moves jump.
+    window->setAnimationsEnabled(false);
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    window->onSignedIn(signIn());
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+
+    GlobePage *page = window->findChild<GlobePage *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->state().animationsEnabled());
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<GlobeMarker> visible = page->state().displaySet().visibleMarkers();
+        return page->globe().isVisible() && page->globe().itemCount() > 0
+            && std::any_of(visible.begin(), visible.end(), [](const GlobeMarker &m) { return m.layer == u"own"; });
+    })) << "the demo diver's sites show on the globe";
+    const LatLng home = page->globe().center();
+    EXPECT_DOUBLE_EQ(page->globe().zoom(), 0);
+    QAbstractButton *back = shown<QAbstractButton>(QStringLiteral("globe-back"));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->isEnabled());
+
+    // The search palette finds the own site; choosing it turns the globe there.
+    auto *field = shown<QLineEdit>(QStringLiteral("search-field"));
+    click(field);
+    QTest::keyClicks(field, QStringLiteral("Silfra"));
+    QWidget *hit = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (hit = shown(QStringLiteral("search-hit-site-Silfra"))) != nullptr; }));
+    click(hit);
+    ASSERT_TRUE(waitUntil([&] { return selection(page) && selection(page)->name == u"Silfra"; }));
+    const LatLng site = selection(page)->position;
+    EXPECT_NEAR(page->globe().center().latitude, site.latitude, 1e-6);
+    EXPECT_NEAR(page->globe().center().longitude, site.longitude, 1e-6);
+    EXPECT_DOUBLE_EQ(page->globe().zoom(), 2.6);
+
+    // "Previous view" takes the globe back to the view it left.
+    ASSERT_TRUE(waitUntil([&] { return back->isEnabled(); }));
+    EXPECT_EQ(back->toolTip(), UiCopy::t("globePrevView"));
+    click(back);
+    EXPECT_NEAR(page->globe().center().latitude, home.latitude, 1e-6);
+    EXPECT_NEAR(page->globe().center().longitude, home.longitude, 1e-6);
+    EXPECT_DOUBLE_EQ(page->globe().zoom(), 0);
+    EXPECT_FALSE(back->isEnabled());
+
+    // A token refresh reaches the page through the shell: its loads ask
+    // with the new token from now on.
+    const std::optional<QString> refreshToken = api->refreshToken();
+    ASSERT_TRUE(refreshToken);
+    const std::optional<QString> before = page->state().session().accessToken;
+    run(api->refresh(*refreshToken));
+    ASSERT_NE(api->accessToken(), before);
+    EXPECT_TRUE(waitUntil([&] { return page->state().session().accessToken == api->accessToken(); }));
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// Where the device is. The editor asks a LocationSource; tests hand it their
-// own. A desktop has no positioning hardware: the desktop source answers
-// "unavailable" unless the settings give a fixed position
-// ("location/fixed_position" = "latitude,longitude", e.g. "12.084,-68.284").
+// Where the device is. The dive editor and the globe ask a LocationSource;
+// tests hand them their own. A desktop has no positioning hardware: the
+// desktop source answers "unavailable" unless the settings give a fixed
+// position ("location/fixed_position" = "latitude,longitude", e.g.
+// "12.084,-68.284").
 
 #include <QCoro/QCoroTask>
 
@@ -44,6 +45,7 @@ public:
     static QString settingsKey();
 };
 
-// What a new dive editor asks for its position: the desktop source, unless
-// replaced (tests hand in their own; an empty factory means no source).
+// What a new dive editor or globe page asks for its position: the desktop
+// source, unless replaced (tests hand in their own; an empty factory means no
+// source).
 std::function<std::shared_ptr<LocationSource>()> &locationSourceFactory();
