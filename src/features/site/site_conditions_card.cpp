@@ -545,6 +545,10 @@ void SiteConditionsCard::changeEvent(QEvent *event)
 void SiteConditionsCard::showEvent(QShowEvent *event)
 {
     followPrefs();
+    const LogbookSettings settings = LogbookPrefsScope::settingsOf(this);
+    if (VelkoSurfaces::target(this).ink != m_builtInk
+        || std::pair(settings.imperial(), settings.fahrenheit()) != m_builtUnits)
+        scheduleRebuild();
     QWidget::showEvent(event);
 }
 
@@ -558,8 +562,6 @@ void SiteConditionsCard::followPrefs()
     m_prefs = prefs;
     if (m_prefs)
         connect(m_prefs, &LogbookPrefs::changed, this, &SiteConditionsCard::scheduleRebuild);
-    // Built before it was under the window's preferences and theme.
-    scheduleRebuild();
 }
 
 void SiteConditionsCard::scheduleRebuild()
@@ -579,6 +581,8 @@ void SiteConditionsCard::rebuild()
     const LogbookSettings settings = LogbookPrefsScope::settingsOf(this);
     const ConditionUnits units{settings.imperial(), settings.fahrenheit()};
     const SiteConditions &c = m_conditions;
+    m_builtInk = surfaces.ink;
+    m_builtUnits = {units.imperial, units.fahrenheit};
 
     // Never called from inside the body (a tap only restyles the days).
     delete m_body;

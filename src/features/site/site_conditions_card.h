@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
@@ -54,4 +56,8 @@ private:
     QLabel *m_daySummary = nullptr;
     QWidget *m_dayChips = nullptr;
     QPointer<LogbookPrefs> m_prefs;
+    // What the last build read, to build again when the card comes under
+    // another theme or other units than it was built with.
+    QColor m_builtInk;
+    std::pair<bool, bool> m_builtUnits{false, false};
 };

@@ -185,6 +185,7 @@ TEST_F(SiteDetailPageTest, EachFailureStaysInItsOwnPlace)
         if (!c.path.empty()) {
             localapi::ScriptedAnswer failing{.method = "GET", .path = c.path, .status = c.status, .body = "{}"};
             failing.drop = c.status == 0;
+            failing.times = -1;
             server->script(failing);
         }
         Session as = session;
@@ -308,6 +309,11 @@ TEST_F(SiteDetailPageTest, TheConditionsCardOfASwellSite)
 TEST(SiteConditionsCardAlone, ASelectedDayPastANewForecastShowsItsLastDay)
 {
     UiCopy::bind(QStringLiteral("en"));
+    setSystemLocaleNameSource([] { return QStringLiteral("en_US.UTF-8"); });
+    struct Reset
+    {
+        ~Reset() { setSystemLocaleNameSource(nullptr); }
+    } reset;
     SiteConditions week;
     for (int i = 0; i < 7; ++i) {
         SiteConditionDay day;
