@@ -283,14 +283,15 @@ void SiteDetailPage::refreshHeader()
     setTextColor(m_place, surfaces.mutedInk);
 
     const QString pillStyle
-        = QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 12px; }")
-              .arg(surfaces.chipFill.name(QColor::HexArgb), surfaces.panelBorder.name(QColor::HexArgb));
+        = QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 12px; color: %3; }")
+              .arg(surfaces.chipFill.name(QColor::HexArgb), surfaces.panelBorder.name(QColor::HexArgb),
+                  surfaces.ink.name(QColor::HexArgb));
     m_kindPill->setText(UiCopy::t("diveLocation"));
     m_kindPill->setVisible(s.displayKind() == QLatin1String("catalog"));
     m_divesPill->setText(UiCopy::t("nOfYourDives", {{"count", QString::number(s.displayDiveCount())}}));
     for (QLabel *pill : {m_kindPill, m_divesPill}) {
-        pill->setStyleSheet(pillStyle);
-        setTextColor(pill, surfaces.ink);
+        if (pill->styleSheet() != pillStyle)
+            pill->setStyleSheet(pillStyle);
     }
     if (auto *footer = findChild<QPushButton *>(QStringLiteral("site-detail-back-footer"))) {
         footer->setText(UiCopy::t("back"));

@@ -72,6 +72,11 @@ TEST_F(ConditionTexts, WeatherDayAndHour)
     for (const auto &c : cases)
         EXPECT_EQ(c.text, QString::fromUtf8(c.expected));
 
+    // The day title follows the language of dates.
+    syncSystemLocale(QStringLiteral("nl_NL"));
+    EXPECT_EQ(conditionDayTitle(QStringLiteral("2024-06-04")), QStringLiteral("di 4"));
+    syncSystemLocale(QStringLiteral("en_US"));
+
     SiteConditionDay day;
     day.weatherCode = 2;
     day.waveHeightM = 0.8;
