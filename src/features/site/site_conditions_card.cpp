@@ -86,6 +86,8 @@ QLabel *textLabel(const QString &text, const QColor &colour, int px, QFont::Weig
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    // Inside a button a label would take the button's text role; its colour is set here.
+    label->setForegroundRole(QPalette::WindowText);
     label->setFont(pixelFont(label, px, weight));
     setTextColor(label, colour);
     return label;

@@ -196,6 +196,15 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
 
 SiteDetailPage::~SiteDetailPage() = default;
 
+void SiteDetailPage::paintEvent(QPaintEvent *event)
+{
+    // In a sheet the page hides what lies behind it; on its own glass frame
+    // the frame's panel does.
+    if (!m_framed)
+        paintSheetBody(this, 235);
+    QWidget::paintEvent(event);
+}
+
 void SiteDetailPage::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) {
