@@ -298,11 +298,12 @@ TEST_F(SiteDetailPageTest, TheConditionsCardOfASwellSite)
     // Seven days from today, today selected; hours from the current one.
     const SiteConditions &c = *page->state().detail()->conditions;
     ASSERT_EQ(c.forecast.size(), 7);
-    EXPECT_EQ(c.forecast.first().date, QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(c.forecast.first().date, QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
     EXPECT_TRUE(shown(QStringLiteral("site-detail-conditions-day-level-") + c.forecast.first().date));
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
-        if (button->isVisible())
+        if (button->isVisible()) {
             EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+        }
     }
     qsizetype hours = 0;
     for (QWidget *tile : window->findChildren<QWidget *>(QStringLiteral("site-detail-conditions-hour")))
