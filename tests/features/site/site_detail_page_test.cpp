@@ -122,8 +122,8 @@ TEST_F(SiteDetailPageTest, WithoutATokenNothingIsAskedAndTheMainAreaSaysNotSigne
     settleQueued();
     EXPECT_EQ(shownText(QStringLiteral("site-detail-error")), QStringLiteral("Not signed in"));
     EXPECT_EQ(shownText(QStringLiteral("site-detail-name")), QStringLiteral("Aliwal Shoal"));
-    for (BusySpinner *spinner : window->findChildren<BusySpinner *>())
-        EXPECT_FALSE(spinner->isVisible());
+    for (const char *spinner : {"site-detail-loading", "site-detail-life-busy", "site-detail-board-busy"})
+        EXPECT_FALSE(shown(QString::fromLatin1(spinner))) << spinner;
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_TRUE(server->requestLog().empty());
 }
@@ -153,7 +153,9 @@ TEST_F(SiteDetailPageTest, SideLoadsGoFirstAndTheBoardOnlyWithItsFlag)
         EXPECT_TRUE(logIndex("GET", "/dives") && logIndex("GET", "/buddies") && logIndex("GET", "/me/horizon"));
         EXPECT_EQ(
             server->requests("GET", "/dives").front().query.find("site_id=cat-aliwal") != std::string::npos, true);
-        EXPECT_EQ(shown(QStringLiteral("site-detail-board")) != nullptr, board);
+        settleQueued();
+        EXPECT_EQ(shown(QStringLiteral("site-detail-board")) != nullptr, board)
+            << int(page->state().area()) << " " << page->state().session().communityBoard;
         page->closePage();
         ASSERT_TRUE(waitUntil([&] { return !window->findChild<SiteDetailPage *>(); }));
     }
