@@ -128,34 +128,35 @@ TEST_F(SiteDetailPageTest, WithoutATokenNothingIsAskedAndTheMainAreaSaysNotSigne
     EXPECT_TRUE(server->requestLog().empty());
 }
 
-TEST_F(SiteDetailPageTest, SideLoadsGoFirstAndTheBoardOnlyWithItsFlag)
+TEST_F(SiteDetailPageTest, SideLoadsRunBesideTheRecordAndTheBoardOnlyWithItsFlag)
 {
+    // The requests travel on parallel connections, so the server sees them in
+    // no fixed order: the record is held back instead, and the side loads
+    // must reach the server while it is.
     const std::string site = std::string("/sites/") + kAliwal;
     for (const bool board : {false, true}) {
         SCOPED_TRACE(board ? "community board on" : "community board off");
         server->clearLog();
+        server->clearScripts();
+        server->script(heldUntilReleased("GET", site));
         Session as = session;
         as.communityBoard = board;
         SiteDetailPage *page = open(selectionOf(kAliwal, "Aliwal Shoal"), as);
         ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil([&] {
+            return logIndex("GET", site) && logIndex("GET", site + "/life") && logIndex("GET", site + "/season")
+                && (!board || logIndex("GET", site + "/board")) && !page->state().lifeLoading()
+                && !page->state().seasonLoading() && !page->state().boardLoading();
+        }));
+        EXPECT_TRUE(page->state().loading());
+        EXPECT_FALSE(logIndex("GET", "/dives"));
+        server->releaseHeld();
         ASSERT_TRUE(waitUntil([&] { return settled(page); }));
-        const std::optional<size_t> main = logIndex("GET", site);
-        ASSERT_TRUE(main);
-        for (const char *side : {"/life", "/season", "/board"}) {
-            const std::optional<size_t> at = logIndex("GET", site + side);
-            if (!board && std::string(side) == "/board") {
-                EXPECT_FALSE(at);
-                continue;
-            }
-            ASSERT_TRUE(at) << side;
-            EXPECT_LT(*at, *main) << side;
-        }
+        EXPECT_EQ(logIndex("GET", site + "/board").has_value(), board);
         EXPECT_TRUE(logIndex("GET", "/dives") && logIndex("GET", "/buddies") && logIndex("GET", "/me/horizon"));
-        EXPECT_EQ(
-            server->requests("GET", "/dives").front().query.find("site_id=cat-aliwal") != std::string::npos, true);
+        EXPECT_NE(server->requests("GET", "/dives").front().query.find("site_id=cat-aliwal"), std::string::npos);
         settleQueued();
-        EXPECT_EQ(shown(QStringLiteral("site-detail-board")) != nullptr, board)
-            << int(page->state().area()) << " " << page->state().session().communityBoard;
+        EXPECT_EQ(shown(QStringLiteral("site-detail-board")) != nullptr, board);
         page->closePage();
         ASSERT_TRUE(waitUntil([&] { return !window->findChild<SiteDetailPage *>(); }));
     }
