@@ -7,6 +7,7 @@
 // sightings at the demo account's sites.
 
 #include "crypto.h"
+#include "seed_dice.h"
 #include "server_internal.h"
 #include "text.h"
 
@@ -294,24 +295,6 @@ std::optional<std::array<double, 4>> parseBox(const std::string &text)
         return std::nullopt;
     return box;
 }
-
-// A small deterministic dice for the seed.
-class Dice
-{
-public:
-    explicit Dice(std::uint64_t seed)
-        : m_state(seed)
-    { }
-    double unit()
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return double(m_state >> 11) / double(1ULL << 53);
-    }
-    int whole(int low, int high) { return low + int(unit() * (high - low + 1)) % (high - low + 1); }
-
-private:
-    std::uint64_t m_state;
-};
 
 // Divers who log at the demo account's sites besides its two buddies.
 constexpr SeededDiver kSightingDivers[] = {
