@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KESTROVANE_GATHER 1
+#endif
 
 namespace {
 
@@ -253,6 +257,66 @@ struct FourTexelIndices
 };
 #endif
 
+#if defined(KESTROVANE_GATHER)
+// Where the processor has gathers, eight texels a load: the indices of eight
+// entries, and their texels in one instruction. Built for such processors
+// only, and chosen while running.
+bool g_gathersAllowed = true;
+
+bool canGather()
+{
+    static const bool can = __builtin_cpu_supports("avx2");
+    return can && g_gathersAllowed;
+}
+
+struct EightTexelIndices
+{
+    __m256i shift, columnMask;
+    __m128i rowShift, rowUp, fraction;
+};
+
+__attribute__((target("avx2"))) inline __m256i eightIndices(const EightTexelIndices &k, const Entry *in)
+{
+    const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
+    const __m256i row = _mm256_sll_epi32(_mm256_srl_epi32(e, k.rowShift), k.rowUp);
+    const __m256i column = _mm256_srl_epi32(_mm256_and_si256(_mm256_add_epi32(e, k.shift), k.columnMask), k.fraction);
+    return _mm256_or_si256(row, column);
+}
+
+// The whole steps of eight of a run, with the first ahead entries of the
+// next run's texels asked for on the way; gives the steps done.
+template <bool Pairs>
+__attribute__((target("avx2"))) int gatherEights(const Entry *in, int steps, const Entry *next, int ahead,
+    const quint32 *texels, const TexelIndex<true> &index, quint32 *out, int &asked)
+{
+    const EightTexelIndices k{_mm256_set1_epi32(int(index.shift)), _mm256_set1_epi32(int(index.columnMask)),
+        _mm_cvtsi32_si128(index.rowShift), _mm_cvtsi32_si128(index.rowShift - index.fraction),
+        _mm_cvtsi32_si128(index.fraction)};
+    const auto *base = reinterpret_cast<const int *>(texels);
+    int i = 0;
+    for (; i + 8 <= steps; i += 8) {
+        if (i + 8 <= ahead) {
+            alignas(32) quint32 soon[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(soon), eightIndices(k, next + i));
+            for (const quint32 at : soon)
+                __builtin_prefetch(texels + at);
+            asked = i + 8;
+        }
+        const __m256i t = _mm256_i32gather_epi32(base, eightIndices(k, in + i), 4);
+        if constexpr (Pairs) {
+            const __m256i low = _mm256_unpacklo_epi32(t, t); // 0 0 1 1 | 4 4 5 5
+            const __m256i high = _mm256_unpackhi_epi32(t, t); // 2 2 3 3 | 6 6 7 7
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i), _mm256_permute2x128_si256(low, high, 0x20));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i *>(out + 2 * i + 8), _mm256_permute2x128_si256(low, high, 0x31));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), t);
+        }
+    }
+    return i;
+}
+#endif
+
 // Entries of a run, one a pixel or one for each two.
 int entryCount(const Span &span)
 {
@@ -271,6 +335,12 @@ void sampleRun(const Entry *in, int count, const Entry *next, int ahead, const q
     const int steps = Pairs ? count / 2 : count;
     int i = 0;
     int asked = 0;
+#if defined(KESTROVANE_GATHER)
+    if constexpr (PowerOfTwo) {
+        if (canGather())
+            i = gatherEights<Pairs>(in, steps, next, ahead, texels, index, out, asked);
+    }
+#endif
 #if defined(__SSE2__)
     if constexpr (PowerOfTwo) {
         const FourTexelIndices four(index);
@@ -348,6 +418,15 @@ void sampleSpans(const std::vector<Span> &spans, const Entry *entries, const qui
 }
 
 } // namespace
+
+void GlobeTextureLookup::allowGathers(bool allowed)
+{
+#if defined(KESTROVANE_GATHER)
+    g_gathersAllowed = allowed;
+#else
+    Q_UNUSED(allowed);
+#endif
+}
 
 quint32 GlobeTextureLookup::columnShift(double longitude) const
 {

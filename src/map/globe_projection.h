@@ -106,6 +106,10 @@ public:
     // of the view's size, stride in pixels): one pass, only disc pixels.
     void sample(const quint32 *texels, double longitude, quint32 *dest, qsizetype stride) const;
 
+    // Whether sampling may gather eight texels at a time where the processor
+    // can (it may by default); off, it takes the plain path everywhere.
+    static void allowGathers(bool allowed);
+
     // How far a view centre at longitude moves every column, in the entries'
     // fixed point.
     quint32 columnShift(double longitude) const;

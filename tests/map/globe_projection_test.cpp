@@ -142,8 +142,16 @@ TEST(GlobeTextureLookup, SamplesTheTexelOfThePlaceUnderEachPixel)
 // The frame written by the table is the one a plain walk over every pixel
 // gives, texel by texel: for textures whose width wraps by a mask and by a
 // subtraction, for runs sampled pixel by pixel, in pairs and copied from the
-// row above, with and without the texels asked for ahead, at any turn.
-TEST(GlobeTextureLookup, FrameEqualsThePlainWalkOverEveryPixel)
+// row above, with and without the texels asked for ahead, at any turn; with
+// the processor's gathers and without them.
+class GlobeTextureLookupPaths : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { GlobeTextureLookup::allowGathers(GetParam()); }
+    void TearDown() override { GlobeTextureLookup::allowGathers(true); }
+};
+
+TEST_P(GlobeTextureLookupPaths, FrameEqualsThePlainWalkOverEveryPixel)
 {
     const struct
     {
@@ -208,3 +216,4 @@ TEST(GlobeTextureLookup, FrameEqualsThePlainWalkOverEveryPixel)
     }
     EXPECT_TRUE(sawPairs && sawCopies && sawPrefetch && sawPlain && sawPairsAhead);
 }
+INSTANTIATE_TEST_SUITE_P(GathersAndPlain, GlobeTextureLookupPaths, testing::Bool());
