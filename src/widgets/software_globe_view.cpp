@@ -534,12 +534,9 @@ void SoftwareGlobeView::sampleEarth()
         if (i + kAhead < m_rim.size())
             __builtin_prefetch(pixels + m_rim[i + kAhead].offset, 1);
         const RimPixel &rim = m_rim[i];
-        const quint32 a = rim.alpha, keep = 255 - a;
         // Past the disc nothing is sampled: the glow goes over the clear view.
-        const quint32 d = rim.outside ? 0 : pixels[rim.offset];
-        const auto mix
-            = [&](int shift, quint32 glow) { return ((((d >> shift) & 0xFF) * keep + glow * a + 127) / 255) << shift; };
-        pixels[rim.offset] = mix(24, 255) | mix(16, 0x9A) | mix(8, 0xD8) | mix(0, 0xFF);
+        quint32 &pixel = pixels[rim.offset];
+        pixel = rim.outside ? rim.glow : rim.glow + byteMul(pixel, 255 - rim.alpha);
     }
 }
 
@@ -727,6 +724,7 @@ void SoftwareGlobeView::paintFrame(QPainter &painter)
 
 void SoftwareGlobeView::buildRim(const GlobeProjection &view)
 {
+    constexpr quint32 kAirGlow = 0xFF9AD8FF;
     m_rim.clear();
     const double r = view.radius();
     const double cx = view.discCentre().x(), cy = view.discCentre().y();
@@ -749,8 +747,11 @@ void SoftwareGlobeView::buildRim(const GlobeProjection &view)
             for (int x = std::max(0, int(std::floor(from))); x <= std::min(width() - 1, int(std::ceil(to))); ++x) {
                 const double d = std::abs(std::hypot(x + 0.5 - cx, dy) - r);
                 const double alpha = std::clamp(1.0 - d / band, 0.0, 1.0) * strength;
-                if (alpha > 0)
-                    m_rim.push_back({y * stride + x, quint8(alpha * 255), x < sampled.first || x >= sampled.second});
+                if (alpha > 0) {
+                    const quint32 a = quint8(alpha * 255);
+                    m_rim.push_back(
+                        {y * stride + x, quint8(a), x < sampled.first || x >= sampled.second, byteMul(kAirGlow, a)});
+                }
             }
         };
         run(cx - outer, cx - inner);

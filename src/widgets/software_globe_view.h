@@ -185,6 +185,7 @@ private:
         int offset = 0;
         quint8 alpha = 0;
         bool outside = false;
+        quint32 glow = 0; // the air's colour at alpha, premultiplied
     };
     std::vector<RimPixel> m_rim;
     bool m_animations = true;
