@@ -63,8 +63,7 @@ std::optional<LatLng> FlatMapCamera::positionAt(QPointF point) const
 
 void FlatMapCamera::setCentreInput(LatLng centre)
 {
-    const bool changed
-        = centre.latitude != m_centreInput.latitude || centre.longitude != m_centreInput.longitude;
+    const bool changed = centre.latitude != m_centreInput.latitude || centre.longitude != m_centreInput.longitude;
     m_centreInput = centre;
     if (!changed || m_interacting)
         return;
@@ -209,6 +208,12 @@ void FlatMapCamera::tick()
     if (std::abs(x - spring.to) < springTolerance && std::abs(v) < springTolerance) {
         m_spring.reset();
         m_frameTimer.reset();
+        // The spring comes to rest within its tolerance: the zoom lands on
+        // the target itself.
+        if (!m_focal && m_zoom != spring.to && std::abs(spring.to - m_zoom) < 0.0005) {
+            m_zoom = spring.to;
+            emit redrawn();
+        }
         applyZoom(m_focal, spring.to, true);
         return;
     }
@@ -254,8 +259,7 @@ void FlatMapCamera::doubleTap()
 {
     if (m_zoom >= doubleTapLimit)
         return;
-    const QPointF focal
-        = m_doubleTapPoint.value_or(QPointF(m_viewSize.width() / 2, m_viewSize.height() / 2));
+    const QPointF focal = m_doubleTapPoint.value_or(QPointF(m_viewSize.width() / 2, m_viewSize.height() / 2));
     animateZoomTo(clampZoom(m_zoom + 1), focal);
 }
 

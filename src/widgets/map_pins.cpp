@@ -39,7 +39,10 @@ MapPins::MapPins(LayerColour layerColour, SignInClock &clock, QWidget *parent)
         if (m_selectedIndex)
             update(squareOf(m_placed[*m_selectedIndex]).adjusted(-24, -24, 24, 24));
     });
-    connect(m_pictures, &SiteCellPictures::photoArrived, this, qOverload<>(&QWidget::update));
+    connect(m_pictures, &SiteCellPictures::photoArrived, this, [this] {
+        m_shown.assign(m_placed.size(), QPixmap());
+        update();
+    });
 }
 
 void MapPins::setAnimationsEnabled(bool on)
@@ -111,6 +114,7 @@ void MapPins::rebuild()
         placed.push_back({SiteCell(m, colour, selected, false, wished), QPointF(left, top)});
     }
     m_placed = std::move(placed);
+    m_shown.assign(m_placed.size(), QPixmap());
     m_selectedIndex = selectedIndex;
     // The same site and photo keep their pulse; another picked cell starts anew.
     m_pulse->setSelectedKey(m_selectedIndex ? m_placed[*m_selectedIndex].cell.key() : QString());
@@ -124,16 +128,22 @@ void MapPins::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect dirty = event->rect();
     const qreal ratio = devicePixelRatioF();
+    if (ratio != m_shownRatio) {
+        m_shownRatio = ratio;
+        m_shown.assign(m_placed.size(), QPixmap());
+    }
     for (size_t i = 0; i < m_placed.size(); ++i) {
         const Placed &placed = m_placed[i];
         if (m_selectedIndex == i) {
-            const QImage *photo
-                = placed.cell.hasPhoto() ? m_pictures->photo(*placed.cell.marker().photoUrl) : nullptr;
+            const QImage *photo = placed.cell.hasPhoto() ? m_pictures->photo(*placed.cell.marker().photoUrl) : nullptr;
             placed.cell.paint(painter, placed.topLeft, photo, m_pulse->level());
             continue;
         }
         if (!squareOf(placed).intersects(dirty))
             continue;
-        painter.drawPixmap(placed.topLeft, m_pictures->picture(placed.cell, ratio));
+        QPixmap &shown = m_shown[i];
+        if (shown.isNull())
+            shown = m_pictures->picture(placed.cell, ratio);
+        painter.drawPixmap(placed.topLeft, shown);
     }
 }

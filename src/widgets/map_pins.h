@@ -83,6 +83,10 @@ private:
     std::optional<QString> m_selectedSiteId;
     QSet<QString> m_wishListSiteIds;
     std::vector<Placed> m_placed;
+    // The picture of each cell once painted, so that a frame of a drag only
+    // copies pictures; dropped when the cells or their photos change.
+    std::vector<QPixmap> m_shown;
+    qreal m_shownRatio = 0;
     // The picked cell, drawn on every tick of the pulse.
     std::optional<size_t> m_selectedIndex;
     SiteCellPulse *m_pulse;

@@ -354,12 +354,13 @@ const QPixmap &SiteCellPictures::picture(const SiteCell &cell, qreal pixelRatio)
         cell.paint(painter, QPointF(0, 0), shown, 0);
     }
     ++m_drawn;
-    auto *made = new QPixmap(QPixmap::fromImage(std::move(image)));
+    QPixmap made = QPixmap::fromImage(std::move(image));
     const int cost = std::max(1, int(qint64(pixels) * pixels * 4 / 1024));
-    if (!m_pictures.insert(key, made, cost)) {
-        // Larger than the whole cache: kept until the next picture.
-        m_scratch = *made;
+    if (cost > m_pictures.maxCost()) {
+        // Larger than the whole cache: kept until the next such picture.
+        m_scratch = std::move(made);
         return m_scratch;
     }
+    m_pictures.insert(key, new QPixmap(std::move(made)), cost);
     return *m_pictures.object(key);
 }

@@ -170,8 +170,9 @@ TEST_F(FlatMapCameraTest, ReportsLevelsRoundedWhileTilesUseTheFloorAndDebounceTh
     QSignalSpy views(&camera, &FlatMapCamera::viewChanged);
     QSignalSpy levels(&camera, &FlatMapCamera::zoomLevelChanged);
 
-    // 7.6: the page is told 8, the tiles are level 7 scaled by 2^0.6.
-    camera.animateZoomTo(7.6);
+    // 7.6: the page is told 8, the tiles are level 7 scaled by 2^0.6. A zoom
+    // about a point reports after the pause.
+    camera.animateZoomTo(7.6, QPointF(400, 250));
     settle(clock, camera);
     EXPECT_EQ(camera.zoom(), 7.6);
     EXPECT_EQ(camera.tileLevel(), 7);

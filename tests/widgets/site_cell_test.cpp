@@ -142,7 +142,8 @@ TEST_F(SiteCellTest, BadgeOnlyForClustersFallbackWithoutAPhotoAndTheWishListRing
     EXPECT_EQ(wish.ringColour(), QColor::fromRgba(SiteCell::wishColour));
     EXPECT_EQ(wish.ringKey(), QStringLiteral("site-cell-horizon-ring"));
     EXPECT_EQ(wish.ringWidthNow(), SiteCell::wishRingWidth);
-    EXPECT_EQ(SiteCell(horizon, QColor(), true, false, false).ringColour(), QColor::fromRgba(SiteCell::wishSelectedColour));
+    EXPECT_EQ(
+        SiteCell(horizon, QColor(), true, false, false).ringColour(), QColor::fromRgba(SiteCell::wishSelectedColour));
     EXPECT_EQ(one.ringColour(), QColor::fromRgba(SiteCell::plainRing));
     EXPECT_EQ(one.ringKey(), QStringLiteral("site-cell-plain-ring"));
     EXPECT_EQ(one.diameter(), SiteCell::photoDiameter);
@@ -190,8 +191,9 @@ TEST(CompactGlobePin, BytesWinOverTheAddressAndNeitherShowsTheIcon)
     } cases[] = {
         {QStringLiteral("   "), QByteArray(), CompactGlobePin::Shows::Fallback},
         {std::nullopt, std::nullopt, CompactGlobePin::Shows::Fallback},
-        {QStringLiteral("https://photos.example/a.jpg"), png, CompactGlobePin::Shows::Bytes},
-        {QStringLiteral("https://photos.example/a.jpg"), QByteArray(), CompactGlobePin::Shows::RemotePhoto},
+        {QStringLiteral("http://127.0.0.1:9/a.jpg"), png, CompactGlobePin::Shows::Bytes},
+        // Nothing answers there: the icon stays while it is asked for.
+        {QStringLiteral("http://127.0.0.1:9/a.jpg"), QByteArray(), CompactGlobePin::Shows::RemotePhoto},
     };
     for (const auto &c : cases) {
         CompactGlobePin pin(c.url, c.bytes, false, 32, QColor::fromRgba(kOwn), MaterialIcon::scubaDiving);

@@ -250,9 +250,8 @@ void GlobeFlatMap::wheelEvent(QWheelEvent *event)
     // Scroll distance in logical pixels, positive scrolling down: a touchpad
     // gives pixels, a mouse wheel notches of 120 that count as 100 pixels.
     const QPoint pixels = event->pixelDelta();
-    const double dy = !pixels.isNull()
-        ? -double(pixels.y())
-        : -event->angleDelta().y() / 120.0 * FlatMapCamera::wheelNotchPixels;
+    const double dy
+        = !pixels.isNull() ? -double(pixels.y()) : -event->angleDelta().y() / 120.0 * FlatMapCamera::wheelNotchPixels;
     if (dy == 0) {
         event->ignore();
         return;
@@ -263,9 +262,8 @@ void GlobeFlatMap::wheelEvent(QWheelEvent *event)
 
 void GlobeFlatMap::placeLayers()
 {
-    const QRect stage = rect()
-                            .adjusted(-layerMargin, -layerMargin, layerMargin, layerMargin)
-                            .translated(m_camera.pan().toPoint());
+    const QRect stage
+        = rect().adjusted(-layerMargin, -layerMargin, layerMargin, layerMargin).translated(m_camera.pan().toPoint());
     if (m_stage->geometry() != stage) {
         const bool resized = m_stage->size() != stage.size();
         m_stage->setGeometry(stage);

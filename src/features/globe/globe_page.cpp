@@ -236,8 +236,7 @@ void GlobePage::showFlatMapPoints()
     const GlobeFlatMapPoints &points = m_state->flatMapPoints();
     // The page hands its centre and level back on every change: the map
     // tells them from its own reports and does not move for those.
-    m_flatMap->setView(
-        m_state->flatMapCentre(), m_state->flatMapZoom().value_or(GlobePageState::flatMapStartZoom));
+    m_flatMap->setView(m_state->flatMapCentre(), m_state->flatMapZoom().value_or(GlobePageState::flatMapStartZoom));
     m_flatMap->setMarkers(points.markers, points.selectedSiteId, points.wishListSiteIds);
     m_flatMap->setTemperature(points.cells, points.days, points.depthLabel);
 }

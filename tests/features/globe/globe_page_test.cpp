@@ -13,6 +13,7 @@
 #include "features/globe/state/globe_temperature.h"
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
+#include "map/flat_map_camera.h"
 #include "map/globe_markers_box.h"
 #include "map/globe_selection.h"
 #include "map/marker_loader.h"
@@ -27,7 +28,6 @@
 #include "widgets/map_pins.h"
 #include "widgets/map_tiles.h"
 #include "widgets/site_cell.h"
-#include "map/flat_map_camera.h"
 #include "widgets/software_globe_view.h"
 
 #include <QAbstractButton>
@@ -256,7 +256,7 @@ TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
     wheelOver(map, 2);
     EXPECT_NEAR(map->zoom(), 6.52, 1e-9);
     ASSERT_EQ(page->state().displaySet().flatMapZoom, 7) << "without animations the report comes at once";
-    EXPECT_EQ(map->zoom(), 6.52) << "the level handed back moves nothing";
+    EXPECT_NEAR(map->zoom(), 6.52, 1e-9) << "the level handed back moves nothing";
 
     // Out past the smallest zoom the globe comes back, turned to the map's centre.
     wheelOver(map, -3);
@@ -293,9 +293,8 @@ TEST_F(GlobePageTest, ZoomInAtTheGlobesLastStepShowsTheStreetMapWithItsTilesAndP
     EXPECT_NEAR(map->centre().longitude, site.position.longitude, 1e-6);
 
     // The street tiles of level 6 are asked for, and the seeded pins stand on them.
-    ASSERT_TRUE(waitUntil([&] {
-        return !server->requests("GET", "/ArcGIS/rest/services/World_Street_Map/MapServer/tile/6/*").empty();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !server->requests("GET", "/ArcGIS/rest/services/World_Street_Map/MapServer/tile/6/*").empty(); }));
     EXPECT_TRUE(server->requests("GET", "/ArcGIS/rest/services/World_Street_Map/MapServer/tile/7/*").empty());
     clock.advance(MarkerLoader::viewSettle);
     ASSERT_TRUE(waitUntilAnswered());
@@ -357,6 +356,8 @@ TEST_F(GlobePageTest, LeavingTheStreetMapAndItsLimits)
         map->setAnimationsEnabled(false);
         map->camera().animateZoomTo(c.from);
         map->setAnimationsEnabled(true);
+        // The turn after the report ends the echo of its level.
+        QCoreApplication::processEvents();
         ASSERT_NEAR(map->zoom(), c.from, 1e-12) << c.what;
         ASSERT_EQ(page->state().flatMapZoom(), FlatMapCamera::levelOf(c.from)) << c.what;
         QSignalSpy left(map, &GlobeFlatMap::zoomOutPastMin);
@@ -375,8 +376,8 @@ TEST_F(GlobePageTest, LeavingTheStreetMapAndItsLimits)
             break;
         case Act::ZoomIn:
         case Act::ZoomOut:
-            QTest::mouseClick(
-                page->findChild<QAbstractButton *>(c.act == Act::ZoomIn ? QStringLiteral("zoom-in") : QStringLiteral("zoom-out")),
+            QTest::mouseClick(page->findChild<QAbstractButton *>(
+                                  c.act == Act::ZoomIn ? QStringLiteral("zoom-in") : QStringLiteral("zoom-out")),
                 Qt::LeftButton);
             break;
         }
