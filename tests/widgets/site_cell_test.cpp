@@ -201,8 +201,9 @@ TEST(CompactGlobePin, BytesWinOverTheAddressAndNeitherShowsTheIcon)
         EXPECT_EQ(pin.size(), QSize(48, 48));
         const QImage shot = pin.grab().toImage();
         const QRgb middle = shot.pixel(24, 16);
-        if (c.shows == CompactGlobePin::Shows::Bytes)
+        if (c.shows == CompactGlobePin::Shows::Bytes) {
             EXPECT_TRUE(near(middle, qRgb(255, 0, 0))) << "the bytes' picture";
+        }
         if (c.shows == CompactGlobePin::Shows::Fallback) {
             EXPECT_TRUE(near(shot.pixel(24, 11), CompactGlobePin::lightGround)) << "the light ground";
             EXPECT_EQ(pin.ringColour().rgb(), QColor::fromRgba(CompactGlobePin::selectionCyan).rgb());
