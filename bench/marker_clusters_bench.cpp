@@ -9,7 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -40,20 +43,28 @@ QList<GlobeMarker> visibleMarkers()
     return markers;
 }
 
-void clusterAgainstProjection(benchmark::State &state, int zoom)
+const QList<GlobeMarker> &sharedMarkers()
 {
     static const QList<GlobeMarker> markers = visibleMarkers();
+    return markers;
+}
+
+void projectAll(const QList<GlobeMarker> &markers, int zoom, double &sink)
+{
+    for (const GlobeMarker &m : markers) {
+        const QPointF p = mercatorProject(zoom, m.position.latitude, m.position.longitude);
+        sink += p.x() + p.y();
+    }
+    benchmark::DoNotOptimize(sink);
+}
+
+void clusterAgainstProjection(benchmark::State &state, int zoom)
+{
+    const QList<GlobeMarker> &markers = sharedMarkers();
     qsizetype pins = 0;
     double sink = 0;
     bench::measureAgainstAnchor(
-        state, 4,
-        [&] {
-            for (const GlobeMarker &m : markers) {
-                const QPointF p = mercatorProject(zoom, m.position.latitude, m.position.longitude);
-                sink += p.x() + p.y();
-            }
-            benchmark::DoNotOptimize(sink);
-        },
+        state, 4, [&] { projectAll(markers, zoom, sink); },
         [&] {
             const QList<GlobeMarker> grouped = clusterOverlappingMarkers(markers, zoom);
             pins = grouped.size();
@@ -74,5 +85,36 @@ void BM_ClusterMarkersZoom16(benchmark::State &state)
     clusterAgainstProjection(state, 16);
 }
 BENCHMARK(BM_ClusterMarkersZoom16)->Unit(benchmark::kMicrosecond);
+
+// What any grouping that returns markers pays at zoom 16 before it groups
+// anything: copying the 5,000 markers into a new list in the order of the
+// answer (most dives first, then site id) and freeing that list, against the
+// same projection pass.
+void BM_CopyMarkersInAnswerOrder(benchmark::State &state)
+{
+    const QList<GlobeMarker> &markers = sharedMarkers();
+    static const std::vector<qsizetype> order = [&markers] {
+        std::vector<qsizetype> indices(size_t(markers.size()));
+        std::iota(indices.begin(), indices.end(), qsizetype(0));
+        std::stable_sort(indices.begin(), indices.end(), [&markers](qsizetype a, qsizetype b) {
+            const GlobeMarker &ma = markers[a];
+            const GlobeMarker &mb = markers[b];
+            return ma.diveCount != mb.diveCount ? ma.diveCount > mb.diveCount : ma.siteId < mb.siteId;
+        });
+        return indices;
+    }();
+    double sink = 0;
+    bench::measureAgainstAnchor(
+        state, 4, [&] { projectAll(markers, 16, sink); },
+        [&] {
+            QList<GlobeMarker> copied;
+            copied.reserve(markers.size());
+            for (const qsizetype i : order)
+                copied.append(markers[i]);
+            benchmark::DoNotOptimize(copied.size());
+        });
+    state.counters["markers"] = double(markers.size());
+}
+BENCHMARK(BM_CopyMarkersInAnswerOrder)->Unit(benchmark::kMicrosecond);
 
 } // namespace

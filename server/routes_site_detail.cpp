@@ -147,6 +147,8 @@ double rounded(double value, double step = 0.1)
 
 // Sites where the wind is the story: their conditions carry a watch.
 constexpr const char *kWindySites[] = {"Zeelandbrug"};
+// Sites where a swell runs in: a watch on the waves.
+constexpr const char *kSwellSites[] = {"Aliwal Shoal"};
 
 struct WeatherKind
 {
@@ -210,8 +212,9 @@ json::array chipsJson(std::initializer_list<std::pair<const char *, const char *
     return out;
 }
 
-// Weather and sea now, for seven days and for 48 hours, made up from the
-// climate of the place: the local stand-in has no forecast service.
+// Weather and sea now, for seven days from today and for every hour of them
+// from the current one, made up from the climate of the place: the local
+// stand-in has no forecast service. The wind of "now" is the current hour's.
 json::value conditionsJson(Server::Impl &server, const std::string &name, std::optional<double> lat,
     std::optional<double> lon, ConditionBase base)
 {
@@ -239,9 +242,15 @@ json::value conditionsJson(Server::Impl &server, const std::string &name, std::o
     const std::uint32_t h = siteHash(name);
     const bool windy
         = std::any_of(std::begin(kWindySites), std::end(kWindySites), [&](const char *site) { return name == site; });
+    const bool swell
+        = std::any_of(std::begin(kSwellSites), std::end(kSwellSites), [&](const char *site) { return name == site; });
     const WeatherKind &weather = base.weather ? weatherNamed(*base.weather) : kWeathers[h % 4];
-    const double wind = windy ? 46 : 6 + h % 14;
-    const double wave = windy ? 2.1 : rounded(0.3 + (h % 7) * 0.1);
+    // A breeze that rises in the afternoon and drops at night.
+    const auto breeze
+        = [](std::int64_t at) { return std::sin(double((at / 3600) % 24 - 9) / 24.0 * 2 * 3.14159265358979); };
+    const double baseWind = windy ? 46 : 6 + h % 14;
+    const double wind = rounded(baseWind + 3 * breeze(now));
+    const double wave = windy ? 2.1 : swell ? 2.8 : rounded(0.3 + (h % 7) * 0.1);
     json::object c;
     c["air_celsius"] = stored.air ? json::value(*stored.air) : json::value(nullptr);
     c["surface_celsius"] = stored.sea ? json::value(*stored.sea) : json::value(nullptr);
@@ -261,9 +270,10 @@ json::value conditionsJson(Server::Impl &server, const std::string &name, std::o
     c["rain_mm"] = 0.0;
     c["humidity_pct"] = double(55 + h % 30);
     c["sea_level_m"] = rounded(((h % 11) - 5) * 0.1);
-    c["watch_key"] = windy ? json::value("wind") : json::value(nullptr);
-    c["watch_level"] = windy ? json::value("rough") : json::value(nullptr);
+    c["watch_key"] = windy ? json::value("wind") : swell ? json::value("wave") : json::value(nullptr);
+    c["watch_level"] = windy || swell ? json::value("rough") : json::value(nullptr);
     c["chips"] = windy ? chipsJson({{"wind", "rough"}, {"wave", "caution"}})
+        : swell        ? chipsJson({{"wave", "rough"}, {"wind", "good"}})
                        : chipsJson({{"wind", "good"}, {"wave", "excellent"}});
     json::array forecast;
     for (int day = 0; day < 7; ++day) {
@@ -276,25 +286,31 @@ json::value conditionsJson(Server::Impl &server, const std::string &name, std::o
         d["air_min_c"] = rounded(*base.air - 4 + swing * 0.5);
         d["air_max_c"] = rounded(*base.air + 3 + swing * 0.5);
         d["water_c"] = base.sea ? json::value(*base.sea) : json::value(nullptr);
-        d["wave_height_m"] = windy && day < 2 ? 2.1 : rounded(wave + swing * 0.1);
-        d["wind_kmh"] = windy && day < 2 ? 46.0 : wind + swing;
+        d["wave_height_m"] = windy && day < 2 ? 2.1 : swell ? rounded(2.8 - day * 0.3) : rounded(wave + swing * 0.1);
+        d["wind_kmh"] = windy && day < 2 ? 46.0 : baseWind + swing;
         d["rain_mm"] = kind.code == 3 ? 1.5 : 0.0;
         d["uv_index"] = double(3 + (h + std::uint32_t(day)) % 7);
-        d["chips"] = windy && day < 2 ? chipsJson({{"wind", "rough"}}) : chipsJson({{"wind", "good"}});
-        d["level"] = windy && day < 2 ? "rough" : "good";
+        if (swell) {
+            // No chips of the server's: the client rates the days by wave and wind.
+            d["chips"] = json::array();
+            d["level"] = nullptr;
+        } else {
+            d["chips"] = windy && day < 2 ? chipsJson({{"wind", "rough"}}) : chipsJson({{"wind", "good"}});
+            d["level"] = windy && day < 2 ? "rough" : "good";
+        }
         forecast.push_back(std::move(d));
     }
     c["forecast"] = std::move(forecast);
     json::array hourly;
-    for (int hour = 0; hour < 48; ++hour) {
+    for (int hour = 0; hour < 7 * 24; ++hour) {
         const std::int64_t at = now + hour * 3600;
-        const double daily = std::sin(double((at / 3600) % 24 - 9) / 24.0 * 2 * 3.14159265358979);
+        const double daily = breeze(at);
         json::object o;
         o["time"] = isoHour(at);
         o["weather_code"] = weather.code;
         o["weather_label"] = weather.label;
         o["air_celsius"] = rounded(*base.air + 3 * daily);
-        o["wind_kmh"] = wind;
+        o["wind_kmh"] = rounded(baseWind + 3 * daily);
         o["wave_height_m"] = wave;
         o["rain_mm"] = 0.0;
         hourly.push_back(std::move(o));

@@ -841,6 +841,11 @@ QString formatDate(const QDateTime &time)
     return formatDate(time.date());
 }
 
+QString formatWeekdayDay(const QDate &date)
+{
+    return g_dateLocale.toString(date, QStringLiteral("ddd d"));
+}
+
 bool systemUses24HourClock()
 {
     // Qt writes the AM/PM marker as "a" or "A" ("AP", "ap"); quoted text is

@@ -86,6 +86,8 @@ qint64 readerSteps();
 // Day, abbreviated month and year in the order of the date locale.
 QString formatDate(const QDate &date);
 QString formatDate(const QDateTime &time);
+// The short weekday and the day of the month in the date locale ("Tue 4").
+QString formatWeekdayDay(const QDate &date);
 // Whether the system writes times with a 24-hour clock.
 bool systemUses24HourClock();
 // "HH:mm" on a 24-hour clock, else "h:mm" and the locale's AM or PM marker.

@@ -187,7 +187,7 @@ TEST_F(SiteDetailCallsTest, ADemoSiteComesWhole)
     ASSERT_TRUE(site.conditions);
     EXPECT_TRUE(site.conditions->airCelsius && site.conditions->surfaceCelsius && site.conditions->weatherLabel);
     EXPECT_EQ(site.conditions->forecast.size(), 7);
-    EXPECT_EQ(site.conditions->hourly.size(), 48);
+    EXPECT_EQ(site.conditions->hourly.size(), 7 * 24);
     EXPECT_FALSE(site.conditions->watchKey);
 
     // The buddy who shares the reefs nearby, with her dives there.

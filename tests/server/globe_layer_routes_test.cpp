@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -196,6 +197,9 @@ TEST(GlobeLayerSeed, TheCoastalCatalogueIsSeededOnce)
         server.seedDemo("diver@example.test", "correct horse battery");
         const auto answer = boost::json::parse(server.signInAnswer("diver@example.test")).as_object();
         httplib::Client client("127.0.0.1", server.port());
+        // The whole unclustered world is a large answer: a busy machine may take
+        // longer than the client's default five seconds to write it.
+        client.set_read_timeout(std::chrono::seconds(60));
         const httplib::Headers headers{
             {"Authorization", "Bearer " + std::string(answer.at("access_token").as_string())}};
         const auto response = client.Get("/globe/markers?bbox=-180,-90,180,90&layers=external&cluster=0", headers);

@@ -3,6 +3,10 @@
 #include "auth/sign_in_clock.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
+#include "features/site/site_detail_page.h"
+#include "widgets/editor_sheet.h"
+
+#include <utility>
 
 QWidget *LogbookDestinations::createLogbookPage(
     HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
@@ -21,4 +25,18 @@ void LogbookDestinations::setLogbookSession(QWidget *logbookPage, const Session 
 {
     if (auto *page = qobject_cast<LogbookPage *>(logbookPage))
         page->state().setSession(session);
+}
+
+QCoro::Task<bool> LogbookDestinations::openSiteCard(
+    QWidget *context, HttpKestrovaneApi &api, Session session, SiteSelection selection, QList<GlobeMarker> sites)
+{
+    bool inSheet = false;
+    for (const QWidget *up = context; up && !inSheet; up = up->parentWidget())
+        inSheet = qobject_cast<const KeyboardSheet *>(up) != nullptr;
+    if (inSheet)
+        co_await showSiteDetailSheet(api, context, std::move(session), std::move(selection), std::move(sites));
+    else
+        co_await showSiteDetailPage(api, context, std::move(session), std::move(selection), std::move(sites));
+    // Nothing is saved from the page yet.
+    co_return false;
 }

@@ -2,10 +2,15 @@
 
 #include "shell/shell_destinations.h"
 
-// The logbook page of the main area.
+// The logbook page of the main area, and the site detail page that the
+// logbook, the globe's cards and the dive editor's site information open.
 class LogbookDestinations : public virtual PlaceholderDestinations
 {
 public:
+    // The site detail page over the window; opened from inside an editor
+    // sheet (the dive editor's), in a sheet of its own over it.
+    QCoro::Task<bool> openSiteCard(QWidget *context, HttpKestrovaneApi &api, Session session, SiteSelection selection,
+        QList<GlobeMarker> sites) override;
     QWidget *createLogbookPage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;

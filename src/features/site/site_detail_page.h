@@ -1,0 +1,82 @@
+#pragma once
+
+// The full read view of one dive site. It shows at once what the picked
+// selection carries (name, place, dive count) and fills the rest as the
+// loads of its state answer: the main area between the header and the
+// footer shows a spinner while the site loads, the failure text in red when
+// it could not, and the loaded sections (the conditions card first, then the
+// species nearby and the community board) once it did.
+
+#include "api/globe_marker.h"
+#include "api/session.h"
+#include "map/globe_selection.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+#include <QWidget>
+
+class HttpKestrovaneApi;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class SiteConditionsCard;
+class SiteDetailState;
+
+class SiteDetailPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // framed: on a glass frame of its own, as an overlay page; otherwise it
+    // fills the sheet it is placed in. The load starts at once.
+    SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSelection selection, QList<GlobeMarker> sites = {},
+        bool framed = true, QWidget *parent = nullptr);
+    ~SiteDetailPage() override;
+
+    SiteDetailState &state() const { return *m_state; }
+    // The caller's known sites, handed on to the dive editor.
+    const QList<GlobeMarker> &sites() const { return m_sites; }
+    // Closes the overlay the page is in, fading out where animations run.
+    void closePage();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void refreshHeader();
+    void refreshMainArea();
+    QWidget *buildLoadedArea();
+    void fadeIn();
+
+    SiteDetailState *m_state;
+    QList<GlobeMarker> m_sites;
+    bool m_framed;
+    bool m_faded = false;
+    bool m_closing = false;
+    QScrollArea *m_scroll = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_buddy = nullptr;
+    QLabel *m_place = nullptr;
+    QLabel *m_kindPill = nullptr;
+    QLabel *m_divesPill = nullptr;
+    QVBoxLayout *m_mainSlot = nullptr;
+    QWidget *m_main = nullptr;
+    int m_mainShows = -1;
+    SiteConditionsCard *m_conditionsCard = nullptr;
+    QWidget *m_lifeBody = nullptr;
+    QWidget *m_boardBody = nullptr;
+    QWidget *m_lifeSection = nullptr;
+    QWidget *m_boardSection = nullptr;
+};
+
+// Shows the page over the whole window, over a black 26 % barrier, fading
+// in; completes when it closes.
+QCoro::Task<void> showSiteDetailPage(
+    HttpKestrovaneApi &api, QWidget *context, Session session, SiteSelection selection, QList<GlobeMarker> sites = {});
+// The page inside an editor sheet at 0.92 of the window's height, as the
+// dive editor shows it over its own sheet; completes when it closes.
+QCoro::Task<void> showSiteDetailSheet(
+    HttpKestrovaneApi &api, QWidget *context, Session session, SiteSelection selection, QList<GlobeMarker> sites = {});

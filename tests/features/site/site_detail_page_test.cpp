@@ -1,0 +1,359 @@
+// The site detail page over real HTTP against the local server: what it
+// asks for and in which order, what each failure leaves on the page, reloads
+// and late answers, closing it while answers are held back, and the
+// conditions card it shows first.
+
+#include "features/site/site_detail_page.h"
+
+#include "data/format.h"
+#include "features/screen_waits.h"
+#include "features/site/site_conditions_card.h"
+#include "features/site/state/site_detail_state.h"
+#include "l10n/ui_copy.h"
+#include "support/local_server.h"
+#include "support/ui_test.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/overlay_host.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SiteDetailPageTest : public LocalServerTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalServerTest::SetUp();
+        UiCopy::bind(QStringLiteral("en"));
+        setSystemLocaleNameSource([] { return QStringLiteral("en_US.UTF-8"); });
+        session = signIn();
+        window = std::make_unique<QWidget>();
+        window->resize(900, 900);
+        host = new OverlayHost(window.get());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(waitUntilNoRequestInFlight());
+        server->clearLog();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QTest::qWait(0);
+        setSystemLocaleNameSource(nullptr);
+        LocalServerTest::TearDown();
+    }
+
+    // A catalogue site as the globe's card hands it over.
+    static SiteSelection selectionOf(const char *id, const char *name)
+    {
+        SiteSelection selection;
+        selection.siteId = QString::fromLatin1(id);
+        selection.layer = QStringLiteral("external");
+        selection.position = {-30.259, 30.83};
+        selection.name = QString::fromUtf8(name);
+        selection.countryCode = QStringLiteral("ZA");
+        selection.region = QStringLiteral("KwaZulu-Natal");
+        selection.diveCount = 2;
+        return selection;
+    }
+
+    SiteDetailPage *open(SiteSelection selection, std::optional<Session> as = std::nullopt)
+    {
+        task.emplace(showSiteDetailPage(*api, window.get(), as.value_or(session), std::move(selection)));
+        SiteDetailPage *page = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (page = window->findChild<SiteDetailPage *>()) && page->isVisible(); }));
+        return page;
+    }
+
+    template <typename T = QWidget> T *shown(const QString &key) const
+    {
+        for (T *widget : window->findChildren<T *>(key)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    QString shownText(const QString &key) const
+    {
+        const auto *label = shown<QLabel>(key);
+        return label ? label->text() : QString();
+    }
+
+    bool settled(SiteDetailPage *page) const
+    {
+        const SiteDetailState &s = page->state();
+        return !s.loading() && !s.lifeLoading() && !s.seasonLoading() && !s.boardLoading() && nothingInFlight();
+    }
+
+    // Where the first request of method and path stands in the server's log.
+    std::optional<size_t> logIndex(const std::string &method, const std::string &path) const
+    {
+        const auto log = server->requestLog();
+        for (size_t i = 0; i < log.size(); ++i) {
+            if (log[i].method == method && log[i].path == path)
+                return i;
+        }
+        return std::nullopt;
+    }
+
+    Session session;
+    std::unique_ptr<QWidget> window;
+    OverlayHost *host = nullptr;
+    std::optional<QCoro::Task<void>> task;
+};
+
+constexpr const char *kAliwal = "cat-aliwal";
+constexpr const char *kWished = "cat-zeelandbrug";
+
+TEST_F(SiteDetailPageTest, WithoutATokenNothingIsAskedAndTheMainAreaSaysNotSignedIn)
+{
+    Session signedOut = session;
+    signedOut.accessToken.reset();
+    SiteDetailPage *page = open(selectionOf(kAliwal, "Aliwal Shoal"), signedOut);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("site-detail-error")) != nullptr; }));
+    settleQueued();
+    EXPECT_EQ(shownText(QStringLiteral("site-detail-error")), QStringLiteral("Not signed in"));
+    EXPECT_EQ(shownText(QStringLiteral("site-detail-name")), QStringLiteral("Aliwal Shoal"));
+    for (const char *spinner : {"site-detail-loading", "site-detail-life-busy", "site-detail-board-busy"})
+        EXPECT_FALSE(shown(QString::fromLatin1(spinner))) << spinner;
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_TRUE(server->requestLog().empty());
+}
+
+TEST_F(SiteDetailPageTest, SideLoadsRunBesideTheRecordAndTheBoardOnlyWithItsFlag)
+{
+    // The requests travel on parallel connections, so the server sees them in
+    // no fixed order: the record is held back instead, and the side loads
+    // must reach the server while it is.
+    const std::string site = std::string("/sites/") + kAliwal;
+    for (const bool board : {false, true}) {
+        SCOPED_TRACE(board ? "community board on" : "community board off");
+        server->clearLog();
+        server->clearScripts();
+        server->script(heldUntilReleased("GET", site));
+        Session as = session;
+        as.communityBoard = board;
+        SiteDetailPage *page = open(selectionOf(kAliwal, "Aliwal Shoal"), as);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil([&] {
+            return logIndex("GET", site) && logIndex("GET", site + "/life") && logIndex("GET", site + "/season")
+                && (!board || logIndex("GET", site + "/board")) && !page->state().lifeLoading()
+                && !page->state().seasonLoading() && !page->state().boardLoading();
+        }));
+        EXPECT_TRUE(page->state().loading());
+        EXPECT_FALSE(logIndex("GET", "/dives"));
+        server->releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return settled(page); }));
+        EXPECT_EQ(logIndex("GET", site + "/board").has_value(), board);
+        EXPECT_TRUE(logIndex("GET", "/dives") && logIndex("GET", "/buddies") && logIndex("GET", "/me/horizon"));
+        EXPECT_NE(server->requests("GET", "/dives").front().query.find("site_id=cat-aliwal"), std::string::npos);
+        settleQueued();
+        EXPECT_EQ(shown(QStringLiteral("site-detail-board")) != nullptr, board);
+        page->closePage();
+        ASSERT_TRUE(waitUntil([&] { return !window->findChild<SiteDetailPage *>(); }));
+    }
+}
+
+TEST_F(SiteDetailPageTest, EachFailureStaysInItsOwnPlace)
+{
+    const struct
+    {
+        const char *name;
+        std::string path;
+        int status; // 0: the connection drops
+        SiteDetailArea area;
+        bool onWishList;
+        const char *emptyKey; // a side section showing its own empty text
+    } cases[] = {
+        {"all answer", "", 200, SiteDetailArea::Loaded, true, ""},
+        {"site record refused", std::string("/sites/") + kWished, 404, SiteDetailArea::Failed, true, ""},
+        {"buddy cards fail", "/buddies", 0, SiteDetailArea::Loaded, true, ""},
+        {"wish list fails", "/me/horizon", 500, SiteDetailArea::Loaded, false, ""},
+        {"life fails", std::string("/sites/") + kWished + "/life", 0, SiteDetailArea::Loaded, true,
+            "site-detail-life-empty"},
+        {"board fails", std::string("/sites/") + kWished + "/board", 0, SiteDetailArea::Loaded, true,
+            "site-detail-board-empty"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearScripts();
+        if (!c.path.empty()) {
+            localapi::ScriptedAnswer failing{.method = "GET", .path = c.path, .status = c.status, .body = "{}"};
+            failing.drop = c.status == 0;
+            failing.times = -1;
+            server->script(failing);
+        }
+        Session as = session;
+        as.communityBoard = true;
+        SiteSelection selection = selectionOf(kWished, "Zeelandbrug");
+        selection.countryCode = QStringLiteral("NL");
+        selection.region = QStringLiteral("Zeeland");
+        SiteDetailPage *page = open(selection, as);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil([&] { return settled(page); }));
+        settleQueued();
+        const SiteDetailState &s = page->state();
+        EXPECT_EQ(s.area(), c.area);
+        // The header shows the selection's values whatever failed.
+        EXPECT_EQ(shownText(QStringLiteral("site-detail-name")), QStringLiteral("Zeelandbrug"));
+        EXPECT_EQ(shownText(QStringLiteral("site-detail-place")), QStringLiteral("Zeeland, Netherlands"));
+        if (c.area == SiteDetailArea::Failed) {
+            EXPECT_EQ(shownText(QStringLiteral("site-detail-error")), QStringLiteral("Site could not be loaded"));
+            EXPECT_FALSE(shown(QStringLiteral("site-detail-loaded")));
+            EXPECT_TRUE(shown(QStringLiteral("site-detail-back-footer")));
+        } else {
+            EXPECT_TRUE(shown(QStringLiteral("site-detail-loaded")));
+            EXPECT_FALSE(shown(QStringLiteral("site-detail-error")));
+            EXPECT_EQ(s.horizonEntryId().has_value(), c.onWishList);
+            EXPECT_TRUE(shown(QStringLiteral("site-detail-conditions")));
+        }
+        if (*c.emptyKey) {
+            const QString expected = std::string(c.emptyKey).find("life") != std::string::npos
+                ? QStringLiteral("No nearby OBIS sightings.")
+                : QStringLiteral("Too few recent logs to show this site.");
+            EXPECT_EQ(shownText(QString::fromLatin1(c.emptyKey)), expected);
+        }
+        page->closePage();
+        ASSERT_TRUE(waitUntil([&] { return !window->findChild<SiteDetailPage *>(); }));
+    }
+}
+
+TEST_F(SiteDetailPageTest, ASuccessfulReloadClearsTheFailure)
+{
+    server->script({.method = "GET", .path = std::string("/sites/") + kAliwal, .status = 404, .body = "{}"});
+    SiteDetailPage *page = open(selectionOf(kAliwal, "Aliwal Shoal"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->state().area() == SiteDetailArea::Failed; }));
+    page->state().reload();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("site-detail-loaded")) != nullptr; }));
+    EXPECT_EQ(page->state().area(), SiteDetailArea::Loaded);
+    EXPECT_FALSE(shown(QStringLiteral("site-detail-error")));
+}
+
+TEST_F(SiteDetailPageTest, ASlowEarlierLoadAnsweringLastChangesNothing)
+{
+    // The first load's record is held back and then answers with another name.
+    localapi::ScriptedAnswer slow{.method = "GET",
+        .path = std::string("/sites/") + kAliwal,
+        .status = 200,
+        .body = R"({"id": "cat-aliwal", "name": "Stale answer", "latitude": 1.0, "longitude": 2.0})"};
+    slow.hang = true;
+    server->script(slow);
+    SiteDetailPage *page = open(selectionOf(kAliwal, "Aliwal Shoal"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", std::string("/sites/") + kAliwal).empty(); }));
+    page->state().reload();
+    ASSERT_TRUE(waitUntil([&] { return page->state().area() == SiteDetailArea::Loaded; }));
+    const quint64 version = page->state().detailVersion();
+    server->releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return nothingInFlight(); }));
+    settleQueued();
+    EXPECT_EQ(page->state().detailVersion(), version);
+    EXPECT_EQ(shownText(QStringLiteral("site-detail-name")), QStringLiteral("Aliwal Shoal"));
+    EXPECT_NEAR(page->state().displayPosition().latitude, -30.259, 0.01);
+}
+
+TEST_F(SiteDetailPageTest, ClosingWhileAnAnswerIsHeldBackChangesNothingAfterwards)
+{
+    const std::string site = std::string("/sites/") + kAliwal;
+    for (const std::string &path : {site, std::string("/dives"), std::string("/buddies"), std::string("/me/horizon"),
+             site + "/life", site + "/season", site + "/board"}) {
+        SCOPED_TRACE(path);
+        server->clearScripts();
+        server->script(heldUntilReleased("GET", path));
+        Session as = session;
+        as.communityBoard = true;
+        SiteDetailPage *page = open(selectionOf(kAliwal, "Aliwal Shoal"), as);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", path).empty(); }));
+        const QPointer<SiteDetailState> state(&page->state());
+        auto *back = shown<QAbstractButton>(QStringLiteral("site-detail-back"));
+        ASSERT_TRUE(back);
+        clickOn(window.get(), centreOf(window.get(), back));
+        ASSERT_TRUE(waitUntil([&] { return !window->findChild<SiteDetailPage *>() && !state; }));
+        server->releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return nothingInFlight(); }));
+        settleQueued();
+        EXPECT_FALSE(window->findChild<SiteDetailPage *>());
+    }
+}
+
+TEST_F(SiteDetailPageTest, TheConditionsCardOfASwellSite)
+{
+    SiteDetailPage *page = open(selectionOf(kAliwal, "Aliwal Shoal"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("site-detail-conditions-watch")) != nullptr; }));
+    settleQueued();
+    EXPECT_EQ(shownText(QStringLiteral("site-detail-conditions-watch-text")), QStringLiteral("Rough: waves"));
+    QWidget *banner = shown(QStringLiteral("site-detail-conditions-watch"));
+    EXPECT_EQ(banner->grab().toImage().pixelColor(banner->width() / 2, 3), QColor(0xFF8B3A3A));
+    EXPECT_EQ(shownText(QStringLiteral("site-detail-conditions-source")), QStringLiteral("Source: Open-Meteo"));
+    EXPECT_EQ(shownText(QStringLiteral("site-detail-conditions-hint")),
+        QStringLiteral("Indication from Open-Meteo, not dive advice."));
+    // Seven days from today, today selected; hours from the current one.
+    const SiteConditions &c = *page->state().detail()->conditions;
+    ASSERT_EQ(c.forecast.size(), 7);
+    EXPECT_EQ(c.forecast.first().date, QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+    EXPECT_TRUE(shown(QStringLiteral("site-detail-conditions-day-level-") + c.forecast.first().date));
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->isVisible()) {
+            EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+        }
+    }
+    qsizetype hours = 0;
+    for (QWidget *tile : window->findChildren<QWidget *>(QStringLiteral("site-detail-conditions-hour")))
+        hours += tile->isVisible();
+    EXPECT_EQ(hours, c.hourly.size());
+}
+
+TEST(SiteConditionsCardAlone, ASelectedDayPastANewForecastShowsItsLastDay)
+{
+    UiCopy::bind(QStringLiteral("en"));
+    setSystemLocaleNameSource([] { return QStringLiteral("en_US.UTF-8"); });
+    struct Reset
+    {
+        ~Reset() { setSystemLocaleNameSource(nullptr); }
+    } reset;
+    SiteConditions week;
+    for (int i = 0; i < 7; ++i) {
+        SiteConditionDay day;
+        day.date = QDate(2024, 6, 3).addDays(i).toString(Qt::ISODate);
+        day.weatherCode = 0;
+        day.waveHeightM = 0.3 + i * 0.1;
+        week.forecast.append(day);
+    }
+    SiteConditionsCard card(week);
+    card.resize(600, 800);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    auto *seventh = card.findChild<QAbstractButton *>(QStringLiteral("site-detail-conditions-day-2024-06-09"));
+    ASSERT_TRUE(seventh);
+    seventh->click();
+    EXPECT_EQ(card.selectedDay(), 6);
+    EXPECT_TRUE(seventh->isChecked());
+
+    SiteConditions three = week;
+    three.forecast = week.forecast.mid(0, 3);
+    card.setConditions(three);
+    auto *third = card.findChild<QAbstractButton *>(QStringLiteral("site-detail-conditions-day-2024-06-05"));
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third->isChecked());
+    const auto *summary = card.findChild<QLabel *>(QStringLiteral("site-detail-conditions-day-summary"));
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->text().startsWith(QStringLiteral("Clear  ·  Wave 0.5 m"))) << summary->text().toStdString();
+    // No watch, no chips, no details and no hours: only the Now block and the closing lines.
+    EXPECT_FALSE(card.findChild<QWidget *>(QStringLiteral("site-detail-conditions-watch")));
+    EXPECT_FALSE(card.findChild<QWidget *>(QStringLiteral("site-detail-conditions-details")));
+    EXPECT_FALSE(card.findChild<QWidget *>(QStringLiteral("site-detail-conditions-hourly")));
+    EXPECT_TRUE(card.findChild<QWidget *>(QStringLiteral("site-detail-conditions-now")));
+}
+
+} // namespace
