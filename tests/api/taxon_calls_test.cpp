@@ -19,11 +19,11 @@
 
 namespace {
 
-class SpeciesCallsTest : public SignedInServerTest
+class TaxonCallsTest : public SignedInServerTest
 {
 };
 
-TEST_F(SpeciesCallsTest, SearchAsksOnlyWithTwoLettersAndGetTaxonGivesTheFullRecord)
+TEST_F(TaxonCallsTest, SearchAsksOnlyWithTwoLettersAndGetTaxonGivesTheFullRecord)
 {
     EXPECT_TRUE(run(api->searchTaxa(token, QStringLiteral("  n  "))).isEmpty());
     EXPECT_TRUE(server->requests("GET", "/taxa").empty());
@@ -43,7 +43,7 @@ TEST_F(SpeciesCallsTest, SearchAsksOnlyWithTwoLettersAndGetTaxonGivesTheFullReco
     EXPECT_TRUE(server->requests("GET", "/taxa/collection").empty());
 }
 
-TEST_F(SpeciesCallsTest, TheLifeListAndTheComparisonWithALinkedBuddy)
+TEST_F(TaxonCallsTest, TheLifeListAndTheComparisonWithALinkedBuddy)
 {
     server->seedDemoLogbook(demoEmail);
     const LifeCollection mine = run(api->getLifeCollection(token));
@@ -83,7 +83,7 @@ TEST_F(SpeciesCallsTest, TheLifeListAndTheComparisonWithALinkedBuddy)
         QStringLiteral("Collection could not be loaded"));
 }
 
-TEST_F(SpeciesCallsTest, TheLifeListIsReadByKind)
+TEST_F(TaxonCallsTest, TheLifeListIsReadByKind)
 {
     const struct
     {
