@@ -116,6 +116,11 @@ void BM_FlatMapPanWith2000Pins(benchmark::State &state)
     GlobeFlatMap map(kCentre, kZoom, layerColour, SignInClock::system(), f.loader);
     map.setAnimationsEnabled(false);
     map.resize(kViewport);
+    // Shown (off screen), so that the map and its layers get their sizes now
+    // and not only at the first render.
+    map.setAttribute(Qt::WA_DontShowOnScreen);
+    map.show();
+    QCoreApplication::processEvents();
     map.setMarkers(markers(), std::nullopt, {});
 
     // Every window the drag shows (there and back), loaded once.
@@ -125,13 +130,17 @@ void BM_FlatMapPanWith2000Pins(benchmark::State &state)
             map.camera().scaleUpdate(1, QPointF(640, 400), QPointF(kStep * direction, 0), 1.0);
         map.camera().scaleEnd();
     };
+    const auto loaded = [&map] {
+        const OsmTileLayer &layer = map.tiles().currentLayer();
+        return !layer.placements().isEmpty() && layer.complete();
+    };
     dragOnce(1);
-    if (!Fixture::settle([&] { return map.tiles().currentLayer().complete(); })) {
+    if (!Fixture::settle(loaded)) {
         state.SkipWithError("the tiles did not load");
         return;
     }
     dragOnce(-1);
-    if (!Fixture::settle([&] { return map.tiles().currentLayer().complete(); })) {
+    if (!Fixture::settle(loaded)) {
         state.SkipWithError("the tiles did not load");
         return;
     }
@@ -154,6 +163,10 @@ void BM_FlatMapPanWith2000Pins(benchmark::State &state)
             continue;
         tilePictures.push_back(QPixmap::fromImage(tile->image()));
         tiles.push_back({stage + p.topLeft, &tilePictures.back()});
+    }
+    if (tiles.size() != size_t(layer.placements().size())) {
+        state.SkipWithError("a tile of the view has no picture");
+        return;
     }
     SiteCellPictures pictures;
     std::vector<Drawn> pins;
