@@ -432,6 +432,7 @@ SeasonStrip::SeasonStrip(
     m_bevel->setRadii(CornerRadii::all(16));
     m_bevel->setPadding(QMargins(12, 12, 12, 12));
     m_bevelLayout = new QVBoxLayout(m_bevel);
+    m_bevelLayout->setContentsMargins(0, 0, 0, 0);
     m_bevelLayout->setSpacing(0);
     column->addWidget(m_bevel);
     m_attribution = textLabel(key("-attribution"), 11, QFont::Normal, this);
@@ -620,6 +621,7 @@ QWidget *SeasonStrip::factBevel(QWidget *content, const QString &bevelKey)
     bevel->setRadii(CornerRadii::all(12));
     bevel->setPadding(QMargins(12, 10, 12, 10));
     auto *layout = new QVBoxLayout(bevel);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     return bevel;
 }
@@ -787,7 +789,7 @@ void SeasonStrip::showEvent(QShowEvent *event)
 
 bool SeasonStrip::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Resize)
+    if (watched == m_window.data() && event->type() == QEvent::Resize)
         updateChartHeight();
     return QWidget::eventFilter(watched, event);
 }

@@ -411,6 +411,7 @@ QWidget *SiteDetailPage::buildLoadedArea()
         card->setRadii(CornerRadii::all(16));
         card->setPadding(QMargins(14, 14, 14, 14));
         auto *cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(0, 0, 0, 0);
         cardColumn->addWidget(new SiteTimezoneStrip(
             country.timezones, position.latitude, position.longitude, country.region, country.code, card));
         column->addWidget(card);
