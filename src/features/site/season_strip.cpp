@@ -535,6 +535,7 @@ void SeasonStrip::rebuild()
         break;
     }
     m_bevelLayout->addWidget(m_body);
+    m_body->show(); // at once, not from the next turn of the event loop
 }
 
 QWidget *SeasonStrip::buildChartBody()

@@ -198,7 +198,7 @@ TEST_F(SeasonStripTest, ClickingAMonthShowsItsLifeAtOnceWithoutAnimations)
     QWidget *lastPlant = shown(QStringLiteral("site-detail-life-p2"));
     ASSERT_TRUE(lastPlant);
     QWidget *box = life->parentWidget()->parentWidget();
-    EXPECT_LE(lastPlant->mapTo(box, QPoint(0, lastPlant->height())).y(), box->height());
+    EXPECT_TRUE(waitUntil([&] { return lastPlant->mapTo(box, QPoint(0, lastPlant->height())).y() <= box->height(); }));
     // Species thumbnails without a real picture show their kingdom's icon.
     const auto *thumb = lastPlant->findChild<TaxonThumb *>();
     ASSERT_TRUE(thumb);

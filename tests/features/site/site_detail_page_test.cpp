@@ -9,6 +9,7 @@
 #include "data/format.h"
 #include "data/logbook_prefs.h"
 #include "features/screen_waits.h"
+#include "features/site/season_strip.h"
 #include "features/site/site_conditions_card.h"
 #include "features/site/state/site_detail_state.h"
 #include "features/site/state/site_timezone_offsets.h"
@@ -364,7 +365,11 @@ TEST_F(SiteDetailPageTest, TheTimeZoneAndSeasonStripsInTheDiversUnits)
     EXPECT_TRUE(january->toolTip().contains(QStringLiteral(" °F"))) << january->toolTip().toStdString();
     EXPECT_TRUE(january->toolTip().contains(QStringLiteral(" ft"))) << january->toolTip().toStdString();
     shown<QScrollArea>(QStringLiteral("site-detail-scroll"))->ensureWidgetVisible(january);
-    clickOn(window.get(), centreOf(window.get(), january));
+    settleLayout();
+    QTest::mouseClick(january, Qt::LeftButton);
+    auto *strip = window->findChild<SeasonStrip *>(QStringLiteral("site-detail-season"));
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->selectedMonth(), 1);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("site-detail-season-month-life")) != nullptr; }));
     EXPECT_EQ(shownText(QStringLiteral("site-detail-season-month-life-title")), QStringLiteral("In January"));
     const QString water = shownText(QStringLiteral("site-detail-season-water"));
