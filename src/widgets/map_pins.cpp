@@ -62,19 +62,20 @@ void MapPins::rebuild()
     QHash<QString, SiteCell *> kept;
     QList<SiteCell *> order;
     for (const GlobeMarker &m : std::as_const(m_markers)) {
-        const QPointF at = mapScreenOffset(m_centre, QSizeF(size()), m_zoom, m.position.latitude, m.position.longitude);
+        const QPointF at
+            = mapScreenOffset(m_centre, QSizeF(size()), m_zoom, m->position.latitude, m->position.longitude);
         const double left = at.x() - half;
         const double top = at.y() - half;
         if (left < -SiteCell::side || top < -SiteCell::side || left > width() + 8 || top > height() + 8)
             continue;
-        QString key = m.siteId + u'|' + m.photoUrl.value_or(QString());
+        QString key = m->siteId + u'|' + m->photoUrl.value_or(QString());
         // The same site twice (in two layers) gets a pin of its own each time.
         for (int again = 2; kept.contains(key); ++again)
-            key = m.siteId + u'|' + m.photoUrl.value_or(QString()) + u'#' + QString::number(again);
+            key = m->siteId + u'|' + m->photoUrl.value_or(QString()) + u'#' + QString::number(again);
 
-        SiteCell::Look look{m_layerColour ? m_layerColour(m.layer) : QColor(Qt::white),
-            m_selectedSiteId && m.siteId == *m_selectedSiteId, false,
-            m.layer == u"horizon" || m_wishListSiteIds.contains(m.siteId)};
+        SiteCell::Look look{m_layerColour ? m_layerColour(m->layer) : QColor(Qt::white),
+            m_selectedSiteId && m->siteId == *m_selectedSiteId, false,
+            m->layer == u"horizon" || m_wishListSiteIds.contains(m->siteId)};
         SiteCell *pin = m_pins.take(key);
         if (pin) {
             pin->setMarker(m, std::move(look));

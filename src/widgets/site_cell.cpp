@@ -33,7 +33,7 @@ SiteCell::SiteCell(const GlobeMarker &marker, Look look, QWidget *parent)
     : QAbstractButton(parent)
     , m_marker(marker)
     , m_look(std::move(look))
-    , m_photo(new RemotePhoto(marker.photoUrl, ringInnerEmphasised * 2, nullptr, this))
+    , m_photo(new RemotePhoto(marker->photoUrl, ringInnerEmphasised * 2, nullptr, this))
 {
     setObjectName(keyOf(marker));
     setFixedSize(side, side);
@@ -63,12 +63,12 @@ void SiteCell::setMarker(const GlobeMarker &marker, Look look)
 
 QString SiteCell::keyOf(const GlobeMarker &marker)
 {
-    return QStringLiteral("site-cell-") + marker.siteId + u'-' + marker.photoUrl.value_or(QStringLiteral("none"));
+    return QStringLiteral("site-cell-") + marker->siteId + u'-' + marker->photoUrl.value_or(QStringLiteral("none"));
 }
 
 QColor SiteCell::ringColour() const
 {
-    if (m_look.wishListed || m_marker.layer == u"horizon")
+    if (m_look.wishListed || m_marker->layer == u"horizon")
         return QColor::fromRgba(m_look.selected ? wishSelectedColour : wishColour);
     return m_look.layerColour;
 }
@@ -85,7 +85,7 @@ void SiteCell::describe()
     const QString layer = m_marker.sourceLabel();
     setToolTip(plainToolTip(label + QStringLiteral(" · ") + layer));
     setAccessibleName(UiCopy::t(
-        "sitePinSpoken", {{"label", label}, {"layer", layer}, {"count", QString::number(m_marker.diveCount)}}));
+        "sitePinSpoken", {{"label", label}, {"layer", layer}, {"count", QString::number(m_marker->diveCount)}}));
     m_photo->setGeometry(ringRect());
     m_photo->setCornerRadius(ringRect().width() / 2.0);
 }
@@ -122,17 +122,17 @@ void SiteCell::paintEvent(QPaintEvent *)
         painter.drawText(ring, Qt::AlignCenter, QString(QChar(MaterialIcon::scubaDiving)));
     }
 
-    if (m_marker.clustered > 1) {
+    if (m_marker->clustered > 1) {
         const QRectF badge = badgeRect(ringRect());
         painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(colour);
         painter.drawEllipse(badge);
         QFont font = this->font();
-        font.setPixelSize(m_marker.clustered > 99 ? 9 : 11);
+        font.setPixelSize(m_marker->clustered > 99 ? 9 : 11);
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_marker.clustered));
+        painter.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_marker->clustered));
     }
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));

@@ -26,7 +26,7 @@ namespace {
 
 GlobeMarker marker(const char *id, double latitude, double longitude, const char *layer = "own")
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = QString::fromLatin1(id);
     m.layer = QString::fromLatin1(layer);
     m.position = {latitude, longitude};
@@ -74,7 +74,7 @@ protected:
         dots->setGeometry(window->rect());
         pins = new MapPins(layerColour, window.get());
         pins->setGeometry(window->rect());
-        QObject::connect(pins, &MapPins::pinTapped, [this](const GlobeMarker &m) { tappedPins.append(m.siteId); });
+        QObject::connect(pins, &MapPins::pinTapped, [this](const GlobeMarker &m) { tappedPins.append(m->siteId); });
         QObject::connect(dots, &MapTempDots::dotTapped, [this](const GlobeTempCell &c) { tappedDots.append(c); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -140,17 +140,17 @@ TEST_F(MapLayersTest, PinsInAndNearTheViewAreBuiltLaterOnesOnTopKeepingTheirWidg
     GlobeMarker far = marker("far", centre.latitude, west - 60 * degreesPerPixel);
     GlobeMarker near = marker("near", centre.latitude, west - 40 * degreesPerPixel);
     GlobeMarker under = marker("under", 27.5, 34.0, "external");
-    under.diveCount = 9;
+    under.edit().diveCount = 9;
     GlobeMarker over = marker("over", 27.5, 34.001);
-    over.photoUrl = QString::fromStdString(server->baseUrl()) + QStringLiteral("/w40/eg.png");
+    over.edit().photoUrl = QString::fromStdString(server->baseUrl()) + QStringLiteral("/w40/eg.png");
     pins->setView(centre, zoom, {far, near, under, over}, QStringLiteral("under"), {QStringLiteral("over")});
 
     QStringList built;
     for (const SiteCell *pin : pins->pins())
-        built.append(pin->marker().siteId);
+        built.append(pin->marker()->siteId);
     EXPECT_EQ(built, (QStringList{"near", "under", "over"}));
     EXPECT_EQ(pins->pins()[0]->x(), -92);
-    EXPECT_EQ(window->childAt(at(27.5, 34.0005))->objectName(), QStringLiteral("site-cell-over-") + *over.photoUrl)
+    EXPECT_EQ(window->childAt(at(27.5, 34.0005))->objectName(), QStringLiteral("site-cell-over-") + *over->photoUrl)
         << "the later pin lies above";
 
     const SiteCell *selected = pins->pins()[1];
@@ -172,10 +172,10 @@ TEST_F(MapLayersTest, PinsInAndNearTheViewAreBuiltLaterOnesOnTopKeepingTheirWidg
 TEST_F(MapLayersTest, ClusterPinsSayWhatTheyStandForAndTheirTextsArePlain)
 {
     GlobeMarker cluster = marker("<b>Blue</b> Hole", 27.5, 34.0);
-    cluster.clustered = 7;
-    cluster.diveCount = 12;
-    cluster.clusterLevel = 1;
-    cluster.region = QStringLiteral("South Sinai");
+    cluster.edit().clustered = 7;
+    cluster.edit().diveCount = 12;
+    cluster.edit().clusterLevel = 1;
+    cluster.edit().region = QStringLiteral("South Sinai");
     pins->setView(centre, zoom, {cluster}, std::nullopt, {});
     const SiteCell *pin = pins->pins().value(0);
     ASSERT_TRUE(pin);
@@ -183,8 +183,8 @@ TEST_F(MapLayersTest, ClusterPinsSayWhatTheyStandForAndTheirTextsArePlain)
     EXPECT_EQ(pin->accessibleName(), QStringLiteral("South Sinai, Own logbook, 12 duiken"));
 
     GlobeMarker single = marker("s", 27.5, 34.0, "other");
-    single.label = QStringLiteral("<i>Mara's</i> reef");
-    single.buddyName = QStringLiteral("<b>Mara</b>");
+    single.edit().label = QStringLiteral("<i>Mara's</i> reef");
+    single.edit().buddyName = QStringLiteral("<b>Mara</b>");
     pins->setView(centre, zoom, {single}, std::nullopt, {});
     QCoreApplication::processEvents();
     const SiteCell *buddyPin = pins->pins().value(0);
@@ -286,7 +286,7 @@ TEST_F(MapLayersTest, LooksOfPinsAndDotsInBothThemes)
     if (dir.isEmpty())
         GTEST_SKIP() << "KESTROVANE_TEST_SHOTS names no directory";
     GlobeMarker cluster = marker("cluster", 27.6, 34.3);
-    cluster.clustered = 12;
+    cluster.edit().clustered = 12;
     GlobeMarker wish = marker("wish", 27.3, 33.7, "horizon");
     GlobeMarker selected = marker("selected", 27.8, 33.6, "external");
     pins->setView(centre, zoom, {cluster, wish, selected, marker("plain", 27.2, 34.4)}, QStringLiteral("selected"), {});

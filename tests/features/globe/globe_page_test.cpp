@@ -123,7 +123,7 @@ protected:
     {
         QList<std::pair<GlobeMarker, QPointF>> pins;
         for (const GlobeMarker &m : page->state().displaySet().visibleMarkers()) {
-            if (m.layer != layer)
+            if (m->layer != layer)
                 continue;
             if (const auto at = globe().itemPosition(globeItemId(m)))
                 pins.append({m, *at});
@@ -188,10 +188,10 @@ TEST_F(GlobePageTest, LoadsTheWorldFirstAndDrawsTheOwnPinsAboveTheCatalogue)
                 continue;
             ++overlaps;
             const GlobeMarker top = markerOfItem(globe().itemAt(probe));
-            EXPECT_EQ(top.layer, QStringLiteral("own"))
+            EXPECT_EQ(top->layer, QStringLiteral("own"))
                 << mine.siteId.toStdString() << " under " << theirs.siteId.toStdString();
             // A cluster's count badge may cover its ring there.
-            if (top.clustered > 1)
+            if (top->clustered > 1)
                 continue;
             const QRgb pixel = frame.pixel(probe);
             EXPECT_TRUE(sameColour(pixel, globeLayerColor(u"own")) || sameColour(pixel, SiteCell::wishColour)
@@ -210,14 +210,14 @@ TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
     ASSERT_FALSE(own.isEmpty());
     const GlobeMarker site = own.front().first;
 
-    GlobeFlatMap *map = enterFlatMapAt(site.position);
+    GlobeFlatMap *map = enterFlatMapAt(site->position);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(page->findChild<GlobeFlatMap *>(QStringLiteral("globe-flat-map")), map);
     EXPECT_TRUE(map->isVisible());
     EXPECT_FALSE(globe().isVisible());
     EXPECT_EQ(map->zoom(), 6);
-    EXPECT_NEAR(map->centre().latitude, site.position.latitude, 1e-6);
-    EXPECT_NEAR(map->centre().longitude, site.position.longitude, 1e-6);
+    EXPECT_NEAR(map->centre().latitude, site->position.latitude, 1e-6);
+    EXPECT_NEAR(map->centre().longitude, site->position.longitude, 1e-6);
     EXPECT_EQ(page->state().displaySet().flatMapZoom, 6);
     const auto attribution = map->findChild<QLabel *>(QStringLiteral("globe-flat-map-attribution"));
     ASSERT_NE(attribution, nullptr);
@@ -230,15 +230,16 @@ TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
     ASSERT_TRUE(waitUntilAnswered());
     const auto requests = server->requests("GET", "/globe/markers");
     ASSERT_GT(requests.size(), before);
-    const QString box = markersBboxForOsmZoom(site.position, 6);
+    const QString box = markersBboxForOsmZoom(site->position, 6);
     EXPECT_TRUE(
         QString::fromStdString(requests.back().query)
             .startsWith(QStringLiteral("bbox=") + QString(box).replace(QLatin1Char(','), QStringLiteral("%2C"))))
         << requests.back().query;
     ASSERT_TRUE(waitUntil([&] {
         const auto pins = map->pins().pins();
-        return std::any_of(pins.begin(), pins.end(),
-            [&](const SiteCell *cell) { return cell->marker().siteId == site.siteId || cell->marker().clustered > 1; });
+        return std::any_of(pins.begin(), pins.end(), [&](const SiteCell *cell) {
+            return cell->marker()->siteId == site->siteId || cell->marker()->clustered > 1;
+        });
     }));
 
     // A drag moves the centre by what it moved, and the loader looks there.
@@ -288,7 +289,7 @@ TEST_F(GlobePageTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     };
 
     // A site: picked, and the globe turns to it; a second click lets it go.
-    const auto site = topmost([](const GlobeMarker &m) { return m.clustered <= 1; });
+    const auto site = topmost([](const GlobeMarker &m) { return m->clustered <= 1; });
     ASSERT_TRUE(site);
     QTest::mouseClick(&globe(), Qt::LeftButton, {}, site->second);
     ASSERT_NE(selection.siteSelection(), nullptr);
@@ -303,7 +304,7 @@ TEST_F(GlobePageTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     EXPECT_FALSE(selection.hasSelection());
 
     // A catalogue cluster: picked and loading, the view fits its area.
-    const auto cluster = topmost([](const GlobeMarker &m) { return m.clustered > 1 && m.clusterId; });
+    const auto cluster = topmost([](const GlobeMarker &m) { return m->clustered > 1 && m->clusterId; });
     ASSERT_TRUE(cluster);
     const double zoomBefore = globe().zoom();
     QTest::mouseClick(&globe(), Qt::LeftButton, {}, cluster->second);
@@ -591,7 +592,7 @@ TEST_F(GlobeInShellTest, OpensOnTheOwnSitesTurnsToASiteFromTheSearchAndGoesBack)
     ASSERT_TRUE(waitUntil([&] {
         const QList<GlobeMarker> visible = page->state().displaySet().visibleMarkers();
         return page->globe().isVisible() && page->globe().itemCount() > 0
-            && std::any_of(visible.begin(), visible.end(), [](const GlobeMarker &m) { return m.layer == u"own"; });
+            && std::any_of(visible.begin(), visible.end(), [](const GlobeMarker &m) { return m->layer == u"own"; });
     })) << "the demo diver's sites show on the globe";
     const LatLng home = page->globe().center();
     EXPECT_DOUBLE_EQ(page->globe().zoom(), 0);
