@@ -80,14 +80,14 @@ TEST_F(GlobeLayerRoutesTest, TheWorldIsClusteredTheSameWayEveryTimeAndClustersHo
     // Asked within a box, a cluster gives only its members that lie in it.
     const auto biggest = std::max_element(first.items.cbegin(), first.items.cend(),
         [](const GlobeMarker &a, const GlobeMarker &b) { return a->clustered < b->clustered; });
-    const LatLng at = biggest->position;
+    const LatLng at = (*biggest)->position;
     const QString box = QStringLiteral("%1,%2,%3,%4")
                             .arg(at.longitude - 3)
                             .arg(at.latitude - 3)
                             .arg(at.longitude + 3)
                             .arg(at.latitude + 3);
-    const GlobePageResult inBox = markersOf(box, {biggest->layer}, false, biggest->clusterId);
-    EXPECT_LT(inBox.items.size(), biggest->clustered);
+    const GlobePageResult inBox = markersOf(box, {(*biggest)->layer}, false, (*biggest)->clusterId);
+    EXPECT_LT(inBox.items.size(), (*biggest)->clustered);
     for (const GlobeMarker &member : inBox.items) {
         EXPECT_LE(std::abs(member->position.latitude - at.latitude), 3.0001) << member->siteId.toStdString();
         EXPECT_LE(std::abs(member->position.longitude - at.longitude), 3.0001) << member->siteId.toStdString();
