@@ -29,9 +29,13 @@ QPointF mercatorProject(double zoom, double latitude, double longitude)
     return {x, y};
 }
 
-LatLng mercatorUnproject(double zoom, double x, double y)
+std::optional<LatLng> mercatorUnproject(double zoom, double x, double y)
 {
+    if (!std::isfinite(zoom) || !std::isfinite(x) || !std::isfinite(y))
+        return std::nullopt;
     const double world = mercatorWorldSize(zoom);
+    if (!std::isfinite(world) || world <= 0)
+        return std::nullopt;
     double wrapped = std::fmod(x, world);
     if (wrapped < 0)
         wrapped += world;
@@ -39,7 +43,7 @@ LatLng mercatorUnproject(double zoom, double x, double y)
         wrapped = 0;
     const double longitude = wrapped / world * 360.0 - 180.0;
     const double latitude = std::atan(std::sinh(std::numbers::pi * (1.0 - 2.0 * y / world))) * 180.0 / std::numbers::pi;
-    return {std::clamp(latitude, -basemap::kMaxLatitude, basemap::kMaxLatitude), longitude};
+    return LatLng{std::clamp(latitude, -basemap::kMaxLatitude, basemap::kMaxLatitude), longitude};
 }
 
 double wrapMercatorDx(double zoom, double dx)

@@ -12,6 +12,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <optional>
+
 namespace basemap {
 
 // Tiles are square, this many pixels a side.
@@ -33,9 +35,11 @@ double mercatorWorldSize(double zoom);
 // the square; longitudes are normalised into [−180, 180), so 180 is −180.
 QPointF mercatorProject(double zoom, double latitude, double longitude);
 
-// The position at world pixels of a zoom, the inverse of mercatorProject: x is
-// taken round the world first, the latitude stays within the square's ±85.05°.
-LatLng mercatorUnproject(double zoom, double x, double y);
+// The position at world pixels of a zoom (a whole or a fractional one), the
+// inverse of mercatorProject: x is taken round the world first, the latitude
+// stays within the square's ±85.05112878°. A zoom or pixel that is not a
+// finite number gives no position.
+std::optional<LatLng> mercatorUnproject(double zoom, double x, double y);
 
 // A horizontal difference in world pixels, moved by one world width where that
 // makes it shorter (exactly half a world stays as it is).

@@ -1,8 +1,9 @@
 #include "widgets/map_pins.h"
 
 #include "map/basemap_tiles.h"
-#include "widgets/site_cell.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 #include <cmath>
@@ -26,12 +27,27 @@ void takeClicksOnlyOnChildren(QWidget *layer)
         layer->setMask(taken);
 }
 
-MapPins::MapPins(LayerColour layerColour, QWidget *parent)
+MapPins::MapPins(LayerColour layerColour, SignInClock &clock, QWidget *parent)
     : QWidget(parent)
     , m_layerColour(std::move(layerColour))
+    , m_pulse(new SiteCellPulse(clock, this))
+    , m_pictures(new SiteCellPictures(this))
 {
     setObjectName(QStringLiteral("globe-map-pins"));
-    takeClicksOnlyOnChildren(this);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_pulse, &SiteCellPulse::ticked, this, [this] {
+        if (m_selectedIndex)
+            update(squareOf(m_placed[*m_selectedIndex]).adjusted(-24, -24, 24, 24));
+    });
+    connect(m_pictures, &SiteCellPictures::photoArrived, this, [this] {
+        m_shown.assign(m_placed.size(), QPixmap());
+        update();
+    });
+}
+
+void MapPins::setAnimationsEnabled(bool on)
+{
+    m_pulse->setAnimationsEnabled(on);
 }
 
 void MapPins::setView(LatLng centre, double zoom, QList<GlobeMarker> markers, std::optional<QString> selectedSiteId,
@@ -45,9 +61,24 @@ void MapPins::setView(LatLng centre, double zoom, QList<GlobeMarker> markers, st
     rebuild();
 }
 
-QList<SiteCell *> MapPins::pins() const
+const MapPins::Placed *MapPins::pinAt(QPointF point) const
 {
-    return m_order;
+    for (auto it = m_placed.rbegin(); it != m_placed.rend(); ++it) {
+        if (it->cell.hits(point - it->topLeft))
+            return &*it;
+    }
+    return nullptr;
+}
+
+bool MapPins::tapAt(QPointF point)
+{
+    const Placed *hit = pinAt(point);
+    if (!hit)
+        return false;
+    // A copy: the tap may lay the pins out anew.
+    const GlobeMarker marker = hit->cell.marker();
+    emit pinTapped(marker);
+    return true;
 }
 
 void MapPins::resizeEvent(QResizeEvent *event)
@@ -56,45 +87,63 @@ void MapPins::resizeEvent(QResizeEvent *event)
     rebuild();
 }
 
+QRect MapPins::squareOf(const Placed &placed) const
+{
+    return QRectF(placed.topLeft, QSizeF(SiteCell::side, SiteCell::side)).toAlignedRect();
+}
+
 void MapPins::rebuild()
 {
-    constexpr int half = SiteCell::side / 2;
-    QHash<QString, SiteCell *> kept;
-    QList<SiteCell *> order;
+    ++m_layoutPasses;
+    constexpr double half = SiteCell::side / 2.0;
+    std::vector<Placed> placed;
+    placed.reserve(size_t(m_markers.size()));
+    std::optional<size_t> selectedIndex;
+    const QSizeF area(size());
     for (const GlobeMarker &m : std::as_const(m_markers)) {
-        const QPointF at
-            = mapScreenOffset(m_centre, QSizeF(size()), m_zoom, m->position.latitude, m->position.longitude);
-        const double left = at.x() - half;
-        const double top = at.y() - half;
-        if (left < -SiteCell::side || top < -SiteCell::side || left > width() + 8 || top > height() + 8)
+        const QPointF at = mapScreenOffset(m_centre, area, m_zoom, m->position.latitude, m->position.longitude);
+        const double left = std::round(at.x() - half);
+        const double top = std::round(at.y() - half);
+        if (left < -SiteCell::side || top < -SiteCell::side || left > area.width() + 8 || top > area.height() + 8)
             continue;
-        QString key = m->siteId + u'|' + m->photoUrl.value_or(QString());
-        // The same site twice (in two layers) gets a pin of its own each time.
-        for (int again = 2; kept.contains(key); ++again)
-            key = m->siteId + u'|' + m->photoUrl.value_or(QString()) + u'#' + QString::number(again);
+        const bool selected = m_selectedSiteId && m->siteId == *m_selectedSiteId;
+        const bool wished = m->layer == u"horizon" || m_wishListSiteIds.contains(m->siteId);
+        const QColor colour = m_layerColour ? m_layerColour(m->layer) : QColor(Qt::white);
+        if (selected)
+            selectedIndex = placed.size();
+        placed.push_back({SiteCell(m, colour, selected, false, wished), QPointF(left, top)});
+    }
+    m_placed = std::move(placed);
+    m_shown.assign(m_placed.size(), QPixmap());
+    m_selectedIndex = selectedIndex;
+    // The same site and photo keep their pulse; another picked cell starts anew.
+    m_pulse->setSelectedKey(m_selectedIndex ? m_placed[*m_selectedIndex].cell.key() : QString());
+    update();
+}
 
-        SiteCell::Look look{m_layerColour ? m_layerColour(m->layer) : QColor(Qt::white),
-            m_selectedSiteId && m->siteId == *m_selectedSiteId, false,
-            m->layer == u"horizon" || m_wishListSiteIds.contains(m->siteId)};
-        SiteCell *pin = m_pins.take(key);
-        if (pin) {
-            pin->setMarker(m, std::move(look));
-        } else {
-            pin = new SiteCell(m, std::move(look), this);
-            connect(pin, &QAbstractButton::clicked, this, [this, pin] { emit pinTapped(pin->marker()); });
+void MapPins::paintEvent(QPaintEvent *event)
+{
+    if (m_placed.empty())
+        return;
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != m_shownRatio) {
+        m_shownRatio = ratio;
+        m_shown.assign(m_placed.size(), QPixmap());
+    }
+    for (size_t i = 0; i < m_placed.size(); ++i) {
+        const Placed &placed = m_placed[i];
+        if (m_selectedIndex == i) {
+            const QImage *photo = placed.cell.hasPhoto() ? m_pictures->photo(*placed.cell.marker()->photoUrl) : nullptr;
+            placed.cell.paint(painter, placed.topLeft, photo, m_pulse->level());
+            continue;
         }
-        pin->move(int(std::lround(left)), int(std::lround(top)));
-        pin->show();
-        pin->raise();
-        kept.insert(key, pin);
-        order.append(pin);
+        if (!squareOf(placed).intersects(dirty))
+            continue;
+        QPixmap &shown = m_shown[i];
+        if (shown.isNull())
+            shown = m_pictures->picture(placed.cell, ratio);
+        painter.drawPixmap(placed.topLeft, shown);
     }
-    // A pin may be gone while its own tap is being answered.
-    for (SiteCell *gone : std::as_const(m_pins)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_pins = std::move(kept);
-    m_order = std::move(order);
-    takeClicksOnlyOnChildren(this);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
+
 #include <QSet>
 
 #include <cmath>
@@ -92,7 +95,7 @@ TEST(MercatorUnproject, RoundTripsAndWrapsAndClamps)
     };
     for (const auto &p : places) {
         const QPointF world = mercatorProject(p.zoom, p.latitude, p.longitude);
-        const LatLng back = mercatorUnproject(p.zoom, world.x(), world.y());
+        const LatLng back = mercatorUnproject(p.zoom, world.x(), world.y()).value();
         EXPECT_NEAR(back.latitude, p.latitude, 1e-9) << p.zoom << " " << p.latitude << " " << p.longitude;
         EXPECT_NEAR(back.longitude, p.longitude, 1e-9) << p.zoom << " " << p.latitude << " " << p.longitude;
     }
@@ -101,15 +104,39 @@ TEST(MercatorUnproject, RoundTripsAndWrapsAndClamps)
     const double world = mercatorWorldSize(6);
     const QPointF amsterdam = mercatorProject(6, 52.3676, 4.9041);
     for (const double turns : {-2.0, -1.0, 1.0, 3.0}) {
-        const LatLng wrapped = mercatorUnproject(6, amsterdam.x() + turns * world, amsterdam.y());
+        const LatLng wrapped = mercatorUnproject(6, amsterdam.x() + turns * world, amsterdam.y()).value();
         EXPECT_NEAR(wrapped.longitude, 4.9041, 1e-9) << turns;
         EXPECT_NEAR(wrapped.latitude, 52.3676, 1e-9) << turns;
     }
-    EXPECT_EQ(mercatorUnproject(6, world, world / 2).longitude, -180.0);
+    EXPECT_EQ(mercatorUnproject(6, world, world / 2)->longitude, -180.0);
 
     // Beyond the square's top and bottom the latitude stops at its edge.
-    EXPECT_EQ(mercatorUnproject(6, 0, -5 * world).latitude, basemap::kMaxLatitude);
-    EXPECT_EQ(mercatorUnproject(6, 0, 6 * world).latitude, -basemap::kMaxLatitude);
+    EXPECT_EQ(mercatorUnproject(6, 0, -5 * world)->latitude, basemap::kMaxLatitude);
+    EXPECT_EQ(mercatorUnproject(6, 0, 6 * world)->latitude, -basemap::kMaxLatitude);
+}
+
+TEST(MercatorUnproject, WorldPixelsOfZoomSixAndNoPositionForWhatIsNoNumber)
+{
+    const struct
+    {
+        double x, y, latitude, longitude;
+    } cases[] = {
+        {8192, 8192, 0, 0},
+        {16484, 8192, 0, -177.802734375},
+        {0, 0, 85.0511287798066, -180},
+        {-100, -5000, 85.05112878, 177.802734375},
+    };
+    for (const auto &c : cases) {
+        const std::optional<LatLng> at = mercatorUnproject(6, c.x, c.y);
+        ASSERT_TRUE(at) << c.x << "," << c.y;
+        EXPECT_NEAR(at->latitude, c.latitude, 1e-9) << c.x << "," << c.y;
+        EXPECT_NEAR(at->longitude, c.longitude, 1e-9) << c.x << "," << c.y;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto &[zoom, x, y] : {std::tuple{nan, 0.0, 0.0}, {6.0, nan, 0.0}, {6.0, 0.0, nan}, {inf, 0.0, 0.0},
+             {6.0, inf, 0.0}, {6.0, 0.0, -inf}})
+        EXPECT_EQ(mercatorUnproject(zoom, x, y), std::nullopt) << zoom << " " << x << " " << y;
 }
 
 TEST(MarkersBboxForOsmZoom, HalfSpanClampedAndCutAtTheEdges)

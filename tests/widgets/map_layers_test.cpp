@@ -6,6 +6,7 @@
 #include "data/logbook_prefs.h"
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
+#include "support/fake_clock.h"
 #include "support/local_server.h"
 #include "support/qt_print.h"
 #include "support/ui_test.h"
@@ -18,9 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
 #include <QTest>
-#include <QTextDocument>
 
 namespace {
 
@@ -72,7 +71,7 @@ protected:
         window->setPalette(ground);
         dots = new MapTempDots(window.get());
         dots->setGeometry(window->rect());
-        pins = new MapPins(layerColour, window.get());
+        pins = new MapPins(layerColour, clock, window.get());
         pins->setGeometry(window->rect());
         QObject::connect(pins, &MapPins::pinTapped, [this](const GlobeMarker &m) { tappedPins.append(m->siteId); });
         QObject::connect(dots, &MapTempDots::dotTapped, [this](const GlobeTempCell &c) { tappedDots.append(c); });
@@ -94,6 +93,7 @@ protected:
 
     const LatLng centre{27.5, 34};
     const double zoom = 8;
+    FakeClock clock;
     std::unique_ptr<QWidget> window;
     MapTempDots *dots = nullptr;
     MapPins *pins = nullptr;
@@ -101,40 +101,37 @@ protected:
     QList<GlobeTempCell> tappedDots;
 };
 
-TEST_F(MapLayersTest, APinTapAndADotTapReachTheirOwnHandlersAndTheMapGetsTheRest)
+TEST_F(MapLayersTest, ADotTapReachesItThroughThePinsAndPinsAreFoundByWhereTheyStand)
 {
     pins->setView(centre, zoom, {marker("ras-mohammed", 27.73, 34.25)}, std::nullopt, {});
     dots->setView(centre, zoom, {cell(27.2, 33.8, 24.5)}, 7, UiCopy::t("globeTempSurface"));
-    ASSERT_EQ(pins->pins().size(), 1);
+    ASSERT_EQ(pins->cells().size(), 1u);
     ASSERT_EQ(dots->dots().size(), 1);
-    EXPECT_EQ(pins->pins().first()->objectName(), QStringLiteral("site-cell-ras-mohammed-none"));
+    EXPECT_EQ(pins->cells().front().cell.key(), QStringLiteral("site-cell-ras-mohammed-none"));
     EXPECT_EQ(dots->dots().first()->objectName(), QStringLiteral("globe-map-temp-sst-27.2-33.8"));
 
-    // The dot lies under the pins' layer: the tap still reaches it.
+    // The dot lies under the pins' layer, which takes no pointer input.
     clickOn(window.get(), at(27.2, 33.8));
     ASSERT_TRUE(waitUntil([&] { return tappedDots.size() == 1; }));
     EXPECT_EQ(tappedDots.first().celsius, 24.5);
     EXPECT_TRUE(tappedPins.isEmpty());
 
-    clickOn(window.get(), at(27.73, 34.25));
-    ASSERT_TRUE(waitUntil([&] { return tappedPins.size() == 1; }));
+    EXPECT_TRUE(pins->tapAt(at(27.73, 34.25)));
+    ASSERT_EQ(tappedPins.size(), 1);
     EXPECT_EQ(tappedPins.first(), QStringLiteral("ras-mohammed"));
-    EXPECT_EQ(tappedDots.size(), 1);
 
     // Beside both, and in the corner of the pin's square outside its ring,
-    // the layers take nothing.
-    EXPECT_EQ(window->childAt(at(27.73, 34.25) + QPoint(48, 48)), nullptr);
+    // nothing is taken.
+    EXPECT_FALSE(pins->tapAt(at(27.73, 34.25) + QPoint(48, 48)));
     EXPECT_EQ(window->childAt(QPoint(10, 10)), nullptr);
-    clickOn(window.get(), QPoint(10, 10));
-    QCoreApplication::processEvents();
     EXPECT_EQ(tappedPins.size(), 1);
     EXPECT_EQ(tappedDots.size(), 1);
 }
 
-TEST_F(MapLayersTest, PinsInAndNearTheViewAreBuiltLaterOnesOnTopKeepingTheirWidgetsAsTheMapMoves)
+TEST_F(MapLayersTest, PinsInAndNearTheViewAreLaidOutLaterOnesOnTopDrawnFromPicturesKeptPerLook)
 {
     // Sixty pixels west of the view the pin's square starts 112 px out and
-    // is not built; forty pixels west (92 px out) it is.
+    // is not laid out; forty pixels west (92 px out) it is.
     const double degreesPerPixel = 360.0 / mercatorWorldSize(zoom);
     const double west = centre.longitude - 400 * degreesPerPixel;
     GlobeMarker far = marker("far", centre.latitude, west - 60 * degreesPerPixel);
@@ -146,27 +143,31 @@ TEST_F(MapLayersTest, PinsInAndNearTheViewAreBuiltLaterOnesOnTopKeepingTheirWidg
     pins->setView(centre, zoom, {far, near, under, over}, QStringLiteral("under"), {QStringLiteral("over")});
 
     QStringList built;
-    for (const SiteCell *pin : pins->pins())
-        built.append(pin->marker()->siteId);
+    for (const MapPins::Placed &pin : pins->cells())
+        built.append(pin.cell.marker()->siteId);
     EXPECT_EQ(built, (QStringList{"near", "under", "over"}));
-    EXPECT_EQ(pins->pins()[0]->x(), -92);
-    EXPECT_EQ(window->childAt(at(27.5, 34.0005))->objectName(), QStringLiteral("site-cell-over-") + *over->photoUrl)
+    EXPECT_EQ(pins->cells()[0].topLeft.x(), -92);
+    ASSERT_TRUE(pins->pinAt(at(27.5, 34.0005)));
+    EXPECT_EQ(pins->pinAt(at(27.5, 34.0005))->cell.key(), QStringLiteral("site-cell-over-") + *over->photoUrl)
         << "the later pin lies above";
 
-    const SiteCell *selected = pins->pins()[1];
-    EXPECT_TRUE(selected->look().selected);
-    EXPECT_EQ(selected->ringColour(), QColor::fromRgba(0xFF3B82F6));
-    EXPECT_EQ(selected->ringRect().width(), SiteCell::ringInnerEmphasised);
-    EXPECT_EQ(pins->pins()[2]->ringColour(), QColor::fromRgba(SiteCell::wishColour)) << "wish-listed";
-    EXPECT_EQ(pins->pins()[2]->ringRect().width(), SiteCell::ringInner);
+    const SiteCell &selected = pins->cells()[1].cell;
+    EXPECT_TRUE(selected.selected());
+    EXPECT_EQ(selected.ringColour(), QColor(Qt::white));
+    EXPECT_EQ(selected.diameter(), SiteCell::photoDiameterEmphasised);
+    EXPECT_EQ(pins->cells()[2].cell.ringColour(), QColor::fromRgba(SiteCell::wishColour)) << "wish-listed";
+    EXPECT_EQ(pins->cells()[2].cell.diameter(), SiteCell::photoDiameter);
 
-    // The map pans: the same sites keep their pins.
-    const QPointer<SiteCell> kept = pins->pins()[2];
-    pins->setView({27.5, 34.2}, zoom, {far, near, under, over}, std::nullopt, {});
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(pins->pins().last(), kept.data());
-    EXPECT_EQ(kept->ringColour(), layerColour(QStringLiteral("own"))) << "off the wish list";
+    // The map pans: the same looks are drawn from the pictures already made.
+    window->grab();
+    ASSERT_TRUE(waitUntil([&] { return pins->pictures().photoSettled(*over->photoUrl); }));
+    window->grab();
+    const int drawn = pins->pictures().picturesDrawn();
+    pins->setView({27.5, 33.99}, zoom, {far, near, under, over}, QStringLiteral("under"), {QStringLiteral("over")});
+    window->grab();
+    EXPECT_EQ(pins->pictures().picturesDrawn(), drawn);
+    pins->setView({27.5, 33.99}, zoom, {far, near, under, over}, std::nullopt, {});
+    EXPECT_EQ(pins->cells().back().cell.ringColour(), QColor::fromRgba(SiteCell::plainRing)) << "off the wish list";
 }
 
 TEST_F(MapLayersTest, ClusterPinsSayWhatTheyStandForAndTheirTextsArePlain)
@@ -177,27 +178,20 @@ TEST_F(MapLayersTest, ClusterPinsSayWhatTheyStandForAndTheirTextsArePlain)
     cluster.edit().clusterLevel = 1;
     cluster.edit().region = QStringLiteral("South Sinai");
     pins->setView(centre, zoom, {cluster}, std::nullopt, {});
-    const SiteCell *pin = pins->pins().value(0);
-    ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->toolTip(), QStringLiteral("South Sinai · Own logbook"));
-    EXPECT_EQ(pin->accessibleName(), QStringLiteral("South Sinai, Own logbook, 12 duiken"));
+    ASSERT_EQ(pins->cells().size(), 1u);
+    const SiteCell &pin = pins->cells().front().cell;
+    EXPECT_EQ(pin.toolTip(), QStringLiteral("South Sinai · Own dive"));
+    EXPECT_EQ(pin.accessibleText(), QStringLiteral("South Sinai, Own dive, 12 duiken"));
 
     GlobeMarker single = marker("s", 27.5, 34.0, "other");
     single.edit().label = QStringLiteral("<i>Mara's</i> reef");
     single.edit().buddyName = QStringLiteral("<b>Mara</b>");
     pins->setView(centre, zoom, {single}, std::nullopt, {});
-    QCoreApplication::processEvents();
-    const SiteCell *buddyPin = pins->pins().value(0);
-    ASSERT_TRUE(buddyPin);
-    // The tooltip shows the texts as they came, tags and all.
-    const QString tip = buddyPin->toolTip();
-    QTextDocument shown;
-    if (Qt::mightBeRichText(tip))
-        shown.setHtml(tip);
-    else
-        shown.setPlainText(tip);
-    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<i>Mara's</i> reef · Buddy · <b>Mara</b>"));
-    EXPECT_EQ(buddyPin->accessibleName(), QStringLiteral("<i>Mara's</i> reef, Buddy · <b>Mara</b>, 2 duiken"));
+    ASSERT_EQ(pins->cells().size(), 1u);
+    const SiteCell &buddyPin = pins->cells().front().cell;
+    // The texts stay as they came, tags and all.
+    EXPECT_EQ(buddyPin.toolTip(), QStringLiteral("<i>Mara's</i> reef · Buddy · <b>Mara</b>"));
+    EXPECT_EQ(buddyPin.accessibleText(), QStringLiteral("<i>Mara's</i> reef, Buddy · <b>Mara</b>, 2 duiken"));
 }
 
 TEST_F(MapLayersTest, DotsTakeTheirColourSizeAndTooltipFromTheCell)

@@ -5,70 +5,99 @@
 #include "widgets/map_temp_dots.h"
 #include "widgets/map_tiles.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // A press that moves less than this is a click, not a drag.
 constexpr double kTapSlop = 4.0;
-// A zoom request below kLeaveBelow while the map stands at kLeaveFrom or
-// less leaves the map: a little slack either way for wheel steps that do not
-// land on whole zooms.
-constexpr double kLeaveBelow = 5.96;
-constexpr double kLeaveFrom = 6.02;
 
-int wholeZoom(double zoom)
+// Labels and buddy names come from the server: a tooltip that Qt would take
+// for rich text is handed over escaped, so it shows as typed.
+QString plainToolTip(const QString &text)
 {
-    return std::clamp(int(std::lround(zoom)), int(GlobeFlatMap::minZoom), int(GlobeFlatMap::maxZoom));
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace
 
-GlobeFlatMap::GlobeFlatMap(
-    LatLng centre, int initialZoom, MapPins::LayerColour layerColour, NetworkImageLoader &loader, QWidget *parent)
+GlobeFlatMap::GlobeFlatMap(LatLng centre, int initialZoom, MapPins::LayerColour layerColour, SignInClock &clock,
+    NetworkImageLoader &loader, QWidget *parent)
     : QWidget(parent)
-    , m_centre(centre)
-    , m_zoom(std::clamp(double(initialZoom), minZoom, maxZoom))
-    , m_reportedZoom(initialZoom)
+    , m_camera(centre, initialZoom, clock)
     , m_stage(new QWidget(this))
     , m_tiles(new ScaledOsmTiles(loader, m_stage))
     , m_dots(new MapTempDots(m_stage))
-    , m_pins(new MapPins(std::move(layerColour), m_stage))
+    , m_pins(new MapPins(std::move(layerColour), clock, m_stage))
     , m_attribution(new QLabel(UiCopy::t("globeMapAttribution"), this))
 {
     setObjectName(QStringLiteral("globe-flat-map"));
     setAccessibleName(UiCopy::t("map"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
     m_stage->setObjectName(QStringLiteral("globe-flat-map-layers"));
 
-    // The attribution sits on light and dark tiles alike: dark text on a
-    // pale plate, and it never takes a click or a drag from the map.
+    // The credit: small light text with a soft dark shadow, readable on land
+    // and sea alike, and it never takes a click or a drag from the map.
     m_attribution->setObjectName(QStringLiteral("globe-flat-map-attribution"));
     m_attribution->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_attribution->setAutoFillBackground(true);
-    m_attribution->setContentsMargins(5, 1, 5, 1);
-    QPalette plate = m_attribution->palette();
-    plate.setColor(QPalette::Window, QColor(255, 255, 255, 200));
-    plate.setColor(QPalette::WindowText, QColor(0x1F, 0x2A, 0x37));
-    m_attribution->setPalette(plate);
     QFont small = m_attribution->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
+    small.setPixelSize(10);
     m_attribution->setFont(small);
+    QPalette ink = m_attribution->palette();
+    ink.setColor(QPalette::WindowText, QColor::fromRgba(0xDDFFFFFF));
+    m_attribution->setPalette(ink);
+    auto *shadow = new QGraphicsDropShadowEffect(m_attribution);
+    shadow->setBlurRadius(4);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, 138));
+    m_attribution->setGraphicsEffect(shadow);
 
+    connect(&m_camera, &FlatMapCamera::redrawn, this, [this] {
+        placeLayers();
+        refreshLayers();
+    });
+    connect(&m_camera, &FlatMapCamera::panned, this, &GlobeFlatMap::placeLayers);
+    connect(&m_camera, &FlatMapCamera::viewChanged, this, &GlobeFlatMap::viewChanged);
+    connect(&m_camera, &FlatMapCamera::zoomLevelChanged, this, [this](int level) {
+        // The page's answer to this report, handed back before the next
+        // frame, is its echo: no animation follows from it.
+        QPointer self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->m_camera.frameDrawn();
+        });
+        emit zoomLevelChanged(level);
+    });
+    connect(&m_camera, &FlatMapCamera::zoomOutPastMin, this, &GlobeFlatMap::zoomOutPastMin);
     connect(m_pins, &MapPins::pinTapped, this, &GlobeFlatMap::pinTapped);
 
-    m_reportTimer.setSingleShot(true);
-    m_reportTimer.setInterval(viewReportMs);
-    connect(&m_reportTimer, &QTimer::timeout, this, &GlobeFlatMap::reportView);
-
     placeLayers();
-    refreshLayers();
+}
+
+void GlobeFlatMap::setAnimationsEnabled(bool on)
+{
+    m_camera.setAnimationsEnabled(on);
+    m_pins->setAnimationsEnabled(on);
+}
+
+void GlobeFlatMap::setView(LatLng centre, int zoom)
+{
+    m_camera.setCentreInput(centre);
+    m_camera.setZoomInput(zoom);
 }
 
 void GlobeFlatMap::setMarkers(
@@ -77,7 +106,8 @@ void GlobeFlatMap::setMarkers(
     m_markers = std::move(markers);
     m_selectedSiteId = std::move(selectedSiteId);
     m_wishListSiteIds = std::move(wishListSiteIds);
-    m_pins->setView(m_centre, m_zoom, m_markers, m_selectedSiteId, m_wishListSiteIds);
+    if (m_camera.viewSize().width() > 0)
+        m_pins->setView(m_camera.centre(), m_camera.zoom(), m_markers, m_selectedSiteId, m_wishListSiteIds);
 }
 
 void GlobeFlatMap::setTemperature(QList<GlobeTempCell> cells, int days, QString bandLabel)
@@ -85,33 +115,53 @@ void GlobeFlatMap::setTemperature(QList<GlobeTempCell> cells, int days, QString 
     m_cells = std::move(cells);
     m_days = days;
     m_bandLabel = std::move(bandLabel);
-    m_dots->setView(m_centre, m_zoom, m_cells, m_days, m_bandLabel);
+    if (m_camera.viewSize().width() > 0)
+        m_dots->setView(m_camera.centre(), m_camera.zoom(), m_cells, m_days, m_bandLabel);
 }
 
-void GlobeFlatMap::setCentre(LatLng centre)
+bool GlobeFlatMap::event(QEvent *event)
 {
-    m_centre = centre;
-    m_pan = {};
-    placeLayers();
-    refreshLayers();
-    m_reportTimer.stop();
-    reportView();
-}
-
-void GlobeFlatMap::requestZoom(double zoom)
-{
-    if (!std::isfinite(zoom))
-        return;
-    if (zoom < kLeaveBelow && m_zoom <= kLeaveFrom) {
-        emit zoomOutPastMinimum();
-        return;
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (const MapPins::Placed *pin = m_pins->pinAt(m_pins->mapFrom(this, help->pos())))
+            QToolTip::showText(help->globalPos(), plainToolTip(pin->cell.toolTip()), this);
+        else
+            QToolTip::hideText();
+        return true;
     }
-    const double next = std::clamp(zoom, minZoom, maxZoom);
-    if (next == m_zoom)
-        return;
-    m_zoom = next;
-    refreshLayers();
-    m_reportTimer.start();
+    case QEvent::NativeGesture: {
+        // A touchpad's pinch: one scale gesture of two pointers.
+        auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        const QPointF at = gesture->position();
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+            m_pinchScale = 1.0;
+            m_camera.scaleStart();
+            return true;
+        case Qt::ZoomNativeGesture:
+            if (!m_pinchScale) {
+                m_pinchScale = 1.0;
+                m_camera.scaleStart();
+            }
+            *m_pinchScale *= 1.0 + gesture->value();
+            m_camera.scaleUpdate(2, at, QPointF(), *m_pinchScale);
+            return true;
+        case Qt::EndNativeGesture:
+            if (m_pinchScale) {
+                m_pinchScale.reset();
+                m_camera.scaleEnd();
+            }
+            return true;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void GlobeFlatMap::paintEvent(QPaintEvent *)
@@ -123,8 +173,10 @@ void GlobeFlatMap::paintEvent(QPaintEvent *)
 void GlobeFlatMap::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // A size the camera does not take (nothing to draw) keeps the last one.
+    if (m_camera.setViewSize(QSizeF(size())))
+        return;
     placeLayers();
-    refreshLayers();
 }
 
 void GlobeFlatMap::mousePressEvent(QMouseEvent *event)
@@ -136,8 +188,8 @@ void GlobeFlatMap::mousePressEvent(QMouseEvent *event)
     event->accept();
     m_pressed = true;
     m_dragging = false;
-    m_pressGlobal = event->globalPosition();
-    m_lastGlobal = m_pressGlobal;
+    m_pressAt = event->position();
+    m_lastAt = m_pressAt;
 }
 
 void GlobeFlatMap::mouseMoveEvent(QMouseEvent *event)
@@ -147,18 +199,16 @@ void GlobeFlatMap::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     event->accept();
-    const QPointF moved = event->globalPosition() - m_pressGlobal;
-    if (!m_dragging && std::hypot(moved.x(), moved.y()) < kTapSlop)
-        return;
-    m_dragging = true;
-    m_pan += event->globalPosition() - m_lastGlobal;
-    m_lastGlobal = event->globalPosition();
-    if (std::hypot(m_pan.x(), m_pan.y()) > panCommitPixels) {
-        commitPan();
-        m_reportTimer.start();
-    } else {
-        placeLayers();
+    const QPointF at = event->position();
+    if (!m_dragging) {
+        const QPointF moved = at - m_pressAt;
+        if (std::hypot(moved.x(), moved.y()) < kTapSlop)
+            return;
+        m_dragging = true;
+        m_camera.scaleStart();
     }
+    m_camera.scaleUpdate(1, at, at - m_lastAt, 1.0);
+    m_lastAt = at;
 }
 
 void GlobeFlatMap::mouseReleaseEvent(QMouseEvent *event)
@@ -170,43 +220,59 @@ void GlobeFlatMap::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     m_pressed = false;
     if (!m_dragging) {
-        emit mapTapped();
+        if (!m_pins->tapAt(m_pins->mapFrom(this, event->position())))
+            emit mapTapped();
         return;
     }
     m_dragging = false;
-    m_pan += event->globalPosition() - m_lastGlobal;
-    commitPan();
-    m_reportTimer.stop();
-    reportView();
+    const QPointF at = event->position();
+    if (at != m_lastAt)
+        m_camera.scaleUpdate(1, at, at - m_lastAt, 1.0);
+    m_camera.scaleEnd();
 }
 
-void GlobeFlatMap::wheelEvent(QWheelEvent *event)
+void GlobeFlatMap::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    const int angle = event->angleDelta().y();
-    if (angle == 0) {
+    if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
     event->accept();
-    requestZoom(m_zoom + angle / 120.0 * zoomPerNotch);
-    // A touchpad tells when its scroll ends: the view is reported at once.
-    if (event->phase() == Qt::ScrollEnd && m_reportTimer.isActive()) {
-        m_reportTimer.stop();
-        reportView();
+    // The second press of a double click: no drag or tap follows from it.
+    m_pressed = false;
+    m_dragging = false;
+    m_camera.doubleTapDown(event->position());
+    m_camera.doubleTap();
+}
+
+void GlobeFlatMap::wheelEvent(QWheelEvent *event)
+{
+    // Scroll distance in logical pixels, positive scrolling down: a touchpad
+    // gives pixels, a mouse wheel notches of 120 that count as 100 pixels.
+    const QPoint pixels = event->pixelDelta();
+    const double dy
+        = !pixels.isNull() ? -double(pixels.y()) : -event->angleDelta().y() / 120.0 * FlatMapCamera::wheelNotchPixels;
+    if (dy == 0) {
+        event->ignore();
+        return;
     }
+    event->accept();
+    m_camera.wheel(dy, event->position());
 }
 
 void GlobeFlatMap::placeLayers()
 {
-    const QRect stage = rect()
-                            .adjusted(-panCommitPixels, -panCommitPixels, panCommitPixels, panCommitPixels)
-                            .translated(m_pan.toPoint());
+    const QRect stage
+        = rect().adjusted(-layerMargin, -layerMargin, layerMargin, layerMargin).translated(m_camera.pan().toPoint());
     if (m_stage->geometry() != stage) {
+        const bool resized = m_stage->size() != stage.size();
         m_stage->setGeometry(stage);
-        const QRect layers(QPoint(), stage.size());
-        m_tiles->setGeometry(layers);
-        m_dots->setGeometry(layers);
-        m_pins->setGeometry(layers);
+        if (resized) {
+            const QRect layers(QPoint(), stage.size());
+            m_tiles->setGeometry(layers);
+            m_dots->setGeometry(layers);
+            m_pins->setGeometry(layers);
+        }
     }
     m_attribution->adjustSize();
     m_attribution->move(10, height() - 8 - m_attribution->height());
@@ -215,29 +281,11 @@ void GlobeFlatMap::placeLayers()
 
 void GlobeFlatMap::refreshLayers()
 {
-    if (width() <= 0 || height() <= 0)
+    if (m_camera.viewSize().width() <= 0)
         return;
-    m_tiles->setZoom(m_centre, m_zoom);
-    m_dots->setView(m_centre, m_zoom, m_cells, m_days, m_bandLabel);
-    m_pins->setView(m_centre, m_zoom, m_markers, m_selectedSiteId, m_wishListSiteIds);
-}
-
-void GlobeFlatMap::commitPan()
-{
-    const QPointF middle = mercatorProject(m_zoom, m_centre.latitude, m_centre.longitude);
-    // Dragging the map east shows what lies west: the centre moves against the pan.
-    m_centre = mercatorUnproject(m_zoom, middle.x() - m_pan.x(), middle.y() - m_pan.y());
-    m_pan = {};
-    placeLayers();
-    refreshLayers();
-}
-
-void GlobeFlatMap::reportView()
-{
-    emit viewChanged(m_centre);
-    const int whole = wholeZoom(m_zoom);
-    if (whole != m_reportedZoom) {
-        m_reportedZoom = whole;
-        emit integerZoomChanged(whole);
-    }
+    const LatLng centre = m_camera.centre();
+    const double zoom = m_camera.zoom();
+    m_tiles->setView(centre, m_camera.tileLevel(), m_camera.tileScale(), m_camera.fadingLevel());
+    m_dots->setView(centre, zoom, m_cells, m_days, m_bandLabel);
+    m_pins->setView(centre, zoom, m_markers, m_selectedSiteId, m_wishListSiteIds);
 }

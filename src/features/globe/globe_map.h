@@ -1,18 +1,23 @@
 #pragma once
 
 // The flat street map the globe page shows instead of the 3-D globe once it
-// is zoomed in: the tiles of the Web-Mercator grid, the temperature dots and
-// the site pins above them, moved by dragging and zoomed by the wheel.
+// is zoomed in: a deep-blue ground, the street tiles of the Web-Mercator
+// grid, the temperature dots and the site pins above them, and the credit
+// line. Its view (centre, fractional zoom, the drag not yet folded in, the
+// zoom spring, the reports) is a FlatMapCamera; this widget turns mouse,
+// wheel and touchpad input into the camera's gesture calls and lays its
+// layers out when the camera says so. A drag only shifts the prepared
+// layers, which reach 256 px beyond every edge.
 
 #include "api/globe_layers.h"
 #include "api/globe_marker.h"
+#include "map/flat_map_camera.h"
 #include "widgets/map_pins.h"
 #include "widgets/network_image_loader.h"
 
 #include <QList>
 #include <QPointF>
 #include <QSet>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -20,74 +25,73 @@
 class MapTempDots;
 class QLabel;
 class ScaledOsmTiles;
+class SignInClock;
 
 class GlobeFlatMap : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr double minZoom = 6;
-    static constexpr double maxZoom = 16;
+    static constexpr double minZoom = FlatMapCamera::minZoom;
+    static constexpr double maxZoom = FlatMapCamera::maxZoom;
     static constexpr QRgb backgroundColour = 0xFF1B4F72;
-    // A pending drag is folded into the centre once it is this far off, so
-    // the layers, which reach this far past each edge, always cover the view.
-    static constexpr int panCommitPixels = 256;
-    // The view is reported this long after the last zoom step.
-    static constexpr int viewReportMs = 90;
-    // One wheel notch (120 eighths of a degree) zooms by this much.
-    static constexpr double zoomPerNotch = 0.5;
+    static constexpr int layerMargin = 256;
 
-    GlobeFlatMap(LatLng centre, int initialZoom, MapPins::LayerColour layerColour,
+    GlobeFlatMap(LatLng centre, int initialZoom, MapPins::LayerColour layerColour, SignInClock &clock,
         NetworkImageLoader &loader = NetworkImageLoader::shared(), QWidget *parent = nullptr);
 
-    // The markers as the globe page shows them here (already grouped), the
-    // selected site and the wish-list sites, which draw gold.
+    // Off (reduced motion): zooms jump, the picked pin's glow rests.
+    void setAnimationsEnabled(bool on);
+
+    // What the page wants shown, handed in again on each of its changes: the
+    // centre and level it holds (a changed centre moves the map, a changed
+    // level animates to it; the values the map reported itself change
+    // nothing), the markers (already grouped), the picked site and the
+    // wish-list sites.
+    void setView(LatLng centre, int zoom);
     void setMarkers(QList<GlobeMarker> markers, std::optional<QString> selectedSiteId, QSet<QString> wishListSiteIds);
     // The temperature layer's cells, empty while it is off.
     void setTemperature(QList<GlobeTempCell> cells, int days, QString bandLabel);
 
+    FlatMapCamera &camera() { return m_camera; }
+    const FlatMapCamera &camera() const { return m_camera; }
     // The committed centre; a drag under way moves the layers by pendingPan().
-    LatLng centre() const { return m_centre; }
-    QPointF pendingPan() const { return m_pan; }
-    double zoom() const { return m_zoom; }
-    // Moves the map to centre at once (a programmatic move); reports it.
-    void setCentre(LatLng centre);
-    // Zooms to zoom within minZoom..maxZoom about the centre; a request below
-    // the minimum while already there asks to leave the map instead.
-    void requestZoom(double zoom);
+    LatLng centre() const { return m_camera.centre(); }
+    QPointF pendingPan() const { return m_camera.pan(); }
+    double zoom() const { return m_camera.zoom(); }
 
     ScaledOsmTiles &tiles() const { return *m_tiles; }
     MapPins &pins() const { return *m_pins; }
     MapTempDots &tempDots() const { return *m_dots; }
+    // The widget that holds and shifts the tiles, dots and pins.
+    QWidget &layers() const { return *m_stage; }
 
 signals:
     // The committed centre after a drag or a zoom settled.
     void viewChanged(LatLng centre);
-    // The zoom rounded to a whole number changed since the last report.
-    void integerZoomChanged(int zoom);
+    // The zoom rounded half away from zero changed since the last report.
+    void zoomLevelChanged(int level);
     void pinTapped(const GlobeMarker &marker);
     // A click on the map itself, neither a pin nor a drag.
     void mapTapped();
-    void zoomOutPastMinimum();
+    void zoomOutPastMin();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    // Places the layers for the committed centre, moved by the pending pan.
+    // Shifts the prepared layers by the pending pan.
     void placeLayers();
+    // Lays the layers out for the committed centre and zoom.
     void refreshLayers();
-    void commitPan();
-    void reportView();
 
-    LatLng m_centre;
-    double m_zoom = minZoom;
-    int m_reportedZoom = int(minZoom);
-    QPointF m_pan;
+    FlatMapCamera m_camera;
     QList<GlobeMarker> m_markers;
     std::optional<QString> m_selectedSiteId;
     QSet<QString> m_wishListSiteIds;
@@ -95,16 +99,16 @@ private:
     int m_days = 0;
     QString m_bandLabel;
 
-    // The tiles, dots and pins, a panCommitPixels margin beyond every edge.
     QWidget *m_stage;
     ScaledOsmTiles *m_tiles;
     MapTempDots *m_dots;
     MapPins *m_pins;
     QLabel *m_attribution;
-    QTimer m_reportTimer;
 
     bool m_pressed = false;
     bool m_dragging = false;
-    QPointF m_lastGlobal;
-    QPointF m_pressGlobal;
+    QPointF m_pressAt;
+    QPointF m_lastAt;
+    // A pinch of the touchpad: its scale so far.
+    std::optional<double> m_pinchScale;
 };

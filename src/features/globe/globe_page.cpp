@@ -20,6 +20,7 @@
 GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection,
     SignInClock &clock, std::shared_ptr<LocationSource> location, QWidget *parent)
     : QWidget(parent)
+    , m_clock(clock)
     , m_globe(new SoftwareGlobeView(this))
     , m_state(new GlobePageState(api, session, selection, m_globe->controller(), clock, std::move(location), this))
     , m_halo(new GlobeHalo(this))
@@ -75,6 +76,8 @@ void GlobePage::setAnimationsEnabled(bool on)
     m_state->setAnimationsEnabled(on);
     m_globe->setAnimationsEnabled(on);
     m_layers->setAnimationsEnabled(on);
+    if (m_flatMap)
+        m_flatMap->setAnimationsEnabled(on);
 }
 
 void GlobePage::refreshControls()
@@ -178,20 +181,10 @@ void GlobePage::resizeEvent(QResizeEvent *event)
 
 void GlobePage::nudgeZoom(int step)
 {
-    if (!m_flatMap) {
+    if (m_flatMap)
+        m_state->nudgeFlatMapZoom(step);
+    else
         m_state->nudgeGlobeZoom(step);
-        return;
-    }
-    const double zoom = m_flatMap->zoom();
-    if (step > 0) {
-        m_flatMap->requestZoom(std::min(GlobeFlatMap::maxZoom, zoom + 1));
-    } else if (zoom < GlobeFlatMap::minZoom + 1) {
-        m_state->exitMap();
-        return;
-    } else {
-        m_flatMap->requestZoom(zoom - 1);
-    }
-    m_state->viewMoved();
 }
 
 void GlobePage::openFlatMap(LatLng centre, int zoom)
@@ -199,13 +192,16 @@ void GlobePage::openFlatMap(LatLng centre, int zoom)
     if (m_flatMap)
         return;
     const auto layerColour = [](const QString &layer) { return QColor::fromRgba(globeLayerColor(layer)); };
-    m_flatMap = new GlobeFlatMap(centre, zoom, layerColour, NetworkImageLoader::shared(), this);
+    m_flatMap = new GlobeFlatMap(centre, zoom, layerColour, m_clock, NetworkImageLoader::shared(), this);
+    m_flatMap->setAnimationsEnabled(m_state->animationsEnabled());
     m_flatMap->setGeometry(rect());
     connect(m_flatMap, &GlobeFlatMap::viewChanged, m_state, &GlobePageState::flatMapMoved);
-    connect(m_flatMap, &GlobeFlatMap::integerZoomChanged, m_state, &GlobePageState::flatMapZoomed);
+    connect(m_flatMap, &GlobeFlatMap::zoomLevelChanged, m_state, &GlobePageState::flatMapZoomed);
     connect(m_flatMap, &GlobeFlatMap::pinTapped, m_state, &GlobePageState::pinTapped);
     connect(m_flatMap, &GlobeFlatMap::mapTapped, m_state, &GlobePageState::globeTapped);
-    connect(m_flatMap, &GlobeFlatMap::zoomOutPastMinimum, m_state, &GlobePageState::exitMap);
+    // The map asks only from its lowest level: the zoom-out step there is
+    // the way back to the globe.
+    connect(m_flatMap, &GlobeFlatMap::zoomOutPastMin, m_state, &GlobePageState::exitMap);
     m_globe->hide();
     m_halo->hide();
     m_flatMap->show();
@@ -217,9 +213,7 @@ void GlobePage::turnFlatMap(LatLng centre, std::optional<int> zoom)
 {
     if (!m_flatMap)
         return;
-    if (zoom)
-        m_flatMap->requestZoom(*zoom);
-    m_flatMap->setCentre(centre);
+    m_flatMap->setView(centre, zoom.value_or(m_state->flatMapZoom().value_or(GlobePageState::flatMapStartZoom)));
 }
 
 void GlobePage::closeFlatMap()
@@ -240,6 +234,9 @@ void GlobePage::showFlatMapPoints()
     if (!m_flatMap)
         return;
     const GlobeFlatMapPoints &points = m_state->flatMapPoints();
+    // The page hands its centre and level back on every change: the map
+    // tells them from its own reports and does not move for those.
+    m_flatMap->setView(m_state->flatMapCentre(), m_state->flatMapZoom().value_or(GlobePageState::flatMapStartZoom));
     m_flatMap->setMarkers(points.markers, points.selectedSiteId, points.wishListSiteIds);
     m_flatMap->setTemperature(points.cells, points.days, points.depthLabel);
 }

@@ -69,6 +69,7 @@ private:
     void placeHalo();
     void placeControls();
 
+    SignInClock &m_clock;
     SoftwareGlobeView *m_globe;
     GlobePageState *m_state;
     GlobeFlatMap *m_flatMap = nullptr;

@@ -13,6 +13,7 @@
 #include "features/globe/state/globe_temperature.h"
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
+#include "map/flat_map_camera.h"
 #include "map/globe_markers_box.h"
 #include "map/globe_selection.h"
 #include "map/marker_loader.h"
@@ -61,14 +62,10 @@ void drag(QWidget *widget, QPoint from, QPoint offset)
     QTest::mouseRelease(widget, Qt::LeftButton, {}, from + offset);
 }
 
-// Whether a point of widget lies on a site pin.
-bool onPin(QWidget *widget, QPoint at)
+// Whether a point of the map lies on a site pin.
+bool onPin(GlobeFlatMap *map, QPoint at)
 {
-    for (QWidget *hit = widget->childAt(at); hit; hit = hit->parentWidget()) {
-        if (qobject_cast<SiteCell *>(hit))
-            return true;
-    }
-    return false;
+    return map->pins().pinAt(map->pins().mapFrom(map, QPointF(at))) != nullptr;
 }
 
 bool sameColour(QRgb pixel, QRgb expected, int slack = 3)
@@ -189,14 +186,14 @@ TEST_F(GlobePageTest, LoadsTheWorldFirstAndDrawsTheOwnPinsAboveTheCatalogue)
             ++overlaps;
             const GlobeMarker top = markerOfItem(globe().itemAt(probe));
             EXPECT_EQ(top->layer, QStringLiteral("own"))
-                << mine->siteId.toStdString() << " under " << theirs->siteId.toStdString();
+                << mine.siteId.toStdString() << " under " << theirs.siteId.toStdString();
             // A cluster's count badge may cover its ring there.
             if (top->clustered > 1)
                 continue;
             const QRgb pixel = frame.pixel(probe);
             EXPECT_TRUE(sameColour(pixel, globeLayerColor(u"own")) || sameColour(pixel, SiteCell::wishColour)
                 || sameColour(pixel, SiteCell::wishSelectedColour))
-                << mine->siteId.toStdString() << " at " << probe.x() << "," << probe.y() << ": "
+                << mine.siteId.toStdString() << " at " << probe.x() << "," << probe.y() << ": "
                 << rgbText(pixel).toStdString();
         }
     }
@@ -236,9 +233,9 @@ TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
             .startsWith(QStringLiteral("bbox=") + QString(box).replace(QLatin1Char(','), QStringLiteral("%2C"))))
         << requests.back().query;
     ASSERT_TRUE(waitUntil([&] {
-        const auto pins = map->pins().pins();
-        return std::any_of(pins.begin(), pins.end(), [&](const SiteCell *cell) {
-            return cell->marker()->siteId == site->siteId || cell->marker()->clustered > 1;
+        const auto &pins = map->pins().cells();
+        return std::any_of(pins.begin(), pins.end(), [&](const MapPins::Placed &pin) {
+            return pin.cell.marker()->siteId == site->siteId || pin.cell.marker()->clustered > 1;
         });
     }));
 
@@ -255,13 +252,14 @@ TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
     EXPECT_NEAR(now.y(), was.y(), 0.5);
     EXPECT_NEAR(page->state().loader().viewCenter().longitude, map->centre().longitude, 1e-9);
 
-    // A wheel step in reaches zoom 7 once the map reports it.
-    wheelOver(map, 1);
-    EXPECT_EQ(map->zoom(), 6.5);
-    ASSERT_TRUE(waitUntil([&] { return page->state().displaySet().flatMapZoom == 7; }));
+    // Two wheel notches in reach 6.52, level 7 once the map reports it.
+    wheelOver(map, 2);
+    EXPECT_NEAR(map->zoom(), 6.52, 1e-9);
+    ASSERT_EQ(page->state().displaySet().flatMapZoom, 7) << "without animations the report comes at once";
+    EXPECT_NEAR(map->zoom(), 6.52, 1e-9) << "the level handed back moves nothing";
 
     // Out past the smallest zoom the globe comes back, turned to the map's centre.
-    wheelOver(map, -1);
+    wheelOver(map, -3);
     EXPECT_EQ(map->zoom(), 6);
     const LatLng last = map->centre();
     wheelOver(map, -1);
@@ -273,6 +271,130 @@ TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
     EXPECT_NEAR(globe().center().longitude, last.longitude, 1e-6);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(page->findChild<GlobeFlatMap *>(), nullptr);
+}
+
+TEST_F(GlobePageTest, ZoomInAtTheGlobesLastStepShowsTheStreetMapWithItsTilesAndPinsThatADragMovesTogether)
+{
+    waitForPins();
+    const auto own = shownPins(globe_layer::own);
+    ASSERT_FALSE(own.isEmpty());
+    const GlobeMarker site = own.front().first;
+    globe().controller().turnTo(site->position, false);
+    auto *zoomIn = page->findChild<QAbstractButton *>(QStringLiteral("zoom-in"));
+    ASSERT_NE(zoomIn, nullptr);
+    for (int step = 0; step < 4 && !page->flatMap(); ++step)
+        QTest::mouseClick(zoomIn, Qt::LeftButton);
+
+    GlobeFlatMap *map = page->findChild<GlobeFlatMap *>(QStringLiteral("globe-flat-map"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_EQ(map->zoom(), 6);
+    EXPECT_NEAR(map->centre().latitude, site->position.latitude, 1e-6);
+    EXPECT_NEAR(map->centre().longitude, site->position.longitude, 1e-6);
+
+    // The street tiles of level 6 are asked for, and the seeded pins stand on them.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !server->requests("GET", "/ArcGIS/rest/services/World_Street_Map/MapServer/tile/6/*").empty(); }));
+    EXPECT_TRUE(server->requests("GET", "/ArcGIS/rest/services/World_Street_Map/MapServer/tile/7/*").empty());
+    clock.advance(MarkerLoader::viewSettle);
+    ASSERT_TRUE(waitUntilAnswered());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto &pins = map->pins().cells();
+        return std::any_of(pins.begin(), pins.end(), [&](const MapPins::Placed &pin) {
+            return pin.cell.marker()->siteId == site->siteId || pin.cell.marker()->clustered > 1;
+        });
+    }));
+
+    // A drag moves tiles and pins together, and lays nothing out per move.
+    QPoint grip(60, map->height() - 60);
+    while (grip.y() > 60 && onPin(map, grip))
+        grip.ry() -= 40;
+    const QPoint tilesAt = map->mapFromGlobal(map->tiles().mapToGlobal(QPoint(0, 0)));
+    const QPoint pinsAt = map->mapFromGlobal(map->pins().mapToGlobal(QPoint(0, 0)));
+    const int layouts = map->pins().layoutPasses();
+    QTest::mousePress(map, Qt::LeftButton, {}, grip);
+    for (int step = 1; step <= 6; ++step)
+        moveTo(map, grip + QPoint(20 * step, -10 * step));
+    EXPECT_EQ(map->mapFromGlobal(map->tiles().mapToGlobal(QPoint(0, 0))), tilesAt + QPoint(120, -60));
+    EXPECT_EQ(map->mapFromGlobal(map->pins().mapToGlobal(QPoint(0, 0))), pinsAt + QPoint(120, -60));
+    EXPECT_EQ(map->pins().layoutPasses(), layouts);
+    QTest::mouseRelease(map, Qt::LeftButton, {}, grip + QPoint(120, -60));
+    EXPECT_EQ(map->pendingPan(), QPointF());
+
+    // "Zoom out" at level 6 goes back to the globe.
+    QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("zoom-out")), Qt::LeftButton);
+    EXPECT_EQ(page->flatMap(), nullptr);
+    EXPECT_TRUE(globe().isVisible());
+}
+
+TEST_F(GlobePageTest, LeavingTheStreetMapAndItsLimits)
+{
+    enum class Act { Wheel, Pinch, ZoomIn, ZoomOut };
+    const struct
+    {
+        const char *what;
+        double from;
+        Act act;
+        double amount; // wheel: notches of 120 (100 px); pinch: scale
+        bool leaves;
+        double zoomAfter;
+    } cases[] = {
+        {"wheel out at 6.0 (-0.26)", 6.0, Act::Wheel, -1, true, 6.0},
+        {"wheel out at 6.1", 6.1, Act::Wheel, -1, false, 6.0},
+        {"pinch below 5.96 from 6.02", 6.02, Act::Pinch, 0.5, true, 6.02},
+        {"pinch below 5.96 from 6.03", 6.03, Act::Pinch, 0.5, false, 6.0},
+        {"zoom in at 16", 16, Act::ZoomIn, 0, false, 16},
+        {"zoom out at 6", 6, Act::ZoomOut, 0, true, 6},
+        {"zoom out at 8", 8, Act::ZoomOut, 0, false, 7},
+    };
+    waitForPins();
+    page->setAnimationsEnabled(true);
+    for (const auto &c : cases) {
+        page->state().enterMap(LatLng{12.15, -68.27});
+        GlobeFlatMap *map = page->flatMap();
+        ASSERT_NE(map, nullptr) << c.what;
+        map->setAnimationsEnabled(false);
+        map->camera().animateZoomTo(c.from);
+        map->setAnimationsEnabled(true);
+        // The turn after the report ends the echo of its level.
+        QCoreApplication::processEvents();
+        ASSERT_NEAR(map->zoom(), c.from, 1e-12) << c.what;
+        ASSERT_EQ(page->state().flatMapZoom(), FlatMapCamera::levelOf(c.from)) << c.what;
+        QSignalSpy left(map, &GlobeFlatMap::zoomOutPastMin);
+        switch (c.act) {
+        case Act::Wheel: {
+            const QPointF middle = map->rect().center();
+            QWheelEvent turn(middle, map->mapToGlobal(middle), QPoint(), QPoint(0, int(std::lround(120 * c.amount))),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(map, &turn);
+            break;
+        }
+        case Act::Pinch:
+            map->camera().scaleStart();
+            map->camera().scaleUpdate(2, map->rect().center(), QPointF(), c.amount);
+            map->camera().scaleEnd();
+            break;
+        case Act::ZoomIn:
+        case Act::ZoomOut:
+            QTest::mouseClick(page->findChild<QAbstractButton *>(
+                                  c.act == Act::ZoomIn ? QStringLiteral("zoom-in") : QStringLiteral("zoom-out")),
+                Qt::LeftButton);
+            break;
+        }
+        if (c.leaves) {
+            EXPECT_EQ(page->flatMap(), nullptr) << c.what;
+            EXPECT_EQ(map->zoom(), c.zoomAfter) << c.what << ": the level stays";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            continue;
+        }
+        EXPECT_EQ(page->flatMap(), map) << c.what;
+        EXPECT_EQ(left.count(), 0) << c.what;
+        for (int frame = 0; frame < 700 && map->camera().animating(); ++frame)
+            clock.advance(FlatMapCamera::frameInterval);
+        EXPECT_NEAR(map->zoom(), c.zoomAfter, 1e-9) << c.what;
+        page->state().exitMap();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(GlobePageTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
@@ -293,9 +415,9 @@ TEST_F(GlobePageTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     ASSERT_TRUE(site);
     QTest::mouseClick(&globe(), Qt::LeftButton, {}, site->second);
     ASSERT_NE(selection.siteSelection(), nullptr);
-    EXPECT_EQ(selection.siteSelection()->siteId, site->first->siteId);
-    EXPECT_NEAR(globe().center().latitude, site->first->position.latitude, 1e-6);
-    EXPECT_NEAR(globe().center().longitude, site->first->position.longitude, 1e-6);
+    EXPECT_EQ(selection.siteSelection()->siteId, site->first.siteId);
+    EXPECT_NEAR(globe().center().latitude, site->first.position.latitude, 1e-6);
+    EXPECT_NEAR(globe().center().longitude, site->first.position.longitude, 1e-6);
     ASSERT_EQ(page->state().history().views().size(), 1);
     EXPECT_EQ(page->state().history().views().front().globeZoom, 0) << "the world view was left";
     const auto again = globe().itemPosition(globeItemId(site->first));
@@ -311,13 +433,13 @@ TEST_F(GlobePageTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     ASSERT_TRUE(selection.selection());
     const auto *picked = std::get_if<ClusterSelection>(&*selection.selection());
     ASSERT_NE(picked, nullptr);
-    EXPECT_EQ(picked->siteId, cluster->first->siteId);
+    EXPECT_EQ(picked->siteId, cluster->first.siteId);
     EXPECT_GT(globe().zoom() + (page->flatMap() ? 10 : 0), zoomBefore) << "the view closes in on the cluster";
     ASSERT_TRUE(waitUntil([&] {
         const auto *now = std::get_if<ClusterSelection>(&*selection.selection());
         return now && now->resolved;
     }));
-    EXPECT_EQ(selection.clusterMembers().size(), cluster->first->clustered);
+    EXPECT_EQ(selection.clusterMembers().size(), cluster->first.clustered);
 
     // Back: the view the cluster click left.
     page->state().goBackView();
@@ -410,7 +532,8 @@ protected:
     {
         SignedInServerTest::SetUp();
         map = std::make_unique<GlobeFlatMap>(
-            LatLng{27.5, 34}, 6, [](const QString &layer) { return QColor::fromRgba(globeLayerColor(layer)); }, loader);
+            LatLng{27.5, 34}, 6, [](const QString &layer) { return QColor::fromRgba(globeLayerColor(layer)); }, clock,
+            loader);
         map->resize(800, 500);
         map->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(map.get()));
@@ -422,61 +545,10 @@ protected:
         SignedInServerTest::TearDown();
     }
 
+    FakeClock clock;
     NetworkImageLoader loader{nullptr};
     std::unique_ptr<GlobeFlatMap> map;
 };
-
-TEST_F(GlobeFlatMapTest, ZoomStaysWithinItsRangeAndLeavesBelowTheSmallest)
-{
-    const struct
-    {
-        double from;
-        double request;
-        double zoom;
-        bool leaves;
-    } cases[] = {
-        {6, 5.5, 6, true},
-        {6, 5.97, 6, false},
-        {6.02, 5.9, 6.02, true},
-        {6.5, 5.5, 6, false},
-        {6.03, 5.9, 6, false},
-        {12, 17.5, 16, false},
-        {8, 9.25, 9.25, false},
-    };
-    for (const auto &c : cases) {
-        map->requestZoom(c.from);
-        QSignalSpy leave(map.get(), &GlobeFlatMap::zoomOutPastMinimum);
-        map->requestZoom(c.request);
-        EXPECT_EQ(map->zoom(), c.zoom) << c.from << " -> " << c.request;
-        EXPECT_EQ(leave.count(), c.leaves ? 1 : 0) << c.from << " -> " << c.request;
-    }
-}
-
-TEST_F(GlobeFlatMapTest, ReportsTheViewAfterZoomStepsAndWholeZoomsOnlyWhenTheyChange)
-{
-    QSignalSpy views(map.get(), &GlobeFlatMap::viewChanged);
-    QSignalSpy wholes(map.get(), &GlobeFlatMap::integerZoomChanged);
-
-    // Several steps in a row give one report, after the last.
-    wheelOver(map.get(), 1);
-    wheelOver(map.get(), -1);
-    wheelOver(map.get(), 1);
-    EXPECT_EQ(views.count(), 0);
-    ASSERT_TRUE(views.wait());
-    EXPECT_EQ(views.count(), 1);
-    ASSERT_EQ(wholes.count(), 1) << "6.5 rounds to 7";
-    EXPECT_EQ(wholes.front().front().toInt(), 7);
-
-    // 7.4 still rounds to 7: the view is reported, the whole zoom is not.
-    map->requestZoom(7.4);
-    ASSERT_TRUE(views.wait());
-    EXPECT_EQ(wholes.count(), 1);
-    // Past 16 the whole zoom stays 16.
-    map->requestZoom(40);
-    ASSERT_TRUE(wholes.wait());
-    EXPECT_EQ(wholes.back().front().toInt(), 16);
-    EXPECT_EQ(map->tiles().currentLayer().zoom(), 16);
-}
 
 TEST_F(GlobeFlatMapTest, ADragMovesTheLayersTogetherAndFoldsIntoTheCentreBeyond256Pixels)
 {
@@ -488,13 +560,17 @@ TEST_F(GlobeFlatMapTest, ADragMovesTheLayersTogetherAndFoldsIntoTheCentreBeyond2
     const QPointF startWorld = mercatorProject(6, start.latitude, start.longitude);
 
     const QPoint grip(400, 250);
+    const int layouts = map->pins().layoutPasses();
     QTest::mousePress(map.get(), Qt::LeftButton, {}, grip);
+    moveTo(map.get(), grip + QPoint(60, 20));
     moveTo(map.get(), grip + QPoint(100, 40));
-    // Under the limit the centre stays; tiles, dots and pins move as one.
+    // Under the limit the centre stays; tiles, dots and pins move as one,
+    // and nothing is laid out again.
     EXPECT_EQ(map->pendingPan(), QPointF(100, 40));
     EXPECT_EQ(map->centre(), start);
     EXPECT_EQ(layers->pos(), rest + QPoint(100, 40));
     EXPECT_EQ(map->pins().geometry(), map->tiles().geometry());
+    EXPECT_EQ(map->pins().layoutPasses(), layouts);
 
     // Beyond it the pan is folded into the centre.
     moveTo(map.get(), grip + QPoint(300, 40));
@@ -504,6 +580,9 @@ TEST_F(GlobeFlatMapTest, ADragMovesTheLayersTogetherAndFoldsIntoTheCentreBeyond2
     EXPECT_NEAR(world.x(), startWorld.x() - 300, 0.5);
     EXPECT_NEAR(world.y(), startWorld.y() - 40, 0.5);
     EXPECT_EQ(views.count(), 0) << "mid-drag the view is reported after a pause";
+    clock.advance(FlatMapCamera::viewReportDelay);
+    EXPECT_EQ(views.count(), 1);
+    views.clear();
 
     // The release folds the rest at once and reports the view.
     moveTo(map.get(), grip + QPoint(250, 10));

@@ -355,6 +355,26 @@ void GlobePageState::nudgeGlobeZoom(int step)
     viewMoved();
 }
 
+void GlobePageState::nudgeFlatMapZoom(int step)
+{
+    if (!m_display.flatMapZoom)
+        return;
+    const int level = *m_display.flatMapZoom;
+    if (step < 0 && level <= flatMapStartZoom) {
+        exitMap();
+        return;
+    }
+    const int next = std::clamp(level + step, flatMapStartZoom, flatMapMaxZoom);
+    if (next == level)
+        return;
+    noteLeaving();
+    m_display.flatMapZoom = next;
+    m_lastFlatMapZoom = next;
+    emit flatMapTurned(m_flatMapCentre, next);
+    viewMoved();
+    syncPoints();
+}
+
 void GlobePageState::goBackView()
 {
     const std::optional<GlobeViewpoint> view = m_history.pop();
@@ -562,9 +582,11 @@ void GlobePageState::flatMapZoomed(int zoom)
 {
     if (!m_display.flatMapZoom)
         return;
+    viewMoved();
+    if (*m_display.flatMapZoom == zoom)
+        return;
     m_display.flatMapZoom = zoom;
     m_lastFlatMapZoom = zoom;
-    viewMoved();
     syncPoints();
 }
 

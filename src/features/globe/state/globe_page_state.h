@@ -69,8 +69,10 @@ public:
     // enterStepZoom, shows the flat map.
     static constexpr double enterWheelZoom = 2.599;
     static constexpr double enterStepZoom = 2.599999;
-    // The flat map opens at this zoom; leaving it, the globe comes back at exitGlobeZoom.
+    // The flat map opens at this zoom, its lowest; leaving it, the globe
+    // comes back at exitGlobeZoom.
     static constexpr int flatMapStartZoom = 6;
+    static constexpr int flatMapMaxZoom = 16;
     static constexpr double exitGlobeZoom = 1.6;
     // Turning to a picked site or a camera target; turning home.
     static constexpr int focusTurnMs = 380;
@@ -131,6 +133,9 @@ public:
     void applyCamera(const GlobeCameraTarget &target);
     // One zoom step of the globe in (+1) or out (-1), into the flat map.
     void nudgeGlobeZoom(int step);
+    // One level of the flat map in (+1) or out (-1); out of its lowest level
+    // back to the globe, in past its highest nothing.
+    void nudgeFlatMapZoom(int step);
     // Back to the newest view of the history.
     void goBackView();
     // The home view: globe at zoom 0 turned to home, spin off.
