@@ -186,14 +186,14 @@ TEST_F(GlobePageTest, LoadsTheWorldFirstAndDrawsTheOwnPinsAboveTheCatalogue)
             ++overlaps;
             const GlobeMarker top = markerOfItem(globe().itemAt(probe));
             EXPECT_EQ(top->layer, QStringLiteral("own"))
-                << mine.siteId.toStdString() << " under " << theirs.siteId.toStdString();
+                << mine->siteId.toStdString() << " under " << theirs->siteId.toStdString();
             // A cluster's count badge may cover its ring there.
             if (top->clustered > 1)
                 continue;
             const QRgb pixel = frame.pixel(probe);
             EXPECT_TRUE(sameColour(pixel, globeLayerColor(u"own")) || sameColour(pixel, SiteCell::wishColour)
                 || sameColour(pixel, SiteCell::wishSelectedColour))
-                << mine.siteId.toStdString() << " at " << probe.x() << "," << probe.y() << ": "
+                << mine->siteId.toStdString() << " at " << probe.x() << "," << probe.y() << ": "
                 << rgbText(pixel).toStdString();
         }
     }
@@ -415,9 +415,9 @@ TEST_F(GlobePageTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     ASSERT_TRUE(site);
     QTest::mouseClick(&globe(), Qt::LeftButton, {}, site->second);
     ASSERT_NE(selection.siteSelection(), nullptr);
-    EXPECT_EQ(selection.siteSelection()->siteId, site->first.siteId);
-    EXPECT_NEAR(globe().center().latitude, site->first.position.latitude, 1e-6);
-    EXPECT_NEAR(globe().center().longitude, site->first.position.longitude, 1e-6);
+    EXPECT_EQ(selection.siteSelection()->siteId, site->first->siteId);
+    EXPECT_NEAR(globe().center().latitude, site->first->position.latitude, 1e-6);
+    EXPECT_NEAR(globe().center().longitude, site->first->position.longitude, 1e-6);
     ASSERT_EQ(page->state().history().views().size(), 1);
     EXPECT_EQ(page->state().history().views().front().globeZoom, 0) << "the world view was left";
     const auto again = globe().itemPosition(globeItemId(site->first));
@@ -433,13 +433,13 @@ TEST_F(GlobePageTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     ASSERT_TRUE(selection.selection());
     const auto *picked = std::get_if<ClusterSelection>(&*selection.selection());
     ASSERT_NE(picked, nullptr);
-    EXPECT_EQ(picked->siteId, cluster->first.siteId);
+    EXPECT_EQ(picked->siteId, cluster->first->siteId);
     EXPECT_GT(globe().zoom() + (page->flatMap() ? 10 : 0), zoomBefore) << "the view closes in on the cluster";
     ASSERT_TRUE(waitUntil([&] {
         const auto *now = std::get_if<ClusterSelection>(&*selection.selection());
         return now && now->resolved;
     }));
-    EXPECT_EQ(selection.clusterMembers().size(), cluster->first.clustered);
+    EXPECT_EQ(selection.clusterMembers().size(), cluster->first->clustered);
 
     // Back: the view the cluster click left.
     page->state().goBackView();
