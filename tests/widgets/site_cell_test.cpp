@@ -62,8 +62,8 @@ protected:
     // Shows the markers around their own place, the first one picked or not.
     void show(QList<GlobeMarker> markers, bool pickFirst)
     {
-        const std::optional<QString> picked = pickFirst ? std::optional(markers.front().siteId) : std::nullopt;
-        pins.setView(markers.front().position, 12, markers, picked, {});
+        const std::optional<QString> picked = pickFirst ? std::optional(markers.front()->siteId) : std::nullopt;
+        pins.setView(markers.front()->position, 12, markers, picked, {});
     }
 
     FakeClock clock;
