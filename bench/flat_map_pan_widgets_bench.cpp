@@ -59,7 +59,7 @@ QList<GlobeMarker> markers()
     };
     const char *layers[] = {"own", "external", "other"};
     for (int i = 0; i < kMarkers; ++i) {
-        GlobeMarker m;
+        GlobeMarkerFields m;
         m.siteId = QStringLiteral("site-%1").arg(i);
         m.layer = QString::fromLatin1(layers[i % 3]);
         m.label = m.siteId;

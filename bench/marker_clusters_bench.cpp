@@ -28,7 +28,7 @@ QList<GlobeMarker> visibleMarkers()
     QList<GlobeMarker> markers;
     markers.reserve(5000);
     for (int i = 0; i < 5000; ++i) {
-        GlobeMarker m;
+        GlobeMarkerFields m;
         m.siteId
             = QStringLiteral("0190c3a2-7b1e-7c4d-9a%1-5e6f7a8b9c0d").arg(random() % 65536, 4, 16, QLatin1Char('0'));
         m.layer = QString::fromLatin1(layers[i % 3]);
@@ -52,7 +52,7 @@ const QList<GlobeMarker> &sharedMarkers()
 void projectAll(const QList<GlobeMarker> &markers, int zoom, double &sink)
 {
     for (const GlobeMarker &m : markers) {
-        const QPointF p = mercatorProject(zoom, m.position.latitude, m.position.longitude);
+        const QPointF p = mercatorProject(zoom, m->position.latitude, m->position.longitude);
         sink += p.x() + p.y();
     }
     benchmark::DoNotOptimize(sink);
@@ -99,7 +99,7 @@ void BM_CopyMarkersInAnswerOrder(benchmark::State &state)
         std::stable_sort(indices.begin(), indices.end(), [&markers](qsizetype a, qsizetype b) {
             const GlobeMarker &ma = markers[a];
             const GlobeMarker &mb = markers[b];
-            return ma.diveCount != mb.diveCount ? ma.diveCount > mb.diveCount : ma.siteId < mb.siteId;
+            return ma->diveCount != mb->diveCount ? ma->diveCount > mb->diveCount : ma->siteId < mb->siteId;
         });
         return indices;
     }();

@@ -79,7 +79,8 @@ GlobeMarker GlobeMarker::fromJson(const bj::object &json, json::RecordTexts &tex
 {
     // One walk over the members: an answer holds thousands of markers, and a
     // lookup of each member by name costs more than reading its value.
-    GlobeMarker marker;
+    GlobeMarker result;
+    GlobeMarkerFields &marker = result.edit();
     std::optional<QString> siteId, layer, label, source;
     std::optional<double> latitude, longitude;
     for (const auto &entry : json) {
@@ -158,18 +159,19 @@ GlobeMarker GlobeMarker::fromJson(const bj::object &json, json::RecordTexts &tex
     marker.label = std::move(*label);
     if (!marker.externalSource)
         marker.externalSource = std::move(source);
-    return marker;
+    return result;
 }
 
 QString GlobeMarker::sourceLabel() const
 {
+    const QString &layer = m_fields->layer;
     if (layer == u"own")
         return UiCopy::t("ownLogbook");
     if (layer == u"other") {
-        const QString name = buddyName.value_or(QString()).trimmed();
+        const QString name = m_fields->buddyName.value_or(QString()).trimmed();
         return name.isEmpty() ? UiCopy::t("buddy") : UiCopy::t("buddyNamed", {{"name", name}});
     }
-    const QString source = externalSource.value_or(QString()).trimmed().toLower();
+    const QString source = m_fields->externalSource.value_or(QString()).trimmed().toLower();
     if (source.isEmpty() || source == u"catalog")
         return UiCopy::t("catalogSource");
     if (source == u"quornelby")

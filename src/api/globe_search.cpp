@@ -55,7 +55,7 @@ GlobeSearchHit GlobeSearchHit::fromJson(const boost::json::object &json)
 
 GlobeMarker GlobeSearchHit::asMarker() const
 {
-    GlobeMarker marker;
+    GlobeMarkerFields marker;
     marker.siteId = siteId.value_or(QStringLiteral("place:") + placeKind.value_or(kind) + u':' + label);
     marker.layer = layer.value_or(QStringLiteral("external"));
     marker.position = position;

@@ -16,37 +16,37 @@ ClusterSelection ClusterSelection::copyWith(
 SiteSelection SiteSelection::fromMarker(const GlobeMarker &marker)
 {
     return SiteSelection{
-        .siteId = marker.siteId,
-        .layer = marker.layer,
-        .position = marker.position,
-        .name = marker.label,
-        .diveCount = marker.diveCount,
-        .lastDive = marker.lastDiveAt,
-        .photo = marker.photoUrl,
-        .countryCode = marker.countryCode,
-        .region = marker.region,
-        .buddyName = marker.buddyName,
+        .siteId = marker->siteId,
+        .layer = marker->layer,
+        .position = marker->position,
+        .name = marker->label,
+        .diveCount = marker->diveCount,
+        .lastDive = marker->lastDiveAt,
+        .photo = marker->photoUrl,
+        .countryCode = marker->countryCode,
+        .region = marker->region,
+        .buddyName = marker->buddyName,
     };
 }
 
 ClusterSelection ClusterSelection::fromMarker(const GlobeMarker &marker)
 {
     return ClusterSelection{
-        .siteId = marker.siteId,
-        .count = marker.clustered,
-        .position = marker.position,
-        .label = marker.label,
-        .diveCount = marker.diveCount,
-        .clusterId = marker.clusterId,
-        .clusterLevel = marker.clusterLevel,
-        .countryCode = marker.countryCode,
-        .region = marker.region,
+        .siteId = marker->siteId,
+        .count = marker->clustered,
+        .position = marker->position,
+        .label = marker->label,
+        .diveCount = marker->diveCount,
+        .clusterId = marker->clusterId,
+        .clusterLevel = marker->clusterLevel,
+        .countryCode = marker->countryCode,
+        .region = marker->region,
     };
 }
 
 GlobeMarker SiteSelection::asMarker() const
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = siteId;
     m.layer = layer;
     m.position = position;

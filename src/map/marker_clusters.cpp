@@ -174,8 +174,8 @@ Scratch &scratch()
 // the prefix are compared whole.
 bool sortsBefore(const SortKey &a, const SortKey &b, const GlobeMarker *markers)
 {
-    const GlobeMarker &ma = markers[a.input];
-    const GlobeMarker &mb = markers[b.input];
+    const GlobeMarkerFields &ma = *markers[a.input];
+    const GlobeMarkerFields &mb = *markers[b.input];
     if (ma.diveCount != mb.diveCount)
         return ma.diveCount > mb.diveCount;
     if (a.idKey != b.idKey)
@@ -278,39 +278,11 @@ bool beginsWith(const QString &id, const QString &prefix, qsizetype length)
     return true;
 }
 
-void prefetchMarker(const GlobeMarker &m)
+// The block of fields a marker shares with its copies, fetched for the count
+// a copy writes.
+void prefetchFields(const GlobeMarker &m)
 {
-    const char *bytes = reinterpret_cast<const char *>(&m);
-    for (size_t offset = 0; offset < sizeof(GlobeMarker); offset += 64)
-        __builtin_prefetch(bytes + offset);
-}
-
-void prefetchText(const QString &text)
-{
-    // The header is only read for its address (d_ptr() has no const form).
-    if (const auto *header = const_cast<QString &>(text).data_ptr().d_ptr())
-        __builtin_prefetch(header, 1);
-}
-
-void prefetchText(const std::optional<QString> &text)
-{
-    if (text)
-        prefetchText(*text);
-}
-
-// A copy of a marker counts up every text it shares.
-void prefetchTexts(const GlobeMarker &m)
-{
-    prefetchText(m.siteId);
-    prefetchText(m.layer);
-    prefetchText(m.label);
-    prefetchText(m.photoUrl);
-    prefetchText(m.clusterId);
-    prefetchText(m.parentId);
-    prefetchText(m.countryCode);
-    prefetchText(m.region);
-    prefetchText(m.externalSource);
-    prefetchText(m.buddyName);
+    __builtin_prefetch(&*m, 1);
 }
 
 class Grouping
@@ -525,19 +497,23 @@ QList<GlobeMarker> clusterOverlappingMarkers(const QList<GlobeMarker> &markers, 
     keys.resize(size_t(markers.size()));
     // The prefix all site ids share, found along the way: the keys of the
     // markers before its last shrink are made again afterwards.
-    const QString &firstId = markers.first().siteId;
+    const QString &firstId = markers.first()->siteId;
     qsizetype prefix = firstId.size();
     qsizetype keysValidFrom = 0;
     double south = 90, north = -90, west = 180, east = -180;
     bool onTheGlobe = true;
     bool countsFit = true;
     for (qsizetype i = 0; i < markers.size(); ++i) {
-        // The characters of the ids and layers lie elsewhere on the heap.
+        // The fields and the characters of the ids and layers lie elsewhere
+        // on the heap: the fields are fetched first, their texts once they
+        // have arrived.
+        if (i + 16 < markers.size())
+            __builtin_prefetch(&*markers[i + 16]);
         if (i + 8 < markers.size()) {
-            __builtin_prefetch(markers[i + 8].siteId.constData());
-            __builtin_prefetch(markers[i + 8].layer.constData());
+            __builtin_prefetch(markers[i + 8]->siteId.constData());
+            __builtin_prefetch(markers[i + 8]->layer.constData());
         }
-        const GlobeMarker &m = markers[i];
+        const GlobeMarkerFields &m = *markers[i];
         if (!beginsWith(m.siteId, firstId, prefix)) {
             qsizetype same = 0;
             while (same < prefix && same < m.siteId.size() && m.siteId.at(same) == firstId.at(same))
@@ -562,7 +538,7 @@ QList<GlobeMarker> clusterOverlappingMarkers(const QList<GlobeMarker> &markers, 
         east = std::max(east, longitude);
     }
     for (qsizetype i = 0; i < keysValidFrom; ++i)
-        keys[size_t(i)].idKey = idKeyOf(markers[i].siteId, prefix);
+        keys[size_t(i)].idKey = idKeyOf(markers[i]->siteId, prefix);
     sortKeys(keys, markers.constData(), countsFit);
     std::vector<Candidate> &sorted = space.candidates;
     sorted.resize(keys.size());
@@ -584,28 +560,26 @@ QList<GlobeMarker> clusterOverlappingMarkers(const QList<GlobeMarker> &markers, 
     const std::vector<Group> &groups = grouping.groups();
     result.reserve(qsizetype(groups.size()));
     for (size_t k = 0; k < groups.size(); ++k) {
-        // The sorted order jumps through the markers: fetch the markers and
-        // the counts of their texts ahead of the copies that need them.
-        if (k + 16 < groups.size())
-            prefetchMarker(markerAt(groups[k + 16].first));
+        // The sorted order jumps through the markers: fetch the counts of
+        // their fields ahead of the copies that raise them.
         if (k + 8 < groups.size())
-            prefetchTexts(markerAt(groups[k + 8].first));
+            prefetchFields(markerAt(groups[k + 8].first));
         const Group &g = groups[k];
         const GlobeMarker &first = markerAt(g.first);
         if (g.size == 1) {
             result.append(first);
             continue;
         }
-        GlobeMarker &merged = result.emplace_back(first);
-        const GlobeMarker *photo = hasVisibleText(first.photoUrl) ? &first : nullptr;
+        GlobeMarkerFields merged = *first;
+        const GlobeMarkerFields *photo = hasVisibleText(merged.photoUrl) ? &*first : nullptr;
         for (int at = grouping.nextMember(g.first); at >= 0; at = grouping.nextMember(at)) {
-            const GlobeMarker &m = markerAt(at);
+            const GlobeMarkerFields &m = *markerAt(at);
             merged.diveCount = addSaturated(merged.diveCount, m.diveCount);
             merged.clustered = addSaturated(merged.clustered, m.clustered);
             if (!photo && hasVisibleText(m.photoUrl))
                 photo = &m;
         }
-        if (photo != &first && photo)
+        if (photo != &*first && photo)
             merged.photoUrl = photo->photoUrl;
         if (!merged.clusterId)
             merged.clusterId = QStringLiteral("screen|") + QString::number(zoom) + u'|' + merged.siteId;
@@ -613,12 +587,14 @@ QList<GlobeMarker> clusterOverlappingMarkers(const QList<GlobeMarker> &markers, 
             merged.clusterLevel = 3;
         merged.parentId.reset();
         merged.externalSource.reset();
+        result.append(GlobeMarker(std::move(merged)));
     }
     return result;
 }
 
-QString clusterDisplayLabel(const GlobeMarker &marker)
+QString clusterDisplayLabel(const GlobeMarker &pin)
 {
+    const GlobeMarkerFields &marker = *pin;
     if (marker.clustered <= 1)
         return marker.label;
     if (marker.clusterLevel && *marker.clusterLevel > 0) {
@@ -641,15 +617,15 @@ QList<GlobeMarker> clusterMembersOf(const QList<GlobeMarker> &markers, const QLi
 {
     const double threshold = clusterThresholdDegrees(zoom);
     const auto reaches = [threshold](const GlobeMarker &head, const GlobeMarker &m) {
-        if (head.layer != m.layer || !(std::abs(head.position.latitude - m.position.latitude) <= threshold))
+        if (head->layer != m->layer || !(std::abs(head->position.latitude - m->position.latitude) <= threshold))
             return false;
-        return longitudeGap(head.position.longitude, m.position.longitude) * longitudeFactor(head.position.latitude)
+        return longitudeGap(head->position.longitude, m->position.longitude) * longitudeFactor(head->position.latitude)
             <= threshold;
     };
-    const auto isHead = [&](const GlobeMarker &m) { return m.siteId == headSiteId && m.layer == layer; };
+    const auto isHead = [&](const GlobeMarker &m) { return m->siteId == headSiteId && m->layer == layer; };
     QList<GlobeMarker> members;
     for (const GlobeMarker &m : markers) {
-        if (m.layer != layer)
+        if (m->layer != layer)
             continue;
         const auto first = std::find_if(
             clustered.cbegin(), clustered.cend(), [&](const GlobeMarker &head) { return reaches(head, m); });

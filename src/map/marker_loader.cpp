@@ -13,10 +13,10 @@ MergedMarkers mergeViewportMarkers(const QList<GlobeMarker> &markers, const QStr
     MergedMarkers out;
     QList<GlobeMarker> ownNow;
     for (const GlobeMarker &marker : markers) {
-        if (!activeLayers.contains(marker.layer))
+        if (!activeLayers.contains(marker->layer))
             continue;
         out.merged << marker;
-        if (marker.layer == QStringView(globe_layer::own))
+        if (marker->layer == QStringView(globe_layer::own))
             ownNow << marker;
     }
     // A view whose answer holds no own markers keeps the last own pins on
@@ -26,12 +26,12 @@ MergedMarkers mergeViewportMarkers(const QList<GlobeMarker> &markers, const QStr
         return out;
     QSet<QString> seen;
     for (const GlobeMarker &marker : std::as_const(out.merged))
-        seen.insert(marker.siteId);
+        seen.insert(marker->siteId);
     for (const GlobeMarker &marker : std::as_const(out.keptOwn)) {
         // A cluster stands for sites of the old view only.
-        if (marker.clustered > 1 || seen.contains(marker.siteId))
+        if (marker->clustered > 1 || seen.contains(marker->siteId))
             continue;
-        seen.insert(marker.siteId);
+        seen.insert(marker->siteId);
         out.merged << marker;
     }
     return out;

@@ -1020,14 +1020,14 @@ void GlobeSearchBar::choose(const GlobeSearchHit &hit)
         GlobeMarker marker = hit.asMarker();
         // The globe's own marker carries what the search copy lacks (the last dive).
         for (const GlobeMarker &shown : selection->worldMarkers()) {
-            if (shown.siteId == marker.siteId) {
+            if (shown->siteId == marker->siteId) {
                 marker = shown;
                 break;
             }
         }
-        selection->highlightSite(marker.siteId);
+        selection->highlightSite(marker->siteId);
         selection->select(SiteSelection::fromMarker(marker));
-        selection->requestCamera(cameraForSearchHit(hit.bbox, marker.position, QStringLiteral("site")));
+        selection->requestCamera(cameraForSearchHit(hit.bbox, marker->position, QStringLiteral("site")));
     }
     close(true);
 }

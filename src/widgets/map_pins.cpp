@@ -101,14 +101,14 @@ void MapPins::rebuild()
     std::optional<size_t> selectedIndex;
     const QSizeF area(size());
     for (const GlobeMarker &m : std::as_const(m_markers)) {
-        const QPointF at = mapScreenOffset(m_centre, area, m_zoom, m.position.latitude, m.position.longitude);
+        const QPointF at = mapScreenOffset(m_centre, area, m_zoom, m->position.latitude, m->position.longitude);
         const double left = std::round(at.x() - half);
         const double top = std::round(at.y() - half);
         if (left < -SiteCell::side || top < -SiteCell::side || left > area.width() + 8 || top > area.height() + 8)
             continue;
-        const bool selected = m_selectedSiteId && m.siteId == *m_selectedSiteId;
-        const bool wished = m.layer == u"horizon" || m_wishListSiteIds.contains(m.siteId);
-        const QColor colour = m_layerColour ? m_layerColour(m.layer) : QColor(Qt::white);
+        const bool selected = m_selectedSiteId && m->siteId == *m_selectedSiteId;
+        const bool wished = m->layer == u"horizon" || m_wishListSiteIds.contains(m->siteId);
+        const QColor colour = m_layerColour ? m_layerColour(m->layer) : QColor(Qt::white);
         if (selected)
             selectedIndex = placed.size();
         placed.push_back({SiteCell(m, colour, selected, false, wished), QPointF(left, top)});
@@ -135,7 +135,7 @@ void MapPins::paintEvent(QPaintEvent *event)
     for (size_t i = 0; i < m_placed.size(); ++i) {
         const Placed &placed = m_placed[i];
         if (m_selectedIndex == i) {
-            const QImage *photo = placed.cell.hasPhoto() ? m_pictures->photo(*placed.cell.marker().photoUrl) : nullptr;
+            const QImage *photo = placed.cell.hasPhoto() ? m_pictures->photo(*placed.cell.marker()->photoUrl) : nullptr;
             placed.cell.paint(painter, placed.topLeft, photo, m_pulse->level());
             continue;
         }

@@ -86,12 +86,12 @@ SiteCell::SiteCell(GlobeMarker marker, QColor colour, bool selected, bool hovere
 
 bool SiteCell::wishListed() const
 {
-    return m_wished || m_marker.layer == u"horizon";
+    return m_wished || m_marker->layer == u"horizon";
 }
 
 bool SiteCell::hasPhoto() const
 {
-    return m_marker.photoUrl && !m_marker.photoUrl->isEmpty();
+    return m_marker->photoUrl && !m_marker->photoUrl->isEmpty();
 }
 
 int SiteCell::diameter() const
@@ -118,8 +118,8 @@ QString SiteCell::key() const
 
 QString SiteCell::keyOf(const GlobeMarker &marker)
 {
-    const QString photo = marker.photoUrl && !marker.photoUrl->isEmpty() ? *marker.photoUrl : QStringLiteral("none");
-    return QStringLiteral("site-cell-") + marker.siteId + u'-' + photo;
+    const QString photo = marker->photoUrl && !marker->photoUrl->isEmpty() ? *marker->photoUrl : QStringLiteral("none");
+    return QStringLiteral("site-cell-") + marker->siteId + u'-' + photo;
 }
 
 QString SiteCell::ringKey() const
@@ -134,11 +134,11 @@ QString SiteCell::name() const
 
 QString SiteCell::layerName() const
 {
-    if (m_marker.layer == u"own")
+    if (m_marker->layer == u"own")
         return UiCopy::t("ownDive");
-    if (m_marker.layer == u"external")
+    if (m_marker->layer == u"external")
         return UiCopy::t("diveLocation");
-    if (m_marker.layer == u"horizon")
+    if (m_marker->layer == u"horizon")
         return UiCopy::t("moreHorizon");
     return m_marker.sourceLabel();
 }
@@ -151,7 +151,7 @@ QString SiteCell::toolTip() const
 QString SiteCell::accessibleText() const
 {
     return UiCopy::t(
-        "sitePinSpoken", {{"label", name()}, {"layer", layerName()}, {"count", QString::number(m_marker.diveCount)}});
+        "sitePinSpoken", {{"label", name()}, {"layer", layerName()}, {"count", QString::number(m_marker->diveCount)}});
 }
 
 QRectF SiteCell::ringRect() const
@@ -164,7 +164,7 @@ QRectF SiteCell::badgeRect() const
 {
     if (!showsBadge())
         return {};
-    const QString text = QString::number(m_marker.clustered);
+    const QString text = QString::number(m_marker->clustered);
     const double width = std::max(20.0, QFontMetricsF(badgeFont()).horizontalAdvance(text) + 10);
     const double right = side - badgeInset;
     return {right - width, right - 20.0, width, 20.0};
@@ -184,7 +184,7 @@ QString SiteCell::lookKey(const QImage *photo) const
 {
     return QString::number(m_colour.rgba(), 16) + u'|' + QString::number(ringColour().rgba(), 16) + u'|'
         + QString::number(diameter()) + u'|' + (wishListed() ? u'w' : u'-') + u'|'
-        + QString::number(showsBadge() ? m_marker.clustered : 0) + u'|'
+        + QString::number(showsBadge() ? m_marker->clustered : 0) + u'|'
         + QString::number(photo ? photo->cacheKey() : 0);
 }
 
@@ -239,7 +239,7 @@ void SiteCell::paint(QPainter &p, QPointF topLeft, const QImage *photo, double g
         p.drawRoundedRect(badge, 10, 10);
         p.setFont(badgeFont());
         p.setPen(Qt::white);
-        p.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_marker.clustered));
+        p.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_marker->clustered));
     }
     p.restore();
 }
@@ -341,7 +341,7 @@ bool SiteCellPictures::photoSettled(const QString &url) const
 
 const QPixmap &SiteCellPictures::picture(const SiteCell &cell, qreal pixelRatio)
 {
-    const QImage *shown = cell.hasPhoto() ? photo(*cell.marker().photoUrl) : nullptr;
+    const QImage *shown = cell.hasPhoto() ? photo(*cell.marker()->photoUrl) : nullptr;
     const QString key = cell.lookKey(shown) + u'@' + QString::number(pixelRatio);
     if (const QPixmap *kept = m_pictures.object(key))
         return *kept;

@@ -58,7 +58,7 @@ public:
     int diameter() const;
     double ringWidthNow() const;
     QColor ringColour() const;
-    bool showsBadge() const { return m_marker.clustered > 1; }
+    bool showsBadge() const { return m_marker->clustered > 1; }
 
     // "site-cell-" + site id + "-" + photo address, "none" without one.
     QString key() const;

@@ -99,8 +99,8 @@ TEST_F(GlobeCallsTest, AnswersAreReadStrictlyForMarkersAndTolerantlyForCells)
         .body = R"({"items":[)" + marker + R"(],"skipped_layers":["horizon",7]})"});
     const GlobePageResult page = run(api->markers(token, kWorld, kAllLayers, false, 1.0, 0, 0));
     ASSERT_EQ(page.items.size(), 1);
-    EXPECT_EQ(page.items[0].siteId, QStringLiteral("s1"));
-    EXPECT_EQ(page.items[0].clustered, 1);
+    EXPECT_EQ(page.items[0]->siteId, QStringLiteral("s1"));
+    EXPECT_EQ(page.items[0]->clustered, 1);
     EXPECT_EQ(page.skippedLayers, (QStringList{QStringLiteral("horizon"), QStringLiteral("7")}));
 
     server->script({.method = "GET", .path = "/globe/markers", .status = 200, .body = R"({"skipped_layers":[]})"});
@@ -179,17 +179,17 @@ TEST(GlobeSearchHitAsMarker, PlacesGetAnIdOfTheirOwnAndSitesKeepTheirs)
     };
     for (const auto &c : cases) {
         const GlobeMarker marker = c.hit.asMarker();
-        EXPECT_EQ(marker.siteId, QString::fromUtf8(c.siteId));
-        EXPECT_EQ(marker.layer, QString::fromUtf8(c.layer));
-        EXPECT_EQ(marker.clustered, 1);
-        EXPECT_EQ(marker.label, c.hit.label);
-        EXPECT_EQ(marker.position, c.hit.position);
-        EXPECT_EQ(marker.diveCount, c.hit.diveCount);
-        EXPECT_EQ(marker.photoUrl, c.hit.photoUrl);
-        EXPECT_EQ(marker.countryCode, c.hit.countryCode);
-        EXPECT_EQ(marker.region, c.hit.region);
-        EXPECT_EQ(marker.externalSource, c.hit.externalSource);
-        EXPECT_EQ(marker.buddyName, c.hit.buddyName);
-        EXPECT_FALSE(marker.clusterId || marker.clusterLevel || marker.parentId || marker.lastDiveAt);
+        EXPECT_EQ(marker->siteId, QString::fromUtf8(c.siteId));
+        EXPECT_EQ(marker->layer, QString::fromUtf8(c.layer));
+        EXPECT_EQ(marker->clustered, 1);
+        EXPECT_EQ(marker->label, c.hit.label);
+        EXPECT_EQ(marker->position, c.hit.position);
+        EXPECT_EQ(marker->diveCount, c.hit.diveCount);
+        EXPECT_EQ(marker->photoUrl, c.hit.photoUrl);
+        EXPECT_EQ(marker->countryCode, c.hit.countryCode);
+        EXPECT_EQ(marker->region, c.hit.region);
+        EXPECT_EQ(marker->externalSource, c.hit.externalSource);
+        EXPECT_EQ(marker->buddyName, c.hit.buddyName);
+        EXPECT_FALSE(marker->clusterId || marker->clusterLevel || marker->parentId || marker->lastDiveAt);
     }
 }

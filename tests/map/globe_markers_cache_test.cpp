@@ -13,7 +13,7 @@ namespace {
 GlobePageResult answerWith(const QString &siteId)
 {
     GlobePageResult result;
-    GlobeMarker marker;
+    GlobeMarkerFields marker;
     marker.siteId = siteId;
     marker.layer = QStringLiteral("external");
     result.items << marker;
@@ -22,7 +22,7 @@ GlobePageResult answerWith(const QString &siteId)
 
 QString firstSite(const std::optional<GlobePageResult> &result)
 {
-    return result && !result->items.isEmpty() ? result->items.first().siteId : QStringLiteral("(none)");
+    return result && !result->items.isEmpty() ? result->items.first()->siteId : QStringLiteral("(none)");
 }
 
 } // namespace

@@ -18,7 +18,7 @@ ClusterSelection cluster()
 
 GlobeMarker member(const char *id)
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = QString::fromUtf8(id);
     return m;
 }
@@ -212,7 +212,7 @@ TEST(GlobeSelectionController, AListenerThatClearsInsideANotificationLeavesEvery
         seen.push_back({c.hasSelection(), c.highlightedSiteId(), c.highlightedDiveId()});
         // The world list is read while the controller changes under it.
         for (const GlobeMarker &marker : c.worldMarkers())
-            EXPECT_FALSE(marker.siteId.isEmpty());
+            EXPECT_FALSE(marker->siteId.isEmpty());
     });
 
     c.select(site("s1"), QStringLiteral("d1"), true);

@@ -14,7 +14,7 @@ namespace {
 
 GlobeMarker site(const char *id, double latitude, double longitude, qint64 dives = 1, const char *layer = "own")
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = QString::fromLatin1(id);
     m.layer = QString::fromLatin1(layer);
     m.position = {latitude, longitude};
@@ -28,7 +28,7 @@ QStringList shape(const QList<GlobeMarker> &markers)
 {
     QStringList out;
     for (const GlobeMarker &m : markers)
-        out.append(m.clustered > 1 ? m.siteId + u'×' + QString::number(m.clustered) : m.siteId);
+        out.append(m->clustered > 1 ? m->siteId + u'×' + QString::number(m->clustered) : m->siteId);
     return out;
 }
 
@@ -38,18 +38,18 @@ QList<QList<GlobeMarker>> groupsOneByOne(QList<GlobeMarker> sorted, int zoom)
 {
     const double t = 90.0 / std::pow(2.0, zoom);
     std::stable_sort(sorted.begin(), sorted.end(), [](const GlobeMarker &a, const GlobeMarker &b) {
-        return a.diveCount != b.diveCount ? a.diveCount > b.diveCount : a.siteId < b.siteId;
+        return a->diveCount != b->diveCount ? a->diveCount > b->diveCount : a->siteId < b->siteId;
     });
     QList<QList<GlobeMarker>> groups;
     for (const GlobeMarker &m : sorted) {
         bool placed = false;
         for (QList<GlobeMarker> &group : groups) {
             const GlobeMarker &g = group.first();
-            double d = std::abs(g.position.longitude - m.position.longitude);
+            double d = std::abs(g->position.longitude - m->position.longitude);
             if (d > 180)
                 d = 360 - d;
-            const double f = std::clamp(std::abs(std::cos(g.position.latitude * std::numbers::pi / 180)), 0.2, 1.0);
-            if (g.layer == m.layer && std::abs(g.position.latitude - m.position.latitude) <= t && d * f <= t) {
+            const double f = std::clamp(std::abs(std::cos(g->position.latitude * std::numbers::pi / 180)), 0.2, 1.0);
+            if (g->layer == m->layer && std::abs(g->position.latitude - m->position.latitude) <= t && d * f <= t) {
                 group.append(m);
                 placed = true;
                 break;
@@ -67,8 +67,8 @@ QList<GlobeMarker> groupedOneByOne(const QList<GlobeMarker> &markers, int zoom)
     for (const QList<GlobeMarker> &group : groupsOneByOne(markers, zoom)) {
         GlobeMarker first = group.first();
         for (qsizetype i = 1; i < group.size(); ++i) {
-            first.diveCount += group[i].diveCount;
-            first.clustered += group[i].clustered;
+            first.edit().diveCount += group[i]->diveCount;
+            first.edit().clustered += group[i]->clustered;
         }
         out.append(first);
     }
@@ -134,65 +134,65 @@ TEST(ClusterOverlappingMarkers, GroupsOverlappingPinsOfOneLayerAroundTheirFirstM
 TEST(ClusterOverlappingMarkers, ClusterTakesTheFirstMembersFieldsWithSumsAndTheFirstPhoto)
 {
     GlobeMarker p = site("P", 12, 40, 5);
-    p.photoUrl = QStringLiteral("  ");
-    p.lastDiveAt = QDateTime::fromString(QStringLiteral("2024-03-01T09:00:00Z"), Qt::ISODate);
-    p.countryCode = QStringLiteral("EG");
-    p.region = QStringLiteral("Red Sea");
-    p.buddyName = QStringLiteral("Mara");
-    p.parentId = QStringLiteral("g4:own:1");
-    p.externalSource = QStringLiteral("catalog");
+    p.edit().photoUrl = QStringLiteral("  ");
+    p.edit().lastDiveAt = QDateTime::fromString(QStringLiteral("2024-03-01T09:00:00Z"), Qt::ISODate);
+    p.edit().countryCode = QStringLiteral("EG");
+    p.edit().region = QStringLiteral("Red Sea");
+    p.edit().buddyName = QStringLiteral("Mara");
+    p.edit().parentId = QStringLiteral("g4:own:1");
+    p.edit().externalSource = QStringLiteral("catalog");
     GlobeMarker q = site("Q", 12.5, 40.5, 3);
-    q.photoUrl = QStringLiteral(" https://photos.example/q.jpg");
+    q.edit().photoUrl = QStringLiteral(" https://photos.example/q.jpg");
     GlobeMarker r = site("R", 12.2, 40.2, 1);
-    r.photoUrl = QStringLiteral("https://photos.example/r.jpg");
+    r.edit().photoUrl = QStringLiteral("https://photos.example/r.jpg");
 
     const QList<GlobeMarker> out = clusterOverlappingMarkers({r, q, p}, 6);
     ASSERT_EQ(out.size(), 1);
     const GlobeMarker &m = out.first();
-    EXPECT_EQ(m.siteId, QStringLiteral("P"));
-    EXPECT_EQ(m.layer, QStringLiteral("own"));
-    EXPECT_EQ(m.position, p.position);
-    EXPECT_EQ(m.label, QStringLiteral("Site P"));
-    EXPECT_EQ(m.diveCount, 9);
-    EXPECT_EQ(m.photoUrl, q.photoUrl) << "the first one not blank, untrimmed";
-    EXPECT_EQ(m.clustered, 3);
-    EXPECT_EQ(m.clusterId, QStringLiteral("screen|6|P"));
-    EXPECT_EQ(m.clusterLevel, 3);
-    EXPECT_EQ(m.lastDiveAt, p.lastDiveAt);
-    EXPECT_EQ(m.countryCode, p.countryCode);
-    EXPECT_EQ(m.region, p.region);
-    EXPECT_EQ(m.buddyName, p.buddyName);
-    EXPECT_FALSE(m.parentId);
-    EXPECT_FALSE(m.externalSource);
+    EXPECT_EQ(m->siteId, QStringLiteral("P"));
+    EXPECT_EQ(m->layer, QStringLiteral("own"));
+    EXPECT_EQ(m->position, p->position);
+    EXPECT_EQ(m->label, QStringLiteral("Site P"));
+    EXPECT_EQ(m->diveCount, 9);
+    EXPECT_EQ(m->photoUrl, q->photoUrl) << "the first one not blank, untrimmed";
+    EXPECT_EQ(m->clustered, 3);
+    EXPECT_EQ(m->clusterId, QStringLiteral("screen|6|P"));
+    EXPECT_EQ(m->clusterLevel, 3);
+    EXPECT_EQ(m->lastDiveAt, p->lastDiveAt);
+    EXPECT_EQ(m->countryCode, p->countryCode);
+    EXPECT_EQ(m->region, p->region);
+    EXPECT_EQ(m->buddyName, p->buddyName);
+    EXPECT_FALSE(m->parentId);
+    EXPECT_FALSE(m->externalSource);
     EXPECT_EQ(clusterDisplayLabel(m), QStringLiteral("Site P"))
         << "a screen cluster of single sites shows its first label";
 
     // No photo anywhere: the first member's, blank as it is.
     GlobeMarker blank = site("a", 0, 0, 2);
-    blank.photoUrl = QStringLiteral(" ");
-    EXPECT_EQ(clusterOverlappingMarkers({blank, site("b", 0, 0.1)}, 6).first().photoUrl, QStringLiteral(" "));
-    EXPECT_EQ(clusterOverlappingMarkers({site("a", 0, 0, 2), site("b", 0, 0.1)}, 6).first().photoUrl, std::nullopt);
+    blank.edit().photoUrl = QStringLiteral(" ");
+    EXPECT_EQ(clusterOverlappingMarkers({blank, site("b", 0, 0.1)}, 6).first()->photoUrl, QStringLiteral(" "));
+    EXPECT_EQ(clusterOverlappingMarkers({site("a", 0, 0, 2), site("b", 0, 0.1)}, 6).first()->photoUrl, std::nullopt);
 }
 
 TEST(ClusterOverlappingMarkers, ServerClustersKeepTheirIdAndLevelAndSumsNeverOverflow)
 {
     GlobeMarker server = site("g", 20, 30, 40);
-    server.clustered = 5;
-    server.clusterId = QStringLiteral("g5:own:3:4");
-    server.clusterLevel = 2;
+    server.edit().clustered = 5;
+    server.edit().clusterId = QStringLiteral("g5:own:3:4");
+    server.edit().clusterLevel = 2;
     const GlobeMarker out = clusterOverlappingMarkers({site("s1", 20.1, 30), server, site("s2", 20, 30.1)}, 6).first();
-    EXPECT_EQ(out.siteId, QStringLiteral("g"));
-    EXPECT_EQ(out.clustered, 7);
-    EXPECT_EQ(out.diveCount, 42);
-    EXPECT_EQ(out.clusterId, QStringLiteral("g5:own:3:4"));
-    EXPECT_EQ(out.clusterLevel, 2);
+    EXPECT_EQ(out->siteId, QStringLiteral("g"));
+    EXPECT_EQ(out->clustered, 7);
+    EXPECT_EQ(out->diveCount, 42);
+    EXPECT_EQ(out->clusterId, QStringLiteral("g5:own:3:4"));
+    EXPECT_EQ(out->clusterLevel, 2);
 
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     GlobeMarker huge = site("h", 0, 0, most);
-    huge.clustered = most;
+    huge.edit().clustered = most;
     const GlobeMarker sum = clusterOverlappingMarkers({huge, site("i", 0, 0, most), site("j", 0, 0, 7)}, 6).first();
-    EXPECT_EQ(sum.diveCount, most);
-    EXPECT_EQ(sum.clustered, most);
+    EXPECT_EQ(sum->diveCount, most);
+    EXPECT_EQ(sum->clustered, most);
 }
 
 TEST(ClusterOverlappingMarkers, GivesTheGroupsOfTheOneByOneScanOnCrowdedAndScatteredMaps)
@@ -216,7 +216,7 @@ TEST(ClusterOverlappingMarkers, GivesTheGroupsOfTheOneByOneScanOnCrowdedAndScatt
                 longitude += 360;
             const double latitude = std::clamp(at.latitude + jitter(random), -90.0, 90.0);
             GlobeMarker m = site("", latitude, longitude, qint64(random() % 4), layers[random() % 3]);
-            m.siteId = QStringLiteral("site-%1").arg(random() % 100000);
+            m.edit().siteId = QStringLiteral("site-%1").arg(random() % 100000);
             markers.append(m);
         }
         for (int zoom = 6; zoom <= 16; ++zoom) {
@@ -224,7 +224,7 @@ TEST(ClusterOverlappingMarkers, GivesTheGroupsOfTheOneByOneScanOnCrowdedAndScatt
             const QList<GlobeMarker> plain = groupedOneByOne(markers, zoom);
             ASSERT_EQ(shape(fast), shape(plain)) << "spread " << spread << ", zoom " << zoom;
             for (qsizetype i = 0; i < fast.size(); ++i)
-                ASSERT_EQ(fast[i].diveCount, plain[i].diveCount) << "spread " << spread << ", zoom " << zoom;
+                ASSERT_EQ(fast[i]->diveCount, plain[i]->diveCount) << "spread " << spread << ", zoom " << zoom;
         }
     }
 }
@@ -239,21 +239,22 @@ TEST(ClusterMembersOf, GivesEachClusterTheMarkersItWasMadeOf)
         for (int i = 0; i < 300; ++i) {
             const double longitude = std::clamp(115 + jitter(random), -180.0, 180.0);
             GlobeMarker m = site("", -8.5 + jitter(random), longitude, qint64(random() % 3), layers[i % 2]);
-            m.siteId = QStringLiteral("site-%1").arg(i);
+            m.edit().siteId = QStringLiteral("site-%1").arg(i);
             markers.append(m);
         }
         for (const int zoom : {6, 10, 14}) {
             const QList<GlobeMarker> clustered = clusterOverlappingMarkers(markers, zoom);
             for (const QList<GlobeMarker> &group : groupsOneByOne(markers, zoom)) {
                 const GlobeMarker &head = group.first();
-                const QList<GlobeMarker> members = clusterMembersOf(markers, clustered, zoom, head.siteId, head.layer);
+                const QList<GlobeMarker> members
+                    = clusterMembersOf(markers, clustered, zoom, head->siteId, head->layer);
                 QStringList expected, got;
                 for (const GlobeMarker &m : group)
-                    expected << m.siteId;
+                    expected << m->siteId;
                 for (const GlobeMarker &m : members)
-                    got << m.siteId;
+                    got << m->siteId;
                 ASSERT_FALSE(got.isEmpty()) << "spread " << spread << ", zoom " << zoom;
-                EXPECT_EQ(got.first(), head.siteId) << "the first member leads";
+                EXPECT_EQ(got.first(), head->siteId) << "the first member leads";
                 expected.sort();
                 got.sort();
                 ASSERT_EQ(got, expected) << "spread " << spread << ", zoom " << zoom;
@@ -301,8 +302,8 @@ TEST(ClusterOverlappingMarkers, OrdersLikeTheOneByOneScanWhateverTheIdsAndCounts
         QList<GlobeMarker> markers;
         for (int i = 0; i < 300; ++i) {
             GlobeMarker m = site("", 27.5 + jitter(random), 34 + jitter(random), 0, layers[random() % 3]);
-            m.siteId = c.id(i, random);
-            m.diveCount = c.dives(i, random);
+            m.edit().siteId = c.id(i, random);
+            m.edit().diveCount = c.dives(i, random);
             markers.append(m);
         }
         for (const int zoom : {6, 11, 14, 16}) {
@@ -310,8 +311,8 @@ TEST(ClusterOverlappingMarkers, OrdersLikeTheOneByOneScanWhateverTheIdsAndCounts
             const QList<GlobeMarker> plain = groupedOneByOne(markers, zoom);
             ASSERT_EQ(shape(fast), shape(plain)) << c.what << ", zoom " << zoom;
             for (qsizetype i = 0; i < fast.size(); ++i) {
-                ASSERT_EQ(fast[i].diveCount, plain[i].diveCount) << c.what << ", zoom " << zoom;
-                ASSERT_EQ(fast[i].position, plain[i].position) << c.what << ", zoom " << zoom;
+                ASSERT_EQ(fast[i]->diveCount, plain[i]->diveCount) << c.what << ", zoom " << zoom;
+                ASSERT_EQ(fast[i]->position, plain[i]->position) << c.what << ", zoom " << zoom;
             }
         }
     }
@@ -340,16 +341,16 @@ TEST(ClusterDisplayLabel, SingleSitesRegionsAndCountries)
     };
     for (const auto &c : cases) {
         GlobeMarker m = site("a", 0, 0);
-        m.label = QStringLiteral("Blue Hole");
-        m.clustered = c.clustered;
-        m.clusterLevel = c.level;
-        m.region = c.region;
-        m.countryCode = c.country;
+        m.edit().label = QStringLiteral("Blue Hole");
+        m.edit().clustered = c.clustered;
+        m.edit().clusterLevel = c.level;
+        m.edit().region = c.region;
+        m.edit().countryCode = c.country;
         EXPECT_EQ(clusterDisplayLabel(m), QString::fromUtf8(c.label)) << c.what;
     }
     GlobeMarker dutch = site("a", 0, 0);
-    dutch.clustered = 3;
-    dutch.countryCode = QStringLiteral("nl");
+    dutch.edit().clustered = 3;
+    dutch.edit().countryCode = QStringLiteral("nl");
     UiCopy::bind(QStringLiteral("en"));
     EXPECT_EQ(clusterDisplayLabel(dutch), QStringLiteral("Netherlands")) << "in the bound language";
 }

@@ -41,7 +41,7 @@ std::string markersBody(std::initializer_list<Pin> pins)
 
 GlobeMarker marker(const char *siteId, const char *layer, qint64 clustered = 1)
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = QString::fromUtf8(siteId);
     m.layer = QString::fromUtf8(layer);
     m.clustered = clustered;
@@ -52,7 +52,7 @@ QStringList siteIds(const QList<GlobeMarker> &markers)
 {
     QStringList ids;
     for (const GlobeMarker &m : markers)
-        ids << m.siteId;
+        ids << m->siteId;
     return ids;
 }
 

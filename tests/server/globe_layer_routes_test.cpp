@@ -24,8 +24,8 @@ qint64 sitesBehind(const GlobePageResult &page, const QString &layer)
 {
     qint64 total = 0;
     for (const GlobeMarker &marker : page.items) {
-        if (marker.layer == layer)
-            total += marker.clustered;
+        if (marker->layer == layer)
+            total += marker->clustered;
     }
     return total;
 }
@@ -48,9 +48,9 @@ TEST_F(GlobeLayerRoutesTest, TheWorldIsClusteredTheSameWayEveryTimeAndClustersHo
     const GlobePageResult again = markersOf(kWorld);
     QStringList ids, idsAgain;
     for (const GlobeMarker &m : first.items)
-        ids << m.siteId;
+        ids << m->siteId;
     for (const GlobeMarker &m : again.items)
-        idsAgain << m.siteId;
+        idsAgain << m->siteId;
     EXPECT_EQ(ids, idsAgain);
     EXPECT_TRUE(first.skippedLayers.isEmpty());
     EXPECT_GE(sitesBehind(first, QStringLiteral("external")), 20000) << "the coastal catalogue gives the world scale";
@@ -58,20 +58,20 @@ TEST_F(GlobeLayerRoutesTest, TheWorldIsClusteredTheSameWayEveryTimeAndClustersHo
 
     int clusters = 0;
     for (const GlobeMarker &cluster : first.items) {
-        if (cluster.clustered < 2)
+        if (cluster->clustered < 2)
             continue;
         ++clusters;
-        SCOPED_TRACE(cluster.siteId.toStdString());
-        ASSERT_TRUE(cluster.clusterId && cluster.clusterLevel && cluster.parentId);
-        EXPECT_EQ(cluster.clusterLevel, 0) << "the world's clusters span countries";
-        EXPECT_FALSE(cluster.label.isEmpty());
-        const GlobePageResult members = markersOf(kWorld, {cluster.layer}, false, cluster.clusterId);
-        EXPECT_EQ(members.items.size(), cluster.clustered) << "the members add up to the cluster's count";
+        SCOPED_TRACE(cluster->siteId.toStdString());
+        ASSERT_TRUE(cluster->clusterId && cluster->clusterLevel && cluster->parentId);
+        EXPECT_EQ(cluster->clusterLevel, 0) << "the world's clusters span countries";
+        EXPECT_FALSE(cluster->label.isEmpty());
+        const GlobePageResult members = markersOf(kWorld, {cluster->layer}, false, cluster->clusterId);
+        EXPECT_EQ(members.items.size(), cluster->clustered) << "the members add up to the cluster's count";
         QSet<QString> memberIds;
         for (const GlobeMarker &member : members.items) {
-            EXPECT_EQ(member.clustered, 1);
-            EXPECT_EQ(member.layer, cluster.layer);
-            memberIds.insert(member.siteId);
+            EXPECT_EQ(member->clustered, 1);
+            EXPECT_EQ(member->layer, cluster->layer);
+            memberIds.insert(member->siteId);
         }
         EXPECT_EQ(memberIds.size(), members.items.size());
     }
@@ -79,18 +79,18 @@ TEST_F(GlobeLayerRoutesTest, TheWorldIsClusteredTheSameWayEveryTimeAndClustersHo
 
     // Asked within a box, a cluster gives only its members that lie in it.
     const auto biggest = std::max_element(first.items.cbegin(), first.items.cend(),
-        [](const GlobeMarker &a, const GlobeMarker &b) { return a.clustered < b.clustered; });
-    const LatLng at = biggest->position;
+        [](const GlobeMarker &a, const GlobeMarker &b) { return a->clustered < b->clustered; });
+    const LatLng at = (*biggest)->position;
     const QString box = QStringLiteral("%1,%2,%3,%4")
                             .arg(at.longitude - 3)
                             .arg(at.latitude - 3)
                             .arg(at.longitude + 3)
                             .arg(at.latitude + 3);
-    const GlobePageResult inBox = markersOf(box, {biggest->layer}, false, biggest->clusterId);
-    EXPECT_LT(inBox.items.size(), biggest->clustered);
+    const GlobePageResult inBox = markersOf(box, {(*biggest)->layer}, false, (*biggest)->clusterId);
+    EXPECT_LT(inBox.items.size(), (*biggest)->clustered);
     for (const GlobeMarker &member : inBox.items) {
-        EXPECT_LE(std::abs(member.position.latitude - at.latitude), 3.0001) << member.siteId.toStdString();
-        EXPECT_LE(std::abs(member.position.longitude - at.longitude), 3.0001) << member.siteId.toStdString();
+        EXPECT_LE(std::abs(member->position.latitude - at.latitude), 3.0001) << member->siteId.toStdString();
+        EXPECT_LE(std::abs(member->position.longitude - at.longitude), 3.0001) << member->siteId.toStdString();
     }
 
     // A narrower box of the same level keeps the clusters of the cells it
@@ -98,11 +98,11 @@ TEST_F(GlobeLayerRoutesTest, TheWorldIsClusteredTheSameWayEveryTimeAndClustersHo
     const GlobePageResult narrower = markersOf(QStringLiteral("-180,-80,90,80"), {QStringLiteral("external")});
     int common = 0;
     for (const GlobeMarker &cluster : narrower.items) {
-        EXPECT_LT(cluster.position.longitude, 135.0) << cluster.siteId.toStdString();
+        EXPECT_LT(cluster->position.longitude, 135.0) << cluster->siteId.toStdString();
         for (const GlobeMarker &world : first.items) {
-            if (cluster.clusterId && world.clusterId == cluster.clusterId) {
+            if (cluster->clusterId && world->clusterId == cluster->clusterId) {
                 ++common;
-                EXPECT_EQ(world.clustered, cluster.clustered) << cluster.siteId.toStdString();
+                EXPECT_EQ(world->clustered, cluster->clustered) << cluster->siteId.toStdString();
             }
         }
     }
@@ -114,20 +114,20 @@ TEST_F(GlobeLayerRoutesTest, AZoomedViewShowsSinglePinsNamedAfterTheNearestPlace
     const GlobePageResult dahab = markersOf(QStringLiteral("34.45,28.45,34.6,28.6"), {QStringLiteral("external")});
     int named = 0;
     for (const GlobeMarker &marker : dahab.items) {
-        EXPECT_GE(marker.position.latitude, 28.4);
-        if (marker.clustered == 1 && marker.label.startsWith(QStringLiteral("Dahab, "))) {
+        EXPECT_GE(marker->position.latitude, 28.4);
+        if (marker->clustered == 1 && marker->label.startsWith(QStringLiteral("Dahab, "))) {
             ++named;
-            EXPECT_TRUE(marker.externalSource);
-            EXPECT_EQ(marker.countryCode, QStringLiteral("EG"));
+            EXPECT_TRUE(marker->externalSource);
+            EXPECT_EQ(marker->countryCode, QStringLiteral("EG"));
         }
     }
     EXPECT_GT(named, 2);
 
     const GlobePageResult compact = markersOf(kWorld, {QStringLiteral("external")}, true, std::nullopt, true);
     for (const GlobeMarker &marker : compact.items) {
-        EXPECT_FALSE(marker.photoUrl) << marker.siteId.toStdString();
-        if (marker.clustered > 1) {
-            EXPECT_TRUE(marker.label.isEmpty());
+        EXPECT_FALSE(marker->photoUrl) << marker->siteId.toStdString();
+        if (marker->clustered > 1) {
+            EXPECT_TRUE(marker->label.isEmpty());
         }
     }
 }
@@ -144,9 +144,9 @@ TEST_F(GlobeLayerRoutesTest, BuddiesSitesShowOnlyWhenSharedAndUnknownLayersAreSk
     EXPECT_EQ(other.skippedLayers, (QStringList{QStringLiteral("horizon"), QStringLiteral("7")}));
     QStringList ids;
     for (const GlobeMarker &marker : other.items) {
-        ids << marker.siteId;
-        EXPECT_EQ(marker.layer, QStringLiteral("other"));
-        EXPECT_EQ(marker.buddyName, QStringLiteral("Mara Lindqvist"));
+        ids << marker->siteId;
+        EXPECT_EQ(marker->layer, QStringLiteral("other"));
+        EXPECT_EQ(marker->buddyName, QStringLiteral("Mara Lindqvist"));
         EXPECT_EQ(marker.sourceLabel(), QStringLiteral("Buddy · Mara Lindqvist"));
     }
     EXPECT_TRUE(ids.contains(QStringLiteral("shared-mara-golden-blocks")));

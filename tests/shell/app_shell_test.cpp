@@ -301,9 +301,9 @@ TEST_F(AppShellTest, NewDiveAtTheSelectedSiteReloadsTheGlobeOnlyWhenSaved)
 {
     auto destinations = std::make_shared<RecordingDestinations>();
     open(returningSession(), {1200, 800}, destinations);
-    GlobeMarker reef;
+    GlobeMarkerFields reef;
     reef.siteId = QStringLiteral("site-1");
-    GlobeMarker wall;
+    GlobeMarkerFields wall;
     wall.siteId = QStringLiteral("site-2");
     shell->selection().setWorldSnapshot({reef, wall}, {});
     shell->selection().select(blueHole());

@@ -315,7 +315,7 @@ TEST_F(GlobeSearchBarTest, ChoosingASiteSelectsTheGlobesOwnMarkerAndRemembersIt)
 {
     openBar();
     const QDateTime lastDive = QDateTime::fromString(QStringLiteral("2024-05-01T08:30:00Z"), Qt::ISODate);
-    GlobeMarker shown;
+    GlobeMarkerFields shown;
     shown.siteId = QStringLiteral("id-Reef");
     shown.layer = QStringLiteral("own");
     shown.label = QStringLiteral("Reef");
@@ -374,7 +374,7 @@ TEST_F(GlobeSearchBarTest, ChoosingAPlaceSelectsARegionTitledInTheUiLanguage)
     EXPECT_EQ(region->siteCount, 12);
     EXPECT_EQ(region->bbox, QStringLiteral("-5.2,41.3,9.6,51.1"));
     ASSERT_EQ(region->previewMarkers.size(), 2);
-    EXPECT_EQ(region->previewMarkers[1].siteId, QStringLiteral("p2"));
+    EXPECT_EQ(region->previewMarkers[1]->siteId, QStringLiteral("p2"));
     ASSERT_TRUE(selection.pendingCamera());
     const GlobeCameraTarget fitted
         = cameraForSearchHit(QStringLiteral("-5.2,41.3,9.6,51.1"), {46.2, 2.2}, QStringLiteral("country"));

@@ -25,7 +25,7 @@ namespace {
 
 GlobeMarker marker(const char *id, double latitude, double longitude, const char *layer = "own")
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = QString::fromLatin1(id);
     m.layer = QString::fromLatin1(layer);
     m.position = {latitude, longitude};
@@ -73,7 +73,7 @@ protected:
         dots->setGeometry(window->rect());
         pins = new MapPins(layerColour, clock, window.get());
         pins->setGeometry(window->rect());
-        QObject::connect(pins, &MapPins::pinTapped, [this](const GlobeMarker &m) { tappedPins.append(m.siteId); });
+        QObject::connect(pins, &MapPins::pinTapped, [this](const GlobeMarker &m) { tappedPins.append(m->siteId); });
         QObject::connect(dots, &MapTempDots::dotTapped, [this](const GlobeTempCell &c) { tappedDots.append(c); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -137,18 +137,18 @@ TEST_F(MapLayersTest, PinsInAndNearTheViewAreLaidOutLaterOnesOnTopDrawnFromPictu
     GlobeMarker far = marker("far", centre.latitude, west - 60 * degreesPerPixel);
     GlobeMarker near = marker("near", centre.latitude, west - 40 * degreesPerPixel);
     GlobeMarker under = marker("under", 27.5, 34.0, "external");
-    under.diveCount = 9;
+    under.edit().diveCount = 9;
     GlobeMarker over = marker("over", 27.5, 34.001);
-    over.photoUrl = QString::fromStdString(server->baseUrl()) + QStringLiteral("/w40/eg.png");
+    over.edit().photoUrl = QString::fromStdString(server->baseUrl()) + QStringLiteral("/w40/eg.png");
     pins->setView(centre, zoom, {far, near, under, over}, QStringLiteral("under"), {QStringLiteral("over")});
 
     QStringList built;
     for (const MapPins::Placed &pin : pins->cells())
-        built.append(pin.cell.marker().siteId);
+        built.append(pin.cell.marker()->siteId);
     EXPECT_EQ(built, (QStringList{"near", "under", "over"}));
     EXPECT_EQ(pins->cells()[0].topLeft.x(), -92);
     ASSERT_TRUE(pins->pinAt(at(27.5, 34.0005)));
-    EXPECT_EQ(pins->pinAt(at(27.5, 34.0005))->cell.key(), QStringLiteral("site-cell-over-") + *over.photoUrl)
+    EXPECT_EQ(pins->pinAt(at(27.5, 34.0005))->cell.key(), QStringLiteral("site-cell-over-") + *over->photoUrl)
         << "the later pin lies above";
 
     const SiteCell &selected = pins->cells()[1].cell;
@@ -160,7 +160,7 @@ TEST_F(MapLayersTest, PinsInAndNearTheViewAreLaidOutLaterOnesOnTopDrawnFromPictu
 
     // The map pans: the same looks are drawn from the pictures already made.
     window->grab();
-    ASSERT_TRUE(waitUntil([&] { return pins->pictures().photoSettled(*over.photoUrl); }));
+    ASSERT_TRUE(waitUntil([&] { return pins->pictures().photoSettled(*over->photoUrl); }));
     window->grab();
     const int drawn = pins->pictures().picturesDrawn();
     pins->setView({27.5, 33.99}, zoom, {far, near, under, over}, QStringLiteral("under"), {QStringLiteral("over")});
@@ -173,10 +173,10 @@ TEST_F(MapLayersTest, PinsInAndNearTheViewAreLaidOutLaterOnesOnTopDrawnFromPictu
 TEST_F(MapLayersTest, ClusterPinsSayWhatTheyStandForAndTheirTextsArePlain)
 {
     GlobeMarker cluster = marker("<b>Blue</b> Hole", 27.5, 34.0);
-    cluster.clustered = 7;
-    cluster.diveCount = 12;
-    cluster.clusterLevel = 1;
-    cluster.region = QStringLiteral("South Sinai");
+    cluster.edit().clustered = 7;
+    cluster.edit().diveCount = 12;
+    cluster.edit().clusterLevel = 1;
+    cluster.edit().region = QStringLiteral("South Sinai");
     pins->setView(centre, zoom, {cluster}, std::nullopt, {});
     ASSERT_EQ(pins->cells().size(), 1u);
     const SiteCell &pin = pins->cells().front().cell;
@@ -184,8 +184,8 @@ TEST_F(MapLayersTest, ClusterPinsSayWhatTheyStandForAndTheirTextsArePlain)
     EXPECT_EQ(pin.accessibleText(), QStringLiteral("South Sinai, Own dive, 12 duiken"));
 
     GlobeMarker single = marker("s", 27.5, 34.0, "other");
-    single.label = QStringLiteral("<i>Mara's</i> reef");
-    single.buddyName = QStringLiteral("<b>Mara</b>");
+    single.edit().label = QStringLiteral("<i>Mara's</i> reef");
+    single.edit().buddyName = QStringLiteral("<b>Mara</b>");
     pins->setView(centre, zoom, {single}, std::nullopt, {});
     ASSERT_EQ(pins->cells().size(), 1u);
     const SiteCell &buddyPin = pins->cells().front().cell;
@@ -280,7 +280,7 @@ TEST_F(MapLayersTest, LooksOfPinsAndDotsInBothThemes)
     if (dir.isEmpty())
         GTEST_SKIP() << "KESTROVANE_TEST_SHOTS names no directory";
     GlobeMarker cluster = marker("cluster", 27.6, 34.3);
-    cluster.clustered = 12;
+    cluster.edit().clustered = 12;
     GlobeMarker wish = marker("wish", 27.3, 33.7, "horizon");
     GlobeMarker selected = marker("selected", 27.8, 33.6, "external");
     pins->setView(centre, zoom, {cluster, wish, selected, marker("plain", 27.2, 34.4)}, QStringLiteral("selected"), {});

@@ -24,7 +24,7 @@ constexpr QRgb kOwn = 0xFF14B8A6;
 
 GlobeMarker marker(const char *id, const char *layer = "own")
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = QString::fromLatin1(id);
     m.layer = QString::fromLatin1(layer);
     m.position = {12.15, -68.27};
@@ -62,8 +62,8 @@ protected:
     // Shows the markers around their own place, the first one picked or not.
     void show(QList<GlobeMarker> markers, bool pickFirst)
     {
-        const std::optional<QString> picked = pickFirst ? std::optional(markers.front().siteId) : std::nullopt;
-        pins.setView(markers.front().position, 12, markers, picked, {});
+        const std::optional<QString> picked = pickFirst ? std::optional(markers.front()->siteId) : std::nullopt;
+        pins.setView(markers.front()->position, 12, markers, picked, {});
     }
 
     FakeClock clock;
@@ -112,9 +112,9 @@ TEST_F(SiteCellTest, BadgeOnlyForClustersFallbackWithoutAPhotoAndTheWishListRing
 {
     GlobeMarker single = marker("single");
     GlobeMarker cluster = marker("cluster");
-    cluster.clustered = 12;
+    cluster.edit().clustered = 12;
     GlobeMarker horizon = marker("wish", "horizon");
-    horizon.photoUrl = QStringLiteral("https://photos.example/wish.jpg");
+    horizon.edit().photoUrl = QStringLiteral("https://photos.example/wish.jpg");
 
     const SiteCell one(single, QColor::fromRgba(kOwn), false, false, false);
     const SiteCell many(cluster, QColor::fromRgba(kOwn), false, false, false);
@@ -165,10 +165,10 @@ TEST_F(SiteCellTest, PinsAreTakenByTheirRingTheTopmostFirst)
     ASSERT_EQ(pins.cells().size(), 2u);
     const QPointF middle(300, 200);
     ASSERT_TRUE(pins.pinAt(middle));
-    EXPECT_EQ(pins.pinAt(middle)->cell.marker().siteId, QStringLiteral("over"));
+    EXPECT_EQ(pins.pinAt(middle)->cell.marker()->siteId, QStringLiteral("over"));
     EXPECT_EQ(pins.pinAt(middle + QPointF(48, 48)), nullptr) << "the square's corner is not the pin's";
     QStringList tapped;
-    QObject::connect(&pins, &MapPins::pinTapped, [&](const GlobeMarker &m) { tapped.append(m.siteId); });
+    QObject::connect(&pins, &MapPins::pinTapped, [&](const GlobeMarker &m) { tapped.append(m->siteId); });
     EXPECT_TRUE(pins.tapAt(middle));
     EXPECT_FALSE(pins.tapAt(QPointF(5, 5)));
     EXPECT_EQ(tapped, QStringList{QStringLiteral("over")});

@@ -332,7 +332,7 @@ TEST_P(SiteFieldTest, InfoButtonOpensTheSiteEditorOrTheCatalogueCard)
     } cases[] = {{"own", false, ""}, {"catalog", true, "external"}, {"shared", true, "other"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.layer);
-        GlobeMarker marker;
+        GlobeMarkerFields marker;
         marker.siteId = QStringLiteral("marker-") + QString::fromLatin1(c.layer);
         marker.layer = QString::fromLatin1(c.layer);
         marker.label = QStringLiteral("Zzyzx Pinnacle ") + QString::fromLatin1(c.layer);

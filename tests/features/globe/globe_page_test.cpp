@@ -120,7 +120,7 @@ protected:
     {
         QList<std::pair<GlobeMarker, QPointF>> pins;
         for (const GlobeMarker &m : page->state().displaySet().visibleMarkers()) {
-            if (m.layer != layer)
+            if (m->layer != layer)
                 continue;
             if (const auto at = globe().itemPosition(globeItemId(m)))
                 pins.append({m, *at});
@@ -185,15 +185,15 @@ TEST_F(GlobePageTest, LoadsTheWorldFirstAndDrawsTheOwnPinsAboveTheCatalogue)
                 continue;
             ++overlaps;
             const GlobeMarker top = markerOfItem(globe().itemAt(probe));
-            EXPECT_EQ(top.layer, QStringLiteral("own"))
-                << mine.siteId.toStdString() << " under " << theirs.siteId.toStdString();
+            EXPECT_EQ(top->layer, QStringLiteral("own"))
+                << mine->siteId.toStdString() << " under " << theirs->siteId.toStdString();
             // A cluster's count badge may cover its ring there.
-            if (top.clustered > 1)
+            if (top->clustered > 1)
                 continue;
             const QRgb pixel = frame.pixel(probe);
             EXPECT_TRUE(sameColour(pixel, globeLayerColor(u"own")) || sameColour(pixel, SiteCell::wishColour)
                 || sameColour(pixel, SiteCell::wishSelectedColour))
-                << mine.siteId.toStdString() << " at " << probe.x() << "," << probe.y() << ": "
+                << mine->siteId.toStdString() << " at " << probe.x() << "," << probe.y() << ": "
                 << rgbText(pixel).toStdString();
         }
     }
@@ -207,14 +207,14 @@ TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
     ASSERT_FALSE(own.isEmpty());
     const GlobeMarker site = own.front().first;
 
-    GlobeFlatMap *map = enterFlatMapAt(site.position);
+    GlobeFlatMap *map = enterFlatMapAt(site->position);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(page->findChild<GlobeFlatMap *>(QStringLiteral("globe-flat-map")), map);
     EXPECT_TRUE(map->isVisible());
     EXPECT_FALSE(globe().isVisible());
     EXPECT_EQ(map->zoom(), 6);
-    EXPECT_NEAR(map->centre().latitude, site.position.latitude, 1e-6);
-    EXPECT_NEAR(map->centre().longitude, site.position.longitude, 1e-6);
+    EXPECT_NEAR(map->centre().latitude, site->position.latitude, 1e-6);
+    EXPECT_NEAR(map->centre().longitude, site->position.longitude, 1e-6);
     EXPECT_EQ(page->state().displaySet().flatMapZoom, 6);
     const auto attribution = map->findChild<QLabel *>(QStringLiteral("globe-flat-map-attribution"));
     ASSERT_NE(attribution, nullptr);
@@ -227,7 +227,7 @@ TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
     ASSERT_TRUE(waitUntilAnswered());
     const auto requests = server->requests("GET", "/globe/markers");
     ASSERT_GT(requests.size(), before);
-    const QString box = markersBboxForOsmZoom(site.position, 6);
+    const QString box = markersBboxForOsmZoom(site->position, 6);
     EXPECT_TRUE(
         QString::fromStdString(requests.back().query)
             .startsWith(QStringLiteral("bbox=") + QString(box).replace(QLatin1Char(','), QStringLiteral("%2C"))))
@@ -235,7 +235,7 @@ TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
     ASSERT_TRUE(waitUntil([&] {
         const auto &pins = map->pins().cells();
         return std::any_of(pins.begin(), pins.end(), [&](const MapPins::Placed &pin) {
-            return pin.cell.marker().siteId == site.siteId || pin.cell.marker().clustered > 1;
+            return pin.cell.marker()->siteId == site->siteId || pin.cell.marker()->clustered > 1;
         });
     }));
 
@@ -279,7 +279,7 @@ TEST_F(GlobePageTest, ZoomInAtTheGlobesLastStepShowsTheStreetMapWithItsTilesAndP
     const auto own = shownPins(globe_layer::own);
     ASSERT_FALSE(own.isEmpty());
     const GlobeMarker site = own.front().first;
-    globe().controller().turnTo(site.position, false);
+    globe().controller().turnTo(site->position, false);
     auto *zoomIn = page->findChild<QAbstractButton *>(QStringLiteral("zoom-in"));
     ASSERT_NE(zoomIn, nullptr);
     for (int step = 0; step < 4 && !page->flatMap(); ++step)
@@ -289,8 +289,8 @@ TEST_F(GlobePageTest, ZoomInAtTheGlobesLastStepShowsTheStreetMapWithItsTilesAndP
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(map->zoom(), 6);
-    EXPECT_NEAR(map->centre().latitude, site.position.latitude, 1e-6);
-    EXPECT_NEAR(map->centre().longitude, site.position.longitude, 1e-6);
+    EXPECT_NEAR(map->centre().latitude, site->position.latitude, 1e-6);
+    EXPECT_NEAR(map->centre().longitude, site->position.longitude, 1e-6);
 
     // The street tiles of level 6 are asked for, and the seeded pins stand on them.
     ASSERT_TRUE(waitUntil(
@@ -301,7 +301,7 @@ TEST_F(GlobePageTest, ZoomInAtTheGlobesLastStepShowsTheStreetMapWithItsTilesAndP
     ASSERT_TRUE(waitUntil([&] {
         const auto &pins = map->pins().cells();
         return std::any_of(pins.begin(), pins.end(), [&](const MapPins::Placed &pin) {
-            return pin.cell.marker().siteId == site.siteId || pin.cell.marker().clustered > 1;
+            return pin.cell.marker()->siteId == site->siteId || pin.cell.marker()->clustered > 1;
         });
     }));
 
@@ -411,13 +411,13 @@ TEST_F(GlobePageTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     };
 
     // A site: picked, and the globe turns to it; a second click lets it go.
-    const auto site = topmost([](const GlobeMarker &m) { return m.clustered <= 1; });
+    const auto site = topmost([](const GlobeMarker &m) { return m->clustered <= 1; });
     ASSERT_TRUE(site);
     QTest::mouseClick(&globe(), Qt::LeftButton, {}, site->second);
     ASSERT_NE(selection.siteSelection(), nullptr);
-    EXPECT_EQ(selection.siteSelection()->siteId, site->first.siteId);
-    EXPECT_NEAR(globe().center().latitude, site->first.position.latitude, 1e-6);
-    EXPECT_NEAR(globe().center().longitude, site->first.position.longitude, 1e-6);
+    EXPECT_EQ(selection.siteSelection()->siteId, site->first->siteId);
+    EXPECT_NEAR(globe().center().latitude, site->first->position.latitude, 1e-6);
+    EXPECT_NEAR(globe().center().longitude, site->first->position.longitude, 1e-6);
     ASSERT_EQ(page->state().history().views().size(), 1);
     EXPECT_EQ(page->state().history().views().front().globeZoom, 0) << "the world view was left";
     const auto again = globe().itemPosition(globeItemId(site->first));
@@ -426,20 +426,20 @@ TEST_F(GlobePageTest, PinClicksPickSitesAndClustersAndBackReturnsToTheViewLeft)
     EXPECT_FALSE(selection.hasSelection());
 
     // A catalogue cluster: picked and loading, the view fits its area.
-    const auto cluster = topmost([](const GlobeMarker &m) { return m.clustered > 1 && m.clusterId; });
+    const auto cluster = topmost([](const GlobeMarker &m) { return m->clustered > 1 && m->clusterId; });
     ASSERT_TRUE(cluster);
     const double zoomBefore = globe().zoom();
     QTest::mouseClick(&globe(), Qt::LeftButton, {}, cluster->second);
     ASSERT_TRUE(selection.selection());
     const auto *picked = std::get_if<ClusterSelection>(&*selection.selection());
     ASSERT_NE(picked, nullptr);
-    EXPECT_EQ(picked->siteId, cluster->first.siteId);
+    EXPECT_EQ(picked->siteId, cluster->first->siteId);
     EXPECT_GT(globe().zoom() + (page->flatMap() ? 10 : 0), zoomBefore) << "the view closes in on the cluster";
     ASSERT_TRUE(waitUntil([&] {
         const auto *now = std::get_if<ClusterSelection>(&*selection.selection());
         return now && now->resolved;
     }));
-    EXPECT_EQ(selection.clusterMembers().size(), cluster->first.clustered);
+    EXPECT_EQ(selection.clusterMembers().size(), cluster->first->clustered);
 
     // Back: the view the cluster click left.
     page->state().goBackView();
@@ -671,7 +671,7 @@ TEST_F(GlobeInShellTest, OpensOnTheOwnSitesTurnsToASiteFromTheSearchAndGoesBack)
     ASSERT_TRUE(waitUntil([&] {
         const QList<GlobeMarker> visible = page->state().displaySet().visibleMarkers();
         return page->globe().isVisible() && page->globe().itemCount() > 0
-            && std::any_of(visible.begin(), visible.end(), [](const GlobeMarker &m) { return m.layer == u"own"; });
+            && std::any_of(visible.begin(), visible.end(), [](const GlobeMarker &m) { return m->layer == u"own"; });
     })) << "the demo diver's sites show on the globe";
     const LatLng home = page->globe().center();
     EXPECT_DOUBLE_EQ(page->globe().zoom(), 0);

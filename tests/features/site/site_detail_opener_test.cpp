@@ -27,7 +27,7 @@ protected:
 
 TEST_P(SiteDetailOpenerTest, SiteInformationOfACatalogueSiteOpensTheSitePage)
 {
-    GlobeMarker marker;
+    GlobeMarkerFields marker;
     marker.siteId = QStringLiteral("cat-aliwal");
     marker.layer = QStringLiteral("catalog");
     marker.label = QStringLiteral("Aliwal Shoal");

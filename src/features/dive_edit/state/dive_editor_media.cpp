@@ -336,9 +336,9 @@ void DiveEditorState::startHeroPhoto()
         raw = m_args.seed->photoUrl->trimmed();
     if (!raw && m_args.prefillFromSite && m_args.siteId) {
         for (const GlobeMarker &marker : std::as_const(m_args.sites)) {
-            if (marker.siteId == *m_args.siteId) {
-                if (marker.photoUrl && !marker.photoUrl->trimmed().isEmpty())
-                    raw = marker.photoUrl->trimmed();
+            if (marker->siteId == *m_args.siteId) {
+                if (marker->photoUrl && !marker->photoUrl->trimmed().isEmpty())
+                    raw = marker->photoUrl->trimmed();
                 break;
             }
         }

@@ -301,15 +301,15 @@ DiveEditorState::DiveEditorState(
     }
 
     for (const GlobeMarker &marker : std::as_const(m_args.sites)) {
-        if (siteId && marker.siteId == *siteId) {
-            siteSource = marker.layer;
+        if (siteId && marker->siteId == *siteId) {
+            siteSource = marker->layer;
             break;
         }
     }
     for (const GlobeMarker &marker : std::as_const(m_args.sites)) {
-        if (m_args.siteId && marker.siteId == *m_args.siteId) {
-            siteLat = marker.position.latitude;
-            siteLon = marker.position.longitude;
+        if (m_args.siteId && marker->siteId == *m_args.siteId) {
+            siteLat = marker->position.latitude;
+            siteLon = marker->position.longitude;
             break;
         }
     }
@@ -1328,11 +1328,11 @@ QCoro::Task<void> DiveEditorState::searchSites(QString text)
     const QString needle = text.trimmed().toLower();
     QList<NamedEntity> joined = server;
     for (const GlobeMarker &marker : std::as_const(m_args.sites)) {
-        if (!marker.label.toLower().contains(needle))
+        if (!marker->label.toLower().contains(needle))
             continue;
-        NamedEntity hit = namedEntity(marker.siteId, marker.label, marker.layer, marker.layer);
-        hit.latitude = marker.position.latitude;
-        hit.longitude = marker.position.longitude;
+        NamedEntity hit = namedEntity(marker->siteId, marker->label, marker->layer, marker->layer);
+        hit.latitude = marker->position.latitude;
+        hit.longitude = marker->position.longitude;
         joined.append(hit);
     }
     QList<NamedEntity> hits;

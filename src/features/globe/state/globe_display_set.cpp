@@ -12,7 +12,7 @@ namespace {
 
 GlobeMarker wishListMarker(const HorizonSiteView &site)
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = site.siteId;
     m.layer = QString::fromUtf16(globe_layer::horizon);
     m.position = {*site.latitude, *site.longitude};
@@ -25,7 +25,7 @@ GlobeMarker wishListMarker(const HorizonSiteView &site)
 
 GlobeMarker timelineMarker(const TimelineEvent &event)
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = *event.siteId;
     m.layer = QString::fromUtf16(globe_layer::timeline);
     m.position = *event.position;
@@ -73,7 +73,7 @@ QList<GlobeMarker> GlobeDisplaySet::displayMarkers() const
     QSet<QString> seen;
     seen.reserve(shownMarkers.size());
     for (const GlobeMarker &m : shownMarkers)
-        seen.insert(m.siteId);
+        seen.insert(m->siteId);
     // Asked before the wish list's pins join seen: the selection gets its own
     // pin unless a loaded marker is its site.
     const SiteSelection *selected = controller ? controller->siteSelection() : nullptr;
@@ -94,9 +94,9 @@ QList<GlobeMarker> GlobeDisplaySet::displayMarkers() const
     }
     if (activeLayers.contains(QString::fromUtf16(globe_layer::own))) {
         for (const GlobeMarker &m : keptOwnMarkers) {
-            if (!seen.contains(m.siteId)) {
+            if (!seen.contains(m->siteId)) {
                 all.append(m);
-                seen.insert(m.siteId);
+                seen.insert(m->siteId);
             }
         }
     }
@@ -112,7 +112,7 @@ QList<GlobeMarker> GlobeDisplaySet::displayMarkers() const
     // The selected and highlighted pins are drawn last, over the others.
     if (!focus && !highlighted)
         return all;
-    const auto unfocused = [&](const GlobeMarker &m) { return m.siteId != focus && m.siteId != highlighted; };
+    const auto unfocused = [&](const GlobeMarker &m) { return m->siteId != focus && m->siteId != highlighted; };
     std::stable_partition(all.begin(), all.end(), unfocused);
     return all;
 }
@@ -124,7 +124,7 @@ QList<GlobeMarker> focusOwnDiveMarkers(
         return markers;
     QList<GlobeMarker> kept;
     for (const GlobeMarker &m : markers) {
-        if (m.siteId == *siteId)
+        if (m->siteId == *siteId)
             kept.append(m);
     }
     return kept;
@@ -138,8 +138,8 @@ QList<GlobeMarker> applyHighlightedDivePhoto(
         return markers;
     QList<GlobeMarker> result = markers;
     for (GlobeMarker &m : result) {
-        if (m.siteId == *siteId)
-            m.photoUrl = trimmed;
+        if (m->siteId == *siteId)
+            m.edit().photoUrl = trimmed;
     }
     return result;
 }
@@ -163,8 +163,8 @@ QList<GlobeMarker> GlobeDisplaySet::screenClusterMembers(const ClusterSelection 
     const QList<GlobeMarker> kept = unclusteredVisibleMarkers();
     const QList<GlobeMarker> clustered = clusterOverlappingMarkers(kept, zoom);
     for (const GlobeMarker &head : clustered) {
-        if (head.siteId == cluster.siteId && head.clusterId == cluster.clusterId)
-            return clusterMembersOf(kept, clustered, zoom, head.siteId, head.layer);
+        if (head->siteId == cluster.siteId && head->clusterId == cluster.clusterId)
+            return clusterMembersOf(kept, clustered, zoom, head->siteId, head->layer);
     }
     return {};
 }
@@ -184,16 +184,16 @@ QList<GlobeMarker> GlobeDisplaySet::unclusteredVisibleMarkers() const
     QList<GlobeMarker> kept;
     kept.reserve(markers.size());
     for (const GlobeMarker &m : markers) {
-        const bool focused = (selected && m.siteId == selected->siteId) || m.siteId == highlighted;
-        if (logMode && m.layer != globe_layer::own && !focused)
+        const bool focused = (selected && m->siteId == selected->siteId) || m->siteId == highlighted;
+        if (logMode && m->layer != globe_layer::own && !focused)
             continue;
         bool layerShown = false;
-        if (m.layer == globe_layer::timeline)
+        if (m->layer == globe_layer::timeline)
             layerShown = timelineShown;
-        else if (m.layer == globe_layer::horizon)
+        else if (m->layer == globe_layer::horizon)
             layerShown = horizonPinsOn;
         else
-            layerShown = focused || active.contains(m.layer);
+            layerShown = focused || active.contains(m->layer);
         if (layerShown)
             kept.append(m);
     }
@@ -202,32 +202,32 @@ QList<GlobeMarker> GlobeDisplaySet::unclusteredVisibleMarkers() const
 
 bool GlobeDisplaySet::isSelected(const GlobeMarker &marker) const
 {
-    return highlightedSite(controller) == marker.siteId || selectedSiteId(controller) == marker.siteId;
+    return highlightedSite(controller) == marker->siteId || selectedSiteId(controller) == marker->siteId;
 }
 
 bool GlobeDisplaySet::isHorizonPin(const GlobeMarker &marker) const
 {
     if (!horizonPinsOn)
         return false;
-    return marker.layer == globe_layer::horizon
+    return marker->layer == globe_layer::horizon
         || std::any_of(horizonSites.cbegin(), horizonSites.cend(),
-            [&](const HorizonSiteView &site) { return site.siteId == marker.siteId; });
+            [&](const HorizonSiteView &site) { return site.siteId == marker->siteId; });
 }
 
 QString GlobeDisplaySet::layerForSite(const QString &siteId) const
 {
     for (const GlobeMarker &m : shownMarkers) {
-        if (m.siteId == siteId && m.layer != globe_layer::timeline)
-            return m.layer;
+        if (m->siteId == siteId && m->layer != globe_layer::timeline)
+            return m->layer;
     }
     const bool keptOwn = std::any_of(
-        keptOwnMarkers.cbegin(), keptOwnMarkers.cend(), [&](const GlobeMarker &m) { return m.siteId == siteId; });
+        keptOwnMarkers.cbegin(), keptOwnMarkers.cend(), [&](const GlobeMarker &m) { return m->siteId == siteId; });
     return QString::fromUtf16(keptOwn ? globe_layer::own : globe_layer::other);
 }
 
 QString globeItemId(const GlobeMarker &marker)
 {
-    return marker.siteId + u'|' + marker.photoUrl.value_or(QString());
+    return marker->siteId + u'|' + marker->photoUrl.value_or(QString());
 }
 
 QList<GlobeItem> GlobeDisplaySet::items() const
@@ -240,24 +240,24 @@ QList<GlobeItem> GlobeDisplaySet::items() const
     QList<GlobeItem> items;
     items.reserve(markers.size());
     for (const GlobeMarker &m : markers) {
-        const bool isSelected = m.siteId == highlighted || m.siteId == selected;
-        const quint32 colour = globeLayerColor(m.layer);
+        const bool isSelected = m->siteId == highlighted || m->siteId == selected;
+        const quint32 colour = globeLayerColor(m->layer);
         GlobeItem &item = items.emplace_back();
         item.id = globeItemId(m);
-        item.position = m.position;
-        item.label = m.label;
-        item.pin.photoUrl = m.photoUrl;
+        item.position = m->position;
+        item.label = m->label;
+        item.pin.photoUrl = m->photoUrl;
         item.pin.ringColor = colour;
         item.pin.selected = isSelected;
-        item.pin.gold = horizonPinsOn && (m.layer == globe_layer::horizon || wishList.contains(m.siteId));
-        item.pin.count = m.clustered;
+        item.pin.gold = horizonPinsOn && (m->layer == globe_layer::horizon || wishList.contains(m->siteId));
+        item.pin.count = m->clustered;
         // The view's own dot stays invisible: only the pin shows.
         item.style.dotSize = 4;
         item.style.dotColor = colour & 0x00FFFFFFu;
         item.style.altitude = 0;
         item.style.transitionMs = 0;
         item.style.merge = false;
-        item.style.order = isSelected ? 10 : m.layer == globe_layer::own ? 1 : 0;
+        item.style.order = isSelected ? 10 : m->layer == globe_layer::own ? 1 : 0;
         item.style.horizonTolerance = 0.08;
     }
     return items;

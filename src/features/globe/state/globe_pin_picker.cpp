@@ -18,7 +18,7 @@ QStringList siteIdsOf(const QList<GlobeMarker> &markers)
     QStringList ids;
     ids.reserve(markers.size());
     for (const GlobeMarker &m : markers)
-        ids.append(m.siteId);
+        ids.append(m->siteId);
     return ids;
 }
 
@@ -46,16 +46,16 @@ std::optional<GlobeCameraTarget> GlobePinPicker::tap(const GlobeMarker &marker)
     GlobeSelectionController &controller = *m_controller;
     // The globe's own click handler must not take this click for one on the sea.
     controller.markPinHandled();
-    if (const SiteSelection *site = controller.siteSelection(); site && site->siteId == marker.siteId) {
+    if (const SiteSelection *site = controller.siteSelection(); site && site->siteId == marker->siteId) {
         controller.clear();
         return std::nullopt;
     }
-    controller.highlightSite(marker.siteId);
-    if (marker.clustered <= 1) {
+    controller.highlightSite(marker->siteId);
+    if (marker->clustered <= 1) {
         GlobeMarker picked = marker;
-        if (picked.layer == globe_layer::timeline) {
+        if (picked->layer == globe_layer::timeline) {
             picked = singleSiteOf(marker);
-            picked.layer = m_layerForSite ? m_layerForSite(marker.siteId) : QStringLiteral("other");
+            picked.edit().layer = m_layerForSite ? m_layerForSite(marker->siteId) : QStringLiteral("other");
         }
         controller.select(SiteSelection::fromMarker(picked), std::nullopt, true);
         return std::nullopt;
@@ -65,10 +65,10 @@ std::optional<GlobeCameraTarget> GlobePinPicker::tap(const GlobeMarker &marker)
     controller.select(cluster);
     // Until its members come, the cluster lists itself: the card shows the
     // cluster's count, still loading.
-    controller.setProvisionalMembers(worldMarkersBbox(), {singleSiteOf(marker)}, {marker.siteId});
+    controller.setProvisionalMembers(worldMarkersBbox(), {singleSiteOf(marker)}, {marker->siteId});
     [[maybe_unused]] auto running = expand(cluster); // runs on by itself
-    const double span = !marker.clusterLevel || *marker.clusterLevel <= 0 ? 16 : *marker.clusterLevel == 1 ? 6 : 1.5;
-    return cameraToFitSpan(marker.position, span);
+    const double span = !marker->clusterLevel || *marker->clusterLevel <= 0 ? 16 : *marker->clusterLevel == 1 ? 6 : 1.5;
+    return cameraToFitSpan(marker->position, span);
 }
 
 bool GlobePinPicker::stillPicked(const ClusterSelection &cluster) const

@@ -837,8 +837,8 @@ void LogbookState::highlight(const DiveListItem &dive)
         position = LatLng{*dive.siteLatitude, *dive.siteLongitude};
     } else if (dive.siteId) {
         for (const GlobeMarker &marker : m_globe->worldMarkers()) {
-            if (marker.siteId == *dive.siteId) {
-                position = marker.position;
+            if (marker->siteId == *dive.siteId) {
+                position = marker->position;
                 break;
             }
         }
@@ -875,8 +875,8 @@ void LogbookState::highlightSite(const UserSite &site)
         position = LatLng{*site.latitude, *site.longitude};
     } else {
         for (const GlobeMarker &marker : m_globe->worldMarkers()) {
-            if (marker.siteId == site.id) {
-                position = marker.position;
+            if (marker->siteId == site.id) {
+                position = marker->position;
                 break;
             }
         }
@@ -939,7 +939,7 @@ bool LogbookState::canPlaceOnGlobe(const UserSite &site) const
         return false;
     const QList<GlobeMarker> &markers = m_globe->worldMarkers();
     return std::any_of(
-        markers.cbegin(), markers.cend(), [&site](const GlobeMarker &marker) { return marker.siteId == site.id; });
+        markers.cbegin(), markers.cend(), [&site](const GlobeMarker &marker) { return marker->siteId == site.id; });
 }
 
 void LogbookState::markSiteSuggested(const QString &siteId)

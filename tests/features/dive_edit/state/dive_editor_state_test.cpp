@@ -592,7 +592,7 @@ QStringList hitNames(const QList<NamedEntity> &hits)
 
 GlobeMarker marker(const QString &id, const QString &layer, const QString &label)
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = id;
     m.layer = layer;
     m.label = label;

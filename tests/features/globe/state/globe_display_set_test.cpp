@@ -14,7 +14,7 @@ namespace {
 
 GlobeMarker marker(const char *siteId, const char *layer, LatLng at)
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = QString::fromLatin1(siteId);
     m.layer = QString::fromLatin1(layer);
     m.position = at;
@@ -61,7 +61,7 @@ QStringList idsOf(const QList<GlobeMarker> &markers)
 {
     QStringList ids;
     for (const GlobeMarker &m : markers)
-        ids.append(m.siteId);
+        ids.append(m->siteId);
     return ids;
 }
 
@@ -203,17 +203,17 @@ TEST(GlobeDisplaySet, AHighlightedDivesSitePinsShowTheSelectionsPhoto)
     const QList<GlobeMarker> visible = f.set.visibleMarkers();
     ASSERT_EQ(idsOf(visible), QStringList({"o2", "o2"}));
     for (const GlobeMarker &m : visible)
-        EXPECT_EQ(m.photoUrl, QStringLiteral("https://media.example.test/dive-photo"));
+        EXPECT_EQ(m->photoUrl, QStringLiteral("https://media.example.test/dive-photo"));
 
     // Without a site or photo the helpers leave the markers as they are.
     EXPECT_EQ(idsOf(applyHighlightedDivePhoto(f.set.shownMarkers, QStringLiteral("   "), QStringLiteral("o2"))),
         idsOf(f.set.shownMarkers));
-    EXPECT_EQ(applyHighlightedDivePhoto(f.set.shownMarkers, QStringLiteral("x"), std::nullopt)[1].photoUrl,
-        f.set.shownMarkers[1].photoUrl);
-    EXPECT_EQ(focusOwnDiveMarkers(std::nullopt, f.set.shownMarkers, QStringLiteral("o2")).size(),
-        f.set.shownMarkers.size());
-    EXPECT_EQ(focusOwnDiveMarkers(QStringLiteral("d7"), f.set.shownMarkers, QString()).size(),
-        f.set.shownMarkers.size());
+    EXPECT_EQ(applyHighlightedDivePhoto(f.set.shownMarkers, QStringLiteral("x"), std::nullopt)[1]->photoUrl,
+        f.set.shownMarkers[1]->photoUrl);
+    EXPECT_EQ(
+        focusOwnDiveMarkers(std::nullopt, f.set.shownMarkers, QStringLiteral("o2")).size(), f.set.shownMarkers.size());
+    EXPECT_EQ(
+        focusOwnDiveMarkers(QStringLiteral("d7"), f.set.shownMarkers, QString()).size(), f.set.shownMarkers.size());
 }
 
 TEST(GlobeDisplaySet, LayerOfAPickedPlaceAndFlatMapClusters)
@@ -234,5 +234,5 @@ TEST(GlobeDisplaySet, LayerOfAPickedPlaceAndFlatMapClusters)
     flat.set.flatMapZoom = 8;
     const QList<GlobeMarker> clustered = flat.set.visibleMarkers();
     ASSERT_EQ(clustered.size(), 1);
-    EXPECT_EQ(clustered[0].clustered, 2);
+    EXPECT_EQ(clustered[0]->clustered, 2);
 }

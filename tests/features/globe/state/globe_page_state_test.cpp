@@ -349,7 +349,7 @@ TEST_F(GlobePageStateTest, ASelectionStopsTheSpinAndClearingItStartsItOnlyWhenWa
 {
     open();
     ASSERT_TRUE(waitUntilAnswered());
-    GlobeMarker site;
+    GlobeMarkerFields site;
     site.siteId = QStringLiteral("s1");
     site.layer = QStringLiteral("own");
     site.position = {28.5, 34.5};

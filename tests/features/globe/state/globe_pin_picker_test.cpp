@@ -22,7 +22,7 @@ namespace {
 
 GlobeMarker site(const char *id, double latitude = 10, double longitude = 20)
 {
-    GlobeMarker m;
+    GlobeMarkerFields m;
     m.siteId = QString::fromUtf8(id);
     m.layer = QStringLiteral("external");
     m.label = m.siteId;
@@ -32,7 +32,7 @@ GlobeMarker site(const char *id, double latitude = 10, double longitude = 20)
 
 GlobeMarker cluster(const char *id, qint64 count, std::optional<qint64> level, const char *clusterId)
 {
-    GlobeMarker m = site(id);
+    GlobeMarkerFields m = *site(id);
     m.clustered = count;
     m.clusterLevel = level;
     if (clusterId)
@@ -93,7 +93,7 @@ TEST_F(GlobePinPickerTest, ASecondClickOnThePickedSiteLetsItGo)
     ASSERT_TRUE(controller.siteSelection());
     EXPECT_EQ(controller.siteSelection()->siteId, QStringLiteral("s1"));
     EXPECT_EQ(controller.highlightedSiteId(), QStringLiteral("s1"));
-    EXPECT_EQ(controller.pendingFocus(), pin.position);
+    EXPECT_EQ(controller.pendingFocus(), pin->position);
     EXPECT_TRUE(controller.pinHandled());
 
     picker->tap(pin);
@@ -106,8 +106,8 @@ TEST_F(GlobePinPickerTest, ATimelinePinPicksItsSiteOnTheLayerItIsLoadedOn)
 {
     picker->setLayerForSite([](const QString &) { return QStringLiteral("external"); });
     GlobeMarker pin = site("s2");
-    pin.layer = QStringLiteral("timeline");
-    pin.parentId = QStringLiteral("p");
+    pin.edit().layer = QStringLiteral("timeline");
+    pin.edit().parentId = QStringLiteral("p");
     picker->tap(pin);
     ASSERT_TRUE(controller.siteSelection());
     EXPECT_EQ(controller.siteSelection()->layer, QStringLiteral("external"));
@@ -197,7 +197,7 @@ TEST_F(GlobePinPickerTest, AClusterWithoutIdAsksAroundItUnlessItLiesOnTheDateLin
     EXPECT_FALSE(query.hasQueryItem(QStringLiteral("cluster_id")));
 
     GlobeMarker dateLine = cluster("c2", 4, 0, nullptr);
-    dateLine.position = {-17, 178};
+    dateLine.edit().position = {-17, 178};
     picker->tap(dateLine);
     EXPECT_TRUE(pickedCluster(controller)->resolved) << "skipped at once";
     EXPECT_EQ(memberRequests().size(), 1u);
@@ -223,11 +223,11 @@ TEST_F(GlobePinPickerTest, TheRealServerListsAClustersMembersById)
 {
     const GlobePageResult world = run(api->markers(token, worldMarkersBbox(), defaultGlobeLayers(), false, 1.0, 0, 0));
     const auto found = std::find_if(world.items.cbegin(), world.items.cend(),
-        [](const GlobeMarker &m) { return m.clustered > 1 && m.clusterId && !m.clusterId->isEmpty(); });
+        [](const GlobeMarker &m) { return m->clustered > 1 && m->clusterId && !m->clusterId->isEmpty(); });
     ASSERT_NE(found, world.items.cend()) << "the world view holds a catalogue cluster";
     picker->tap(*found);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pickedCluster(controller) && pickedCluster(controller)->resolved; }));
-    EXPECT_EQ(controller.clusterMembers().size(), found->clustered);
+    EXPECT_EQ(controller.clusterMembers().size(), (*found)->clustered);
     for (const GlobeMarker &member : controller.clusterMembers())
-        EXPECT_EQ(member.clustered, 1) << member.siteId.toStdString();
+        EXPECT_EQ(member->clustered, 1) << member->siteId.toStdString();
 }
