@@ -265,8 +265,7 @@ public:
     // /operators/<id>: only 200, else errSchoolEdit. Answers the stored school.
     QCoro::Task<DiveSchool> createDiveSchool(QString accessToken, DiveSchool school);
     QCoro::Task<DiveSchool> patchDiveSchool(QString accessToken, DiveSchool school);
-    // The categories, then the trips, each asked with an empty "q" and one
-    // after the other; a part refused (not 200) is empty.
+    // The categories, then the trips; a part refused (not 200) is empty.
     QCoro::Task<QList<CatalogGroup>> listCatalogGroups(QString accessToken);
     // The trips other divers share with this one, each marked shared; a
     // refusal gives none.
@@ -276,18 +275,9 @@ public:
     // any other refusal with errTripDelete/errCatDelete.
     QCoro::Task<void> deleteCatalogGroup(QString accessToken, bool cascade, CatalogGroup group);
     // A new trip holding the category's dives, the category cleared on them
-    // with clearCategory; any answer but 200 fails with errCatEdit and the status.
+    // with clearCategory; any answer but 200 fails with errCatEdit.
     QCoro::Task<CategoryConvertResult> convertCategoryToTrip(
         QString accessToken, QString categoryId, bool clearCategory);
-    // PATCH /trips/<id> (kind exactly "trip") or /categories/<id> with the
-    // name and the four flags; a trip also sends both days, null when it has
-    // none. Only 200 succeeds (the stored group); anything else fails with
-    // errTripSave or errCatEdit, without the status.
-    QCoro::Task<CatalogGroup> patchCatalogGroup(QString accessToken, CatalogGroup group);
-    // Files dives into a trip, or takes them out of it again; answers how many
-    // dives changed. Any answer but 200 fails with errTripAssign and the status.
-    QCoro::Task<qint64> assignDivesToTrip(QString accessToken, QStringList diveIds, QString tripId);
-    QCoro::Task<qint64> detachDivesFromTrip(QString accessToken, QStringList diveIds, QString tripId);
     // The buddy address book; a refusal gives none. With hydrateAvatars each
     // card with an avatar gets its "thumb" bytes, where they can be fetched.
     QCoro::Task<QList<BuddyFiche>> listBuddyFiches(QString accessToken, bool hydrateAvatars = true);
@@ -546,8 +536,6 @@ protected:
 
     // The named list of path ("/trips") as picker items with the path's name as source.
     QCoro::Task<QList<NamedEntity>> namedList(QString accessToken, QString path, QString query);
-    // POST of dive ids to a trip's path; the answer's "updated".
-    QCoro::Task<qint64> tripDiveIds(QString accessToken, QStringList diveIds, QString path);
 
     // ---- Thumbnails for the records of other endpoint families; every failure gives none ----
     // The "thumb" bytes of an id; none for an absent or empty id.

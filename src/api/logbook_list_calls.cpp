@@ -2,6 +2,7 @@
 // categories, trips shared with the diver, the buddy address book and groups.
 
 #include "api/api_exception.h"
+#include "api/catalog_group_calls.h"
 #include "api/http_api.h"
 #include "api/logbook_records.h"
 #include "l10n/ui_copy.h"
@@ -131,7 +132,34 @@ QCoro::Task<CategoryConvertResult> HttpKestrovaneApi::convertCategoryToTrip(
     co_return CategoryConvertResult::fromJson(json::parseObject(response.body));
 }
 
-QCoro::Task<CatalogGroup> HttpKestrovaneApi::patchCatalogGroup(QString accessToken, CatalogGroup group)
+namespace {
+
+// The client's authorised requests (refreshing the session once on a 401),
+// reached through a subclass that publishes them.
+struct AuthedCalls : HttpKestrovaneApi
+{
+    using HttpKestrovaneApi::authedPost;
+    using HttpKestrovaneApi::authedRequest;
+};
+
+// POST of dive ids to a trip's path: the answer's "updated".
+QCoro::Task<qint64> tripDiveIds(HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString path)
+{
+    bj::array ids;
+    ids.reserve(diveIds.size());
+    for (const QString &id : diveIds)
+        ids.emplace_back(json::toJsonString(id));
+    const QByteArray payload = json::serialize(bj::object{{"dive_ids", std::move(ids)}});
+    const auto send = &AuthedCalls::authedPost;
+    const HttpResponse response = co_await (api.*send)(api.endpoint(path), accessToken, payload);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errTripAssign"), response.status);
+    co_return json::optInt(json::parseObject(response.body), "updated").value_or(0);
+}
+
+} // namespace
+
+QCoro::Task<CatalogGroup> patchCatalogGroup(HttpKestrovaneApi &api, QString accessToken, CatalogGroup group)
 {
     const bool trip = group.isTrip();
     bj::object body;
@@ -145,37 +173,28 @@ QCoro::Task<CatalogGroup> HttpKestrovaneApi::patchCatalogGroup(QString accessTok
         body["started_on"] = group.startedOn ? bj::value(json::toJsonString(jsonDay(*group.startedOn))) : nullptr;
         body["ended_on"] = group.endedOn ? bj::value(json::toJsonString(jsonDay(*group.endedOn))) : nullptr;
     }
-    const QString path = (trip ? QStringLiteral("/trips/") : QStringLiteral("/categories/")) + pathSegment(group.id);
+    const QString path = (trip ? QStringLiteral("/trips/") : QStringLiteral("/categories/"))
+        + HttpKestrovaneApi::pathSegment(group.id);
     const QByteArray payload = json::serialize(body);
-    const HttpResponse response = co_await authedRequest("PATCH", endpoint(path), accessToken, payload);
+    const auto send = &AuthedCalls::authedRequest;
+    const HttpResponse response = co_await (api.*send)("PATCH", api.endpoint(path), accessToken, payload);
     if (response.status != 200)
         throw ApiException(UiCopy::t(trip ? "errTripSave" : "errCatEdit"));
     co_return CatalogGroup::fromJson(json::parseObject(response.body), group.kind);
 }
 
-QCoro::Task<qint64> HttpKestrovaneApi::tripDiveIds(QString accessToken, QStringList diveIds, QString path)
+QCoro::Task<qint64> assignDivesToTrip(HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString tripId)
 {
-    bj::array ids;
-    ids.reserve(diveIds.size());
-    for (const QString &id : diveIds)
-        ids.emplace_back(json::toJsonString(id));
-    const QByteArray payload = json::serialize(bj::object{{"dive_ids", std::move(ids)}});
-    const HttpResponse response = co_await authedPost(endpoint(path), accessToken, payload);
-    if (response.status != 200)
-        throw ApiException(UiCopy::t("errTripAssign"), response.status);
-    co_return json::optInt(json::parseObject(response.body), "updated").value_or(0);
+    const QString path = QStringLiteral("/trips/") + HttpKestrovaneApi::pathSegment(tripId) + QStringLiteral("/dives");
+    co_return co_await tripDiveIds(api, std::move(accessToken), std::move(diveIds), path);
 }
 
-QCoro::Task<qint64> HttpKestrovaneApi::assignDivesToTrip(QString accessToken, QStringList diveIds, QString tripId)
+QCoro::Task<qint64> detachDivesFromTrip(
+    HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString tripId)
 {
-    const QString path = QStringLiteral("/trips/") + pathSegment(tripId) + QStringLiteral("/dives");
-    return tripDiveIds(std::move(accessToken), std::move(diveIds), path);
-}
-
-QCoro::Task<qint64> HttpKestrovaneApi::detachDivesFromTrip(QString accessToken, QStringList diveIds, QString tripId)
-{
-    const QString path = QStringLiteral("/trips/") + pathSegment(tripId) + QStringLiteral("/dives/detach");
-    return tripDiveIds(std::move(accessToken), std::move(diveIds), path);
+    const QString path
+        = QStringLiteral("/trips/") + HttpKestrovaneApi::pathSegment(tripId) + QStringLiteral("/dives/detach");
+    co_return co_await tripDiveIds(api, std::move(accessToken), std::move(diveIds), path);
 }
 
 QCoro::Task<QList<BuddyFiche>> HttpKestrovaneApi::listBuddyFiches(QString accessToken, bool hydrateAvatars)

@@ -2,6 +2,7 @@
 // lists, against the local API server.
 
 #include "api/api_exception.h"
+#include "api/catalog_group_calls.h"
 #include "api/logbook_records.h"
 #include "api/related_record_calls.h"
 #include "l10n/ui_copy.h"
@@ -23,10 +24,17 @@ CatalogGroup groupNamed(const QList<CatalogGroup> &groups, const QString &name)
     return {};
 }
 
+// The client's request of any verb, published for the status checks below.
+struct AuthedRequest : HttpKestrovaneApi
+{
+    using HttpKestrovaneApi::authedRequest;
+};
+
 // The status the server answers a renaming PATCH of path with.
 int patchStatus(TestApi &api, const QString &token, const QString &path)
 {
-    return run(api.authedRequest("PATCH", api.endpoint(path), token, QByteArray(R"({"name":"Mine"})"))).status;
+    const auto send = &AuthedRequest::authedRequest;
+    return run((api.*send)("PATCH", api.endpoint(path), token, QByteArray(R"({"name":"Mine"})"))).status;
 }
 
 } // namespace
@@ -52,10 +60,10 @@ TEST_F(CatalogGroupCallsTest, BodiesSendTheFlagsAndOnlyATripsDays)
     const CatalogGroup oddKind
         = run(createCatalogGroup(*api, token, QStringLiteral("Trip"), QStringLiteral("Odd"), {.startedOn = may7}));
     const CatalogGroup patchedTrip
-        = run(api->patchCatalogGroup(token, existing.copyWith({.name = QStringLiteral("Red Sea 24")})));
+        = run(patchCatalogGroup(*api, token, existing.copyWith({.name = QStringLiteral("Red Sea 24")})));
     const CatalogGroup patchedDays
-        = run(api->patchCatalogGroup(token, trip.copyWith({.calcStats = false, .endedOn = may9})));
-    run(api->patchCatalogGroup(token, category.copyWith({.printable = false})));
+        = run(patchCatalogGroup(*api, token, trip.copyWith({.calcStats = false, .endedOn = may9})));
+    run(patchCatalogGroup(*api, token, category.copyWith({.printable = false})));
 
     const auto log = server->requestLog();
     const struct
@@ -184,25 +192,25 @@ TEST_F(CatalogGroupCallsTest, RefusalsGiveTheCallsTexts)
         {"trip patch",
             [&] {
                 refuse("PATCH", "/trips/t1", 404);
-                return failureOf(api->patchCatalogGroup(token, trip));
+                return failureOf(patchCatalogGroup(*api, token, trip));
             },
             "errTripSave", std::nullopt},
         {"category patch",
             [&] {
                 refuse("PATCH", "/categories/c1", 500);
-                return failureOf(api->patchCatalogGroup(token, category));
+                return failureOf(patchCatalogGroup(*api, token, category));
             },
             "errCatEdit", std::nullopt},
         {"assign",
             [&] {
                 refuse("POST", "/trips/t1/dives", 500);
-                return failureOf(api->assignDivesToTrip(token, {QStringLiteral("d1")}, QStringLiteral("t1")));
+                return failureOf(assignDivesToTrip(*api, token, {QStringLiteral("d1")}, QStringLiteral("t1")));
             },
             "errTripAssign", 500},
         {"detach",
             [&] {
                 refuse("POST", "/trips/t1/dives/detach", 403);
-                return failureOf(api->detachDivesFromTrip(token, {QStringLiteral("d1")}, QStringLiteral("t1")));
+                return failureOf(detachDivesFromTrip(*api, token, {QStringLiteral("d1")}, QStringLiteral("t1")));
             },
             "errTripAssign", 403},
         {"convert",
@@ -286,7 +294,7 @@ TEST_F(CatalogGroupCallsTest, APatchAnswered401IsSentAgainWithTheNewToken)
     const CatalogGroup trip = run(createCatalogGroup(*api, token, QStringLiteral("trip"), QStringLiteral("Malta")));
     server->expireAccessTokens();
     server->clearLog();
-    const CatalogGroup patched = run(api->patchCatalogGroup(token, trip.copyWith({.name = QStringLiteral("Gozo")})));
+    const CatalogGroup patched = run(patchCatalogGroup(*api, token, trip.copyWith({.name = QStringLiteral("Gozo")})));
     EXPECT_EQ(patched.name, QStringLiteral("Gozo"));
     const auto sent = server->requests("PATCH", "/trips/" + trip.id.toStdString());
     ASSERT_EQ(sent.size(), 2u);
@@ -304,14 +312,14 @@ TEST_F(CatalogGroupCallsTest, FilingDivesAndTheOwnersRights)
     const CatalogGroup fresh = run(createCatalogGroup(*api, token, QStringLiteral("trip"), QStringLiteral("Split")));
 
     const QStringList moving{egypt.diveIds[0], egypt.diveIds[1]};
-    EXPECT_EQ(run(api->assignDivesToTrip(token, moving, fresh.id)), 2);
+    EXPECT_EQ(run(assignDivesToTrip(*api, token, moving, fresh.id)), 2);
     EXPECT_EQ(server->requestLog().back().body,
         R"({"dive_ids":[")" + moving[0].toStdString() + R"(",")" + moving[1].toStdString() + R"("]})");
     QList<CatalogGroup> after = run(api->listCatalogGroups(token));
     EXPECT_EQ(groupNamed(after, QStringLiteral("Split")).diveIds, moving);
     EXPECT_EQ(groupNamed(after, QStringLiteral("Egypt 2023")).diveCount, egypt.diveCount - 2);
 
-    EXPECT_EQ(run(api->detachDivesFromTrip(token, {moving[0], QStringLiteral("not-a-dive")}, fresh.id)), 1);
+    EXPECT_EQ(run(detachDivesFromTrip(*api, token, {moving[0], QStringLiteral("not-a-dive")}, fresh.id)), 1);
     after = run(api->listCatalogGroups(token));
     EXPECT_EQ(groupNamed(after, QStringLiteral("Split")).diveIds, QStringList{moving[1]});
 
@@ -319,8 +327,8 @@ TEST_F(CatalogGroupCallsTest, FilingDivesAndTheOwnersRights)
     const QList<CatalogGroup> shared = run(api->listSharedTrips(token));
     const CatalogGroup komodo = groupNamed(shared, QStringLiteral("Komodo with Mara"));
     ASSERT_FALSE(komodo.id.isEmpty());
-    EXPECT_EQ(failureOf(api->assignDivesToTrip(token, moving, komodo.id)).status(), 403);
-    EXPECT_EQ(failureText(api->patchCatalogGroup(token, komodo.copyWith({.name = QStringLiteral("Mine")}))),
+    EXPECT_EQ(failureOf(assignDivesToTrip(*api, token, moving, komodo.id)).status(), 403);
+    EXPECT_EQ(failureText(patchCatalogGroup(*api, token, komodo.copyWith({.name = QStringLiteral("Mine")}))),
         UiCopy::t("errTripSave"));
     EXPECT_EQ(patchStatus(*api, token, "/trips/" + komodo.id), 403);
     EXPECT_EQ(groupNamed(run(api->listSharedTrips(token)), QStringLiteral("Komodo with Mara")).name,
@@ -333,8 +341,8 @@ TEST_F(CatalogGroupCallsTest, FilingDivesAndTheOwnersRights)
     const QString strangerToken
         = *stranger.sessionFromBody(QByteArray::fromStdString(server->signInAnswer("stranger@example.test")))
                .accessToken;
-    EXPECT_EQ(failureOf(stranger.assignDivesToTrip(strangerToken, {}, egypt.id)).status(), 404);
-    EXPECT_EQ(failureText(stranger.patchCatalogGroup(strangerToken, egypt)), UiCopy::t("errTripSave"));
+    EXPECT_EQ(failureOf(assignDivesToTrip(stranger, strangerToken, {}, egypt.id)).status(), 404);
+    EXPECT_EQ(failureText(patchCatalogGroup(stranger, strangerToken, egypt)), UiCopy::t("errTripSave"));
     EXPECT_EQ(patchStatus(stranger, strangerToken, "/trips/" + egypt.id), 404);
     EXPECT_EQ(groupNamed(run(api->listCatalogGroups(token)), QStringLiteral("Egypt 2023")).name,
         QStringLiteral("Egypt 2023"));

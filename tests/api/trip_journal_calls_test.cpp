@@ -3,6 +3,7 @@
 // seeded demo journal and the rights of owner, viewer and stranger.
 
 #include "api/api_exception.h"
+#include "api/catalog_group_calls.h"
 #include "api/logbook_records.h"
 #include "api/related_record_calls.h"
 #include "api/trip_journal_calls.h"
@@ -11,6 +12,8 @@
 #include "support/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimeZone>
 
 #include <functional>
 
@@ -294,9 +297,9 @@ TEST_F(TripJournalCallsTest, TheSeededJournalAndWhoMayDoWhat)
             .reactions,
         (QMap<QString, qint64>{{QStringLiteral("heart"), 0}, {QStringLiteral("thumb"), 1}}))
         << "one reaction per user: the thumb replaces her heart";
-    EXPECT_EQ(failureText(mara->api->patchCatalogGroup(mara->token, egypt.copyWith({.name = QStringLiteral("Mine")}))),
+    EXPECT_EQ(failureText(patchCatalogGroup(*mara->api, mara->token, egypt.copyWith({.name = QStringLiteral("Mine")}))),
         UiCopy::t("errTripSave"));
-    EXPECT_EQ(failureOf(mara->api->assignDivesToTrip(mara->token, {}, egypt.id)).status(), 403);
+    EXPECT_EQ(failureOf(assignDivesToTrip(*mara->api, mara->token, {}, egypt.id)).status(), 403);
     EXPECT_EQ(failureOf(createSurfaceMoment(*mara->api, mara->token, egypt.id,
                             {.title = QStringLiteral("x"), .occurredAt = QDateTime::currentDateTimeUtc()}))
                   .status(),

@@ -122,7 +122,6 @@ class TestApi : public HttpKestrovaneApi
 public:
     using HttpKestrovaneApi::authedGet;
     using HttpKestrovaneApi::authedPost;
-    using HttpKestrovaneApi::authedRequest;
     using HttpKestrovaneApi::HttpKestrovaneApi;
     using HttpKestrovaneApi::hydrateMediaList;
     using HttpKestrovaneApi::rememberSession;
