@@ -72,7 +72,7 @@ TEST(TripJournalRecords, ReadStrictlyWithTheirDefaults)
     const TripMoment bare = TripMoment::fromJson(object(R"({"id":"m1","occurred_at":"2024-05-07T10:15:00Z"})"));
     EXPECT_TRUE(bare.isSurface());
     EXPECT_EQ(bare.label(), QString());
-    EXPECT_EQ(bare.occurredAt, QDateTime(QDate(2024, 5, 7), QTime(10, 15), QTimeZone::UTC));
+    EXPECT_EQ(bare.occurredAt, QDateTime(QDate(2024, 5, 7), QTime(10, 15), Qt::UTC));
     const TripMoment placed = TripMoment::fromJson(object(
         R"({"id":"m2","kind":"dive","title":"  ","place":" Ras Mohammed ","occurred_at":"2024-05-07T10:15:00Z"})"));
     EXPECT_FALSE(placed.isSurface());

@@ -12,7 +12,7 @@ namespace {
 
 QDateTime utc(const char *text)
 {
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toTimeZone(QTimeZone::UTC);
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
 }
 
 QDate day(const char *text)
