@@ -5,7 +5,9 @@
 #include "crypto.h"
 #include "server_internal.h"
 #include "text.h"
+#include "trip_journal.h"
 
+#include <regex>
 #include <set>
 
 namespace localapi {
@@ -262,6 +264,226 @@ void routeCreateNamed(Server::Impl &s, const char *path, const char *table, std:
     });
 }
 
+constexpr const char *kTripColumns = "id, name, locked, printable, displayed, calc_stats, started_on, ended_on";
+constexpr const char *kCategoryColumns = "id, name, locked, printable, displayed, calc_stats";
+constexpr const char *kGroupFlags[] = {"locked", "printable", "displayed", "calc_stats"};
+
+// The stored group as its list answers it, with the owner's dives in it.
+json::object storedGroup(Server::Impl &server, bool trip, const std::string &owner, const std::string &id)
+{
+    const auto row = server.db.one(std::string("SELECT ") + (trip ? kTripColumns : kCategoryColumns) + " FROM "
+            + (trip ? "trips" : "categories") + " WHERE id = ?",
+        {id});
+    auto dives = server.db.query(std::string("SELECT id FROM dives WHERE owner_id = ? AND json_extract(body, '$.")
+            + (trip ? "trip_id" : "category_id") + "') = ? ORDER BY started_ms",
+        {owner, id});
+    return groupObject(*row, trip, idsOf(dives));
+}
+
+// Whether the user may change a group: 404 when it is not theirs and not
+// shared with them (nothing about it is told), 403 when it is another
+// diver's trip they may only read.
+bool mayWriteGroup(Server::Impl &server, Ctx &ctx, bool trip, const std::string &user, const std::string &id)
+{
+    if (trip) {
+        const TripRole role = tripRole(server, user, id);
+        if (role == TripRole::Owner)
+            return true;
+        if (role == TripRole::Reader)
+            ctx.error(403, "Only the trip's owner may change it");
+        else
+            ctx.error(404, "Trip not found");
+        return false;
+    }
+    if (server.db.one("SELECT 1 FROM categories WHERE id = ? AND owner_id = ?", {id, user}))
+        return true;
+    ctx.error(404, "Category not found");
+    return false;
+}
+
+// A flag member as a column: the default when missing, null for null;
+// nullopt (a refusal) for anything but true or false.
+std::optional<DbValue> flagColumn(const json::object &body, const char *key, bool fallback)
+{
+    const json::value *flag = body.if_contains(key);
+    if (!flag || flag->is_null())
+        return DbValue(std::int64_t(fallback));
+    if (!flag->is_bool())
+        return std::nullopt;
+    return DbValue(std::int64_t(flag->get_bool()));
+}
+
+// A day member as a column: NULL when missing or null, the day for a text
+// "YYYY-MM-DD"; nullopt (a refusal) for anything else.
+std::optional<DbValue> dayColumn(const json::object &body, const char *key)
+{
+    const json::value *day = body.if_contains(key);
+    if (!day || day->is_null())
+        return DbValue(nullptr);
+    if (!day->is_string())
+        return std::nullopt;
+    const std::string text(day->get_string());
+    static const std::regex form("[0-9]{4}-[0-9]{2}-[0-9]{2}");
+    if (!std::regex_match(text, form))
+        return std::nullopt;
+    return DbValue(text);
+}
+
+// POST /trips or /categories: the trimmed "name" is required (422 without),
+// the four flags are true or false (their defaults when missing), a trip's
+// days "YYYY-MM-DD" or null. 201 with the stored group.
+auto createGroup(bool trip)
+{
+    return [trip](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const std::string name = trimmed(memberText(*body, "name"));
+        if (name.empty()) {
+            ctx.error(422, "name is required");
+            return;
+        }
+        const std::string id = randomUuid();
+        std::string columns = "id, owner_id, name, created_at";
+        std::string marks = "?, ?, ?, ?";
+        std::vector<DbValue> values{id, *user, name, server.now()};
+        for (const char *flag : kGroupFlags) {
+            const std::optional<DbValue> value = flagColumn(*body, flag, std::string_view(flag) != "locked");
+            if (!value) {
+                ctx.error(422, std::string(flag) + " must be true or false");
+                return;
+            }
+            columns += std::string(", ") + flag;
+            marks += ", ?";
+            values.push_back(*value);
+        }
+        if (trip) {
+            for (const char *key : {"started_on", "ended_on"}) {
+                const std::optional<DbValue> day = dayColumn(*body, key);
+                if (!day) {
+                    ctx.error(422, std::string(key) + " must be a day");
+                    return;
+                }
+                columns += std::string(", ") + key;
+                marks += ", ?";
+                values.push_back(*day);
+            }
+        }
+        std::lock_guard lock(server.db.mutex());
+        server.db.run(
+            std::string("INSERT INTO ") + (trip ? "trips" : "categories") + "(" + columns + ") VALUES (" + marks + ")",
+            values);
+        ctx.json(201, storedGroup(server, trip, *user, id));
+    };
+}
+
+// PATCH of a trip or category: the members given replace the stored ones
+// (a null day clears it); the rules of the create hold. Owner only.
+auto patchGroup(bool trip)
+{
+    return [trip](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const std::string id = ctx.params.at("id");
+        std::lock_guard lock(server.db.mutex());
+        if (!mayWriteGroup(server, ctx, trip, *user, id))
+            return;
+        std::string assignments;
+        std::vector<DbValue> values;
+        const auto assign = [&](const char *column, DbValue value) {
+            assignments += std::string(assignments.empty() ? "" : ", ") + column + " = ?";
+            values.push_back(std::move(value));
+        };
+        if (body->contains("name")) {
+            const std::string name = trimmed(memberText(*body, "name"));
+            if (name.empty()) {
+                ctx.error(422, "name is required");
+                return;
+            }
+            assign("name", name);
+        }
+        for (const char *flag : kGroupFlags) {
+            const json::value *member = body->if_contains(flag);
+            if (!member || member->is_null())
+                continue;
+            if (!member->is_bool()) {
+                ctx.error(422, std::string(flag) + " must be true or false");
+                return;
+            }
+            assign(flag, std::int64_t(member->get_bool()));
+        }
+        if (trip) {
+            for (const char *key : {"started_on", "ended_on"}) {
+                if (!body->contains(key))
+                    continue;
+                const std::optional<DbValue> day = dayColumn(*body, key);
+                if (!day) {
+                    ctx.error(422, std::string(key) + " must be a day");
+                    return;
+                }
+                assign(key, *day);
+            }
+        }
+        if (!assignments.empty()) {
+            values.emplace_back(id);
+            server.db.run(
+                std::string("UPDATE ") + (trip ? "trips" : "categories") + " SET " + assignments + " WHERE id = ?",
+                values);
+        }
+        ctx.json(200, storedGroup(server, trip, *user, id));
+    };
+}
+
+// POST /trips/<id>/dives files the owner's listed dives into the trip (a
+// dive in another trip moves); /dives/detach takes those of the listed dives
+// that are in this trip out of it. "dive_ids" is a list of texts; the answer
+// counts the dives changed.
+auto fileDives(bool attach)
+{
+    return [attach](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const json::value *ids = body->if_contains("dive_ids");
+        if (!ids || !ids->is_array()) {
+            ctx.error(422, "dive_ids must be a list");
+            return;
+        }
+        for (const json::value &id : ids->get_array()) {
+            if (!id.is_string()) {
+                ctx.error(422, "dive_ids must hold texts");
+                return;
+            }
+        }
+        const std::string trip = ctx.params.at("id");
+        std::lock_guard lock(server.db.mutex());
+        if (!mayWriteGroup(server, ctx, true, *user, trip))
+            return;
+        std::int64_t updated = 0;
+        for (const json::value &id : ids->get_array()) {
+            const std::string diveId(id.get_string());
+            if (attach) {
+                if (server.db.one("SELECT 1 FROM dives WHERE id = ? AND owner_id = ? AND "
+                                  "json_extract(body, '$.trip_id') IS NOT ?",
+                        {diveId, *user, trip})) {
+                    server.db.run(
+                        "UPDATE dives SET body = json_set(body, '$.trip_id', ?) WHERE id = ? AND owner_id = ?",
+                        {trip, diveId, *user});
+                    ++updated;
+                }
+            } else if (server.db.one(
+                           "SELECT 1 FROM dives WHERE id = ? AND owner_id = ? AND json_extract(body, '$.trip_id') = ?",
+                           {diveId, *user, trip})) {
+                server.db.run("UPDATE dives SET body = json_remove(body, '$.trip_id') WHERE id = ? AND owner_id = ?",
+                    {diveId, *user});
+                ++updated;
+            }
+        }
+        ctx.json(200, json::object{{"updated", updated}});
+    };
+}
+
 std::optional<json::object> operatorObject(Server::Impl &server, const std::string &owner, const std::string &id)
 {
     std::string select = "SELECT o.id, o.name, o.rating, o.last_price, o.last_price_currency, "
@@ -299,14 +521,19 @@ void registerLogbookListRoutes(Server::Impl &s)
 {
     migrateLogbookLists(s);
 
-    // The records a dive save creates from a typed name.
-    routeCreateNamed(s, "/trips", "trips", {});
-    routeCreateNamed(s, "/categories", "categories", {});
+    // The records a dive save creates from a typed name; trips and categories
+    // also from their editors, with the flags and a trip's days.
+    s.route("POST", "/trips", createGroup(true));
+    s.route("POST", "/categories", createGroup(false));
+    s.route("PATCH", "/trips/:id", patchGroup(true));
+    s.route("PATCH", "/categories/:id", patchGroup(false));
+    s.route("POST", "/trips/:id/dives", fileDives(true));
+    s.route("POST", "/trips/:id/dives/detach", fileDives(false));
     routeCreateNamed(
         s, "/buddies", "buddies", {"email", "city", "country", "certification", "cert_number", "professional_agency"});
 
-    const char *tripColumns = "id, name, locked, printable, displayed, calc_stats, started_on, ended_on";
-    const char *categoryColumns = "id, name, locked, printable, displayed, calc_stats";
+    const char *tripColumns = kTripColumns;
+    const char *categoryColumns = kCategoryColumns;
 
     s.route("GET", "/trips", [tripColumns](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
@@ -326,8 +553,9 @@ void registerLogbookListRoutes(Server::Impl &s)
         ctx.json(200, json::object{{"items", std::move(items)}});
     });
 
-    // Trips of other divers holding a dive shared with this one; their dive
-    // ids are the shared dives only.
+    // Trips of other divers holding a dive shared with this one, and trips
+    // whose viewers include this one. The dive ids of a viewer's trip are
+    // all its dives, else the shared dives only.
     s.route("GET", "/trips/shared", [tripColumns](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
         if (!user)
@@ -335,15 +563,20 @@ void registerLogbookListRoutes(Server::Impl &s)
         json::array items;
         std::string tripsQuery = "SELECT ";
         tripsQuery += tripColumns;
-        tripsQuery += " FROM trips t WHERE t.owner_id != ? AND EXISTS (SELECT 1 FROM dives d WHERE "
+        tripsQuery += " FROM trips t WHERE t.owner_id != ? AND (EXISTS (SELECT 1 FROM dives d WHERE "
                       "d.owner_id = t.owner_id AND json_extract(d.body, '$.trip_id') = t.id AND ";
         tripsQuery += kSharedWithViewer;
+        tripsQuery += ") OR ";
+        tripsQuery += kTripViewerCondition;
         tripsQuery += ") ORDER BY t.started_on DESC, t.id";
-        std::string divesQuery = "SELECT d.id FROM dives d WHERE json_extract(d.body, '$.trip_id') = ? AND ";
+        std::string divesQuery = "SELECT d.id FROM dives d JOIN trips t ON t.id = ? AND d.owner_id = t.owner_id "
+                                 "WHERE json_extract(d.body, '$.trip_id') = t.id AND (";
+        divesQuery += kTripViewerCondition;
+        divesQuery += " OR ";
         divesQuery += kSharedWithViewer;
-        divesQuery += " ORDER BY d.started_ms";
-        for (const DbRow &row : server.db.query(tripsQuery, {*user, *user, *user})) {
-            auto dives = server.db.query(divesQuery, {row.text(0), *user, *user});
+        divesQuery += ") ORDER BY d.started_ms";
+        for (const DbRow &row : server.db.query(tripsQuery, {*user, *user, *user, *user})) {
+            auto dives = server.db.query(divesQuery, {row.text(0), *user, *user, *user});
             json::object trip = groupObject(row, true, idsOf(dives));
             trip["shared"] = true;
             items.emplace_back(std::move(trip));
@@ -578,6 +811,8 @@ void registerLogbookListRoutes(Server::Impl &s)
         const std::int64_t total = std::int64_t(items.size());
         ctx.json(200, json::object{{"items", std::move(items)}, {"total", total}});
     });
+
+    registerTripJournalRoutes(s);
 }
 
 } // namespace localapi

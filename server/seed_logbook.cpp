@@ -306,6 +306,25 @@ void addPhotos(Server::Impl &server, const std::string &owner, const std::string
     }
 }
 
+// A surface moment of a trip's journal, at a Unix time.
+std::string insertSurfaceMoment(Server::Impl &server, const std::string &trip, const char *title, const char *body,
+    std::int64_t at, const char *place)
+{
+    const std::string id = randomUuid();
+    server.db.run("INSERT INTO trip_surface_moments(id, trip_id, title, body, occurred_at, place, created_at) VALUES "
+                  "(?, ?, ?, ?, ?, ?, ?)",
+        {id, trip, std::string(title), std::string(body), isoInstant(at), std::string(place), at});
+    return id;
+}
+
+void insertMomentComment(Server::Impl &server, const std::string &trip, const std::string &moment,
+    const std::string &author, const char *body, std::int64_t at)
+{
+    server.db.run("INSERT INTO trip_moment_comments(id, trip_id, moment_kind, moment_id, author_id, body, created_at) "
+                  "VALUES (?, ?, 'surface', ?, ?, ?, ?)",
+        {randomUuid(), trip, moment, author, std::string(body), at});
+}
+
 } // namespace
 
 void seedDemoLogbook(Server::Impl &server, const std::string &userId)
@@ -495,6 +514,39 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
         server.db.run("INSERT INTO dive_adopts(id, from_user, to_user, source_dive_id, allow_media, status, "
                       "created_at) VALUES (?, ?, ?, ?, 1, 'pending', ?)",
             {randomUuid(), mara, userId, maraDives.back(), server.now()});
+
+        // The trip journals: Egypt's two surface moments with photos, Mara's
+        // hearts and comments, Mara as viewer and a live public link; and
+        // Mara's Komodo journal, which the demo diver reads and reacts to.
+        const std::string sunset = insertSurfaceMoment(server, egypt, "Sunset on the top deck",
+            "Dolphins rode the bow wave all the way back to the reef.", dayStart(2023, 10, 9) + 15 * 3600 + 1800,
+            "Brothers Islands");
+        const std::string harbour = insertSurfaceMoment(server, egypt, "Harbour day in Hurghada",
+            "Tanks refilled, logbooks stamped, koshari for lunch.", dayStart(2023, 10, 12) + 11 * 3600, "Hurghada");
+        for (const auto &[moment, seed] : {std::pair{sunset, 7101u}, std::pair{harbour, 7102u}}) {
+            addPhotos(server, userId, "trip_moment", moment, dayStart(2023, 10, 9), 2, seed);
+            server.db.run("UPDATE trip_surface_moments SET photo_count = 2, cover_media_id = (SELECT media_id FROM "
+                          "media_links WHERE entity_type = 'trip_moment' AND entity_id = ? ORDER BY sort_order "
+                          "LIMIT 1) WHERE id = ?",
+                {moment, moment});
+            server.db.run("INSERT OR IGNORE INTO trip_moment_reactions(trip_id, moment_kind, moment_id, user_id, "
+                          "kind) VALUES (?, 'surface', ?, ?, 'heart')",
+                {egypt, moment, mara});
+        }
+        insertMomentComment(server, egypt, sunset, mara, "Best evening of the whole trip!", dayStart(2023, 10, 10));
+        insertMomentComment(
+            server, egypt, harbour, mara, "That koshari place was worth the walk.", dayStart(2023, 10, 13));
+        server.db.run("INSERT OR IGNORE INTO trip_viewers(trip_id, user_id, created_at) VALUES (?, ?, ?)",
+            {egypt, mara, dayStart(2023, 10, 15)});
+        server.db.run("INSERT OR REPLACE INTO trip_journal_links(trip_id, id, token, active) VALUES (?, ?, ?, 1)",
+            {egypt, randomUuid(), randomToken()});
+        const std::string rinca = insertSurfaceMoment(server, maraTrip, "Komodo dragons on Rinca",
+            "A ranger walk before the afternoon dive.", dayStart(2024, 9, 15) + 13 * 3600, "Rinca");
+        insertSurfaceMoment(server, maraTrip, "Padar viewpoint", "Three bays, three colours of sand.",
+            dayStart(2024, 9, 16) + 22 * 3600 + 30 * 60, "Padar");
+        server.db.run("INSERT OR IGNORE INTO trip_moment_reactions(trip_id, moment_kind, moment_id, user_id, kind) "
+                      "VALUES (?, 'surface', ?, ?, 'thumb')",
+            {maraTrip, rinca, mara});
 
         // Two groups.
         const auto group = [&](const char *name, const char *tagline, const char *region) {

@@ -2,6 +2,7 @@
 // categories, trips shared with the diver, the buddy address book and groups.
 
 #include "api/api_exception.h"
+#include "api/catalog_group_calls.h"
 #include "api/http_api.h"
 #include "api/logbook_records.h"
 #include "l10n/ui_copy.h"
@@ -36,6 +37,14 @@ QList<CatalogGroup> groupsOf(const QByteArray &body, const QString &kind, bool s
         groups.append(std::move(group));
     }
     return groups;
+}
+
+// "?q=": the key travels with an empty value, so the server lists without a
+// filter rather than reading a missing parameter.
+QUrl unfiltered(QUrl url)
+{
+    url.setQuery(QStringLiteral("q="), QUrl::StrictMode);
+    return url;
 }
 
 } // namespace
@@ -77,10 +86,11 @@ QCoro::Task<DiveSchool> HttpKestrovaneApi::patchDiveSchool(QString accessToken, 
 QCoro::Task<QList<CatalogGroup>> HttpKestrovaneApi::listCatalogGroups(QString accessToken)
 {
     QList<CatalogGroup> groups;
-    const HttpResponse categories = co_await authedGet(endpoint(QStringLiteral("/categories")), accessToken);
+    const HttpResponse categories
+        = co_await authedGet(unfiltered(endpoint(QStringLiteral("/categories"))), accessToken);
     if (categories.status == 200)
         groups = groupsOf(categories.body, QStringLiteral("category"), false);
-    const HttpResponse trips = co_await authedGet(endpoint(QStringLiteral("/trips")), accessToken);
+    const HttpResponse trips = co_await authedGet(unfiltered(endpoint(QStringLiteral("/trips"))), accessToken);
     if (trips.status == 200)
         groups.append(groupsOf(trips.body, QStringLiteral("trip"), false));
     co_return groups;
@@ -118,8 +128,73 @@ QCoro::Task<CategoryConvertResult> HttpKestrovaneApi::convertCategoryToTrip(
     const QByteArray payload = json::serialize(body);
     const HttpResponse response = co_await authedPost(url, accessToken, payload);
     if (response.status != 200)
-        throw ApiException(UiCopy::t("errCatEdit"));
+        throw ApiException(UiCopy::t("errCatEdit"), response.status);
     co_return CategoryConvertResult::fromJson(json::parseObject(response.body));
+}
+
+namespace {
+
+// The client's authorised requests (refreshing the session once on a 401),
+// reached through a subclass that publishes them.
+struct AuthedCalls : HttpKestrovaneApi
+{
+    using HttpKestrovaneApi::authedPost;
+    using HttpKestrovaneApi::authedRequest;
+};
+
+// POST of dive ids to a trip's path: the answer's "updated".
+QCoro::Task<qint64> tripDiveIds(HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString path)
+{
+    bj::array ids;
+    ids.reserve(diveIds.size());
+    for (const QString &id : diveIds)
+        ids.emplace_back(json::toJsonString(id));
+    const QByteArray payload = json::serialize(bj::object{{"dive_ids", std::move(ids)}});
+    const auto send = &AuthedCalls::authedPost;
+    const HttpResponse response = co_await (api.*send)(api.endpoint(path), accessToken, payload);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t("errTripAssign"), response.status);
+    co_return json::optInt(json::parseObject(response.body), "updated").value_or(0);
+}
+
+} // namespace
+
+QCoro::Task<CatalogGroup> patchCatalogGroup(HttpKestrovaneApi &api, QString accessToken, CatalogGroup group)
+{
+    const bool trip = group.isTrip();
+    bj::object body;
+    body["name"] = json::toJsonString(group.name);
+    body["locked"] = group.locked;
+    body["printable"] = group.printable;
+    body["displayed"] = group.displayed;
+    body["calc_stats"] = group.calcStats;
+    if (trip) {
+        // Both days always: a day the record no longer has is cleared.
+        body["started_on"] = group.startedOn ? bj::value(json::toJsonString(jsonDay(*group.startedOn))) : nullptr;
+        body["ended_on"] = group.endedOn ? bj::value(json::toJsonString(jsonDay(*group.endedOn))) : nullptr;
+    }
+    const QString path = (trip ? QStringLiteral("/trips/") : QStringLiteral("/categories/"))
+        + HttpKestrovaneApi::pathSegment(group.id);
+    const QByteArray payload = json::serialize(body);
+    const auto send = &AuthedCalls::authedRequest;
+    const HttpResponse response = co_await (api.*send)("PATCH", api.endpoint(path), accessToken, payload);
+    if (response.status != 200)
+        throw ApiException(UiCopy::t(trip ? "errTripSave" : "errCatEdit"));
+    co_return CatalogGroup::fromJson(json::parseObject(response.body), group.kind);
+}
+
+QCoro::Task<qint64> assignDivesToTrip(HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString tripId)
+{
+    const QString path = QStringLiteral("/trips/") + HttpKestrovaneApi::pathSegment(tripId) + QStringLiteral("/dives");
+    co_return co_await tripDiveIds(api, std::move(accessToken), std::move(diveIds), path);
+}
+
+QCoro::Task<qint64> detachDivesFromTrip(
+    HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString tripId)
+{
+    const QString path
+        = QStringLiteral("/trips/") + HttpKestrovaneApi::pathSegment(tripId) + QStringLiteral("/dives/detach");
+    co_return co_await tripDiveIds(api, std::move(accessToken), std::move(diveIds), path);
 }
 
 QCoro::Task<QList<BuddyFiche>> HttpKestrovaneApi::listBuddyFiches(QString accessToken, bool hydrateAvatars)

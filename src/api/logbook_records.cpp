@@ -19,6 +19,17 @@ std::optional<QDate> optDay(const bj::object &json, std::string_view key)
     return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
 }
 
+// A trip's day: its first ten characters as a day. A value that is no
+// text, or a text that is no day, gives none rather than failing the group.
+std::optional<QDate> groupDay(const bj::object &json, std::string_view key)
+{
+    const bj::value *value = json::member(json, key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    const QDate day = QDate::fromString(json::toQString(value->get_string()).left(10), Qt::ISODate);
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
 } // namespace
 
 CatalogGroup CatalogGroup::fromJson(const bj::object &json, const QString &kind)
@@ -31,10 +42,11 @@ CatalogGroup CatalogGroup::fromJson(const bj::object &json, const QString &kind)
     group.printable = json::boolOr(json, "printable", true);
     group.displayed = json::boolOr(json, "displayed", true);
     group.calcStats = json::boolOr(json, "calc_stats", true);
-    group.diveCount = json::optTruncatedInt(json, "dive_count").value_or(0);
+    // A count is an integer: 3.5 makes the group unreadable.
+    group.diveCount = json::optInt(json, "dive_count").value_or(0);
     group.diveIds = json::textFormList(json, "dive_ids");
-    group.startedOn = optDay(json, "started_on");
-    group.endedOn = optDay(json, "ended_on");
+    group.startedOn = groupDay(json, "started_on");
+    group.endedOn = groupDay(json, "ended_on");
     group.shared = json::boolOr(json, "shared", false);
     return group;
 }
@@ -46,6 +58,30 @@ CatalogGroup CatalogGroup::withShared(bool isShared) const
     return copy;
 }
 
+CatalogGroup CatalogGroup::copyWith(const CatalogGroupChanges &changes) const
+{
+    CatalogGroup copy = *this;
+    copy.name = changes.name.value_or(name);
+    copy.locked = changes.locked.value_or(locked);
+    copy.printable = changes.printable.value_or(printable);
+    copy.displayed = changes.displayed.value_or(displayed);
+    copy.calcStats = changes.calcStats.value_or(calcStats);
+    if (changes.startedOn)
+        copy.startedOn = changes.startedOn;
+    if (changes.endedOn)
+        copy.endedOn = changes.endedOn;
+    copy.shared = changes.shared.value_or(shared);
+    return copy;
+}
+
+QString jsonDay(const QDate &day)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(day.year(), 4, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
+
 CategoryConvertResult CategoryConvertResult::fromJson(const bj::object &json)
 {
     CategoryConvertResult result;
@@ -53,7 +89,11 @@ CategoryConvertResult CategoryConvertResult::fromJson(const bj::object &json)
     if (!trip)
         throw json::JsonTypeError("trip is missing");
     result.trip = CatalogGroup::fromJson(*trip, QStringLiteral("trip"));
-    result.converted = json::optTruncatedInt(json, "converted").value_or(0);
+    result.converted = json::optInt(json, "converted").value_or(0);
+    json::optId(json, "category_id");
+    json::optString(json, "category_name");
+    json::optInt(json, "skipped");
+    json::boolOr(json, "clear_category");
     return result;
 }
 

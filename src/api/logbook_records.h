@@ -15,6 +15,8 @@
 
 #include <optional>
 
+struct CatalogGroupChanges;
+
 // A trip or a category of the diver's catalogue.
 struct CatalogGroup
 {
@@ -35,8 +37,28 @@ struct CatalogGroup
     // "id" is required (a text or a number); kind is given by the list read.
     static CatalogGroup fromJson(const boost::json::object &json, const QString &kind);
     CatalogGroup withShared(bool isShared) const;
+    // A copy with the given values; what is not given stays, so a copy can
+    // never clear a day. Id, kind and the dives always stay.
+    CatalogGroup copyWith(const CatalogGroupChanges &changes) const;
 
     bool operator==(const CatalogGroup &) const = default;
+};
+
+// A trip's day as the server takes it, "2024-05-07": the date's own year,
+// month and day, with no conversion between zones.
+QString jsonDay(const QDate &day);
+
+// The values copyWith may change, each optional.
+struct CatalogGroupChanges
+{
+    std::optional<QString> name;
+    std::optional<bool> locked;
+    std::optional<bool> printable;
+    std::optional<bool> displayed;
+    std::optional<bool> calcStats;
+    std::optional<QDate> startedOn;
+    std::optional<QDate> endedOn;
+    std::optional<bool> shared;
 };
 
 // The answer of turning a category into a trip: the new trip and how many
@@ -46,7 +68,9 @@ struct CategoryConvertResult
     CatalogGroup trip; // kind "trip"
     qint64 converted = 0;
 
-    // "trip" is required (an object); "converted" is 0 when missing.
+    // "trip" is required (an object); "converted" is 0 when missing. The
+    // category's id and name, "skipped" and "clear_category" are checked
+    // for their kinds and not kept.
     static CategoryConvertResult fromJson(const boost::json::object &json);
 };
 

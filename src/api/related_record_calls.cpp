@@ -4,6 +4,7 @@
 
 #include "api/related_record_calls.h"
 #include "api/api_exception.h"
+#include "api/failures.h"
 #include "api/http_api.h"
 #include "api/json.h"
 #include "api/named_entity.h"
@@ -23,12 +24,13 @@ void putText(bj::object &body, const char *key, const std::optional<QString> &te
         body[key] = json::toJsonString(trimmed);
 }
 
+// A created record as a picker item: "id" and "name" are required.
 NamedEntity createdEntity(const QByteArray &answer, const QString &source)
 {
     const bj::object body = json::parseObject(answer);
     NamedEntity entity;
     entity.id = json::requiredId(body, "id");
-    entity.name = json::optString(body, "name").value_or(QString());
+    entity.name = json::requiredString(body, "name");
     entity.source = source;
     entity.latitude = json::optNumber(body, "latitude");
     entity.longitude = json::optNumber(body, "longitude");
@@ -46,6 +48,27 @@ QCoro::Task<HttpResponse> post(HttpKestrovaneApi &api, const QString &path, QStr
 {
     const auto send = &AuthedPost::authedPost;
     return (api.*send)(api.endpoint(path), std::move(token), json::serialize(body));
+}
+
+// POST of a named record to path: only 201 succeeds, with the record as a
+// picker item whose source is the path without its slashes; anything else
+// fails with errAddFailed.
+QCoro::Task<NamedEntity> postNamed(HttpKestrovaneApi &api, QString path, QString token, bj::object body)
+{
+    const HttpResponse response = co_await post(api, path, std::move(token), body);
+    if (response.status != 201)
+        throw ApiException(UiCopy::t("errAddFailed"));
+    QString source = path;
+    source.remove(QLatin1Char('/'));
+    co_return createdEntity(response.body, source);
+}
+
+// The text of a refused trip create: the storage text for a full account.
+QString tripSaveError(const HttpResponse &response)
+{
+    if (validationCode(response.body) == QLatin1String("storage_quota_exceeded"))
+        return UiCopy::t("errQuota");
+    return UiCopy::t("errTripSave");
 }
 
 // A site as the site calls answer it: "id" and "name" are required texts.
@@ -157,19 +180,13 @@ QCoro::Task<NamedEntity> createOperator(
     putUnlessEmpty("city", city);
     putUnlessEmpty("country", country);
     putUnlessEmpty("address", address);
-    const HttpResponse response = co_await post(api, QStringLiteral("/operators"), accessToken, body);
-    if (response.status != 201)
-        throw ApiException(UiCopy::t("errAddFailed"));
-    co_return createdEntity(response.body, QStringLiteral("operators"));
+    co_return co_await postNamed(api, QStringLiteral("/operators"), std::move(accessToken), std::move(body));
 }
 
 QCoro::Task<NamedEntity> createCategory(HttpKestrovaneApi &api, QString accessToken, QString name)
 {
-    const bj::object body{{"name", json::toJsonString(name.trimmed())}};
-    const HttpResponse response = co_await post(api, QStringLiteral("/categories"), accessToken, body);
-    if (response.status != 201)
-        throw ApiException(UiCopy::t("errAddFailed"));
-    co_return createdEntity(response.body, QStringLiteral("categories"));
+    bj::object body{{"name", json::toJsonString(name.trimmed())}};
+    co_return co_await postNamed(api, QStringLiteral("/categories"), std::move(accessToken), std::move(body));
 }
 
 QCoro::Task<NamedEntity> createTrip(HttpKestrovaneApi &api, QString accessToken, QString name)
@@ -177,8 +194,29 @@ QCoro::Task<NamedEntity> createTrip(HttpKestrovaneApi &api, QString accessToken,
     const bj::object body{{"name", json::toJsonString(name.trimmed())}};
     const HttpResponse response = co_await post(api, QStringLiteral("/trips"), accessToken, body);
     if (response.status != 201)
-        throw ApiException(UiCopy::t("errTripSave"));
+        throw ApiException(tripSaveError(response));
     co_return createdEntity(response.body, QStringLiteral("trips"));
+}
+
+QCoro::Task<CatalogGroup> createCatalogGroup(
+    HttpKestrovaneApi &api, QString accessToken, QString kind, QString name, NewCatalogGroup values)
+{
+    const bool trip = kind == QLatin1String("trip");
+    bj::object body;
+    body["name"] = json::toJsonString(name);
+    body["locked"] = values.locked;
+    body["printable"] = values.printable;
+    body["displayed"] = values.displayed;
+    body["calc_stats"] = values.calcStats;
+    if (trip && values.startedOn)
+        body["started_on"] = json::toJsonString(jsonDay(*values.startedOn));
+    if (trip && values.endedOn)
+        body["ended_on"] = json::toJsonString(jsonDay(*values.endedOn));
+    const QString path = trip ? QStringLiteral("/trips") : QStringLiteral("/categories");
+    const HttpResponse response = co_await post(api, path, accessToken, body);
+    if (response.status != 201)
+        throw ApiException(trip ? tripSaveError(response) : UiCopy::t("errCatAdd"));
+    co_return CatalogGroup::fromJson(json::parseObject(response.body), kind);
 }
 
 QCoro::Task<NamedEntity> createBuddy(HttpKestrovaneApi &api, QString accessToken, NewBuddy buddy)

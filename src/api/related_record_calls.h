@@ -9,9 +9,11 @@
 // Kept beside the client rather than in http_api.h, which most of the
 // program includes.
 
+#include "api/logbook_records.h"
 #include "api/named_entity.h"
 
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -57,5 +59,27 @@ QCoro::Task<NamedEntity> linkSiteToCatalog(
 QCoro::Task<NamedEntity> createOperator(
     HttpKestrovaneApi &api, QString accessToken, QString address, QString city, QString country, QString name);
 QCoro::Task<NamedEntity> createCategory(HttpKestrovaneApi &api, QString accessToken, QString name);
+// A trip from its name alone. The answer's "id" and "name" are required; a
+// refusal with the detail code "storage_quota_exceeded" fails with errQuota,
+// any other with errTripSave.
 QCoro::Task<NamedEntity> createTrip(HttpKestrovaneApi &api, QString accessToken, QString name);
+
+// The flags and days of a new trip or category.
+struct NewCatalogGroup
+{
+    bool locked = false;
+    bool printable = true;
+    bool displayed = true;
+    bool calcStats = true;
+    std::optional<QDate> startedOn; // a trip's only, and only when given
+    std::optional<QDate> endedOn;
+};
+
+// POST /trips when kind is exactly "trip", else /categories, with the name
+// and the four flags; a trip also with each day given. Only 201 succeeds (the
+// stored group, read as kind). A trip refused with "storage_quota_exceeded"
+// fails with errQuota, any other refusal with errTripSave; a category with
+// errCatAdd; never with the status.
+QCoro::Task<CatalogGroup> createCatalogGroup(
+    HttpKestrovaneApi &api, QString accessToken, QString kind, QString name, NewCatalogGroup values = {});
 QCoro::Task<NamedEntity> createBuddy(HttpKestrovaneApi &api, QString accessToken, NewBuddy buddy);

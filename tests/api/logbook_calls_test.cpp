@@ -182,8 +182,9 @@ TEST_F(LogbookCallsTest, ConvertingACategorySendsTheFlagAndReadsTheNewTrip)
         {.method = "POST", .path = "/categories/c1/convert-to-trip", .status = 200, .body = R"({"converted":2})"});
     EXPECT_THROW(run(api->convertCategoryToTrip(token, QStringLiteral("c1"), false)), json::JsonTypeError);
     server->script({.method = "POST", .path = "/categories/c1/convert-to-trip", .status = 404, .body = "{}"});
-    EXPECT_EQ(failureTextWithoutStatus(api->convertCategoryToTrip(token, QStringLiteral("c1"), false)),
-        UiCopy::t("errCatEdit"));
+    const ApiException refused = failureOf(api->convertCategoryToTrip(token, QStringLiteral("c1"), false));
+    EXPECT_EQ(refused.message(), UiCopy::t("errCatEdit"));
+    EXPECT_EQ(refused.status(), 404);
 }
 
 TEST_F(LogbookCallsTest, ConvertingAndDeletingAgainstTheServersOwnRules)

@@ -1,0 +1,48 @@
+#include "features/catalog/state/trip_span.h"
+
+#include <cstdlib>
+
+QDateTime tripCalendarDay(const QDateTime &instant)
+{
+    return instant.toLocalTime().date().startOfDay();
+}
+
+TripSpanBounds tripSpanBounds(
+    const QList<QDateTime> &stamps, std::optional<QDate> startedOn, std::optional<QDate> endedOn)
+{
+    TripSpanBounds bounds;
+    auto &[earliest, latest] = bounds;
+    const auto consider = [&](const QDateTime &value) {
+        if (!value.isValid())
+            return;
+        // Instants compare as instants, whatever zone they are written in.
+        if (!earliest || value < *earliest)
+            earliest = value;
+        if (!latest || value > *latest)
+            latest = value;
+    };
+    if (startedOn && startedOn->isValid())
+        consider(startedOn->startOfDay());
+    if (endedOn && endedOn->isValid())
+        consider(endedOn->startOfDay());
+    for (const QDateTime &stamp : stamps)
+        consider(stamp);
+    return bounds;
+}
+
+int tripSpanDays(const QDateTime &a, const QDateTime &b)
+{
+    // Calendar days, not elapsed time over 24 hours: across a spring clock
+    // change two local midnights lie a day less an hour apart.
+    const qint64 days = tripCalendarDay(a).date().daysTo(tripCalendarDay(b).date());
+    return int(std::llabs(days)) + 1;
+}
+
+int tripDayCount(
+    const QList<QDateTime> &stamps, std::optional<QDate> startedOn, std::optional<QDate> endedOn, bool hasDives)
+{
+    const auto [earliest, latest] = tripSpanBounds(stamps, startedOn, endedOn);
+    if (!earliest || !latest)
+        return hasDives ? 1 : 0;
+    return tripSpanDays(*earliest, *latest);
+}
