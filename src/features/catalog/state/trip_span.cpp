@@ -11,7 +11,8 @@ TripSpanBounds tripSpanBounds(
     const QList<QDateTime> &stamps, std::optional<QDate> startedOn, std::optional<QDate> endedOn)
 {
     TripSpanBounds bounds;
-    auto &[earliest, latest] = bounds;
+    std::optional<QDateTime> &earliest = bounds.first;
+    std::optional<QDateTime> &latest = bounds.second;
     const auto consider = [&](const QDateTime &value) {
         if (!value.isValid())
             return;
