@@ -2,32 +2,12 @@
 
 #include "theme/material_icons.h"
 #include "widgets/remote_photo.h"
+#include "widgets/soft_circle.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
 #include <cmath>
-
-namespace {
-
-// A soft shadow of a circle: grown by spread, its edge blurred over blur.
-void paintShadow(QPainter &p, QPointF centre, double radius, double spread, double blur, const QColor &colour)
-{
-    const double outer = radius + spread + blur / 2;
-    const double inner = std::max(0.0, radius + spread - blur / 2);
-    QRadialGradient gradient(centre, outer);
-    QColor clear = colour;
-    clear.setAlpha(0);
-    gradient.setColorAt(0, colour);
-    gradient.setColorAt(inner / outer, colour);
-    gradient.setColorAt(1, clear);
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
-    p.drawEllipse(centre, outer, outer);
-}
-
-} // namespace
 
 CompactGlobePin::CompactGlobePin(std::optional<QString> photoUrl, std::optional<QByteArray> photoBytes, bool selected,
     double size, QColor accent, char16_t fallbackIcon, QWidget *parent)
@@ -95,14 +75,14 @@ void CompactGlobePin::paintEvent(QPaintEvent *)
     if (m_selected) {
         QColor glow = cyan;
         glow.setAlphaF(0.42f);
-        paintShadow(p, middle, (m_size + 12) / 2, 1.5, 12, glow);
+        paintSoftCircle(p, middle, (m_size + 12) / 2, 1.5, 12, glow);
         QColor border = cyan;
         border.setAlphaF(0.7f);
         p.setPen(QPen(border, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(middle, (m_size + 12) / 2 - 1, (m_size + 12) / 2 - 1);
     }
-    paintShadow(p, middle + QPointF(0, 2), across / 2, 0, 6, QColor(0, 0, 0, 102));
+    paintSoftCircle(p, middle + QPointF(0, 2), across / 2, 0, 6, QColor(0, 0, 0, 102));
     if (hasPhoto() && !m_selected) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 140));

@@ -5,12 +5,12 @@
 #include "theme/material_icons.h"
 #include "widgets/image_decode.h"
 #include "widgets/remote_photo.h"
+#include "widgets/soft_circle.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -32,30 +32,6 @@ QColor withAlpha(QRgb rgb, double opacity)
     QColor colour = QColor::fromRgba(rgb);
     colour.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return colour;
-}
-
-// A shadow of a circle: the circle grown by spread, its edge blurred over
-// blur pixels.
-void paintShadow(QPainter &p, QPointF centre, double radius, double spread, double blur, const QColor &colour)
-{
-    const double r = radius + spread;
-    if (blur <= 0) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(centre, r, r);
-        return;
-    }
-    const double outer = r + blur / 2;
-    const double inner = std::max(0.0, r - blur / 2);
-    QRadialGradient gradient(centre, outer);
-    QColor clear = colour;
-    clear.setAlpha(0);
-    gradient.setColorAt(0, colour);
-    gradient.setColorAt(inner / outer, colour);
-    gradient.setColorAt(1, clear);
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
-    p.drawEllipse(centre, outer, outer);
 }
 
 void paintCircleBorder(QPainter &p, QPointF centre, double diameter, double width, const QColor &colour)
@@ -201,17 +177,17 @@ void SiteCell::paint(QPainter &p, QPointF topLeft, const QImage *photo, double g
     if (m_selected) {
         const double t = std::clamp(glow, 0.0, 1.0);
         const double outer = 22 + d + 12 * t;
-        paintShadow(p, kMiddle, outer / 2, 1 + 3 * t, 18 + 14 * t, withAlpha(selectionCyan, 0.22 + 0.38 * t));
+        paintSoftCircle(p, kMiddle, outer / 2, 1 + 3 * t, 18 + 14 * t, withAlpha(selectionCyan, 0.22 + 0.38 * t));
         paintCircleBorder(p, kMiddle, outer, 2.4, withAlpha(selectionCyan, 0.38 + 0.42 * t));
         paintCircleBorder(p, kMiddle, d + 10, 2, withAlpha(selectionCyan, 0.9));
     }
 
     // The ring's drop shadow, then its golden glow or its thin white rim.
-    paintShadow(p, kMiddle + QPointF(0, 2), across / 2, 0, 6, QColor(0, 0, 0, 89));
+    paintSoftCircle(p, kMiddle + QPointF(0, 2), across / 2, 0, 6, QColor(0, 0, 0, 89));
     if (wishListed())
-        paintShadow(p, kMiddle, across / 2, 0.8, 8, withAlpha(wishColour, 0.72));
+        paintSoftCircle(p, kMiddle, across / 2, 0.8, 8, withAlpha(wishColour, 0.72));
     else
-        paintShadow(p, kMiddle, across / 2, 0.6, 0, QColor(255, 255, 255, 140));
+        paintSoftCircle(p, kMiddle, across / 2, 0.6, 0, QColor(255, 255, 255, 140));
     p.setPen(Qt::NoPen);
     p.setBrush(ringColour());
     p.drawEllipse(kMiddle, across / 2, across / 2);
