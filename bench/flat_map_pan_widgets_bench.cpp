@@ -5,21 +5,18 @@
 // in the same run. The tiles come from the local server's stand-in for the
 // map-imagery service, all of them in the loader's memory cache first.
 
-#include "api/deployment.h"
 #include "auth/sign_in_clock.h"
 #include "features/globe/globe_map.h"
 #include "interleaved_ratio.h"
-#include "local_api_server.h"
 #include "map/basemap_tiles.h"
+#include "map_tile_server.h"
 #include "widgets/map_pins.h"
 #include "widgets/map_tiles.h"
-#include "widgets/network_image_loader.h"
 #include "widgets/site_cell.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -73,36 +70,6 @@ QList<GlobeMarker> markers()
     return list;
 }
 
-struct Fixture
-{
-    localapi::Server server{localapi::Options{.quiet = true}};
-    NetworkImageLoader loader{nullptr};
-
-    Fixture()
-    {
-        server.start();
-        qputenv("KESTROVANE_MAP_TILE_BASE_URL", QByteArray::fromStdString(server.baseUrl()));
-        Deployment::reload();
-    }
-    ~Fixture()
-    {
-        server.releaseHeld();
-        server.stop();
-    }
-
-    static bool settle(const std::function<bool()> &done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > 60000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-};
-
 // What one frame of the anchor draws: each tile and each pin picture once.
 struct Drawn
 {
@@ -112,7 +79,7 @@ struct Drawn
 
 void BM_FlatMapPanWith2000Pins(benchmark::State &state)
 {
-    Fixture f;
+    MapTileServer f;
     GlobeFlatMap map(kCentre, kZoom, layerColour, SignInClock::system(), f.loader);
     map.setAnimationsEnabled(false);
     map.resize(kViewport);
@@ -135,12 +102,12 @@ void BM_FlatMapPanWith2000Pins(benchmark::State &state)
         return !layer.placements().isEmpty() && layer.complete();
     };
     dragOnce(1);
-    if (!Fixture::settle(loaded)) {
+    if (!MapTileServer::settle(loaded)) {
         state.SkipWithError("the tiles did not load");
         return;
     }
     dragOnce(-1);
-    if (!Fixture::settle(loaded)) {
+    if (!MapTileServer::settle(loaded)) {
         state.SkipWithError("the tiles did not load");
         return;
     }

@@ -8,56 +8,23 @@
 //   fallback zoom: the new zoom's tiles still loading, the previous zoom's
 //     tiles scaled by 2^1.4 under them fill the whole view.
 
-#include "api/deployment.h"
 #include "interleaved_ratio.h"
-#include "local_api_server.h"
+#include "map_tile_server.h"
 #include "widgets/map_tiles.h"
-#include "widgets/network_image_loader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 constexpr QSize kViewport(1280, 800);
 constexpr LatLng kCentre{43.3, 5.4}; // Marseille: coast, land and sea
-
-struct Fixture
-{
-    localapi::Server server{localapi::Options{.quiet = true}};
-    NetworkImageLoader loader{nullptr};
-
-    Fixture()
-    {
-        server.start();
-        qputenv("KESTROVANE_MAP_TILE_BASE_URL", QByteArray::fromStdString(server.baseUrl()));
-        Deployment::reload();
-    }
-    ~Fixture()
-    {
-        server.releaseHeld();
-        server.stop();
-    }
-
-    // Spins the event loop until done() holds; false after a minute.
-    static bool settle(const std::function<bool()> &done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > 60000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-};
 
 QImage composed(ScaledOsmTiles &tiles)
 {
@@ -71,7 +38,7 @@ void measure(benchmark::State &state, const std::function<void(ScaledOsmTiles &,
     const std::function<void(ScaledOsmTiles &)> &prepare, const std::function<bool(ScaledOsmTiles &)> &ready,
     int heldZoom = -1)
 {
-    Fixture f;
+    MapTileServer f;
     if (heldZoom >= 0) {
         // The tiles of that zoom never arrive while measuring: held by the server.
         f.server.script({.method = "GET",
@@ -82,7 +49,7 @@ void measure(benchmark::State &state, const std::function<void(ScaledOsmTiles &,
     ScaledOsmTiles tiles(f.loader);
     tiles.resize(kViewport);
     prepare(tiles);
-    if (!Fixture::settle([&] { return ready(tiles); })) {
+    if (!MapTileServer::settle([&] { return ready(tiles); })) {
         state.SkipWithError("the tiles did not load");
         return;
     }
