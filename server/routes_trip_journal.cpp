@@ -297,6 +297,58 @@ json::object viewerObject(Server::Impl &server, const std::string &owner, const 
     return o;
 }
 
+// What a route on one trip has once the user may act on it.
+struct TripRequest
+{
+    Server::Impl &server;
+    Ctx &ctx;
+    const std::string &user;
+    const std::string &trip;
+    const json::object &body; // empty for a route that reads none
+};
+
+enum class Body { None, Json };
+
+// A route on the trip named by :id: signs the user in (and reads the JSON
+// object body when asked), locks the database and answers 404 or 403 unless
+// the user has the role wanted, then runs handle.
+Handler tripRoute(TripRole want, Body body, std::function<void(const TripRequest &)> handle)
+{
+    return [want, body, handle = std::move(handle)](Server::Impl &server, Ctx &ctx) {
+        std::optional<std::string> user;
+        json::object read;
+        if (body == Body::Json) {
+            auto request = userAndBody(server, ctx);
+            if (!request.user || !request.body)
+                return;
+            user = std::move(request.user);
+            read = std::move(*request.body);
+        } else {
+            user = server.requireUser(ctx);
+            if (!user)
+                return;
+        }
+        const std::string trip = ctx.params.at("id");
+        std::lock_guard lock(server.db.mutex());
+        if (!allow(server, ctx, *user, trip, want))
+            return;
+        handle(TripRequest{server, ctx, *user, trip, read});
+    };
+}
+
+// The same for a route on one moment of the trip (:kind and :moment), open
+// to the owner and the trip's readers; 404 when the moment is not the trip's.
+Handler momentRoute(Body body, std::function<void(const TripRequest &)> handle)
+{
+    return tripRoute(TripRole::Reader, body, [handle = std::move(handle)](const TripRequest &r) {
+        if (!momentExists(r.server, r.trip, r.ctx.params.at("kind"), r.ctx.params.at("moment"))) {
+            r.ctx.error(404, "Moment not found");
+            return;
+        }
+        handle(r);
+    });
+}
+
 } // namespace
 
 TripRole tripRole(Server::Impl &server, const std::string &user, const std::string &tripId)
@@ -320,18 +372,11 @@ void registerTripJournalRoutes(Server::Impl &s)
     migrateTripJournal(s);
 
     // The journal: dive moments, then surface moments, by time.
-    s.route("GET", "/trips/:id/moments", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const std::string trip = ctx.params.at("id");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, TripRole::Reader))
-            return;
-        std::vector<json::object> moments = diveMoments(server, trip, *user);
-        for (const DbRow &row : server.db.query(
-                 std::string("SELECT ") + kSurfaceColumns + " FROM trip_surface_moments WHERE trip_id = ?", {trip}))
-            moments.push_back(surfaceMoment(server, row, *user));
+    s.route("GET", "/trips/:id/moments", tripRoute(TripRole::Reader, Body::None, [](const TripRequest &r) {
+        std::vector<json::object> moments = diveMoments(r.server, r.trip, r.user);
+        for (const DbRow &row : r.server.db.query(
+                 std::string("SELECT ") + kSurfaceColumns + " FROM trip_surface_moments WHERE trip_id = ?", {r.trip}))
+            moments.push_back(surfaceMoment(r.server, row, r.user));
         std::stable_sort(moments.begin(), moments.end(), [](const json::object &a, const json::object &b) {
             return a.at("occurred_at").as_string() < b.at("occurred_at").as_string();
         });
@@ -339,256 +384,160 @@ void registerTripJournalRoutes(Server::Impl &s)
         for (json::object &moment : moments)
             items.emplace_back(std::move(moment));
         const std::int64_t total = std::int64_t(items.size());
-        ctx.json(200, json::object{{"items", std::move(items)}, {"total", total}});
-    });
+        r.ctx.json(200, json::object{{"items", std::move(items)}, {"total", total}});
+    }));
 
-    s.route("POST", "/trips/:id/moments", [](Server::Impl &server, Ctx &ctx) {
-        auto [user, body] = userAndBody(server, ctx);
-        if (!user || !body)
-            return;
-        const std::string trip = ctx.params.at("id");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, TripRole::Owner))
-            return;
-        const std::optional<MomentFields> fields = momentFields(ctx, *body);
+    s.route("POST", "/trips/:id/moments", tripRoute(TripRole::Owner, Body::Json, [](const TripRequest &r) {
+        const std::optional<MomentFields> fields = momentFields(r.ctx, r.body);
         if (!fields)
             return;
         const std::string id = randomUuid();
-        server.db.run("INSERT INTO trip_surface_moments(id, trip_id, title, body, occurred_at, latitude, longitude, "
-                      "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-            {id, trip, fields->title, fields->body, fields->occurredAt, fields->latitude, fields->longitude,
-                server.now()});
-        ctx.json(201, *storedSurfaceMoment(server, trip, id, *user));
-    });
+        r.server.db.run("INSERT INTO trip_surface_moments(id, trip_id, title, body, occurred_at, latitude, longitude, "
+                        "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {id, r.trip, fields->title, fields->body, fields->occurredAt, fields->latitude, fields->longitude,
+                r.server.now()});
+        r.ctx.json(201, *storedSurfaceMoment(r.server, r.trip, id, r.user));
+    }));
 
-    s.route("PATCH", "/trips/:id/moments/:moment", [](Server::Impl &server, Ctx &ctx) {
-        auto [user, body] = userAndBody(server, ctx);
-        if (!user || !body)
-            return;
-        const std::string trip = ctx.params.at("id");
-        const std::string id = ctx.params.at("moment");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, TripRole::Owner))
-            return;
-        if (!storedSurfaceMoment(server, trip, id, *user)) {
-            ctx.error(404, "Moment not found");
+    s.route("PATCH", "/trips/:id/moments/:moment", tripRoute(TripRole::Owner, Body::Json, [](const TripRequest &r) {
+        const std::string id = r.ctx.params.at("moment");
+        if (!storedSurfaceMoment(r.server, r.trip, id, r.user)) {
+            r.ctx.error(404, "Moment not found");
             return;
         }
-        const std::optional<MomentFields> fields = momentFields(ctx, *body);
+        const std::optional<MomentFields> fields = momentFields(r.ctx, r.body);
         if (!fields)
             return;
         // Coordinates left out stay as they are.
-        server.db.run("UPDATE trip_surface_moments SET title = ?, body = ?, occurred_at = ? WHERE id = ?",
+        r.server.db.run("UPDATE trip_surface_moments SET title = ?, body = ?, occurred_at = ? WHERE id = ?",
             {fields->title, fields->body, fields->occurredAt, id});
-        if (body->contains("latitude"))
-            server.db.run("UPDATE trip_surface_moments SET latitude = ? WHERE id = ?", {fields->latitude, id});
-        if (body->contains("longitude"))
-            server.db.run("UPDATE trip_surface_moments SET longitude = ? WHERE id = ?", {fields->longitude, id});
-        ctx.json(200, *storedSurfaceMoment(server, trip, id, *user));
-    });
+        if (r.body.contains("latitude"))
+            r.server.db.run("UPDATE trip_surface_moments SET latitude = ? WHERE id = ?", {fields->latitude, id});
+        if (r.body.contains("longitude"))
+            r.server.db.run("UPDATE trip_surface_moments SET longitude = ? WHERE id = ?", {fields->longitude, id});
+        r.ctx.json(200, *storedSurfaceMoment(r.server, r.trip, id, r.user));
+    }));
 
-    s.route("DELETE", "/trips/:id/moments/:moment", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const std::string trip = ctx.params.at("id");
-        const std::string id = ctx.params.at("moment");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, TripRole::Owner))
-            return;
-        if (!server.db.run("DELETE FROM trip_surface_moments WHERE id = ? AND trip_id = ?", {id, trip})) {
-            ctx.error(404, "Moment not found");
+    s.route("DELETE", "/trips/:id/moments/:moment", tripRoute(TripRole::Owner, Body::None, [](const TripRequest &r) {
+        const std::string id = r.ctx.params.at("moment");
+        if (!r.server.db.run("DELETE FROM trip_surface_moments WHERE id = ? AND trip_id = ?", {id, r.trip})) {
+            r.ctx.error(404, "Moment not found");
             return;
         }
-        server.db.run("DELETE FROM trip_moment_reactions WHERE moment_kind = 'surface' AND moment_id = ?", {id});
-        server.db.run("DELETE FROM trip_moment_comments WHERE moment_kind = 'surface' AND moment_id = ?", {id});
-        ctx.noContent();
-    });
+        r.server.db.run("DELETE FROM trip_moment_reactions WHERE moment_kind = 'surface' AND moment_id = ?", {id});
+        r.server.db.run("DELETE FROM trip_moment_comments WHERE moment_kind = 'surface' AND moment_id = ?", {id});
+        r.ctx.noContent();
+    }));
 
     // Reactions and comments: the owner and the trip's readers.
-    const auto socialTarget = [](Server::Impl &server, Ctx &ctx, const std::string &user) {
-        const std::string trip = ctx.params.at("id");
-        if (!allow(server, ctx, user, trip, TripRole::Reader))
-            return false;
-        if (!momentExists(server, trip, ctx.params.at("kind"), ctx.params.at("moment"))) {
-            ctx.error(404, "Moment not found");
-            return false;
-        }
-        return true;
-    };
-
-    s.route("GET", "/trips/:id/moments/:kind/:moment/social", [socialTarget](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        if (!socialTarget(server, ctx, *user))
-            return;
-        ctx.json(200, socialOf(server, ctx.params.at("kind"), ctx.params.at("moment"), *user));
-    });
+    s.route("GET", "/trips/:id/moments/:kind/:moment/social", momentRoute(Body::None, [](const TripRequest &r) {
+        r.ctx.json(200, socialOf(r.server, r.ctx.params.at("kind"), r.ctx.params.at("moment"), r.user));
+    }));
 
     // {"kind": "heart" | "thumb"} sets the user's one reaction, null withdraws it.
-    s.route("PUT", "/trips/:id/moments/:kind/:moment/reactions", [socialTarget](Server::Impl &server, Ctx &ctx) {
-        auto [user, body] = userAndBody(server, ctx);
-        if (!user || !body)
-            return;
-        const json::value *kind = body->if_contains("kind");
+    s.route("PUT", "/trips/:id/moments/:kind/:moment/reactions", momentRoute(Body::Json, [](const TripRequest &r) {
+        const json::value *kind = r.body.if_contains("kind");
         const bool withdraw = !kind || kind->is_null();
         if (!withdraw && !(kind->is_string() && (kind->get_string() == "heart" || kind->get_string() == "thumb"))) {
-            ctx.error(422, "kind must be heart, thumb or null");
+            r.ctx.error(422, "kind must be heart, thumb or null");
             return;
         }
-        std::lock_guard lock(server.db.mutex());
-        if (!socialTarget(server, ctx, *user))
-            return;
-        const std::string momentKind = ctx.params.at("kind");
-        const std::string moment = ctx.params.at("moment");
+        const std::string momentKind = r.ctx.params.at("kind");
+        const std::string moment = r.ctx.params.at("moment");
         if (withdraw)
-            server.db.run("DELETE FROM trip_moment_reactions WHERE moment_kind = ? AND moment_id = ? AND user_id = ?",
-                {momentKind, moment, *user});
+            r.server.db.run("DELETE FROM trip_moment_reactions WHERE moment_kind = ? AND moment_id = ? AND user_id = ?",
+                {momentKind, moment, r.user});
         else
-            server.db.run("INSERT OR REPLACE INTO trip_moment_reactions(trip_id, moment_kind, moment_id, user_id, "
-                          "kind) VALUES (?, ?, ?, ?, ?)",
-                {ctx.params.at("id"), momentKind, moment, *user, std::string(kind->get_string())});
-        ctx.json(200, socialOf(server, momentKind, moment, *user));
-    });
+            r.server.db.run("INSERT OR REPLACE INTO trip_moment_reactions(trip_id, moment_kind, moment_id, user_id, "
+                            "kind) VALUES (?, ?, ?, ?, ?)",
+                {r.trip, momentKind, moment, r.user, std::string(kind->get_string())});
+        r.ctx.json(200, socialOf(r.server, momentKind, moment, r.user));
+    }));
 
-    s.route("POST", "/trips/:id/moments/:kind/:moment/comments", [socialTarget](Server::Impl &server, Ctx &ctx) {
-        auto [user, body] = userAndBody(server, ctx);
-        if (!user || !body)
-            return;
-        const std::string text = trimmed(memberText(*body, "body"));
+    s.route("POST", "/trips/:id/moments/:kind/:moment/comments", momentRoute(Body::Json, [](const TripRequest &r) {
+        const std::string text = trimmed(memberText(r.body, "body"));
         if (text.empty()) {
-            ctx.error(422, "body is required");
+            r.ctx.error(422, "body is required");
             return;
         }
-        std::lock_guard lock(server.db.mutex());
-        if (!socialTarget(server, ctx, *user))
-            return;
         const std::string id = randomUuid();
-        server.db.run(
+        r.server.db.run(
             "INSERT INTO trip_moment_comments(id, trip_id, moment_kind, moment_id, author_id, body, created_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {id, ctx.params.at("id"), ctx.params.at("kind"), ctx.params.at("moment"), *user, text, server.now()});
-        const auto row
-            = server.db.one(std::string("SELECT ") + kCommentColumns + " FROM trip_moment_comments WHERE id = ?", {id});
-        ctx.json(201, commentObject(server, *row, *user));
-    });
+            {id, r.trip, r.ctx.params.at("kind"), r.ctx.params.at("moment"), r.user, text, r.server.now()});
+        const auto row = r.server.db.one(
+            std::string("SELECT ") + kCommentColumns + " FROM trip_moment_comments WHERE id = ?", {id});
+        r.ctx.json(201, commentObject(r.server, *row, r.user));
+    }));
 
     // A comment goes by its author or by the trip's owner.
-    s.route(
-        "DELETE", "/trips/:id/moments/:kind/:moment/comments/:comment", [socialTarget](Server::Impl &server, Ctx &ctx) {
-            const auto user = server.requireUser(ctx);
-            if (!user)
-                return;
-            std::lock_guard lock(server.db.mutex());
-            if (!socialTarget(server, ctx, *user))
-                return;
-            const auto comment = server.db.one("SELECT author_id FROM trip_moment_comments WHERE id = ? AND "
-                                               "moment_kind = ? AND moment_id = ? AND trip_id = ?",
-                {ctx.params.at("comment"), ctx.params.at("kind"), ctx.params.at("moment"), ctx.params.at("id")});
+    s.route("DELETE", "/trips/:id/moments/:kind/:moment/comments/:comment",
+        momentRoute(Body::None, [](const TripRequest &r) {
+            const std::string id = r.ctx.params.at("comment");
+            const auto comment = r.server.db.one("SELECT author_id FROM trip_moment_comments WHERE id = ? AND "
+                                                 "moment_kind = ? AND moment_id = ? AND trip_id = ?",
+                {id, r.ctx.params.at("kind"), r.ctx.params.at("moment"), r.trip});
             if (!comment) {
-                ctx.error(404, "Comment not found");
+                r.ctx.error(404, "Comment not found");
                 return;
             }
-            if (comment->text(0) != *user && tripRole(server, *user, ctx.params.at("id")) != TripRole::Owner) {
-                ctx.error(403, "Only its author or the trip's owner may delete a comment");
+            if (comment->text(0) != r.user && tripRole(r.server, r.user, r.trip) != TripRole::Owner) {
+                r.ctx.error(403, "Only its author or the trip's owner may delete a comment");
                 return;
             }
-            server.db.run("DELETE FROM trip_moment_comments WHERE id = ?", {ctx.params.at("comment")});
-            ctx.noContent();
-        });
+            r.server.db.run("DELETE FROM trip_moment_comments WHERE id = ?", {id});
+            r.ctx.noContent();
+        }));
 
     // Viewers: the owner's linked buddies who may see the trip.
-    s.route("GET", "/trips/:id/viewers", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const std::string trip = ctx.params.at("id");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, TripRole::Owner))
-            return;
+    s.route("GET", "/trips/:id/viewers", tripRoute(TripRole::Owner, Body::None, [](const TripRequest &r) {
         json::array items;
-        for (const DbRow &row :
-            server.db.query("SELECT user_id FROM trip_viewers WHERE trip_id = ? ORDER BY created_at, rowid", {trip}))
-            items.emplace_back(viewerObject(server, *user, row.text(0)));
-        ctx.json(200, json::object{{"items", std::move(items)}});
-    });
+        for (const DbRow &row : r.server.db.query(
+                 "SELECT user_id FROM trip_viewers WHERE trip_id = ? ORDER BY created_at, rowid", {r.trip}))
+            items.emplace_back(viewerObject(r.server, r.user, row.text(0)));
+        r.ctx.json(200, json::object{{"items", std::move(items)}});
+    }));
 
     // Only a diver linked as the owner's buddy may become a viewer (403 otherwise).
-    s.route("POST", "/trips/:id/viewers", [](Server::Impl &server, Ctx &ctx) {
-        auto [user, body] = userAndBody(server, ctx);
-        if (!user || !body)
-            return;
-        const std::string trip = ctx.params.at("id");
-        const std::string viewer = memberText(*body, "user_id");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, TripRole::Owner))
-            return;
-        if (viewer.empty() || viewer == *user
-            || !server.db.one("SELECT 1 FROM buddies WHERE owner_id = ? AND linked_user_id = ?", {*user, viewer})) {
-            ctx.error(403, "Only a linked buddy may see the trip");
+    s.route("POST", "/trips/:id/viewers", tripRoute(TripRole::Owner, Body::Json, [](const TripRequest &r) {
+        const std::string viewer = memberText(r.body, "user_id");
+        if (viewer.empty() || viewer == r.user
+            || !r.server.db.one("SELECT 1 FROM buddies WHERE owner_id = ? AND linked_user_id = ?", {r.user, viewer})) {
+            r.ctx.error(403, "Only a linked buddy may see the trip");
             return;
         }
-        server.db.run("INSERT OR IGNORE INTO trip_viewers(trip_id, user_id, created_at) VALUES (?, ?, ?)",
-            {trip, viewer, server.now()});
-        ctx.json(201, viewerObject(server, *user, viewer));
-    });
+        r.server.db.run("INSERT OR IGNORE INTO trip_viewers(trip_id, user_id, created_at) VALUES (?, ?, ?)",
+            {r.trip, viewer, r.server.now()});
+        r.ctx.json(201, viewerObject(r.server, r.user, viewer));
+    }));
 
-    s.route("DELETE", "/trips/:id/viewers/:user", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const std::string trip = ctx.params.at("id");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, TripRole::Owner))
-            return;
-        server.db.run("DELETE FROM trip_viewers WHERE trip_id = ? AND user_id = ?", {trip, ctx.params.at("user")});
-        ctx.noContent();
-    });
+    s.route("DELETE", "/trips/:id/viewers/:user", tripRoute(TripRole::Owner, Body::None, [](const TripRequest &r) {
+        r.server.db.run(
+            "DELETE FROM trip_viewers WHERE trip_id = ? AND user_id = ?", {r.trip, r.ctx.params.at("user")});
+        r.ctx.noContent();
+    }));
 
     // The public journal link: one per trip, an unguessable token; minting
     // after a revoke gives a new token, so the old address stays dead.
-    s.route("GET", "/trips/:id/journal-link", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const std::string trip = ctx.params.at("id");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, TripRole::Owner))
-            return;
-        ctx.json(200, linkObject(server, trip));
-    });
+    s.route("GET", "/trips/:id/journal-link", tripRoute(TripRole::Owner, Body::None, [](const TripRequest &r) {
+        r.ctx.json(200, linkObject(r.server, r.trip));
+    }));
 
-    s.route("POST", "/trips/:id/journal-link", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const std::string trip = ctx.params.at("id");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, TripRole::Owner))
-            return;
-        const auto link = server.db.one("SELECT active FROM trip_journal_links WHERE trip_id = ?", {trip});
+    s.route("POST", "/trips/:id/journal-link", tripRoute(TripRole::Owner, Body::None, [](const TripRequest &r) {
+        const auto link = r.server.db.one("SELECT active FROM trip_journal_links WHERE trip_id = ?", {r.trip});
         if (link && link->integer(0)) {
-            ctx.json(200, linkObject(server, trip));
+            r.ctx.json(200, linkObject(r.server, r.trip));
             return;
         }
-        server.db.run("INSERT OR REPLACE INTO trip_journal_links(trip_id, id, token, active) VALUES (?, ?, ?, 1)",
-            {trip, randomUuid(), randomToken()});
-        ctx.json(201, linkObject(server, trip));
-    });
+        r.server.db.run("INSERT OR REPLACE INTO trip_journal_links(trip_id, id, token, active) VALUES (?, ?, ?, 1)",
+            {r.trip, randomUuid(), randomToken()});
+        r.ctx.json(201, linkObject(r.server, r.trip));
+    }));
 
-    s.route("DELETE", "/trips/:id/journal-link", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const std::string trip = ctx.params.at("id");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, TripRole::Owner))
-            return;
-        server.db.run("UPDATE trip_journal_links SET active = 0 WHERE trip_id = ?", {trip});
-        ctx.noContent();
-    });
+    s.route("DELETE", "/trips/:id/journal-link", tripRoute(TripRole::Owner, Body::None, [](const TripRequest &r) {
+        r.server.db.run("UPDATE trip_journal_links SET active = 0 WHERE trip_id = ?", {r.trip});
+        r.ctx.noContent();
+    }));
 
     // The public journal page behind a link; 404 once the link is revoked.
     s.route("GET", "/j/:token", [](Server::Impl &server, Ctx &ctx) {
