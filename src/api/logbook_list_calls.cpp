@@ -3,6 +3,7 @@
 
 #include "api/api_exception.h"
 #include "api/catalog_group_calls.h"
+#include "api/client_access.h"
 #include "api/http_api.h"
 #include "api/logbook_records.h"
 #include "l10n/ui_copy.h"
@@ -134,14 +135,6 @@ QCoro::Task<CategoryConvertResult> HttpKestrovaneApi::convertCategoryToTrip(
 
 namespace {
 
-// The client's authorised requests (refreshing the session once on a 401),
-// reached through a subclass that publishes them.
-struct AuthedCalls : HttpKestrovaneApi
-{
-    using HttpKestrovaneApi::authedPost;
-    using HttpKestrovaneApi::authedRequest;
-};
-
 // POST of dive ids to a trip's path: the answer's "updated".
 QCoro::Task<qint64> tripDiveIds(HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString path)
 {
@@ -150,8 +143,7 @@ QCoro::Task<qint64> tripDiveIds(HttpKestrovaneApi &api, QString accessToken, QSt
     for (const QString &id : diveIds)
         ids.emplace_back(json::toJsonString(id));
     const QByteArray payload = json::serialize(bj::object{{"dive_ids", std::move(ids)}});
-    const auto send = &AuthedCalls::authedPost;
-    const HttpResponse response = co_await (api.*send)(api.endpoint(path), accessToken, payload);
+    const HttpResponse response = co_await client_access::post(api, api.endpoint(path), accessToken, payload);
     if (response.status != 200)
         throw ApiException(UiCopy::t("errTripAssign"), response.status);
     co_return json::optInt(json::parseObject(response.body), "updated").value_or(0);
@@ -176,8 +168,7 @@ QCoro::Task<CatalogGroup> patchCatalogGroup(HttpKestrovaneApi &api, QString acce
     const QString path = (trip ? QStringLiteral("/trips/") : QStringLiteral("/categories/"))
         + HttpKestrovaneApi::pathSegment(group.id);
     const QByteArray payload = json::serialize(body);
-    const auto send = &AuthedCalls::authedRequest;
-    const HttpResponse response = co_await (api.*send)("PATCH", api.endpoint(path), accessToken, payload);
+    const HttpResponse response = co_await client_access::request(api, "PATCH", path, accessToken, payload);
     if (response.status != 200)
         throw ApiException(UiCopy::t(trip ? "errTripSave" : "errCatEdit"));
     co_return CatalogGroup::fromJson(json::parseObject(response.body), group.kind);

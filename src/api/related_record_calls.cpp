@@ -4,8 +4,8 @@
 
 #include "api/related_record_calls.h"
 #include "api/api_exception.h"
+#include "api/client_access.h"
 #include "api/failures.h"
-#include "api/http_api.h"
 #include "api/json.h"
 #include "api/named_entity.h"
 #include "l10n/ui_copy.h"
@@ -37,17 +37,9 @@ NamedEntity createdEntity(const QByteArray &answer, const QString &source)
     return entity;
 }
 
-// The client's authorised POST (refreshing the session once on a 401),
-// reached through a member pointer of a subclass that publishes it.
-struct AuthedPost : HttpKestrovaneApi
-{
-    using HttpKestrovaneApi::authedPost;
-};
-
 QCoro::Task<HttpResponse> post(HttpKestrovaneApi &api, const QString &path, QString token, const bj::object &body)
 {
-    const auto send = &AuthedPost::authedPost;
-    return (api.*send)(api.endpoint(path), std::move(token), json::serialize(body));
+    return client_access::post(api, api.endpoint(path), std::move(token), json::serialize(body));
 }
 
 // POST of a named record to path: only 201 succeeds, with the record as a
@@ -84,17 +76,10 @@ NamedEntity siteEntity(const bj::object &answer, const QString &source)
     return entity;
 }
 
-// The client's authorised request of any verb, published the same way.
-struct AuthedRequest : HttpKestrovaneApi
-{
-    using HttpKestrovaneApi::authedRequest;
-};
-
 QCoro::Task<HttpResponse> request(
     HttpKestrovaneApi &api, QByteArray method, const QUrl &url, QString token, const bj::object &body)
 {
-    const auto send = &AuthedRequest::authedRequest;
-    return (api.*send)(std::move(method), url, std::move(token), json::serialize(body));
+    return client_access::request(api, std::move(method), url, std::move(token), json::serialize(body));
 }
 
 } // namespace

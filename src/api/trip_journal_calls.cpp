@@ -4,7 +4,7 @@
 #include "api/trip_journal_calls.h"
 
 #include "api/api_exception.h"
-#include "api/http_api.h"
+#include "api/client_access.h"
 #include "api/json.h"
 #include "l10n/ui_copy.h"
 
@@ -12,18 +12,10 @@ namespace bj = boost::json;
 
 namespace {
 
-// The client's authorised request of any verb (refreshing the session once
-// on a 401), reached through a subclass that publishes it.
-struct AuthedRequest : HttpKestrovaneApi
-{
-    using HttpKestrovaneApi::authedRequest;
-};
-
 QCoro::Task<HttpResponse> request(HttpKestrovaneApi &api, QByteArray method, const QString &path, QString token,
     std::optional<QByteArray> body = std::nullopt)
 {
-    const auto send = &AuthedRequest::authedRequest;
-    return (api.*send)(std::move(method), api.endpoint(path), std::move(token), std::move(body));
+    return client_access::request(api, std::move(method), path, std::move(token), std::move(body));
 }
 
 QString tripPath(const QString &tripId)
