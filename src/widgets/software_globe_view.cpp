@@ -5,6 +5,7 @@
 #include "widgets/remote_photo.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -150,7 +151,7 @@ void SoftwareGlobeView::setAnimationsEnabled(bool on)
 
 void SoftwareGlobeView::setEarthAfterFirstFrame(bool later)
 {
-    m_earthWaits = later && !m_stillKey;
+    m_earthWaits = later && !m_lastView;
 }
 
 GlobeProjection SoftwareGlobeView::projection() const
@@ -519,11 +520,11 @@ inline quint32 byteMul(quint32 x, quint32 a)
 
 } // namespace
 
-void SoftwareGlobeView::sampleEarth()
+void SoftwareGlobeView::sampleEarth(const Canvas &canvas)
 {
     const auto *texels = reinterpret_cast<const quint32 *>(m_texture.constBits());
-    auto *pixels = reinterpret_cast<quint32 *>(m_still.bits());
-    const qsizetype stride = m_still.bytesPerLine() / 4;
+    quint32 *pixels = canvas.pixels;
+    const qsizetype stride = canvas.stride;
     m_lookup.sample(texels, m_centre.longitude, pixels, stride);
     // The rim, smoothing the sampled edge with a thin glow of air; a stroked
     // ellipse would cost more than the whole Earth.
@@ -531,12 +532,16 @@ void SoftwareGlobeView::sampleEarth()
     // asked for a stretch ahead, or every few pixels would wait for memory.
     constexpr size_t kAhead = 32;
     for (size_t i = 0; i < m_rim.size(); ++i) {
-        if (i + kAhead < m_rim.size())
-            __builtin_prefetch(pixels + m_rim[i + kAhead].offset, 1);
+        if (i + kAhead < m_rim.size()) {
+            const RimPixel &ahead = m_rim[i + kAhead];
+            __builtin_prefetch(pixels + ahead.y * stride + ahead.x, 1);
+        }
         const RimPixel &rim = m_rim[i];
-        // Past the disc nothing is sampled: the glow goes over the clear view.
-        quint32 &pixel = pixels[rim.offset];
-        pixel = rim.outside ? rim.glow : rim.glow + byteMul(pixel, 255 - rim.alpha);
+        quint32 &pixel = pixels[rim.y * stride + rim.x];
+        // Past the disc nothing is sampled: in the still picture the glow
+        // goes over the clear view (the last frame's glow is there), straight
+        // into a window over what lies below the globe.
+        pixel = rim.outside && canvas.still ? rim.glow : rim.glow + byteMul(pixel, 255 - rim.alpha);
     }
 }
 
@@ -562,16 +567,54 @@ void SoftwareGlobeView::paintPlainDisc(const GlobeProjection &view)
     });
 }
 
-void SoftwareGlobeView::composeStill(const GlobeProjection &view)
+void SoftwareGlobeView::prepareStill()
 {
-    if (m_still.size() != size()) {
-        m_still = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-        m_still.fill(Qt::transparent);
-        m_stillPins.clear();
-        m_lookup = {};
-    }
-    if (m_still.isNull())
+    if (m_still.size() == size())
         return;
+    m_still = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    m_still.fill(Qt::transparent);
+    m_stillPins.clear();
+    m_lookup = {};
+}
+
+SoftwareGlobeView::Canvas SoftwareGlobeView::stillCanvas()
+{
+    return {reinterpret_cast<quint32 *>(m_still.bits()), m_still.bytesPerLine() / 4, true};
+}
+
+std::optional<SoftwareGlobeView::Canvas> SoftwareGlobeView::directCanvas(QPainter &painter) const
+{
+    if (!m_directFrames || m_earthWaits || painter.opacity() < 1
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return std::nullopt;
+    auto *image = static_cast<QImage *>(engine->paintDevice());
+    if (image->devicePixelRatio() != 1.0
+        || (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32))
+        return std::nullopt;
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxTranslate || device.dx() != std::round(device.dx())
+        || device.dy() != std::round(device.dy()))
+        return std::nullopt;
+    const QRect area = rect().translated(int(device.dx()), int(device.dy()));
+    // Only pixels this paint may change: the picture, the update region and
+    // the painter's own clip.
+    QRegion allowed = engine->systemClip().isEmpty() ? QRegion(image->rect()) : engine->systemClip();
+    allowed &= image->rect();
+    if (painter.hasClipping())
+        allowed &= device.map(painter.clipRegion());
+    if (!(QRegion(area) - allowed).isEmpty())
+        return std::nullopt;
+    const qsizetype stride = image->bytesPerLine() / 4;
+    auto *origin = reinterpret_cast<quint32 *>(image->bits()) + area.top() * stride + area.left();
+    return Canvas{origin, stride, false};
+}
+
+void SoftwareGlobeView::compose(const GlobeProjection &view, const Canvas &canvas)
+{
     const double r = view.radius();
     const QRect disc
         = QRectF(view.discCentre() - QPointF(r, r), QSizeF(2 * r, 2 * r)).toAlignedRect().adjusted(-2, -2, 2, 2)
@@ -587,15 +630,18 @@ void SoftwareGlobeView::composeStill(const GlobeProjection &view)
             buildRim(view);
             m_discRect = disc;
         }
-        // The pins of the last picture go; the Earth below them is sampled anew.
-        for (const QRect &pin : m_stillPins) {
-            for (int y = pin.top(); y <= pin.bottom(); ++y)
-                std::fill_n(reinterpret_cast<quint32 *>(m_still.scanLine(y)) + pin.left(), pin.width(), 0u);
+        if (canvas.still) {
+            // The pins of the last picture go; the Earth below them is sampled anew.
+            for (const QRect &pin : m_stillPins) {
+                for (int y = pin.top(); y <= pin.bottom(); ++y)
+                    std::fill_n(canvas.pixels + y * canvas.stride + pin.left(), pin.width(), 0u);
+            }
+            m_stillPins.clear();
         }
-        m_stillPins.clear();
-        sampleEarth();
+        sampleEarth(canvas);
     }
-    m_stillRect = m_discRect;
+    if (canvas.still)
+        m_stillRect = m_discRect;
 
     // Top to bottom: a pin each of whose rows is under solid pixels of pins
     // drawn above it is not drawn at all.
@@ -635,10 +681,10 @@ void SoftwareGlobeView::composeStill(const GlobeProjection &view)
     }
     m_pinsDrawn = int(drawn.size());
 
-    // Bottom to top into the still picture, source over.
+    // Bottom to top into the canvas, source over.
     m_onTop.clear();
-    const qsizetype stride = m_still.bytesPerLine() / 4;
-    auto *pixels = reinterpret_cast<quint32 *>(m_still.bits());
+    const qsizetype stride = canvas.stride;
+    quint32 *pixels = canvas.pixels;
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
         const Placed &placed = m_items[size_t(it->index)];
         const PinPicture &pin = *placed.picture;
@@ -649,8 +695,10 @@ void SoftwareGlobeView::composeStill(const GlobeProjection &view)
         const QRect area = QRect(it->topLeft, pin.image.size()) & rect();
         if (area.isEmpty())
             continue;
-        m_stillPins.push_back(area);
-        m_stillRect |= area;
+        if (canvas.still) {
+            m_stillPins.push_back(area);
+            m_stillRect |= area;
+        }
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const size_t row = size_t(y - it->topLeft.y());
             const int left = it->topLeft.x();
@@ -682,13 +730,28 @@ void SoftwareGlobeView::paintFrame(QPainter &painter)
 {
     const GlobeProjection view = projection();
     const StillKey key{size(), m_zoom, m_centre, m_pan, m_hovered, m_generation};
+    const ViewKey shown{size(), m_zoom, m_centre, m_pan};
+    const bool moved = m_lastView != shown;
+    m_lastView = shown;
     if (m_stillKey != key) {
-        composeStill(view);
-        m_stillKey = key;
+        prepareStill();
+        if (m_still.isNull())
+            return;
+        const std::optional<Canvas> direct = moved ? directCanvas(painter) : std::nullopt;
+        m_lastFrameDirect = direct.has_value();
+        if (direct) {
+            // The still picture keeps what it held, but no longer for this view.
+            compose(view, *direct);
+            m_stillKey.reset();
+        } else {
+            compose(view, stillCanvas());
+            m_stillKey = key;
+            painter.drawImage(m_stillRect.topLeft(), m_still, m_stillRect);
+        }
+    } else {
+        m_lastFrameDirect = false;
+        painter.drawImage(m_stillRect.topLeft(), m_still, m_stillRect);
     }
-    if (m_still.isNull())
-        return;
-    painter.drawImage(m_stillRect.topLeft(), m_still, m_stillRect);
 
     // The hovered and selected pins, and their labels as plain text under them.
     for (const Shown &s : m_onTop) {
@@ -730,7 +793,6 @@ void SoftwareGlobeView::buildRim(const GlobeProjection &view)
     const double cx = view.discCentre().x(), cy = view.discCentre().y();
     constexpr double band = 1.6;
     constexpr double strength = 0.55;
-    const int stride = int(m_still.bytesPerLine() / 4);
     const int top = std::max(0, int(std::floor(cy - r - band)));
     const int bottom = std::min(height() - 1, int(std::ceil(cy + r + band)));
     const auto &spans = m_lookup.spans();
@@ -749,8 +811,7 @@ void SoftwareGlobeView::buildRim(const GlobeProjection &view)
                 const double alpha = std::clamp(1.0 - d / band, 0.0, 1.0) * strength;
                 if (alpha > 0) {
                     const quint32 a = quint8(alpha * 255);
-                    m_rim.push_back(
-                        {y * stride + x, quint8(a), x < sampled.first || x >= sampled.second, byteMul(kAirGlow, a)});
+                    m_rim.push_back({y, x, quint8(a), x < sampled.first || x >= sampled.second, byteMul(kAirGlow, a)});
                 }
             }
         };

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QVariantAnimation;
 class RemotePhotoChain;
@@ -97,6 +98,14 @@ public:
     // One frame into painter (the view's own paint, and the benchmark's).
     void paintFrame(QPainter &painter);
 
+    // While the view moves, a frame whose painter writes plainly into a
+    // picture of 32-bit pixels (the window's backing store) is drawn straight
+    // into it rather than through the still picture, which the next frame
+    // would replace anyway. On by default; off, every frame goes through the
+    // still picture.
+    void setDirectFrames(bool on) { m_directFrames = on; }
+    bool lastFrameDirect() const { return m_lastFrameDirect; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -156,8 +165,25 @@ private:
     std::shared_ptr<const PinPicture> drawPin(const Placed &placed, bool emphasised);
     std::shared_ptr<const PinPicture> drawTemperature(const GlobeTempLook &look);
     static PinPicture pictureOf(QImage image);
-    void composeStill(const GlobeProjection &view);
-    void sampleEarth();
+    // Pixels to draw into: the still picture, or the painter's own picture
+    // at the view's top left.
+    struct Canvas
+    {
+        quint32 *pixels = nullptr;
+        qsizetype stride = 0; // in pixels
+        bool still = true;
+    };
+    // The painter's picture as a canvas, when a frame may be drawn straight
+    // into it: raster, 32-bit pixels, no scaling, and the whole view inside
+    // what the painter may change.
+    std::optional<Canvas> directCanvas(QPainter &painter) const;
+    // The still picture at the view's size (cleared when the size changed).
+    void prepareStill();
+    Canvas stillCanvas();
+    // The Earth and the pins neither hovered nor selected, into canvas; the
+    // still picture keeps its layout either way.
+    void compose(const GlobeProjection &view, const Canvas &canvas);
+    void sampleEarth(const Canvas &canvas);
     // The disc in one colour, for a frame that does not wait for the Earth.
     void paintPlainDisc(const GlobeProjection &view);
     // Anything a pin's look depends on changed: the still picture goes.
@@ -172,6 +198,19 @@ private:
     // The Earth and the pins that are neither hovered nor selected.
     QImage m_still;
     std::optional<StillKey> m_stillKey;
+    // The view of the last frame, still picture or not: a frame of another
+    // view is one of a move.
+    struct ViewKey
+    {
+        QSize size;
+        double zoom = 0;
+        LatLng centre;
+        QPointF pan;
+        bool operator==(const ViewKey &) const = default;
+    };
+    std::optional<ViewKey> m_lastView;
+    bool m_directFrames = true;
+    bool m_lastFrameDirect = false;
     quint64 m_generation = 1;
     // Bumped when a pin's picture may look different: a photo came, the font changed.
     quint64 m_lookGeneration = 1;
@@ -182,7 +221,8 @@ private:
     QRect m_discRect;
     struct RimPixel
     {
-        int offset = 0;
+        int y = 0;
+        int x = 0;
         quint8 alpha = 0;
         bool outside = false;
         quint32 glow = 0; // the air's colour at alpha, premultiplied

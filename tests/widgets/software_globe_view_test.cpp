@@ -8,6 +8,7 @@
 #include "support/wheel_event.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -265,3 +266,78 @@ TEST(SoftwareGlobeView, HoveringAPinRaisesAndLabelsIt)
     const QRect below(at.toPoint() + QPoint(-20, 30), QSize(40, 14));
     EXPECT_NE(hovered.copy(below), before.copy(below));
 }
+
+// While the globe turns, a frame goes straight into the window's picture
+// instead of through the still picture: the pixels must be the same, the
+// pins, the rim's glow over what lies below and the view's place in the
+// window included, in both kinds of window picture.
+class SoftwareGlobeDirectFrames : public testing::TestWithParam<QImage::Format>
+{
+};
+
+// The largest difference of one channel of one pixel. Qt's own blending
+// rounds some products the other way, so blended pixels may differ by one.
+int channelDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int shift : {0, 8, 16, 24})
+                most = std::max(most, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+        }
+    }
+    return most;
+}
+
+TEST_P(SoftwareGlobeDirectFrames, ATurningGlobeDrawsTheSamePixelsStraightIntoTheWindow)
+{
+    const QSize size(480, 360);
+    const QPoint place(7, 11);
+    SoftwareGlobeView direct;
+    SoftwareGlobeView still;
+    still.setDirectFrames(false);
+    QList<GlobeItem> items;
+    for (int i = 0; i < 40; ++i)
+        items.append(pin(QStringLiteral("site-%1").arg(i), {-60.0 + 3 * i, std::fmod(i * 37.0, 360) - 180}, i % 3));
+    for (SoftwareGlobeView *view : {&direct, &still}) {
+        view->resize(size);
+        view->controller().turnTo(LatLng{20, 10}, false);
+        view->controller().replaceItems(items);
+    }
+    const auto frame = [&](SoftwareGlobeView &view) {
+        QImage window(size + QSize(20, 30), GetParam());
+        window.fill(QColor(30, 60, 90));
+        view.render(&window, place);
+        return window;
+    };
+    for (double longitude : {10.0, 10.3, 47.5, 180.2}) {
+        for (SoftwareGlobeView *view : {&direct, &still})
+            view->controller().turnTo(LatLng{20, longitude}, false);
+        const QImage turned = frame(direct);
+        EXPECT_TRUE(direct.lastFrameDirect()) << longitude;
+        const QImage expected = frame(still);
+        EXPECT_FALSE(still.lastFrameDirect());
+        ASSERT_LE(channelDifference(turned, expected), 1) << longitude;
+        // Painted again without a move, the frame comes from the still picture.
+        EXPECT_EQ(frame(direct), expected) << longitude;
+        EXPECT_FALSE(direct.lastFrameDirect());
+    }
+
+    // A painter clipped to part of the view cannot take the frame straight:
+    // nothing outside its clip may change.
+    direct.controller().turnTo(LatLng{20, 90}, false);
+    QImage window(size, GetParam());
+    window.fill(QColor(30, 60, 90));
+    QPainter painter(&window);
+    painter.setClipRect(QRect(0, 0, 100, 100));
+    direct.paintFrame(painter);
+    painter.end();
+    EXPECT_FALSE(direct.lastFrameDirect());
+    EXPECT_EQ(window.pixel(size.width() / 2, size.height() / 2), QColor(30, 60, 90).rgb());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowPictures, SoftwareGlobeDirectFrames,
+    testing::Values(QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32));
