@@ -274,6 +274,17 @@ protected:
         if (m_child)
             m_child->setGeometry(0, 0, width(), childHeight(width()));
     }
+    // The box has no layout of its own: when the child's wanted size changes
+    // (its texts laid out, a picture arrived), the box follows and asks its
+    // own parent for the new height.
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && m_child) {
+            m_child->setGeometry(0, 0, width(), childHeight(width()));
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
 
 private:
     QPointer<QWidget> m_child;
