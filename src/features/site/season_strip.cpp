@@ -24,6 +24,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -239,7 +240,10 @@ private:
 };
 
 // The panels' box: it shows its one child at the child's own height from the
-// top and clips it, so the box can grow and shrink around it.
+// top and clips it, so the box can grow and shrink around it. While the panels
+// move, the box asks its layout for the height shown instead of the child's;
+// it never sets its own size, so the layouts above it stay in charge and the
+// box ends wherever the child's wanted height is then.
 class ClipBox : public QWidget
 {
 public:
@@ -263,9 +267,17 @@ public:
             return m_child->heightForWidth(width);
         return m_child->sizeHint().height();
     }
+    // The height asked for while the panels move; none asks for the child's.
+    void setShownHeight(std::optional<int> height)
+    {
+        if (height == m_shown)
+            return;
+        m_shown = height;
+        updateGeometry();
+    }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return childHeight(width); }
-    QSize sizeHint() const override { return {m_child ? m_child->sizeHint().width() : 0, childHeight(width())}; }
+    int heightForWidth(int width) const override { return m_shown ? *m_shown : childHeight(width); }
+    QSize sizeHint() const override { return {m_child ? m_child->sizeHint().width() : 0, heightForWidth(width())}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
@@ -288,6 +300,7 @@ protected:
 
 private:
     QPointer<QWidget> m_child;
+    std::optional<int> m_shown;
 };
 
 // A species of the month's life: thumbnail, names and count, chevron; one
@@ -498,13 +511,15 @@ void SeasonStrip::scheduleRebuild()
         return;
     m_rebuildQueued = true;
     QTimer::singleShot(0, this, [this] {
-        m_rebuildQueued = false;
-        rebuild();
+        if (m_rebuildQueued)
+            rebuild();
     });
 }
 
 void SeasonStrip::rebuild()
 {
+    // Built now from the current texts and colours: a rebuild still queued has nothing left to do.
+    m_rebuildQueued = false;
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     m_title->setText(UiCopy::t("observationsPerMonth"));
     setTextColor(m_title, surfaces.ink);
@@ -596,32 +611,33 @@ void SeasonStrip::refreshPanels(bool animate)
     m_panels = buildPanels();
     box->setChild(m_panels);
     const int width = box->width() > 0 ? box->width() : m_bevel->contentsRect().width();
-    const int to = box->childHeight(width);
-    if (!animate || !animationsOn() || !box->isVisible() || from == to) {
-        box->setMinimumHeight(0);
-        box->setMaximumHeight(QWIDGETSIZE_MAX);
-        box->updateGeometry();
+    if (!animate || !animationsOn() || !box->isVisible() || from == box->childHeight(width)) {
+        box->setShownHeight(std::nullopt);
         return;
     }
     if (!m_grow) {
+        // The progress from the height shown at the tap to the child's height
+        // at each frame: the panels end at the height they want at the end,
+        // also when their contents change while they move.
         m_grow = new QVariantAnimation(this);
         m_grow->setDuration(kGrowMs);
         m_grow->setEasingCurve(QEasingCurve::OutCubic);
+        m_grow->setStartValue(0.0);
+        m_grow->setEndValue(1.0);
         connect(m_grow, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            if (m_panelsBox)
-                m_panelsBox->setFixedHeight(value.toInt());
+            auto *box = static_cast<ClipBox *>(m_panelsBox);
+            if (!box)
+                return;
+            const int to = box->childHeight(box->width());
+            box->setShownHeight(m_growFrom + int(std::lround((to - m_growFrom) * value.toDouble())));
         });
         connect(m_grow, &QVariantAnimation::finished, this, [this] {
-            if (!m_panelsBox)
-                return;
-            m_panelsBox->setMinimumHeight(0);
-            m_panelsBox->setMaximumHeight(QWIDGETSIZE_MAX);
-            m_panelsBox->updateGeometry();
+            if (auto *box = static_cast<ClipBox *>(m_panelsBox))
+                box->setShownHeight(std::nullopt);
         });
     }
-    box->setFixedHeight(from);
-    m_grow->setStartValue(from);
-    m_grow->setEndValue(to);
+    m_growFrom = from;
+    box->setShownHeight(from);
     m_grow->start();
 }
 

@@ -95,6 +95,7 @@ private:
     QWidget *m_panelsBox = nullptr;
     QWidget *m_panels = nullptr;
     QVariantAnimation *m_grow = nullptr;
+    int m_growFrom = 0;
     QPointer<QWidget> m_window;
     QPointer<LogbookPrefs> m_prefs;
 };

@@ -16,6 +16,7 @@
 #include "widgets/taxon_thumb.h"
 
 #include <QAbstractButton>
+#include <QAnimationDriver>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSettings>
@@ -54,6 +55,24 @@ SiteSeason fullYear()
     season.monthLife.insert(7, july);
     return season;
 }
+
+// The time of every animation of the application while it is installed:
+// it moves only when the test steps it, however slowly the test runs.
+class SteppedAnimationTime : public QAnimationDriver
+{
+public:
+    SteppedAnimationTime() { install(); }
+    ~SteppedAnimationTime() override { uninstall(); }
+    qint64 elapsed() const override { return m_elapsed; }
+    void step(int milliseconds)
+    {
+        m_elapsed += milliseconds;
+        advance();
+    }
+
+private:
+    qint64 m_elapsed = 0;
+};
 
 class SeasonStripTest : public ::testing::Test
 {
@@ -240,14 +259,36 @@ TEST_F(SeasonStripTest, WithAnimationsThePanelsGrowIn)
     settleLayout();
     ASSERT_TRUE(shown(QStringLiteral("site-detail-season-chart")));
     EXPECT_EQ(shown(QStringLiteral("site-detail-season-chart"))->height(), 56);
+    QWidget *panels = shown(QStringLiteral("site-detail-season-dives-bevel"));
+    ASSERT_TRUE(panels);
+    QWidget *box = panels->parentWidget()->parentWidget();
+    const int before = box->height();
+
+    SteppedAnimationTime time;
     clickMonth(7);
+    ASSERT_EQ(strip->selectedMonth(), 7);
     EXPECT_TRUE(strip->panelsAnimating());
-    ASSERT_TRUE(waitUntil([&] { return !strip->panelsAnimating(); }));
-    settleLayout();
+    QWidget *life = shown(QStringLiteral("site-detail-season-month-life"));
+    ASSERT_TRUE(life);
+    const auto fits = [&] { return box->height() >= life->parentWidget()->height(); };
+    // The box starts growing with the first frames, and keeps growing.
+    ASSERT_TRUE(waitUntil([&] {
+        time.step(1);
+        return box->height() > before;
+    }));
+    const int early = box->height();
+    EXPECT_FALSE(fits());
+    time.step(40);
+    EXPECT_TRUE(strip->panelsAnimating());
+    EXPECT_TRUE(waitUntil([&] { return box->height() > early; }));
+    EXPECT_FALSE(fits());
+    time.step(200);
+    EXPECT_FALSE(strip->panelsAnimating());
+    // At the end the box stands at its panels' height, with the last row inside it.
+    EXPECT_TRUE(waitUntil([&] { return box->height() == life->parentWidget()->height(); }))
+        << box->height() << " " << life->parentWidget()->height();
     QWidget *lastPlant = shown(QStringLiteral("site-detail-life-p2"));
     ASSERT_TRUE(lastPlant);
-    QWidget *life = shown(QStringLiteral("site-detail-season-month-life"));
-    QWidget *box = life->parentWidget()->parentWidget();
     EXPECT_LE(lastPlant->mapTo(box, QPoint(0, lastPlant->height())).y(), box->height());
     EXPECT_EQ(shownText(QStringLiteral("site-detail-season-attribution")),
         QStringLiteral("Season: OBIS observations · Dives: logbook · Names: WoRMS · Photos: Wikipedia"));
