@@ -4,8 +4,7 @@
 // listCatalogGroups reads each half, and a moment's reactions and comments
 // with 500 comments, read as getTripMomentSocial reads it.
 
-#include "api/json.h"
-#include "api/logbook_records.h"
+#include "api/catalog_group_calls.h"
 #include "api/trip_journal_records.h"
 #include "json_reading.h"
 
@@ -86,14 +85,10 @@ QByteArray socialAnswer()
     return QByteArray::fromStdString(bj::serialize(answer));
 }
 
-// One half of listCatalogGroups: the answer parsed, each object a group.
+// One half of listCatalogGroups.
 QList<CatalogGroup> readGroups(const QByteArray &bytes)
 {
-    const bj::value value = json::parse(bytes);
-    QList<CatalogGroup> groups;
-    for (const bj::object *item : json::objectList(json::asObject(value), "items"))
-        groups.append(CatalogGroup::fromJson(*item, QStringLiteral("trip")));
-    return groups;
+    return readCatalogGroups(bytes, QStringLiteral("trip"));
 }
 
 void BM_ReadCatalogGroups(benchmark::State &state)
@@ -112,12 +107,12 @@ BENCHMARK(BM_ReadCatalogGroups)->Unit(benchmark::kMicrosecond);
 void BM_ReadMomentSocial(benchmark::State &state)
 {
     static const QByteArray bytes = socialAnswer();
-    if (TripMomentSocial::fromJson(json::parseObject(bytes)).comments.size() != kComments) {
+    if (TripMomentSocial::fromJson(bytes).comments.size() != kComments) {
         state.SkipWithError("the answer is not what the benchmark set up");
         return;
     }
-    measureReaderAgainstParse(state, bytes,
-        [](const QByteArray &b) { return TripMomentSocial::fromJson(json::parseObject(b)).comments.size(); });
+    measureReaderAgainstParse(
+        state, bytes, [](const QByteArray &b) { return TripMomentSocial::fromJson(b).comments.size(); });
     state.counters["comments"] = kComments;
     state.counters["kib"] = double(bytes.size()) / 1024;
 }
