@@ -8,11 +8,18 @@
 
 #include "api/logbook_records.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class HttpKestrovaneApi;
+
+// A list answer of trips or categories (kind "trip" or "category") as the
+// list calls read it: a JSON list, or an object with "items"; elements that
+// are not objects are skipped, any other body is unreadable.
+QList<CatalogGroup> readCatalogGroups(const QByteArray &answer, const QString &kind);
 
 // PATCH /trips/<id> (kind exactly "trip") or /categories/<id> with the name
 // and the four flags; a trip also sends both days, null when it has none.

@@ -624,17 +624,17 @@ QString RecordTexts::text(bj::string_view utf8)
     if (length == 0 || m_end - m_next < length + 1)
         return toQString(utf8);
     char16_t *const start = m_next;
-    const char *bytes = utf8.data();
-    qsizetype i = 0;
-    // Most texts are ASCII: widened in place, no decoder needed.
-    for (; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x80)
-            break;
-        start[i] = char16_t(byte);
-    }
-    char16_t *end = start + i;
-    if (i < length) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
+    // Most texts are ASCII: widened in place, no decoder needed. Both loops
+    // run without an early exit, so the compiler does them many bytes at once.
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < length; ++i)
+        high |= bytes[i];
+    char16_t *end = start + length;
+    if (!(high & 0x80)) {
+        for (qsizetype i = 0; i < length; ++i)
+            start[i] = char16_t(bytes[i]);
+    } else {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         end = reinterpret_cast<char16_t *>(
             decoder.appendToBuffer(reinterpret_cast<QChar *>(start), QByteArrayView(bytes, length)));

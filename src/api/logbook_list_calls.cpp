@@ -29,13 +29,10 @@ std::vector<const bj::object *> listObjects(const bj::value &value)
 
 QList<CatalogGroup> groupsOf(const QByteArray &body, const QString &kind, bool shared)
 {
-    const bj::value value = json::parse(body);
-    QList<CatalogGroup> groups;
-    for (const bj::object *item : listObjects(value)) {
-        CatalogGroup group = CatalogGroup::fromJson(*item, kind);
-        if (shared)
+    QList<CatalogGroup> groups = readCatalogGroups(body, kind);
+    if (shared) {
+        for (CatalogGroup &group : groups)
             group.shared = true;
-        groups.append(std::move(group));
     }
     return groups;
 }

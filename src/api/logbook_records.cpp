@@ -1,6 +1,9 @@
 #include "api/logbook_records.h"
 
+#include "api/answer_arena.h"
+#include "api/catalog_group_calls.h"
 #include "api/json.h"
+#include "api/record_texts.h"
 #include "data/format.h"
 
 #include <boost/json.hpp>
@@ -32,11 +35,22 @@ std::optional<QDate> groupDay(const bj::object &json, std::string_view key)
 
 } // namespace
 
-CatalogGroup CatalogGroup::fromJson(const bj::object &json, const QString &kind)
+namespace {
+
+// A group; its texts share texts' block when one is given.
+CatalogGroup readGroup(const bj::object &json, const QString &kind, json::RecordTexts *texts)
 {
     CatalogGroup group;
-    group.id = json::requiredId(json, "id");
-    group.name = json::stringOr(json, "name");
+    if (texts) {
+        std::optional<QString> id = texts->optId(json::member(json, "id"), "id");
+        group.id = id ? std::move(*id) : json::requiredId(json, "id"); // the second fails as a missing id
+        group.name = texts->optString(json::member(json, "name"), "name").value_or(QString());
+        group.diveIds = texts->textFormList(json::member(json, "dive_ids"), "dive_ids");
+    } else {
+        group.id = json::requiredId(json, "id");
+        group.name = json::stringOr(json, "name");
+        group.diveIds = json::textFormList(json, "dive_ids");
+    }
     group.kind = kind;
     group.locked = json::boolOr(json, "locked", false);
     group.printable = json::boolOr(json, "printable", true);
@@ -44,11 +58,57 @@ CatalogGroup CatalogGroup::fromJson(const bj::object &json, const QString &kind)
     group.calcStats = json::boolOr(json, "calc_stats", true);
     // A count is an integer: 3.5 makes the group unreadable.
     group.diveCount = json::optInt(json, "dive_count").value_or(0);
-    group.diveIds = json::textFormList(json, "dive_ids");
     group.startedOn = groupDay(json, "started_on");
     group.endedOn = groupDay(json, "ended_on");
     group.shared = json::boolOr(json, "shared", false);
     return group;
+}
+
+} // namespace
+
+CatalogGroup CatalogGroup::fromJson(const bj::object &json, const QString &kind)
+{
+    return readGroup(json, kind, nullptr);
+}
+
+QList<CatalogGroup> readCatalogGroups(const QByteArray &answer, const QString &kind)
+{
+    const json::ArenaAnswer parsed(answer);
+    const bj::value &value = parsed.value();
+    std::vector<const bj::object *> items;
+    if (const bj::array *list = value.if_array()) {
+        items.reserve(list->size());
+        for (const bj::value &element : *list) {
+            if (const bj::object *object = element.if_object())
+                items.push_back(object);
+        }
+    } else {
+        items = json::objectList(json::asObject(value), "items");
+    }
+    // The texts of every group (its dive ids above all) share one block: a
+    // string of its own per text would cost more than the parse. Room for
+    // each text and its terminating zero: UTF-8 never has fewer bytes than
+    // UTF-16 has units.
+    qsizetype room = 0;
+    for (const bj::object *item : items) {
+        for (const auto &entry : *item) {
+            const bj::value &member = entry.value();
+            if (member.is_string()) {
+                room += qsizetype(member.get_string().size()) + 1;
+            } else if (member.is_array()) {
+                for (const bj::value &element : member.get_array()) {
+                    if (element.is_string())
+                        room += qsizetype(element.get_string().size()) + 1;
+                }
+            }
+        }
+    }
+    json::RecordTexts texts(room);
+    QList<CatalogGroup> groups;
+    groups.reserve(qsizetype(items.size()));
+    for (const bj::object *item : items)
+        groups.append(readGroup(*item, kind, &texts));
+    return groups;
 }
 
 CatalogGroup CatalogGroup::withShared(bool isShared) const

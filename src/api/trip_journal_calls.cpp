@@ -96,7 +96,7 @@ QCoro::Task<TripMomentSocial> getTripMomentSocial(
     const HttpResponse response = co_await request(api, "GET", path, accessToken);
     if (response.status != 200)
         refuse("errTripMomentSocial", response.status);
-    co_return TripMomentSocial::fromJson(json::parseObject(response.body));
+    co_return TripMomentSocial::fromJson(response.body);
 }
 
 QCoro::Task<TripMomentSocial> putTripMomentReaction(HttpKestrovaneApi &api, QString accessToken, QString tripId,
@@ -109,7 +109,7 @@ QCoro::Task<TripMomentSocial> putTripMomentReaction(HttpKestrovaneApi &api, QStr
     const HttpResponse response = co_await request(api, "PUT", path, accessToken, payload);
     if (response.status != 200)
         refuse("errTripMomentSocial", response.status);
-    co_return TripMomentSocial::fromJson(json::parseObject(response.body));
+    co_return TripMomentSocial::fromJson(response.body);
 }
 
 QCoro::Task<TripMomentComment> createTripMomentComment(

@@ -1,6 +1,8 @@
 #include "api/trip_journal_records.h"
 
+#include "api/answer_arena.h"
 #include "api/json.h"
+#include "api/record_texts.h"
 
 #include <boost/json.hpp>
 
@@ -15,6 +17,30 @@ QString requiredText(const bj::object &json, std::string_view key)
     if (!text)
         throw json::JsonTypeError(std::string(key) + " is missing");
     return *text;
+}
+
+// A text member checked for its kind and not kept: another kind fails.
+void checkText(const bj::object &json, std::string_view key)
+{
+    if (const bj::value *value = json::member(json, key); value && !value->is_string())
+        json::optString(value, key);
+}
+
+// A comment whose texts share the block of the whole answer.
+TripMomentComment readComment(const bj::object &json, json::RecordTexts &texts)
+{
+    TripMomentComment comment;
+    std::optional<QString> id = texts.optString(json::member(json, "id"), "id");
+    if (!id)
+        throw json::JsonTypeError("id is missing");
+    comment.id = std::move(*id);
+    comment.body = texts.optString(json::member(json, "body"), "body").value_or(QString());
+    comment.authorName = texts.optString(json::member(json, "author_name"), "author_name").value_or(QString());
+    comment.mine = json::boolOr(json, "mine", false);
+    for (const char *key : {"trip_id", "moment_kind", "moment_id", "author_id"})
+        checkText(json, key);
+    json::requiredInstant(json, "created_at");
+    return comment;
 }
 
 } // namespace
@@ -85,10 +111,23 @@ TripMomentSocial TripMomentSocial::fromJson(const bj::object &json)
         }
     }
     social.viewerReaction = json::optString(json, "viewer_reaction");
-    for (const bj::object *item : json::objectList(json, "comments"))
-        social.comments.append(TripMomentComment::fromJson(*item));
+    const std::vector<const bj::object *> comments = json::objectList(json, "comments");
+    if (!comments.empty()) {
+        // Every comment's texts in one block: a string of its own per text
+        // would cost more than the parse.
+        json::RecordTexts texts(json);
+        social.comments.reserve(qsizetype(comments.size()));
+        for (const bj::object *item : comments)
+            social.comments.append(readComment(*item, texts));
+    }
     json::optInt(json, "comments_count");
     return social;
+}
+
+TripMomentSocial TripMomentSocial::fromJson(const QByteArray &answer)
+{
+    const json::ArenaAnswer parsed(answer);
+    return fromJson(json::asObject(parsed.value()));
 }
 
 TripViewer TripViewer::fromJson(const bj::object &json)

@@ -8,6 +8,7 @@
 
 #include <boost/json/fwd.hpp>
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -75,6 +76,8 @@ struct TripMomentSocial
     qint64 thumbCount() const { return reactions.value(QStringLiteral("thumb"), 0); }
 
     static TripMomentSocial fromJson(const boost::json::object &json);
+    // An answer's bytes, which must be a JSON object.
+    static TripMomentSocial fromJson(const QByteArray &answer);
 };
 
 // A buddy who may see a trip.

@@ -13,6 +13,7 @@
 #include "widgets/network_image_loader.h"
 #include "widgets/photo_viewer.h"
 #include "widgets/remote_photo.h"
+#include "widgets/taxon_thumb.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -360,6 +361,58 @@ TEST_F(ThumbnailServerTest, RemotePhotoDecodesAtTheWidthAskedForAndCirclesShowTh
     RemoteCirclePhoto circle(Qt::darkCyan, 0xe7fd, address);
     EXPECT_FALSE(circle.showsIcon());
     ASSERT_TRUE(waitUntil([&] { return circle.hasPicture(); }, 15000));
+}
+
+TEST_F(ThumbnailServerTest, SpeciesThumbsShowThePictureElseTheirFallback)
+{
+    localapi::ScriptedAnswer picture;
+    picture.path = "/photos/fish.png";
+    picture.status = 200;
+    picture.body = pngBytes(Qt::green, QSize(104, 104)).toStdString();
+    picture.headers = {{"Content-Type", "image/png"}};
+    picture.times = -1;
+    server->script(picture);
+    const QString address = QString::fromStdString(server->baseUrl()) + QStringLiteral("/photos/fish.png");
+    const QString missing = QString::fromStdString(server->baseUrl()) + QStringLiteral("/photos/none.png");
+    constexpr char16_t fish = 0xf1ea;
+
+    // The life form: square with rounded corners, the kingdom's icon without a real picture.
+    std::unique_ptr<TaxonThumb> placeholder(
+        TaxonThumb::life(QStringLiteral("placeholder:plantae"), QStringLiteral("plantae"), 52));
+    std::unique_ptr<TaxonThumb> failing(TaxonThumb::life(missing, QStringLiteral("algae"), 52));
+    std::unique_ptr<TaxonThumb> animal(TaxonThumb::life(std::nullopt, QStringLiteral("animalia"), 52));
+    std::unique_ptr<TaxonThumb> loaded(TaxonThumb::life(address, QStringLiteral("animalia"), 52));
+    EXPECT_EQ(placeholder->size(), QSize(52, 52));
+    EXPECT_TRUE(placeholder->isLifeForm());
+    EXPECT_TRUE(placeholder->showsFallback());
+    EXPECT_FALSE(placeholder->findChild<RemotePhoto *>()) << "a placeholder address is fetched from nowhere";
+    EXPECT_EQ(animal->fallbackIcon(), fish);
+    EXPECT_NE(placeholder->fallbackIcon(), fish);
+    EXPECT_NE(failing->fallbackIcon(), fish);
+    EXPECT_NE(failing->fallbackIcon(), placeholder->fallbackIcon());
+    auto *failingPhoto = failing->findChild<RemotePhoto *>();
+    ASSERT_TRUE(failingPhoto);
+    ASSERT_TRUE(waitUntil([&] { return failingPhoto->chain().exhausted(); }, 15000));
+    EXPECT_TRUE(failing->showsFallback());
+    loaded->show();
+    ASSERT_TRUE(waitUntil([&] { return !loaded->showsFallback(); }, 15000));
+    // The picture covers the square up to its corners, but not the corner itself.
+    const QImage shot = loaded->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(26, 1).green(), 255);
+    EXPECT_NE(shot.pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(shot.pixelColor(6, 6).green(), 255);
+
+    // The dive editor's round form keeps its fish and its circle.
+    TaxonThumb round(address, 52);
+    round.show();
+    EXPECT_FALSE(round.isLifeForm());
+    EXPECT_EQ(round.fallbackIcon(), fish);
+    ASSERT_TRUE(waitUntil([&] { return !round.showsFallback(); }, 15000));
+    const QImage circle = round.grab().toImage();
+    EXPECT_EQ(circle.pixelColor(26, 1).green(), 255);
+    EXPECT_NE(circle.pixelColor(6, 6), QColor(Qt::green)) << "outside the circle";
+    TaxonThumb roundPlaceholder(QStringLiteral("placeholder:x"), 36);
+    EXPECT_TRUE(roundPlaceholder.showsFallback());
 }
 
 TEST_F(ThumbnailServerTest, PaintedRowsKeepTheSourcesOfAFewScreensOnly)

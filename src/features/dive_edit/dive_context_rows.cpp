@@ -13,6 +13,7 @@
 #include "widgets/operator_suggest_field.h"
 #include "widgets/overlay_host.h"
 #include "widgets/suggest_field.h"
+#include "widgets/taxon_thumb.h"
 #include "widgets/wheel_guard.h"
 
 #include <QComboBox>

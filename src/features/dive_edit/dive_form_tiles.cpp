@@ -5,7 +5,6 @@
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
-#include "widgets/remote_photo.h"
 #include "widgets/wheel_guard.h"
 
 #include <QComboBox>
@@ -23,7 +22,6 @@ namespace {
 
 const QColor kTeal(0xFF14B8A6);
 const QColor kAmber(0xFFD97706);
-constexpr char16_t kFish = 0xf1ea;
 constexpr char16_t kAddBox = 0xe146;
 constexpr qreal kBlur = 12;
 
@@ -516,32 +514,6 @@ void ExtraDetailsPanel::paintEvent(QPaintEvent *)
     painter.setPen(QPen(kAmber, 1.4));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 18, 18);
-}
-
-// ---- TaxonThumb -------------------------------------------------------------------
-
-TaxonThumb::TaxonThumb(const std::optional<QString> &url, int size, QWidget *parent)
-    : QWidget(parent)
-    , m_fish(makeIconLabel(kFish, std::max(1, int(size * 0.55)), kTeal, nullptr))
-{
-    setFixedSize(size, size);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (url && !url->trimmed().isEmpty()) {
-        auto *photo = new RemotePhoto(url, size * 2, m_fish, this);
-        photo->setCornerRadius(size / 2.0);
-        m_photo = photo;
-        layout->addWidget(photo);
-    } else {
-        m_fish->setParent(this);
-        layout->addWidget(m_fish);
-    }
-}
-
-bool TaxonThumb::showsFallback() const
-{
-    const auto *photo = static_cast<const RemotePhoto *>(m_photo);
-    return !photo || !photo->hasPicture();
 }
 
 // ---- PrivacyCard ------------------------------------------------------------------

@@ -2,9 +2,10 @@
 
 // The building blocks of the dive editor's form: a titled group, a text-field
 // row, a tappable caption/value row, a select row, the amber panel for
-// details of a record that does not exist yet, a round species thumbnail and
-// a visibility card. Each takes what it shows and its callbacks when it is
-// made; the page updates them in place, none of them talks to the API.
+// details of a record that does not exist yet and a visibility card. Each
+// takes what it shows and its callbacks when it is made; the page updates
+// them in place, none of them talks to the API. The species thumbnail is the
+// shared TaxonThumb (widgets/taxon_thumb.h).
 
 #include "theme/glass_panel.h"
 
@@ -197,22 +198,6 @@ private:
     QLabel *m_reason;
     QLabel *m_badge;
     QVBoxLayout *m_rows;
-};
-
-// A round species thumbnail of size × size: the picture at url, covering the
-// circle, else a teal fish at 55 % of the size.
-class TaxonThumb : public QWidget
-{
-    Q_OBJECT
-public:
-    TaxonThumb(const std::optional<QString> &url, int size, QWidget *parent = nullptr);
-
-    // The fish shows (no address, or nothing loaded from it).
-    bool showsFallback() const;
-
-private:
-    QWidget *m_photo = nullptr;
-    QLabel *m_fish;
 };
 
 // One of the three visibility cards: icon, title on one line and subtitle on

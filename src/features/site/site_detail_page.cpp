@@ -1,7 +1,9 @@
 #include "features/site/site_detail_page.h"
 
 #include "data/countries.h"
+#include "features/site/season_strip.h"
 #include "features/site/site_conditions_card.h"
+#include "features/site/site_timezone.h"
 #include "features/site/state/site_detail_state.h"
 #include "l10n/ui_copy.h"
 #include "shell/app_window.h"
@@ -111,6 +113,7 @@ QString speciesTitle(const TaxonHit &taxon)
 SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSelection selection,
     QList<GlobeMarker> sites, bool framed, QWidget *parent)
     : QWidget(parent)
+    , m_api(api)
     , m_state(new SiteDetailState(api, std::move(session), std::move(selection), this))
     , m_sites(std::move(sites))
     , m_framed(framed)
@@ -326,6 +329,7 @@ void SiteDetailPage::refreshMainArea()
             m_main->deleteLater();
         }
         m_conditionsCard = nullptr;
+        m_seasonStrip = nullptr;
         m_lifeSection = m_boardSection = nullptr;
         m_lifeBody = m_boardBody = nullptr;
         m_main = new QWidget;
@@ -381,6 +385,11 @@ void SiteDetailPage::refreshMainArea()
             QStringLiteral("site-detail-board"), s.boardLoading(), lines, emptyKey, surfaces, m_boardSection);
         m_boardSection->layout()->addWidget(m_boardBody);
     }
+    // The season strip keeps its selected month; it takes a new season only when one came.
+    if (m_seasonStrip && m_seasonShown != s.seasonVersion() + 1) {
+        m_seasonShown = s.seasonVersion() + 1;
+        m_seasonStrip->setSeason(s.season(), s.seasonLoading());
+    }
 }
 
 QWidget *SiteDetailPage::buildLoadedArea()
@@ -392,6 +401,21 @@ QWidget *SiteDetailPage::buildLoadedArea()
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The site's civil time against the device's, where its country names its offsets.
+    if (s.detail() && s.detail()->country && !s.detail()->country->timezones.isEmpty()) {
+        const SiteCountry &country = *s.detail()->country;
+        const LatLng position = s.displayPosition();
+        column->addSpacing(16);
+        auto *card = new GlassPanel(12, area);
+        card->setObjectName(QStringLiteral("site-detail-timezone-card"));
+        card->setRadii(CornerRadii::all(16));
+        card->setPadding(QMargins(14, 14, 14, 14));
+        auto *cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(0, 0, 0, 0);
+        cardColumn->addWidget(new SiteTimezoneStrip(
+            country.timezones, position.latitude, position.longitude, country.region, country.code, card));
+        column->addWidget(card);
+    }
     if (s.detail() && s.detail()->conditions) {
         column->addSpacing(20);
         column->addWidget(
@@ -424,6 +448,12 @@ QWidget *SiteDetailPage::buildLoadedArea()
         column->addWidget(board);
         m_boardSection = board;
     }
+
+    column->addSpacing(20);
+    m_seasonStrip = new SeasonStrip(
+        m_api, s.session(), QStringLiteral("site-detail-season"), QStringLiteral("site-detail-life"), {}, area);
+    m_seasonShown = 0; // takes the state's season on the refresh that follows
+    column->addWidget(m_seasonStrip);
     return area;
 }
 

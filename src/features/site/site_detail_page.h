@@ -4,8 +4,9 @@
 // selection carries (name, place, dive count) and fills the rest as the
 // loads of its state answer: the main area between the header and the
 // footer shows a spinner while the site loads, the failure text in red when
-// it could not, and the loaded sections (the conditions card first, then the
-// species nearby and the community board) once it did.
+// it could not, and the loaded sections once it did: the time-zone strip of
+// a site whose country has time zones, the conditions card, the species
+// nearby, the community board and the season strip.
 
 #include "api/globe_marker.h"
 #include "api/session.h"
@@ -20,6 +21,7 @@ class HttpKestrovaneApi;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
+class SeasonStrip;
 class SiteConditionsCard;
 class SiteDetailState;
 
@@ -51,6 +53,7 @@ private:
     QWidget *buildLoadedArea();
     void fadeIn();
 
+    HttpKestrovaneApi &m_api;
     SiteDetailState *m_state;
     QList<GlobeMarker> m_sites;
     bool m_framed;
@@ -70,6 +73,8 @@ private:
     QWidget *m_boardBody = nullptr;
     QWidget *m_lifeSection = nullptr;
     QWidget *m_boardSection = nullptr;
+    SeasonStrip *m_seasonStrip = nullptr;
+    quint64 m_seasonShown = 0;
 };
 
 // Shows the page over the whole window, over a black 26 % barrier, fading

@@ -9,6 +9,7 @@
 #include "theme/material_icons.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/remote_photo.h"
+#include "widgets/taxon_thumb.h"
 
 #include <QComboBox>
 #include <QLabel>

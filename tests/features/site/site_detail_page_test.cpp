@@ -5,19 +5,25 @@
 
 #include "features/site/site_detail_page.h"
 
+#include "api/http_api.h"
 #include "data/format.h"
+#include "data/logbook_prefs.h"
 #include "features/screen_waits.h"
+#include "features/site/season_strip.h"
 #include "features/site/site_conditions_card.h"
 #include "features/site/state/site_detail_state.h"
+#include "features/site/state/site_timezone_offsets.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +318,66 @@ TEST_F(SiteDetailPageTest, TheConditionsCardOfASwellSite)
     for (QWidget *tile : window->findChildren<QWidget *>(QStringLiteral("site-detail-conditions-hour")))
         hours += tile->isVisible();
     EXPECT_EQ(hours, c.hourly.size());
+}
+
+TEST_F(SiteDetailPageTest, TheTimeZoneAndSeasonStripsInTheDiversUnits)
+{
+    deviceNowSource() = [] { return QDateTime(QDate(2026, 7, 15), QTime(10, 0), Qt::OffsetFromUTC, 2 * 3600); };
+    LogbookSettingsPatch imperial;
+    imperial.units = QStringLiteral("imperial");
+    imperial.tempScale = QStringLiteral("f");
+    std::optional<LogbookSettings> saved;
+    auto save = collectInto(api->patchLogbookSettings(session.accessToken.value(), imperial), &saved);
+    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
+    auto *prefs = new LogbookPrefs(*api, session, window.get());
+    bool loaded = false;
+    auto load = [](LogbookPrefs *p, bool *done) -> QCoro::Task<void> {
+        co_await p->load();
+        *done = true;
+    }(prefs, &loaded);
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    ASSERT_TRUE(prefs->fahrenheit() && prefs->imperial());
+    LogbookPrefsScope::install(window.get(), prefs);
+    struct Reset
+    {
+        QWidget *window;
+        ~Reset()
+        {
+            deviceNowSource() = nullptr;
+            LogbookPrefsScope::install(window, nullptr);
+        }
+    } reset{window.get()};
+
+    SiteDetailPage *page = open(selectionOf(kAliwal, "Aliwal Shoal"));
+    ASSERT_TRUE(page);
+    // South Africa keeps UTC+02:00 all year, as the device does in this test.
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("site-detail-timezone-label")) != nullptr; }));
+    EXPECT_EQ(
+        shownText(QStringLiteral("site-detail-timezone-label")), QStringLiteral("UTC+02:00  ·  Same time as you"));
+    EXPECT_EQ(
+        shownText(QStringLiteral("site-detail-timezone-both")), QStringLiteral("Site: UTC+02:00   ·   You: UTC+02:00"));
+
+    // The season strip among the loaded sections, with the sea near Durban.
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("site-detail-season-chart")) != nullptr; }));
+    ASSERT_TRUE(page->state().season() && page->state().season()->hasClimate());
+    QWidget *january = shown(QStringLiteral("site-detail-season-month-1"));
+    ASSERT_TRUE(january);
+    EXPECT_TRUE(january->toolTip().contains(QStringLiteral(" °F"))) << january->toolTip().toStdString();
+    EXPECT_TRUE(january->toolTip().contains(QStringLiteral(" ft"))) << january->toolTip().toStdString();
+    shown<QScrollArea>(QStringLiteral("site-detail-scroll"))->ensureWidgetVisible(january);
+    settleLayout();
+    QTest::mouseClick(january, Qt::LeftButton);
+    auto *strip = window->findChild<SeasonStrip *>(QStringLiteral("site-detail-season"));
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->selectedMonth(), 1);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("site-detail-season-month-life")) != nullptr; }));
+    EXPECT_EQ(shownText(QStringLiteral("site-detail-season-month-life-title")), QStringLiteral("In January"));
+    const QString water = shownText(QStringLiteral("site-detail-season-water"));
+    EXPECT_TRUE(water.startsWith(QStringLiteral("Seawater \u00b1")) && water.contains(QStringLiteral(" °F")))
+        << water.toStdString();
+    if (water.contains(QStringLiteral("Waves"))) {
+        EXPECT_TRUE(water.endsWith(QStringLiteral(" ft"))) << water.toStdString();
+    }
 }
 
 TEST(SiteConditionsCardAlone, ASelectedDayPastANewForecastShowsItsLastDay)

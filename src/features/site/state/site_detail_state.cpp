@@ -43,6 +43,7 @@ QCoro::Task<void> SiteDetailState::load()
         m_loading = false;
         m_lifeLoading = false;
         m_seasonLoading = false;
+        ++m_seasonVersion;
         m_boardLoading = false;
         m_error = UiCopy::t("notSignedIn");
         emit changed();
@@ -145,6 +146,7 @@ QCoro::Task<void> SiteDetailState::loadSeason(QString token, QString siteId, qui
     if (season)
         m_season = std::move(season);
     m_seasonLoading = false;
+    ++m_seasonVersion;
     emit changed();
 }
 

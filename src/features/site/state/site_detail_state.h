@@ -68,6 +68,9 @@ public:
     // Counts the records stored, so a view rebuilds what shows the record
     // only when a new one came.
     quint64 detailVersion() const { return m_detailVersion; }
+    // Counts the season answers (and the end of its load), so the season
+    // strip takes new inputs only when they changed.
+    quint64 seasonVersion() const { return m_seasonVersion; }
 
     // The values shown: the record's once loaded, else the selection's.
     QString displayName() const;
@@ -92,6 +95,7 @@ private:
     SiteSelection m_selection;
     quint64 m_loadNumber = 0;
     quint64 m_detailVersion = 0;
+    quint64 m_seasonVersion = 0;
 
     std::optional<SiteDetail> m_detail;
     QList<DiveListItem> m_dives;
