@@ -44,13 +44,13 @@ TimelineEvent diveEvent(const DiveListItem &dive, const QHash<QString, GlobeMark
     QStringList body;
     if (dive.number)
         body << QStringLiteral("#") + number;
-    body << QStringLiteral("Jouw duik");
+    body << UiCopy::t("timelineOwnDive");
     event.body = body.join(QStringLiteral(" · "));
     event.at = dive.createdAt.value_or(dive.startedAt);
     event.siteId = dive.siteId;
     event.diveId = dive.id;
     const auto marker = dive.siteId ? markers.constFind(*dive.siteId) : markers.constEnd();
-    event.position = marker != markers.constEnd() ? std::optional(marker->position)
+    event.position = marker != markers.constEnd() ? std::optional((*marker)->position)
                                                   : positionOf(dive.siteLatitude, dive.siteLongitude);
     event.imageUrl = dive.photoUrl;
     event.heartCount = dive.heartCount;
@@ -67,18 +67,19 @@ TimelineEvent siteEvent(const UserSite &site, const QHash<QString, GlobeMarker> 
     event.id = QStringLiteral("site-") + site.id;
     event.kind = QStringLiteral("site");
     event.title = site.name;
-    event.body = QStringLiteral("Nieuwe locatie");
+    event.body = UiCopy::t("timelineNewSite");
     if (site.diveCount > 0)
-        event.body += QStringLiteral(" · ") + QString::number(site.diveCount) + QStringLiteral(" duiken");
+        event.body
+            += QStringLiteral(" · ") + UiCopy::t("timelineSiteDives", {{"count", QString::number(site.diveCount)}});
     event.at = site.createdAt.value_or(site.lastDivedAt.value_or(epochPlus(1)));
     event.siteId = site.id;
     const auto marker = markers.constFind(site.id);
     const bool shown = marker != markers.constEnd();
-    event.position = shown ? std::optional(marker->position) : positionOf(site.latitude, site.longitude);
+    event.position = shown ? std::optional((*marker)->position) : positionOf(site.latitude, site.longitude);
     if (site.photoUrl && !site.photoUrl->trimmed().isEmpty())
         event.imageUrl = site.photoUrl;
     else if (shown)
-        event.imageUrl = marker->photoUrl;
+        event.imageUrl = (*marker)->photoUrl;
     return event;
 }
 
@@ -88,7 +89,7 @@ TimelineEvent buddyEvent(const BuddyFiche &buddy)
     event.id = QStringLiteral("buddy-") + buddy.id;
     event.kind = QStringLiteral("buddy");
     event.title = buddy.name;
-    event.body = QStringLiteral("Buddy");
+    event.body = UiCopy::t("timelineBuddy");
     if (buddy.city && !buddy.city->isEmpty())
         event.body += QStringLiteral(" · ") + *buddy.city;
     event.at = epochPlus(0);
@@ -141,7 +142,7 @@ QCoro::Task<QList<TimelineEvent>> loadLocalTimelineEvents(
 {
     QHash<QString, GlobeMarker> bySite;
     for (const GlobeMarker &marker : markers)
-        bySite.insert(marker.siteId, marker);
+        bySite.insert(marker->siteId, marker);
 
     // All three are asked before the first is awaited.
     QCoro::Task<DiveListResult> dives = api.listDives(accessToken, 20);
@@ -187,9 +188,9 @@ QList<TimelineEvent> capTimelineEvents(QList<TimelineEvent> events, bool feedFai
         TimelineEvent error;
         error.id = QStringLiteral("feed-error");
         error.kind = QStringLiteral("feed_error");
-        error.title = QStringLiteral("Buddy-activiteit niet geladen");
+        error.title = UiCopy::t("timelineFeedError");
         error.at = epochPlus(0);
-        error.body = QStringLiteral("Vernieuw de tijdlijn om opnieuw te proberen.");
+        error.body = UiCopy::t("timelineFeedErrorHint");
         events.prepend(error);
     }
     if (events.size() > timelineCap)
