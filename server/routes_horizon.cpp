@@ -227,6 +227,10 @@ void registerHorizonRoutes(Server::Impl &s)
             return;
         }
         const bool created = !server.db.one("SELECT 1 FROM horizon WHERE user_id = ? AND site_id = ?", {*user, *site});
+        if (!created && trip) {
+            // Wished already: added to the trip, it is filed there.
+            server.db.run("UPDATE horizon SET trip_id = ? WHERE user_id = ? AND site_id = ?", {*trip, *user, *site});
+        }
         if (created) {
             server.db.run("INSERT INTO horizon(id, user_id, site_id, trip_id, priority, created_at) VALUES (?, ?, ?, "
                           "?, ?, ?)",

@@ -209,8 +209,8 @@ TEST_F(TimelineFeedCallsTest, AvatarFetchesStartTogetherAndKeepTheFeedOrder)
 {
     std::string feed = "[";
     for (int i = 0; i < 10; ++i) {
-        feed += (i ? "," : "") + R"({"id":"c)" + std::to_string(i) + R"(","avatar_media_id":"m)" + std::to_string(i)
-            + R"("})";
+        feed += std::string(i ? "," : "") + R"({"id":"c)" + std::to_string(i) + R"(","avatar_media_id":"m)"
+            + std::to_string(i) + R"("})";
     }
     feed += "]";
     server->script({.method = "GET", .path = "/me/timeline/feed", .status = 200, .body = feed});
@@ -223,10 +223,12 @@ TEST_F(TimelineFeedCallsTest, AvatarFetchesStartTogetherAndKeepTheFeedOrder)
     }
     bool done = false;
     QList<TimelineFeedCard> cards;
-    auto running = [&]() -> QCoro::Task<void> {
+    // The closure outlives the coroutine, which reads its captures.
+    const auto body = [&]() -> QCoro::Task<void> {
         cards = co_await listTimelineFeed(*api, token);
         done = true;
-    }();
+    };
+    auto running = body();
     const auto asked = [&] {
         size_t n = 0;
         for (int i = 0; i < 10; ++i)
@@ -257,8 +259,8 @@ TEST_F(TimelineFeedCallsTest, AvatarsFinishingInReverseStayWithTheirCards)
 {
     std::string feed = "[";
     for (int i = 0; i < 10; ++i) {
-        feed += (i ? "," : "") + R"({"id":"c)" + std::to_string(i) + R"(","avatar_media_id":"m)" + std::to_string(i)
-            + R"("})";
+        feed += std::string(i ? "," : "") + R"({"id":"c)" + std::to_string(i) + R"(","avatar_media_id":"m)"
+            + std::to_string(i) + R"("})";
         server->script({.method = "GET",
             .path = "/media/m" + std::to_string(i) + "/content",
             .status = i == 4 ? 404 : 200,

@@ -216,16 +216,17 @@ QCoro::Task<void> GlobePage::suggestTimelineSource()
     if (!session.accessToken || session.accessToken->isEmpty())
         co_return;
     QPointer<GlobePage> self(this);
-    co_await showSuggestFeedDialog(this, [this, self, session](TimelineSuggestDraft draft) -> QCoro::Task<void> {
-        try {
-            co_await suggestTimelineFeed(m_api, *session.accessToken, draft.countryCode, draft.name, draft.url);
-            if (self)
-                showTimelineNotice(UiCopy::t("thanksInReview"));
-        } catch (...) {
-            if (self)
-                showTimelineNotice(humanizeApiError(std::current_exception()));
-        }
-    });
+    const std::optional<TimelineSuggestDraft> draft = co_await showSuggestFeedDialog(this);
+    if (!self || !draft)
+        co_return;
+    try {
+        co_await suggestTimelineFeed(m_api, *session.accessToken, draft->countryCode, draft->name, draft->url);
+        if (self)
+            showTimelineNotice(UiCopy::t("thanksInReview"));
+    } catch (...) {
+        if (self)
+            showTimelineNotice(humanizeApiError(std::current_exception()));
+    }
 }
 
 ShellDestinations *GlobePage::destinations() const

@@ -5,6 +5,7 @@
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/icon_button.h"
 #include "widgets/logbook_photo_frame.h"
@@ -475,9 +476,20 @@ SuggestFeedDialog::SuggestFeedDialog(QWidget *parent)
     send->setDefault(true);
     connect(send, &QPushButton::clicked, this, &SuggestFeedDialog::submit);
     connect(m_url, &QLineEdit::returnPressed, this, &SuggestFeedDialog::submit);
+    AlertDialog::styleAction(cancel, AlertDialog::ActionStyle::Text);
+    AlertDialog::styleAction(send, AlertDialog::ActionStyle::Filled);
     buttons->addWidget(cancel);
     buttons->addWidget(send);
     column->addLayout(buttons);
+}
+
+void SuggestFeedDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), 28, 28);
+    painter.fillPath(card, palette().color(QPalette::Window));
 }
 
 void SuggestFeedDialog::showEvent(QShowEvent *event)
@@ -498,15 +510,10 @@ void SuggestFeedDialog::submit()
         this, QVariant::fromValue(timelineSuggestDraft(m_url->text(), m_name->text(), m_country->text())));
 }
 
-QCoro::Task<void> showSuggestFeedDialog(
-    QWidget *context, std::function<QCoro::Task<void>(TimelineSuggestDraft)> onSubmit)
+QCoro::Task<std::optional<TimelineSuggestDraft>> showSuggestFeedDialog(QWidget *context)
 {
     OverlayHost *host = OverlayHost::of(context);
     if (!host)
-        co_return;
-    const std::optional<TimelineSuggestDraft> draft
-        = co_await host->push<TimelineSuggestDraft>(new SuggestFeedDialog, OverlayOptions::dialog());
-    if (!draft)
-        co_return;
-    co_await onSubmit(*draft);
+        co_return std::nullopt;
+    co_return co_await host->push<TimelineSuggestDraft>(new SuggestFeedDialog, OverlayOptions::dialog());
 }

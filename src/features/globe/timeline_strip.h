@@ -97,6 +97,7 @@ public:
     explicit SuggestFeedDialog(QWidget *parent = nullptr);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -108,9 +109,7 @@ private:
     QLabel *m_error;
 };
 
-// Shows the dialog over context's window; a sent draft is handed to onSubmit
-// and awaited, a cancel does nothing.
-QCoro::Task<void> showSuggestFeedDialog(
-    QWidget *context, std::function<QCoro::Task<void>(TimelineSuggestDraft)> onSubmit);
+// Shows the dialog over context's window; the sent draft, none when cancelled.
+QCoro::Task<std::optional<TimelineSuggestDraft>> showSuggestFeedDialog(QWidget *context);
 
 Q_DECLARE_METATYPE(TimelineSuggestDraft)

@@ -45,7 +45,7 @@ public:
     QList<int> buddyTabs;
 };
 
-constexpr const char *kFeed = R"([
+constexpr const char *kFeed = R"json([
  {"id":"m1","kind":"message","title":"Nieuw bericht van Ann","chat_link_id":"L1","site_id":"s-chat","lat":1,"lon":2,
   "at":"2024-06-06T10:00:00Z"},
  {"id":"n1","kind":"news","title":"Mantas back","source":"Ocean Watch","url":"https://example.org/mantas",
@@ -57,7 +57,7 @@ constexpr const char *kFeed = R"([
  {"id":"d1","kind":"share","title":"Brevetten gedeeld door Bo","disclosure_id":"D1","at":"2024-06-02T10:00:00Z"},
  {"id":"b1","kind":"buddy_dive","title":"<b>Batu</b> Bolong","source":"Mara","dive_id":"x1","site_id":"s-dive",
   "lat":-8.3,"lon":115.6,"at":"2024-06-01T10:00:00Z"}
-])";
+])json";
 
 } // namespace
 

@@ -338,8 +338,10 @@ QCoro::Task<void> GlobePageState::toggleTimelineHeart(TimelineEvent event)
     QPointer self(this);
     const QString token = *m_session.accessToken;
     try {
-        const DiveHeart answer
-            = co_await (on ? m_api.setDiveHeart(token, *event.diveId) : m_api.clearDiveHeart(token, *event.diveId));
+        // Named: the task must outlive the await it is resumed from.
+        QCoro::Task<DiveHeart> saving
+            = on ? m_api.setDiveHeart(token, *event.diveId) : m_api.clearDiveHeart(token, *event.diveId);
+        const DiveHeart answer = co_await std::move(saving);
         if (!self)
             co_return;
         setTimelineHeart(event.id, answer.heartCount, answer.hearted);

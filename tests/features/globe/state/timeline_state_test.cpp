@@ -12,6 +12,7 @@
 
 #include <QSettings>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,16 @@ void scriptOwnLists(localapi::Server &server)
 {
     std::string dives = R"({"total":20,"items":[)";
     for (int i = 1; i <= 20; ++i) {
-        dives += (i > 1 ? "," : "") + R"({"id":"d)" + std::to_string(i) + R"(","number":)" + std::to_string(i)
-            + R"(,"started_at":")" + instant(i) + R"(","site_id":"s1","site_name":"Reef )" + std::to_string(i)
-            + R"(","heart_count":2})";
+        dives += std::string(i > 1 ? "," : "") + R"({"id":"d)" + std::to_string(i) + R"(","number":)"
+            + std::to_string(i) + R"(,"started_at":")" + instant(i) + R"(","site_id":"s1","site_name":"Reef )"
+            + std::to_string(i) + R"(","heart_count":2})";
     }
     dives += "]}";
     std::string sites = R"({"items":[)";
     for (int i = 1; i <= 5; ++i) {
-        sites += (i > 1 ? "," : "") + R"({"id":"s)" + std::to_string(i) + R"(","name":"Site )" + std::to_string(i)
-            + R"(","dive_count":)" + std::to_string(i - 1) + R"(,"created_at":"2024-02-2)" + std::to_string(i)
-            + R"(T08:00:00Z","latitude":1,"longitude":2})";
+        sites += std::string(i > 1 ? "," : "") + R"({"id":"s)" + std::to_string(i) + R"(","name":"Site )"
+            + std::to_string(i) + R"(","dive_count":)" + std::to_string(i - 1) + R"(,"created_at":"2024-02-2)"
+            + std::to_string(i) + R"(T08:00:00Z","latitude":1,"longitude":2})";
     }
     sites += "]}";
     server.script({.method = "GET", .path = "/dives", .status = 200, .body = dives, .times = -1});
