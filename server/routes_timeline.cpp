@@ -146,7 +146,7 @@ json::array feedOf(Server::Impl &server, const std::string &user, const std::str
     json::array feed;
     // Dives buddies share with the diver.
     for (const DbRow &dive : server.db.query(std::string("SELECT ") + kDiveColumns
-                 + "FROM shares sh JOIN dives d ON "
+                 + ", sh.created_at FROM shares sh JOIN dives d ON "
                    "sh.kind = 'dive' AND d.id = sh.target_id AND d.owner_id = "
                    "sh.owner_id "
                  + kDiveJoins + "WHERE sh.grantee_id = ? ORDER BY d.started_ms DESC LIMIT 12",
@@ -157,6 +157,8 @@ json::array feedOf(Server::Impl &server, const std::string &user, const std::str
         card["body"] = "#" + std::to_string(dive.integer(3));
         card["source"] = name;
         card["avatar_media_id"] = avatar ? json::value(*avatar) : json::value(nullptr);
+        // The event is the sharing: it happened when the buddy shared the dive.
+        card["at"] = isoInstant(dive.integer(10));
         feed.emplace_back(std::move(card));
     }
     // Hearts buddies gave to the diver's own dives.

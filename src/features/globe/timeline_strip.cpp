@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -356,6 +357,19 @@ UserTimelineStrip::UserTimelineStrip(QWidget *parent)
     column->addWidget(m_body, 1);
 }
 
+bool UserTimelineStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel) {
+        if (auto *list = qobject_cast<QScrollArea *>(watched->parent())) {
+            const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+            QScrollBar *bar = list->horizontalScrollBar();
+            bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
+            return true;
+        }
+    }
+    return GlassPanel::eventFilter(watched, event);
+}
+
 QList<TimelineCard *> UserTimelineStrip::cards() const
 {
     return findChildren<TimelineCard *>();
@@ -376,7 +390,9 @@ void UserTimelineStrip::setInputs(Inputs inputs)
         list->setAccessibleName(UiCopy::t("timelineStripTitle"));
         list->setFrameShape(QFrame::NoFrame);
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // No bar under the cards: the wheel scrolls the row sideways.
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->viewport()->installEventFilter(this);
         list->setWidgetResizable(true);
         list->viewport()->setAutoFillBackground(false);
         list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

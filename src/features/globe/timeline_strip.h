@@ -83,6 +83,10 @@ public:
     void setInputs(Inputs inputs);
     QList<TimelineCard *> cards() const;
 
+protected:
+    // A wheel over the row scrolls it sideways.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *m_body;
     QHBoxLayout *m_bodyLayout;
