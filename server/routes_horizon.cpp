@@ -21,6 +21,17 @@ CREATE TABLE IF NOT EXISTS horizon (
   created_at INTEGER NOT NULL,
   UNIQUE(user_id, site_id)
 );
+CREATE TABLE IF NOT EXISTS horizon_trips (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  season_note TEXT,
+  target_year INTEGER,
+  operator_id TEXT,
+  note TEXT,
+  sort INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
 )SQL");
 }
 
@@ -32,6 +43,53 @@ json::value textOrNull(const DbRow &row, size_t i)
 json::value realOrNull(const DbRow &row, size_t i)
 {
     return row.isNull(i) ? json::value(nullptr) : json::value(row.real(i));
+}
+
+// The planned trips of user, with what the sites filed under each say.
+json::array horizonTrips(Server::Impl &server, const std::string &user)
+{
+    json::array trips;
+    for (const DbRow &row :
+        server.db.query("SELECT t.id, t.title, t.season_note, t.target_year, t.operator_id, o.name, t.note, t.sort "
+                        "FROM horizon_trips t LEFT JOIN operator_directory o ON o.id = t.operator_id "
+                        "WHERE t.user_id = ? ORDER BY t.sort, t.created_at, t.id",
+            {user})) {
+        const std::string trip = row.text(0);
+        json::array countries;
+        json::array photos;
+        std::int64_t siteCount = 0;
+        std::int64_t divedCount = 0;
+        for (const DbRow &site :
+            server.db.query("SELECT COALESCE(c.country_code, s.country_code), COALESCE(c.photo_url, s.photo_url), "
+                            "EXISTS (SELECT 1 FROM dives d WHERE d.owner_id = h.user_id AND d.site_id = h.site_id) "
+                            "FROM horizon h LEFT JOIN catalog_sites c ON c.id = h.site_id "
+                            "LEFT JOIN sites s ON s.id = h.site_id AND s.owner_id = h.user_id "
+                            "WHERE h.user_id = ? AND h.trip_id = ? ORDER BY h.created_at, h.id",
+                {user, trip})) {
+            ++siteCount;
+            divedCount += site.integer(2) != 0 ? 1 : 0;
+            if (!site.isNull(0)
+                && std::find(countries.begin(), countries.end(), json::value(site.text(0))) == countries.end())
+                countries.emplace_back(site.text(0));
+            if (!site.isNull(1))
+                photos.emplace_back(site.text(1));
+        }
+        json::object o;
+        o["id"] = trip;
+        o["title"] = row.text(1);
+        o["season_note"] = textOrNull(row, 2);
+        o["target_year"] = row.isNull(3) ? json::value(nullptr) : json::value(row.integer(3));
+        o["operator_id"] = textOrNull(row, 4);
+        o["operator_name"] = textOrNull(row, 5);
+        o["note"] = textOrNull(row, 6);
+        o["sort"] = row.integer(7);
+        o["site_count"] = siteCount;
+        o["dived_count"] = divedCount;
+        o["country_codes"] = std::move(countries);
+        o["photo_urls"] = std::move(photos);
+        trips.emplace_back(std::move(o));
+    }
+    return trips;
 }
 
 // The board of user: the wished sites in the order they were added, with
@@ -65,7 +123,30 @@ json::object horizonBoard(Server::Impl &server, const std::string &user)
         o["max_depth_m"] = nullptr;
         sites.emplace_back(std::move(o));
     }
-    return {{"trips", json::array()}, {"sites", std::move(sites)}};
+    return {{"trips", horizonTrips(server, user)}, {"sites", std::move(sites)}};
+}
+
+// Whether the row id of table belongs to user; false after answering 404.
+bool ownEntry(Server::Impl &server, Ctx &ctx, const char *table, const std::string &user, const std::string &id)
+{
+    if (server.db.one(std::string("SELECT 1 FROM ") + table + " WHERE id = ? AND user_id = ?", {id, user}))
+        return true;
+    ctx.error(404, "Not found");
+    return false;
+}
+
+// A text member or nothing; false (after a 422) when it is there but no text.
+bool optText(Ctx &ctx, const json::object &body, const char *key, std::optional<std::string> &out)
+{
+    const json::value *v = body.if_contains(key);
+    if (!v || v->is_null())
+        return true;
+    if (!v->is_string() || v->get_string().empty()) {
+        ctx.error(422, std::string(key) + " must be a non-empty text");
+        return false;
+    }
+    out = std::string(v->get_string());
+    return true;
 }
 
 } // namespace
@@ -88,9 +169,170 @@ void seedDemoHorizon(Server::Impl &server, const std::string &userId)
     }
 }
 
+void seedDemoHorizonTrip(Server::Impl &server, const std::string &userId)
+{
+    std::lock_guard lock(server.db.mutex());
+    const std::string marker = "demo_horizon_trip_seeded:" + userId;
+    if (server.db.one("SELECT 1 FROM config WHERE key = ?", {marker}))
+        return;
+    server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {marker, isoInstant(server.now())});
+    // A trip back to Raja Ampat, filing the diver's own sites there.
+    const std::string trip = randomUuid();
+    server.db.run("INSERT INTO horizon_trips(id, user_id, title, season_note, target_year, sort, created_at) "
+                  "VALUES (?, ?, 'Raja Ampat 2026', 'October to April', 2026, 0, ?)",
+        {trip, userId, server.now()});
+    std::int64_t at = server.now() - 7 * 24 * 3600;
+    for (const char *name : {"Cape Kri", "Manta Sandy"}) {
+        const auto site
+            = server.db.one("SELECT id FROM sites WHERE owner_id = ? AND name = ? ORDER BY created_at LIMIT 1",
+                {userId, std::string(name)});
+        if (!site)
+            continue;
+        server.db.run("INSERT OR IGNORE INTO horizon(id, user_id, site_id, trip_id, created_at) VALUES (?, ?, ?, ?, ?)",
+            {randomUuid(), userId, site->text(0), trip, at});
+        server.db.run(
+            "UPDATE horizon SET trip_id = ? WHERE user_id = ? AND site_id = ?", {trip, userId, site->text(0)});
+        at += 3600;
+    }
+}
+
 void registerHorizonRoutes(Server::Impl &s)
 {
     migrateHorizon(s);
+
+    // Every change answers the whole new board.
+    s.route("POST", "/me/horizon/sites", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        std::optional<std::string> site;
+        std::optional<std::string> trip;
+        if (!optText(ctx, *body, "site_id", site) || !optText(ctx, *body, "trip_id", trip))
+            return;
+        if (!site) {
+            ctx.error(422, "site_id is required");
+            return;
+        }
+        const json::value *priority = body->if_contains("priority");
+        std::lock_guard lock(server.db.mutex());
+        if (trip && !ownEntry(server, ctx, "horizon_trips", *user, *trip))
+            return;
+        const bool known = server.db.one("SELECT 1 FROM catalog_sites WHERE id = ?", {*site})
+            || server.db.one("SELECT 1 FROM sites WHERE id = ? AND owner_id = ?", {*site, *user});
+        if (!known) {
+            ctx.error(404, "Site not found");
+            return;
+        }
+        const bool created = !server.db.one("SELECT 1 FROM horizon WHERE user_id = ? AND site_id = ?", {*user, *site});
+        if (!created && trip) {
+            // Wished already: added to the trip, it is filed there.
+            server.db.run("UPDATE horizon SET trip_id = ? WHERE user_id = ? AND site_id = ?", {*trip, *user, *site});
+        }
+        if (created) {
+            server.db.run("INSERT INTO horizon(id, user_id, site_id, trip_id, priority, created_at) VALUES (?, ?, ?, "
+                          "?, ?, ?)",
+                {randomUuid(), *user, *site, trip ? DbValue(*trip) : DbValue(nullptr),
+                    std::int64_t(priority && priority->is_bool() && priority->get_bool() ? 1 : 0), server.now()});
+        }
+        ctx.json(created ? 201 : 200, horizonBoard(server, *user));
+    });
+
+    s.route("PATCH", "/me/horizon/sites/:entry", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        std::optional<std::string> trip;
+        if (!optText(ctx, *body, "trip_id", trip))
+            return;
+        const json::value *clear = body->if_contains("clear_trip");
+        std::lock_guard lock(server.db.mutex());
+        const std::string &entry = ctx.params["entry"];
+        if (!ownEntry(server, ctx, "horizon", *user, entry))
+            return;
+        if (trip) {
+            if (!ownEntry(server, ctx, "horizon_trips", *user, *trip))
+                return;
+            server.db.run("UPDATE horizon SET trip_id = ? WHERE id = ?", {*trip, entry});
+        } else if (clear && clear->is_bool() && clear->get_bool()) {
+            server.db.run("UPDATE horizon SET trip_id = NULL WHERE id = ?", {entry});
+        }
+        ctx.json(200, horizonBoard(server, *user));
+    });
+
+    s.route("DELETE", "/me/horizon/sites/:entry", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        const std::string &entry = ctx.params["entry"];
+        if (!ownEntry(server, ctx, "horizon", *user, entry))
+            return;
+        server.db.run("DELETE FROM horizon WHERE id = ?", {entry});
+        ctx.json(200, horizonBoard(server, *user));
+    });
+
+    s.route("POST", "/me/horizon/trips", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        std::optional<std::string> title;
+        if (!optText(ctx, *body, "title", title))
+            return;
+        if (!title) {
+            ctx.error(422, "title is required");
+            return;
+        }
+        std::lock_guard lock(server.db.mutex());
+        const auto last = server.db.one("SELECT COALESCE(MAX(sort), -1) FROM horizon_trips WHERE user_id = ?", {*user});
+        server.db.run("INSERT INTO horizon_trips(id, user_id, title, sort, created_at) VALUES (?, ?, ?, ?, ?)",
+            {randomUuid(), *user, *title, (last ? last->integer(0) : -1) + 1, server.now()});
+        ctx.json(201, horizonBoard(server, *user));
+    });
+
+    s.route("PATCH", "/me/horizon/trips/:trip", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        const auto body = ctx.jsonBody();
+        if (!body)
+            return;
+        std::optional<std::string> op;
+        if (!optText(ctx, *body, "operator_id", op))
+            return;
+        const json::value *clear = body->if_contains("clear_operator");
+        std::lock_guard lock(server.db.mutex());
+        const std::string &trip = ctx.params["trip"];
+        if (!ownEntry(server, ctx, "horizon_trips", *user, trip))
+            return;
+        if (op)
+            server.db.run("UPDATE horizon_trips SET operator_id = ? WHERE id = ?", {*op, trip});
+        else if (clear && clear->is_bool() && clear->get_bool())
+            server.db.run("UPDATE horizon_trips SET operator_id = NULL WHERE id = ?", {trip});
+        ctx.json(200, horizonBoard(server, *user));
+    });
+
+    s.route("DELETE", "/me/horizon/trips/:trip", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        std::lock_guard lock(server.db.mutex());
+        const std::string &trip = ctx.params["trip"];
+        if (!ownEntry(server, ctx, "horizon_trips", *user, trip))
+            return;
+        // The sites stay wished, filed under no trip.
+        server.db.run("UPDATE horizon SET trip_id = NULL WHERE trip_id = ? AND user_id = ?", {trip, *user});
+        server.db.run("DELETE FROM horizon_trips WHERE id = ?", {trip});
+        ctx.json(200, horizonBoard(server, *user));
+    });
 
     s.route("GET", "/me/horizon", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);

@@ -137,6 +137,7 @@ Server::Impl::Impl(Options o)
     registerLogbookListRoutes(*this);
     registerLogbookRowRoutes(*this);
     registerHorizonRoutes(*this);
+    registerTimelineRoutes(*this);
 
     registerDiveRoutes(*this);
     // One catch-all handler per method: the router works on the raw target,
@@ -764,6 +765,7 @@ void Server::seedDemoLogbook(const std::string &email)
     // Idempotent by itself, so an account seeded before it existed gets it too.
     localapi::seedSiteDetails(*d, userId(email));
     localapi::seedSharedSiteDives(*d);
+    localapi::seedDemoHorizonTrip(*d, userId(email));
     // After the site details: the sightings follow each site's life ranking.
     localapi::seedSiteSightings(*d, userId(email));
 }

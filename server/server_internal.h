@@ -251,6 +251,12 @@ void registerHorizonRoutes(Server::Impl &server);
 // The demo account's wish list: five catalogue sites in three regions. Once
 // per account.
 void seedDemoHorizon(Server::Impl &server, const std::string &userId);
+// The demo wish list's planned trip "Raja Ampat 2026", filing the diver's own
+// seeded sites there; once per user.
+void seedDemoHorizonTrip(Server::Impl &server, const std::string &userId);
+// The activity feed of the globe's timeline: followed sources' news, a site
+// event, buddies' shared dives and hearts; the suggestion of a source.
+void registerTimelineRoutes(Server::Impl &server);
 // The condition (on dives "d", with the viewer bound three times: owner
 // excluded, then twice for the shares) of dives other divers share with the viewer.
 std::string sharedDivesCondition();

@@ -1,14 +1,23 @@
 #include "features/globe/globe_page.h"
 
+#include "api/failures.h"
+#include "api/timeline_feed_calls.h"
 #include "features/globe/globe_controls.h"
 #include "features/globe/globe_layer_column.h"
 #include "features/globe/globe_map.h"
 #include "features/globe/state/globe_page_state.h"
 #include "features/globe/state/globe_temperature.h"
+#include "features/globe/state/timeline_loader.h"
+#include "features/globe/timeline_strip.h"
+#include "l10n/ui_copy.h"
+#include "location/contact_launch.h"
 #include "map/globe_markers_box.h"
 #include "map/marker_loader.h"
+#include "shell/shell_destinations.h"
 #include "widgets/globe_halo.h"
 #include "widgets/logbook_prefs_scope.h"
+#include "widgets/overlay_host.h"
+#include "widgets/satellite_chip.h"
 #include "widgets/software_globe_view.h"
 
 #include <QCoreApplication>
@@ -20,6 +29,7 @@
 GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection,
     SignInClock &clock, std::shared_ptr<LocationSource> location, QWidget *parent)
     : QWidget(parent)
+    , m_api(api)
     , m_clock(clock)
     , m_globe(new SoftwareGlobeView(this))
     , m_state(new GlobePageState(api, session, selection, m_globe->controller(), clock, std::move(location), this))
@@ -37,6 +47,8 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
                                },
               this))
     , m_zoomControls(new ZoomControls({}, this))
+    , m_timelineChip(new SatelliteChip(UiCopy::t("timeline"), this))
+    , m_strip(new UserTimelineStrip(this))
 {
     setObjectName(QStringLiteral("globe-page"));
     // The home page is in the start's first frame: the Earth follows it.
@@ -48,6 +60,17 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     m_zoomControls->raise();
     m_state->setFahrenheit([this] { return LogbookPrefsScope::settingsOf(this).fahrenheit(); });
 
+    // The timeline's switch, alone at its place until the layer chips come.
+    m_timelineChip->setObjectName(QStringLiteral("globe-timeline-chip"));
+    m_timelineChip->setAccessibleName(UiCopy::t("timeline"));
+    m_timelineChip->setIcon(GlobeLayerIcon::timeline);
+    m_timelineChip->setOnTap([this] { [[maybe_unused]] auto switching = m_state->toggleTimeline(); });
+    m_timelineChip->raise();
+    m_strip->hide();
+    connect(m_state, &GlobePageState::timelineChanged, this, &GlobePage::refreshTimeline);
+    connect(m_state, &GlobePageState::timelineNotice, this, &GlobePage::showTimelineNotice);
+    connect(&selection, &GlobeSelectionController::changed, this, &GlobePage::refreshTimeline);
+
     connect(m_layers, &GlobeLayerColumn::resized, this, &GlobePage::placeControls);
     connect(m_state, &GlobePageState::controlsChanged, this, &GlobePage::refreshControls);
     connect(m_state, &GlobePageState::flatMapOpened, this, &GlobePage::openFlatMap);
@@ -58,6 +81,7 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
 
     refreshControls();
     m_state->start();
+    refreshTimeline();
 }
 
 GlobePage::~GlobePage()
@@ -110,9 +134,120 @@ void GlobePage::refreshControls()
     placeControls();
 }
 
+void GlobePage::refreshTimeline()
+{
+    const GlobeSelectionController &selection = m_state->selection();
+    m_timelineChip->setSelected(m_state->timelineShown());
+    const bool shown = m_state->timelineShown() && !selection.logMode() && !selection.selection();
+    if (shown) {
+        m_strip->setInputs({
+            .events = m_state->timelineEvents(),
+            .loading = m_state->timelineLoading(),
+            .onSelect
+            = [this](const TimelineEvent &event) { [[maybe_unused]] auto opening = openTimelineEvent(event); },
+            .onSuggest = [this] { [[maybe_unused]] auto suggesting = suggestTimelineSource(); },
+            .onHeart
+            = [this](
+                  const TimelineEvent &event) { [[maybe_unused]] auto saving = m_state->toggleTimelineHeart(event); },
+            .onOpenProfile
+            = [this](const TimelineEvent &event) { [[maybe_unused]] auto opening = openTimelineProfile(event); },
+            .photos = {.api = &m_api, .accessToken = m_state->session().accessToken.value_or(QString())},
+        });
+    }
+    m_strip->setVisible(shown);
+    placeControls();
+}
+
+QCoro::Task<void> GlobePage::openTimelineEvent(TimelineEvent event)
+{
+    QPointer<GlobePage> self(this);
+    // A chat only with a link to open; a shared record alone opens the chat list.
+    const bool chatLink = event.chatLinkId && !event.chatLinkId->isEmpty();
+    const bool disclosure = event.disclosureId && !event.disclosureId->isEmpty();
+    if (chatLink || disclosure) {
+        ShellDestinations *destinations = this->destinations();
+        if (!destinations)
+            co_return;
+        const Session session = m_state->session();
+        if (!chatLink) {
+            constexpr int chatTab = 1;
+            co_await destinations->openBuddiesSheet(this, m_api, session, chatTab);
+            co_return;
+        }
+        ChatSheetRequest request;
+        request.linkId = *event.chatLinkId;
+        if (event.personName) {
+            request.peerName = *event.personName;
+        } else {
+            request.peerName = event.title;
+            const QString prefix = UiCopy::t("newMessageFrom");
+            if (const qsizetype at = request.peerName.indexOf(prefix); at >= 0 && !prefix.isEmpty())
+                request.peerName.remove(at, prefix.size());
+        }
+        request.disclosureId = event.disclosureId;
+        request.peerAvatar = event.avatarBytes;
+        co_await destinations->openChatSheet(this, m_api, session, request);
+        co_return;
+    }
+    if (event.url && !event.url->isEmpty()) {
+        // Only web addresses with a host leave the application.
+        const QUrl address(*event.url, QUrl::StrictMode);
+        const QString scheme = address.scheme().toLower();
+        if (address.isValid() && (scheme == u"https" || scheme == u"http") && !address.host().isEmpty())
+            co_await launchContactUri(address);
+        if (!self)
+            co_return;
+    }
+    m_state->focusTimelineSite(event);
+}
+
+QCoro::Task<void> GlobePage::openTimelineProfile(TimelineEvent event)
+{
+    if (!event.diveId || !event.hasProfile)
+        co_return;
+    if (ShellDestinations *destinations = this->destinations())
+        co_await destinations->openDiveProfileViewer(
+            this, m_api, m_state->session(), *event.diveId, event.professional, event.title);
+}
+
+QCoro::Task<void> GlobePage::suggestTimelineSource()
+{
+    const Session session = m_state->session();
+    if (!session.accessToken || session.accessToken->isEmpty())
+        co_return;
+    QPointer<GlobePage> self(this);
+    const std::optional<TimelineSuggestDraft> draft = co_await showSuggestFeedDialog(this);
+    if (!self || !draft)
+        co_return;
+    try {
+        co_await suggestTimelineFeed(m_api, *session.accessToken, draft->countryCode, draft->name, draft->url);
+        if (self)
+            showTimelineNotice(UiCopy::t("thanksInReview"));
+    } catch (...) {
+        if (self)
+            showTimelineNotice(humanizeApiError(std::current_exception()));
+    }
+}
+
+ShellDestinations *GlobePage::destinations() const
+{
+    return m_destinations ? m_destinations : ShellDestinations::of(this);
+}
+
+void GlobePage::showTimelineNotice(const QString &text)
+{
+    if (OverlayHost *host = OverlayHost::of(this))
+        host->showToast({.text = text, .key = QStringLiteral("globe-timeline-notice")});
+}
+
 void GlobePage::placeControls()
 {
     constexpr int margin = 16;
+    m_timelineChip->adjustSize();
+    m_timelineChip->move(width() - m_timelineChip->width() - margin, margin);
+    m_strip->setGeometry(margin, height() - UserTimelineStrip::stripHeight - margin, std::max(0, width() - 2 * margin),
+        UserTimelineStrip::stripHeight);
+    m_strip->raise();
     // The column grows downwards as it opens, so nothing above the pointer moves.
     m_layers->move(margin, margin);
     m_zoomControls->adjustSize();

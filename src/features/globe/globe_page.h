@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 #include <optional>
 
@@ -24,8 +26,12 @@ class GlobeSelectionController;
 class HttpKestrovaneApi;
 class LocationSource;
 class SignInClock;
+class SatelliteChip;
+class ShellDestinations;
 class SoftwareGlobeView;
+class UserTimelineStrip;
 class ZoomControls;
+struct TimelineEvent;
 
 class GlobePage : public QWidget
 {
@@ -44,12 +50,18 @@ public:
     GlobeLayerColumn &layerColumn() const { return *m_layers; }
     ZoomControls &zoomControls() const { return *m_zoomControls; }
     GlobeHalo &halo() const { return *m_halo; }
+    SatelliteChip &timelineChip() const { return *m_timelineChip; }
+    UserTimelineStrip &timelineStrip() const { return *m_strip; }
 
     // A later sign-in of the shell (a token refresh, a confirmed address).
     void setSession(const Session &session);
     // Off (the desktop asks for reduced motion): the globe's moves jump and
     // the layer column opens at once.
     void setAnimationsEnabled(bool on);
+
+    // Where the timeline opens chats, the buddies sheet and dive profiles:
+    // the shell's of the page's window unless set (a page outside a shell).
+    void setDestinations(ShellDestinations *destinations) { m_destinations = destinations; }
 
     // One zoom step in (+1) or out (-1), into and out of the flat map.
     void nudgeZoom(int step);
@@ -68,7 +80,17 @@ private:
     // The halo follows the globe's size, zoom and pan.
     void placeHalo();
     void placeControls();
+    // The strip shows the state's events while the timeline is on, outside
+    // log mode and with nothing picked on the globe.
+    void refreshTimeline();
+    // A card's tap: a chat, then an outside address, then the place on the globe.
+    QCoro::Task<void> openTimelineEvent(TimelineEvent event);
+    QCoro::Task<void> openTimelineProfile(TimelineEvent event);
+    QCoro::Task<void> suggestTimelineSource();
+    void showTimelineNotice(const QString &text);
+    ShellDestinations *destinations() const;
 
+    HttpKestrovaneApi &m_api;
     SignInClock &m_clock;
     SoftwareGlobeView *m_globe;
     GlobePageState *m_state;
@@ -76,6 +98,9 @@ private:
     GlobeHalo *m_halo;
     GlobeLayerColumn *m_layers;
     ZoomControls *m_zoomControls;
+    SatelliteChip *m_timelineChip;
+    UserTimelineStrip *m_strip;
+    ShellDestinations *m_destinations = nullptr;
     bool m_forwardingWheel = false;
     // Where the globe looked when a press began: a drag that ends there
     // moved nothing.

@@ -1,8 +1,12 @@
 #include "features/globe/state/globe_page_state.h"
 
+#include "api/dive_social_records.h"
+#include "api/failures.h"
+#include "api/http_api.h"
 #include "data/location_source.h"
 #include "features/globe/state/globe_pin_picker.h"
 #include "features/globe/state/globe_temperature.h"
+#include "features/globe/state/timeline_loader.h"
 #include "map/globe_markers_box.h"
 #include "map/globe_view.h"
 #include "map/marker_loader.h"
@@ -57,6 +61,7 @@ QCoro::Task<LatLng> resolveUserCoordinates(
 GlobePageState::GlobePageState(HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection,
     GlobeView &view, SignInClock &clock, std::shared_ptr<LocationSource> location, QObject *parent)
     : QObject(parent)
+    , m_api(api)
     , m_session(session)
     , m_selection(selection)
     , m_view(view)
@@ -243,6 +248,127 @@ void GlobePageState::reloadMarkers(bool resetSelection)
 void GlobePageState::loadTimeline()
 {
     emit timelineReloadRequested();
+    [[maybe_unused]] auto running = loadTimelineEvents(); // runs on by itself
+}
+
+QCoro::Task<void> GlobePageState::loadTimelineEvents()
+{
+    if (!m_session.accessToken || m_session.accessToken->isEmpty() || !m_display.timelineShown)
+        co_return;
+    if (m_timelineRunning) {
+        m_timelineAgain = true;
+        co_return;
+    }
+    m_timelineRunning = true;
+    if (m_display.timeline.isEmpty()) {
+        m_timelineLoading = true;
+        emit timelineChanged();
+    }
+    QPointer self(this);
+    const QString token = *m_session.accessToken;
+    try {
+        const QList<TimelineEvent> local = co_await loadLocalTimelineEvents(m_api, token, m_loader->shownMarkers());
+        if (self && m_display.timelineShown) {
+            m_display.timeline = capTimelineEvents(local);
+            m_timelineLoading = false;
+            syncPoints();
+            emit timelineChanged();
+            const FeedTimelineEvents feed = co_await loadFeedTimelineEvents(m_api, token);
+            if (self && m_display.timelineShown) {
+                m_display.timeline = capTimelineEvents(local + feed.items, feed.failed);
+                syncPoints();
+                emit timelineChanged();
+            }
+        }
+    } catch (...) {
+        // The previous events stay; only the spinner stops.
+        if (self) {
+            m_timelineLoading = false;
+            emit timelineChanged();
+        }
+    }
+    if (!self)
+        co_return;
+    m_timelineRunning = false;
+    if (m_timelineAgain && m_display.timelineShown) {
+        m_timelineAgain = false;
+        co_await loadTimelineEvents();
+    }
+}
+
+QCoro::Task<void> GlobePageState::toggleTimeline()
+{
+    const bool on = !m_display.timelineShown;
+    m_display.timelineShown = on;
+    emit timelineChanged();
+    emit controlsChanged();
+    // Stored before the load, so a page gone meanwhile still remembers it.
+    m_settings.setTimeline(on);
+    if (on) {
+        co_await loadTimelineEvents();
+        co_return;
+    }
+    m_timelineAgain = false;
+    m_timelineLoading = false;
+    m_display.timeline.clear();
+    syncPoints();
+    emit timelineChanged();
+}
+
+void GlobePageState::setTimelineHeart(const QString &id, qint64 count, bool hearted)
+{
+    for (TimelineEvent &shown : m_display.timeline) {
+        if (shown.id == id) {
+            shown.heartCount = count;
+            shown.hearted = hearted;
+        }
+    }
+    emit timelineChanged();
+}
+
+QCoro::Task<void> GlobePageState::toggleTimelineHeart(TimelineEvent event)
+{
+    if (!m_session.accessToken || m_session.accessToken->isEmpty() || !event.diveId || !event.canHeart
+        || m_heartSaves.contains(event.id))
+        co_return;
+    const bool on = !event.hearted;
+    const qint64 count = on ? event.heartCount + 1 : std::max<qint64>(0, event.heartCount - 1);
+    m_heartSaves.insert(event.id);
+    setTimelineHeart(event.id, count, on);
+    QPointer self(this);
+    const QString token = *m_session.accessToken;
+    try {
+        // Named: the task must outlive the await it is resumed from.
+        QCoro::Task<DiveHeart> saving
+            = on ? m_api.setDiveHeart(token, *event.diveId) : m_api.clearDiveHeart(token, *event.diveId);
+        const DiveHeart answer = co_await std::move(saving);
+        if (!self)
+            co_return;
+        setTimelineHeart(event.id, answer.heartCount, answer.hearted);
+    } catch (...) {
+        if (!self)
+            co_return;
+        setTimelineHeart(event.id, event.heartCount, event.hearted);
+        emit timelineNotice(humanizeApiError(std::current_exception()));
+    }
+    m_heartSaves.remove(event.id);
+}
+
+void GlobePageState::focusTimelineSite(const TimelineEvent &event)
+{
+    if (!event.siteId || !event.position)
+        return;
+    const QString layer = m_display.layerForSite(*event.siteId);
+    m_selection.highlightSite(*event.siteId);
+    SiteSelection site;
+    site.siteId = *event.siteId;
+    site.layer = layer;
+    site.position = *event.position;
+    site.name = event.title;
+    site.diveCount = event.diveId ? 1 : 0;
+    site.photo = event.imageUrl;
+    m_selection.select(site, event.diveId);
+    m_selection.requestFocus(*event.position);
 }
 
 void GlobePageState::syncPoints()

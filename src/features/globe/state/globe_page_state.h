@@ -112,6 +112,13 @@ public:
     // are lost, so the home is turned to again then.
     bool attached() const { return m_attached; }
     bool timelineShown() const { return m_display.timelineShown; }
+    // The timeline's events (newest first, at most 16), whether its first
+    // load runs (the spinner), and whether a load runs at all.
+    const QList<TimelineEvent> &timelineEvents() const { return m_display.timeline; }
+    bool timelineLoading() const { return m_timelineLoading; }
+    bool timelineRunning() const { return m_timelineRunning; }
+    // Whether the heart of the event with this id is being saved.
+    bool timelineHeartSaving(const QString &eventId) const { return m_heartSaves.contains(eventId); }
     bool animationsEnabled() const { return m_animations; }
     // The flat map's whole zoom while it is shown, none while the globe is.
     std::optional<int> flatMapZoom() const { return m_display.flatMapZoom; }
@@ -150,6 +157,19 @@ public:
     void setTemperatureMode(double sliderValue);
     void setTemperatureDepth(double sliderValue);
     void toggleHorizonPins();
+    // Switches the timeline on (and loads it) or off (and empties it), and
+    // stores the choice as "globe_timeline".
+    QCoro::Task<void> toggleTimeline();
+    // Loads the diver's own events, then the feed, into the timeline: with a
+    // token and the timeline shown only. A load asked for while one runs
+    // runs once more after it. A failed local load keeps what was shown.
+    QCoro::Task<void> loadTimelineEvents();
+    // Turns the heart of a buddy's dive at once and saves it; a failure puts
+    // the old count back and reports its text through timelineNotice. A
+    // second toggle of the same event while it saves does nothing.
+    QCoro::Task<void> toggleTimelineHeart(TimelineEvent event);
+    // Selects and turns to the event's site, when it has a site and a position.
+    void focusTimelineSite(const TimelineEvent &event);
     // Shows the flat map at zoom around centre (the globe's centre when none).
     void enterMap(std::optional<LatLng> centre = std::nullopt, int zoom = flatMapStartZoom);
     // Back to the globe, turned to the flat map's centre.
@@ -179,6 +199,10 @@ signals:
     void flatMapPointsChanged();
     // The timeline is shown and its events should load again.
     void timelineReloadRequested();
+    // The timeline's events, its flag or its spinner changed.
+    void timelineChanged();
+    // A text for the person about the timeline (a failed heart save).
+    void timelineNotice(const QString &text);
 
 private:
     // The listener of the selection controller.
@@ -209,6 +233,10 @@ private:
     void restoreViewpoint(const GlobeViewpoint &view);
     void scheduleHistorySettle();
 
+    // Replaces the event with id by a copy with the count and flag.
+    void setTimelineHeart(const QString &id, qint64 count, bool hearted);
+
+    HttpKestrovaneApi &m_api;
     Session m_session;
     GlobeSelectionController &m_selection;
     GlobeView &m_view;
@@ -228,6 +256,10 @@ private:
     bool m_animations = true;
     bool m_attached = false;
     bool m_rotating = false;
+    bool m_timelineLoading = false;
+    bool m_timelineRunning = false;
+    bool m_timelineAgain = false;
+    QSet<QString> m_heartSaves;
     LatLng m_flatMapCentre;
     int m_lastFlatMapZoom = flatMapStartZoom;
     // Where the last programmatic turn goes; a drag or the spin forgets it.
