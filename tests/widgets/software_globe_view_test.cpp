@@ -276,7 +276,9 @@ class SoftwareGlobeDirectFrames : public testing::TestWithParam<QImage::Format>
 };
 
 // The largest difference of one channel of one pixel. Qt's own blending
-// rounds some products the other way, so blended pixels may differ by one.
+// rounds some products the other way (which ones depends on where the
+// picture lies in memory), so a blended pixel may differ by one per blend,
+// and a pin's edge over the rim's glow past the disc is blended twice.
 int channelDifference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
@@ -320,7 +322,7 @@ TEST_P(SoftwareGlobeDirectFrames, ATurningGlobeDrawsTheSamePixelsStraightIntoThe
         EXPECT_TRUE(direct.lastFrameDirect()) << longitude;
         const QImage expected = frame(still);
         EXPECT_FALSE(still.lastFrameDirect());
-        ASSERT_LE(channelDifference(turned, expected), 1) << longitude;
+        ASSERT_LE(channelDifference(turned, expected), 2) << longitude;
         // Painted again without a move, the frame comes from the still picture.
         EXPECT_EQ(frame(direct), expected) << longitude;
         EXPECT_FALSE(direct.lastFrameDirect());
