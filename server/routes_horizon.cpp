@@ -3,6 +3,7 @@
 
 #include "crypto.h"
 #include "server_internal.h"
+#include "text.h"
 
 namespace localapi {
 
@@ -149,6 +150,13 @@ bool optText(Ctx &ctx, const json::object &body, const char *key, std::optional<
     return true;
 }
 
+// Whether a member is there and true.
+bool flag(const json::object &body, const char *key)
+{
+    const json::value *v = body.if_contains(key);
+    return v && v->is_bool() && v->get_bool();
+}
+
 } // namespace
 
 void seedDemoHorizon(Server::Impl &server, const std::string &userId)
@@ -201,146 +209,105 @@ void registerHorizonRoutes(Server::Impl &s)
     migrateHorizon(s);
 
     // Every change answers the whole new board.
-    s.route("POST", "/me/horizon/sites", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const auto body = ctx.jsonBody();
-        if (!body)
-            return;
+    s.route("POST", "/me/horizon/sites", userRoute(Body::Json, [](const UserRequest &r) {
         std::optional<std::string> site;
         std::optional<std::string> trip;
-        if (!optText(ctx, *body, "site_id", site) || !optText(ctx, *body, "trip_id", trip))
+        if (!optText(r.ctx, r.body, "site_id", site) || !optText(r.ctx, r.body, "trip_id", trip))
             return;
         if (!site) {
-            ctx.error(422, "site_id is required");
+            r.ctx.error(422, "site_id is required");
             return;
         }
-        const json::value *priority = body->if_contains("priority");
-        std::lock_guard lock(server.db.mutex());
-        if (trip && !ownEntry(server, ctx, "horizon_trips", *user, *trip))
+        const json::value *priority = r.body.if_contains("priority");
+        if (trip && !ownEntry(r.server, r.ctx, "horizon_trips", r.user, *trip))
             return;
-        const bool known = server.db.one("SELECT 1 FROM catalog_sites WHERE id = ?", {*site})
-            || server.db.one("SELECT 1 FROM sites WHERE id = ? AND owner_id = ?", {*site, *user});
+        const bool known = r.server.db.one("SELECT 1 FROM catalog_sites WHERE id = ?", {*site})
+            || r.server.db.one("SELECT 1 FROM sites WHERE id = ? AND owner_id = ?", {*site, r.user});
         if (!known) {
-            ctx.error(404, "Site not found");
+            r.ctx.error(404, "Site not found");
             return;
         }
-        const bool created = !server.db.one("SELECT 1 FROM horizon WHERE user_id = ? AND site_id = ?", {*user, *site});
+        const bool created
+            = !r.server.db.one("SELECT 1 FROM horizon WHERE user_id = ? AND site_id = ?", {r.user, *site});
         if (!created && trip) {
             // Wished already: added to the trip, it is filed there.
-            server.db.run("UPDATE horizon SET trip_id = ? WHERE user_id = ? AND site_id = ?", {*trip, *user, *site});
+            r.server.db.run("UPDATE horizon SET trip_id = ? WHERE user_id = ? AND site_id = ?", {*trip, r.user, *site});
         }
         if (created) {
-            server.db.run("INSERT INTO horizon(id, user_id, site_id, trip_id, priority, created_at) VALUES (?, ?, ?, "
-                          "?, ?, ?)",
-                {randomUuid(), *user, *site, trip ? DbValue(*trip) : DbValue(nullptr),
-                    std::int64_t(priority && priority->is_bool() && priority->get_bool() ? 1 : 0), server.now()});
+            r.server.db.run("INSERT INTO horizon(id, user_id, site_id, trip_id, priority, created_at) VALUES (?, ?, "
+                            "?, ?, ?, ?)",
+                {randomUuid(), r.user, *site, trip ? DbValue(*trip) : DbValue(nullptr),
+                    std::int64_t(priority && priority->is_bool() && priority->get_bool() ? 1 : 0), r.server.now()});
         }
-        ctx.json(created ? 201 : 200, horizonBoard(server, *user));
-    });
+        r.ctx.json(created ? 201 : 200, horizonBoard(r.server, r.user));
+    }));
 
-    s.route("PATCH", "/me/horizon/sites/:entry", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const auto body = ctx.jsonBody();
-        if (!body)
-            return;
+    s.route("PATCH", "/me/horizon/sites/:entry", userRoute(Body::Json, [](const UserRequest &r) {
         std::optional<std::string> trip;
-        if (!optText(ctx, *body, "trip_id", trip))
+        if (!optText(r.ctx, r.body, "trip_id", trip))
             return;
-        const json::value *clear = body->if_contains("clear_trip");
-        std::lock_guard lock(server.db.mutex());
-        const std::string &entry = ctx.params["entry"];
-        if (!ownEntry(server, ctx, "horizon", *user, entry))
+        const std::string &entry = r.ctx.params["entry"];
+        if (!ownEntry(r.server, r.ctx, "horizon", r.user, entry))
             return;
         if (trip) {
-            if (!ownEntry(server, ctx, "horizon_trips", *user, *trip))
+            if (!ownEntry(r.server, r.ctx, "horizon_trips", r.user, *trip))
                 return;
-            server.db.run("UPDATE horizon SET trip_id = ? WHERE id = ?", {*trip, entry});
-        } else if (clear && clear->is_bool() && clear->get_bool()) {
-            server.db.run("UPDATE horizon SET trip_id = NULL WHERE id = ?", {entry});
+            r.server.db.run("UPDATE horizon SET trip_id = ? WHERE id = ?", {*trip, entry});
+        } else if (flag(r.body, "clear_trip")) {
+            r.server.db.run("UPDATE horizon SET trip_id = NULL WHERE id = ?", {entry});
         }
-        ctx.json(200, horizonBoard(server, *user));
-    });
+        r.ctx.json(200, horizonBoard(r.server, r.user));
+    }));
 
-    s.route("DELETE", "/me/horizon/sites/:entry", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
+    s.route("DELETE", "/me/horizon/sites/:entry", userRoute(Body::None, [](const UserRequest &r) {
+        const std::string &entry = r.ctx.params["entry"];
+        if (!ownEntry(r.server, r.ctx, "horizon", r.user, entry))
             return;
-        std::lock_guard lock(server.db.mutex());
-        const std::string &entry = ctx.params["entry"];
-        if (!ownEntry(server, ctx, "horizon", *user, entry))
-            return;
-        server.db.run("DELETE FROM horizon WHERE id = ?", {entry});
-        ctx.json(200, horizonBoard(server, *user));
-    });
+        r.server.db.run("DELETE FROM horizon WHERE id = ?", {entry});
+        r.ctx.json(200, horizonBoard(r.server, r.user));
+    }));
 
-    s.route("POST", "/me/horizon/trips", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const auto body = ctx.jsonBody();
-        if (!body)
-            return;
+    s.route("POST", "/me/horizon/trips", userRoute(Body::Json, [](const UserRequest &r) {
         std::optional<std::string> title;
-        if (!optText(ctx, *body, "title", title))
+        if (!optText(r.ctx, r.body, "title", title))
             return;
         if (!title) {
-            ctx.error(422, "title is required");
+            r.ctx.error(422, "title is required");
             return;
         }
-        std::lock_guard lock(server.db.mutex());
-        const auto last = server.db.one("SELECT COALESCE(MAX(sort), -1) FROM horizon_trips WHERE user_id = ?", {*user});
-        server.db.run("INSERT INTO horizon_trips(id, user_id, title, sort, created_at) VALUES (?, ?, ?, ?, ?)",
-            {randomUuid(), *user, *title, (last ? last->integer(0) : -1) + 1, server.now()});
-        ctx.json(201, horizonBoard(server, *user));
-    });
+        const auto last
+            = r.server.db.one("SELECT COALESCE(MAX(sort), -1) FROM horizon_trips WHERE user_id = ?", {r.user});
+        r.server.db.run("INSERT INTO horizon_trips(id, user_id, title, sort, created_at) VALUES (?, ?, ?, ?, ?)",
+            {randomUuid(), r.user, *title, (last ? last->integer(0) : -1) + 1, r.server.now()});
+        r.ctx.json(201, horizonBoard(r.server, r.user));
+    }));
 
-    s.route("PATCH", "/me/horizon/trips/:trip", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const auto body = ctx.jsonBody();
-        if (!body)
-            return;
+    s.route("PATCH", "/me/horizon/trips/:trip", userRoute(Body::Json, [](const UserRequest &r) {
         std::optional<std::string> op;
-        if (!optText(ctx, *body, "operator_id", op))
+        if (!optText(r.ctx, r.body, "operator_id", op))
             return;
-        const json::value *clear = body->if_contains("clear_operator");
-        std::lock_guard lock(server.db.mutex());
-        const std::string &trip = ctx.params["trip"];
-        if (!ownEntry(server, ctx, "horizon_trips", *user, trip))
+        const std::string &trip = r.ctx.params["trip"];
+        if (!ownEntry(r.server, r.ctx, "horizon_trips", r.user, trip))
             return;
         if (op)
-            server.db.run("UPDATE horizon_trips SET operator_id = ? WHERE id = ?", {*op, trip});
-        else if (clear && clear->is_bool() && clear->get_bool())
-            server.db.run("UPDATE horizon_trips SET operator_id = NULL WHERE id = ?", {trip});
-        ctx.json(200, horizonBoard(server, *user));
-    });
+            r.server.db.run("UPDATE horizon_trips SET operator_id = ? WHERE id = ?", {*op, trip});
+        else if (flag(r.body, "clear_operator"))
+            r.server.db.run("UPDATE horizon_trips SET operator_id = NULL WHERE id = ?", {trip});
+        r.ctx.json(200, horizonBoard(r.server, r.user));
+    }));
 
-    s.route("DELETE", "/me/horizon/trips/:trip", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        const std::string &trip = ctx.params["trip"];
-        if (!ownEntry(server, ctx, "horizon_trips", *user, trip))
+    s.route("DELETE", "/me/horizon/trips/:trip", userRoute(Body::None, [](const UserRequest &r) {
+        const std::string &trip = r.ctx.params["trip"];
+        if (!ownEntry(r.server, r.ctx, "horizon_trips", r.user, trip))
             return;
         // The sites stay wished, filed under no trip.
-        server.db.run("UPDATE horizon SET trip_id = NULL WHERE trip_id = ? AND user_id = ?", {trip, *user});
-        server.db.run("DELETE FROM horizon_trips WHERE id = ?", {trip});
-        ctx.json(200, horizonBoard(server, *user));
-    });
+        r.server.db.run("UPDATE horizon SET trip_id = NULL WHERE trip_id = ? AND user_id = ?", {trip, r.user});
+        r.server.db.run("DELETE FROM horizon_trips WHERE id = ?", {trip});
+        r.ctx.json(200, horizonBoard(r.server, r.user));
+    }));
 
-    s.route("GET", "/me/horizon", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        ctx.json(200, horizonBoard(server, *user));
-    });
+    s.route("GET", "/me/horizon",
+        userRoute(Body::None, [](const UserRequest &r) { r.ctx.json(200, horizonBoard(r.server, r.user)); }));
 }
 
 } // namespace localapi

@@ -4,6 +4,7 @@
 
 #include "crypto.h"
 #include "server_internal.h"
+#include "text.h"
 #include "zip_archive.h"
 
 #include <algorithm>
@@ -372,52 +373,46 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
 )SQL");
     forgetExpiredUploads(s);
 
-    s.route("POST", "/media/intents", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const auto body = ctx.jsonBody();
-        if (!body)
-            return;
-        const json::value *type = body->if_contains("content_type");
-        const json::value *size = body->if_contains("byte_size");
+    s.route("POST", "/media/intents", userRoute(Body::Json, [](const UserRequest &r) {
+        const json::value *type = r.body.if_contains("content_type");
+        const json::value *size = r.body.if_contains("byte_size");
         const auto printable = [](std::string_view text) {
             return std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
         };
         if (!type || !type->is_string() || type->get_string().size() > 255 || !printable(type->get_string())
             || std::string_view(type->get_string()).rfind("video/", 0) != 0) {
-            ctx.error(422, "content_type must name a video");
+            r.ctx.error(422, "content_type must name a video");
             return;
         }
         if (!size || !size->is_int64() || size->get_int64() < 1) {
-            ctx.error(422, "byte_size must be a positive integer");
+            r.ctx.error(422, "byte_size must be a positive integer");
             return;
         }
         if (size->get_int64() > videoLimitBytes) {
-            ctx.error(413, "The video is larger than 200 MB");
+            r.ctx.error(413, "The video is larger than 200 MB");
             return;
         }
-        if (!withinQuota(server, *user, size->get_int64())) {
-            quotaExceeded(ctx);
+        if (!withinQuota(r.server, r.user, size->get_int64())) {
+            quotaExceeded(r.ctx);
             return;
         }
         // Intents left unused are forgotten once their address has expired.
-        forgetExpiredUploads(server);
+        forgetExpiredUploads(r.server);
         const std::string id = randomUuid();
         const std::string token = randomToken();
-        server.db.run("INSERT INTO media_upload_intents(id, owner_id, content_type, byte_size, token_hash, "
-                      "created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {id, *user, std::string(type->get_string()), size->get_int64(), sha256Hex(token), server.now(),
-                server.now() + 3600});
+        r.server.db.run("INSERT INTO media_upload_intents(id, owner_id, content_type, byte_size, token_hash, "
+                        "created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {id, r.user, std::string(type->get_string()), size->get_int64(), sha256Hex(token), r.server.now(),
+                r.server.now() + 3600});
         json::object headers;
         headers["Content-Type"] = type->get_string();
         json::object answer;
         answer["id"] = id;
-        answer["upload_url"] = "http://" + server.options.host + ":" + std::to_string(server.boundPort.load())
+        answer["upload_url"] = "http://" + r.server.options.host + ":" + std::to_string(r.server.boundPort.load())
             + "/storage/uploads/" + token;
         answer["headers"] = std::move(headers);
-        ctx.json(201, answer);
-    });
+        r.ctx.json(201, answer);
+    }));
 
     // The storage route: outside the API's bearer check, reached only with the
     // token of an unused, unexpired intent, and only with the announced length.
@@ -678,44 +673,38 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
     });
 
     // Links a library item to a record with a role and a place in its order.
-    s.route("POST", "/media/:id/attach", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const auto body = ctx.jsonBody();
-        if (!body)
-            return;
-        const json::value *type = body->if_contains("entity_type");
-        const json::value *entity = body->if_contains("entity_id");
-        const json::value *role = body->if_contains("role");
-        const json::value *order = body->if_contains("sort_order");
+    s.route("POST", "/media/:id/attach", userRoute(Body::Json, [](const UserRequest &r) {
+        const json::value *type = r.body.if_contains("entity_type");
+        const json::value *entity = r.body.if_contains("entity_id");
+        const json::value *role = r.body.if_contains("role");
+        const json::value *order = r.body.if_contains("sort_order");
         if (!type || !type->is_string() || !entity || !entity->is_string() || entity->get_string().empty()
             || !knownEntityType(std::string(type->get_string()))) {
-            ctx.error(400, "entity_type and entity_id must be texts");
+            r.ctx.error(400, "entity_type and entity_id must be texts");
             return;
         }
-        const std::string mediaId = ctx.params["id"];
-        if (!ownMedia(server, *user, mediaId)) {
-            ctx.error(404, "Media not found");
+        const std::string mediaId = r.ctx.params["id"];
+        if (!ownMedia(r.server, r.user, mediaId)) {
+            r.ctx.error(404, "Media not found");
             return;
         }
         const std::string entityType(type->get_string());
         const std::string entityId(entity->get_string());
         // The records this server keeps must be the user's own.
-        if (!mayLinkTo(server, *user, entityType, entityId)) {
-            ctx.error(404, "Record not found");
+        if (!mayLinkTo(r.server, r.user, entityType, entityId)) {
+            r.ctx.error(404, "Record not found");
             return;
         }
         const std::string linkRole = role && role->is_string() ? std::string(role->get_string()) : "gallery";
         const std::int64_t sortOrder = order && order->is_int64() ? order->get_int64() : 0;
-        server.db.run("INSERT INTO media_links(media_id, entity_type, entity_id, role, sort_order) VALUES (?, ?, ?, "
-                      "?, ?) ON CONFLICT(media_id, entity_type, entity_id) DO UPDATE SET role = excluded.role, "
-                      "sort_order = excluded.sort_order",
+        r.server.db.run("INSERT INTO media_links(media_id, entity_type, entity_id, role, sort_order) VALUES (?, ?, ?, "
+                        "?, ?) ON CONFLICT(media_id, entity_type, entity_id) DO UPDATE SET role = excluded.role, "
+                        "sort_order = excluded.sort_order",
             {mediaId, entityType, entityId, linkRole, sortOrder});
         // An address-book entry's avatar is the picture its lists show.
         if (entityType == "buddy" && linkRole == "avatar")
-            server.db.run(
-                "UPDATE buddies SET avatar_media_id = ? WHERE id = ? AND owner_id = ?", {mediaId, entityId, *user});
+            r.server.db.run(
+                "UPDATE buddies SET avatar_media_id = ? WHERE id = ? AND owner_id = ?", {mediaId, entityId, r.user});
         json::object answer;
         answer["media_id"] = mediaId;
         answer["entity_type"] = entityType;
@@ -723,8 +712,8 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
         answer["role"] = linkRole;
         answer["sort_order"] = sortOrder;
         answer["newly_unlocked"] = json::array();
-        ctx.json(200, answer);
-    });
+        r.ctx.json(200, answer);
+    }));
 
     // Unlinks an item from a record; the item stays in the library.
     s.route("DELETE", "/media/:id/attach", [](Server::Impl &server, Ctx &ctx) {

@@ -6,6 +6,7 @@
 
 #include "crypto.h"
 #include "server_internal.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -239,17 +240,13 @@ void registerTimelineRoutes(Server::Impl &s)
     migrateTimeline(s);
     seedNews(s);
 
-    s.route("GET", "/me/timeline/feed", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        // Pictures come from this server, at the address the client used.
-        const std::string host = ctx.raw.get_header_value("Host");
+    s.route("GET", "/me/timeline/feed", userRoute(Body::None, [](const UserRequest &r) {
+        // Pictures come from this r.server, at the address the client used.
+        const std::string host = r.ctx.raw.get_header_value("Host");
         const std::string base
-            = "http://" + (host.empty() ? "127.0.0.1:" + std::to_string(server.boundPort.load()) : host);
-        std::lock_guard lock(server.db.mutex());
-        ctx.json(200, feedOf(server, *user, base));
-    });
+            = "http://" + (host.empty() ? "127.0.0.1:" + std::to_string(r.server.boundPort.load()) : host);
+        r.ctx.json(200, feedOf(r.server, r.user, base));
+    }));
 
     // The news pictures: plain images anyone may load, no token needed.
     s.route("GET", "/timeline/images/:name", [](Server::Impl &, Ctx &ctx) {
@@ -264,37 +261,30 @@ void registerTimelineRoutes(Server::Impl &s)
         ctx.body = avatarPng(480, colour);
     });
 
-    s.route("POST", "/me/timeline/suggestions", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        const auto body = ctx.jsonBody();
-        if (!body)
-            return;
+    s.route("POST", "/me/timeline/suggestions", userRoute(Body::Json, [](const UserRequest &r) {
         const auto text = [&](const char *key) -> std::optional<std::string> {
-            const json::value *v = body->if_contains(key);
+            const json::value *v = r.body.if_contains(key);
             if (!v || !v->is_string() || v->get_string().empty())
                 return std::nullopt;
             return std::string(v->get_string());
         };
         const std::optional<std::string> url = text("url");
         if (!url || publicHttpsHost(*url).empty()) {
-            ctx.error(422, "Only https addresses outside internal networks");
+            r.ctx.error(422, "Only https addresses outside internal networks");
             return;
         }
         const std::optional<std::string> name = text("name");
         const std::optional<std::string> country = text("country_code");
         const std::string id = randomUuid();
-        std::lock_guard lock(server.db.mutex());
-        server.db.run("INSERT INTO timeline_suggestions(id, user_id, url, name, country_code, status, created_at) "
-                      "VALUES (?, ?, ?, ?, ?, 'pending', ?)",
-            {id, *user, *url, name ? DbValue(*name) : DbValue(nullptr), country ? DbValue(*country) : DbValue(nullptr),
-                server.now()});
-        ctx.json(201,
+        r.server.db.run("INSERT INTO timeline_suggestions(id, user_id, url, name, country_code, status, created_at) "
+                        "VALUES (?, ?, ?, ?, ?, 'pending', ?)",
+            {id, r.user, *url, name ? DbValue(*name) : DbValue(nullptr), country ? DbValue(*country) : DbValue(nullptr),
+                r.server.now()});
+        r.ctx.json(201,
             json::object{{"id", id}, {"url", *url}, {"status", "pending"},
                 {"name", name ? json::value(*name) : json::value(nullptr)},
                 {"country_code", country ? json::value(*country) : json::value(nullptr)}, {"note", nullptr}});
-    });
+    }));
 }
 
 } // namespace localapi

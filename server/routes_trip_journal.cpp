@@ -307,33 +307,17 @@ struct TripRequest
     const json::object &body; // empty for a route that reads none
 };
 
-enum class Body { None, Json };
-
 // A route on the trip named by :id: signs the user in (and reads the JSON
 // object body when asked), locks the database and answers 404 or 403 unless
 // the user has the role wanted, then runs handle.
 Handler tripRoute(TripRole want, Body body, std::function<void(const TripRequest &)> handle)
 {
-    return [want, body, handle = std::move(handle)](Server::Impl &server, Ctx &ctx) {
-        std::optional<std::string> user;
-        json::object read;
-        if (body == Body::Json) {
-            auto request = userAndBody(server, ctx);
-            if (!request.user || !request.body)
-                return;
-            user = std::move(request.user);
-            read = std::move(*request.body);
-        } else {
-            user = server.requireUser(ctx);
-            if (!user)
-                return;
-        }
-        const std::string trip = ctx.params.at("id");
-        std::lock_guard lock(server.db.mutex());
-        if (!allow(server, ctx, *user, trip, want))
+    return userRoute(body, [want, handle = std::move(handle)](const UserRequest &r) {
+        const std::string trip = r.ctx.params.at("id");
+        if (!allow(r.server, r.ctx, r.user, trip, want))
             return;
-        handle(TripRequest{server, ctx, *user, trip, read});
-    };
+        handle(TripRequest{r.server, r.ctx, r.user, trip, r.body});
+    });
 }
 
 // The same for a route on one moment of the trip (:kind and :moment), open

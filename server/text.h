@@ -8,6 +8,8 @@
 #include <boost/json.hpp>
 
 #include <cctype>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -106,6 +108,39 @@ inline UserAndBody userAndBody(Server::Impl &server, Ctx &ctx)
     if (request.user)
         request.body = ctx.jsonBody();
     return request;
+}
+
+// Whether a route reads a JSON object body.
+enum class Body { None, Json };
+
+// What a route for the signed-in user is handed: the user and, for a route
+// that reads one, the JSON object body (empty otherwise).
+struct UserRequest
+{
+    Server::Impl &server;
+    Ctx &ctx;
+    const std::string &user;
+    const json::object &body;
+};
+
+// A route for the signed-in user: 401 without a valid access token and, with
+// Body::Json, 422 for a body that is not a JSON object. handle runs with the
+// database locked.
+inline Handler userRoute(Body body, std::function<void(const UserRequest &)> handle)
+{
+    return [body, handle = std::move(handle)](Server::Impl &server, Ctx &ctx) {
+        const json::object none;
+        UserAndBody request{server.requireUser(ctx), std::nullopt};
+        if (!request.user)
+            return;
+        if (body == Body::Json) {
+            request.body = ctx.jsonBody();
+            if (!request.body)
+                return;
+        }
+        std::lock_guard lock(server.db.mutex());
+        handle(UserRequest{server, ctx, *request.user, request.body ? *request.body : none});
+    };
 }
 
 } // namespace localapi
