@@ -1,27 +1,16 @@
 #include "api/horizon_board_calls.h"
 
 #include "api/api_exception.h"
+#include "api/client_access.h"
 #include "api/http_api.h"
 #include "api/json.h"
 #include "l10n/ui_copy.h"
 
+#include <algorithm>
+
 namespace bj = boost::json;
 
 namespace {
-
-// The client's authorised request of any verb (refreshing the session once
-// on a 401), reached through a subclass that publishes it.
-struct AuthedRequest : HttpKestrovaneApi
-{
-    using HttpKestrovaneApi::authedRequest;
-};
-
-QCoro::Task<HttpResponse> request(HttpKestrovaneApi &api, QByteArray method, const QString &path, QString token,
-    std::optional<QByteArray> body = std::nullopt)
-{
-    const auto send = &AuthedRequest::authedRequest;
-    return (api.*send)(std::move(method), api.endpoint(path), std::move(token), std::move(body));
-}
 
 // The board of an answer whose status is one of ok; else the call's text.
 HorizonBoard boardOf(const HttpResponse &response, std::initializer_list<int> ok, const char *failureKey)
@@ -47,8 +36,9 @@ QCoro::Task<HorizonBoard> addHorizonSite(
     if (tripId)
         body["trip_id"] = json::toJsonString(*tripId);
     body["priority"] = false;
+    const QString path = QStringLiteral("/me/horizon/sites");
     const HttpResponse response
-        = co_await request(api, "POST", QStringLiteral("/me/horizon/sites"), accessToken, json::serialize(body));
+        = co_await client_access::request(api, "POST", path, accessToken, json::serialize(body));
     co_return boardOf(response, {200, 201}, "errHorizonAdd");
 }
 
@@ -59,14 +49,16 @@ QCoro::Task<HorizonBoard> patchHorizonSite(
     if (tripId)
         body["trip_id"] = json::toJsonString(*tripId);
     body["clear_trip"] = clearTrip;
+    const QString path = entryPath("sites", entryId);
     const HttpResponse response
-        = co_await request(api, "PATCH", entryPath("sites", entryId), accessToken, json::serialize(body));
+        = co_await client_access::request(api, "PATCH", path, accessToken, json::serialize(body));
     co_return boardOf(response, {200}, "errHorizonUpdate");
 }
 
 QCoro::Task<HorizonBoard> deleteHorizonSite(HttpKestrovaneApi &api, QString accessToken, QString entryId)
 {
-    const HttpResponse response = co_await request(api, "DELETE", entryPath("sites", entryId), accessToken);
+    const QString path = entryPath("sites", entryId);
+    const HttpResponse response = co_await client_access::request(api, "DELETE", path, accessToken);
     co_return boardOf(response, {200}, "errHorizonRemove");
 }
 
@@ -74,8 +66,9 @@ QCoro::Task<HorizonBoard> createHorizonTrip(HttpKestrovaneApi &api, QString acce
 {
     bj::object body;
     body["title"] = json::toJsonString(title);
+    const QString path = QStringLiteral("/me/horizon/trips");
     const HttpResponse response
-        = co_await request(api, "POST", QStringLiteral("/me/horizon/trips"), accessToken, json::serialize(body));
+        = co_await client_access::request(api, "POST", path, accessToken, json::serialize(body));
     co_return boardOf(response, {201, 200}, "errTripSave");
 }
 
@@ -86,13 +79,15 @@ QCoro::Task<HorizonBoard> patchHorizonTrip(
     if (operatorId)
         body["operator_id"] = json::toJsonString(*operatorId);
     body["clear_operator"] = clearOperator;
+    const QString path = entryPath("trips", tripId);
     const HttpResponse response
-        = co_await request(api, "PATCH", entryPath("trips", tripId), accessToken, json::serialize(body));
+        = co_await client_access::request(api, "PATCH", path, accessToken, json::serialize(body));
     co_return boardOf(response, {200}, "errTripSave");
 }
 
 QCoro::Task<HorizonBoard> deleteHorizonTrip(HttpKestrovaneApi &api, QString accessToken, QString tripId)
 {
-    const HttpResponse response = co_await request(api, "DELETE", entryPath("trips", tripId), accessToken);
+    const QString path = entryPath("trips", tripId);
+    const HttpResponse response = co_await client_access::request(api, "DELETE", path, accessToken);
     co_return boardOf(response, {200}, "errTripDelete");
 }

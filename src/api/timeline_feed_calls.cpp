@@ -1,6 +1,7 @@
 #include "api/timeline_feed_calls.h"
 
 #include "api/api_exception.h"
+#include "api/client_access.h"
 #include "api/http_api.h"
 #include "api/json.h"
 #include "l10n/ui_copy.h"
@@ -11,29 +12,13 @@ namespace bj = boost::json;
 
 namespace {
 
-// The client's authorised request and its thumbnail fetch, reached through a
-// subclass that publishes them.
-struct Published : HttpKestrovaneApi
-{
-    using HttpKestrovaneApi::authedRequest;
-    using HttpKestrovaneApi::thumbBytes;
-};
-
-QCoro::Task<HttpResponse> request(HttpKestrovaneApi &api, QByteArray method, const QString &path, QString token,
-    std::optional<QByteArray> body = std::nullopt)
-{
-    const auto send = &Published::authedRequest;
-    return (api.*send)(std::move(method), api.endpoint(path), std::move(token), std::move(body));
-}
-
 // The avatar's bytes; any failure gives none.
 QCoro::Task<std::optional<QByteArray>> avatarOf(HttpKestrovaneApi &api, QString token, std::optional<QString> mediaId)
 {
     if (!mediaId || mediaId->isEmpty())
         co_return std::nullopt;
     try {
-        const auto fetch = &Published::thumbBytes;
-        co_return co_await (api.*fetch)(std::move(token), std::move(mediaId));
+        co_return co_await client_access::thumbBytes(api, std::move(token), std::move(mediaId));
     } catch (...) {
         co_return std::nullopt;
     }
@@ -43,7 +28,8 @@ QCoro::Task<std::optional<QByteArray>> avatarOf(HttpKestrovaneApi &api, QString 
 
 QCoro::Task<QList<TimelineFeedCard>> listTimelineFeed(HttpKestrovaneApi &api, QString accessToken)
 {
-    const HttpResponse response = co_await request(api, "GET", QStringLiteral("/me/timeline/feed"), accessToken);
+    const HttpResponse response
+        = co_await client_access::request(api, "GET", QStringLiteral("/me/timeline/feed"), accessToken);
     if (response.status != 200)
         throw ApiException(UiCopy::t("errTimeline"), response.status);
     bj::value decoded;
@@ -82,8 +68,8 @@ QCoro::Task<FeedSuggestion> suggestTimelineFeed(HttpKestrovaneApi &api, QString 
         body["name"] = json::toJsonString(*name);
     if (countryCode && !countryCode->isEmpty())
         body["country_code"] = json::toJsonString(*countryCode);
-    const HttpResponse response
-        = co_await request(api, "POST", QStringLiteral("/me/timeline/suggestions"), accessToken, json::serialize(body));
+    const HttpResponse response = co_await client_access::request(
+        api, "POST", QStringLiteral("/me/timeline/suggestions"), accessToken, json::serialize(body));
     if (response.status != 201)
         throw ApiException(UiCopy::t("errSuggestUrl"));
     co_return FeedSuggestion::fromJson(json::parse(response.body));
