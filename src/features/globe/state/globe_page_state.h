@@ -23,6 +23,7 @@
 #include "features/globe/state/globe_display_set.h"
 #include "features/globe/state/globe_settings.h"
 #include "features/globe/state/globe_view_history.h"
+#include "map/flat_map_camera.h"
 #include "map/globe_selection.h"
 
 #include <QHash>
@@ -71,8 +72,8 @@ public:
     static constexpr double enterStepZoom = 2.599999;
     // The flat map opens at this zoom, its lowest; leaving it, the globe
     // comes back at exitGlobeZoom.
-    static constexpr int flatMapStartZoom = 6;
-    static constexpr int flatMapMaxZoom = 16;
+    static constexpr int flatMapStartZoom = int(FlatMapCamera::minZoom);
+    static constexpr int flatMapMaxZoom = int(FlatMapCamera::maxZoom);
     static constexpr double exitGlobeZoom = 1.6;
     // Turning to a picked site or a camera target; turning home.
     static constexpr int focusTurnMs = 380;
