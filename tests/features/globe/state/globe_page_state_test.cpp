@@ -9,9 +9,7 @@
 #include "map/globe_markers_cache.h"
 #include "map/marker_loader.h"
 #include "support/fake_clock.h"
-#include "support/local_server.h"
-#include "support/recording_globe_view.h"
-#include "support/temp_settings.h"
+#include "support/globe_page_fixture.h"
 #include "support/wait_until.h"
 
 #include <QSignalSpy>
@@ -58,28 +56,9 @@ bool nearly(LatLng a, LatLng b)
 
 } // namespace
 
-class GlobePageStateTest : public SignedInServerTest
+class GlobePageStateTest : public GlobePageServerTest
 {
 protected:
-    void SetUp() override
-    {
-        SignedInServerTest::SetUp();
-        session.accessToken = token;
-        session.userId = QStringLiteral("demo-user");
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(waitUntilAnswered());
-        page.reset();
-        SignedInServerTest::TearDown();
-    }
-
-    void open(std::shared_ptr<LocationSource> location = nullptr)
-    {
-        page.reset();
-        page = std::make_unique<GlobePageState>(*api, session, selection, view, clock, std::move(location));
-        page->start();
-    }
     // Opens the page on the screen and lets the first load land.
     void openShown()
     {
@@ -110,12 +89,6 @@ protected:
         clock.advance(GlobePageState::historySettle);
     }
 
-    TempSettings temp;
-    Session session;
-    FakeClock clock;
-    GlobeSelectionController selection;
-    RecordingGlobeView view;
-    std::unique_ptr<GlobePageState> page;
 };
 
 TEST_F(GlobePageStateTest, TheStoredPreferencesGoWithTheFirstAndOnlyStartRequest)

@@ -4,10 +4,7 @@
 
 #include "features/globe/state/globe_page_state.h"
 #include "features/globe/state/timeline_loader.h"
-#include "support/fake_clock.h"
-#include "support/local_server.h"
-#include "support/recording_globe_view.h"
-#include "support/temp_settings.h"
+#include "support/globe_page_fixture.h"
 #include "support/wait_until.h"
 
 #include <QSettings>
@@ -62,38 +59,18 @@ QStringList idsOf(const QList<TimelineEvent> &events)
 
 } // namespace
 
-class TimelineStateTest : public SignedInServerTest
+class TimelineStateTest : public GlobePageServerTest
 {
 protected:
-    void SetUp() override
-    {
-        SignedInServerTest::SetUp();
-        session.accessToken = token;
-        session.userId = QStringLiteral("demo-user");
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(waitUntilAnswered());
-        page.reset();
-        SignedInServerTest::TearDown();
-    }
     void open()
     {
-        page = std::make_unique<GlobePageState>(*api, session, selection, view, clock, nullptr);
-        page->start();
+        GlobePageServerTest::open();
         ASSERT_TRUE(waitUntilAnswered());
     }
     bool settled()
     {
         return QTest::qWaitFor([&] { return !page->timelineRunning(); }, 20000) && waitUntilAnswered();
     }
-
-    TempSettings temp;
-    Session session;
-    FakeClock clock;
-    GlobeSelectionController selection;
-    RecordingGlobeView view;
-    std::unique_ptr<GlobePageState> page;
 };
 
 TEST_F(TimelineStateTest, TheSixteenNewestShowAndAFailedFeedPutsItsCardFirst)
