@@ -12,8 +12,8 @@
 #include "widgets/network_image_loader.h"
 #include "widgets/overlay_host.h"
 #include "widgets/person_avatar.h"
+#include "widgets/photo_caption.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,7 +150,7 @@ TimelineCard::TimelineCard(TimelineEvent event, Action onOpen, Action onHeartTap
     if (m_onOpen)
         setCursor(Qt::PointingHandCursor);
 
-    const VelkoSurfaces surfaces = VelkoSurfaces::of(parent);
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(parent);
     const QColor ink = m_photoStyle ? QColor(Qt::white) : surfaces.ink;
     const QColor muted = m_photoStyle ? QColor(255, 255, 255, 235) : surfaces.mutedInk;
 
@@ -203,26 +203,23 @@ TimelineCard::TimelineCard(TimelineEvent event, Action onOpen, Action onHeartTap
     QFont lineFont = font();
     lineFont.setPointSizeF(11);
     const int textWidth = width() - 14;
-    auto *title = plainLabel(elided(m_event.title, titleFont, textWidth, 2), this);
+    // Over a photo the texts carry an outline and soft shadows of their own.
+    const auto label = [this](const QString &text) {
+        QLabel *made = m_photoStyle ? new PhotoCaption(text, this) : new QLabel(text, this);
+        made->setTextFormat(Qt::PlainText);
+        return made;
+    };
+    auto *title = label(elided(m_event.title, titleFont, textWidth, 2));
     title->setObjectName(QStringLiteral("timeline-title"));
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     setInk(title, ink);
-    auto *second = plainLabel(elided(secondLine(), lineFont, textWidth, 1), this);
+    auto *second = label(elided(secondLine(), lineFont, textWidth, 1));
     second->setObjectName(QStringLiteral("timeline-second-line"));
     second->setFont(lineFont);
     second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setInk(second, muted);
-    if (m_photoStyle) {
-        for (QLabel *label : {title, second}) {
-            auto *shadow = new QGraphicsDropShadowEffect(label);
-            shadow->setColor(QColor(0, 0, 0, 0xF2));
-            shadow->setBlurRadius(4);
-            shadow->setOffset(0, 1);
-            label->setGraphicsEffect(shadow);
-        }
-    }
     column->addWidget(title, 1);
     column->addWidget(second);
 
@@ -339,16 +336,16 @@ UserTimelineStrip::UserTimelineStrip(QWidget *parent)
     title->setFont(bold);
     header->addWidget(title);
     header->addStretch(1);
-    auto *suggest = new IconButton(KindIcon::addLink, 4, this);
-    suggest->setObjectName(QStringLiteral("timeline-suggest"));
-    suggest->setInk(VelkoSurfaces::of(this).mutedInk);
-    suggest->setToolTip(UiCopy::t("timelineSuggest"));
-    suggest->setAccessibleName(UiCopy::t("timelineSuggest"));
-    connect(suggest, &QAbstractButton::clicked, this, [this] {
-        if (m_onSuggest)
-            m_onSuggest();
+    m_suggest = new IconButton(KindIcon::addLink, 4, this);
+    m_suggest->setObjectName(QStringLiteral("timeline-suggest"));
+    m_suggest->setInk(VelkoSurfaces::target(this).mutedInk);
+    m_suggest->setToolTip(UiCopy::t("timelineSuggest"));
+    m_suggest->setAccessibleName(UiCopy::t("timelineSuggest"));
+    connect(m_suggest, &QAbstractButton::clicked, this, [this] {
+        if (m_inputs.onSuggest)
+            m_inputs.onSuggest();
     });
-    header->addWidget(suggest);
+    header->addWidget(m_suggest);
     column->addLayout(header);
 
     m_body = new QWidget(this);
@@ -375,9 +372,18 @@ QList<TimelineCard *> UserTimelineStrip::cards() const
     return findChildren<TimelineCard *>();
 }
 
+void UserTimelineStrip::changeEvent(QEvent *event)
+{
+    GlassPanel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        m_suggest->setInk(VelkoSurfaces::target(this).mutedInk);
+        setInputs(m_inputs);
+    }
+}
+
 void UserTimelineStrip::setInputs(Inputs inputs)
 {
-    m_onSuggest = std::move(inputs.onSuggest);
+    m_inputs = inputs;
 
     while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
         if (QWidget *widget = item->widget())
@@ -412,7 +418,7 @@ void UserTimelineStrip::setInputs(Inputs inputs)
         list->setWidget(row);
         m_bodyLayout->addWidget(list);
     } else if (inputs.loading) {
-        auto *spinner = new BusySpinner(24, 2, VelkoSurfaces::of(this).mutedInk, m_body);
+        auto *spinner = new BusySpinner(24, 2, VelkoSurfaces::target(this).mutedInk, m_body);
         spinner->setObjectName(QStringLiteral("timeline-spinner"));
         m_bodyLayout->addWidget(spinner, 0, Qt::AlignCenter);
     } else {
@@ -421,7 +427,7 @@ void UserTimelineStrip::setInputs(Inputs inputs)
         QFont small = empty->font();
         small.setPointSizeF(12);
         empty->setFont(small);
-        setInk(empty, VelkoSurfaces::of(this).mutedInk);
+        setInk(empty, VelkoSurfaces::target(this).mutedInk);
         m_bodyLayout->addWidget(empty, 0, Qt::AlignCenter);
     }
 }

@@ -86,11 +86,14 @@ public:
 protected:
     // A wheel over the row scrolls it sideways.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A theme change rebuilds the cards in the new colours.
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *m_body;
     QHBoxLayout *m_bodyLayout;
-    std::function<void()> m_onSuggest;
+    IconButton *m_suggest;
+    Inputs m_inputs;
 };
 
 // The form of a proposed source; closes its overlay with a draft on a valid send.

@@ -13,6 +13,8 @@
 #include "support/test_destinations.h"
 #include "support/ui_test.h"
 #include "support/wait_until.h"
+#include "theme/theme_controller.h"
+#include "theme/velko_surfaces.h"
 #include "widgets/overlay_host.h"
 #include "widgets/satellite_chip.h"
 #include "widgets/software_globe_view.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -196,6 +199,30 @@ TEST_F(TimelineStripTest, ACardOpensTheChatThenTheAddressThenThePlace)
                 selected = site->siteId;
         EXPECT_EQ(selected, row.selectedSite);
     }
+}
+
+TEST_F(TimelineStripTest, ATurnToTheDarkThemeRedrawsTheCardsInIt)
+{
+    QSettings settings;
+    ThemeController theme(settings);
+    theme.setMode(ThemeMode::Light);
+    ThemeScope::install(window.get(), &theme);
+    switchOn(kFeed);
+    const auto titleInk = [&](const QString &id) {
+        const auto *title = card(id)->findChild<QLabel *>(QStringLiteral("timeline-title"));
+        return title->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(titleInk(QStringLiteral("b1")), VelkoSurfaces::light().ink);
+
+    theme.setMode(ThemeMode::Dark);
+    ASSERT_TRUE(waitUntil([&] {
+        return page->timelineStrip().cards().size() == 6 && titleInk(QStringLiteral("b1")) == VelkoSurfaces::dark().ink;
+    })) << "the cards take the dark ink, not a step of the change";
+    EXPECT_EQ(titleInk(QStringLiteral("n1")), QColor(Qt::white)) << "a photo card stays white";
+    theme.setMode(ThemeMode::Light);
+    // The window goes before the theme it was put under.
+    EXPECT_TRUE(waitUntilAnswered());
+    window.reset();
 }
 
 TEST_F(TimelineStripTest, AFailedFeedShowsItsCardFirstAndItCannotBeTapped)
