@@ -274,7 +274,7 @@ void plan(std::vector<PlannedDive> &out, Dice &dice, const std::vector<std::stri
 
 std::string insertBuddy(Server::Impl &server, const std::string &owner, const char *name, const char *email,
     const char *city, const char *country, const char *cert, std::uint32_t rgb,
-    const std::optional<std::string> &linked)
+    const std::optional<std::string> &linked, std::int64_t created)
 {
     const std::string avatar = insertMedia(server, owner, "image/png", avatarPng(96, rgb), "seed", std::string(name));
     addRendition(server, avatar, "thumb", avatarPng(48, rgb));
@@ -282,7 +282,7 @@ std::string insertBuddy(Server::Impl &server, const std::string &owner, const ch
     server.db.run("INSERT INTO buddies(id, owner_id, name, email, city, country, certification, linked_user_id, "
                   "avatar_media_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {id, owner, std::string(name), std::string(email), std::string(city), std::string(country), std::string(cert),
-            linked ? DbValue(*linked) : DbValue(nullptr), avatar, server.now()});
+            linked ? DbValue(*linked) : DbValue(nullptr), avatar, created});
     return id;
 }
 
@@ -361,21 +361,21 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
         const std::string wrecks = insertCategory(server, userId, "Wrecks", true);
 
         const std::string buddyMara = insertBuddy(server, userId, "Mara Lindqvist", "mara.lindqvist@kestrovane.local",
-            "Göteborg", "Sweden", "Divemaster", 0x0EA5E9, mara);
+            "Göteborg", "Sweden", "Divemaster", 0x0EA5E9, mara, created);
         const std::string buddyTobias = insertBuddy(server, userId, "Tobias Reyes", "tobias.reyes@kestrovane.local",
-            "Rotterdam", "Netherlands", "Rescue Diver", 0xF59E0B, tobias);
+            "Rotterdam", "Netherlands", "Rescue Diver", 0xF59E0B, tobias, created);
         const std::string sanne = insertBuddy(server, userId, "Sanne de Vries", "sanne.devries@example.com",
-            "Zierikzee", "Netherlands", "Advanced Open Water", 0x10B981, std::nullopt);
+            "Zierikzee", "Netherlands", "Advanced Open Water", 0x10B981, std::nullopt, created);
         const std::string jeroen = insertBuddy(server, userId, "Jeroen Bakker", "jeroen.bakker@example.com", "Utrecht",
-            "Netherlands", "Open Water", 0x6366F1, std::nullopt);
+            "Netherlands", "Open Water", 0x6366F1, std::nullopt, created);
         const std::string lotte = insertBuddy(server, userId, "Lotte Jansen", "lotte.jansen@example.com", "Leiden",
-            "Netherlands", "Nitrox", 0xEC4899, std::nullopt);
+            "Netherlands", "Nitrox", 0xEC4899, std::nullopt, created);
         const std::string karim = insertBuddy(server, userId, "Karim Haddad", "karim@sinaidivers.example", "Dahab",
-            "Egypt", "Instructor", 0xEF4444, std::nullopt);
+            "Egypt", "Instructor", 0xEF4444, std::nullopt, created);
         const std::string elena = insertBuddy(server, userId, "Elena Martín", "elena.martin@example.com", "Valencia",
-            "Spain", "Advanced Open Water", 0x84CC16, std::nullopt);
+            "Spain", "Advanced Open Water", 0x84CC16, std::nullopt, created);
         insertBuddy(server, userId, "Pieter Willems", "pieter@duikcentrumzeeland.example", "Zierikzee", "Netherlands",
-            "Instructor", 0x64748B, std::nullopt);
+            "Instructor", 0x64748B, std::nullopt, created);
 
         const auto school = [&](const char *name, const char *city, const char *country, int rating, double price,
                                 const char *currency) {
@@ -509,7 +509,7 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
         for (const std::string &dive : maraDives)
             server.db.run("INSERT OR IGNORE INTO shares(owner_id, grantee_id, kind, target_id, created_at) VALUES "
                           "(?, ?, 'dive', ?, ?)",
-                {mara, userId, dive, server.now()});
+                {mara, userId, dive, dayStart(2024, 9, 18)});
         addPhotos(server, mara, "dive", maraDives.front(), dayStart(2024, 9, 14) + 3600, 2, 4242);
         server.db.run("INSERT INTO dive_adopts(id, from_user, to_user, source_dive_id, allow_media, status, "
                       "created_at) VALUES (?, ?, ?, ?, 1, 'pending', ?)",
