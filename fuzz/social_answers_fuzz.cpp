@@ -5,6 +5,7 @@
 #include "api/buddy_records.h"
 #include "api/failures.h"
 #include "api/join_calls.h"
+#include "api/join_codes.h"
 #include "api/json.h"
 #include "api/logbook_records.h"
 #include "api/logbook_row_records.h"

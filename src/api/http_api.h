@@ -224,9 +224,7 @@ public:
 
     // ---- Join links (join_calls.cpp) ----
     // Accepts a group or buddy invitation. 400/404: the invitation is no
-    // longer valid; 403: the group text of the answer (errBuddyLink when it
-    // names none); only a 200 object succeeds, anything else errBuddyLink.
-    // No failure keeps the status.
+    // longer valid; 403: the server's reason; anything else: the link failed.
     QCoro::Task<JoinAccept> acceptJoin(QString accessToken, QString joinToken);
 
     // ---- The diver's own sites (site_calls.cpp) ----
@@ -280,11 +278,8 @@ public:
     // with clearCategory; any answer but 200 fails with errCatEdit.
     QCoro::Task<CategoryConvertResult> convertCategoryToTrip(
         QString accessToken, QString categoryId, bool clearCategory);
-    // The buddy address book; a refusal gives none, a 200 that is no object
-    // is unreadable. With hydrateAvatars each card with an avatar gets its
-    // "thumb" (else "card", else "original") bytes: at most six fetches at
-    // once, each given 4 s from its own start on the client's clock, after
-    // which the card stays bare.
+    // The buddy address book; a refusal gives none. With hydrateAvatars each
+    // card with an avatar gets its "thumb" bytes, where they can be fetched.
     QCoro::Task<QList<BuddyFiche>> listBuddyFiches(QString accessToken, bool hydrateAvatars = true);
     // The diver's groups; any answer but 200 fails with errGroupsLoad.
     QCoro::Task<GroupListPage> listMyGroups(QString accessToken);
@@ -306,14 +301,12 @@ public:
     // Deletes a buddy card; any answer but 204 fails with errBuddyDelete.
     QCoro::Task<void> deleteBuddy(QString accessToken, QString buddyId);
     // The diver's conversations, each with its peer's thumbnail when it has
-    // one (fetched one after another); any answer but 200 with a JSON list
-    // gives none, a 200 that is no JSON is unreadable.
+    // one; any answer but 200 with a list gives none.
     QCoro::Task<QList<ChatSummary>> listChats(QString accessToken);
 
     // ---- Buddy links and shares (buddy_calls.cpp) ----
     // The links of the signed-in diver, filtered by status when one is given
-    // ("accepted"). Any answer but a 200 with a list gives none. The peers'
-    // thumbnails are fetched one after another.
+    // ("accepted"). Any answer but a 200 with a list gives none.
     QCoro::Task<QList<BuddyLinkItem>> listBuddyLinks(QString accessToken, QString status = {});
     // Grants the grantees read access to the dives, the sites and, with
     // allDives, every dive; the number of grants made. 403: the e-mail is not

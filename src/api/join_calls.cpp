@@ -1,4 +1,5 @@
 #include "api/join_calls.h"
+#include "api/join_codes.h"
 
 #include "api/api_exception.h"
 #include "api/failures.h"

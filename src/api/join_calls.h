@@ -1,27 +1,15 @@
 #pragma once
 
-// Join codes: minting one for a buddy, a dive sign-off or a group, reading
-// the token out of a join link, and accepting it (HttpKestrovaneApi::acceptJoin).
+// Group and buddy invitations that arrive as join links.
 
-#include <boost/json/fwd.hpp>
-
-#include <QCoro/QCoroTask>
-#include <QDateTime>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
 
-class HttpKestrovaneApi;
-
 // The join token of an address: the trimmed "join" query parameter, else the
-// path segment after a "j" segment ("/j/<token>"); each cleaned by
-// extractJoinToken. Nothing when none is found (the host of a custom-scheme
-// address is no path segment).
+// last path segment after a "j" segment ("/j/<token>"); nothing when none.
 std::optional<QString> joinTokenFromUri(const QUrl &address);
-// The token of a pasted text or link: what follows the last "/j/", cut at
-// "?" and "#", trimmed, one trailing "/" dropped. Possibly empty.
-QString extractJoinToken(const QString &text);
 
 // The answer of accepting a join token; groupId is empty when the token was
 // not a group invitation.
@@ -29,33 +17,3 @@ struct JoinAccept
 {
     QString groupId;
 };
-
-// A minted join code: the link to show and when it stops working.
-struct JoinMint
-{
-    QString url;
-    QDateTime expiresAt; // the parse time when the answer names none
-
-    // The other members of the answer must be texts or null
-    // (json::JsonTypeError otherwise).
-    static JoinMint fromJson(const boost::json::object &json);
-};
-
-// What a join code is for: "buddy", "dive" (with the dive, the buddy and the
-// sign-off role) or "group" (with the group). Empty ids are left out.
-struct JoinIntent
-{
-    QString intent;
-    std::optional<QString> buddyId;
-    std::optional<QString> diveId;
-    std::optional<QString> groupId;
-    std::optional<QString> role;
-};
-
-// POST /me/join-codes. 201 with an object: the code; 403 errGroupFrozen for
-// "group_frozen", else errConfirmEmailInviteBuddy; 429 errQrQuota; anything
-// else joinMintError. Never with a status.
-QCoro::Task<JoinMint> mintJoin(HttpKestrovaneApi &api, QString accessToken, JoinIntent intent);
-// The text of a refused mint: the server's detail unless it is "Not found"
-// or "Internal Server Error", else errJoinMint404 for 404, else errJoinMint.
-QString joinMintError(int status, const QByteArray &body);

@@ -6,6 +6,7 @@
 #include "api/api_exception.h"
 #include "api/buddy_records.h"
 #include "api/join_calls.h"
+#include "api/join_codes.h"
 #include "api/logbook_records.h"
 #include "api/logbook_row_records.h"
 #include "api/notice_records.h"
