@@ -3,8 +3,6 @@
 #include "api/json.h"
 #include "l10n/ui_copy.h"
 
-#include <QTimeZone>
-
 namespace bj = boost::json;
 
 namespace {
@@ -88,8 +86,7 @@ ChatMessage ChatMessage::fromJson(const bj::object &json)
     message.id = requiredText(json, "id", "a message needs the text 'id'");
     (void)requiredText(json, "link_id", "a message needs the text 'link_id'");
     message.body = json::optString(json, "body").value_or(QString());
-    message.createdAt
-        = json::optInstant(json, "created_at").value_or(QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc()));
+    message.createdAt = json::optInstant(json, "created_at").value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     message.mine = json::boolOr(json, "mine", false);
     (void)json::optString(json, "sender_id");
     (void)json::optInstant(json, "read_at");

@@ -287,7 +287,7 @@ TEST_F(SocialCallsTest, AnswersAreReadStrictly)
         .body = R"([{"id":"m","link_id":"l","body":"hi"}])"});
     const QList<ChatMessage> read = run(listChatMessages(*api, token, id));
     ASSERT_EQ(read.size(), 1);
-    EXPECT_EQ(read[0].createdAt, QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc()));
+    EXPECT_EQ(read[0].createdAt, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     EXPECT_EQ(read[0].createdAt.timeSpec(), Qt::UTC);
     EXPECT_FALSE(read[0].mine);
 
