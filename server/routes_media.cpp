@@ -507,9 +507,12 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
         std::string variant = ctx.query("variant");
         if (variant.empty())
             variant = "original";
-        // The owner reads every item; a buddy reads the items of dives shared with them.
+        // The owner reads every item; a buddy reads the items of dives shared
+        // with them; an account's profile picture is seen by whoever sees
+        // that diver (buddies, invitations, messages, notices).
         auto row = server.db.one("SELECT content_type, bytes FROM media m WHERE m.id = ? AND " + visibleMedia("m")
-                + " AND (m.owner_id = ? OR EXISTS (SELECT 1 FROM media_links l JOIN dives d ON l.entity_type = "
+                + " AND (m.owner_id = ? OR EXISTS (SELECT 1 FROM users u WHERE u.avatar_media_id = m.id) OR "
+                  "EXISTS (SELECT 1 FROM media_links l JOIN dives d ON l.entity_type = "
                   "'dive' AND l.entity_id = d.id WHERE l.media_id = m.id AND "
                 + sharedDivesCondition() + "))",
             {ctx.params["id"], *user, *user, *user, *user});
