@@ -2,6 +2,7 @@
 #include "api/join_codes.h"
 
 #include "api/api_exception.h"
+#include "api/client_access.h"
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "api/json.h"
@@ -10,16 +11,6 @@
 #include <QUrlQuery>
 
 namespace bj = boost::json;
-
-namespace {
-
-// The client's authorised POST, reached through a subclass that publishes it.
-struct AuthedPost : HttpKestrovaneApi
-{
-    using HttpKestrovaneApi::authedPost;
-};
-
-} // namespace
 
 QString extractJoinToken(const QString &text)
 {
@@ -83,9 +74,8 @@ QCoro::Task<JoinMint> mintJoin(HttpKestrovaneApi &api, QString accessToken, Join
     put("buddy_id", intent.buddyId);
     put("group_id", intent.groupId);
     put("role", intent.role);
-    const auto send = &AuthedPost::authedPost;
-    const HttpResponse response
-        = co_await (api.*send)(api.endpoint(QStringLiteral("/me/join-codes")), accessToken, json::serialize(body));
+    const HttpResponse response = co_await client_access::post(
+        api, api.endpoint(QStringLiteral("/me/join-codes")), accessToken, json::serialize(body));
     if (response.status == 201) {
         const bj::value value = json::parse(response.body);
         if (const bj::object *answer = value.if_object())

@@ -3,6 +3,7 @@
 #include "api/social_calls.h"
 
 #include "api/api_exception.h"
+#include "api/client_access.h"
 #include "api/http_api.h"
 #include "api/json.h"
 #include "api/milestone_unlocks.h"
@@ -11,28 +12,6 @@
 namespace bj = boost::json;
 
 namespace {
-
-// The client's authorised requests (refreshing the session once on a 401),
-// reached through a subclass that publishes them.
-struct Published : HttpKestrovaneApi
-{
-    using HttpKestrovaneApi::authedGet;
-    using HttpKestrovaneApi::authedRequest;
-    using HttpKestrovaneApi::thumbBytes;
-};
-
-QCoro::Task<HttpResponse> request(
-    HttpKestrovaneApi &api, QByteArray method, QUrl url, QString token, std::optional<QByteArray> body = std::nullopt)
-{
-    const auto send = &Published::authedRequest;
-    return (api.*send)(std::move(method), std::move(url), std::move(token), std::move(body));
-}
-
-QCoro::Task<HttpResponse> get(HttpKestrovaneApi &api, QUrl url, QString token)
-{
-    const auto send = &Published::authedGet;
-    return (api.*send)(std::move(url), std::move(token), true);
-}
 
 QString segment(const QString &id)
 {
@@ -57,7 +36,8 @@ std::vector<const bj::object *> objectsOfList(const bj::value &value)
 QCoro::Task<BuddyFiche> patchBuddy(HttpKestrovaneApi &api, QString accessToken, QString buddyId, NewBuddy buddy)
 {
     const QUrl url = api.endpoint(QStringLiteral("/buddies/") + segment(buddyId));
-    const HttpResponse response = co_await request(api, "PATCH", url, accessToken, json::serialize(buddyBody(buddy)));
+    const HttpResponse response
+        = co_await client_access::request(api, "PATCH", url, accessToken, json::serialize(buddyBody(buddy)));
     if (response.status != 200)
         throw ApiException(UiCopy::t("errBuddyEdit"));
     co_return BuddyFiche::fromJson(json::parseObject(response.body));
@@ -79,7 +59,7 @@ QCoro::Task<void> inviteBuddy(HttpKestrovaneApi &api, QString accessToken, QStri
 {
     const QByteArray body = json::serialize(bj::object{{"email", json::toJsonString(email)}});
     const HttpResponse response
-        = co_await request(api, "POST", api.endpoint(QStringLiteral("/buddy-links")), accessToken, body);
+        = co_await client_access::request(api, "POST", api.endpoint(QStringLiteral("/buddy-links")), accessToken, body);
     switch (response.status) {
     case 201:
         co_return;
@@ -97,7 +77,7 @@ QCoro::Task<void> inviteBuddy(HttpKestrovaneApi &api, QString accessToken, QStri
 QCoro::Task<void> acceptBuddyLink(HttpKestrovaneApi &api, QString accessToken, QString linkId)
 {
     const QUrl url = api.endpoint(QStringLiteral("/buddy-links/") + segment(linkId) + QStringLiteral("/accept"));
-    const HttpResponse response = co_await request(api, "POST", url, accessToken, QByteArray("{}"));
+    const HttpResponse response = co_await client_access::request(api, "POST", url, accessToken, QByteArray("{}"));
     if (response.status == 200 || response.status == 204) {
         if (!response.body.isEmpty()) {
             try {
@@ -121,7 +101,7 @@ QCoro::Task<void> acceptBuddyLink(HttpKestrovaneApi &api, QString accessToken, Q
 QCoro::Task<void> rejectBuddyLink(HttpKestrovaneApi &api, QString accessToken, QString linkId)
 {
     const QUrl url = api.endpoint(QStringLiteral("/buddy-links/") + segment(linkId) + QStringLiteral("/reject"));
-    const HttpResponse response = co_await request(api, "POST", url, accessToken, QByteArray("{}"));
+    const HttpResponse response = co_await client_access::request(api, "POST", url, accessToken, QByteArray("{}"));
     if (response.status == 200 || response.status == 204)
         co_return;
     // The same words in every language.
@@ -132,14 +112,15 @@ QCoro::Task<void> rejectBuddyLink(HttpKestrovaneApi &api, QString accessToken, Q
 QCoro::Task<void> deleteBuddyLink(HttpKestrovaneApi &api, QString accessToken, QString linkId)
 {
     const QUrl url = api.endpoint(QStringLiteral("/buddy-links/") + segment(linkId));
-    const HttpResponse response = co_await request(api, "DELETE", url, accessToken);
+    const HttpResponse response = co_await client_access::request(api, "DELETE", url, accessToken);
     if (response.status != 204)
         throw ApiException(UiCopy::t("errBuddyUnlink"));
 }
 
 QCoro::Task<QList<ShareBuddyGroup>> listShares(HttpKestrovaneApi &api, QString accessToken)
 {
-    const HttpResponse response = co_await get(api, api.endpoint(QStringLiteral("/shares")), accessToken);
+    const HttpResponse response
+        = co_await client_access::get(api, api.endpoint(QStringLiteral("/shares")), accessToken);
     QList<ShareBuddyGroup> groups;
     if (response.status != 200)
         co_return groups;
@@ -152,7 +133,7 @@ QCoro::Task<QList<ShareBuddyGroup>> listShares(HttpKestrovaneApi &api, QString a
 QCoro::Task<void> revokeDiveShare(HttpKestrovaneApi &api, QString accessToken, QString diveId, QString userId)
 {
     const QUrl url = api.endpoint(QStringLiteral("/shares/dives/") + segment(diveId) + u'/' + segment(userId));
-    const HttpResponse response = co_await request(api, "DELETE", url, accessToken);
+    const HttpResponse response = co_await client_access::request(api, "DELETE", url, accessToken);
     if (response.status != 204)
         throw ApiException(UiCopy::t("errShareStop"));
 }
@@ -160,7 +141,7 @@ QCoro::Task<void> revokeDiveShare(HttpKestrovaneApi &api, QString accessToken, Q
 QCoro::Task<void> revokeSiteShare(HttpKestrovaneApi &api, QString accessToken, QString userId, QString siteId)
 {
     const QUrl url = api.endpoint(QStringLiteral("/shares/sites/") + segment(siteId) + u'/' + segment(userId));
-    const HttpResponse response = co_await request(api, "DELETE", url, accessToken);
+    const HttpResponse response = co_await client_access::request(api, "DELETE", url, accessToken);
     if (response.status != 204)
         throw ApiException(UiCopy::t("errShareStopSite"));
 }
@@ -168,7 +149,7 @@ QCoro::Task<void> revokeSiteShare(HttpKestrovaneApi &api, QString accessToken, Q
 QCoro::Task<QList<ChatMessage>> listChatMessages(HttpKestrovaneApi &api, QString accessToken, QString linkId)
 {
     const QUrl url = api.endpoint(QStringLiteral("/me/chats/") + segment(linkId) + QStringLiteral("/messages"));
-    const HttpResponse response = co_await get(api, url, accessToken);
+    const HttpResponse response = co_await client_access::get(api, url, accessToken);
     if (response.status != 200)
         throw ApiException(UiCopy::t("errChatLoad"));
     QList<ChatMessage> messages;
@@ -182,7 +163,7 @@ QCoro::Task<ChatMessage> sendChatMessage(HttpKestrovaneApi &api, QString accessT
 {
     const QUrl url = api.endpoint(QStringLiteral("/me/chats/") + segment(linkId) + QStringLiteral("/messages"));
     const QByteArray body = json::serialize(bj::object{{"body", json::toJsonString(text)}});
-    const HttpResponse response = co_await request(api, "POST", url, accessToken, body);
+    const HttpResponse response = co_await client_access::request(api, "POST", url, accessToken, body);
     if (response.status != 201)
         throw ApiException(UiCopy::t("errChatSend"));
     co_return ChatMessage::fromJson(json::parseObject(response.body));
@@ -191,7 +172,7 @@ QCoro::Task<ChatMessage> sendChatMessage(HttpKestrovaneApi &api, QString accessT
 QCoro::Task<qint64> markChatRead(HttpKestrovaneApi &api, QString accessToken, QString linkId)
 {
     const QUrl url = api.endpoint(QStringLiteral("/me/chats/") + segment(linkId) + QStringLiteral("/read"));
-    const HttpResponse response = co_await request(api, "POST", url, accessToken);
+    const HttpResponse response = co_await client_access::request(api, "POST", url, accessToken);
     if (response.status != 200)
         co_return 0;
     const bj::value value = json::parse(response.body);
@@ -206,7 +187,7 @@ QCoro::Task<QList<AppNotification>> listNotifications(HttpKestrovaneApi &api, QS
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("unread"), QStringLiteral("true"));
     const HttpResponse response
-        = co_await get(api, api.endpoint(QStringLiteral("/me/notifications"), query), accessToken);
+        = co_await client_access::get(api, api.endpoint(QStringLiteral("/me/notifications"), query), accessToken);
     QList<AppNotification> notices;
     if (response.status != 200)
         co_return notices;
@@ -214,9 +195,8 @@ QCoro::Task<QList<AppNotification>> listNotifications(HttpKestrovaneApi &api, QS
     for (const bj::object *item : objectsOfList(value))
         notices.append(AppNotification::fromJson(*item));
     // One after another: the cache shares a thumbnail several notices show.
-    const auto thumb = &Published::thumbBytes;
     for (AppNotification &notice : notices) {
-        std::optional<QByteArray> bytes = co_await (api.*thumb)(accessToken, notice.avatarMediaId());
+        std::optional<QByteArray> bytes = co_await client_access::thumbBytes(api, accessToken, notice.avatarMediaId());
         if (bytes)
             notice.avatarBytes = std::move(bytes);
     }
@@ -226,5 +206,5 @@ QCoro::Task<QList<AppNotification>> listNotifications(HttpKestrovaneApi &api, QS
 QCoro::Task<void> markNotificationRead(HttpKestrovaneApi &api, QString accessToken, QString noticeId)
 {
     const QUrl url = api.endpoint(QStringLiteral("/me/notifications/") + segment(noticeId) + QStringLiteral("/read"));
-    co_await request(api, "POST", url, accessToken);
+    co_await client_access::request(api, "POST", url, accessToken);
 }
