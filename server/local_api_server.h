@@ -79,6 +79,7 @@ struct LoggedRequest
 {
     std::string method;
     std::string path; // decoded path
+    std::string rawPath; // the path as it travelled, percent-encoding and all
     std::string query; // raw query text
     std::map<std::string, std::string> headers; // lower-case names
     std::string body;

@@ -237,17 +237,58 @@ std::optional<DbValue> ratingColumn(const json::object &body)
     return std::nullopt;
 }
 
+// Whether a text is a day of the calendar written year-month-day ("0987-03-05").
+bool isCalendarDay(const std::string &text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    const int year = std::stoi(text.substr(0, 4));
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// The buddy card's optional texts, in the order its body has them.
+constexpr const char *kBuddyTexts[] = {"email", "phone", "phone_work", "certification", "cert_number",
+    "professional_agency", "address", "city", "country", "website", "birthday", "sex"};
+
+// A birthday member that is given must be a day of the calendar.
+bool birthdayReadable(const json::object &body)
+{
+    const json::value *birthday = body.if_contains("birthday");
+    if (!birthday || birthday->is_null())
+        return true;
+    if (!birthday->is_string())
+        return false;
+    const std::string text = trimmed(std::string(birthday->get_string()));
+    return text.empty() || isCalendarDay(text);
+}
+
 // POST of a named record into table: the trimmed "name" is required (422
 // without), the listed members become their columns; 201 with id and name.
-void routeCreateNamed(Server::Impl &s, const char *path, const char *table, std::vector<const char *> columns)
+// With buddyBirthday, a "birthday" given must be a calendar day (422).
+void routeCreateNamed(
+    Server::Impl &s, const char *path, const char *table, std::vector<const char *> columns, bool buddyBirthday = false)
 {
-    s.route("POST", path, [table, columns](Server::Impl &server, Ctx &ctx) {
+    s.route("POST", path, [table, columns, buddyBirthday](Server::Impl &server, Ctx &ctx) {
         auto [user, body] = userAndBody(server, ctx);
         if (!user || !body)
             return;
         const std::string name = trimmed(memberText(*body, "name"));
         if (name.empty()) {
             ctx.error(422, "name is required");
+            return;
+        }
+        if (buddyBirthday && !birthdayReadable(*body)) {
+            ctx.error(422, "birthday must be a day written YYYY-MM-DD");
             return;
         }
         const std::string id = randomUuid();
@@ -530,7 +571,7 @@ void registerLogbookListRoutes(Server::Impl &s)
     s.route("POST", "/trips/:id/dives", fileDives(true));
     s.route("POST", "/trips/:id/dives/detach", fileDives(false));
     routeCreateNamed(
-        s, "/buddies", "buddies", {"email", "city", "country", "certification", "cert_number", "professional_agency"});
+        s, "/buddies", "buddies", std::vector<const char *>(std::begin(kBuddyTexts), std::end(kBuddyTexts)), true);
 
     const char *tripColumns = kTripColumns;
     const char *categoryColumns = kCategoryColumns;
@@ -768,25 +809,70 @@ void registerLogbookListRoutes(Server::Impl &s)
         ctx.json(200, *operatorObject(server, *user, id));
     });
 
-    s.route("GET", "/buddies", [](Server::Impl &server, Ctx &ctx) {
+    static const char *buddyColumns[]
+        = {"id", "name", "email", "phone", "phone_work", "certification", "cert_number", "professional_agency",
+            "address", "city", "country", "website", "birthday", "sex", "linked_user_id", "avatar_media_id"};
+    static const std::string buddySelect = [] {
+        std::string select = "SELECT ";
+        for (size_t i = 0; i < std::size(buddyColumns); ++i)
+            select += std::string(i ? ", " : "") + buddyColumns[i];
+        return select + " FROM buddies";
+    }();
+    const auto buddyObject = [](const DbRow &row) {
+        json::object o;
+        for (size_t i = 0; i < std::size(buddyColumns); ++i)
+            o[buddyColumns[i]] = textOrNull(row, i);
+        return o;
+    };
+
+    s.route("GET", "/buddies", [buddyObject](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
         if (!user)
             return;
-        static const char *columns[]
-            = {"id", "name", "email", "phone", "phone_work", "certification", "cert_number", "professional_agency",
-                "address", "city", "country", "website", "birthday", "sex", "linked_user_id", "avatar_media_id"};
-        std::string select = "SELECT ";
-        for (size_t i = 0; i < std::size(columns); ++i)
-            select += std::string(i ? ", " : "") + columns[i];
         json::array items;
         for (const DbRow &row :
-            server.db.query(select + " FROM buddies WHERE owner_id = ? ORDER BY name COLLATE NOCASE, id", {*user})) {
-            json::object o;
-            for (size_t i = 0; i < std::size(columns); ++i)
-                o[columns[i]] = textOrNull(row, i);
-            items.emplace_back(std::move(o));
-        }
+            server.db.query(buddySelect + " WHERE owner_id = ? ORDER BY name COLLATE NOCASE, id", {*user}))
+            items.emplace_back(buddyObject(row));
         ctx.json(200, json::object{{"items", std::move(items)}});
+    });
+
+    // Changes the members given: a null or blank text clears its column, a
+    // blank name is refused. 200 with the stored card.
+    s.route("PATCH", "/buddies/:id", [buddyObject](Server::Impl &server, Ctx &ctx) {
+        auto [user, body] = userAndBody(server, ctx);
+        if (!user || !body)
+            return;
+        const std::string id = ctx.params["id"];
+        std::lock_guard lock(server.db.mutex());
+        if (!server.db.one("SELECT 1 FROM buddies WHERE id = ? AND owner_id = ?", {id, *user})) {
+            ctx.error(404, "Buddy not found");
+            return;
+        }
+        if (body->contains("name") && trimmed(memberText(*body, "name")).empty()) {
+            ctx.error(422, "name is required");
+            return;
+        }
+        if (!birthdayReadable(*body)) {
+            ctx.error(422, "birthday must be a day written YYYY-MM-DD");
+            return;
+        }
+        std::string assignments;
+        std::vector<DbValue> values;
+        if (body->contains("name")) {
+            assignments = "name = ?";
+            values.emplace_back(trimmed(memberText(*body, "name")));
+        }
+        for (const char *column : kBuddyTexts) {
+            if (!body->contains(column))
+                continue;
+            assignments += std::string(assignments.empty() ? "" : ", ") + column + " = ?";
+            values.push_back(textColumn(*body, column));
+        }
+        if (!assignments.empty()) {
+            values.emplace_back(id);
+            server.db.run("UPDATE buddies SET " + assignments + " WHERE id = ?", values);
+        }
+        ctx.json(200, buddyObject(*server.db.one(buddySelect + " WHERE id = ?", {id})));
     });
 
     s.route("GET", "/me/groups", [](Server::Impl &server, Ctx &ctx) {

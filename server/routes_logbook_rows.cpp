@@ -195,15 +195,24 @@ void registerLogbookRowRoutes(Server::Impl &s)
         for (const DbRow &row : server.db.query(
                  "SELECT l.id, CASE WHEN l.inviter_id = ?1 THEN l.invitee_id ELSE l.inviter_id END AS peer, "
                  "COALESCE(NULLIF(TRIM(u.display_name), ''), NULLIF(TRIM(COALESCE(u.first_name, '') || ' ' || "
-                 "COALESCE(u.last_name, '')), '')), u.avatar_media_id FROM buddy_links l JOIN users u ON u.id = "
+                 "COALESCE(u.last_name, '')), '')), u.avatar_media_id, "
+                 "(SELECT body FROM chat_messages m WHERE m.link_id = l.id ORDER BY m.created_at DESC, m.rowid DESC "
+                 "LIMIT 1), (SELECT MAX(created_at) FROM chat_messages m WHERE m.link_id = l.id), (SELECT COUNT(*) "
+                 "FROM chat_messages m WHERE m.link_id = l.id AND m.sender_id <> ?1 AND m.read_at IS NULL) "
+                 "FROM buddy_links l JOIN users u ON u.id = "
                  "CASE WHEN l.inviter_id = ?1 THEN l.invitee_id ELSE l.inviter_id END WHERE l.status = 'accepted' "
-                 "AND (l.inviter_id = ?1 OR l.invitee_id = ?1) ORDER BY l.created_at DESC, l.id",
+                 "AND (l.inviter_id = ?1 OR l.invitee_id = ?1) ORDER BY COALESCE((SELECT MAX(created_at) FROM "
+                 "chat_messages m WHERE m.link_id = l.id), l.created_at) DESC, l.id",
                  {*user})) {
             json::object o;
             o["link_id"] = row.text(0);
             o["peer_user_id"] = row.text(1);
             o["peer_display_name"] = textOrNull(row.optText(2));
             o["peer_avatar_media_id"] = textOrNull(row.optText(3));
+            o["last_body"] = textOrNull(row.optText(4));
+            o["last_at"] = row.isNull(5) ? json::value(nullptr) : json::value(isoInstant(row.integer(5)));
+            o["unread"] = row.integer(6);
+            o["kind"] = "chat";
             o["disclosure_id"] = nullptr;
             list.emplace_back(std::move(o));
         }

@@ -502,12 +502,20 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
         std::string variant = ctx.query("variant");
         if (variant.empty())
             variant = "original";
-        // The owner reads every item; a buddy reads the items of dives shared with them.
+        // The owner reads every item; a buddy reads the items of dives shared
+        // with them. An account's profile picture is seen by the divers it is
+        // related to: a buddy link either way (invitations included, as they
+        // show the inviter) or a share either way.
         auto row = server.db.one("SELECT content_type, bytes FROM media m WHERE m.id = ? AND " + visibleMedia("m")
-                + " AND (m.owner_id = ? OR EXISTS (SELECT 1 FROM media_links l JOIN dives d ON l.entity_type = "
+                + " AND (m.owner_id = ? OR EXISTS (SELECT 1 FROM users u WHERE u.avatar_media_id = m.id AND ("
+                  "EXISTS (SELECT 1 FROM buddy_links b WHERE (b.inviter_id = u.id AND b.invitee_id = ?) OR "
+                  "(b.invitee_id = u.id AND b.inviter_id = ?)) OR "
+                  "EXISTS (SELECT 1 FROM shares s WHERE (s.owner_id = u.id AND s.grantee_id = ?) OR "
+                  "(s.grantee_id = u.id AND s.owner_id = ?)))) OR "
+                  "EXISTS (SELECT 1 FROM media_links l JOIN dives d ON l.entity_type = "
                   "'dive' AND l.entity_id = d.id WHERE l.media_id = m.id AND "
                 + sharedDivesCondition() + "))",
-            {ctx.params["id"], *user, *user, *user, *user});
+            {ctx.params["id"], *user, *user, *user, *user, *user, *user, *user, *user});
         if (!row) {
             ctx.error(404, "Media not found");
             return;

@@ -128,6 +128,9 @@ Server::Impl::Impl(Options o)
     registerSiteDetailRoutes(*this);
     registerSiteBoardRoutes(*this);
     registerBuddyRoutes(*this);
+    registerChatRoutes(*this);
+    registerJoinRoutes(*this);
+    registerNoticeRoutes(*this);
     registerDirectoryRoutes(*this);
     registerPlaceRoutes(*this);
     registerGlobeSearchRoutes(*this);
@@ -339,6 +342,7 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
     LoggedRequest logged;
     logged.method = request.method;
     logged.path = percentDecode(rawPath);
+    logged.rawPath = rawPath;
     logged.query = q == std::string::npos ? std::string() : target.substr(q + 1);
     for (const auto &[name, value] : request.headers) {
         std::string lower = name;
@@ -768,6 +772,8 @@ void Server::seedDemoLogbook(const std::string &email)
     localapi::seedDemoHorizonTrip(*d, userId(email));
     // After the site details: the sightings follow each site's life ranking.
     localapi::seedSiteSightings(*d, userId(email));
+    // After the dives and the shared sites' dives it shares and names.
+    localapi::seedDemoSocial(*d, userId(email));
 }
 
 void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)

@@ -37,6 +37,14 @@ QCoro::Task<QList<BuddyLinkItem>> HttpKestrovaneApi::listBuddyLinks(QString acce
         if (element.is_object())
             links.append(BuddyLinkItem::fromJson(element.get_object()));
     }
+    // One after another, through the byte cache; a failed fetch leaves the link bare.
+    for (BuddyLinkItem &link : links) {
+        if (!link.peerAvatarMediaId || link.peerAvatarMediaId->isEmpty())
+            continue;
+        try {
+            link.avatarBytes = co_await getMediaBytes(accessToken, *link.peerAvatarMediaId, QStringLiteral("thumb"));
+        } catch (...) { }
+    }
     co_return links;
 }
 

@@ -12,6 +12,7 @@ namespace client_access {
 // Publishes the protected members through a subclass; never instantiated.
 struct Members : HttpKestrovaneApi
 {
+    using HttpKestrovaneApi::authedGet;
     using HttpKestrovaneApi::authedPost;
     using HttpKestrovaneApi::authedRequest;
     using HttpKestrovaneApi::thumbBytes;
@@ -30,6 +31,13 @@ inline QCoro::Task<HttpResponse> request(HttpKestrovaneApi &api, QByteArray meth
     QString accessToken, std::optional<QByteArray> jsonBody = std::nullopt)
 {
     return request(api, std::move(method), api.endpoint(path), std::move(accessToken), std::move(jsonBody));
+}
+
+// An authorised GET, refreshing the session once on a 401.
+inline QCoro::Task<HttpResponse> get(HttpKestrovaneApi &api, const QUrl &url, QString accessToken)
+{
+    const auto send = &Members::authedGet;
+    return (api.*send)(url, std::move(accessToken), true);
 }
 
 // An authorised POST, a JSON body when given (none: no content type).

@@ -59,16 +59,15 @@ QString humanizeApiError(std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const std::exception &e) {
         return humanizeApiError(e);
-    } catch (...) {
-    }
+    } catch (...) { }
     return UiCopy::t("errorLoginFailed");
 }
 
 std::optional<int> retryAfterSeconds(const HttpResponse &response)
 {
     boost::system::error_code ec;
-    const boost::json::value body = boost::json::parse(
-        boost::json::string_view(response.body.constData(), size_t(response.body.size())), ec);
+    const boost::json::value body
+        = boost::json::parse(boost::json::string_view(response.body.constData(), size_t(response.body.size())), ec);
     if (!ec && body.is_object()) {
         if (const boost::json::value *member = body.get_object().if_contains("retry_after_s")) {
             if (member->is_number()) {
@@ -120,12 +119,12 @@ QString formatWait(int seconds)
         ++hours;
         minutes = 0;
     }
-    const QString hoursText = hours == 1 ? UiCopy::t("waitHourOne")
-                                         : UiCopy::t("waitHours", {{"count", QString::number(hours)}});
+    const QString hoursText
+        = hours == 1 ? UiCopy::t("waitHourOne") : UiCopy::t("waitHours", {{"count", QString::number(hours)}});
     if (minutes == 0)
         return hoursText;
-    const QString minutesText = minutes == 1 ? UiCopy::t("waitMinuteOne")
-                                             : UiCopy::t("waitMinutes", {{"count", QString::number(minutes)}});
+    const QString minutesText
+        = minutes == 1 ? UiCopy::t("waitMinuteOne") : UiCopy::t("waitMinutes", {{"count", QString::number(minutes)}});
     return UiCopy::t("waitJoin", {{"hours", hoursText}, {"minutes", minutesText}});
 }
 
@@ -154,4 +153,25 @@ QString validationCode(const QByteArray &body)
     if (!code.isEmpty())
         return code;
     return textOf(detail->get_object().if_contains("message"));
+}
+
+QString groupErrorText(int status, const QByteArray &body, const QString &fallback)
+{
+    static const std::pair<QLatin1String, const char *> codes[] = {
+        {QLatin1String("group_size_cap"), "errGroupSizeCap"},
+        {QLatin1String("group_last_admin"), "errGroupLastAdmin"},
+        {QLatin1String("group_frozen"), "errGroupFrozen"},
+        {QLatin1String("group_post_locked"), "errGroupPostLocked"},
+        {QLatin1String("group_invite_not_linked"), "groupInviteLinkedOnly"},
+    };
+    const QString detail = json::jsonDetail(body);
+    for (const auto &[code, key] : codes) {
+        if (detail == code)
+            return UiCopy::t(key);
+    }
+    if (!detail.isEmpty() && detail != QLatin1String("Not found") && detail != QLatin1String("Internal Server Error"))
+        return detail;
+    if (status == 404)
+        return UiCopy::t("groups");
+    return fallback;
 }

@@ -30,3 +30,9 @@ QString formatWait(int seconds);
 // else the "code" of a "detail" object, else that object's "message" (each in
 // text form when not empty); the empty text otherwise.
 QString validationCode(const QByteArray &body);
+
+// The text of a refused group answer, and of the answers that share its
+// wording: the group codes of the JSON "detail" in words, any other detail
+// as the server wrote it unless it is "Not found" or "Internal Server
+// Error", else for 404 the word for groups, else fallback.
+QString groupErrorText(int status, const QByteArray &body, const QString &fallback);

@@ -6,6 +6,8 @@
 #include "api/client_access.h"
 #include "api/http_api.h"
 #include "api/logbook_records.h"
+#include "auth/browser_sign_in.h"
+#include "auth/sign_in_clock.h"
 #include "l10n/ui_copy.h"
 
 namespace bj = boost::json;
@@ -185,23 +187,85 @@ QCoro::Task<qint64> detachDivesFromTrip(
     co_return co_await tripDiveIds(api, std::move(accessToken), std::move(diveIds), path);
 }
 
+namespace {
+
+// Each avatar fetch is bounded by its own limit, counted from its start.
+constexpr std::chrono::seconds avatarLimit{4};
+// At most this many avatar fetches at once: as many as the client's
+// connections, so none waits in a queue while its limit runs.
+constexpr qsizetype avatarFetchesAtOnce = 6;
+
+// The first non-empty bytes of the avatar's "thumb", "card" and "original",
+// tried one at a time; a failed try goes on to the next. None without an id.
+QCoro::Task<std::optional<QByteArray>> avatarBytes(
+    HttpKestrovaneApi &api, QString accessToken, std::optional<QString> mediaId)
+{
+    if (!mediaId || mediaId->isEmpty())
+        co_return std::nullopt;
+    static const char *const variants[] = {"thumb", "card", "original"};
+    for (const char *variant : variants) {
+        try {
+            std::optional<QByteArray> bytes
+                = co_await api.getMediaBytes(accessToken, *mediaId, QString::fromLatin1(variant));
+            if (bytes && !bytes->isEmpty())
+                co_return bytes;
+        } catch (...) {
+            // The next variant may still come.
+        }
+    }
+    co_return std::nullopt;
+}
+
+// The fiches whose avatars are still to fetch, shared by the workers.
+struct AvatarQueue
+{
+    QList<BuddyFiche> fiches;
+    qsizetype next = 0;
+};
+
+// Takes the next fiche until none is left. A fetch past its limit leaves the
+// fiche bare; its late bytes are dropped.
+QCoro::Task<void> avatarWorker(
+    HttpKestrovaneApi &api, QString accessToken, std::shared_ptr<AvatarQueue> queue, SignInClock &clock)
+{
+    while (queue->next < queue->fiches.size()) {
+        const qsizetype index = queue->next++;
+        const std::optional<QString> mediaId = queue->fiches.at(index).avatarMediaId;
+        if (!mediaId || mediaId->isEmpty())
+            continue;
+        try {
+            std::optional<QByteArray> bytes
+                = co_await limitedStep(avatarBytes(api, accessToken, mediaId), clock, avatarLimit, nullptr);
+            if (bytes && !bytes->isEmpty())
+                queue->fiches[index] = queue->fiches.at(index).withAvatar(std::move(*bytes));
+        } catch (const SignInTimeout &) {
+            // Shown without its picture.
+        }
+    }
+}
+
+} // namespace
+
 QCoro::Task<QList<BuddyFiche>> HttpKestrovaneApi::listBuddyFiches(QString accessToken, bool hydrateAvatars)
 {
     const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/buddies")), accessToken);
     QList<BuddyFiche> fiches;
     if (response.status != 200)
         co_return fiches;
-    const bj::value value = json::parse(response.body);
-    for (const bj::object *item : listObjects(value))
+    const bj::object answer = json::parseObject(response.body);
+    for (const bj::object *item : json::objectList(answer, "items"))
         fiches.append(BuddyFiche::fromJson(*item));
-    if (!hydrateAvatars)
+    if (!hydrateAvatars || fiches.isEmpty())
         co_return fiches;
-    for (BuddyFiche &fiche : fiches) {
-        if (std::optional<QByteArray> bytes = co_await thumbBytes(accessToken, fiche.avatarMediaId);
-            bytes && !bytes->isEmpty())
-            fiche.avatarBytes = std::move(*bytes);
-    }
-    co_return fiches;
+    auto queue = std::make_shared<AvatarQueue>();
+    queue->fiches = std::move(fiches);
+    SignInClock &clock = *browserSignInEnvironment().clock;
+    std::vector<QCoro::Task<void>> workers;
+    for (qsizetype i = 0; i < std::min(avatarFetchesAtOnce, queue->fiches.size()); ++i)
+        workers.push_back(avatarWorker(*this, accessToken, queue, clock));
+    for (QCoro::Task<void> &worker : workers)
+        co_await std::move(worker);
+    co_return std::move(queue->fiches);
 }
 
 QCoro::Task<GroupListPage> HttpKestrovaneApi::listMyGroups(QString accessToken)

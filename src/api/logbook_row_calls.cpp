@@ -75,12 +75,8 @@ QCoro::Task<QList<ChatSummary>> HttpKestrovaneApi::listChats(QString accessToken
     QList<ChatSummary> chats;
     if (response.status != 200)
         co_return chats;
-    bj::value value;
-    try {
-        value = json::parse(response.body);
-    } catch (const std::exception &) {
-        co_return chats;
-    }
+    // An unreadable body reaches the caller: it is no empty inbox.
+    const bj::value value = json::parse(response.body);
     const bj::array *list = value.if_array();
     if (!list)
         co_return chats;
@@ -89,8 +85,8 @@ QCoro::Task<QList<ChatSummary>> HttpKestrovaneApi::listChats(QString accessToken
             chats.append(ChatSummary::fromJson(element.get_object()));
     }
     for (ChatSummary &chat : chats) {
-        if (chat.peerAvatarMediaId && !chat.peerAvatarMediaId->isEmpty())
-            chat.avatarBytes = co_await thumbBytes(accessToken, chat.peerAvatarMediaId);
+        if (std::optional<QByteArray> bytes = co_await thumbBytes(accessToken, chat.peerAvatarMediaId))
+            chat.avatarBytes = std::move(bytes);
     }
     co_return chats;
 }

@@ -1,6 +1,7 @@
 #include "api/logbook_row_records.h"
 
 #include "api/json.h"
+#include "l10n/ui_copy.h"
 
 SiteCatalogSuggestion SiteCatalogSuggestion::fromJson(const boost::json::object &o)
 {
@@ -16,10 +17,14 @@ SiteCatalogSuggestion SiteCatalogSuggestion::fromJson(const boost::json::object 
 ChatSummary ChatSummary::fromJson(const boost::json::object &o)
 {
     ChatSummary chat;
-    chat.linkId = json::requiredId(o, "link_id");
-    chat.peerUserId = json::optId(o, "peer_user_id").value_or(QString());
-    chat.peerDisplayName = json::optTextForm(o, "peer_display_name");
-    chat.peerAvatarMediaId = json::optId(o, "peer_avatar_media_id");
-    chat.disclosureId = json::optId(o, "disclosure_id");
+    chat.linkId = json::optString(o, "link_id").value_or(QString());
+    chat.peerUserId = json::optString(o, "peer_user_id").value_or(QString());
+    chat.peerDisplayName = json::optString(o, "peer_display_name").value_or(UiCopy::t("buddy"));
+    chat.peerAvatarMediaId = json::optString(o, "peer_avatar_media_id");
+    chat.lastBody = json::optString(o, "last_body");
+    chat.lastAt = json::optInstant(o, "last_at");
+    chat.unread = json::optTruncatedInt(o, "unread").value_or(0);
+    chat.kind = json::optString(o, "kind").value_or(chat.kind);
+    chat.disclosureId = json::optString(o, "disclosure_id");
     return chat;
 }

@@ -7,6 +7,7 @@
 #include <boost/json.hpp>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -25,13 +26,19 @@ struct SiteCatalogSuggestion
 
 struct ChatSummary
 {
-    QString linkId;
+    QString linkId; // "" when the row names none (a personal-data share)
     QString peerUserId;
-    std::optional<QString> peerDisplayName;
+    QString peerDisplayName; // the word for a buddy when the server names none
     std::optional<QString> peerAvatarMediaId;
-    std::optional<QString> disclosureId;
+    std::optional<QString> lastBody; // the text of the last message
+    std::optional<QDateTime> lastAt; // none also for a text that is no instant
+    qint64 unread = 0; // any number, its fraction dropped
+    QString kind = QStringLiteral("chat"); // or "certification_share", "medical_share"
+    std::optional<QString> disclosureId; // the personal-data share the row stands for
     std::optional<QByteArray> avatarBytes; // never read from JSON; the peer's thumbnail
 
-    // "link_id" is required; the rest may be missing or null.
+    // Every text member is a text or null, else the row is unreadable
+    // (json::JsonTypeError); a missing name takes the word for a buddy in the
+    // language bound now.
     static ChatSummary fromJson(const boost::json::object &json);
 };

@@ -14,14 +14,15 @@ namespace bj = boost::json;
 
 namespace {
 
-// Sets key to the trimmed text unless that is blank.
-void putText(bj::object &body, const char *key, const std::optional<QString> &text)
+// The trimmed text, or null when it is blank.
+bj::value textOrNull(const std::optional<QString> &text)
 {
     if (!text)
-        return;
+        return nullptr;
     const QString trimmed = text->trimmed();
-    if (!trimmed.isEmpty())
-        body[key] = json::toJsonString(trimmed);
+    if (trimmed.isEmpty())
+        return nullptr;
+    return json::toJsonString(trimmed);
 }
 
 // A created record as a picker item: "id" and "name" are required.
@@ -83,6 +84,34 @@ QCoro::Task<HttpResponse> request(
 }
 
 } // namespace
+
+bj::object buddyBody(const NewBuddy &buddy)
+{
+    bj::object body;
+    body["name"] = json::toJsonString(buddy.name.trimmed());
+    body["email"] = textOrNull(buddy.email);
+    body["phone"] = textOrNull(buddy.phone);
+    body["phone_work"] = textOrNull(buddy.phoneWork);
+    body["certification"] = textOrNull(buddy.certification);
+    body["cert_number"] = textOrNull(buddy.certNumber);
+    body["professional_agency"] = textOrNull(buddy.professionalAgency);
+    body["address"] = textOrNull(buddy.address);
+    body["city"] = textOrNull(buddy.city);
+    body["country"] = textOrNull(buddy.country);
+    body["website"] = textOrNull(buddy.website);
+    if (buddy.birthday && buddy.birthday->isValid()) {
+        // The date's own fields, the year padded to four digits: 0987-03-05.
+        const QDate day = *buddy.birthday;
+        body["birthday"] = json::toJsonString(QStringLiteral("%1-%2-%3")
+                                                  .arg(day.year(), 4, 10, QLatin1Char('0'))
+                                                  .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                                  .arg(day.day(), 2, 10, QLatin1Char('0')));
+    } else {
+        body["birthday"] = nullptr;
+    }
+    body["sex"] = textOrNull(buddy.sex);
+    return body;
+}
 
 QCoro::Task<NamedEntity> createSite(HttpKestrovaneApi &api, QString accessToken, NewSite site)
 {
@@ -206,14 +235,12 @@ QCoro::Task<CatalogGroup> createCatalogGroup(
 
 QCoro::Task<NamedEntity> createBuddy(HttpKestrovaneApi &api, QString accessToken, NewBuddy buddy)
 {
+    // The thirteen members in their order, blanks left out; the name always.
     bj::object body;
-    body["name"] = json::toJsonString(buddy.name.trimmed());
-    putText(body, "email", buddy.email);
-    putText(body, "city", buddy.city);
-    putText(body, "country", buddy.country);
-    putText(body, "certification", buddy.certification);
-    putText(body, "cert_number", buddy.certNumber);
-    putText(body, "professional_agency", buddy.professionalAgency);
+    for (const auto &member : buddyBody(buddy)) {
+        if (!member.value().is_null())
+            body.emplace(member.key(), member.value());
+    }
     const HttpResponse response = co_await post(api, QStringLiteral("/buddies"), accessToken, body);
     if (response.status != 201)
         throw ApiException(UiCopy::t("errBuddyAdd"));

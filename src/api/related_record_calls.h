@@ -12,6 +12,8 @@
 #include "api/logbook_records.h"
 #include "api/named_entity.h"
 
+#include <boost/json/fwd.hpp>
+
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QString>
@@ -31,16 +33,28 @@ struct NewSite
     QString waterType;
 };
 
+// The thirteen members of a buddy card as the editors send them; each text
+// goes trimmed, a blank one counts as none.
 struct NewBuddy
 {
     QString name;
     std::optional<QString> email;
-    QString city;
+    std::optional<QString> phone;
+    std::optional<QString> phoneWork;
+    std::optional<QString> certification;
+    std::optional<QString> certNumber;
+    std::optional<QString> professionalAgency;
+    std::optional<QString> address;
+    std::optional<QString> city;
     std::optional<QString> country;
-    QString certification;
-    QString certNumber;
-    QString professionalAgency;
+    std::optional<QString> website;
+    std::optional<QDate> birthday; // sent as its own calendar day, year of four digits
+    std::optional<QString> sex;
 };
+
+// The buddy body: "name" trimmed, then the other twelve members in their
+// order, blank ones null.
+boost::json::object buddyBody(const NewBuddy &buddy);
 
 // The site's texts go unchanged (the callers trim them); only 201 succeeds.
 QCoro::Task<NamedEntity> createSite(HttpKestrovaneApi &api, QString accessToken, NewSite site);
@@ -82,4 +96,5 @@ struct NewCatalogGroup
 // errCatAdd; never with the status.
 QCoro::Task<CatalogGroup> createCatalogGroup(
     HttpKestrovaneApi &api, QString accessToken, QString kind, QString name, NewCatalogGroup values = {});
+// POST /buddies with the buddy body less its null members.
 QCoro::Task<NamedEntity> createBuddy(HttpKestrovaneApi &api, QString accessToken, NewBuddy buddy);

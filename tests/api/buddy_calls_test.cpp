@@ -32,7 +32,7 @@ TEST_F(BuddyCallsTest, AcceptedFilterReadsTheSeededBuddies)
     EXPECT_EQ(links[0].direction, QStringLiteral("outbound"));
     EXPECT_EQ(links[0].peerEmailMasked, QStringLiteral("m***@kestrovane.local"));
     EXPECT_TRUE(links[0].peerAvatarMediaId.has_value());
-    EXPECT_FALSE(links[0].avatarBytes.has_value());
+    EXPECT_TRUE(links[0].avatarBytes.has_value()) << "the peer's profile picture, fetched with the list";
     EXPECT_TRUE(links[0].createdAt.has_value());
     EXPECT_EQ(links[1].peerDisplayName, QStringLiteral("Tobias Reyes"));
     EXPECT_TRUE(links[1].isInbound());

@@ -17,7 +17,8 @@ TEST(JoinToken, IsFoundInTheQueryOrAfterAJSegment)
         {"https://kestrovane.com/?join=%20abc%20", QStringLiteral("abc")},
         {"https://kestrovane.com/j/abc123", QStringLiteral("abc123")},
         {"https://kestrovane.com/j/abc123/", QStringLiteral("abc123")},
-        {"kestrovane://j/xyz", QStringLiteral("xyz")},
+        // The host of a custom-scheme address is no path segment.
+        {"kestrovane://j/xyz", std::nullopt},
         {"https://kestrovane.com/x/j/t?other=1#frag", QStringLiteral("t")},
         {"https://kestrovane.com/?join=https://kestrovane.com/j/inner?x=1", QStringLiteral("inner")},
         {"https://kestrovane.com/j/", std::nullopt},
@@ -35,7 +36,7 @@ class JoinCallsTest : public LocalServerTest
 TEST_F(JoinCallsTest, AcceptingSendsTheEncodedTokenAndReadsTheGroup)
 {
     const Session session = signIn();
-    server->script({.method = "POST", .path = "/me/join/*", .status = 200, .body = R"({"group_id":42})"});
+    server->script({.method = "POST", .path = "/me/join/*", .status = 200, .body = R"({"group_id":"42"})"});
     const JoinAccept accepted = run(api->acceptJoin(*session.accessToken, QStringLiteral("a/b c")));
     EXPECT_EQ(accepted.groupId, QStringLiteral("42"));
     const auto log = server->requestLog();
@@ -58,6 +59,7 @@ TEST_F(JoinCallsTest, RefusalsBecomeTheirTexts)
         {404, "{}", QStringLiteral("Deze uitnodiging is niet meer geldig.")},
         {400, "{}", QStringLiteral("Deze uitnodiging is niet meer geldig.")},
         {403, R"({"detail":"Group is full"})", QStringLiteral("Group is full")},
+        {403, R"({"detail":"group_frozen"})", QStringLiteral("This group is frozen.")},
         {500, "{}", QStringLiteral("Could not link.")},
     };
     UiCopy::bind(QStringLiteral("en"));
@@ -68,6 +70,7 @@ TEST_F(JoinCallsTest, RefusalsBecomeTheirTexts)
             ADD_FAILURE() << c.status;
         } catch (const ApiException &error) {
             EXPECT_EQ(error.message(), c.text) << c.status;
+            EXPECT_EQ(error.status(), std::nullopt) << c.status;
         }
     }
 }

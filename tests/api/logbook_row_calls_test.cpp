@@ -130,12 +130,16 @@ TEST_F(LogbookRowCallsTest, OneConversationPerAcceptedLink)
     for (const ChatSummary &chat : chats) {
         EXPECT_TRUE(std::any_of(accepted.cbegin(), accepted.cend(),
             [&](const BuddyLinkItem &link) { return link.id == chat.linkId && link.peerUserId == chat.peerUserId; }));
-        EXPECT_TRUE(chat.peerDisplayName.has_value());
+        EXPECT_FALSE(chat.peerDisplayName.isEmpty());
         EXPECT_TRUE(chat.peerAvatarMediaId.has_value());
     }
 
-    // Any other answer counts as no conversation.
-    for (const auto &[status, body] : {std::pair{500, "[]"}, std::pair{200, R"({"items":[]})"}, std::pair{200, "x"}}) {
+    // Any other answer counts as no conversation; a body that is no JSON
+    // reaches the caller.
+    server->clearScripts();
+    server->script({.method = "GET", .path = "/me/chats", .status = 200, .body = "x"});
+    EXPECT_THROW(run(api->listChats(token)), json::JsonTypeError);
+    for (const auto &[status, body] : {std::pair{500, "[]"}, std::pair{200, R"({"items":[]})"}}) {
         server->clearScripts();
         server->script({.method = "GET", .path = "/me/chats", .status = status, .body = body});
         EXPECT_TRUE(run(api->listChats(token)).isEmpty()) << status << body;

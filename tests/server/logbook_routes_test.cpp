@@ -120,7 +120,8 @@ TEST_F(LogbookRoutesTest, DemoLogbookIsSeededOnceWithItsListsAndSharedDives)
 
     const bj::value shared = get("/dives?limit=50&shared=true");
     const bj::array &sharedDives = shared.at("items").as_array();
-    ASSERT_EQ(sharedDives.size(), 6u);
+    // The six of her shared trip, and her newest dive, shared on its own.
+    ASSERT_EQ(sharedDives.size(), 7u);
     std::string photo;
     for (const bj::value &dive : sharedDives) {
         EXPECT_EQ(dive.at("owner_name"), "Mara Lindqvist");
@@ -251,8 +252,10 @@ TEST_F(LogbookRoutesTest, DemoLogbookNeverJoinsDivesTheDiverMade)
     const bj::value own = get("/dives?limit=50");
     ASSERT_EQ(own.at("items").as_array().size(), 1u);
     EXPECT_EQ(own.at("items").at(0).at("id"), "mine");
-    // The shares of others still show nothing of another diver's photos.
-    EXPECT_TRUE(get("/dives?shared=true").at("items").as_array().empty());
+    // Of other divers' dives only the one Mara shared on its own shows.
+    const bj::value shared = get("/dives?shared=true");
+    ASSERT_EQ(shared.at("items").as_array().size(), 1u);
+    EXPECT_EQ(shared.at("items").at(0).at("owner_name"), "Mara Lindqvist");
 }
 
 TEST_F(LogbookRoutesTest, DeletingATripOrCategoryRefusesWhileDivesAreLinkedUnlessCascading)

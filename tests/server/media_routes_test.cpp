@@ -151,6 +151,47 @@ TEST_F(MediaRoutesTest, AnotherUsersMediaIsNotFound)
     EXPECT_EQ(request("GET", "/media/" + id, ownerToken)->status, 200) << "nothing was changed";
 }
 
+// A profile picture is read by the divers its owner is related to: a buddy
+// link either way, whatever its state, or a share either way.
+TEST_F(MediaRoutesTest, AProfilePictureIsSeenOnlyByRelatedDivers)
+{
+    const std::string avatar = server.addMedia(owner, "image/png", localapi::avatarPng(8, 0x445566));
+    server.exec("UPDATE users SET avatar_media_id = '" + avatar + "' WHERE id = '" + owner + "'");
+    const std::string path = "/media/" + avatar + "/content";
+    const auto otherReads = [&] { return request("GET", path, otherToken)->status; };
+
+    EXPECT_EQ(otherReads(), 404) << "a stranger";
+    const struct
+    {
+        const char *relation;
+        std::string insert;
+        std::string remove;
+    } cases[] = {
+        {"invited by the owner",
+            "INSERT INTO buddy_links(id, inviter_id, invitee_id, invitee_email, status, created_at) VALUES ('l1', '"
+                + owner + "', '" + other + "', 'other@example.test', 'pending', 0)",
+            "DELETE FROM buddy_links"},
+        {"inviting the owner",
+            "INSERT INTO buddy_links(id, inviter_id, invitee_id, invitee_email, status, created_at) VALUES ('l2', '"
+                + other + "', '" + owner + "', 'owner@example.test', 'accepted', 0)",
+            "DELETE FROM buddy_links"},
+        {"shared with",
+            "INSERT INTO shares(owner_id, grantee_id, kind, target_id, created_at) VALUES ('" + owner + "', '" + other
+                + "', 'dive', 'd1', 0)",
+            "DELETE FROM shares"},
+        {"sharing with the owner",
+            "INSERT INTO shares(owner_id, grantee_id, kind, target_id, created_at) VALUES ('" + other + "', '" + owner
+                + "', 'dive', 'd2', 0)",
+            "DELETE FROM shares"},
+    };
+    for (const auto &c : cases) {
+        server.exec(c.insert);
+        EXPECT_EQ(otherReads(), 200) << c.relation;
+        server.exec(c.remove);
+        EXPECT_EQ(otherReads(), 404) << c.relation << ", undone";
+    }
+}
+
 TEST_F(MediaRoutesTest, TheLibraryPagesWithATotal)
 {
     for (int i = 0; i < 5; ++i)

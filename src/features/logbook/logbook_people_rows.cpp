@@ -250,7 +250,9 @@ QCoro::Task<void> openBuddyChat(Context context, BuddyFiche buddy)
         co_return;
     ChatSheetRequest request;
     request.linkId = found->linkId;
-    request.peerName = found->peerDisplayName.value_or(buddy.name);
+    // The address book's own name when the server names the peer only by the word for a buddy.
+    request.peerName
+        = found->peerDisplayName == UiCopy::t("buddy") && !buddy.name.isEmpty() ? buddy.name : found->peerDisplayName;
     request.peerUserId = found->peerUserId;
     request.disclosureId = found->disclosureId;
     request.peerAvatar = found->avatarBytes ? found->avatarBytes : buddy.avatarBytes;

@@ -72,7 +72,7 @@ protected:
         SignedInServerTest::SetUp();
         for (const char *path : {"/dives", "/sites/mine"})
             server->script({.method = "GET", .path = path, .status = 200, .body = R"({"items":[]})", .times = -1});
-        server->script({.method = "GET", .path = "/buddies", .status = 200, .body = "[]", .times = -1});
+        server->script({.method = "GET", .path = "/buddies", .status = 200, .body = R"({"items":[]})", .times = -1});
         window = std::make_unique<QWidget>();
         window->resize(1000, 720);
         new OverlayHost(window.get());

@@ -45,7 +45,8 @@ void scriptOwnLists(localapi::Server &server)
     server.script({.method = "GET",
         .path = "/buddies",
         .status = 200,
-        .body = R"([{"id":"b1","name":"Ann","city":"Delft"},{"id":"b2","name":"Bo"},{"id":"b3","name":"Cy"}])",
+        .body
+        = R"({"items":[{"id":"b1","name":"Ann","city":"Delft"},{"id":"b2","name":"Bo"},{"id":"b3","name":"Cy"}]})",
         .times = -1});
 }
 
@@ -162,7 +163,7 @@ TEST_F(TimelineStateTest, AHeartShowsAtOnceTakesTheAnswerAndFallsBackOnAFailure)
 {
     server->script({.method = "GET", .path = "/dives", .status = 200, .body = R"({"items":[]})", .times = -1});
     server->script({.method = "GET", .path = "/sites/mine", .status = 200, .body = R"({"items":[]})", .times = -1});
-    server->script({.method = "GET", .path = "/buddies", .status = 200, .body = "[]", .times = -1});
+    server->script({.method = "GET", .path = "/buddies", .status = 200, .body = R"({"items":[]})", .times = -1});
     server->script({.method = "GET",
         .path = "/me/timeline/feed",
         .status = 200,

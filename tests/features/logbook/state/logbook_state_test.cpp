@@ -309,8 +309,9 @@ TEST_F(LogbookStateTest, TheSummaryOfEveryTabButDivesCountsTheRowsTheSearchLeave
 
 TEST_F(LogbookStateTest, AnAvatarAnswerOfAnOlderLoadLeavesTheNewerBuddyListAlone)
 {
-    server->script(answer("GET", "/buddies", 200, R"([{"id":"old","name":"Anna","avatar_media_id":"slow-avatar"}])"));
-    server->script(answer("GET", "/buddies", 200, R"([{"id":"new","name":"Bram"}])"));
+    server->script(
+        answer("GET", "/buddies", 200, R"({"items":[{"id":"old","name":"Anna","avatar_media_id":"slow-avatar"}]})"));
+    server->script(answer("GET", "/buddies", 200, R"({"items":[{"id":"new","name":"Bram"}]})"));
     // Long enough for the newer load to end first, even on a busy machine.
     server->script(answer("GET", "/media/slow-avatar/content", 200, "png bytes", 2500ms));
     auto state = makeState();

@@ -1,0 +1,93 @@
+// The answers of the buddy, share, chat, join-code and notice calls: every
+// reader gives a record or throws, the failure texts are made from any body,
+// and join tokens are found in any text without a crash.
+
+#include "api/buddy_records.h"
+#include "api/failures.h"
+#include "api/join_calls.h"
+#include "api/join_codes.h"
+#include "api/json.h"
+#include "api/logbook_records.h"
+#include "api/logbook_row_records.h"
+#include "api/notice_records.h"
+#include "api/social_calls.h"
+#include "fuzz_support.h"
+
+#include <QUrl>
+
+namespace bj = boost::json;
+
+namespace {
+
+template <typename Read> void tryRead(Read read)
+{
+    try {
+        read();
+    } catch (const std::exception &) {
+        // An unreadable answer fails the call: that is the expected outcome.
+    }
+}
+
+void readNotice(const bj::object &object)
+{
+    const AppNotification notice = AppNotification::fromJson(object);
+    // The getters never fail, whatever the payload holds.
+    for (const auto &text : {notice.peerName(), notice.peerUserId(), notice.avatarMediaId(), notice.disclosureId(),
+             notice.tripName(), notice.tripId(), notice.diveId(), notice.linkId(), notice.groupId(),
+             notice.memberUserId(), notice.validationId(), notice.adoptId()})
+        FUZZ_CHECK(!text || !text->isEmpty());
+    (void)(notice.isDiveShare() || notice.isDiveHeart() || notice.isDiveAdopt() || notice.isDiveValidation()
+        || notice.isTripShare() || notice.isGroupJoinRequest() || notice.isGroupInvite());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray answer = fuzz::bytes(data, size);
+    const QString text = fuzz::text(data, size);
+    const QString token = extractJoinToken(text);
+    FUZZ_CHECK(token == token.trimmed() || token.endsWith(u'/'));
+    (void)joinTokenFromUri(QUrl(text));
+    for (const int status : {403, 404, 409, 500}) {
+        (void)groupErrorText(status, answer, QStringLiteral("fallback"));
+        (void)buddyLinkActionError(status, answer, QStringLiteral("fallback"));
+        (void)joinMintError(status, answer);
+    }
+    bj::value value;
+    try {
+        value = json::parse(answer);
+    } catch (const std::exception &) {
+        return 0;
+    }
+    (void)notificationPayload(&value);
+    if (const bj::array *list = value.if_array()) {
+        for (const bj::value &element : *list) {
+            if (const bj::object *item = element.if_object()) {
+                tryRead([&] { BuddyLinkItem::fromJson(*item); });
+                tryRead([&] { ChatSummary::fromJson(*item); });
+                tryRead([&] { ChatMessage::fromJson(*item); });
+                tryRead([&] { readNotice(*item); });
+            }
+        }
+    }
+    if (!value.is_object())
+        return 0;
+    const bj::object &object = value.get_object();
+    tryRead([&] { BuddyFiche::fromJson(object); });
+    tryRead([&] { BuddyLinkItem::fromJson(object); });
+    tryRead([&] { ShareBuddyGroup::fromJson(object); });
+    tryRead([&] { ShareDiveRef::fromJson(object); });
+    tryRead([&] { ShareSiteRef::fromJson(object); });
+    tryRead([&] { ChatSummary::fromJson(object); });
+    tryRead([&] { ChatMessage::fromJson(object); });
+    tryRead([&] { JoinMint::fromJson(object); });
+    tryRead([&] { readNotice(object); });
+    tryRead([&] {
+        for (const bj::object *item : json::objectList(object, "items")) {
+            tryRead([&] { BuddyFiche::fromJson(*item); });
+            tryRead([&] { ShareBuddyGroup::fromJson(*item); });
+        }
+    });
+    return 0;
+}
