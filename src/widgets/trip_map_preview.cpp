@@ -98,6 +98,20 @@ TripGlobePin::TripGlobePin(
     loadThumb();
 }
 
+void TripGlobePin::setPin(TripMapPin pin, double size)
+{
+    const bool newCover = pin.coverUrl != m_pin.coverUrl;
+    m_pin = std::move(pin);
+    m_size = size;
+    const int side = int(std::ceil(size + 16));
+    setFixedSize(side, side);
+    if (newCover)
+        m_bytes.clear();
+    rebuild();
+    if (newCover)
+        loadThumb();
+}
+
 void TripGlobePin::rebuild()
 {
     delete m_compact;
@@ -219,10 +233,17 @@ void TripMapTiles::setInputs(LatLng centre, int startZoom, QList<TripMapPin> pin
 
 void TripMapTiles::rebuildPins()
 {
-    qDeleteAll(m_pinWidgets);
-    m_pinWidgets.clear();
-    for (const TripMapPin &pin : m_pins) {
-        auto *widget = new TripGlobePin(pin, pin.onSelectedDay ? 32 : 28, m_api, m_token, this);
+    // Pins keep their widgets (and so their photos) in their places.
+    while (m_pinWidgets.size() > m_pins.size())
+        delete m_pinWidgets.takeLast();
+    for (qsizetype i = 0; i < m_pins.size(); ++i) {
+        const TripMapPin &pin = m_pins[i];
+        const double size = pin.onSelectedDay ? 32 : 28;
+        if (i < m_pinWidgets.size()) {
+            m_pinWidgets[i]->setPin(pin, size);
+            continue;
+        }
+        auto *widget = new TripGlobePin(pin, size, m_api, m_token, this);
         widget->show();
         m_pinWidgets.append(widget);
     }

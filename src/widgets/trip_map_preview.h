@@ -57,6 +57,9 @@ public:
 
     const TripMapPin &pin() const { return m_pin; }
     CompactGlobePin *compactPin() const { return m_compact; }
+    // Another pin in this place: its photo is fetched again only when its
+    // cover changed.
+    void setPin(TripMapPin pin, double size);
 
 private:
     void rebuild();

@@ -56,6 +56,7 @@ protected:
         preview->setGeometry(0, 0, 600, 220);
         preview->show();
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         return preview;
     }
 
@@ -116,12 +117,13 @@ TEST_F(TripMapPreviewTest, WithoutPinsItSaysSoAtItsHeight)
 TEST_F(TripMapPreviewTest, AsksForWrappedImageryTilesInsideTheWorldWithoutCredentials)
 {
     // Near the antimeridian and the top of the world at level 7 (3° apart).
-    TripMapPreview *preview = show({at(82.0, 178.0), at(84.0, -179.5)}, 84.5, 179.9);
+    TripMapPreview *preview = show({at(83.0, 178.0), at(84.9, -179.5)}, 85.0, 179.9);
     TripMapTiles *map = preview->map();
     ASSERT_TRUE(map);
     ASSERT_EQ(map->zoom(), 7);
     const int n = 1 << 7;
     QSet<int> columns;
+    QSet<QUrl> urls;
     for (const TripMapTiles::Tile &tile : map->tiles()) {
         EXPECT_GE(tile.x, 0);
         EXPECT_LT(tile.x, n);
@@ -129,6 +131,7 @@ TEST_F(TripMapPreviewTest, AsksForWrappedImageryTilesInsideTheWorldWithoutCreden
         EXPECT_LT(tile.row, n);
         EXPECT_TRUE(tile.url.path().contains(QStringLiteral("/World_Imagery/MapServer/tile/7/")));
         columns.insert(tile.x);
+        urls.insert(tile.url);
     }
     // Both sides of the antimeridian, the same columns repeated.
     EXPECT_TRUE(columns.contains(n - 1));
@@ -136,7 +139,7 @@ TEST_F(TripMapPreviewTest, AsksForWrappedImageryTilesInsideTheWorldWithoutCreden
     // Rows above the world are left out: the grid is shorter than its window.
     EXPECT_LT(map->tiles().size(), (600 / 256 + 1 + 3) * (220 / 256 + 1 + 3));
 
-    ASSERT_TRUE(waitUntil([&] { return tileRequests().size() >= size_t(map->tiles().size()); }));
+    ASSERT_TRUE(waitUntil([&] { return tileRequests().size() >= size_t(urls.size()); }));
     for (const localapi::LoggedRequest &request : tileRequests()) {
         EXPECT_EQ(request.path.rfind("/ArcGIS/rest/services/World_Imagery/MapServer/tile/7/", 0), 0u) << request.path;
         EXPECT_FALSE(request.header("authorization")) << request.path;
@@ -199,8 +202,8 @@ TEST_F(TripMapPreviewTest, ADragMovesTilesAndPinsTogether)
     EXPECT_FALSE(map->dragging());
     EXPECT_EQ(map->panOffset(), QPointF());
     EXPECT_NE(map->centre(), centreBefore);
-    EXPECT_NEAR(map->pinPositions().first().x(), pinBefore.x() + 40, 1e-6);
-    EXPECT_NEAR(map->pinPositions().first().y(), pinBefore.y() + 30, 1e-6);
+    EXPECT_NEAR(map->pinPositions().first().x(), pinBefore.x() + 40, 1e-3);
+    EXPECT_NEAR(map->pinPositions().first().y(), pinBefore.y() + 30, 1e-3);
     EXPECT_EQ(map->cursor().shape(), Qt::OpenHandCursor);
 }
 

@@ -211,7 +211,7 @@ CatalogGroupEditor::CatalogGroupEditor(
         row.box->setObjectName(prefix + u'-' + QLatin1String(row.key));
         row.box->setChecked(*row.value);
         row.box->setCursor(Qt::PointingHandCursor);
-        lineLayout->addWidget(row.box);
+        lineLayout->addWidget(row.box, 0, Qt::AlignLeft);
         if (category) {
             row.subtitleLabel = new QLabel(line);
             row.subtitleLabel->setObjectName(row.box->objectName() + QStringLiteral("-subtitle"));

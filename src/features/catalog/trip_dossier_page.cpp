@@ -307,6 +307,7 @@ void TripDossierPage::refresh()
         m_readOnlyNote->setStyleSheet(muted);
     }
     m_slideshow->setText(UiCopy::t("tripOpenDiashow"));
+    m_slideshow->setIcon(materialIcon(MaterialIcon::slideshow, kTeal, 18));
     m_slideshow->setAccessibleName(UiCopy::t("tripOpenDiashow"));
     m_slideshow->setEnabled(m_values.diveCount != 0 && !m_readOnly);
     m_bodyLoading->setVisible(m_loading && m_moments.isEmpty());
