@@ -65,16 +65,44 @@ protected:
     }
 };
 
+// A fully rounded count pill: teal at 12 % behind bold teal text.
+class Pill : public QLabel
+{
+public:
+    explicit Pill(QWidget *parent)
+        : QLabel(parent)
+    {
+        setContentsMargins(10, 4, 10, 4);
+        setTextFormat(Qt::PlainText);
+        QFont bold = font();
+        bold.setPixelSize(12);
+        bold.setWeight(QFont::Bold);
+        setFont(bold);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, kPillInk);
+        setPalette(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor back = kTeal;
+            back.setAlphaF(0.12f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(back);
+            painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 QLabel *pill(const QString &key, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new Pill(parent);
     label->setObjectName(key);
-    label->setTextFormat(Qt::PlainText);
-    QColor back = kTeal;
-    back.setAlphaF(0.12f);
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 4px 10px; "
-                                        "font-weight: 700; font-size: 12px; }")
-                             .arg(back.name(QColor::HexArgb), kPillInk.name()));
     return label;
 }
 
@@ -231,6 +259,11 @@ QWidget *TripDossierPage::buildHeader()
     m_slideshow->setObjectName(QStringLiteral("trip-dossier-slideshow"));
     m_slideshow->setCursor(Qt::PointingHandCursor);
     m_slideshow->setMinimumHeight(36);
+    m_slideshow->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; "
+                                              "border-radius: 18px; padding: 0 16px; font-weight: 600; }"
+                                              "QPushButton:disabled { color: rgba(127, 127, 127, 160); "
+                                              "border-color: rgba(127, 127, 127, 120); }")
+                                   .arg(kTeal.name()));
     connect(m_slideshow, &QPushButton::clicked, this, [this] { start(openSlideshow()); });
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(m_slideshow);

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <boost/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,9 +171,9 @@ TEST_F(CatalogGroupEditorTest, EditingATripWithoutDaysSendsNullDays)
     const auto patches = sent("PATCH", "/trips/" + stored.id.toStdString());
     ASSERT_EQ(patches.size(), 1u);
     const boost::json::object body = jsonBodyOf(patches[0]);
-    EXPECT_EQ(body.at("name"), "Egypt 2023");
-    EXPECT_EQ(body.at("locked"), true);
-    EXPECT_EQ(body.at("printable"), false);
+    EXPECT_EQ(body.at("name").as_string(), "Egypt 2023");
+    EXPECT_EQ(body.at("locked").as_bool(), true);
+    EXPECT_EQ(body.at("printable").as_bool(), false);
     EXPECT_TRUE(body.at("started_on").is_null());
     EXPECT_TRUE(body.at("ended_on").is_null());
 }
@@ -226,11 +228,11 @@ TEST_F(CatalogGroupEditorTest, CategorySubtitlesNameACategorieAndVisibleTravelsA
     const auto patches = sent("PATCH", "/categories/" + stored.id.toStdString());
     ASSERT_EQ(patches.size(), 1u);
     const boost::json::object body = jsonBodyOf(patches[0]);
-    EXPECT_EQ(body.at("name"), "Night dives");
-    EXPECT_EQ(body.at("displayed"), false);
-    EXPECT_EQ(body.at("locked"), true);
-    EXPECT_EQ(body.at("printable"), false);
-    EXPECT_EQ(body.at("calc_stats"), true);
+    EXPECT_EQ(body.at("name").as_string(), "Night dives");
+    EXPECT_EQ(body.at("displayed").as_bool(), false);
+    EXPECT_EQ(body.at("locked").as_bool(), true);
+    EXPECT_EQ(body.at("printable").as_bool(), false);
+    EXPECT_EQ(body.at("calc_stats").as_bool(), true);
     EXPECT_FALSE(body.contains("started_on"));
 }
 
