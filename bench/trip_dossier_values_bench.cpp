@@ -35,7 +35,7 @@ Trip makeTrip()
     t.trip.name = QStringLiteral("Two months in the Red Sea");
     t.trip.startedOn = QDate(2023, 3, 1);
     t.trip.endedOn = QDate(2023, 4, 29);
-    const QDateTime first(QDate(2015, 1, 1), QTime(9, 0), QTimeZone::UTC);
+    const QDateTime first(QDate(2015, 1, 1), QTime(9, 0), Qt::UTC);
     for (int i = 0; i < kDives; ++i) {
         DiveListItem dive;
         dive.id = QStringLiteral("0190c3a2-7d1a-7c3e-9a55-%1").arg(100000000000LL + i);
@@ -46,7 +46,7 @@ Trip makeTrip()
             dive.tripId = t.trip.id;
         t.dives.append(dive);
     }
-    const QDateTime tripStart(QDate(2023, 3, 1), QTime(7, 0), QTimeZone::UTC);
+    const QDateTime tripStart(QDate(2023, 3, 1), QTime(7, 0), Qt::UTC);
     for (int i = 0; i < kMoments; ++i) {
         TripMoment moment;
         moment.id = QStringLiteral("0191a0a0-7d1a-7c3e-9a55-%1").arg(100000000000LL + i);

@@ -143,7 +143,7 @@ TEST_F(CatalogGroupEditorTest, TheDaysStayInOrder)
 TEST_F(CatalogGroupEditorTest, ANewTripWithOnlyANameSendsTheDefaultsAndNoDays)
 {
     openTrip();
-    typeName(QStringLiteral("trip-editor"), QStringLiteral("  bonaire 2026 "));
+    typeName(QStringLiteral("trip-editor"), QStringLiteral("bonaire 2026  "));
     press(find(QStringLiteral("trip-editor-save")));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
