@@ -125,6 +125,7 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
     , m_readOnly(trip.shared)
     , m_trip(std::move(trip))
     , m_dives(std::move(dives))
+    , m_diveIndex(tripDiveIndex(m_dives))
 {
     setObjectName(QStringLiteral("trip-dossier-page"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -281,7 +282,7 @@ std::optional<QString> TripDossierPage::token() const
 
 void TripDossierPage::recompute()
 {
-    m_values = tripDossierValues(m_trip, m_dives, m_moments);
+    m_values = tripDossierValues(m_trip, m_dives, m_diveIndex, m_moments);
 }
 
 void TripDossierPage::selectDay(int index)

@@ -74,6 +74,7 @@ private:
     const bool m_readOnly;
     CatalogGroup m_trip;
     QList<DiveListItem> m_dives;
+    TripDiveIndex m_diveIndex; // of m_dives
     QList<TripMoment> m_moments;
     TripDossierValues m_values;
     int m_selectedDay = 0;

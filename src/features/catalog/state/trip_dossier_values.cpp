@@ -25,44 +25,26 @@ bool TripDossierValues::singleDay() const
 
 namespace {
 
-QList<DiveListItem> membersOf(
-    const CatalogGroup &trip, const QList<DiveListItem> &dives, const QList<TripMoment> &moments)
+QList<DiveListItem> membersOf(const CatalogGroup &trip, const QList<DiveListItem> &dives, const TripDiveIndex &index,
+    const QList<TripMoment> &moments)
 {
-    // Only the dives the moments name are looked up: the page may hold the
-    // whole logbook while a trip names a few dozen.
-    QHash<QString, qsizetype> wanted;
-    QList<QString> order;
+    // Dive records are large: the list is made once at its size.
+    const auto diveMoments = std::count_if(moments.cbegin(), moments.cend(),
+        [](const TripMoment &moment) { return moment.kind == QLatin1String("dive"); });
+    QList<DiveListItem> members;
+    members.reserve(diveMoments);
     for (const TripMoment &moment : moments) {
         if (moment.kind != QLatin1String("dive"))
             continue;
         const QString diveId = moment.diveId.value_or(moment.id);
-        order.append(diveId);
-        wanted.insert(diveId, -1);
+        const qsizetype at = index.value(diveId, -1);
+        members.append(at >= 0 && at < dives.size() ? dives[at] : diveFromMoment(moment, diveId, trip.id));
     }
-    QList<DiveListItem> members;
-    if (order.isEmpty()) {
-        for (const DiveListItem &dive : dives) {
-            if (dive.tripId == trip.id)
-                members.append(dive);
-        }
+    if (!members.isEmpty())
         return members;
-    }
-    qsizetype remaining = wanted.size();
-    for (qsizetype i = 0; i < dives.size() && remaining > 0; ++i) {
-        const auto found = wanted.find(dives[i].id);
-        if (found != wanted.end() && *found < 0) {
-            *found = i;
-            --remaining;
-        }
-    }
-    members.reserve(order.size());
-    qsizetype m = 0;
-    for (const TripMoment &moment : moments) {
-        if (moment.kind != QLatin1String("dive"))
-            continue;
-        const QString &diveId = order[m++];
-        const qsizetype at = wanted.value(diveId, -1);
-        members.append(at >= 0 ? dives[at] : diveFromMoment(moment, diveId, trip.id));
+    for (const DiveListItem &dive : dives) {
+        if (dive.tripId == trip.id)
+            members.append(dive);
     }
     return members;
 }
@@ -87,11 +69,27 @@ int siteCountOf(const QList<DiveListItem> &members)
 
 } // namespace
 
+TripDiveIndex tripDiveIndex(const QList<DiveListItem> &dives)
+{
+    TripDiveIndex index;
+    index.reserve(dives.size());
+    // The first of two dives with one id wins, as a look-up in list order would.
+    for (qsizetype i = dives.size() - 1; i >= 0; --i)
+        index.insert(dives[i].id, i);
+    return index;
+}
+
 TripDossierValues tripDossierValues(
     const CatalogGroup &trip, const QList<DiveListItem> &dives, const QList<TripMoment> &moments)
 {
+    return tripDossierValues(trip, dives, tripDiveIndex(dives), moments);
+}
+
+TripDossierValues tripDossierValues(const CatalogGroup &trip, const QList<DiveListItem> &dives,
+    const TripDiveIndex &index, const QList<TripMoment> &moments)
+{
     TripDossierValues values;
-    values.members = membersOf(trip, dives, moments);
+    values.members = membersOf(trip, dives, index, moments);
     values.diveCount = values.members.isEmpty() ? trip.diveCount : values.members.size();
     values.siteCount = siteCountOf(values.members);
 

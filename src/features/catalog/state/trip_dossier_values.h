@@ -44,5 +44,13 @@ struct TripDossierValues
     bool singleDay() const;
 };
 
+// The positions of dives by id, made once per dive list: a load then looks
+// up the dives its moments name without going through the whole logbook.
+using TripDiveIndex = QHash<QString, qsizetype>;
+TripDiveIndex tripDiveIndex(const QList<DiveListItem> &dives);
+
+// index is tripDiveIndex(dives).
+TripDossierValues tripDossierValues(const CatalogGroup &trip, const QList<DiveListItem> &dives,
+    const TripDiveIndex &index, const QList<TripMoment> &moments);
 TripDossierValues tripDossierValues(
     const CatalogGroup &trip, const QList<DiveListItem> &dives, const QList<TripMoment> &moments);
