@@ -34,6 +34,9 @@ struct SlideshowSelection
     std::optional<QString> buddyId;
     QStringList catalogDiveIds;
     std::optional<QString> title;
+    // Straight to the choice of shots once the wizard has loaded (a trip's
+    // dossier opens it so).
+    bool skipToShots = false;
 };
 
 // What a join QR code is minted for: linking as buddies ("buddy"), or a

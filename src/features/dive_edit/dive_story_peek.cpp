@@ -4,6 +4,7 @@
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/trip_map_preview.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -156,4 +157,17 @@ bool DiveStoryPeek::eventFilter(QObject *watched, QEvent *event)
         m_chart->setMask(QRegion(outline.toFillPolygon().toPolygon()));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+DiveStoryPeekMapFactory tripMapPeekFactory()
+{
+    return [](const DiveStoryPeekPin &pin, QWidget *parent) -> QWidget * {
+        TripMapPin mapPin;
+        mapPin.latitude = pin.latitude;
+        mapPin.longitude = pin.longitude;
+        mapPin.kind = pin.kind;
+        mapPin.onSelectedDay = pin.onSelectedDay;
+        return new TripMapPreview(
+            {mapPin}, DiveStoryPeek::kMapHeight, std::nullopt, std::nullopt, nullptr, std::nullopt, parent);
+    };
 }

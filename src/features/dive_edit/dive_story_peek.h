@@ -25,6 +25,10 @@ struct DiveStoryPeekPin
 // Builds the trip map preview of a pin; the peek sizes and keys it.
 using DiveStoryPeekMapFactory = std::function<QWidget *(const DiveStoryPeekPin &pin, QWidget *parent)>;
 
+// The peek's map: a 160 px satellite trip map with the one pin, centred on
+// it, without photos.
+DiveStoryPeekMapFactory tripMapPeekFactory();
+
 struct DiveStoryPeekInputs
 {
     QList<DiveProfile> profiles;

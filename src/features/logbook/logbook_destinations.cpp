@@ -1,6 +1,8 @@
 #include "features/logbook/logbook_destinations.h"
 
 #include "auth/sign_in_clock.h"
+#include "features/catalog/catalog_group_editor.h"
+#include "features/catalog/trip_dossier_page.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
 #include "features/site/site_detail_page.h"
@@ -39,4 +41,22 @@ QCoro::Task<bool> LogbookDestinations::openSiteCard(
         co_await showSiteDetailPage(api, context, std::move(session), std::move(selection), std::move(sites));
     // Nothing is saved from the page yet.
     co_return false;
+}
+
+QCoro::Task<bool> LogbookDestinations::openTripEditor(
+    QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing)
+{
+    co_return co_await showTripEditorPage(context, api, std::move(session), std::move(existing));
+}
+
+QCoro::Task<bool> LogbookDestinations::openCategoryEditor(
+    QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing)
+{
+    co_return co_await showCategoryEditorPage(context, api, std::move(session), std::move(existing));
+}
+
+QCoro::Task<void> LogbookDestinations::openTripDossier(
+    QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip, QList<DiveListItem> dives)
+{
+    co_await showTripDossierPage(context, api, std::move(session), std::move(trip), std::move(dives), this);
 }

@@ -15,4 +15,11 @@ public:
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;
     void setLogbookSession(QWidget *logbookPage, const Session &session) override;
+    // The trip and category editors and the trip's dossier page.
+    QCoro::Task<bool> openTripEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
+    QCoro::Task<bool> openCategoryEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
+    QCoro::Task<void> openTripDossier(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
+        QList<DiveListItem> dives) override;
 };

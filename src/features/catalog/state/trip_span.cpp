@@ -13,14 +13,23 @@ TripSpanBounds tripSpanBounds(
     TripSpanBounds bounds;
     std::optional<QDateTime> &earliest = bounds.first;
     std::optional<QDateTime> &latest = bounds.second;
+    // Instants compare as instants, whatever zone they are written in. Each
+    // value is turned into its instant once: comparing a local time with
+    // another converts it through the time zone every time.
+    qint64 earliestMs = 0;
+    qint64 latestMs = 0;
     const auto consider = [&](const QDateTime &value) {
         if (!value.isValid())
             return;
-        // Instants compare as instants, whatever zone they are written in.
-        if (!earliest || value < *earliest)
+        const qint64 ms = value.toMSecsSinceEpoch();
+        if (!earliest || ms < earliestMs) {
             earliest = value;
-        if (!latest || value > *latest)
+            earliestMs = ms;
+        }
+        if (!latest || ms > latestMs) {
             latest = value;
+            latestMs = ms;
+        }
     };
     if (startedOn && startedOn->isValid())
         consider(startedOn->startOfDay());

@@ -1,0 +1,498 @@
+#include "features/catalog/trip_dossier_page.h"
+
+#include "api/failures.h"
+#include "api/http_api.h"
+#include "api/trip_journal_calls.h"
+#include "data/format.h"
+#include "features/catalog/catalog_group_editor.h"
+#include "l10n/ui_copy.h"
+#include "shell/shell_destinations.h"
+#include "theme/glass_panel.h"
+#include "theme/material_icons.h"
+#include "theme/velko_surfaces.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/editor_sheet.h"
+#include "widgets/flow_layout.h"
+#include "widgets/icon_button.h"
+#include "widgets/overlay_host.h"
+#include "widgets/trip_map_preview.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kSailing = 0xe502;
+constexpr char16_t kEdit = 0xe3c9;
+const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
+const QColor kPillInk = QColor::fromRgb(0xFF0B7C72);
+constexpr int kMapHeight = 220;
+
+template <typename T> void start(T task)
+{
+    [[maybe_unused]] T running = std::move(task);
+}
+
+// The square badge beside the trip's name.
+class TripBadge : public QWidget
+{
+public:
+    explicit TripBadge(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(44, 44);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = kTeal;
+        fill.setAlphaF(0.16f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        painter.setFont(materialIconFont(24));
+        painter.setPen(kTeal);
+        painter.drawText(rect(), Qt::AlignCenter, QString(QChar(kSailing)));
+    }
+};
+
+// A fully rounded count pill: teal at 12 % behind bold teal text.
+class Pill : public QLabel
+{
+public:
+    explicit Pill(QWidget *parent)
+        : QLabel(parent)
+    {
+        setContentsMargins(10, 4, 10, 4);
+        setTextFormat(Qt::PlainText);
+        QFont bold = font();
+        bold.setPixelSize(12);
+        bold.setWeight(QFont::Bold);
+        setFont(bold);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, kPillInk);
+        setPalette(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor back = kTeal;
+            back.setAlphaF(0.12f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(back);
+            painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+QLabel *pill(const QString &key, QWidget *parent)
+{
+    auto *label = new Pill(parent);
+    label->setObjectName(key);
+    return label;
+}
+
+QLabel *slot(const QString &key, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    return label;
+}
+
+} // namespace
+
+TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, CatalogGroup trip, QList<DiveListItem> dives,
+    ShellDestinations *destinations, QWidget *parent)
+    : QWidget(parent)
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_destinations(destinations)
+    , m_openedWith(trip)
+    , m_readOnly(trip.shared)
+    , m_trip(std::move(trip))
+    , m_dives(std::move(dives))
+    , m_diveIndex(tripDiveIndex(m_dives))
+{
+    setObjectName(QStringLiteral("trip-dossier-page"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    recompute();
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_barTitle = new QLabel;
+    m_barTitle->setObjectName(QStringLiteral("trip-dossier-title"));
+    m_barTitle->setTextFormat(Qt::PlainText);
+    QFont barFont = m_barTitle->font();
+    barFont.setPixelSize(18);
+    barFont.setWeight(QFont::Bold);
+    m_barTitle->setFont(barFont);
+    QList<QWidget *> actions;
+    // A shared trip is another diver's: it is never offered for editing.
+    if (!m_readOnly) {
+        m_edit = new IconButton(kEdit, 8);
+        m_edit->setObjectName(QStringLiteral("trip-dossier-edit"));
+        m_edit->setCursor(Qt::PointingHandCursor);
+        connect(m_edit, &QAbstractButton::clicked, this, [this] { start(edit()); });
+        actions.append(m_edit);
+    }
+    column->addWidget(new TripPageTopBar(m_barTitle, actions));
+
+    auto *scroll = new QScrollArea(content);
+    scroll->setObjectName(QStringLiteral("trip-dossier-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    column->addWidget(scroll, 1);
+
+    auto *list = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(16, 4, 16, 24);
+    rows->setSpacing(12);
+    m_errorLabel = new QLabel(list);
+    m_errorLabel->setObjectName(QStringLiteral("trip-dossier-error"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    rows->addWidget(m_errorLabel);
+    rows->addWidget(buildHeader());
+    m_map = new TripMapPreview({}, kMapHeight, std::nullopt, std::nullopt, &m_api, token(), list);
+    m_map->setObjectName(QStringLiteral("trip-dossier-map"));
+    rows->addWidget(m_map);
+    // The journal's actions and the sharing section of the diver's own trips
+    // keep their places here.
+    if (!m_readOnly)
+        rows->addWidget(slot(QStringLiteral("trip-dossier-actions"), list));
+    auto *loadingRow = new QWidget(list);
+    loadingRow->setObjectName(QStringLiteral("trip-dossier-body-loading"));
+    auto *loadingLayout = new QHBoxLayout(loadingRow);
+    loadingLayout->setContentsMargins(0, 16, 0, 16);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(new BusySpinner(28, 3, kTeal, loadingRow));
+    loadingLayout->addStretch(1);
+    m_bodyLoading = loadingRow;
+    rows->addWidget(loadingRow);
+    m_journal = slot(QStringLiteral("trip-dossier-journal"), list);
+    rows->addWidget(m_journal);
+    if (!m_readOnly) {
+        rows->addSpacing(4); // 16 before the sharing section
+        rows->addWidget(slot(QStringLiteral("trip-dossier-share"), list));
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new OverlayGlassFrame(content, QStringLiteral("trip-dossier-column")));
+
+    changeEvent(nullptr);
+    start(load());
+}
+
+QWidget *TripDossierPage::buildHeader()
+{
+    auto *hero = new GlassPanel(12);
+    hero->setObjectName(QStringLiteral("trip-dossier-hero"));
+    hero->setRadii(CornerRadii::all(18));
+    hero->setPadding(QMargins(16, 14, 16, 14));
+    auto *column = new QVBoxLayout(hero);
+    column->setSpacing(10);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(new TripBadge(hero), 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    m_name = new QLabel(hero);
+    m_name->setObjectName(QStringLiteral("trip-dossier-name"));
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setWordWrap(true);
+    QFont nameFont = m_name->font();
+    nameFont.setPixelSize(18);
+    nameFont.setWeight(QFont::ExtraBold);
+    m_name->setFont(nameFont);
+    names->addWidget(m_name);
+    m_range = new QLabel(hero);
+    m_range->setObjectName(QStringLiteral("trip-dossier-range"));
+    m_range->setTextFormat(Qt::PlainText);
+    QFont rangeFont = m_range->font();
+    rangeFont.setPixelSize(13);
+    m_range->setFont(rangeFont);
+    names->addWidget(m_range);
+    top->addLayout(names, 1);
+    column->addLayout(top);
+
+    auto *pills = new QWidget(hero);
+    auto *flow = new FlowLayout(pills, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_divesPill = pill(QStringLiteral("trip-dossier-dives"), pills);
+    m_sitesPill = pill(QStringLiteral("trip-dossier-sites"), pills);
+    m_daysPill = pill(QStringLiteral("trip-dossier-days"), pills);
+    flow->addWidget(m_divesPill);
+    flow->addWidget(m_sitesPill);
+    flow->addWidget(m_daysPill);
+    column->addWidget(pills);
+
+    if (m_readOnly) {
+        m_readOnlyNote = new QLabel(hero);
+        m_readOnlyNote->setObjectName(QStringLiteral("trip-dossier-read-only"));
+        m_readOnlyNote->setWordWrap(true);
+        column->addWidget(m_readOnlyNote);
+    }
+
+    m_slideshow = new QPushButton(hero);
+    m_slideshow->setObjectName(QStringLiteral("trip-dossier-slideshow"));
+    m_slideshow->setCursor(Qt::PointingHandCursor);
+    m_slideshow->setMinimumHeight(36);
+    m_slideshow->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; "
+                                              "border-radius: 18px; padding: 0 16px; font-weight: 600; }"
+                                              "QPushButton:disabled { color: rgba(127, 127, 127, 160); "
+                                              "border-color: rgba(127, 127, 127, 120); }")
+                                   .arg(kTeal.name()));
+    connect(m_slideshow, &QPushButton::clicked, this, [this] { start(openSlideshow()); });
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_slideshow);
+    buttonRow->addStretch(1);
+    column->addLayout(buttonRow);
+    return hero;
+}
+
+std::optional<QString> TripDossierPage::token() const
+{
+    if (!m_session.accessToken || m_session.accessToken->isEmpty())
+        return std::nullopt;
+    return m_session.accessToken;
+}
+
+void TripDossierPage::recompute()
+{
+    m_values = tripDossierValues(m_trip, m_dives, m_diveIndex, m_moments);
+}
+
+void TripDossierPage::selectDay(int index)
+{
+    if (index < 0 || index >= m_values.journalDays.size() || index == m_selectedDay)
+        return;
+    m_selectedDay = index;
+    refreshMap();
+}
+
+QString TripDossierPage::rangeLabel() const
+{
+    const auto &[earliest, latest] = m_values.span;
+    if (!earliest)
+        return {};
+    const QString from = formatDate(earliest->toLocalTime().date());
+    if (!latest || tripSpanDays(*earliest, *latest) == 1)
+        return from;
+    return UiCopy::t("slideshowTitleRange", {{"from", from}, {"to", formatDate(latest->toLocalTime().date())}});
+}
+
+void TripDossierPage::changeEvent(QEvent *event)
+{
+    if (!event || event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        refresh();
+    if (event)
+        QWidget::changeEvent(event);
+}
+
+void TripDossierPage::refresh()
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    const QString ink = QStringLiteral("color: %1;").arg(surfaces.ink.name(QColor::HexArgb));
+    const QString muted = QStringLiteral("color: %1;").arg(surfaces.mutedInk.name(QColor::HexArgb));
+    m_barTitle->setText(m_trip.name);
+    m_barTitle->setStyleSheet(ink);
+    if (m_edit) {
+        m_edit->setToolTip(UiCopy::t("editTrip"));
+        m_edit->setAccessibleName(UiCopy::t("editTrip"));
+    }
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setStyleSheet(muted);
+    m_errorLabel->setVisible(m_error.has_value());
+    m_name->setText(m_trip.name);
+    m_name->setStyleSheet(ink);
+    const QString range = rangeLabel();
+    m_range->setText(range);
+    m_range->setStyleSheet(muted);
+    m_range->setVisible(!range.isEmpty());
+    m_divesPill->setText(UiCopy::t("slideshowTripDives", {{"count", QString::number(m_values.diveCount)}}));
+    m_sitesPill->setText(UiCopy::t("tripSitesCount", {{"count", QString::number(m_values.siteCount)}}));
+    m_daysPill->setText(UiCopy::t("tripDaysCount", {{"count", QString::number(m_values.dayCount)}}));
+    m_daysPill->setVisible(!m_values.members.isEmpty());
+    if (m_readOnlyNote) {
+        m_readOnlyNote->setText(UiCopy::t("tripReadOnly"));
+        m_readOnlyNote->setStyleSheet(muted);
+    }
+    m_slideshow->setText(UiCopy::t("tripOpenDiashow"));
+    m_slideshow->setIcon(materialIcon(MaterialIcon::slideshow, kTeal, 18));
+    m_slideshow->setAccessibleName(UiCopy::t("tripOpenDiashow"));
+    m_slideshow->setEnabled(m_values.diveCount != 0 && !m_readOnly);
+    m_bodyLoading->setVisible(m_loading && m_moments.isEmpty());
+    m_journal->setVisible(!(m_loading && m_moments.isEmpty()));
+    refreshMap();
+}
+
+void TripDossierPage::refreshMap()
+{
+    const bool haveDays = !m_values.journalDays.isEmpty();
+    const int day = haveDays ? std::min<int>(m_selectedDay, int(m_values.journalDays.size()) - 1) : -1;
+    QList<TripMapPin> pins;
+    std::optional<double> centreLatitude;
+    std::optional<double> centreLongitude;
+    for (qsizetype i = 0; i < m_moments.size(); ++i) {
+        const TripMoment &moment = m_moments[i];
+        if (!moment.latitude || !moment.longitude)
+            continue;
+        TripMapPin pin;
+        pin.latitude = *moment.latitude;
+        pin.longitude = *moment.longitude;
+        pin.kind = moment.kind;
+        pin.onSelectedDay = haveDays && m_values.momentDay.value(i, -1) == day;
+        pin.coverUrl = moment.coverUrl;
+        if (pin.onSelectedDay && !centreLatitude) {
+            centreLatitude = pin.latitude;
+            centreLongitude = pin.longitude;
+        }
+        pins.append(pin);
+    }
+    m_map->setInputs(std::move(pins), centreLatitude, centreLongitude);
+}
+
+QCoro::Task<void> TripDossierPage::load()
+{
+    const quint64 generation = ++m_generation;
+    const std::optional<QString> access = token();
+    if (!access) {
+        m_loading = false;
+        m_error = UiCopy::t("notSignedIn");
+        refresh();
+        co_return;
+    }
+    m_loading = true;
+    m_error.reset();
+    refresh();
+    const QString tripId = m_trip.id;
+    QPointer<TripDossierPage> self(this);
+    try {
+        start(refreshTrip(generation, *access, tripId));
+        if (!m_readOnly)
+            start(loadShare(generation, *access, tripId));
+        QList<TripMoment> moments;
+        try {
+            moments = (co_await listTripMoments(m_api, *access, tripId)).items;
+        } catch (...) {
+            // An unreadable journal shows as an empty one.
+        }
+        if (!self || generation != m_generation)
+            co_return;
+        m_moments = std::move(moments);
+        recompute();
+        if (m_selectedDay >= m_values.journalDays.size())
+            m_selectedDay = 0;
+        m_loading = false;
+        refresh();
+    } catch (const std::exception &failure) {
+        if (!self || generation != m_generation)
+            co_return;
+        m_error = humanizeApiError(failure);
+        m_loading = false;
+        refresh();
+    }
+}
+
+QCoro::Task<void> TripDossierPage::refreshTrip(quint64 generation, QString token, QString tripId)
+{
+    QPointer<TripDossierPage> self(this);
+    try {
+        const QList<CatalogGroup> groups = co_await m_api.listCatalogGroups(std::move(token));
+        if (!self || generation != m_generation)
+            co_return;
+        CatalogGroup found = m_trip;
+        for (const CatalogGroup &group : groups) {
+            if (group.id == tripId && group.isTrip()) {
+                found = group;
+                break;
+            }
+        }
+        m_trip = found.withShared(m_openedWith.shared);
+        recompute();
+        refresh();
+    } catch (...) {
+        // The header keeps the record it has.
+    }
+}
+
+QCoro::Task<void> TripDossierPage::loadShare(quint64 generation, QString token, QString tripId)
+{
+    QPointer<TripDossierPage> self(this);
+    std::optional<TripJournalLink> link;
+    QList<TripViewer> viewers;
+    try {
+        link = co_await getTripJournalLink(m_api, token, tripId);
+    } catch (...) {
+        // The section shows itself without a link.
+    }
+    if (!self)
+        co_return;
+    try {
+        viewers = co_await listTripViewers(m_api, token, tripId);
+    } catch (...) {
+        // Nor viewers.
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_link = std::move(link);
+    m_viewers = std::move(viewers);
+}
+
+QCoro::Task<void> TripDossierPage::edit()
+{
+    if (m_readOnly)
+        co_return;
+    QPointer<TripDossierPage> self(this);
+    const bool saved = co_await showTripEditorPage(this, m_api, m_session, m_trip);
+    if (!self || !saved)
+        co_return;
+    co_await load();
+}
+
+QCoro::Task<void> TripDossierPage::openSlideshow()
+{
+    if (m_readOnly || m_values.diveCount == 0)
+        co_return;
+    ShellDestinations *destinations = m_destinations ? m_destinations : ShellDestinations::of(this);
+    if (!destinations)
+        co_return;
+    SlideshowSelection selection;
+    selection.tripId = m_trip.id;
+    selection.title = m_trip.name;
+    selection.skipToShots = true;
+    co_await destinations->openSlideshowWizard(this, m_api, m_session, selection);
+}
+
+QCoro::Task<void> showTripDossierPage(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
+    QList<DiveListItem> dives, ShellDestinations *destinations)
+{
+    OverlayHost *host = OverlayHost::of(context);
+    if (!host)
+        co_return;
+    auto *page = new TripDossierPage(api, std::move(session), std::move(trip), std::move(dives), destinations);
+    co_await host->open(page, overlayGlassOptions());
+}

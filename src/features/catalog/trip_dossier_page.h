@@ -1,0 +1,106 @@
+#pragma once
+
+// The page of one trip: its name, the range of its days and the counts of its
+// dives, sites and days, a satellite map of the selected day's moments and the
+// slideshow. It loads the trip's record, its sharing state and its moments at
+// once, and again after every change made from it. A trip that a buddy shared
+// is shown read-only: no editing, no actions, no sharing.
+
+#include "api/dive_records.h"
+#include "api/logbook_records.h"
+#include "api/session.h"
+#include "api/trip_journal_records.h"
+#include "features/catalog/state/trip_dossier_values.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class HttpKestrovaneApi;
+class IconButton;
+class QLabel;
+class QPushButton;
+class ShellDestinations;
+class TripMapPreview;
+
+class TripDossierPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // destinations open the slideshow (none: the window's shell's).
+    TripDossierPage(HttpKestrovaneApi &api, Session session, CatalogGroup trip, QList<DiveListItem> dives,
+        ShellDestinations *destinations = nullptr, QWidget *parent = nullptr);
+
+    // The page's one reload: the trip's record, its sharing state and its
+    // moments at once. Returns when the moments are applied. Of two loads
+    // that overlap only the later one is applied.
+    QCoro::Task<void> load();
+
+    const CatalogGroup &trip() const { return m_trip; }
+    const QList<TripMoment> &moments() const { return m_moments; }
+    const TripDossierValues &values() const { return m_values; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+    bool readOnly() const { return m_readOnly; }
+    int selectedDay() const { return m_selectedDay; }
+    // Chooses a journal day (an index into values().journalDays).
+    void selectDay(int index);
+    const std::optional<TripJournalLink> &journalLink() const { return m_link; }
+    const QList<TripViewer> &viewers() const { return m_viewers; }
+    TripMapPreview *map() const { return m_map; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    void recompute();
+    void refresh();
+    void refreshMap();
+    std::optional<QString> token() const;
+    QCoro::Task<void> refreshTrip(quint64 generation, QString token, QString tripId);
+    QCoro::Task<void> loadShare(quint64 generation, QString token, QString tripId);
+    QCoro::Task<void> edit();
+    QCoro::Task<void> openSlideshow();
+    QString rangeLabel() const;
+
+    HttpKestrovaneApi &m_api;
+    Session m_session;
+    ShellDestinations *m_destinations;
+    const CatalogGroup m_openedWith;
+    const bool m_readOnly;
+    CatalogGroup m_trip;
+    QList<DiveListItem> m_dives;
+    TripDiveIndex m_diveIndex; // of m_dives
+    QList<TripMoment> m_moments;
+    TripDossierValues m_values;
+    int m_selectedDay = 0;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    bool m_busy = false;
+    std::optional<TripJournalLink> m_link;
+    QList<TripViewer> m_viewers;
+    quint64 m_generation = 0;
+
+    QLabel *m_barTitle = nullptr;
+    IconButton *m_edit = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_range = nullptr;
+    QLabel *m_divesPill = nullptr;
+    QLabel *m_sitesPill = nullptr;
+    QLabel *m_daysPill = nullptr;
+    QLabel *m_readOnlyNote = nullptr;
+    QPushButton *m_slideshow = nullptr;
+    TripMapPreview *m_map = nullptr;
+    QWidget *m_bodyLoading = nullptr;
+    QWidget *m_journal = nullptr;
+};
+
+// Opens the page over context's window; completes when it is closed. The
+// page reports nothing back to its opener.
+QCoro::Task<void> showTripDossierPage(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
+    QList<DiveListItem> dives = {}, ShellDestinations *destinations = nullptr);
