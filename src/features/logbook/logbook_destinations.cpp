@@ -4,6 +4,7 @@
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
 #include "features/site/site_detail_page.h"
+#include "features/site/site_map.h"
 #include "widgets/editor_sheet.h"
 
 #include <utility>
@@ -39,4 +40,10 @@ QCoro::Task<bool> LogbookDestinations::openSiteCard(
         co_await showSiteDetailPage(api, context, std::move(session), std::move(selection), std::move(sites));
     // Nothing is saved from the page yet.
     co_return false;
+}
+
+QCoro::Task<void> LogbookDestinations::openRecordSiteMap(
+    QWidget *context, HttpKestrovaneApi &, Session, RecordSiteMapRequest request)
+{
+    co_await showRecordSiteMap(context, std::move(request));
 }

@@ -189,7 +189,7 @@ QString odmAttributionText(const SiteDetail &detail)
 {
     const QString attribution
         = detail.catalog && detail.catalog->attribution ? detail.catalog->attribution->trimmed() : QString();
-    return attribution.isEmpty() ? QStringLiteral("OpenDiveMap contributors") : attribution;
+    return attribution.isEmpty() ? UiCopy::t("odmContributors") : attribution;
 }
 
 QUrl odmHomeUrl()
