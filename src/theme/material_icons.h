@@ -54,17 +54,6 @@ constexpr char16_t contentCopy = 0xe14d;
 // The dive editor's photo header.
 constexpr char16_t scubaDiving = 0xebce;
 constexpr char16_t place = 0xe55f;
-// Site map and the site page's facts.
-constexpr char16_t remove = 0xe15b;
-constexpr char16_t directions = 0xe52e;
-constexpr char16_t openInNew = 0xe89e;
-constexpr char16_t waves = 0xe176;
-constexpr char16_t visibility = 0xe8f4;
-constexpr char16_t air = 0xefd8;
-constexpr char16_t tune = 0xe429;
-constexpr char16_t storage = 0xe1db;
-constexpr char16_t warning = 0xe002;
-constexpr char16_t locationOn = 0xe0c8;
 // The computer import sheet's sources and buttons.
 constexpr char16_t bluetooth = 0xe1a7;
 constexpr char16_t usb = 0xe1e0;

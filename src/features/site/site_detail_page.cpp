@@ -5,6 +5,7 @@
 #include "data/reference_tables.h"
 #include "features/site/season_strip.h"
 #include "features/site/site_conditions_card.h"
+#include "features/site/site_icons.h"
 #include "features/site/site_map.h"
 #include "features/site/site_timezone.h"
 #include "features/site/state/site_detail_state.h"
@@ -351,13 +352,13 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     m_position = plainLabel(QStringLiteral("site-detail-position"), 13, QFont::Normal, where);
     m_position->setWordWrap(false);
     whereFlow->addWidget(m_position);
-    m_route = textButton(MaterialIcon::directions, QStringLiteral("site-detail-route"), where);
+    m_route = textButton(SiteIcon::directions, QStringLiteral("site-detail-route"), where);
     connect(m_route, &QAbstractButton::clicked, this, [this] { openDirections(); });
     whereFlow->addWidget(m_route);
     m_tripadvisor = new TripadvisorTextButton(where);
     m_tripadvisor->setObjectName(QStringLiteral("site-detail-tripadvisor"));
     whereFlow->addWidget(m_tripadvisor);
-    m_uncertainPill = pill(MaterialIcon::warning, QStringLiteral("site-detail-coords-uncertain"), QString(), where);
+    m_uncertainPill = pill(SiteIcon::warning, QStringLiteral("site-detail-coords-uncertain"), QString(), where);
     whereFlow->addWidget(m_uncertainPill);
     rows->addWidget(where);
 
@@ -365,7 +366,7 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     auto *pills = new QWidget(list);
     auto *pillFlow = new FlowLayout(pills, 8, 8);
     pillFlow->setContentsMargins(0, 0, 0, 0);
-    m_kindPill = pill(MaterialIcon::storage, QStringLiteral("site-detail-kind-pill"), QString(), pills);
+    m_kindPill = pill(SiteIcon::storage, QStringLiteral("site-detail-kind-pill"), QString(), pills);
     m_divesPill = pill(MaterialIcon::scubaDiving, QStringLiteral("site-detail-dives-pill"), QString(), pills);
     pillFlow->addWidget(m_kindPill);
     pillFlow->addWidget(m_divesPill);
@@ -657,7 +658,7 @@ QWidget *SiteDetailPage::buildLoadedArea()
         auto *flow = new FlowLayout(chips, 8, 8);
         flow->setContentsMargins(0, 0, 0, 0);
         for (const auto &[key, value] : catalog->chips()) {
-            flow->addWidget(pill(MaterialIcon::tune, QStringLiteral("site-detail-typical-chip"),
+            flow->addWidget(pill(SiteIcon::tune, QStringLiteral("site-detail-typical-chip"),
                 typicalChipLabel(key) + QStringLiteral(": ") + quornelbyScaleLabel(key, int(value)), chips));
         }
         column->addWidget(chips);
@@ -671,7 +672,7 @@ QWidget *SiteDetailPage::buildLoadedArea()
         auto *flow = new FlowLayout(chips, 8, 8);
         flow->setContentsMargins(0, 0, 0, 0);
         for (const QString &text : catalog->odmFactChips())
-            flow->addWidget(pill(MaterialIcon::waves, QStringLiteral("site-detail-odm-chip"), text, chips));
+            flow->addWidget(pill(SiteIcon::waves, QStringLiteral("site-detail-odm-chip"), text, chips));
         column->addWidget(chips);
     }
     if (detail && detail->conditions) {
@@ -822,9 +823,9 @@ QWidget *SiteDetailPage::buildStatCards(QWidget *parent)
         const char *label;
         StatText text;
     } stats[] = {
-        {"depth", MaterialIcon::waves, "depthAvg", depthStat(detail, imperial)},
-        {"visibility", MaterialIcon::visibility, "visAvg", visibilityStat(detail, imperial)},
-        {"current", MaterialIcon::air, "current", currentStat(detail)},
+        {"depth", SiteIcon::waves, "depthAvg", depthStat(detail, imperial)},
+        {"visibility", SiteIcon::visibility, "visAvg", visibilityStat(detail, imperial)},
+        {"current", SiteIcon::air, "current", currentStat(detail)},
     };
     for (const auto &stat : stats) {
         const QString key = QStringLiteral("site-detail-stat-") + QLatin1String(stat.key);

@@ -1,5 +1,6 @@
 #include "features/site/site_map.h"
 
+#include "features/site/site_icons.h"
 #include "l10n/ui_copy.h"
 #include "location/directions.h"
 #include "map/basemap_tiles.h"
@@ -104,7 +105,7 @@ SiteMapPreview::SiteMapPreview(
     zoomColumn->setSpacing(0);
     m_zoomIn = new IconButton(MaterialIcon::add, 0, m_zoomBox);
     m_zoomIn->setObjectName(QStringLiteral("map-zoom-in"));
-    m_zoomOut = new IconButton(MaterialIcon::remove, 0, m_zoomBox);
+    m_zoomOut = new IconButton(SiteIcon::remove, 0, m_zoomBox);
     m_zoomOut->setObjectName(QStringLiteral("map-zoom-out"));
     for (IconButton *button : {m_zoomIn, m_zoomOut}) {
         button->setFixedSize(28, 26);
@@ -265,8 +266,7 @@ void SiteMapPreview::paintMap(QPainter &painter)
     QFont icon = materialIconFont(28);
     painter.setFont(icon);
     painter.setPen(QColor::fromRgba(kPinColour));
-    painter.drawText(
-        QRectF(pin.x() - 14, pin.y() - 28, 28, 28), Qt::AlignCenter, QString(QChar(MaterialIcon::locationOn)));
+    painter.drawText(QRectF(pin.x() - 14, pin.y() - 28, 28, 28), Qt::AlignCenter, QString(QChar(SiteIcon::locationOn)));
 }
 
 void SiteMapPreview::paintEvent(QPaintEvent *)
@@ -524,7 +524,7 @@ RecordSiteMapPage::RecordSiteMapPage(RecordSiteMapRequest request, QWidget *pare
     texts->addStretch(1);
     barRow->addLayout(texts, 1);
     auto *directions
-        = discButton(MaterialIcon::directions, QStringLiteral("record-site-map-directions"), "directions", m_bar);
+        = discButton(SiteIcon::directions, QStringLiteral("record-site-map-directions"), "directions", m_bar);
     connect(directions, &QAbstractButton::clicked, this, [this] { openDirections(); });
     barRow->addWidget(directions, 0, Qt::AlignVCenter);
 
