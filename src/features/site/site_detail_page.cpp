@@ -353,7 +353,7 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     m_position->setWordWrap(false);
     whereFlow->addWidget(m_position);
     m_route = textButton(SiteIcon::directions, QStringLiteral("site-detail-route"), where);
-    connect(m_route, &QAbstractButton::clicked, this, [this] { openDirections(); });
+    connect(m_route, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto directions = openDirections(); });
     whereFlow->addWidget(m_route);
     m_tripadvisor = new TripadvisorTextButton(where);
     m_tripadvisor->setObjectName(QStringLiteral("site-detail-tripadvisor"));

@@ -525,7 +525,7 @@ RecordSiteMapPage::RecordSiteMapPage(RecordSiteMapRequest request, QWidget *pare
     barRow->addLayout(texts, 1);
     auto *directions
         = discButton(SiteIcon::directions, QStringLiteral("record-site-map-directions"), "directions", m_bar);
-    connect(directions, &QAbstractButton::clicked, this, [this] { openDirections(); });
+    connect(directions, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto directions = openDirections(); });
     barRow->addWidget(directions, 0, Qt::AlignVCenter);
 
     if (!m_request.photos.isEmpty()) {
@@ -569,7 +569,6 @@ void RecordSiteMapPage::paintEvent(QPaintEvent *)
 
 QCoro::Task<void> RecordSiteMapPage::openDirections()
 {
-    QPointer self(this);
     ShellDestinations *destinations = ShellDestinations::of(this);
     const QString title = m_request.title;
     const double latitude = m_request.latitude, longitude = m_request.longitude;
