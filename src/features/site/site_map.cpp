@@ -7,7 +7,6 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/bytes_thumb.h"
-#include "widgets/icon_button.h"
 #include "widgets/network_image_loader.h"
 #include "widgets/overlay_host.h"
 #include "widgets/photo_viewer.h"
@@ -65,6 +64,34 @@ protected:
     }
 };
 
+// A zoom button: a 16 px accent glyph, at 35 % while it cannot act.
+class ZoomButton : public QAbstractButton
+{
+public:
+    ZoomButton(char16_t glyph, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_glyph(glyph)
+    {
+        setFixedSize(28, 26);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor ink = QColor::fromRgba(kAccent);
+        if (!isEnabled())
+            ink.setAlphaF(0.35f);
+        painter.setPen(ink);
+        painter.setFont(materialIconFont(16));
+        painter.drawText(rect(), Qt::AlignCenter, QString(QChar(m_glyph)));
+    }
+
+private:
+    char16_t m_glyph;
+};
+
 double touchSpan(const QList<QEventPoint> &points, QPointF centroid)
 {
     double sum = 0;
@@ -103,14 +130,13 @@ SiteMapPreview::SiteMapPreview(
     auto *zoomColumn = new QVBoxLayout(m_zoomBox);
     zoomColumn->setContentsMargins(0, 0, 0, 0);
     zoomColumn->setSpacing(0);
-    m_zoomIn = new IconButton(MaterialIcon::add, 0, m_zoomBox);
+    m_zoomIn = new ZoomButton(MaterialIcon::add, m_zoomBox);
     m_zoomIn->setObjectName(QStringLiteral("map-zoom-in"));
-    m_zoomOut = new IconButton(SiteIcon::remove, 0, m_zoomBox);
+    m_zoomOut = new ZoomButton(SiteIcon::remove, m_zoomBox);
     m_zoomOut->setObjectName(QStringLiteral("map-zoom-out"));
-    for (IconButton *button : {m_zoomIn, m_zoomOut}) {
-        button->setFixedSize(28, 26);
-        zoomColumn->addWidget(button);
-    }
+    zoomColumn->addWidget(m_zoomIn);
+    zoomColumn->addSpacing(1);
+    zoomColumn->addWidget(m_zoomOut);
     m_zoomBox->setFixedSize(28, 53);
     connect(m_zoomIn, &QAbstractButton::clicked, this, [this] {
         if (m_view.zoomStep(+1))
@@ -180,8 +206,6 @@ void SiteMapPreview::refreshControls()
 {
     m_zoomIn->setEnabled(m_view.canZoomIn());
     m_zoomOut->setEnabled(m_view.canZoomOut());
-    m_zoomIn->setInk(QColor::fromRgba(kAccent));
-    m_zoomOut->setInk(QColor::fromRgba(kAccent));
     m_zoomIn->setToolTip(UiCopy::t("zoomIn"));
     m_zoomIn->setAccessibleName(UiCopy::t("zoomIn"));
     m_zoomOut->setToolTip(UiCopy::t("zoomOut"));
@@ -525,7 +549,8 @@ RecordSiteMapPage::RecordSiteMapPage(RecordSiteMapRequest request, QWidget *pare
     barRow->addLayout(texts, 1);
     auto *directions
         = discButton(SiteIcon::directions, QStringLiteral("record-site-map-directions"), "directions", m_bar);
-    connect(directions, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto directions = openDirections(); });
+    connect(
+        directions, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto directions = openDirections(); });
     barRow->addWidget(directions, 0, Qt::AlignVCenter);
 
     if (!m_request.photos.isEmpty()) {

@@ -21,7 +21,6 @@
 
 #include <QAbstractButton>
 
-class IconButton;
 class NetworkImageLoader;
 class QLabel;
 class SatelliteChip;
@@ -85,8 +84,8 @@ private:
     QSet<QString> m_failed;
     QSet<QString> m_asked;
     QWidget *m_zoomBox = nullptr;
-    IconButton *m_zoomIn = nullptr;
-    IconButton *m_zoomOut = nullptr;
+    QAbstractButton *m_zoomIn = nullptr;
+    QAbstractButton *m_zoomOut = nullptr;
     QWidget *m_chips = nullptr;
     SatelliteChip *m_satelliteChip = nullptr;
     SatelliteChip *m_streetChip = nullptr;

@@ -8,7 +8,6 @@
 #include "map/basemap_tiles.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
-#include "widgets/icon_button.h"
 #include "widgets/network_image_loader.h"
 #include "widgets/satellite_chip.h"
 
@@ -74,8 +73,8 @@ TEST_F(SiteMapTest, ZoomStartsWithinItsLimitsAndTheButtonsStopThere)
 {
     SiteMapPreview *high = make(52.1, 4.3, 20);
     EXPECT_EQ(high->view().zoom(), 16);
-    auto *in = high->findChild<IconButton *>(QStringLiteral("map-zoom-in"));
-    auto *out = high->findChild<IconButton *>(QStringLiteral("map-zoom-out"));
+    auto *in = high->findChild<QAbstractButton *>(QStringLiteral("map-zoom-in"));
+    auto *out = high->findChild<QAbstractButton *>(QStringLiteral("map-zoom-out"));
     ASSERT_TRUE(in && out);
     EXPECT_FALSE(in->isEnabled());
     EXPECT_TRUE(out->isEnabled());
@@ -84,7 +83,7 @@ TEST_F(SiteMapTest, ZoomStartsWithinItsLimitsAndTheButtonsStopThere)
 
     SiteMapPreview *low = make(52.1, 4.3, 3);
     EXPECT_EQ(low->view().zoom(), 8);
-    EXPECT_FALSE(low->findChild<IconButton *>(QStringLiteral("map-zoom-out"))->isEnabled());
+    EXPECT_FALSE(low->findChild<QAbstractButton *>(QStringLiteral("map-zoom-out"))->isEnabled());
 }
 
 TEST_F(SiteMapTest, WheelZoomsAboutTheMouse)
