@@ -228,6 +228,8 @@ TEST_F(SiteDetailLayoutTest, AnOpenDiveMapSiteWithLongNotesAndItsAttribution)
     ASSERT_TRUE(waitUntil([&] { return launcher.opened.size() == 1; }));
     EXPECT_EQ(launcher.opened[0].path(), QStringLiteral("/licenses/odbl/1-0/"));
     // Its encyclopaedia address is http: a link.
+    shown<QScrollArea>(QStringLiteral("site-detail-scroll"))
+        ->ensureWidgetVisible(shown(QStringLiteral("site-detail-wikipedia-toggle")));
     QTest::mouseClick(shown<QAbstractButton>(QStringLiteral("site-detail-wikipedia-toggle")), Qt::LeftButton);
     QWidget *link = shown(QStringLiteral("site-detail-about-link"));
     ASSERT_TRUE(link);
