@@ -86,11 +86,13 @@ protected:
     // The keys of the sections that show, each below the one before.
     void expectInOrder(const QStringList &keys)
     {
+        // Measured in the scrolled content, wherever it is scrolled to.
+        QWidget *content = shown<QScrollArea>(QStringLiteral("site-detail-scroll"))->widget();
         int last = -1;
         for (const QString &key : keys) {
             QWidget *section = shown(key);
             ASSERT_TRUE(section) << key.toStdString();
-            const int y = section->mapTo(window.get(), QPoint()).y();
+            const int y = section->mapTo(content, QPoint()).y();
             EXPECT_GT(y, last) << key.toStdString();
             last = y;
         }

@@ -48,6 +48,7 @@ protected:
                 .interactive = interactive},
             window.get(), &loader);
         map->setGeometry(0, 0, 600, 400);
+        map->show();
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return map;
@@ -132,8 +133,9 @@ TEST_F(SiteMapTest, PinchStepsTheZoomByItsScale)
         QPointingDevice *touch = QTest::createTouchDevice();
         QWindow *handle = window->windowHandle();
         const QPoint centre(300, 200);
-        const auto apart = [&](double distance, int sign) { return centre + QPoint(sign * int(distance / 2), 0); };
+        const auto apart = [&](double distance, int sign) { return centre + QPoint(sign * qRound(distance / 2), 0); };
         QTest::touchEvent(handle, touch).press(0, apart(200, -1)).press(1, apart(200, 1));
+        EXPECT_TRUE(map->view().gestureActive()) << c.scale;
         QTest::touchEvent(handle, touch).move(0, apart(200 * c.scale, -1)).move(1, apart(200 * c.scale, 1));
         EXPECT_NEAR(map->view().gestureScale(), c.scale, 0.01) << c.scale;
         QTest::touchEvent(handle, touch).release(0, apart(200 * c.scale, -1)).release(1, apart(200 * c.scale, 1));

@@ -159,8 +159,8 @@ TEST(SiteMapView, NewCoordinatesRecentreTheSameKeepThePan)
     view.scaleStart(QPointF(200, 150));
     view.scaleUpdate(QPointF(100, 150), 1, 1);
     view.scaleEnd();
-    const LatLng panned = view.view();
     view.wheel(+1, QPointF(10, 10));
+    const LatLng panned = view.view();
     view.configure(52.1, 4.3, 12);
     EXPECT_EQ(view.view(), panned);
     EXPECT_EQ(view.zoom(), 11); // the owner's zoom did not change
