@@ -216,7 +216,11 @@ void SiteMapPreview::refreshControls()
     m_streetChip->setLabel(UiCopy::t("map"));
     m_streetChip->setAccessibleName(UiCopy::t("map"));
     m_streetChip->setSelected(!m_view.satellite());
-    m_chips->adjustSize();
+    // The labels' widths changed: the group measures its chips again.
+    m_satelliteChip->updateGeometry();
+    m_streetChip->updateGeometry();
+    m_chips->layout()->invalidate();
+    m_chips->layout()->activate();
     placeControls();
 }
 
@@ -224,7 +228,7 @@ void SiteMapPreview::placeControls()
 {
     const int top = m_options.controlsTop + 8;
     m_zoomBox->move(8, top);
-    m_chips->adjustSize();
+    m_chips->resize(m_chips->sizeHint());
     m_chips->move(width() - 8 - m_chips->width(), top);
 }
 
@@ -268,9 +272,15 @@ void SiteMapPreview::resizeEvent(QResizeEvent *event)
     rebuild();
 }
 
+void SiteMapPreview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshControls(); // the chips measure their labels in the font they are shown in
+}
+
 void SiteMapPreview::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange)
         refreshControls();
     QWidget::changeEvent(event);
 }
