@@ -4,9 +4,14 @@
 // pictures and the same tiles at the same places with one drawPixmap each,
 // in the same run. The tiles come from the local server's stand-in for the
 // map-imagery service, all of them in the loader's memory cache first.
+//
+// Beside it, in the same run: one pan frame of the interactive site map at
+// 1280 x 800 (a drag step drawn whole, tiles cached) against a plain blit of
+// a picture of the same size.
 
 #include "auth/sign_in_clock.h"
 #include "features/globe/globe_map.h"
+#include "features/site/site_map.h"
 #include "interleaved_ratio.h"
 #include "map/basemap_tiles.h"
 #include "map_tile_server.h"
@@ -18,6 +23,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -175,5 +181,85 @@ void BM_FlatMapPanWith2000Pins(benchmark::State &state)
     state.counters["tiles"] = double(tiles.size());
 }
 BENCHMARK(BM_FlatMapPanWith2000Pins)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void sendMouse(QWidget &widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void BM_SiteMapPanFrame(benchmark::State &state)
+{
+    MapTileServer f;
+    SiteMapPreview map(28.5722, 34.5369,
+        {.zoom = 12,
+            .height = 0,
+            .borderRadius = 0.0,
+            .controlsTop = 0,
+            .mapKey = {},
+            .onTap = {},
+            .interactive = true},
+        nullptr, &f.loader);
+    map.resize(kViewport);
+    map.setAttribute(Qt::WA_DontShowOnScreen);
+    map.show();
+    QCoreApplication::processEvents();
+
+    const auto loaded = [&map] {
+        const QStringList keys = map.tileKeys();
+        return !keys.isEmpty()
+            && std::all_of(keys.begin(), keys.end(), [&map](const QString &key) { return map.tileLoaded(key); });
+    };
+    if (!MapTileServer::settle(loaded)) {
+        state.SkipWithError("the tiles did not load");
+        return;
+    }
+
+    // Every window the drag shows (there and back), loaded once.
+    const QPointF start(640, 400);
+    const auto dragOnce = [&map, start](double direction) {
+        sendMouse(map, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        for (int step = 1; step <= kSteps; ++step)
+            sendMouse(map, QEvent::MouseMove, start + QPointF(kStep * step * direction, 0), Qt::LeftButton);
+        sendMouse(map, QEvent::MouseButtonRelease, start + QPointF(kStep * kSteps * direction, 0), Qt::NoButton);
+    };
+    for (const double direction : {1.0, -1.0}) {
+        dragOnce(direction);
+        if (!MapTileServer::settle(loaded)) {
+            state.SkipWithError("the tiles did not load");
+            return;
+        }
+    }
+
+    QImage target(kViewport, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    map.render(&target);
+    // The anchor: the frame at rest, blitted whole.
+    const QPixmap still = QPixmap::fromImage(target);
+
+    int step = 0;
+    double direction = 1;
+    const auto anchor = [&] {
+        QPainter painter(&target);
+        painter.drawPixmap(0, 0, still);
+        benchmark::DoNotOptimize(target.constBits());
+    };
+    const auto work = [&] {
+        if (step % kSteps == 0)
+            sendMouse(map, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        // Back and forth within one tile, so the frames draw cached tiles only.
+        const double offset = kStep * ((step % kSteps) + 1) * direction;
+        sendMouse(map, QEvent::MouseMove, start + QPointF(offset, 0), Qt::LeftButton);
+        map.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+        if (++step % kSteps == 0) {
+            sendMouse(map, QEvent::MouseButtonRelease, start + QPointF(offset, 0), Qt::NoButton);
+            direction = -direction;
+        }
+    };
+    bench::measureAgainstAnchor(state, kSteps, anchor, work);
+    state.counters["tiles"] = double(map.tileKeys().size());
+}
+BENCHMARK(BM_SiteMapPanFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

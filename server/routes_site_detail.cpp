@@ -356,6 +356,87 @@ json::object sheetJson(const std::string &source, const std::string &name, const
     return sheet;
 }
 
+// A few demo sites carry more than the made-up sheet: long notes (one cut
+// in the middle of an emoji at the page's 2,000 characters), encyclopaedia
+// links of every scheme a server might send, only the catalogue's typical
+// values, or a position that is only approximate.
+struct SiteExtras
+{
+    const char *name;
+    const char *aboutUrl; // nullptr: none
+    enum class Notes { Plain, Long, EmojiAtCut } notes = Notes::Plain;
+    bool imprecise = false;
+    bool typicalOnly = false;
+};
+
+constexpr SiteExtras kSiteExtras[] = {
+    {"Blue Hole Dahab", "https://en.wikipedia.org/wiki/Blue_Hole_(Red_Sea)", SiteExtras::Notes::Long},
+    {"Zeelandbrug", "ftp://ftp.example.org/zeelandbrug.txt", SiteExtras::Notes::Plain, true},
+    {"The Bells", "http://en.wikipedia.org/wiki/Dahab", SiteExtras::Notes::EmojiAtCut},
+    {"The Canyon", nullptr, SiteExtras::Notes::Plain, false, true},
+};
+
+const SiteExtras *siteExtras(const std::string &name)
+{
+    for (const SiteExtras &extras : kSiteExtras) {
+        if (name == extras.name)
+            return &extras;
+    }
+    return nullptr;
+}
+
+constexpr const char *kReefParagraph
+    = " The reef drops in terraces of hard coral to a sandy slope, where garden eels rise from the sand and rays"
+      " rest in the shade of the bommies. Early in the morning the light falls straight into the water and the"
+      " colours are at their best; in the afternoon the wind picks up and the surface chops.";
+
+// The notes of a site with extras, from what it has already.
+std::optional<std::string> extendedNotes(const SiteExtras &extras, std::optional<std::string> notes)
+{
+    switch (extras.notes) {
+    case SiteExtras::Notes::Plain:
+        return notes;
+    case SiteExtras::Notes::Long: {
+        std::string text = notes.value_or(std::string(extras.name) + " is a dive site.");
+        while (text.size() < 2600)
+            text += kReefParagraph;
+        return text;
+    }
+    case SiteExtras::Notes::EmojiAtCut: {
+        // 1,999 characters, then a fish whose two UTF-16 halves straddle the cut.
+        std::string text = std::string(extras.name) + " is a pinnacle on the Dahab coast.";
+        while (text.size() < 1999)
+            text += kReefParagraph;
+        text.resize(1999);
+        return text + "\xF0\x9F\x90\xA0 and the fish keep swimming past the cut.";
+    }
+    }
+    return notes;
+}
+
+// Applies a site's extras to its answer.
+void applyExtras(json::object &site, const std::string &name)
+{
+    const SiteExtras *extras = siteExtras(name);
+    if (!extras)
+        return;
+    if (extras->imprecise)
+        site["precise"] = false;
+    if (extras->typicalOnly) {
+        for (const char *key : {"depth_min_m", "depth_max_m", "depth_mean_m", "visibility_mean_m", "current_typical"})
+            site[key] = nullptr;
+    }
+    if (json::object *about = site["about"].if_object())
+        (*about)["url"] = extras->aboutUrl ? json::value(extras->aboutUrl) : json::value(nullptr);
+    if (json::object *sheet = site["catalog"].if_object()) {
+        std::optional<std::string> notes;
+        if (const json::string *text = (*sheet)["notes"].if_string())
+            notes = std::string(*text);
+        const std::optional<std::string> extended = extendedNotes(*extras, notes);
+        (*sheet)["notes"] = extended ? json::value(*extended) : json::value(nullptr);
+    }
+}
+
 json::object aboutJson(const std::string &name, const std::optional<std::string> &region, const CountryFacts *country)
 {
     std::string place = region.value_or("");
@@ -465,6 +546,7 @@ json::object ownSiteJson(Server::Impl &server, const std::string &user, const Db
     site["catalog"] = detailed ? json::value(sheetJson("quornelby", name, countryCode.value_or(""), row.optText(8)))
                                : json::value(nullptr);
     site["country"] = country ? json::value(countryJson(*country)) : json::value(nullptr);
+    applyExtras(site, name);
     return site;
 }
 
@@ -508,6 +590,7 @@ json::object catalogSiteJson(Server::Impl &server, const std::string &user, cons
         ? json::value(nullptr)
         : json::value(sheetJson(source, name, countryCode.value_or(""), std::nullopt));
     site["country"] = country ? json::value(countryJson(*country)) : json::value(nullptr);
+    applyExtras(site, name);
     return site;
 }
 

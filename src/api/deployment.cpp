@@ -28,6 +28,12 @@ Deployment fromEnvironment()
     d.serviceDomain = envOr("KESTROVANE_SERVICE_DOMAIN", QStringLiteral("kestrovane.com"));
     d.flagImageHost = envOr("KESTROVANE_FLAG_IMAGE_HOST", QStringLiteral("flagcdn.com"));
     d.tripadvisorHost = envOr("KESTROVANE_TRIPADVISOR_HOST", QStringLiteral("www.tripadvisor.com"));
+    d.odmHomeUrl = envOr("KESTROVANE_ODM_HOME_URL", QStringLiteral("https://www.opendivemap.com"));
+    while (d.odmHomeUrl.endsWith(QLatin1Char('/')))
+        d.odmHomeUrl.chop(1);
+    d.odblBaseUrl = envOr("KESTROVANE_ODBL_BASE_URL", QStringLiteral("https://opendatacommons.org"));
+    while (d.odblBaseUrl.endsWith(QLatin1Char('/')))
+        d.odblBaseUrl.chop(1);
     d.directionsBaseUrl = envOr("KESTROVANE_DIRECTIONS_BASE_URL", QStringLiteral("https://www.google.com"));
     while (d.directionsBaseUrl.endsWith(QLatin1Char('/')))
         d.directionsBaseUrl.chop(1);

@@ -10,7 +10,8 @@
 //   KESTROVANE_API_BASE_URL, KESTROVANE_HOSTED_WEB_HOSTS (comma-separated),
 //   KESTROVANE_PUBLIC_SITE_URL, KESTROVANE_SERVICE_DOMAIN, KESTROVANE_FLAG_IMAGE_HOST,
 //   KESTROVANE_TRIPADVISOR_HOST, KESTROVANE_TIP_MEDIA_URL, KESTROVANE_DIRECTIONS_BASE_URL,
-//   KESTROVANE_MAP_TILE_BASE_URL, KESTROVANE_MAP_TILE_CONTACT.
+//   KESTROVANE_MAP_TILE_BASE_URL, KESTROVANE_MAP_TILE_CONTACT, KESTROVANE_ODM_HOME_URL,
+//   KESTROVANE_ODBL_BASE_URL.
 struct Deployment
 {
     QString defaultApiBaseUrl; // https origin without a trailing slash
@@ -33,6 +34,11 @@ struct Deployment
     // Where the tip videos and their posters live, without a trailing slash:
     // by default the public site's "/media/tips".
     QString tipMediaUrl;
+    // Scheme and host of the OpenDiveMap project's home page and of the
+    // ODbL licence page that the catalogue's attribution links to, without a
+    // trailing slash.
+    QString odmHomeUrl;
+    QString odblBaseUrl;
 
     // The settings in effect: defaults overridden by the environment.
     static const Deployment &current();

@@ -307,6 +307,14 @@ QCoro::Task<void> ShellDestinations::openRecordSiteMap(
     co_await openPlaceholderSheet(context, QStringLiteral("record-site-map"), "diveLocation");
 }
 
+QWidget *ShellDestinations::createNearbyOperators(
+    HttpKestrovaneApi &, const Session &, const SiteSelection &, const QString &, const QString &key)
+{
+    auto *area = new QWidget;
+    area->setObjectName(key);
+    return area;
+}
+
 // ---- Contact cards into the dive editor's person panels ----
 QCoro::Task<std::optional<BuddyCard>> ShellDestinations::importBuddyCard(QWidget *context)
 {

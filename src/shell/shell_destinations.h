@@ -228,6 +228,10 @@ public:
     // "Dive site" until the site map exists.
     virtual QCoro::Task<void> openRecordSiteMap(
         QWidget *context, HttpKestrovaneApi &api, Session session, RecordSiteMapRequest request);
+    // The dive centres near a site that the site's page lists, keyed key and
+    // its rows keyPrefix + ...; an empty area until the directory exists.
+    virtual QWidget *createNearbyOperators(HttpKestrovaneApi &api, const Session &session,
+        const SiteSelection &selection, const QString &keyPrefix, const QString &key);
     // ---- Opened from the logbook's rows ----
     // The chat thread of a buddy link; completes when it closes.
     virtual QCoro::Task<void> openChatSheet(

@@ -6,6 +6,7 @@
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
 #include "features/site/site_detail_page.h"
+#include "features/site/site_map.h"
 #include "widgets/editor_sheet.h"
 
 #include <utility>
@@ -59,4 +60,10 @@ QCoro::Task<void> LogbookDestinations::openTripDossier(
     QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip, QList<DiveListItem> dives)
 {
     co_await showTripDossierPage(context, api, std::move(session), std::move(trip), std::move(dives), this);
+}
+
+QCoro::Task<void> LogbookDestinations::openRecordSiteMap(
+    QWidget *context, HttpKestrovaneApi &, Session, RecordSiteMapRequest request)
+{
+    co_await showRecordSiteMap(context, std::move(request));
 }

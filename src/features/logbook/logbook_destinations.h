@@ -2,8 +2,9 @@
 
 #include "shell/shell_destinations.h"
 
-// The logbook page of the main area, and the site detail page that the
-// logbook, the globe's cards and the dive editor's site information open.
+// The logbook page of the main area, the site detail page that the
+// logbook, the globe's cards and the dive editor's site information open,
+// and the full-window map of a record's position.
 class LogbookDestinations : public virtual PlaceholderDestinations
 {
 public:
@@ -11,6 +12,9 @@ public:
     // sheet (the dive editor's), in a sheet of its own over it.
     QCoro::Task<bool> openSiteCard(QWidget *context, HttpKestrovaneApi &api, Session session, SiteSelection selection,
         QList<GlobeMarker> sites) override;
+    // The full-window map of a dive's or site's position.
+    QCoro::Task<void> openRecordSiteMap(
+        QWidget *context, HttpKestrovaneApi &api, Session session, RecordSiteMapRequest request) override;
     QWidget *createLogbookPage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;

@@ -1,25 +1,40 @@
 #include "features/site/site_detail_page.h"
 
 #include "data/countries.h"
+#include "data/logbook_prefs.h"
+#include "data/reference_tables.h"
 #include "features/site/season_strip.h"
 #include "features/site/site_conditions_card.h"
+#include "features/site/site_icons.h"
+#include "features/site/site_map.h"
 #include "features/site/site_timezone.h"
 #include "features/site/state/site_detail_state.h"
+#include "features/site/state/site_facts.h"
 #include "l10n/ui_copy.h"
+#include "location/contact_launch.h"
+#include "location/directions.h"
+#include "location/tripadvisor.h"
 #include "shell/app_window.h"
+#include "shell/shell_destinations.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/country_flag.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
+#include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
+#include "widgets/photo_viewer.h"
+#include "widgets/tripadvisor_text_button.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -108,6 +123,149 @@ QString speciesTitle(const TaxonHit &taxon)
     return taxon.scientificName;
 }
 
+constexpr QRgb kAccent = 0xFF14B8A6;
+
+QLabel *iconLabel(char16_t glyph, int px, const QColor &colour, QWidget *parent)
+{
+    auto *icon = new QLabel(QString(QChar(glyph)), parent);
+    icon->setFont(materialIconFont(px));
+    icon->setFixedSize(px, px);
+    icon->setAlignment(Qt::AlignCenter);
+    setTextColor(icon, colour);
+    icon->setAccessibleName(QString());
+    return icon;
+}
+
+// A text that opens an address: accent colour, underlined, a hand cursor.
+class LinkLabel : public QLabel
+{
+public:
+    LinkLabel(const QString &text, QUrl url, int px, QWidget *parent)
+        : QLabel(text, parent)
+        , m_url(std::move(url))
+    {
+        setTextFormat(Qt::PlainText);
+        QFont f = font();
+        f.setPixelSize(px);
+        f.setUnderline(true);
+        setFont(f);
+        setTextColor(this, QColor::fromRgba(kAccent));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(text);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            open();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+            open();
+        else
+            QLabel::keyPressEvent(event);
+    }
+
+private:
+    void open()
+    {
+        // A link that cannot be opened says nothing.
+        [[maybe_unused]] auto launch = launchContactUri(m_url);
+    }
+
+    QUrl m_url;
+};
+
+// A flat button with a small accent icon before its label.
+QPushButton *textButton(char16_t glyph, const QString &key, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(key);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(materialIcon(glyph, QColor::fromRgba(kAccent), 16));
+    button->setIconSize(QSize(16, 16));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; border: none; padding: 4px 6px; }"));
+    return button;
+}
+
+QLabel *smallMuted(const QString &key, const QString &text, const VelkoSurfaces &surfaces, QWidget *parent)
+{
+    QLabel *label = plainLabel(key, 11, QFont::Normal, parent);
+    label->setText(text);
+    setTextColor(label, surfaces.mutedInk);
+    return label;
+}
+
+GlassPanel *factCard(const QString &key, QWidget *parent)
+{
+    auto *card = new GlassPanel(12, parent);
+    card->setObjectName(key);
+    card->setRadii(CornerRadii::all(16));
+    card->setPadding(QMargins(14, 14, 14, 14));
+    return card;
+}
+
+} // namespace
+
+// A rounded chip with a small accent icon and a text of at most two lines.
+class SitePill : public QWidget
+{
+public:
+    SitePill(char16_t glyph, const QString &key, QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(key);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 5, 12, 5);
+        row->setSpacing(6);
+        m_icon = iconLabel(glyph, 14, QColor::fromRgba(kAccent), this);
+        row->addWidget(m_icon, 0, Qt::AlignVCenter);
+        m_text = plainLabel(key + QStringLiteral("-text"), 12, QFont::Normal, this);
+        m_text->setMaximumHeight(QFontMetrics(m_text->font()).lineSpacing() * 2 + 2);
+        row->addWidget(m_text, 1);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+    void setText(const QString &text)
+    {
+        m_text->setText(text);
+        setAccessibleName(text);
+        m_text->setWordWrap(QFontMetrics(m_text->font()).horizontalAdvance(text) > 360);
+        updateGeometry();
+    }
+    QString text() const { return m_text->text(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+        setTextColor(m_text, surfaces.ink);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(surfaces.panelBorder, 1));
+        painter.setBrush(surfaces.chipFill);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+
+private:
+    QLabel *m_icon;
+    QLabel *m_text;
+};
+
+namespace {
+
+SitePill *pill(char16_t glyph, const QString &key, const QString &text, QWidget *parent)
+{
+    auto *p = new SitePill(glyph, key, parent);
+    p->setText(text);
+    return p;
+}
+
 } // namespace
 
 SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSelection selection,
@@ -126,14 +284,29 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 8, 8, 0);
-    auto *back = new IconButton(MaterialIcon::arrowBack, 8, content);
+    // The hero: the site's map with the back button over it.
+    auto *hero = new QWidget(content);
+    hero->setObjectName(QStringLiteral("site-detail-hero"));
+    hero->setFixedHeight(196);
+    const LatLng start = m_state->displayPosition();
+    m_map = new SiteMapPreview(start.latitude, start.longitude,
+        {.zoom = 12,
+            .height = 196,
+            .borderRadius = 0.0,
+            .controlsTop = 48,
+            .mapKey = QStringLiteral("site-detail-map"),
+            .onTap = {},
+            .interactive = false},
+        hero);
+    auto *heroStack = new QVBoxLayout(hero);
+    heroStack->setContentsMargins(0, 0, 0, 0);
+    heroStack->addWidget(m_map);
+    auto *back = new MapDiscButton(MaterialIcon::arrowBack, hero);
     back->setObjectName(QStringLiteral("site-detail-back"));
+    back->move(8, 8);
+    back->raise();
     connect(back, &QAbstractButton::clicked, this, &SiteDetailPage::closePage);
-    bar->addWidget(back);
-    bar->addStretch(1);
-    column->addLayout(bar);
+    column->addWidget(hero);
 
     m_scroll = new QScrollArea(content);
     m_scroll->setObjectName(QStringLiteral("site-detail-scroll"));
@@ -146,27 +319,57 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
 
     auto *list = new QWidget(m_scroll);
     auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(20, 4, 20, 24);
+    rows->setContentsMargins(20, 16, 20, 24);
     rows->setSpacing(0);
     m_name = plainLabel(QStringLiteral("site-detail-name"), 24, QFont::ExtraBold, list);
     rows->addWidget(m_name);
     m_buddy = plainLabel(QStringLiteral("site-detail-buddy"), 14, QFont::DemiBold, list);
     rows->addSpacing(6);
     rows->addWidget(m_buddy);
-    m_place = plainLabel(QStringLiteral("site-detail-place"), 14, QFont::Normal, list);
+
+    m_placeRow = new QWidget(list);
+    m_placeRow->setObjectName(QStringLiteral("site-detail-place-row"));
+    auto *placeLayout = new QVBoxLayout(m_placeRow);
+    placeLayout->setContentsMargins(0, 6, 0, 0);
+    auto *placeLine = new QHBoxLayout;
+    placeLine->setSpacing(8);
+    m_placeFlag = new CountryFlag(m_placeRow);
+    m_placeFlag->setObjectName(QStringLiteral("site-detail-flag"));
+    m_placeFlag->setFlagSize(18);
+    placeLine->addWidget(m_placeFlag, 0, Qt::AlignVCenter);
+    m_place = plainLabel(QStringLiteral("site-detail-place"), 14, QFont::Normal, m_placeRow);
+    placeLine->addWidget(m_place, 1);
+    placeLayout->addLayout(placeLine);
+    rows->addWidget(m_placeRow);
+
+    // The position with the ways to get there.
     rows->addSpacing(6);
-    rows->addWidget(m_place);
+    auto *where = new QWidget(list);
+    where->setObjectName(QStringLiteral("site-detail-where"));
+    auto *whereFlow = new FlowLayout(where, 8, 6);
+    whereFlow->setContentsMargins(0, 0, 0, 0);
+    whereFlow->addWidget(iconLabel(MaterialIcon::place, 16, QColor::fromRgba(kAccent), where));
+    m_position = plainLabel(QStringLiteral("site-detail-position"), 13, QFont::Normal, where);
+    m_position->setWordWrap(false);
+    whereFlow->addWidget(m_position);
+    m_route = textButton(SiteIcon::directions, QStringLiteral("site-detail-route"), where);
+    connect(m_route, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto directions = openDirections(); });
+    whereFlow->addWidget(m_route);
+    m_tripadvisor = new TripadvisorTextButton(where);
+    m_tripadvisor->setObjectName(QStringLiteral("site-detail-tripadvisor"));
+    whereFlow->addWidget(m_tripadvisor);
+    m_uncertainPill = pill(SiteIcon::warning, QStringLiteral("site-detail-coords-uncertain"), QString(), where);
+    whereFlow->addWidget(m_uncertainPill);
+    rows->addWidget(where);
+
     rows->addSpacing(12);
     auto *pills = new QWidget(list);
     auto *pillFlow = new FlowLayout(pills, 8, 8);
     pillFlow->setContentsMargins(0, 0, 0, 0);
-    m_kindPill = plainLabel(QStringLiteral("site-detail-kind-pill"), 12, QFont::Normal, pills);
-    m_divesPill = plainLabel(QStringLiteral("site-detail-dives-pill"), 12, QFont::Normal, pills);
-    for (QLabel *pill : {m_kindPill, m_divesPill}) {
-        pill->setWordWrap(false);
-        pill->setContentsMargins(10, 4, 10, 4);
-        pillFlow->addWidget(pill);
-    }
+    m_kindPill = pill(SiteIcon::storage, QStringLiteral("site-detail-kind-pill"), QString(), pills);
+    m_divesPill = pill(MaterialIcon::scubaDiving, QStringLiteral("site-detail-dives-pill"), QString(), pills);
+    pillFlow->addWidget(m_kindPill);
+    pillFlow->addWidget(m_divesPill);
     rows->addWidget(pills);
 
     m_mainSlot = new QVBoxLayout;
@@ -174,10 +377,8 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     rows->addLayout(m_mainSlot);
 
     rows->addSpacing(24);
-    auto *footerBack = new QPushButton(list);
-    footerBack->setObjectName(QStringLiteral("site-detail-back-footer"));
-    footerBack->setFlat(true);
-    footerBack->setCursor(Qt::PointingHandCursor);
+    auto *footerBack = textButton(MaterialIcon::arrowBack, QStringLiteral("site-detail-back-footer"), list);
+    footerBack->setIconSize(QSize(18, 18));
     connect(footerBack, &QPushButton::clicked, this, &SiteDetailPage::closePage);
     rows->addWidget(footerBack, 0, Qt::AlignLeft);
     rows->addStretch(1);
@@ -272,6 +473,7 @@ void SiteDetailPage::refreshHeader()
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     const SiteDetailState &s = *m_state;
+    const std::optional<SiteDetail> &detail = s.detail();
     m_name->setText(s.displayName());
     setTextColor(m_name, surfaces.ink);
 
@@ -286,34 +488,69 @@ void SiteDetailPage::refreshHeader()
     QStringList place;
     if (const std::optional<QString> region = s.displayRegion(); region && !region->isEmpty())
         place.append(*region);
-    if (const std::optional<QString> code = s.displayCountryCode()) {
-        if (const WorldCountry *country = countryByCode(*code))
-            place.append(country->nameFor(UiCopy::boundLanguage()));
-    }
+    const WorldCountry *world = nullptr;
+    if (const std::optional<QString> code = s.displayCountryCode())
+        world = countryByCode(*code);
+    if (world)
+        place.append(world->nameFor(UiCopy::boundLanguage()));
     m_place->setText(place.join(QStringLiteral(", ")));
-    m_place->setVisible(!place.isEmpty());
+    m_placeRow->setVisible(!place.isEmpty());
     setTextColor(m_place, surfaces.mutedInk);
+    // The flag of the record's country, else its code, else the selection's.
+    QString flagCode;
+    QString flagEmoji;
+    QString flagImage;
+    if (detail && detail->country && !detail->country->code.isEmpty()) {
+        flagCode = detail->country->code;
+        flagEmoji = detail->country->flagEmoji.value_or(QString());
+        flagImage = detail->country->flagPng.value_or(QString());
+    } else if (detail && detail->countryCode) {
+        flagCode = *detail->countryCode;
+    } else {
+        flagCode = s.selection().countryCode.value_or(QString());
+    }
+    m_placeFlag->setFlag(flagCode, flagEmoji, flagImage);
 
-    const QString pillStyle
-        = QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 12px; color: %3; }")
-              .arg(surfaces.chipFill.name(QColor::HexArgb), surfaces.panelBorder.name(QColor::HexArgb),
-                  surfaces.ink.name(QColor::HexArgb));
+    const LatLng position = s.displayPosition();
+    QString positionText = formatDms(position.latitude, position.longitude);
+    if (detail && !detail->precise)
+        positionText += QStringLiteral("  ·  ") + UiCopy::t("approx");
+    m_position->setText(positionText);
+    m_position->setAccessibleName(positionText);
+    setTextColor(m_position, surfaces.ink);
+    m_route->setText(UiCopy::t("directions"));
+    m_route->setAccessibleName(UiCopy::t("directions"));
+    const QString countryName = detail && detail->country && !detail->country->name.isEmpty()
+        ? detail->country->name
+        : (world ? world->nameFor(UiCopy::boundLanguage()) : QString());
+    m_tripadvisor->setPlace(s.displayName(), countryName);
+    m_tripadvisor->setToolTip(UiCopy::t("tripadvisorHint"));
+    m_uncertainPill->setText(UiCopy::t("coordsUncertain"));
+    m_uncertainPill->setVisible(detail && detail->catalog && detail->catalog->coordsUncertain);
+    m_map->setPosition(position.latitude, position.longitude, 12);
+
     m_kindPill->setText(UiCopy::t("diveLocation"));
     m_kindPill->setVisible(s.displayKind() == QLatin1String("catalog"));
     m_divesPill->setText(UiCopy::t("nOfYourDives", {{"count", QString::number(s.displayDiveCount())}}));
-    for (QLabel *pill : {m_kindPill, m_divesPill}) {
-        if (pill->styleSheet() != pillStyle)
-            pill->setStyleSheet(pillStyle);
-    }
     if (auto *footer = findChild<QPushButton *>(QStringLiteral("site-detail-back-footer"))) {
         footer->setText(UiCopy::t("back"));
         footer->setAccessibleName(UiCopy::t("back"));
     }
-    if (auto *back = findChild<IconButton *>(QStringLiteral("site-detail-back"))) {
+    if (auto *back = findChild<QAbstractButton *>(QStringLiteral("site-detail-back"))) {
         back->setToolTip(UiCopy::t("back"));
         back->setAccessibleName(UiCopy::t("back"));
     }
     setAccessibleName(s.displayName());
+}
+
+QCoro::Task<void> SiteDetailPage::openDirections()
+{
+    const LatLng position = m_state->displayPosition();
+    const QString name = m_state->displayName();
+    if (ShellDestinations *destinations = ShellDestinations::of(this))
+        co_await destinations->openSiteDirections(this, name, position.latitude, position.longitude);
+    else
+        co_await ::openSiteDirections(name, position.latitude, position.longitude);
 }
 
 void SiteDetailPage::refreshMainArea()
@@ -396,36 +633,73 @@ QWidget *SiteDetailPage::buildLoadedArea()
 {
     const SiteDetailState &s = *m_state;
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    const std::optional<SiteDetail> &detail = s.detail();
     auto *area = new QWidget;
     area->setObjectName(QStringLiteral("site-detail-loaded"));
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // The site's civil time against the device's, where its country names its offsets.
-    if (s.detail() && s.detail()->country && !s.detail()->country->timezones.isEmpty()) {
-        const SiteCountry &country = *s.detail()->country;
-        const LatLng position = s.displayPosition();
+
+    if (detail && detail->country) {
         column->addSpacing(16);
-        auto *card = new GlassPanel(12, area);
-        card->setObjectName(QStringLiteral("site-detail-timezone-card"));
-        card->setRadii(CornerRadii::all(16));
-        card->setPadding(QMargins(14, 14, 14, 14));
-        auto *cardColumn = new QVBoxLayout(card);
-        cardColumn->setContentsMargins(0, 0, 0, 0);
-        cardColumn->addWidget(new SiteTimezoneStrip(
-            country.timezones, position.latitude, position.longitude, country.region, country.code, card));
-        column->addWidget(card);
+        column->addWidget(buildCountryCard(*detail->country, area));
     }
-    if (s.detail() && s.detail()->conditions) {
+    column->addSpacing(16);
+    column->addWidget(buildStatCards(area));
+
+    const std::optional<SiteCatalog> catalog = detail ? detail->catalog : std::nullopt;
+    if (catalog && catalog->source == QLatin1String("quornelby") && !catalog->chips().isEmpty()) {
+        column->addSpacing(16);
+        column->addWidget(
+            sectionTitle("typicalQuornelby", QStringLiteral("site-detail-typical-title"), surfaces, area));
+        column->addSpacing(8);
+        auto *chips = new QWidget(area);
+        chips->setObjectName(QStringLiteral("site-detail-typical"));
+        auto *flow = new FlowLayout(chips, 8, 8);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const auto &[key, value] : catalog->chips()) {
+            flow->addWidget(pill(SiteIcon::tune, QStringLiteral("site-detail-typical-chip"),
+                typicalChipLabel(key) + QStringLiteral(": ") + quornelbyScaleLabel(key, int(value)), chips));
+        }
+        column->addWidget(chips);
+    }
+    if (catalog && !catalog->odmFactChips().isEmpty()) {
+        column->addSpacing(16);
+        column->addWidget(sectionTitle("features", QStringLiteral("site-detail-odm-title"), surfaces, area));
+        column->addSpacing(8);
+        auto *chips = new QWidget(area);
+        chips->setObjectName(QStringLiteral("site-detail-odm-chips"));
+        auto *flow = new FlowLayout(chips, 8, 8);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const QString &text : catalog->odmFactChips())
+            flow->addWidget(pill(SiteIcon::waves, QStringLiteral("site-detail-odm-chip"), text, chips));
+        column->addWidget(chips);
+    }
+    if (detail && detail->conditions) {
         column->addSpacing(20);
         column->addWidget(
             sectionTitle("circumstances", QStringLiteral("site-detail-conditions-title"), surfaces, area));
         column->addSpacing(8);
-        m_conditionsCard = new SiteConditionsCard(*s.detail()->conditions, area);
+        m_conditionsCard = new SiteConditionsCard(*detail->conditions, area);
         column->addWidget(m_conditionsCard);
     }
 
     column->addSpacing(20);
+    column->addWidget(sectionTitle("schoolsNearby", QStringLiteral("site-detail-schools-title"), surfaces, area));
+    column->addSpacing(8);
+    const QString operatorsKey = QStringLiteral("site-detail-operators");
+    QWidget *operators = nullptr;
+    if (ShellDestinations *destinations = ShellDestinations::of(this))
+        operators = destinations->createNearbyOperators(
+            m_api, s.session(), s.selection(), QStringLiteral("site-detail-"), operatorsKey);
+    if (!operators) {
+        operators = new QWidget;
+        operators->setObjectName(operatorsKey);
+    }
+    operators->setParent(area);
+    column->addWidget(operators);
+    column->addSpacing(20);
+
     auto *life = new GlassPanel(12, area);
     life->setObjectName(QStringLiteral("site-detail-life"));
     life->setRadii(CornerRadii::all(16));
@@ -454,7 +728,282 @@ QWidget *SiteDetailPage::buildLoadedArea()
         m_api, s.session(), QStringLiteral("site-detail-season"), QStringLiteral("site-detail-life"), {}, area);
     m_seasonShown = 0; // takes the state's season on the refresh that follows
     column->addWidget(m_seasonStrip);
+
+    const QString notes = catalog && catalog->notes ? *catalog->notes : QString();
+    if (!notes.isEmpty()) {
+        column->addSpacing(20);
+        column->addWidget(sectionTitle("aboutThisSite", QStringLiteral("site-detail-notes-title"), surfaces, area));
+        column->addSpacing(8);
+        column->addWidget(buildNotesCard(notes, area));
+    }
+    if (detail && isOpenDiveMap(*detail)) {
+        column->addSpacing(16);
+        column->addWidget(buildOdmFooter(area));
+    } else if (notes.isEmpty()) {
+        if (const std::optional<QString> source = catalogSourceLabel(detail)) {
+            column->addSpacing(16);
+            column->addWidget(smallMuted(QStringLiteral("site-detail-catalog-source"), *source, surfaces, area));
+        }
+    }
+    if (detail && detail->about) {
+        column->addSpacing(12);
+        column->addWidget(buildAboutTile(*detail->about, area));
+    }
+
+    column->addSpacing(20);
+    column->addWidget(sectionTitle("photosOfSite", QStringLiteral("site-detail-photos-title"), surfaces, area));
+    column->addSpacing(8);
+    column->addWidget(buildPhotos(area));
     return area;
+}
+
+QWidget *SiteDetailPage::buildCountryCard(const SiteCountry &country, QWidget *parent)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    GlassPanel *card = factCard(QStringLiteral("site-detail-country"), parent);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto *flag = new CountryFlag(card);
+    flag->setObjectName(QStringLiteral("site-detail-country-flag"));
+    flag->setFlagSize(20);
+    flag->setFlag(country.code, country.flagEmoji.value_or(QString()), country.flagPng.value_or(QString()));
+    head->addWidget(flag, 0, Qt::AlignVCenter);
+    const WorldCountry *world = countryByCode(country.code);
+    QLabel *name = plainLabel(QStringLiteral("site-detail-country-name"), 15, QFont::Bold, card);
+    name->setText(world ? world->nameFor(UiCopy::boundLanguage()) : country.name);
+    setTextColor(name, surfaces.ink);
+    head->addWidget(name, 1);
+    column->addLayout(head);
+
+    QStringList facts;
+    if (country.capital && !country.capital->isEmpty())
+        facts.append(UiCopy::t("capitalLabel", {{"name", *country.capital}}));
+    if (!country.currencies.isEmpty())
+        facts.append(country.currencies.join(QStringLiteral(", ")));
+    if (country.callingCode && !country.callingCode->isEmpty())
+        facts.append(QStringLiteral("+") + *country.callingCode);
+    if (!country.languages.isEmpty())
+        facts.append(country.languages.mid(0, 3).join(QStringLiteral(", ")));
+    if (!facts.isEmpty()) {
+        column->addSpacing(8);
+        QLabel *line = plainLabel(QStringLiteral("site-detail-country-facts"), 13, QFont::Normal, card);
+        line->setText(facts.join(QStringLiteral("  ·  ")));
+        setTextColor(line, surfaces.ink);
+        column->addWidget(line);
+    }
+    if (!country.timezones.isEmpty()) {
+        const LatLng position = m_state->displayPosition();
+        column->addSpacing(10);
+        column->addWidget(new SiteTimezoneStrip(
+            country.timezones, position.latitude, position.longitude, country.region, country.code, card));
+    }
+    column->addSpacing(6);
+    column->addWidget(
+        smallMuted(QStringLiteral("site-detail-country-credit"), UiCopy::t("dataCountriesDev"), surfaces, card));
+    return card;
+}
+
+QWidget *SiteDetailPage::buildStatCards(QWidget *parent)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    const std::optional<SiteDetail> &detail = m_state->detail();
+    const bool imperial = LogbookPrefsScope::settingsOf(this).imperial();
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("site-detail-stats"));
+    auto *cards = new QHBoxLayout(row);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(8);
+    const struct
+    {
+        const char *key;
+        char16_t icon;
+        const char *label;
+        StatText text;
+    } stats[] = {
+        {"depth", SiteIcon::waves, "depthAvg", depthStat(detail, imperial)},
+        {"visibility", SiteIcon::visibility, "visAvg", visibilityStat(detail, imperial)},
+        {"current", SiteIcon::air, "current", currentStat(detail)},
+    };
+    for (const auto &stat : stats) {
+        const QString key = QStringLiteral("site-detail-stat-") + QLatin1String(stat.key);
+        GlassPanel *card = factCard(key, row);
+        card->setPadding(QMargins(12, 12, 12, 12));
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *head = new QHBoxLayout;
+        head->setSpacing(8);
+        head->addWidget(iconLabel(stat.icon, 18, QColor::fromRgba(kAccent), card), 0, Qt::AlignTop);
+        QLabel *label = smallMuted(key + QStringLiteral("-label"), UiCopy::t(stat.label), surfaces, card);
+        head->addWidget(label, 1);
+        column->addLayout(head);
+        column->addStretch(1);
+        column->addSpacing(6);
+        QLabel *value = plainLabel(key + QStringLiteral("-value"), 15, QFont::Bold, card);
+        value->setText(stat.text.value);
+        setTextColor(value, surfaces.ink);
+        column->addWidget(value);
+        column->addSpacing(6);
+        column->addStretch(1);
+        // A card without a hint keeps a blank line, so the cards stay as high.
+        QLabel *hint
+            = smallMuted(key + QStringLiteral("-hint"), stat.text.hint.value_or(QStringLiteral(" ")), surfaces, card);
+        column->addWidget(hint);
+        card->setAccessibleName(UiCopy::t(stat.label) + QStringLiteral(": ") + stat.text.value);
+        cards->addWidget(card, 1);
+    }
+    return row;
+}
+
+QWidget *SiteDetailPage::buildNotesCard(const QString &notes, QWidget *parent)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    GlassPanel *card = factCard(QStringLiteral("site-detail-notes"), parent);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel *text = plainLabel(QStringLiteral("site-detail-notes-text"), 14, QFont::Normal, card);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColor(text, surfaces.ink);
+    const bool cut = notesAreCut(notes) && !m_notesExpanded;
+    text->setText(cut ? notesHead(notes) : notes);
+    column->addWidget(text);
+    if (cut) {
+        auto *more = new QPushButton(UiCopy::t("moreShort"), card);
+        more->setObjectName(QStringLiteral("site-detail-notes-more"));
+        more->setFlat(true);
+        more->setCursor(Qt::PointingHandCursor);
+        more->setAccessibleName(UiCopy::t("moreShort"));
+        more->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; border: none; padding: 2px 0; }"));
+        QPointer<QLabel> shown(text);
+        connect(more, &QPushButton::clicked, this, [this, shown, more, notes] {
+            m_notesExpanded = true;
+            if (shown)
+                shown->setText(notes);
+            more->hide();
+        });
+        column->addWidget(more, 0, Qt::AlignLeft);
+    }
+    column->addSpacing(6);
+    column->addWidget(smallMuted(QStringLiteral("site-detail-notes-source"),
+        catalogSourceLabel(m_state->detail()).value_or(UiCopy::t("catalogSource")), surfaces, card));
+    return card;
+}
+
+QWidget *SiteDetailPage::buildOdmFooter(QWidget *parent)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    auto *footer = new QWidget(parent);
+    footer->setObjectName(QStringLiteral("site-detail-odm-footer"));
+    auto *column = new QVBoxLayout(footer);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *line = new QWidget(footer);
+    auto *flow = new FlowLayout(line, 0, 2);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->addWidget(smallMuted(QStringLiteral("site-detail-odm-data"), UiCopy::t("dataColon"), surfaces, line));
+    auto *credit = new LinkLabel(odmAttributionText(*m_state->detail()), odmHomeUrl(), 11, line);
+    credit->setObjectName(QStringLiteral("site-detail-odm-link"));
+    flow->addWidget(credit);
+    flow->addWidget(smallMuted(QStringLiteral("site-detail-odm-dot"), QStringLiteral(" · "), surfaces, line));
+    auto *licence = new LinkLabel(UiCopy::t("odblLicence"), odbLicenceUrl(), 11, line);
+    licence->setObjectName(QStringLiteral("site-detail-odm-licence"));
+    flow->addWidget(licence);
+    column->addWidget(line);
+    column->addWidget(smallMuted(QStringLiteral("site-detail-odm-lab"), UiCopy::t("labCatalog"), surfaces, footer));
+    return footer;
+}
+
+QWidget *SiteDetailPage::buildAboutTile(const SiteAbout &about, QWidget *parent)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    GlassPanel *tile = factCard(QStringLiteral("site-detail-wikipedia"), parent);
+    tile->setPadding(QMargins(14, 8, 14, 8));
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *head = new QPushButton(tile);
+    head->setObjectName(QStringLiteral("site-detail-wikipedia-toggle"));
+    head->setFlat(true);
+    head->setCursor(Qt::PointingHandCursor);
+    head->setCheckable(true);
+    head->setAccessibleName(UiCopy::t("wikipediaName"));
+    auto *headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(0, 4, 0, 4);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    QLabel *name = plainLabel(QStringLiteral("site-detail-wikipedia-title"), 14, QFont::Bold, head);
+    name->setText(UiCopy::t("wikipediaName"));
+    setTextColor(name, surfaces.ink);
+    titles->addWidget(name);
+    QLabel *subtitle = plainLabel(QStringLiteral("site-detail-wikipedia-subtitle"), 13, QFont::Normal, head);
+    subtitle->setText(about.title);
+    setTextColor(subtitle, surfaces.mutedInk);
+    titles->addWidget(subtitle);
+    headRow->addLayout(titles, 1);
+    QLabel *chevron = iconLabel(MaterialIcon::expandMore, 20, surfaces.mutedInk, head);
+    headRow->addWidget(chevron, 0, Qt::AlignVCenter);
+    for (QLabel *label : {name, subtitle, chevron})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    head->setMinimumHeight(titles->sizeHint().height() + 8);
+    column->addWidget(head);
+
+    auto *body = new QWidget(tile);
+    body->setObjectName(QStringLiteral("site-detail-about"));
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 6, 0, 6);
+    bodyColumn->setSpacing(6);
+    QLabel *title = plainLabel(QStringLiteral("site-detail-about-title"), 14, QFont::Bold, body);
+    title->setText(about.title);
+    setTextColor(title, surfaces.ink);
+    bodyColumn->addWidget(title);
+    QLabel *extract = plainLabel(QStringLiteral("site-detail-about-extract"), 14, QFont::Normal, body);
+    extract->setText(about.extract);
+    setTextColor(extract, surfaces.ink);
+    bodyColumn->addWidget(extract);
+    if (const std::optional<QUrl> url = openableWebUrl(about.url)) {
+        auto *line = new QWidget(body);
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(
+            smallMuted(QStringLiteral("site-detail-about-source"), UiCopy::t("sourcePrefix"), surfaces, line));
+        auto *link = new LinkLabel(UiCopy::t("wikipediaName"), *url, 11, line);
+        link->setObjectName(QStringLiteral("site-detail-about-link"));
+        row->addWidget(link);
+        row->addStretch(1);
+        bodyColumn->addWidget(line);
+    } else {
+        bodyColumn->addWidget(
+            smallMuted(QStringLiteral("site-detail-about-source"), UiCopy::t("sourceWikipedia"), surfaces, body));
+    }
+    body->setVisible(false);
+    column->addWidget(body);
+    connect(head, &QPushButton::toggled, body, [body, chevron](bool open) {
+        body->setVisible(open);
+        chevron->setText(QString(QChar(open ? MaterialIcon::expandLess : MaterialIcon::expandMore)));
+    });
+    return tile;
+}
+
+QWidget *SiteDetailPage::buildPhotos(QWidget *parent)
+{
+    const SiteDetailState &s = *m_state;
+    const QStringList photos = sitePhotos(s.displayPhoto(), s.detail() ? s.detail()->gallery : QStringList());
+    if (photos.isEmpty()) {
+        QLabel *none = plainLabel(QStringLiteral("site-detail-no-photos"), 13, QFont::Normal, parent);
+        none->setText(UiCopy::t("noPhotosYet"));
+        setTextColor(none, VelkoSurfaces::target(this).mutedInk);
+        return none;
+    }
+    auto *strip = new MediaStrip(
+        photos, [this, photos](int index) { openPhotoViewer(this, photos, index); }, QStringLiteral("site-photo"),
+        parent);
+    strip->setObjectName(QStringLiteral("site-detail-photos"));
+    return strip;
 }
 
 QCoro::Task<void> showSiteDetailPage(

@@ -6,7 +6,10 @@
 // footer shows a spinner while the site loads, the failure text in red when
 // it could not, and the loaded sections once it did: the time-zone strip of
 // a site whose country has time zones, the conditions card, the species
-// nearby, the community board and the season strip.
+// nearby, the community board and the season strip. A map of the site heads
+// the page; the header carries the name, place, position and the links to
+// directions and Tripadvisor; the fact cards summarise the record and say
+// where each fact comes from.
 
 #include "api/globe_marker.h"
 #include "api/session.h"
@@ -17,13 +20,21 @@
 #include <QList>
 #include <QWidget>
 
+class QAbstractButton;
+struct SiteAbout;
+struct SiteCountry;
+
 class HttpKestrovaneApi;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
+class CountryFlag;
 class SeasonStrip;
 class SiteConditionsCard;
 class SiteDetailState;
+class SiteMapPreview;
+class SitePill;
+class TripadvisorTextButton;
 
 class SiteDetailPage : public QWidget
 {
@@ -40,6 +51,9 @@ public:
     const QList<GlobeMarker> &sites() const { return m_sites; }
     // Closes the overlay the page is in, fading out where animations run.
     void closePage();
+    // Whether the long catalogue notes were opened with "more"; it stays so
+    // while the page lives.
+    bool notesExpanded() const { return m_notesExpanded; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -51,7 +65,14 @@ private:
     void refreshHeader();
     void refreshMainArea();
     QWidget *buildLoadedArea();
+    QWidget *buildCountryCard(const SiteCountry &country, QWidget *parent);
+    QWidget *buildStatCards(QWidget *parent);
+    QWidget *buildNotesCard(const QString &notes, QWidget *parent);
+    QWidget *buildOdmFooter(QWidget *parent);
+    QWidget *buildAboutTile(const SiteAbout &about, QWidget *parent);
+    QWidget *buildPhotos(QWidget *parent);
     void fadeIn();
+    QCoro::Task<void> openDirections();
 
     HttpKestrovaneApi &m_api;
     SiteDetailState *m_state;
@@ -59,12 +80,20 @@ private:
     bool m_framed;
     bool m_faded = false;
     bool m_closing = false;
+    bool m_notesExpanded = false;
     QScrollArea *m_scroll = nullptr;
+    SiteMapPreview *m_map = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_buddy = nullptr;
+    QWidget *m_placeRow = nullptr;
+    CountryFlag *m_placeFlag = nullptr;
     QLabel *m_place = nullptr;
-    QLabel *m_kindPill = nullptr;
-    QLabel *m_divesPill = nullptr;
+    QLabel *m_position = nullptr;
+    QAbstractButton *m_route = nullptr;
+    TripadvisorTextButton *m_tripadvisor = nullptr;
+    SitePill *m_uncertainPill = nullptr;
+    SitePill *m_kindPill = nullptr;
+    SitePill *m_divesPill = nullptr;
     QVBoxLayout *m_mainSlot = nullptr;
     QWidget *m_main = nullptr;
     int m_mainShows = -1;

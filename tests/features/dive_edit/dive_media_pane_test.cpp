@@ -264,8 +264,22 @@ TEST_P(DiveMediaPaneTest, TheNarrowEditorScrollsUnderTheDivesPhotoHeader)
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->toolTip(), QStringLiteral("Salt Pier"));
     click(pin);
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-record-site-map")) != nullptr; }));
-    click(shown(QStringLiteral("placeholder-close")));
+    // The full-window map of the dive's site, with its title, place line and photos.
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("record-site-map-page")) != nullptr; }));
+    EXPECT_FALSE(shown(QStringLiteral("placeholder-record-site-map")));
+    EXPECT_TRUE(shown(QStringLiteral("record-site-map")));
+    ASSERT_TRUE(shown<QLabel>(QStringLiteral("record-site-map-title")));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("record-site-map-title"))->text(),
+        shown<QLabel>(QStringLiteral("record-hero-title"))->text());
+    const QString place = editor->state().sitePlaceLine.value_or(QString()).trimmed();
+    if (place.isEmpty())
+        EXPECT_FALSE(shown(QStringLiteral("record-site-map-place")));
+    else
+        EXPECT_EQ(shown<QLabel>(QStringLiteral("record-site-map-place"))->text(), place);
+    EXPECT_TRUE(shown(QStringLiteral("record-site-map-photos"))) << "the dive's two images";
+    saveShot(QStringLiteral("record-site-map"));
+    click(shown(QStringLiteral("record-site-map-back")));
+    ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("record-site-map-page")); }));
 
     // Wide: no photo header; the rows head the page beside the media.
     window->resize(1300, 820);

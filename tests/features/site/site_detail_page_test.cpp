@@ -131,7 +131,9 @@ TEST_F(SiteDetailPageTest, WithoutATokenNothingIsAskedAndTheMainAreaSaysNotSigne
     for (const char *spinner : {"site-detail-loading", "site-detail-life-busy", "site-detail-board-busy"})
         EXPECT_FALSE(shown(QString::fromLatin1(spinner))) << spinner;
     ASSERT_TRUE(waitUntilNoRequestInFlight());
-    EXPECT_TRUE(server->requestLog().empty());
+    // Only the map's tiles, which carry no account, are fetched.
+    for (const localapi::LoggedRequest &r : server->requestLog())
+        EXPECT_EQ(r.path.rfind("/ArcGIS/rest/services/", 0), 0u) << r.path;
 }
 
 TEST_F(SiteDetailPageTest, SideLoadsRunBesideTheRecordAndTheBoardOnlyWithItsFlag)

@@ -1,0 +1,625 @@
+#include "features/site/site_map.h"
+
+#include "features/site/site_icons.h"
+#include "l10n/ui_copy.h"
+#include "location/directions.h"
+#include "map/basemap_tiles.h"
+#include "theme/material_icons.h"
+#include "theme/velko_surfaces.h"
+#include "widgets/bytes_thumb.h"
+#include "widgets/network_image_loader.h"
+#include "widgets/overlay_host.h"
+#include "widgets/photo_viewer.h"
+#include "widgets/satellite_chip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTouchEvent>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr QRgb kPinColour = 0xFFE11D48;
+constexpr QRgb kAccent = 0xFF14B8A6;
+constexpr QRgb kSatelliteFailed = 0xFF1A2A1A;
+constexpr QRgb kStreetFailed = 0xFF2A6F97;
+// A press that moves less than this is a tap, not a drag.
+constexpr int kTapSlop = 4;
+
+NetworkImageLoader::Request tileRequest(const SiteMapTile &tile)
+{
+    return {.url = QUrl(tile.url()),
+        .decodeSize = QSize(basemap::kTileSize, basemap::kTileSize),
+        .headers = {{QByteArrayLiteral("User-Agent"), mapTileUserAgent()}}};
+}
+
+// The rounded box behind the zoom buttons.
+class ZoomBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = surfaces.panelFill;
+        fill.setAlphaF(0.92);
+        painter.setPen(QPen(surfaces.panelBorder, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.setPen(QPen(surfaces.panelBorder, 1));
+        const int mid = height() / 2;
+        painter.drawLine(QPointF(0, mid), QPointF(width(), mid));
+    }
+};
+
+// A zoom button: a 16 px accent glyph, at 35 % while it cannot act.
+class ZoomButton : public QAbstractButton
+{
+public:
+    ZoomButton(char16_t glyph, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_glyph(glyph)
+    {
+        setFixedSize(28, 26);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor ink = QColor::fromRgba(kAccent);
+        if (!isEnabled())
+            ink.setAlphaF(0.35f);
+        painter.setPen(ink);
+        painter.setFont(materialIconFont(16));
+        painter.drawText(rect(), Qt::AlignCenter, QString(QChar(m_glyph)));
+    }
+
+private:
+    char16_t m_glyph;
+};
+
+double touchSpan(const QList<QEventPoint> &points, QPointF centroid)
+{
+    double sum = 0;
+    for (const QEventPoint &p : points)
+        sum += QLineF(p.position(), centroid).length();
+    return points.isEmpty() ? 0 : sum / double(points.size());
+}
+
+QPointF touchCentroid(const QList<QEventPoint> &points)
+{
+    QPointF sum;
+    for (const QEventPoint &p : points)
+        sum += p.position();
+    return points.isEmpty() ? sum : sum / double(points.size());
+}
+
+} // namespace
+
+SiteMapPreview::SiteMapPreview(
+    double latitude, double longitude, SiteMapOptions options, QWidget *parent, NetworkImageLoader *loader)
+    : QWidget(parent)
+    , m_loader(loader ? *loader : NetworkImageLoader::shared())
+    , m_options(std::move(options))
+    , m_view(latitude, longitude, m_options.zoom, m_options.interactive)
+{
+    setObjectName(m_options.mapKey.isEmpty() ? QStringLiteral("site-map") : m_options.mapKey);
+    setAttribute(Qt::WA_AcceptTouchEvents, m_options.interactive);
+    setSizePolicy(QSizePolicy::Expanding, m_options.height > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    if (m_options.height > 0)
+        setFixedHeight(m_options.height);
+    if (m_options.interactive || m_options.onTap)
+        setCursor(m_options.interactive ? Qt::OpenHandCursor : Qt::PointingHandCursor);
+
+    m_zoomBox = new ZoomBox(this);
+    m_zoomBox->setObjectName(QStringLiteral("map-zoom-controls"));
+    auto *zoomColumn = new QVBoxLayout(m_zoomBox);
+    zoomColumn->setContentsMargins(0, 0, 0, 0);
+    zoomColumn->setSpacing(0);
+    m_zoomIn = new ZoomButton(MaterialIcon::add, m_zoomBox);
+    m_zoomIn->setObjectName(QStringLiteral("map-zoom-in"));
+    m_zoomOut = new ZoomButton(SiteIcon::remove, m_zoomBox);
+    m_zoomOut->setObjectName(QStringLiteral("map-zoom-out"));
+    zoomColumn->addWidget(m_zoomIn);
+    zoomColumn->addSpacing(1);
+    zoomColumn->addWidget(m_zoomOut);
+    m_zoomBox->setFixedSize(28, 53);
+    connect(m_zoomIn, &QAbstractButton::clicked, this, [this] {
+        if (m_view.zoomStep(+1))
+            rebuild();
+    });
+    connect(m_zoomOut, &QAbstractButton::clicked, this, [this] {
+        if (m_view.zoomStep(-1))
+            rebuild();
+    });
+
+    auto *group = new SatelliteChipGroup(this);
+    m_chips = group;
+    m_satelliteChip = new SatelliteChip(QString(), group);
+    m_satelliteChip->setObjectName(QStringLiteral("map-mode-satellite"));
+    m_satelliteChip->setOnTap([this] {
+        m_view.setSatellite(true);
+        rebuild();
+    });
+    m_streetChip = new SatelliteChip(QString(), group);
+    m_streetChip->setObjectName(QStringLiteral("map-mode-osm"));
+    m_streetChip->setOnTap([this] {
+        m_view.setSatellite(false);
+        rebuild();
+    });
+    group->addChip(m_satelliteChip);
+    group->addChip(m_streetChip);
+
+    refreshControls();
+}
+
+void SiteMapPreview::setPosition(double latitude, double longitude, int zoom)
+{
+    m_view.configure(latitude, longitude, zoom);
+    rebuild();
+}
+
+void SiteMapPreview::setMapHeight(int height)
+{
+    m_options.height = height;
+    if (height > 0)
+        setFixedHeight(height);
+    else {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+QStringList SiteMapPreview::tileKeys() const
+{
+    QStringList keys;
+    for (const SiteMapTile &tile : m_tiles)
+        keys.append(tile.key());
+    return keys;
+}
+
+QSize SiteMapPreview::sizeHint() const
+{
+    return {400, m_options.height > 0 ? m_options.height : 480};
+}
+
+QSize SiteMapPreview::minimumSizeHint() const
+{
+    return {0, m_options.height > 0 ? m_options.height : 0};
+}
+
+void SiteMapPreview::refreshControls()
+{
+    m_zoomIn->setEnabled(m_view.canZoomIn());
+    m_zoomOut->setEnabled(m_view.canZoomOut());
+    m_zoomIn->setToolTip(UiCopy::t("zoomIn"));
+    m_zoomIn->setAccessibleName(UiCopy::t("zoomIn"));
+    m_zoomOut->setToolTip(UiCopy::t("zoomOut"));
+    m_zoomOut->setAccessibleName(UiCopy::t("zoomOut"));
+    m_satelliteChip->setLabel(UiCopy::t("satellite"));
+    m_satelliteChip->setAccessibleName(UiCopy::t("satellite"));
+    m_satelliteChip->setSelected(m_view.satellite());
+    m_streetChip->setLabel(UiCopy::t("map"));
+    m_streetChip->setAccessibleName(UiCopy::t("map"));
+    m_streetChip->setSelected(!m_view.satellite());
+    // The labels' widths changed: the group measures its chips again.
+    m_satelliteChip->updateGeometry();
+    m_streetChip->updateGeometry();
+    m_chips->layout()->invalidate();
+    m_chips->layout()->activate();
+    placeControls();
+}
+
+void SiteMapPreview::placeControls()
+{
+    const int top = m_options.controlsTop + 8;
+    m_zoomBox->move(8, top);
+    m_chips->resize(m_chips->sizeHint());
+    m_chips->move(width() - 8 - m_chips->width(), top);
+}
+
+void SiteMapPreview::rebuild()
+{
+    m_view.setSize(QSizeF(size()));
+    m_tiles = m_view.tiles();
+    QSet<QString> keep;
+    for (const SiteMapTile &tile : std::as_const(m_tiles)) {
+        const QString key = tile.key();
+        keep.insert(key);
+        if (m_images.contains(key) || m_failed.contains(key) || m_asked.contains(key))
+            continue;
+        const NetworkImageLoader::Request request = tileRequest(tile);
+        const QImage known = m_loader.cached(request);
+        if (!known.isNull()) {
+            m_images.insert(key, known);
+            continue;
+        }
+        m_asked.insert(key);
+        m_loader.load(request, this, [this, key](const QImage &image) {
+            m_asked.remove(key);
+            if (image.isNull())
+                m_failed.insert(key);
+            else
+                m_images.insert(key, image);
+            update();
+        });
+    }
+    // Only the window and its ring are kept.
+    for (auto it = m_images.begin(); it != m_images.end();)
+        it = keep.contains(it.key()) ? std::next(it) : m_images.erase(it);
+    m_failed.intersect(keep);
+    refreshControls();
+    update();
+}
+
+void SiteMapPreview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void SiteMapPreview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshControls(); // the chips measure their labels in the font they are shown in
+}
+
+void SiteMapPreview::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange)
+        refreshControls();
+    QWidget::changeEvent(event);
+}
+
+void SiteMapPreview::paintMap(QPainter &painter)
+{
+    const QColor failed = QColor::fromRgba(m_view.satellite() ? kSatelliteFailed : kStreetFailed);
+    for (const SiteMapTile &tile : std::as_const(m_tiles)) {
+        const QRectF target(tile.topLeft, QSizeF(basemap::kTileSize, basemap::kTileSize));
+        const QString key = tile.key();
+        if (const auto it = m_images.constFind(key); it != m_images.constEnd())
+            painter.drawImage(target, *it);
+        else if (m_failed.contains(key))
+            painter.fillRect(target, failed);
+    }
+    const QPointF pin = m_view.pinOffset();
+    QFont icon = materialIconFont(28);
+    painter.setFont(icon);
+    painter.setPen(QColor::fromRgba(kPinColour));
+    painter.drawText(QRectF(pin.x() - 14, pin.y() - 28, 28, 28), Qt::AlignCenter, QString(QChar(SiteIcon::locationOn)));
+}
+
+void SiteMapPreview::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const qreal radius = m_options.borderRadius.value_or(14);
+    if (radius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.setClipPath(clip);
+    }
+    painter.fillRect(rect(), VelkoSurfaces::target(this).chipFill);
+    if (!m_view.hasSize())
+        return;
+    painter.save();
+    if (m_view.gestureActive()) {
+        // While a gesture runs the drawn window follows the fingers; the tiles
+        // are laid out again when it ends.
+        const QPointF start = m_view.startFocal();
+        const double scale = m_view.gestureScale();
+        painter.translate(m_view.lastFocal());
+        painter.scale(scale, scale);
+        painter.translate(-start);
+    }
+    paintMap(painter);
+    painter.restore();
+
+    const QString attribution = UiCopy::t(m_view.satellite() ? "mapAttributionImagery" : "globeMapAttribution");
+    QFont small = font();
+    small.setPixelSize(10);
+    painter.setFont(small);
+    const QRectF textBox(8, height() - 6 - 14, width() - 16, 14);
+    painter.setPen(QColor(0, 0, 0, 160));
+    painter.drawText(textBox.translated(0, 1), Qt::AlignLeft | Qt::AlignBottom, attribution);
+    painter.setPen(QColor(255, 255, 255, 217));
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom, attribution);
+}
+
+void SiteMapPreview::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressAt = event->position();
+    m_dragging = false;
+    if (!m_options.interactive && m_options.onTap) {
+        // The static map hears a tap when it goes down.
+        const LatLng g = m_view.geoAt(event->position());
+        m_options.onTap(g.latitude, g.longitude);
+    }
+    event->accept();
+}
+
+void SiteMapPreview::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_options.interactive || !m_pressAt || !(event->buttons() & Qt::LeftButton) || m_touchPoints >= 2)
+        return;
+    if (!m_dragging) {
+        if ((event->position() - *m_pressAt).manhattanLength() < kTapSlop)
+            return;
+        m_dragging = true;
+        m_view.scaleStart(*m_pressAt);
+        setCursor(Qt::ClosedHandCursor);
+    }
+    m_view.scaleUpdate(event->position(), 1, 1);
+    update();
+}
+
+void SiteMapPreview::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressAt)
+        return;
+    if (m_dragging) {
+        m_view.scaleUpdate(event->position(), 1, 1);
+        m_view.scaleEnd();
+        setCursor(Qt::OpenHandCursor);
+        rebuild();
+    } else if (m_options.interactive && m_options.onTap) {
+        const LatLng g = m_view.geoAt(event->position());
+        m_options.onTap(g.latitude, g.longitude);
+    }
+    m_pressAt.reset();
+    m_dragging = false;
+}
+
+void SiteMapPreview::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (m_options.interactive && event->button() == Qt::LeftButton && m_view.doubleTap(event->position()))
+        rebuild();
+}
+
+void SiteMapPreview::wheelEvent(QWheelEvent *event)
+{
+    if (!m_options.interactive) {
+        event->ignore(); // the page around it scrolls
+        return;
+    }
+    // Qt counts a turn away from the user (up) as positive.
+    const int delta = event->angleDelta().y();
+    if (m_view.wheel(-delta, event->position()))
+        rebuild();
+    event->accept();
+}
+
+bool SiteMapPreview::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        if (!m_options.interactive)
+            break;
+        auto *touch = static_cast<QTouchEvent *>(event);
+        QList<QEventPoint> down;
+        for (const QEventPoint &p : touch->points()) {
+            if (p.state() != QEventPoint::Released)
+                down.append(p);
+        }
+        const bool ended = event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel;
+        if (ended || down.isEmpty()) {
+            if (m_view.gestureActive()) {
+                m_view.scaleEnd();
+                rebuild();
+            }
+            m_touchPoints = 0;
+            event->accept();
+            return true;
+        }
+        const QPointF focal = touchCentroid(down);
+        const int count = int(down.size());
+        if (!m_view.gestureActive() || count != m_touchPoints) {
+            if (!m_view.gestureActive())
+                m_view.scaleStart(focal);
+            // A finger added or lifted: the span is measured afresh from the
+            // scale reached so far.
+            const double span = touchSpan(down, focal);
+            m_touchStartSpan = count >= 2 && span > 0 ? span / m_view.gestureScale() : 0;
+            m_touchPoints = count;
+        }
+        const double span = touchSpan(down, focal);
+        const double scale = m_touchStartSpan > 0 ? span / m_touchStartSpan : 1;
+        m_view.scaleUpdate(focal, scale, count);
+        update();
+        event->accept();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+MapDiscButton::MapDiscButton(char16_t icon, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_icon(icon)
+{
+    setFixedSize(40, 40);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void MapDiscButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, isDown() ? 150 : (underMouse() ? 135 : 115)));
+    painter.drawEllipse(QRectF(rect()));
+    painter.setFont(materialIconFont(22));
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter, QString(QChar(m_icon)));
+}
+
+// ---- The full-window map of a record ----
+
+namespace {
+
+constexpr QRgb kPageBackground = 0xFF071018;
+
+MapDiscButton *discButton(char16_t icon, const QString &key, const char *tooltip, QWidget *parent)
+{
+    auto *button = new MapDiscButton(icon, parent);
+    button->setObjectName(key);
+    button->setToolTip(UiCopy::t(tooltip));
+    button->setAccessibleName(UiCopy::t(tooltip));
+    return button;
+}
+
+QWidget *photoItem(const RecordMapPhoto &photo, QWidget *parent)
+{
+    if (!photo.bytes.isEmpty())
+        return new BytesThumb(photo.bytes, false, 120, 120, 84, 12, parent);
+    QWidget *thumb = mediaThumb(photo.viewerUrl, 120, 84, parent);
+    if (auto *media = qobject_cast<MediaThumb *>(thumb))
+        media->setCornerRadius(12);
+    return thumb;
+}
+
+} // namespace
+
+RecordSiteMapPage::RecordSiteMapPage(RecordSiteMapRequest request, QWidget *parent)
+    : QWidget(parent)
+    , m_request(std::move(request))
+{
+    m_request.title = m_request.title.trimmed();
+    m_request.placeLine = m_request.placeLine.trimmed();
+    setObjectName(QStringLiteral("record-site-map-page"));
+    setAccessibleName(m_request.title.isEmpty() ? UiCopy::t("diveLocation") : m_request.title);
+
+    const int barHeight = m_request.placeLine.isEmpty() ? 64 : 86;
+    m_map = new SiteMapPreview(m_request.latitude, m_request.longitude,
+        {.zoom = 12,
+            .height = 0,
+            .borderRadius = 0.0,
+            .controlsTop = barHeight,
+            .mapKey = QStringLiteral("record-site-map"),
+            .onTap = {},
+            .interactive = true},
+        this);
+
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("record-site-map-bar"));
+    m_bar->setFixedHeight(barHeight);
+    auto *barRow = new QHBoxLayout(m_bar);
+    barRow->setContentsMargins(8, 0, 8, 0);
+    auto *back = discButton(MaterialIcon::arrowBack, QStringLiteral("record-site-map-back"), "back", m_bar);
+    connect(back, &QAbstractButton::clicked, this, [this] { OverlayHost::close(this); });
+    barRow->addWidget(back, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->setContentsMargins(16, 0, 16, 0);
+    texts->addStretch(1);
+    if (!m_request.title.isEmpty()) {
+        auto *title = new QLabel(m_request.title, m_bar);
+        title->setObjectName(QStringLiteral("record-site-map-title"));
+        title->setTextFormat(Qt::PlainText);
+        title->setWordWrap(true);
+        title->setAlignment(Qt::AlignCenter);
+        QFont font = title->font();
+        font.setPixelSize(22);
+        font.setWeight(QFont::ExtraBold);
+        title->setFont(font);
+        setTextColor(title, Qt::white);
+        texts->addWidget(title);
+    }
+    if (!m_request.placeLine.isEmpty()) {
+        auto *place = new QLabel(m_request.placeLine, m_bar);
+        place->setObjectName(QStringLiteral("record-site-map-place"));
+        place->setTextFormat(Qt::PlainText);
+        place->setAlignment(Qt::AlignCenter);
+        setTextColor(place, QColor(255, 255, 255, 230));
+        texts->addWidget(place);
+    }
+    texts->addStretch(1);
+    barRow->addLayout(texts, 1);
+    auto *directions
+        = discButton(SiteIcon::directions, QStringLiteral("record-site-map-directions"), "directions", m_bar);
+    connect(
+        directions, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto directions = openDirections(); });
+    barRow->addWidget(directions, 0, Qt::AlignVCenter);
+
+    if (!m_request.photos.isEmpty()) {
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("record-site-map-photos"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto *row = new QWidget(scroll);
+        auto *items = new QHBoxLayout(row);
+        items->setContentsMargins(12, 0, 12, 12);
+        items->setSpacing(8);
+        for (const RecordMapPhoto &photo : std::as_const(m_request.photos)) {
+            QWidget *item = photoItem(photo, row);
+            item->setFixedSize(120, 84);
+            items->addWidget(item);
+        }
+        items->addStretch(1);
+        scroll->setWidget(row);
+        scroll->setWidgetResizable(true);
+        m_strip = scroll;
+    }
+}
+
+void RecordSiteMapPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_map->setGeometry(rect());
+    m_bar->setGeometry(0, 0, width(), m_bar->height());
+    if (m_strip)
+        m_strip->setGeometry(0, height() - 96, width(), 96);
+}
+
+void RecordSiteMapPage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(kPageBackground));
+}
+
+QCoro::Task<void> RecordSiteMapPage::openDirections()
+{
+    ShellDestinations *destinations = ShellDestinations::of(this);
+    const QString title = m_request.title;
+    const double latitude = m_request.latitude, longitude = m_request.longitude;
+    if (destinations)
+        co_await destinations->openSiteDirections(this, title, latitude, longitude);
+    else
+        co_await ::openSiteDirections(title, latitude, longitude);
+}
+
+QCoro::Task<void> showRecordSiteMap(QWidget *context, RecordSiteMapRequest request)
+{
+    OverlayHost *host = OverlayHost::of(context);
+    if (!host)
+        co_return;
+    auto *page = new RecordSiteMapPage(std::move(request));
+    OverlayOptions options = OverlayOptions::page();
+    options.scrim = QColor::fromRgba(kPageBackground);
+    co_await host->open(page, options);
+}
