@@ -269,8 +269,8 @@ TEST_P(DiveMediaPaneTest, TheNarrowEditorScrollsUnderTheDivesPhotoHeader)
     EXPECT_FALSE(shown(QStringLiteral("placeholder-record-site-map")));
     EXPECT_TRUE(shown(QStringLiteral("record-site-map")));
     ASSERT_TRUE(shown<QLabel>(QStringLiteral("record-site-map-title")));
-    EXPECT_EQ(shown<QLabel>(QStringLiteral("record-site-map-title"))->text(),
-        shown<QLabel>(QStringLiteral("record-hero-title"))->text());
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("record-site-map-title"))->text(), QStringLiteral("Salt Pier"))
+        << "titled by the site, as the hero's place label";
     const QString place = editor->state().sitePlaceLine.value_or(QString()).trimmed();
     if (place.isEmpty())
         EXPECT_FALSE(shown(QStringLiteral("record-site-map-place")));
