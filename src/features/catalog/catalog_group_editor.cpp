@@ -7,7 +7,7 @@
 #include "data/format.h"
 #include "l10n/ui_copy.h"
 #include "theme/velko_surfaces.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/busy_save_button.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/floating_field.h"
@@ -106,9 +106,7 @@ CatalogGroupEditor::CatalogGroupEditor(
     , m_kind(std::move(kind))
     , m_existing(std::move(existing))
     , m_title(new QLabel(this))
-    , m_save(new QPushButton(this))
-    , m_saveBusy(new QWidget(m_save))
-    , m_saveBusyText(new QLabel(m_saveBusy))
+    , m_save(new BusySaveButton(keyPrefix() + QStringLiteral("-save"), this))
     , m_errorLabel(new QLabel(this))
     , m_name(new FloatingField(keyPrefix() + QStringLiteral("-name")))
 {
@@ -140,22 +138,6 @@ CatalogGroupEditor::CatalogGroupEditor(
     m_title->setFont(titleFont);
     m_title->setObjectName(prefix + QStringLiteral("-title"));
     header->addWidget(m_title, 1);
-    m_save->setObjectName(prefix + QStringLiteral("-save"));
-    m_save->setCursor(Qt::PointingHandCursor);
-    m_save->setMinimumHeight(40);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
-                                         "20px; padding: 0 20px; font-weight: 600; }"
-                                         "QPushButton:disabled { background: %2; }")
-                              .arg(kTeal.name(), kTeal.darker(130).name()));
-    // While saving: a white spinner and "Working…" inside the button.
-    auto *busyRow = new QHBoxLayout(m_saveBusy);
-    busyRow->setContentsMargins(12, 0, 12, 0);
-    busyRow->setSpacing(8);
-    busyRow->addWidget(new BusySpinner(16, 2, Qt::white, m_saveBusy));
-    m_saveBusyText->setObjectName(prefix + QStringLiteral("-save-busy"));
-    m_saveBusyText->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
-    busyRow->addWidget(m_saveBusyText);
-    m_saveBusy->hide();
     header->addWidget(m_save);
     column->addLayout(header);
 
@@ -266,8 +248,7 @@ void CatalogGroupEditor::retranslate()
         m_title->setText(UiCopy::t(m_existing ? "editTrip" : "moreNewTrip"));
     else
         m_title->setText(UiCopy::t(m_existing ? "editCategory" : "moreNewCategory"));
-    m_save->setAccessibleName(UiCopy::t("save"));
-    m_saveBusyText->setText(UiCopy::t("busy"));
+    m_save->setTexts(UiCopy::t("save"), UiCopy::t("busy"));
     m_name->setLabel(UiCopy::t(isTrip() ? "trip" : "diveName"));
     if (m_startTile) {
         m_startTile->setLabel(UiCopy::t("tripStartedOn"));
@@ -293,15 +274,7 @@ void CatalogGroupEditor::refresh()
         if (row.subtitleLabel)
             row.subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(surfaces.mutedInk.name(QColor::HexArgb)));
     }
-    m_save->setEnabled(!m_busy);
-    m_save->setText(m_busy ? QString() : UiCopy::t("save"));
-    if (m_busy) {
-        m_save->setMinimumWidth(m_saveBusy->sizeHint().width());
-        m_saveBusy->setGeometry(m_save->rect());
-    } else {
-        m_save->setMinimumWidth(0);
-    }
-    m_saveBusy->setVisible(m_busy);
+    m_save->setBusy(m_busy);
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
     if (m_startTile) {

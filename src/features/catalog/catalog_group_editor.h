@@ -20,6 +20,7 @@
 class FloatingField;
 class HttpKestrovaneApi;
 class QCheckBox;
+class BusySaveButton;
 class QLabel;
 
 // A labelled box showing a day (or "—") that picks a new one when pressed.
@@ -96,9 +97,7 @@ private:
     bool m_busy = false;
 
     QLabel *m_title;
-    QPushButton *m_save;
-    QWidget *m_saveBusy;
-    QLabel *m_saveBusyText;
+    BusySaveButton *m_save;
     QLabel *m_errorLabel;
     FloatingField *m_name;
     CatalogDateTile *m_startTile = nullptr;

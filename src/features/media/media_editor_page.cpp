@@ -11,7 +11,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/app_video.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/busy_save_button.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/icon_button.h"
 #include "widgets/image_decode.h"
@@ -33,7 +33,6 @@
 
 namespace {
 
-const QColor kTeal(0x14, 0xB8, 0xA6);
 const QColor kError(0xE5, 0x39, 0x35);
 constexpr char16_t kShare = 0xe80d;
 constexpr char16_t kSaveCopy = 0xe2c4; // file download
@@ -147,8 +146,7 @@ MediaEditorPage::MediaEditorPage(
     , m_title(new QLabel(this))
     // Without a share service on the desktop, Share saves the file instead and says so.
     , m_share(new IconButton(canShareFiles() ? kShare : kSaveCopy, 8, this))
-    , m_save(new QPushButton(this))
-    , m_saveBusy(new QWidget(m_save))
+    , m_save(new BusySaveButton(QStringLiteral("media-editor-save"), this))
     , m_errorLabel(new QLabel(this))
     , m_preview(new MediaPreviewBox)
     , m_titleEdit(new QLineEdit)
@@ -174,23 +172,6 @@ MediaEditorPage::MediaEditorPage(
     header->addWidget(m_title, 1);
     m_share->setObjectName(QStringLiteral("media-editor-share"));
     header->addWidget(m_share);
-    m_save->setObjectName(QStringLiteral("media-editor-save"));
-    m_save->setCursor(Qt::PointingHandCursor);
-    m_save->setMinimumHeight(40);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
-                                         "20px; padding: 0 20px; font-weight: 600; }"
-                                         "QPushButton:disabled { background: %2; }")
-                              .arg(kTeal.name(), kTeal.darker(130).name()));
-    // While saving: a white spinner and "Working…" inside the button.
-    auto *busyRow = new QHBoxLayout(m_saveBusy);
-    busyRow->setContentsMargins(12, 0, 12, 0);
-    busyRow->setSpacing(8);
-    busyRow->addWidget(new BusySpinner(16, 2, Qt::white, m_saveBusy));
-    auto *busyText = new QLabel(m_saveBusy);
-    busyText->setObjectName(QStringLiteral("media-editor-save-busy"));
-    busyText->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
-    busyRow->addWidget(busyText);
-    m_saveBusy->hide();
     header->addWidget(m_save);
     column->addLayout(header);
 
@@ -295,8 +276,7 @@ void MediaEditorPage::retranslate()
     const char *shareText = canShareFiles() ? "share" : "saveCopy";
     m_share->setToolTip(UiCopy::t(shareText));
     m_share->setAccessibleName(UiCopy::t(shareText));
-    m_save->setAccessibleName(UiCopy::t("save"));
-    m_saveBusy->findChild<QLabel *>(QStringLiteral("media-editor-save-busy"))->setText(UiCopy::t("busy"));
+    m_save->setTexts(UiCopy::t("save"), UiCopy::t("busy"));
     m_titleLabel->setText(UiCopy::t("nameOrDesc"));
     m_titleEdit->setAccessibleName(UiCopy::t("nameOrDesc"));
     m_infoLabel->setText(UiCopy::t("exifInfo"));
@@ -316,15 +296,7 @@ void MediaEditorPage::refresh()
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(surfaces.ink.name(QColor::HexArgb)));
     m_share->setVisible(m_existing.has_value() || m_bytes.has_value());
     m_share->setEnabled(!m_saving && !m_sharing);
-    m_save->setEnabled(!m_saving);
-    m_save->setText(m_saving ? QString() : UiCopy::t("save"));
-    if (m_saving) {
-        m_save->setMinimumWidth(m_saveBusy->sizeHint().width());
-        m_saveBusy->setGeometry(m_save->rect());
-    } else {
-        m_save->setMinimumWidth(0);
-    }
-    m_saveBusy->setVisible(m_saving);
+    m_save->setBusy(m_saving);
     if (m_pick) {
         m_pick->setEnabled(!m_saving && !m_picking);
         m_pick->setText(UiCopy::t(m_bytes ? "pickOther" : "pickPhotoOrVideo"));

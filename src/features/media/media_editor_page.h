@@ -19,6 +19,7 @@
 class AppVideoPlayer;
 class HttpKestrovaneApi;
 class IconButton;
+class BusySaveButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -110,8 +111,7 @@ private:
 
     QLabel *m_title;
     IconButton *m_share;
-    QPushButton *m_save;
-    QWidget *m_saveBusy;
+    BusySaveButton *m_save;
     QLabel *m_errorLabel;
     MediaPreviewBox *m_preview;
     QPushButton *m_pick = nullptr;
