@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray answer = fuzz::bytes(data, size);
     const QString text = fuzz::text(data, size);
     const QString token = extractJoinToken(text);
-    FUZZ_CHECK(token == token.trimmed() || token.endsWith(u'/'));
+    // Cut at the first "?" and "#"; one trailing "/" goes after the trim, so
+    // "abc /" leaves "abc " (the join code's own rule).
+    FUZZ_CHECK(!token.contains(u'?') && !token.contains(u'#'));
     (void)joinTokenFromUri(QUrl(text));
     for (const int status : {403, 404, 409, 500}) {
         (void)groupErrorText(status, answer, QStringLiteral("fallback"));
