@@ -9,6 +9,7 @@
 #include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
+#include "support/overlay_window.h"
 #include "support/ui_test.h"
 #include "widgets/overlay_host.h"
 
@@ -32,18 +33,14 @@ protected:
         LocalServerTest::SetUp();
         UiCopy::bind(QStringLiteral("en"));
         session = signIn();
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 800);
-        host = new OverlayHost(window.get());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        host = showOverlayWindow(window, {1000, 800});
+        ASSERT_TRUE(host);
         server->clearLog();
     }
 
     void TearDown() override
     {
-        window.reset();
-        QTest::qWait(0);
+        closeOverlayWindow(window);
         LocalServerTest::TearDown();
     }
 

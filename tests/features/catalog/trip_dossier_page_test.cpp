@@ -9,6 +9,7 @@
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
 #include "support/local_server.h"
+#include "support/overlay_window.h"
 #include "support/scoped_time_zone.h"
 #include "support/ui_test.h"
 #include "widgets/network_image_loader.h"
@@ -69,18 +70,14 @@ protected:
         NetworkImageLoader::shared().clearCache();
         trip = run(createCatalogGroup(
             *api, *session.accessToken, QStringLiteral("trip"), QStringLiteral("Egypt 2023"), NewCatalogGroup{}));
-        window = std::make_unique<QWidget>();
-        window->resize(1100, 900);
-        host = new OverlayHost(window.get());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        host = showOverlayWindow(window, {1100, 900});
+        ASSERT_TRUE(host);
         server->clearLog();
     }
 
     void TearDown() override
     {
-        window.reset();
-        QTest::qWait(0);
+        closeOverlayWindow(window);
         LocalServerTest::TearDown();
     }
 

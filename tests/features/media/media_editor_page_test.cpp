@@ -11,6 +11,7 @@
 #include "media/share_media.h"
 #include "support/local_server.h"
 #include "support/open_recorder.h"
+#include "support/overlay_window.h"
 #include "support/ui_test.h"
 #include "widgets/app_video.h"
 #include "widgets/overlay_host.h"
@@ -119,18 +120,14 @@ protected:
             sources.push_back(source);
             return std::make_unique<NoPlayer>();
         };
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 800);
-        host = new OverlayHost(window.get());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        host = showOverlayWindow(window, {1000, 800});
+        ASSERT_TRUE(host);
         server->clearLog();
     }
 
     void TearDown() override
     {
-        window.reset();
-        QTest::qWait(0);
+        closeOverlayWindow(window);
         VideoEnvironment::reset();
         setActiveFilePicker(nullptr);
         setActiveShareService(nullptr);

@@ -11,6 +11,7 @@
 #include "features/site/state/site_detail_state.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
+#include "support/overlay_window.h"
 #include "support/recording_launcher.h"
 #include "support/ui_test.h"
 #include "widgets/overlay_host.h"
@@ -31,18 +32,14 @@ protected:
         LocalServerTest::SetUp();
         UiCopy::bind(QStringLiteral("en"));
         session = signIn();
-        window = std::make_unique<QWidget>();
-        window->resize(900, 900);
-        host = new OverlayHost(window.get());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        host = showOverlayWindow(window, {900, 900});
+        ASSERT_TRUE(host);
         ASSERT_TRUE(waitUntilNoRequestInFlight());
     }
 
     void TearDown() override
     {
-        window.reset();
-        QTest::qWait(0);
+        closeOverlayWindow(window);
         UiCopy::bind(QStringLiteral("en"));
         LocalServerTest::TearDown();
     }

@@ -15,6 +15,7 @@
 #include "features/site/state/site_timezone_offsets.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
+#include "support/overlay_window.h"
 #include "support/ui_test.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/logbook_prefs_scope.h"
@@ -38,19 +39,15 @@ protected:
         UiCopy::bind(QStringLiteral("en"));
         setSystemLocaleNameSource([] { return QStringLiteral("en_US.UTF-8"); });
         session = signIn();
-        window = std::make_unique<QWidget>();
-        window->resize(900, 900);
-        host = new OverlayHost(window.get());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        host = showOverlayWindow(window, {900, 900});
+        ASSERT_TRUE(host);
         ASSERT_TRUE(waitUntilNoRequestInFlight());
         server->clearLog();
     }
 
     void TearDown() override
     {
-        window.reset();
-        QTest::qWait(0);
+        closeOverlayWindow(window);
         setSystemLocaleNameSource(nullptr);
         LocalServerTest::TearDown();
     }

@@ -195,3 +195,17 @@ TEST_F(SiteMapTest, NewCoordinatesRecentreAndTheSameKeepThePan)
 }
 
 } // namespace
+
+TEST_F(SiteMapTest, TheModeChipsShowTheirWholeLabels)
+{
+    // Built before its window shows, in a page whose style sheet sets the font.
+    window->setStyleSheet(QStringLiteral("QWidget { font-size: 15px; }"));
+    SiteMapPreview *map = make(52.0, 4.0, 10);
+    for (const char *key : {"map-mode-satellite", "map-mode-osm"}) {
+        auto *chip = map->findChild<SatelliteChip *>(QString::fromLatin1(key));
+        ASSERT_TRUE(chip);
+        ASSERT_TRUE(waitUntil([&] { return chip->isVisible(); }));
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << key;
+        EXPECT_TRUE(chip->parentWidget()->rect().contains(chip->geometry())) << key;
+    }
+}
