@@ -48,6 +48,31 @@ bool pathMatches(const std::string &pattern, const std::string &path)
     return pattern == path;
 }
 
+// The codings of an Accept-Encoding value without brotli. cpp-httplib
+// compresses a text answer with brotli whenever the client takes it (Qt does)
+// and then at brotli's highest quality, meant for files packed once: some
+// 0.6 s a megabyte, so a list of a few hundred records waited hundreds of
+// milliseconds for its own compression. Without "br" the answer goes out
+// gzip-compressed, which costs a few milliseconds.
+std::string withoutBrotli(const std::string &accepted)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start <= accepted.size()) {
+        const size_t end = std::min(accepted.find(',', start), accepted.size());
+        const std::string token = accepted.substr(start, end - start);
+        const size_t first = token.find_first_not_of(" \t");
+        const size_t nameEnd = std::min(token.find_first_of("; \t", first), token.size());
+        std::string name = first == std::string::npos ? std::string() : token.substr(first, nameEnd - first);
+        for (char &c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (!name.empty() && name != "br")
+            kept += (kept.empty() ? "" : ", ") + token.substr(first);
+        start = end + 1;
+    }
+    return kept;
+}
+
 json::value scriptToJson(const ScriptedAnswer &a)
 {
     json::object o;
@@ -164,6 +189,9 @@ Server::Impl::Impl(Options o)
         if (!length.empty() && length.size() <= 12 && std::all_of(length.begin(), length.end(), ::isdigit)
             && std::stoull(length) <= payloadLimit)
             const_cast<httplib::Request &>(request).body.reserve(size_t(std::stoull(length)));
+        auto &headers = const_cast<httplib::Request &>(request).headers;
+        for (auto [it, end] = headers.equal_range("Accept-Encoding"); it != end; ++it)
+            it->second = withoutBrotli(it->second);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     // Without TCP_NODELAY every keep-alive answer waits for the client's
