@@ -255,6 +255,7 @@ void SiteMapPreview::rebuild()
                 m_failed.insert(key);
             else
                 m_images.insert(key, image);
+            placeTiles();
             update();
         });
     }
@@ -262,6 +263,7 @@ void SiteMapPreview::rebuild()
     for (auto it = m_images.begin(); it != m_images.end();)
         it = keep.contains(it.key()) ? std::next(it) : m_images.erase(it);
     m_failed.intersect(keep);
+    placeTiles();
     refreshControls();
     update();
 }
@@ -285,22 +287,75 @@ void SiteMapPreview::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void SiteMapPreview::placeTiles()
+{
+    m_drawn.clear();
+    m_drawn.reserve(m_tiles.size());
+    QRectF bounds;
+    bool opaque = !m_tiles.isEmpty();
+    for (const SiteMapTile &tile : std::as_const(m_tiles)) {
+        const QString key = tile.key();
+        const QRectF target(tile.topLeft, QSizeF(basemap::kTileSize, basemap::kTileSize));
+        if (const auto it = m_images.constFind(key); it != m_images.constEnd()) {
+            m_drawn.append({target, *it});
+            opaque = opaque && !it->hasAlphaChannel();
+        } else if (m_failed.contains(key)) {
+            m_drawn.append({target, QImage()});
+        } else {
+            opaque = false; // still loading: the ground shows there
+            continue;
+        }
+        bounds |= target;
+    }
+    m_drawnBounds = opaque ? bounds : QRectF();
+}
+
 void SiteMapPreview::paintMap(QPainter &painter)
 {
     const QColor failed = QColor::fromRgba(m_view.satellite() ? kSatelliteFailed : kStreetFailed);
-    for (const SiteMapTile &tile : std::as_const(m_tiles)) {
-        const QRectF target(tile.topLeft, QSizeF(basemap::kTileSize, basemap::kTileSize));
-        const QString key = tile.key();
-        if (const auto it = m_images.constFind(key); it != m_images.constEnd())
-            painter.drawImage(target, *it);
-        else if (m_failed.contains(key))
-            painter.fillRect(target, failed);
+    for (const DrawnTile &tile : std::as_const(m_drawn)) {
+        if (tile.image.isNull())
+            painter.fillRect(tile.target, failed);
+        else
+            painter.drawImage(tile.target, tile.image);
     }
-    const QPointF pin = m_view.pinOffset();
-    QFont icon = materialIconFont(28);
-    painter.setFont(icon);
-    painter.setPen(QColor::fromRgba(kPinColour));
-    painter.drawText(QRectF(pin.x() - 14, pin.y() - 28, 28, 28), Qt::AlignCenter, QString(QChar(SiteIcon::locationOn)));
+    const qreal ratio = devicePixelRatioF();
+    if (m_pin.isNull() || m_pin.devicePixelRatio() != ratio) {
+        m_pin = QPixmap(QSize(28, 28) * ratio);
+        m_pin.setDevicePixelRatio(ratio);
+        m_pin.fill(Qt::transparent);
+        QPainter pin(&m_pin);
+        pin.setFont(materialIconFont(28));
+        pin.setPen(QColor::fromRgba(kPinColour));
+        pin.drawText(QRectF(0, 0, 28, 28), Qt::AlignCenter, QString(QChar(SiteIcon::locationOn)));
+    }
+    painter.drawPixmap(m_view.pinOffset() - QPointF(14, 28), m_pin);
+}
+
+// The source line at the bottom, white over a one-pixel shadow, drawn once
+// for its text and width.
+const QPixmap &SiteMapPreview::attributionPicture()
+{
+    const QString text = UiCopy::t(m_view.satellite() ? "mapAttributionImagery" : "globeMapAttribution");
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(std::max(1, width() - 16), 15);
+    if (!m_attribution.isNull() && m_attributionText == text && m_attribution.deviceIndependentSize().toSize() == size
+        && m_attribution.devicePixelRatio() == ratio)
+        return m_attribution;
+    m_attributionText = text;
+    m_attribution = QPixmap(size * ratio);
+    m_attribution.setDevicePixelRatio(ratio);
+    m_attribution.fill(Qt::transparent);
+    QPainter painter(&m_attribution);
+    QFont small = font();
+    small.setPixelSize(10);
+    painter.setFont(small);
+    const QRectF textBox(0, 0, size.width(), 14);
+    painter.setPen(QColor(0, 0, 0, 160));
+    painter.drawText(textBox.translated(0, 1), Qt::AlignLeft | Qt::AlignBottom, text);
+    painter.setPen(QColor(255, 255, 255, 217));
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom, text);
+    return m_attribution;
 }
 
 void SiteMapPreview::paintEvent(QPaintEvent *)
@@ -312,31 +367,26 @@ void SiteMapPreview::paintEvent(QPaintEvent *)
         clip.addRoundedRect(QRectF(rect()), radius, radius);
         painter.setClipPath(clip);
     }
-    painter.fillRect(rect(), VelkoSurfaces::target(this).chipFill);
-    if (!m_view.hasSize())
-        return;
-    painter.save();
+    QTransform gesture;
     if (m_view.gestureActive()) {
         // While a gesture runs the drawn window follows the fingers; the tiles
         // are laid out again when it ends.
         const QPointF start = m_view.startFocal();
         const double scale = m_view.gestureScale();
-        painter.translate(m_view.lastFocal());
-        painter.scale(scale, scale);
-        painter.translate(-start);
+        gesture.translate(m_view.lastFocal().x(), m_view.lastFocal().y());
+        gesture.scale(scale, scale);
+        gesture.translate(-start.x(), -start.y());
     }
+    // The ground shows only where no tile covers it.
+    if (m_drawnBounds.isEmpty() || !gesture.mapRect(m_drawnBounds).contains(QRectF(rect())))
+        painter.fillRect(rect(), VelkoSurfaces::target(this).chipFill);
+    if (!m_view.hasSize())
+        return;
+    painter.save();
+    painter.setTransform(gesture, true);
     paintMap(painter);
     painter.restore();
-
-    const QString attribution = UiCopy::t(m_view.satellite() ? "mapAttributionImagery" : "globeMapAttribution");
-    QFont small = font();
-    small.setPixelSize(10);
-    painter.setFont(small);
-    const QRectF textBox(8, height() - 6 - 14, width() - 16, 14);
-    painter.setPen(QColor(0, 0, 0, 160));
-    painter.drawText(textBox.translated(0, 1), Qt::AlignLeft | Qt::AlignBottom, attribution);
-    painter.setPen(QColor(255, 255, 255, 217));
-    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom, attribution);
+    painter.drawPixmap(8, height() - 6 - 14, attributionPicture());
 }
 
 void SiteMapPreview::mousePressEvent(QMouseEvent *event)

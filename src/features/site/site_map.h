@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -75,7 +76,9 @@ private:
     void rebuild();
     void refreshControls();
     void placeControls();
+    void placeTiles();
     void paintMap(QPainter &painter);
+    const QPixmap &attributionPicture();
 
     NetworkImageLoader &m_loader;
     SiteMapOptions m_options;
@@ -84,6 +87,18 @@ private:
     QHash<QString, QImage> m_images;
     QSet<QString> m_failed;
     QSet<QString> m_asked;
+    // What a frame draws, laid out when the tiles or their pictures change:
+    // each tile's square with its picture, or no picture when it failed.
+    struct DrawnTile
+    {
+        QRectF target;
+        QImage image;
+    };
+    QList<DrawnTile> m_drawn;
+    QRectF m_drawnBounds; // the squares' bounds while all of them set every pixel, else empty
+    QPixmap m_pin;
+    QPixmap m_attribution;
+    QString m_attributionText;
     QWidget *m_zoomBox = nullptr;
     QAbstractButton *m_zoomIn = nullptr;
     QAbstractButton *m_zoomOut = nullptr;
