@@ -9,7 +9,9 @@
 #include <QHBoxLayout>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -262,4 +264,32 @@ void VelkoSheetCloseButton::retranslate()
 {
     setToolTip(UiCopy::t("close"));
     setAccessibleName(UiCopy::t("close"));
+}
+
+QVBoxLayout *addEditorSheetForm(QVBoxLayout *column, QLabel *errorLabel, const QString &keyPrefix)
+{
+    errorLabel->setObjectName(keyPrefix + QStringLiteral("-error"));
+    errorLabel->setWordWrap(true);
+    errorLabel->setTextFormat(Qt::PlainText);
+    QFont errorFont = errorLabel->font();
+    errorFont.setPixelSize(13);
+    errorLabel->setFont(errorFont);
+    errorLabel->setStyleSheet(QStringLiteral("color: #E53935; padding: 0 16px;"));
+    errorLabel->hide();
+    column->addWidget(errorLabel);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(keyPrefix + QStringLiteral("-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    body->setAutoFillBackground(false);
+    auto *list = new QVBoxLayout(body);
+    list->setContentsMargins(16, 8, 16, 16);
+    list->setSpacing(0);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    return list;
 }

@@ -6,6 +6,9 @@
 
 #include <QCoro/QCoroTask>
 
+class QLabel;
+class QVBoxLayout;
+
 #include <functional>
 #include <optional>
 
@@ -58,6 +61,14 @@ private:
 template <typename T>
 QCoro::Task<std::optional<T>> showEditorBottomSheet(
     QWidget *context, QWidget *content, std::optional<int> maxWidth = {});
+
+// The form under an editor sheet's header, added to column: the sheet's error
+// line errorLabel, keyed keyPrefix + "-error" (red, 13 px, plain text, hidden
+// until there is an error), and below it a transparent scrolling column keyed
+// keyPrefix + "-scroll" that takes the remaining height. Returns the column's
+// layout (insets 16, 8, 16, 16, no spacing) for the caller to fill; its
+// parent widget is the column's body.
+QVBoxLayout *addEditorSheetForm(QVBoxLayout *column, QLabel *errorLabel, const QString &keyPrefix);
 
 // The options of an editor sheet over a window of windowWidth.
 OverlayOptions editorSheetOptions(int windowWidth, std::optional<int> maxWidth = std::nullopt);

@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,7 +28,6 @@
 namespace {
 
 const QColor kTeal(0x14, 0xB8, 0xA6);
-const QColor kError(0xE5, 0x39, 0x35);
 
 void start(QCoro::Task<void> task)
 {
@@ -141,27 +139,8 @@ CatalogGroupEditor::CatalogGroupEditor(
     header->addWidget(m_save);
     column->addLayout(header);
 
-    m_errorLabel->setObjectName(prefix + QStringLiteral("-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    QFont errorFont = m_errorLabel->font();
-    errorFont.setPixelSize(13);
-    m_errorLabel->setFont(errorFont);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: %1; padding: 0 16px;").arg(kError.name()));
-    m_errorLabel->hide();
-    column->addWidget(m_errorLabel);
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(prefix + QStringLiteral("-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *body = new QWidget;
-    body->setAutoFillBackground(false);
-    auto *list = new QVBoxLayout(body);
-    list->setContentsMargins(16, 8, 16, 16);
-    list->setSpacing(0);
+    QVBoxLayout *list = addEditorSheetForm(column, m_errorLabel, prefix);
+    QWidget *body = list->parentWidget();
     list->addWidget(m_name);
     list->addSpacing(12);
     if (isTrip()) {
@@ -210,8 +189,6 @@ CatalogGroupEditor::CatalogGroupEditor(
         list->addWidget(line);
     }
     list->addStretch(1);
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
 
     connect(m_save, &QPushButton::clicked, this, [this] { start(save()); });
     connect(m_name->edit(), &QLineEdit::returnPressed, this, [this] { start(save()); });
@@ -383,17 +360,29 @@ int tripEditorSheetWidth(int windowWidth)
     return std::max(int(windowWidth * 0.7), 280);
 }
 
+namespace {
+
+// Opens an editor page in its sheet, keyed "new-<kind>-page" or
+// "edit-<kind>-page" on the outside and "<kind>-editor-page" on the panel.
+QCoro::Task<bool> showGroupEditorSheet(
+    QWidget *context, CatalogGroupEditor *page, QString kind, bool editing, std::optional<int> maxWidth)
+{
+    QWidget *sheet = editorSheetChrome(page,
+        (editing ? QStringLiteral("edit-") : QStringLiteral("new-")) + kind + QStringLiteral("-page"),
+        kind + QStringLiteral("-editor-page"));
+    const std::optional<bool> saved = co_await showEditorBottomSheet<bool>(context, sheet, maxWidth);
+    co_return saved.value_or(false);
+}
+
+} // namespace
+
 QCoro::Task<bool> showTripEditorPage(
     QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing)
 {
     const bool editing = existing.has_value();
     auto *page = new TripEditorPage(api, std::move(session), std::move(existing));
-    QWidget *sheet
-        = editorSheetChrome(page, editing ? QStringLiteral("edit-trip-page") : QStringLiteral("new-trip-page"),
-            QStringLiteral("trip-editor-page"));
     const int width = context && context->window() ? context->window()->width() : 0;
-    const std::optional<bool> saved = co_await showEditorBottomSheet<bool>(context, sheet, tripEditorSheetWidth(width));
-    co_return saved.value_or(false);
+    return showGroupEditorSheet(context, page, QStringLiteral("trip"), editing, tripEditorSheetWidth(width));
 }
 
 QCoro::Task<bool> showCategoryEditorPage(
@@ -401,9 +390,5 @@ QCoro::Task<bool> showCategoryEditorPage(
 {
     const bool editing = existing.has_value();
     auto *page = new CategoryEditorPage(api, std::move(session), std::move(existing));
-    QWidget *sheet
-        = editorSheetChrome(page, editing ? QStringLiteral("edit-category-page") : QStringLiteral("new-category-page"),
-            QStringLiteral("category-editor-page"));
-    const std::optional<bool> saved = co_await showEditorBottomSheet<bool>(context, sheet);
-    co_return saved.value_or(false);
+    return showGroupEditorSheet(context, page, QStringLiteral("category"), editing, std::nullopt);
 }

@@ -27,13 +27,11 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-const QColor kError(0xE5, 0x39, 0x35);
 constexpr char16_t kShare = 0xe80d;
 constexpr char16_t kSaveCopy = 0xe2c4; // file download
 constexpr char16_t kCamera = 0xe3b0;
@@ -180,26 +178,7 @@ MediaEditorPage::MediaEditorPage(
     tileRow->addWidget(new VideoCompressTile(0, 72));
     column->addLayout(tileRow);
 
-    m_errorLabel->setObjectName(QStringLiteral("media-editor-error"));
-    m_errorLabel->setWordWrap(true);
-    QFont errorFont = m_errorLabel->font();
-    errorFont.setPixelSize(13);
-    m_errorLabel->setFont(errorFont);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: %1; padding: 0 16px;").arg(kError.name()));
-    m_errorLabel->hide();
-    column->addWidget(m_errorLabel);
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("media-editor-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *body = new QWidget;
-    body->setAutoFillBackground(false);
-    auto *list = new QVBoxLayout(body);
-    list->setContentsMargins(16, 8, 16, 16);
-    list->setSpacing(0);
+    QVBoxLayout *list = addEditorSheetForm(column, m_errorLabel, QStringLiteral("media-editor"));
     list->addWidget(m_preview);
     if (!m_existing) {
         list->addSpacing(12);
@@ -224,8 +203,6 @@ MediaEditorPage::MediaEditorPage(
     m_info->setFixedHeight(QFontMetrics(m_info->font()).lineSpacing() * 6 + 12);
     list->addWidget(m_info);
     list->addStretch(1);
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
 
     connect(m_save, &QPushButton::clicked, this, [this] { start(save()); });
     connect(m_share, &QAbstractButton::clicked, this, [this] { start(share()); });
