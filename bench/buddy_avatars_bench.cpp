@@ -8,36 +8,18 @@
 #include "api/http_api.h"
 #include "api/logbook_records.h"
 #include "api/media_bytes_cache.h"
+#include "await_task.h"
 #include "interleaved_ratio.h"
 #include "local_api_server.h"
 #include "offline/offline_engine.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 namespace {
 
 constexpr int kBuddies = 500;
-
-template <typename T> QCoro::Task<void> finish(QCoro::Task<T> task, T &out, bool &done, QEventLoop &loop)
-{
-    out = co_await std::move(task);
-    done = true;
-    loop.quit();
-}
-
-template <typename T> T await(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    T out{};
-    auto driver = finish(std::move(task), out, done, loop);
-    if (!done)
-        loop.exec();
-    return out;
-}
 
 class BenchApi : public HttpKestrovaneApi
 {
@@ -112,11 +94,11 @@ static void BM_BuddyListAvatarsAgainstThumbnails(benchmark::State &state)
         state, 1,
         [&] {
             f.cache.clear();
-            thumbnails = await(allThumbnails(f.api, f.token, f.mediaIds));
+            thumbnails = bench::await(allThumbnails(f.api, f.token, f.mediaIds));
         },
         [&] {
             f.cache.clear();
-            const QList<BuddyFiche> fiches = await(f.api.listBuddyFiches(f.token));
+            const QList<BuddyFiche> fiches = bench::await(f.api.listBuddyFiches(f.token));
             avatars = int(std::count_if(
                 fiches.cbegin(), fiches.cend(), [](const BuddyFiche &fiche) { return fiche.avatarBytes.has_value(); }));
         });

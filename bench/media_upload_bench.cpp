@@ -13,12 +13,12 @@
 
 #include "api/http_api.h"
 #include "api/json.h"
+#include "await_task.h"
 #include "offline/offline_engine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -41,33 +41,6 @@ const qint64 videoSize = [] {
     const qint64 size = qEnvironmentVariable("KESTROVANE_BENCH_VIDEO_BYTES").toLongLong(&ok);
     return ok && size > 0 && size <= 200'000'000 ? size : qint64(200'000'000);
 }();
-
-template <typename T>
-QCoro::Task<void> finish(
-    QCoro::Task<T> task, std::optional<T> &out, std::exception_ptr &error, bool &done, QEventLoop &loop)
-{
-    try {
-        out.emplace(co_await std::move(task));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-
-template <typename T> T await(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> out;
-    std::exception_ptr error;
-    bool done = false;
-    auto driver = finish(std::move(task), out, error, done, loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
-}
 
 long statusKb(const char *field)
 {
@@ -127,8 +100,9 @@ struct Fixture
         api.setBaseUrl(base);
         for (int i = 0; i < 200 && !token; ++i) {
             try {
-                token = await(api.login(QStringLiteral("bench@example.test"), QStringLiteral("bench password 1")))
-                            .accessToken;
+                token
+                    = bench::await(api.login(QStringLiteral("bench@example.test"), QStringLiteral("bench password 1")))
+                          .accessToken;
             } catch (const std::exception &) {
                 QThread::msleep(50);
             }
@@ -143,8 +117,8 @@ struct Fixture
     // Forgets the request log and the stored video, so the server stays small.
     void tidy(const QString &mediaId)
     {
-        await(api.authedRequest("DELETE", api.endpoint(QStringLiteral("/media/") + mediaId), *token));
-        await(api.authedPost(QUrl(api.baseUrl() + QStringLiteral("/__test/reset")), *token, QByteArray("{}")));
+        bench::await(api.authedRequest("DELETE", api.endpoint(QStringLiteral("/media/") + mediaId), *token));
+        bench::await(api.authedPost(QUrl(api.baseUrl() + QStringLiteral("/__test/reset")), *token, QByteArray("{}")));
     }
 
     QTemporaryDir dir;
@@ -188,19 +162,19 @@ void SignedVideoUploadAgainstPlainPut(benchmark::State &state)
         resetPeak();
         const QByteArray video = makeVideo();
         const bj::object ask{{"content_type", "video/mp4"}, {"byte_size", std::int64_t(videoSize)}};
-        const HttpResponse intent
-            = await(f.api.authedPost(f.api.endpoint(QStringLiteral("/media/intents")), *f.token, json::serialize(ask)));
+        const HttpResponse intent = bench::await(
+            f.api.authedPost(f.api.endpoint(QStringLiteral("/media/intents")), *f.token, json::serialize(ask)));
         const bj::object answer = json::parseObject(intent.body);
         const QUrl address(json::toQString(answer.at("upload_url").as_string()));
         QElapsedTimer clock;
         clock.start();
-        const int status = await(plainPut(manager, address, "video/mp4", video));
+        const int status = bench::await(plainPut(manager, address, "video/mp4", video));
         plainSeconds += double(clock.nsecsElapsed()) / 1e9;
         plainPeakRatio = std::max(plainPeakRatio, double(statusKb("VmHWM:") - before) * 1024 / double(videoSize));
         if (status != 200)
             return false;
         const QString id = json::toQString(answer.at("id").as_string());
-        await(f.api.authedPost(
+        bench::await(f.api.authedPost(
             f.api.endpoint(QStringLiteral("/media/") + id + QStringLiteral("/complete")), *f.token, QByteArray("{}")));
         f.tidy(id);
         return true;
@@ -212,7 +186,7 @@ void SignedVideoUploadAgainstPlainPut(benchmark::State &state)
         const QByteArray video = makeVideo();
         QElapsedTimer clock;
         clock.start();
-        const QString id = await(f.api.uploadVideoSigned(*f.token, video, QStringLiteral("video/mp4")));
+        const QString id = bench::await(f.api.uploadVideoSigned(*f.token, video, QStringLiteral("video/mp4")));
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         signedSeconds += seconds;
         peakRatio = std::max(peakRatio, double(statusKb("VmHWM:") - before) * 1024 / double(videoSize));

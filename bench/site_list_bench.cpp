@@ -8,6 +8,7 @@
 
 #include "api/http_api.h"
 #include "api/user_site.h"
+#include "await_task.h"
 #include "interleaved_ratio.h"
 #include "json_reading.h"
 #include "local_api_server.h"
@@ -15,28 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 namespace {
-
-template <typename T> QCoro::Task<void> finish(QCoro::Task<T> task, T &out, bool &done, QEventLoop &loop)
-{
-    out = co_await std::move(task);
-    done = true;
-    loop.quit();
-}
-
-template <typename T> T await(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    T out{};
-    auto driver = finish(std::move(task), out, done, loop);
-    if (!done)
-        loop.exec();
-    return out;
-}
 
 QCoro::Task<bool> finished(QCoro::Task<void> task)
 {
@@ -92,11 +74,10 @@ struct Fixture
               "1600000000 + i * 3600 FROM n");
         offline.setOfflineBase(dir.path());
         api.setBaseUrl(QString::fromStdString(server->baseUrl()));
-        token = *api.sessionFromBody(QByteArray::fromStdString(server->signInAnswer("bench@example.test")))
-                     .accessToken;
-        await(finished(offline.attachFileStore(QStringLiteral("bench"))));
-        await(finished(offline.rememberDives(storedDives(5000))));
-        answer = await(api.authedGet(api.endpoint(QStringLiteral("/sites/mine")), token)).body;
+        token = *api.sessionFromBody(QByteArray::fromStdString(server->signInAnswer("bench@example.test"))).accessToken;
+        bench::await(finished(offline.attachFileStore(QStringLiteral("bench"))));
+        bench::await(finished(offline.rememberDives(storedDives(5000))));
+        answer = bench::await(api.authedGet(api.endpoint(QStringLiteral("/sites/mine")), token)).body;
     }
 
     ~Fixture() { server->stop(); }
@@ -131,8 +112,8 @@ void BM_ListMySites(benchmark::State &state)
 {
     Fixture &f = fixture();
     qsizetype listed = 0;
-    const auto anchor = [&f, &listed] { listed = await(fetchWithoutCopy(f.api, f.token)).size(); };
-    const auto work = [&f, &listed] { listed = await(f.api.listMySites(f.token)).size(); };
+    const auto anchor = [&f, &listed] { listed = bench::await(fetchWithoutCopy(f.api, f.token)).size(); };
+    const auto work = [&f, &listed] { listed = bench::await(f.api.listMySites(f.token)).size(); };
     bench::measureAgainstAnchor(state, 1, anchor, work);
     if (listed != 1500 || f.offline.store().sites().size() != 1500 || f.offline.cachedDives().size() != 5000)
         state.SkipWithError("the list or the store is not what the benchmark set up");
