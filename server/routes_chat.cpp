@@ -51,6 +51,24 @@ std::optional<std::string> chatPeer(Server::Impl &server, const std::string &lin
     return row->text(0);
 }
 
+namespace {
+
+// A route on one of the user's conversations, ":link": 404 unless the link is
+// accepted and the user is one of its two divers; handle gets the other one.
+Handler chatRoute(Body body, std::function<void(const UserRequest &, const std::string &peer)> handle)
+{
+    return userRoute(body, [handle = std::move(handle)](const UserRequest &request) {
+        const std::optional<std::string> peer = chatPeer(request.server, request.ctx.params["link"], request.user);
+        if (!peer) {
+            request.ctx.error(404, "Not found");
+            return;
+        }
+        handle(request, *peer);
+    });
+}
+
+} // namespace
+
 std::string addChatMessage(Server::Impl &server, const std::string &linkId, const std::string &sender,
     const std::string &body, std::int64_t createdAt, std::optional<std::int64_t> readAt)
 {
@@ -75,63 +93,39 @@ CREATE TABLE IF NOT EXISTS chat_messages (
 CREATE INDEX IF NOT EXISTS chat_messages_link ON chat_messages(link_id, created_at);
 )SQL");
 
-    s.route("GET", "/me/chats/:link/messages", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        if (!chatPeer(server, ctx.params["link"], *user)) {
-            ctx.error(404, "Not found");
-            return;
-        }
+    s.route("GET", "/me/chats/:link/messages", chatRoute(Body::None, [](const UserRequest &r, const std::string &) {
         json::array list;
-        for (const DbRow &row : server.db.query(std::string("SELECT ") + kMessageColumns
+        for (const DbRow &row : r.server.db.query(std::string("SELECT ") + kMessageColumns
                      + " FROM chat_messages WHERE link_id = ? ORDER BY created_at, rowid",
-                 {ctx.params["link"]}))
-            list.emplace_back(messageObject(row, *user));
-        ctx.json(200, list);
-    });
+                 {r.ctx.params["link"]}))
+            list.emplace_back(messageObject(row, r.user));
+        r.ctx.json(200, list);
+    }));
 
-    s.route("POST", "/me/chats/:link/messages", [](Server::Impl &server, Ctx &ctx) {
-        auto [user, body] = userAndBody(server, ctx);
-        if (!user || !body)
-            return;
-        const std::string &sender = *user;
-        std::lock_guard lock(server.db.mutex());
-        const std::optional<std::string> peer = chatPeer(server, ctx.params["link"], sender);
-        if (!peer) {
-            ctx.error(404, "Not found");
-            return;
-        }
-        const std::string text = trimmed(memberText(*body, "body"));
-        const size_t characters = characterCount(text);
-        if (characters < 1 || characters > kMaxMessageCharacters) {
-            ctx.error(422, "A message holds 1 to 4000 characters");
-            return;
-        }
-        const std::string id = addChatMessage(server, ctx.params["link"], sender, text, server.now(), std::nullopt);
-        json::object payload = peerPayload(server, sender);
-        payload["link_id"] = ctx.params["link"];
-        addNotice(server, *peer, "chat", displayName(server, sender), text, payload);
-        const auto row
-            = server.db.one(std::string("SELECT ") + kMessageColumns + " FROM chat_messages WHERE id = ?", {id});
-        ctx.json(201, messageObject(*row, sender));
-    });
+    s.route(
+        "POST", "/me/chats/:link/messages", chatRoute(Body::Json, [](const UserRequest &r, const std::string &peer) {
+            const std::string text = trimmed(memberText(r.body, "body"));
+            const size_t characters = characterCount(text);
+            if (characters < 1 || characters > kMaxMessageCharacters) {
+                r.ctx.error(422, "A message holds 1 to 4000 characters");
+                return;
+            }
+            const std::string id
+                = addChatMessage(r.server, r.ctx.params["link"], r.user, text, r.server.now(), std::nullopt);
+            json::object payload = peerPayload(r.server, r.user);
+            payload["link_id"] = r.ctx.params["link"];
+            addNotice(r.server, peer, "chat", displayName(r.server, r.user), text, payload);
+            const auto row
+                = r.server.db.one(std::string("SELECT ") + kMessageColumns + " FROM chat_messages WHERE id = ?", {id});
+            r.ctx.json(201, messageObject(*row, r.user));
+        }));
 
-    s.route("POST", "/me/chats/:link/read", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        if (!chatPeer(server, ctx.params["link"], *user)) {
-            ctx.error(404, "Not found");
-            return;
-        }
-        const std::int64_t marked = server.db.run("UPDATE chat_messages SET read_at = ? WHERE link_id = ? AND "
-                                                  "sender_id <> ? AND read_at IS NULL",
-            {server.now(), ctx.params["link"], *user});
-        ctx.json(200, json::object{{"marked", marked}});
-    });
+    s.route("POST", "/me/chats/:link/read", chatRoute(Body::None, [](const UserRequest &r, const std::string &) {
+        const std::int64_t marked = r.server.db.run("UPDATE chat_messages SET read_at = ? WHERE link_id = ? AND "
+                                                    "sender_id <> ? AND read_at IS NULL",
+            {r.server.now(), r.ctx.params["link"], r.user});
+        r.ctx.json(200, json::object{{"marked", marked}});
+    }));
 }
 
 } // namespace localapi
