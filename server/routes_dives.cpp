@@ -211,6 +211,15 @@ std::optional<DbRow> ownDive(Server::Impl &server, const std::string &owner, con
     return server.db.one(query, {id, owner});
 }
 
+// Another diver's dive that viewer may read: shared one by one, or with all
+// of that diver's dives.
+std::optional<DbRow> sharedDive(Server::Impl &server, const std::string &viewer, const std::string &id)
+{
+    const std::string query
+        = std::string("SELECT ") + diveColumns + " FROM dives d WHERE d.id = ? AND " + sharedDivesCondition();
+    return server.db.one(query, {id, viewer, viewer, viewer});
+}
+
 // The owner's dive, or nullopt after answering 404.
 std::optional<DbRow> foundDive(Server::Impl &server, Ctx &ctx, const std::string &owner, const std::string &id)
 {
@@ -359,10 +368,18 @@ void registerDiveRoutes(Server::Impl &s)
         ctx.json(200, answer);
     });
 
+    // A dive of the user's own, or one another diver shares with them (read only).
     s.route("GET", "/dives/:id", [](Server::Impl &server, Ctx &ctx) {
-        const auto [user, row] = userAndDive(server, ctx);
-        if (!user || !row)
+        const auto user = server.requireUser(ctx);
+        if (!user)
             return;
+        std::optional<DbRow> row = ownDive(server, *user, ctx.params["id"]);
+        if (!row)
+            row = sharedDive(server, *user, ctx.params["id"]);
+        if (!row) {
+            ctx.error(404, "Dive not found");
+            return;
+        }
         json::object dive = diveObject(*row);
         json::array media;
         for (const DbRow &link : server.db.query(

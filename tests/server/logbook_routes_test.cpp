@@ -133,6 +133,16 @@ TEST_F(LogbookRoutesTest, DemoLogbookIsSeededOnceWithItsListsAndSharedDives)
     EXPECT_TRUE(picture.is_string()) << "the shared dive's photo is readable";
 
     EXPECT_EQ(get("/trips").at("items").as_array().size(), 4u);
+    // A shared dive opens whole for the diver it is shared with, and for no one else.
+    const std::string sharedId(sharedDives.at(0).at("id").as_string());
+    const bj::value detail = get("/dives/" + sharedId);
+    EXPECT_EQ(detail.at("id"), sharedId.c_str());
+    const std::string ownId(dives.at(0).at("id").as_string());
+    token = tokenOf("mara.lindqvist@kestrovane.local");
+    get("/dives/" + ownId, 404);
+    EXPECT_EQ(get("/dives/" + sharedId).at("id"), sharedId.c_str());
+    token = tokenOf("demo@kestrovane.local");
+
     const bj::value sharedTrips = get("/trips/shared");
     ASSERT_EQ(sharedTrips.at("items").as_array().size(), 1u);
     EXPECT_EQ(sharedTrips.at("items").at(0).at("dive_ids").as_array().size(), 6u);
