@@ -95,8 +95,8 @@ public:
         font.setPixelSize(10);
         font.setBold(true);
         m_badge->setFont(font);
-        m_badge->setStyleSheet(QStringLiteral(
-            "QLabel { background: #D32F2F; color: white; border-radius: 8px; padding: 0 4px; }"));
+        m_badge->setStyleSheet(
+            QStringLiteral("QLabel { background: #D32F2F; color: white; border-radius: 8px; padding: 0 4px; }"));
         m_badge->setMinimumSize(16, 16);
         m_badge->adjustSize();
         m_badge->setVisible(unread > 0);
@@ -279,12 +279,12 @@ void BuddiesPage::buildTabs()
         if (i == BuddiesState::Groups)
             button->setIcon(glyphIcon(kGroupsOutline, 16, kTeal));
         const QString corner = i == 0 ? QStringLiteral("border-top-left-radius: 16px; border-bottom-left-radius: 16px;")
-            : i == count - 1          ? QStringLiteral("border-top-right-radius: 16px; border-bottom-right-radius: 16px;")
-                                      : QString();
+            : i == count - 1 ? QStringLiteral("border-top-right-radius: 16px; border-bottom-right-radius: 16px;")
+                             : QString();
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border: 1px solid rgba(128,128,128,0.5);"
                                              " background: transparent; %1 }"
                                              "QPushButton:checked { background: rgba(20,184,166,0.22); }")
-                .arg(corner));
+                                  .arg(corner));
         m_tabGroup->addButton(button, i);
         m_tabButtons.append(button);
         row->addWidget(button);
@@ -346,8 +346,8 @@ void BuddiesPage::fillBody()
                 .busy = m_state->busy(),
                 .reload =
                     [state] {
-                        if (state)
-                            [[maybe_unused]] QCoro::Task<void> loading = state->reload();
+                        if (state) [[maybe_unused]]
+                            QCoro::Task<void> loading = state->reload();
                     },
                 .compact = false,
                 .fadeTop = 52};
@@ -476,8 +476,8 @@ void BuddiesPage::addLinkSection(QVBoxLayout *rows)
         connect(chat, &QAbstractButton::clicked, this, [this, link] { openChat(link); });
         QPushButton *unlinkButton = textButton(QStringLiteral("buddy-unlink-") + link.id, UiCopy::t("unlink"), !busy);
         connect(unlinkButton, &QPushButton::clicked, this, [this, link] { unlink(link); });
-        rows->addWidget(linkRow(link, QStringLiteral("buddy-accepted-") + link.id, link.peerEmailMasked.value_or(QString()),
-            true, {chat, unlinkButton}));
+        rows->addWidget(linkRow(link, QStringLiteral("buddy-accepted-") + link.id,
+            link.peerEmailMasked.value_or(QString()), true, {chat, unlinkButton}));
     }
 }
 

@@ -35,8 +35,8 @@ QCoro::Task<bool> confirmWithdrawInvite(QWidget *context, QString name)
     const QString title = UiCopy::t("inviteRevokeQ");
     const QString body = UiCopy::t("reallyRevokeInvite", {{"name", name}});
     const QString label = UiCopy::t("revoke");
-    const bool yes = co_await confirmBuddyAction(context, title, body, label,
-        QStringLiteral("chat-invite-revoke-confirm"), QStringLiteral("chat-invite-revoke-cancel"),
-        QStringLiteral("chat-invite-revoke-confirm-yes"));
+    const bool yes
+        = co_await confirmBuddyAction(context, title, body, label, QStringLiteral("chat-invite-revoke-confirm"),
+            QStringLiteral("chat-invite-revoke-cancel"), QStringLiteral("chat-invite-revoke-confirm-yes"));
     co_return yes;
 }

@@ -16,8 +16,7 @@ BuddiesState::BuddiesState(HttpKestrovaneApi &api, Session session, int initialT
     , m_api(api)
     , m_session(std::move(session))
     , m_tab(std::clamp(initialTab, 0, highestTab(m_session.groups)))
-{
-}
+{ }
 
 std::optional<QString> BuddiesState::token() const
 {
