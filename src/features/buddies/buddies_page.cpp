@@ -179,9 +179,9 @@ BuddiesPage::BuddiesPage(HttpKestrovaneApi &api, Session session, int initialTab
     // The invite block of the link tab.
     m_inviteBlock = new QWidget(this);
     m_inviteBlock->setObjectName(QStringLiteral("buddy-invite-block"));
-    auto *invite = new QVBoxLayout(m_inviteBlock);
-    invite->setContentsMargins(0, 0, 0, 0);
-    invite->setSpacing(0);
+    auto *inviteColumn = new QVBoxLayout(m_inviteBlock);
+    inviteColumn->setContentsMargins(0, 0, 0, 0);
+    inviteColumn->setSpacing(0);
     m_inviteHeading = plainLabel(QStringLiteral("buddy-invite-heading"), 15, 700, m_inviteBlock);
     m_inviteText = plainLabel(QStringLiteral("buddy-invite-text"), 12, 400, m_inviteBlock);
     m_showQr = new QPushButton(m_inviteBlock);
@@ -203,14 +203,14 @@ BuddiesPage::BuddiesPage(HttpKestrovaneApi &api, Session session, int initialTab
     connect(m_inviteSend, &QPushButton::clicked, this, [this] { invite(); });
     row->addWidget(m_email, 1);
     row->addWidget(m_inviteSend);
-    invite->addWidget(m_inviteHeading);
-    invite->addSpacing(6);
-    invite->addWidget(m_inviteText);
-    invite->addSpacing(8);
-    invite->addWidget(m_showQr, 0, Qt::AlignLeft);
-    invite->addSpacing(12);
-    invite->addLayout(row);
-    invite->addSpacing(20);
+    inviteColumn->addWidget(m_inviteHeading);
+    inviteColumn->addSpacing(6);
+    inviteColumn->addWidget(m_inviteText);
+    inviteColumn->addSpacing(8);
+    inviteColumn->addWidget(m_showQr, 0, Qt::AlignLeft);
+    inviteColumn->addSpacing(12);
+    inviteColumn->addLayout(row);
+    inviteColumn->addSpacing(20);
     m_inviteBlock->hide();
 
     connect(m_state, &BuddiesState::changed, this, &BuddiesPage::rebuild);

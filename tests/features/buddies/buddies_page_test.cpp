@@ -350,7 +350,7 @@ TEST_P(BuddiesPageTest, TheInviteSendsOnlyAnAddressAndOnlyWhenConfirmed)
     open(0, verified);
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
     EXPECT_TRUE(shown<QPushButton>(QStringLiteral("buddy-show-qr"))->isEnabled());
-    for (const QString blank : {QString(), QStringLiteral("   ")}) {
+    for (const QString &blank : {QString(), QStringLiteral("   ")}) {
         typeInto(QStringLiteral("buddy-invite-email"), blank);
         press(QStringLiteral("buddy-invite-send"));
         QCoreApplication::processEvents();
