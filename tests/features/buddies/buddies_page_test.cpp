@@ -113,6 +113,8 @@ TEST_P(BuddiesPageTest, TheFirstTabIsClampedAndTheGroupsTabNeedsTheFeature)
 {
     Session withGroups = window->session();
     withGroups.groups = true;
+    Session withoutGroups = window->session();
+    withoutGroups.groups = false;
     const struct
     {
         int initial;
@@ -122,7 +124,7 @@ TEST_P(BuddiesPageTest, TheFirstTabIsClampedAndTheGroupsTabNeedsTheFeature)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.initial << (c.groups ? " with groups" : ""));
         server->clearLog();
-        open(c.initial, c.groups ? withGroups : window->session());
+        open(c.initial, c.groups ? withGroups : withoutGroups);
         ASSERT_TRUE(waitUntil([&] { return settled(); }));
         EXPECT_EQ(page()->state().tab(), c.tab);
         auto *segment = shown<QPushButton>(
@@ -134,7 +136,7 @@ TEST_P(BuddiesPageTest, TheFirstTabIsClampedAndTheGroupsTabNeedsTheFeature)
         close();
     }
     sheetOpen.emplace(showChatInboxSheet(window.get(), *api, window->session()));
-    ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
     EXPECT_EQ(page()->state().tab(), 1);
     EXPECT_TRUE(shown<QPushButton>(QStringLiteral("buddies-tab-chat"))->isChecked());
     click(shown(QStringLiteral("buddies-tab-link")));
@@ -152,6 +154,7 @@ TEST_P(BuddiesPageTest, TheLinksShowWhileTheRestStillLoads)
     EXPECT_EQ(shown(QStringLiteral("buddies-busy")), nullptr) << "the spinner shows only while nothing is there";
     EXPECT_FALSE(shown<QPushButton>(QStringLiteral("buddy-unlink-L1"))->isEnabled());
     EXPECT_TRUE(shown<QAbstractButton>(QStringLiteral("buddy-chat-L1"))->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return count("GET", "/me/chats") == 1; }));
     server->releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
     EXPECT_TRUE(shown<QPushButton>(QStringLiteral("buddy-unlink-L1"))->isEnabled());
@@ -399,7 +402,9 @@ TEST_P(BuddiesPageTest, AcceptAndRejectActAtOnceWhileRevokeAndUnlinkAskFirst)
     EXPECT_EQ(shown(QStringLiteral("buddy-inbound-") + inesId), nullptr);
 
     press(QStringLiteral("buddy-reject-") + QString::fromStdString(fromNoor));
-    ASSERT_TRUE(waitUntil([&] { return settled() && shown(QStringLiteral("buddy-inbound-heading")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return settled() && shown(QStringLiteral("buddy-inbound-") + QString::fromStdString(fromNoor)) == nullptr;
+    }));
     EXPECT_EQ(textOf(QStringLiteral("buddies-notice")), QStringLiteral("Invite declined."));
 
     const struct

@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QTimeZone>
 
 #include <string>
 
@@ -28,8 +27,8 @@ protected:
 
     void open(JoinQrRequest request = {}, std::optional<Session> session = std::nullopt)
     {
-        sheetOpen.emplace(showJoinQrSheet(
-            window.get(), *api, session.value_or(window->session()), std::move(request), &clock, start));
+        sheetOpen.emplace(showJoinQrSheet(window.get(), *api, session.value_or(window->session()), std::move(request),
+            &clock, realStart ? std::nullopt : std::optional<QDateTime>(start)));
         ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
     }
 
@@ -77,7 +76,8 @@ protected:
     }
 
     FakeClock clock;
-    const QDateTime start = QDateTime(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::UTC);
+    bool realStart = false;
+    const QDateTime start = QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC);
     std::optional<QCoro::Task<void>> sheetOpen;
 };
 
@@ -111,6 +111,8 @@ TEST_P(JoinQrSheetTest, TheCountdownFollowsTheClockToTheExpiry)
 TEST_P(JoinQrSheetTest, ACodeWithoutAnExpiryShowsTheExpiryFromTheFirstTick)
 {
     scriptMint("https://kestrovane.test/j/tok-2", std::nullopt);
+    // The expiry is the moment the answer is read: the countdown starts now.
+    realStart = true;
     open();
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("join-qr-countdown")) != nullptr; }));
     clock.advance(std::chrono::seconds(1));
