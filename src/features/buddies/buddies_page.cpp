@@ -164,10 +164,6 @@ BuddiesPage::BuddiesPage(HttpKestrovaneApi &api, Session session, int initialTab
     lines->addWidget(m_notice);
     outer->addLayout(lines);
 
-    m_spinner = new BusySpinner(28, 2, kTeal, this);
-    m_spinner->setObjectName(QStringLiteral("buddies-busy"));
-    outer->addWidget(m_spinner, 1, Qt::AlignCenter);
-
     m_list = new QScrollArea(this);
     m_list->setObjectName(QStringLiteral("buddies-list"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -316,9 +312,6 @@ void BuddiesPage::rebuild()
         current->setChecked(true);
     setShown(m_error, state.error());
     setShown(m_notice, state.notice());
-    const bool firstLoad = state.busy() && state.links().isEmpty() && state.shares().isEmpty();
-    m_spinner->setVisible(firstLoad);
-    m_list->setVisible(!firstLoad);
     fillBody();
     applyColors();
 }
@@ -334,7 +327,17 @@ void BuddiesPage::fillBody()
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(16, 8, 16, 24);
     rows->setSpacing(0);
-    switch (m_state->tab()) {
+    const BuddiesState &state = *m_state;
+    // The first load: a spinner until links or shares are there. The list
+    // itself stays, so the sheet keeps its height.
+    const bool firstLoad = state.busy() && state.links().isEmpty() && state.shares().isEmpty();
+    if (firstLoad) {
+        auto *spinner = new BusySpinner(28, 2, kTeal, body);
+        spinner->setObjectName(QStringLiteral("buddies-busy"));
+        rows->addStretch(1);
+        rows->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+    switch (firstLoad ? -1 : m_state->tab()) {
     case BuddiesState::Link:
         addLinkSection(rows);
         break;

@@ -66,7 +66,6 @@ private:
     QList<QPushButton *> m_tabButtons;
     QLabel *m_error;
     QLabel *m_notice;
-    BusySpinner *m_spinner;
     QScrollArea *m_list;
     QWidget *m_listBody = nullptr;
 
