@@ -314,6 +314,14 @@ void BuddiesPage::rebuild()
     setShown(m_notice, state.notice());
     fillBody();
     applyColors();
+    // The sheet around the page measures it again, now that it sits in the window.
+    updateGeometry();
+}
+
+void BuddiesPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateGeometry();
 }
 
 void BuddiesPage::fillBody()
