@@ -32,6 +32,8 @@ public:
     BuddiesState &state() const { return *m_state; }
 
     QSize sizeHint() const override;
+    // As tall as the sheet lets it be, whatever the rows' wrapping needs.
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
