@@ -18,6 +18,7 @@
 #include "theme/atmosphere_backdrop.h"
 #include "theme/material_icons.h"
 #include "updates/client_update_checker.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/brand_lockup.h"
 #include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
@@ -699,9 +700,27 @@ QCoro::Task<void> AppWindow::consumeJoin()
 {
     if (!m_pendingJoinToken || m_pendingJoinToken->isEmpty() || !m_session.isSignedIn() || !m_session.accessToken)
         co_return;
-    // Taken before the request: a token is tried once, however often this runs.
+    // Taken before the question: a token is asked about and tried once,
+    // however often this runs.
     const QString join = *std::exchange(m_pendingJoinToken, std::nullopt);
     QPointer<AppWindow> self(this);
+    // A link from a mail or a web page links the account or joins a group
+    // only after the diver says yes; no answer is a no.
+    auto *dialog = new AlertDialog(QString(), QString());
+    dialog->setObjectName(QStringLiteral("join-confirm"));
+    dialog->addAction(QStringLiteral("join-confirm-cancel"), QString(), false);
+    dialog->addAction(QStringLiteral("join-confirm-accept"), QString(), true, AlertDialog::ActionStyle::Filled);
+    dialog->setRetranslate([](AlertDialog &d) {
+        d.setTexts(UiCopy::t("joinLinkConfirmQ"), UiCopy::t("joinLinkConfirmBody"));
+        d.setActionText(QStringLiteral("join-confirm-cancel"), UiCopy::t("cancel"));
+        d.setActionText(QStringLiteral("join-confirm-accept"), UiCopy::t("accept"));
+    });
+    const std::optional<bool> answer = co_await m_overlays->push<bool>(dialog, OverlayOptions::dialog());
+    if (!self || !answer.value_or(false))
+        co_return;
+    // Signed out meanwhile: nothing is sent.
+    if (!m_session.isSignedIn() || !m_session.accessToken || m_session.accessToken->isEmpty())
+        co_return;
     QString failure;
     try {
         const JoinAccept accepted = co_await m_api.acceptJoin(*m_session.accessToken, join);
@@ -729,8 +748,22 @@ void AppWindow::openJoinedGroup(const QString &groupId)
 
 void AppWindow::bindMailLinks()
 {
-    connect(m_links, &AppLinksHub::linkReceived, this, [this](const QUrl &link) { acceptMailUri(link); });
+    connect(m_links, &AppLinksHub::linkReceived, this, [this](const QUrl &link) {
+        acceptMailUri(link);
+        acceptJoinUri(link);
+    });
     acceptMailUri(m_links->lastLink());
+}
+
+void AppWindow::acceptJoinUri(const QUrl &uri)
+{
+    // A join link of a later launch goes the way of the start link: kept while
+    // signed out, asked about once signed in.
+    std::optional<QString> token = joinTokenFromUri(uri);
+    if (!token || token->isEmpty())
+        return;
+    m_pendingJoinToken = std::move(token);
+    consumeJoin();
 }
 
 void AppWindow::acceptMailUri(const std::optional<QUrl> &uri)

@@ -127,6 +127,9 @@ public:
     void onShellSessionChanged(const Session &session);
     // A link from the app-link hub: sign-in mail links.
     void acceptMailUri(const std::optional<QUrl> &uri);
+    // A join link from the app-link hub after the start: asked about once
+    // signed in.
+    void acceptJoinUri(const QUrl &uri);
 
 signals:
     // The session changed while the shell shows; the shell follows it.

@@ -12,6 +12,8 @@
 #include "support/qt_print.h"
 #include "support/temp_settings.h"
 #include "support/ui_test.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/overlay_host.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +320,8 @@ TEST_F(AppRootTest, TheJoinLinkOfTheStartIsAcceptedOnceAfterSignIn)
     Session session = signIn();
     session.groups = true;
     window->onSignedIn(session);
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("join-confirm") != nullptr; }));
+    click("join-confirm-accept");
     ASSERT_TRUE(waitUntil([&] { return find<QWidget>("group-home-page") != nullptr; }));
     window->onShellSessionChanged(session);
     ASSERT_TRUE(waitUntil([&] { return !server->requests("POST", "/me/join/invite-1/accept").empty(); }));
@@ -417,4 +421,95 @@ TEST_F(StartWithinLimitTest, AnEmptySettingsLockLeftByAKilledInstanceHoldsNothin
     ASSERT_TRUE(waitUntil([] { return lastCheckAt().has_value(); }));
     EXPECT_LT(elapsed.elapsed(), 15000);
     EXPECT_TRUE(window->homeFramePainted());
+}
+
+// A join link links the account or joins a group only after the diver says
+// yes, whether it started the application or came with a later launch.
+class JoinLinkTest : public AppRootTest
+{
+protected:
+    void signInNow()
+    {
+        window->onSignedIn(signIn());
+        ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    }
+
+    QWidget *question() const { return find<QWidget>("join-confirm"); }
+
+    std::size_t accepts() const { return server->requests("POST", "/me/join/AB C/accept").size(); }
+};
+
+TEST_F(JoinLinkTest, TheStartLinkAsksFirstAndCancelSendsNothing)
+{
+    links.start = QUrl(QStringLiteral("https://kestrovane.com/j/AB%20C"));
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    EXPECT_EQ(question(), nullptr) << "nobody to ask as yet";
+    signInNow();
+    ASSERT_TRUE(waitUntil([&] { return question() && question()->isVisible(); }));
+    EXPECT_EQ(static_cast<AlertDialog *>(question())->titleLabel()->text(), QStringLiteral("Accept this invitation?"));
+    EXPECT_EQ(static_cast<AlertDialog *>(question())->bodyLabel()->text(),
+        QStringLiteral("Someone's link asks to link your account or to join a group. Accept only if you know who "
+                       "sent it."));
+    click("join-confirm-cancel");
+    ASSERT_TRUE(waitUntil([&] { return question() == nullptr; }));
+    // Later session changes ask no more: the token went with the answer.
+    window->onShellSessionChanged(window->session());
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(accepts(), 0u);
+}
+
+TEST_F(JoinLinkTest, AcceptSendsTheEncodedTokenOnce)
+{
+    links.start = QUrl(QStringLiteral("https://kestrovane.com/j/AB%20C"));
+    server->script({.method = "POST", .path = "/me/join/*", .status = 200, .body = R"({"group_id":null})"});
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    signInNow();
+    ASSERT_TRUE(waitUntil([&] { return question() && question()->isVisible(); }));
+    EXPECT_EQ(accepts(), 0u) << "nothing before the answer";
+    click("join-confirm-accept");
+    ASSERT_TRUE(waitUntil([&] { return accepts() == 1u; }));
+    window->onShellSessionChanged(window->session());
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    const auto sent = server->requests("POST", "/me/join/AB C/accept");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front().rawPath, "/me/join/AB%20C/accept");
+    EXPECT_EQ(question(), nullptr);
+}
+
+TEST_F(JoinLinkTest, ALaterLaunchsLinkAsksTheSameAndAGoneInvitationSaysSo)
+{
+    server->script({.method = "POST", .path = "/me/join/*", .status = 404, .body = R"({"detail":"Not found"})"});
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    signInNow();
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_EQ(question(), nullptr);
+    links.send(QUrl(QStringLiteral("https://kestrovane.com/?join=AB%20C")));
+    ASSERT_TRUE(waitUntil([&] { return question() && question()->isVisible(); }));
+    EXPECT_EQ(accepts(), 0u);
+    click("join-confirm-accept");
+    OverlayHost &host = window->overlays();
+    ASSERT_TRUE(waitUntil([&] { return host.currentToast() != nullptr; }));
+    EXPECT_EQ(accepts(), 1u);
+    const auto *text = host.currentToast()->findChild<QLabel *>(QStringLiteral("toast-text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), QStringLiteral("Deze uitnodiging is niet meer geldig."));
+}
+
+TEST_F(JoinLinkTest, ALaterLaunchsLinkWhileSignedOutWaitsForTheSignIn)
+{
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    links.send(QUrl(QStringLiteral("https://kestrovane.com/j/AB%20C")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(question(), nullptr);
+    signInNow();
+    ASSERT_TRUE(waitUntil([&] { return question() && question()->isVisible(); }));
+    click("join-confirm-cancel");
+    ASSERT_TRUE(waitUntil([&] { return question() == nullptr; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_EQ(accepts(), 0u);
 }

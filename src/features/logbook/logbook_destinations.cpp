@@ -1,6 +1,8 @@
 #include "features/logbook/logbook_destinations.h"
 
 #include "auth/sign_in_clock.h"
+#include "features/buddies/buddies_page.h"
+#include "features/buddies/join_qr_sheet.h"
 #include "features/catalog/catalog_group_editor.h"
 #include "features/catalog/trip_dossier_page.h"
 #include "features/logbook/logbook_page.h"
@@ -66,4 +68,16 @@ QCoro::Task<void> LogbookDestinations::openRecordSiteMap(
     QWidget *context, HttpKestrovaneApi &, Session, RecordSiteMapRequest request)
 {
     co_await showRecordSiteMap(context, std::move(request));
+}
+
+QCoro::Task<void> LogbookDestinations::openBuddiesSheet(
+    QWidget *context, HttpKestrovaneApi &api, Session session, int initialTab)
+{
+    co_await showBuddiesSheet(context, api, std::move(session), initialTab);
+}
+
+QCoro::Task<void> LogbookDestinations::openJoinQrSheet(
+    QWidget *context, HttpKestrovaneApi &api, Session session, JoinQrRequest request)
+{
+    co_await showJoinQrSheet(context, api, std::move(session), std::move(request));
 }

@@ -26,4 +26,9 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
     QCoro::Task<void> openTripDossier(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
         QList<DiveListItem> dives) override;
+    // The buddies sheet (links, chats, shares, groups) and the join QR sheet.
+    QCoro::Task<void> openBuddiesSheet(
+        QWidget *context, HttpKestrovaneApi &api, Session session, int initialTab) override;
+    QCoro::Task<void> openJoinQrSheet(
+        QWidget *context, HttpKestrovaneApi &api, Session session, JoinQrRequest request) override;
 };

@@ -1,0 +1,582 @@
+#include "features/buddies/buddies_page.h"
+
+#include "api/http_api.h"
+#include "api/social_calls.h"
+#include "features/buddies/join_qr_sheet.h"
+#include "features/chat/chat_sheet.h"
+#include "l10n/ui_copy.h"
+#include "shell/shell_destinations.h"
+#include "theme/material_icons.h"
+#include "theme/velko_surfaces.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/editor_sheet.h"
+#include "widgets/icon_button.h"
+#include "widgets/overlay_host.h"
+#include "widgets/person_avatar.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+const QColor kTeal = QColor::fromRgb(0x14B8A6);
+constexpr char16_t kChatBubbleOutline = 0xe0cb;
+constexpr char16_t kGroupsOutline = 0xf233;
+
+QColor errorColor(const VelkoSurfaces &surfaces)
+{
+    // A lighter red on the dark theme keeps the message readable.
+    return surfaces.ink.lightnessF() > 0.5 ? QColor::fromRgb(0xF87171) : QColor::fromRgb(0xD32F2F);
+}
+
+QLabel *plainLabel(const QString &key, int pixelSize, int weight, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    // Names and addresses come from other people: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    return label;
+}
+
+void setShown(QLabel *label, const std::optional<QString> &text)
+{
+    label->setText(text.value_or(QString()));
+    label->setAccessibleName(text.value_or(QString()));
+    label->setVisible(text && !text->isEmpty());
+}
+
+QIcon glyphIcon(char16_t icon, int size, const QColor &colour)
+{
+    QPixmap glyph(size + 4, size + 4);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setFont(materialIconFont(size));
+    painter.setPen(colour);
+    painter.drawText(glyph.rect(), Qt::AlignCenter, QString(QChar(icon)));
+    painter.end();
+    return QIcon(glyph);
+}
+
+void styleFilled(QPushButton *button)
+{
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #14B8A6; color: white; border: none; border-radius: 10px; padding: 6px 14px;"
+        " font-weight: 600; }"
+        "QPushButton:disabled { background: rgba(20, 184, 166, 0.45); color: rgba(255, 255, 255, 0.8); }"
+        "QPushButton:focus { border: 2px solid #0F766E; }"));
+}
+
+// The chat button of a linked buddy with its unread count in a badge.
+class ChatBadgeButton : public IconButton
+{
+public:
+    ChatBadgeButton(qint64 unread, QWidget *parent)
+        : IconButton(kChatBubbleOutline, 8, parent)
+        , m_badge(new QLabel(this))
+    {
+        m_badge->setObjectName(QStringLiteral("buddy-chat-badge"));
+        m_badge->setAlignment(Qt::AlignCenter);
+        m_badge->setText(QString::number(unread));
+        QFont font = m_badge->font();
+        font.setPixelSize(10);
+        font.setBold(true);
+        m_badge->setFont(font);
+        m_badge->setStyleSheet(
+            QStringLiteral("QLabel { background: #D32F2F; color: white; border-radius: 8px; padding: 0 4px; }"));
+        m_badge->setMinimumSize(16, 16);
+        m_badge->adjustSize();
+        m_badge->setVisible(unread > 0);
+        m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        IconButton::resizeEvent(event);
+        m_badge->move(width() - m_badge->width() - 2, 2);
+    }
+
+private:
+    QLabel *m_badge;
+};
+
+} // namespace
+
+BuddiesPage::BuddiesPage(HttpKestrovaneApi &api, Session session, int initialTab, QWidget *parent)
+    : QWidget(parent)
+    , m_api(api)
+    , m_state(new BuddiesState(api, std::move(session), initialTab, this))
+{
+    setObjectName(QStringLiteral("buddies-page"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 12, 0, 0);
+    outer->setSpacing(6);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 0, 8, 0);
+    auto *headings = new QVBoxLayout;
+    headings->setSpacing(2);
+    m_title = plainLabel(QStringLiteral("buddies-title"), 20, 700, this);
+    m_subtitle = plainLabel(QStringLiteral("buddies-subtitle"), 12, 400, this);
+    headings->addWidget(m_title);
+    headings->addWidget(m_subtitle);
+    header->addLayout(headings, 1);
+    header->addWidget(new VelkoSheetCloseButton(QStringLiteral("buddies-close"), {}, this), 0, Qt::AlignTop);
+    outer->addLayout(header);
+
+    // The segments scroll sideways when they do not fit.
+    auto *tabScroll = new QScrollArea(this);
+    tabScroll->setFrameShape(QFrame::NoFrame);
+    tabScroll->setWidgetResizable(true);
+    tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tabScroll->viewport()->setAutoFillBackground(false);
+    m_tabs = new QWidget;
+    m_tabs->setObjectName(QStringLiteral("buddies-tabs"));
+    m_tabs->setAccessibleName(QStringLiteral("buddies-tabs"));
+    m_tabs->setAutoFillBackground(false);
+    m_tabGroup = new QButtonGroup(this);
+    m_tabGroup->setExclusive(true);
+    buildTabs();
+    tabScroll->setWidget(m_tabs);
+    tabScroll->setFixedHeight(m_tabs->sizeHint().height() + 4);
+    outer->addWidget(tabScroll);
+
+    auto *lines = new QVBoxLayout;
+    lines->setContentsMargins(16, 0, 16, 0);
+    m_error = plainLabel(QStringLiteral("buddies-error"), 13, 400, this);
+    m_notice = plainLabel(QStringLiteral("buddies-notice"), 13, 400, this);
+    lines->addWidget(m_error);
+    lines->addWidget(m_notice);
+    outer->addLayout(lines);
+
+    m_list = new QScrollArea(this);
+    m_list->setObjectName(QStringLiteral("buddies-list"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_list, 1);
+
+    // The invite block of the link tab.
+    m_inviteBlock = new QWidget(this);
+    m_inviteBlock->setObjectName(QStringLiteral("buddy-invite-block"));
+    auto *inviteColumn = new QVBoxLayout(m_inviteBlock);
+    inviteColumn->setContentsMargins(0, 0, 0, 0);
+    inviteColumn->setSpacing(0);
+    m_inviteHeading = plainLabel(QStringLiteral("buddy-invite-heading"), 15, 700, m_inviteBlock);
+    m_inviteText = plainLabel(QStringLiteral("buddy-invite-text"), 12, 400, m_inviteBlock);
+    m_showQr = new QPushButton(m_inviteBlock);
+    m_showQr->setObjectName(QStringLiteral("buddy-show-qr"));
+    m_showQr->setIcon(glyphIcon(MaterialIcon::qrCode, 18, Qt::white));
+    m_showQr->setCursor(Qt::PointingHandCursor);
+    styleFilled(m_showQr);
+    connect(m_showQr, &QPushButton::clicked, this, [this] { showQr(); });
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_email = new QLineEdit(m_inviteBlock);
+    m_email->setObjectName(QStringLiteral("buddy-invite-email"));
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    connect(m_email, &QLineEdit::returnPressed, this, [this] { invite(); });
+    m_inviteSend = new QPushButton(m_inviteBlock);
+    m_inviteSend->setObjectName(QStringLiteral("buddy-invite-send"));
+    m_inviteSend->setCursor(Qt::PointingHandCursor);
+    styleFilled(m_inviteSend);
+    connect(m_inviteSend, &QPushButton::clicked, this, [this] { invite(); });
+    row->addWidget(m_email, 1);
+    row->addWidget(m_inviteSend);
+    inviteColumn->addWidget(m_inviteHeading);
+    inviteColumn->addSpacing(6);
+    inviteColumn->addWidget(m_inviteText);
+    inviteColumn->addSpacing(8);
+    inviteColumn->addWidget(m_showQr, 0, Qt::AlignLeft);
+    inviteColumn->addSpacing(12);
+    inviteColumn->addLayout(row);
+    inviteColumn->addSpacing(20);
+    m_inviteBlock->hide();
+
+    connect(m_state, &BuddiesState::changed, this, &BuddiesPage::rebuild);
+    connect(m_state, &BuddiesState::inviteSent, m_email, &QLineEdit::clear);
+
+    retranslate();
+    rebuild();
+    // The sheet opens busy, with the spinner, while the first load runs.
+    [[maybe_unused]] QCoro::Task<void> loading = m_state->reload();
+}
+
+QSize BuddiesPage::sizeHint() const
+{
+    // As tall as the sheet lets it be.
+    return {560, 2000};
+}
+
+void BuddiesPage::paintEvent(QPaintEvent *)
+{
+    paintSheetBody(this);
+}
+
+void BuddiesPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        rebuild();
+    } else if (event->type() == QEvent::PaletteChange) {
+        applyColors();
+    }
+    QWidget::changeEvent(event);
+}
+
+void BuddiesPage::retranslate()
+{
+    m_title->setText(UiCopy::t("buddies"));
+    m_subtitle->setText(UiCopy::t("inviteChatShare"));
+    const char *labels[] = {"link", "chat", "share", "groupsTab"};
+    for (int i = 0; i < m_tabButtons.size(); ++i) {
+        m_tabButtons[i]->setText(UiCopy::t(labels[i]));
+        m_tabButtons[i]->setAccessibleName(m_tabButtons[i]->text());
+    }
+    m_inviteHeading->setText(UiCopy::t("inviteDiver"));
+    m_inviteText->setText(UiCopy::t("knowSomeoneOnBoat"));
+    m_showQr->setText(UiCopy::t("buddyShowQr"));
+    m_showQr->setAccessibleName(m_showQr->text());
+    m_email->setPlaceholderText(UiCopy::t("accountEmail"));
+    m_email->setAccessibleName(UiCopy::t("accountEmail"));
+    m_inviteSend->setText(UiCopy::t("invite"));
+    m_inviteSend->setAccessibleName(m_inviteSend->text());
+}
+
+void BuddiesPage::buildTabs()
+{
+    auto *row = new QHBoxLayout(m_tabs);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(0);
+    const int count = BuddiesState::highestTab(m_state->session().groups) + 1;
+    const QStringList keys
+        = {QStringLiteral("link"), QStringLiteral("chat"), QStringLiteral("share"), QStringLiteral("groups")};
+    for (int i = 0; i < count; ++i) {
+        auto *button = new QPushButton(m_tabs);
+        button->setObjectName(QStringLiteral("buddies-tab-") + keys[i]);
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        if (i == BuddiesState::Groups)
+            button->setIcon(glyphIcon(kGroupsOutline, 16, kTeal));
+        const QString corner = i == 0 ? QStringLiteral("border-top-left-radius: 16px; border-bottom-left-radius: 16px;")
+            : i == count - 1 ? QStringLiteral("border-top-right-radius: 16px; border-bottom-right-radius: 16px;")
+                             : QString();
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border: 1px solid rgba(128,128,128,0.5);"
+                                             " background: transparent; %1 }"
+                                             "QPushButton:checked { background: rgba(20,184,166,0.22); }")
+                                  .arg(corner));
+        m_tabGroup->addButton(button, i);
+        m_tabButtons.append(button);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    connect(m_tabGroup, &QButtonGroup::idClicked, this, [this](int id) { m_state->setTab(id); });
+}
+
+void BuddiesPage::applyColors()
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    setTextColor(m_title, surfaces.ink);
+    setTextColor(m_subtitle, surfaces.mutedInk);
+    setTextColor(m_error, errorColor(surfaces));
+    setTextColor(m_notice, kTeal);
+    setTextColor(m_inviteHeading, surfaces.ink);
+    setTextColor(m_inviteText, surfaces.mutedInk);
+    for (QPushButton *button : std::as_const(m_tabButtons)) {
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, surfaces.ink);
+        button->setPalette(palette);
+    }
+}
+
+void BuddiesPage::rebuild()
+{
+    const BuddiesState &state = *m_state;
+    if (QAbstractButton *current = m_tabGroup->button(state.tab()))
+        current->setChecked(true);
+    setShown(m_error, state.error());
+    setShown(m_notice, state.notice());
+    fillBody();
+    applyColors();
+    // The sheet around the page measures it again, now that it sits in the window.
+    updateGeometry();
+}
+
+void BuddiesPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateGeometry();
+}
+
+void BuddiesPage::fillBody()
+{
+    // The invite block survives: it leaves the old body before that goes.
+    m_inviteBlock->setParent(this);
+    m_inviteBlock->hide();
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("buddies-list-body"));
+    body->setAutoFillBackground(false);
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(16, 8, 16, 24);
+    rows->setSpacing(0);
+    const BuddiesState &state = *m_state;
+    // The first load: a spinner until links or shares are there. The list
+    // itself stays, so the sheet keeps its height.
+    const bool firstLoad = state.busy() && state.links().isEmpty() && state.shares().isEmpty();
+    if (firstLoad) {
+        auto *spinner = new BusySpinner(28, 2, kTeal, body);
+        spinner->setObjectName(QStringLiteral("buddies-busy"));
+        rows->addStretch(1);
+        rows->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+    switch (firstLoad ? -1 : m_state->tab()) {
+    case BuddiesState::Link:
+        addLinkSection(rows);
+        break;
+    case BuddiesState::Groups:
+        if (ShellDestinations *destinations = ShellDestinations::of(this)) {
+            QPointer<BuddiesState> state(m_state);
+            GroupsOverviewRequest request{.groups = m_state->groups(),
+                .acceptedLinks = m_state->accepted(),
+                .busy = m_state->busy(),
+                .reload =
+                    [state] {
+                        if (state) [[maybe_unused]]
+                            QCoro::Task<void> loading = state->reload();
+                    },
+                .compact = false,
+                .fadeTop = 52};
+            rows->addWidget(destinations->createGroupsOverview(m_api, m_state->session(), std::move(request)));
+        }
+        break;
+    default:
+        // The conversations and the shares have rows of their own.
+        break;
+    }
+    rows->addStretch(1);
+    QWidget *old = m_list->takeWidget();
+    m_list->setWidget(body);
+    m_listBody = body;
+    // The rows may be in the middle of a click of theirs.
+    if (old)
+        old->deleteLater();
+}
+
+QPushButton *BuddiesPage::textButton(const QString &key, const QString &text, bool enabled)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(key);
+    button->setAccessibleName(text);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setEnabled(enabled);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; border: none; padding: 6px 8px;"
+                                         " font-weight: 600; background: transparent; }"
+                                         "QPushButton:disabled { color: rgba(128, 128, 128, 0.8); }"
+                                         "QPushButton:focus { border: 1px solid #14B8A6; border-radius: 6px; }"));
+    return button;
+}
+
+QWidget *BuddiesPage::linkRow(const BuddyLinkItem &link, const QString &key, const QString &subtitle,
+    bool mutedSubtitle, QList<QWidget *> trailing)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    auto *row = new QWidget;
+    row->setObjectName(key);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(12);
+    auto *avatar = new PersonAvatar(link.peerDisplayName, 18, link.avatarBytes.value_or(QByteArray()), row);
+    layout->addWidget(avatar);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = plainLabel(QStringLiteral("buddy-link-name-") + link.id, 14, 500, row);
+    title->setText(link.peerDisplayName);
+    setTextColor(title, surfaces.ink);
+    QLabel *sub = plainLabel(QStringLiteral("buddy-link-subtitle-") + link.id, 12, 400, row);
+    sub->setText(subtitle);
+    setTextColor(sub, mutedSubtitle ? surfaces.mutedInk : surfaces.ink);
+    texts->addWidget(title);
+    texts->addWidget(sub);
+    layout->addLayout(texts, 1);
+    for (QWidget *widget : trailing) {
+        widget->setParent(row);
+        layout->addWidget(widget);
+    }
+    row->setAccessibleName(link.peerDisplayName);
+    return row;
+}
+
+void BuddiesPage::addLinkSection(QVBoxLayout *rows)
+{
+    const BuddiesState &state = *m_state;
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    const bool busy = state.busy();
+    m_showQr->setEnabled(!busy && state.session().emailVerified);
+    m_inviteSend->setEnabled(!busy);
+    rows->addWidget(m_inviteBlock);
+    m_inviteBlock->show();
+
+    const auto heading = [&](const QString &key, const QString &text) {
+        QLabel *label = plainLabel(key, 15, 700, nullptr);
+        label->setText(text);
+        setTextColor(label, surfaces.ink);
+        rows->addWidget(label);
+    };
+
+    const QList<BuddyLinkItem> inbound = state.inbound();
+    if (!inbound.isEmpty()) {
+        heading(QStringLiteral("buddy-inbound-heading"), UiCopy::t("buddyToAccept"));
+        for (const BuddyLinkItem &link : inbound) {
+            QPushButton *accept = textButton(QStringLiteral("buddy-accept-") + link.id, UiCopy::t("accept"), !busy);
+            connect(accept, &QPushButton::clicked, this, [this, link] { runAccept(link); });
+            QPushButton *reject
+                = textButton(QStringLiteral("buddy-reject-") + link.id, UiCopy::t("buddyReject"), !busy);
+            connect(reject, &QPushButton::clicked, this, [this, link] { runReject(link); });
+            rows->addWidget(linkRow(link, QStringLiteral("buddy-inbound-") + link.id,
+                link.peerEmailMasked.value_or(UiCopy::t("invitation")), true, {accept, reject}));
+        }
+        rows->addSpacing(12);
+    }
+
+    const QList<BuddyLinkItem> outbound = state.outbound();
+    if (!outbound.isEmpty()) {
+        heading(QStringLiteral("buddy-sent-heading"), UiCopy::t("sent"));
+        for (const BuddyLinkItem &link : outbound) {
+            QPushButton *revoke
+                = textButton(QStringLiteral("buddy-invite-revoke-") + link.id, UiCopy::t("revoke"), !busy);
+            connect(revoke, &QPushButton::clicked, this, [this, link] { withdraw(link); });
+            rows->addWidget(linkRow(link, QString(), UiCopy::t("waitingAccept"), false, {revoke}));
+        }
+        rows->addSpacing(12);
+    }
+
+    heading(QStringLiteral("buddy-linked-heading"), UiCopy::t("accountLinked"));
+    const QList<BuddyLinkItem> accepted = state.accepted();
+    if (accepted.isEmpty()) {
+        QLabel *privacy = plainLabel(QStringLiteral("buddy-empty-privacy"), 13, 400, nullptr);
+        privacy->setText(UiCopy::t("noLinkedDivers") + QStringLiteral("\n\n") + UiCopy::t("nameNotALink")
+            + QLatin1Char(' ') + UiCopy::t("privacyUntilLinked") + QLatin1Char(' ') + UiCopy::t("platformVisibleAll"));
+        privacy->setContentsMargins(0, 8, 0, 0);
+        setTextColor(privacy, surfaces.mutedInk);
+        rows->addWidget(privacy);
+        return;
+    }
+    for (const BuddyLinkItem &link : accepted) {
+        auto *chat = new ChatBadgeButton(state.unreadFor(link.id), nullptr);
+        chat->setObjectName(QStringLiteral("buddy-chat-") + link.id);
+        chat->setToolTip(UiCopy::t("chat"));
+        chat->setAccessibleName(UiCopy::t("chat"));
+        // The chat opens while busy too.
+        connect(chat, &QAbstractButton::clicked, this, [this, link] { openChat(link); });
+        QPushButton *unlinkButton = textButton(QStringLiteral("buddy-unlink-") + link.id, UiCopy::t("unlink"), !busy);
+        connect(unlinkButton, &QPushButton::clicked, this, [this, link] { unlink(link); });
+        rows->addWidget(linkRow(link, QStringLiteral("buddy-accepted-") + link.id,
+            link.peerEmailMasked.value_or(QString()), true, {chat, unlinkButton}));
+    }
+}
+
+void BuddiesPage::runAccept(const BuddyLinkItem &link)
+{
+    HttpKestrovaneApi &api = m_api;
+    const QString id = link.id;
+    [[maybe_unused]] QCoro::Task<void> running = m_state->run(
+        [&api, id](QString token) { return acceptBuddyLink(api, std::move(token), id); }, UiCopy::t("linkAccepted"));
+}
+
+void BuddiesPage::runReject(const BuddyLinkItem &link)
+{
+    HttpKestrovaneApi &api = m_api;
+    const QString id = link.id;
+    [[maybe_unused]] QCoro::Task<void> running = m_state->run(
+        [&api, id](QString token) { return rejectBuddyLink(api, std::move(token), id); }, UiCopy::t("inviteDeclined"));
+}
+
+QCoro::Task<void> BuddiesPage::withdraw(BuddyLinkItem link)
+{
+    QPointer<BuddiesPage> self(this);
+    const bool yes = co_await confirmWithdrawInvite(this, link.peerDisplayName);
+    if (!self || !yes)
+        co_return;
+    HttpKestrovaneApi &api = m_api;
+    const QString id = link.id;
+    BuddiesState::Action action = [&api, id](QString token) { return deleteBuddyLink(api, std::move(token), id); };
+    co_await m_state->run(std::move(action), UiCopy::t("inviteRevoked"));
+}
+
+QCoro::Task<void> BuddiesPage::unlink(BuddyLinkItem link)
+{
+    QPointer<BuddiesPage> self(this);
+    const bool yes = co_await confirmUnlinkBuddy(this, link.peerDisplayName);
+    if (!self || !yes)
+        co_return;
+    HttpKestrovaneApi &api = m_api;
+    const QString id = link.id;
+    BuddiesState::Action action = [&api, id](QString token) { return deleteBuddyLink(api, std::move(token), id); };
+    co_await m_state->run(std::move(action), UiCopy::t("linkRemovedShares"));
+}
+
+QCoro::Task<void> BuddiesPage::invite()
+{
+    const QString email = m_email->text();
+    co_await m_state->invite(email);
+}
+
+QCoro::Task<void> BuddiesPage::openChat(BuddyLinkItem link)
+{
+    ShellDestinations *destinations = ShellDestinations::of(this);
+    if (!destinations)
+        co_return;
+    QPointer<BuddiesPage> self(this);
+    ChatSheetRequest request{.linkId = link.id,
+        .peerName = link.peerDisplayName,
+        .peerUserId = link.peerUserId,
+        .disclosureId = std::nullopt,
+        .peerAvatar = link.avatarBytes,
+        .peerAvatarMediaId = link.peerAvatarMediaId};
+    co_await destinations->openChatSheet(this, m_api, m_state->session(), std::move(request));
+    if (!self)
+        co_return;
+    co_await m_state->reload();
+}
+
+QCoro::Task<void> BuddiesPage::showQr()
+{
+    if (m_state->busy() || !m_state->session().emailVerified)
+        co_return;
+    JoinQrRequest request;
+    co_await showJoinQrSheet(this, m_api, m_state->session(), std::move(request));
+}
+
+QCoro::Task<void> showBuddiesSheet(QWidget *context, HttpKestrovaneApi &api, Session session, int initialTab)
+{
+    OverlayHost *host = context ? OverlayHost::of(context) : nullptr;
+    if (!host)
+        co_return;
+    auto *page = new BuddiesPage(api, std::move(session), initialTab);
+    auto *body = new KeyboardSheet(page, std::nullopt, 0.92);
+    // Not draggable: it closes by its button, the scrim or Escape.
+    const OverlayOptions options = OverlayOptions::sheet(editorSheetWidthLimit(context->window()->width(), 640));
+    co_await host->open(body, options);
+}
+
+QCoro::Task<void> showChatInboxSheet(QWidget *context, HttpKestrovaneApi &api, Session session)
+{
+    co_await showBuddiesSheet(context, api, std::move(session), BuddiesState::Chat);
+}
