@@ -272,13 +272,13 @@ TEST_P(DiveEditorFormTest, BuddiesWithoutALinkAsksAndReloadsTheLinksAfterTheShee
     press(QStringLiteral("privacy-buddies"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("privacy-buddies-prompt")) != nullptr; }));
     click(shown(QStringLiteral("privacy-buddies-open")));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("placeholder-buddies")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("buddies-page")) != nullptr; }));
     const std::string peer = server->createUser("peer@example.test", "peer password 1");
     server->exec("INSERT INTO buddy_links(id, inviter_id, invitee_id, invitee_email, status, created_at) VALUES "
                  "('link-1', '"
         + peer + "', '" + window->session().userId.value_or(QString()).toStdString()
         + "', 'demo@kestrovane.local', 'accepted', 0)");
-    click(shown(QStringLiteral("placeholder-close")));
+    click(shown(QStringLiteral("buddies-close")));
     ASSERT_TRUE(waitUntil([&] { return s.hasBuddyLinks; }));
     EXPECT_EQ(s.visibility, QStringLiteral("buddies"));
     EXPECT_EQ(hint(), QStringLiteral("Visible to linked buddies. New links will see it afterwards too."));
