@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr QRgb kSites = 0xFF3B82F6;
 constexpr QRgb kBuddies = 0xFF7C6FBF;
 constexpr QRgb kHorizon = 0xFFE8B86D;
 constexpr QRgb kTemperature = 0xFFE65100;
+constexpr QRgb kTimeline = 0xFFD4A054;
 
 } // namespace
 
@@ -59,6 +61,15 @@ GlobeLayerColumn::GlobeLayerColumn(Actions actions, QWidget *parent)
     m_horizon = new GlobeActionChip({.key = QStringLiteral("globe-horizon-filter")}, this);
     layout->addWidget(m_horizon);
     m_temperature = unit("temperature");
+    const auto chip = [&](const char *key) {
+        auto *created = new GlobeActionChip({.key = QString::fromLatin1(key)}, this);
+        layout->addWidget(created);
+        return created;
+    };
+    m_timeline = chip("layer-timeline");
+    m_species = chip("layer-species");
+    m_chat = chip("layer-chat");
+    m_more = chip("globe-layer-more");
     rebuild();
 }
 
@@ -156,6 +167,46 @@ void GlobeLayerColumn::rebuild()
             .onChanged = opening(m_actions.setTemperatureDepth)};
     }
     m_temperature->setInputs(std::move(temperature));
+
+    const bool extras = extrasShown();
+    m_timeline->setInputs({.key = QStringLiteral("layer-timeline"),
+        .expansion = m_expansion,
+        .icon = GlobeLayerIcon::timeline,
+        .title = UiCopy::t("timeline"),
+        .help = UiCopy::t("layerHelpTimeline"),
+        .on = s.timelineShown,
+        .colour = QColor::fromRgba(kTimeline),
+        .onTap = opening(m_actions.toggleTimeline)});
+    m_species->setInputs({.key = QStringLiteral("layer-species"),
+        .expansion = m_expansion,
+        .icon = GlobeLayerIcon::setMeal,
+        .title = UiCopy::t("mySpecies"),
+        .help = UiCopy::t("layerHelpSpecies"),
+        .on = false,
+        .colour = QColor::fromRgba(kOwn),
+        .onTap = opening(m_actions.openSpecies)});
+    m_chat->setInputs({.key = QStringLiteral("layer-chat"),
+        .expansion = m_expansion,
+        .icon = GlobeLayerIcon::chatBubble,
+        .title = UiCopy::t("chat"),
+        .help = UiCopy::t("layerHelpChat"),
+        .on = false,
+        .colour = QColor::fromRgba(kOwn),
+        .onTap = opening(m_actions.openChat)});
+    m_more->setInputs({.key = QStringLiteral("globe-layer-more"),
+        .expansion = m_expansion,
+        .icon = extras ? GlobeLayerIcon::expandLess : GlobeLayerIcon::moreHoriz,
+        .title = UiCopy::t(extras ? "globeLayerLess" : "globeLayerMore"),
+        .on = extras,
+        .colour = QColor::fromRgba(kOwn),
+        .onTap = opening(std::function<void()>([this] {
+            m_moreWanted = !m_moreWanted;
+            rebuild();
+        }))});
+    m_timeline->setVisible(extras);
+    m_species->setVisible(extras);
+    m_chat->setVisible(extras);
+    m_more->setVisible(!s.largeScreen);
     adjustSize();
     emit resized();
 }
@@ -168,8 +219,17 @@ void GlobeLayerColumn::setExpansion(double t)
     m_buddies->setExpansion(t);
     m_horizon->setExpansion(t);
     m_temperature->setExpansion(t);
+    m_timeline->setExpansion(t);
+    m_species->setExpansion(t);
+    m_chat->setExpansion(t);
+    m_more->setExpansion(t);
     adjustSize();
     emit resized();
+}
+
+bool GlobeLayerColumn::extrasShown() const
+{
+    return m_state.largeScreen || m_moreWanted || m_state.timelineShown;
 }
 
 void GlobeLayerColumn::expand()
@@ -214,4 +274,12 @@ void GlobeLayerColumn::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     m_collapseTimer->start();
+}
+
+void GlobeLayerColumn::wheelEvent(QWheelEvent *event)
+{
+    // A turn over the column opens it, and stays with it.
+    m_collapseTimer->stop();
+    expand();
+    event->accept();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The globe's layer column at the page's left edge: the own dives, dive
-// sites and buddies switches with their sliders, the wish-list chip and the
-// temperature layer with its mode and depth sliders. Collapsed it is a
+// sites and buddies switches with their sliders, the wish-list chip, the
+// temperature layer with its mode and depth sliders, and the shortcuts to
+// the timeline, the diver's species and the chats (on a small screen behind
+// a "More" chip, unless the timeline shows). Collapsed it is a
 // column of round icons; under the pointer, or once a control is used, it
 // grows to show titles, captions and sliders, and it folds back shortly
 // after the pointer leaves.
@@ -41,6 +43,9 @@ public:
         bool offersDepth = true;
         int depthStop = 0;
         QString depthLabel;
+        bool timelineShown = false;
+        // At least 1100 x 700: the shortcuts always show, without "More".
+        bool largeScreen = false;
     };
     // What they do; each runs after the column has expanded.
     struct Actions
@@ -53,7 +58,13 @@ public:
         std::function<void()> toggleTemperature;
         std::function<void(double)> setTemperatureMode;
         std::function<void(double)> setTemperatureDepth;
+        std::function<void()> toggleTimeline;
+        std::function<void()> openSpecies;
+        std::function<void()> openChat;
     };
+
+    static constexpr int largeScreenWidth = 1100;
+    static constexpr int largeScreenHeight = 700;
 
     explicit GlobeLayerColumn(Actions actions, QWidget *parent = nullptr);
 
@@ -61,6 +72,12 @@ public:
     // Off (the desktop asks for reduced motion): the column jumps open and shut.
     void setAnimationsEnabled(bool on) { m_animations = on; }
     double expansion() const { return m_expansion; }
+    // Whether the shortcuts show.
+    bool extrasShown() const;
+    GlobeActionChip &timelineChip() const { return *m_timeline; }
+    GlobeActionChip &speciesChip() const { return *m_species; }
+    GlobeActionChip &chatChip() const { return *m_chat; }
+    GlobeActionChip &moreChip() const { return *m_more; }
     void expand();
     void collapse();
 
@@ -71,6 +88,7 @@ signals:
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void setExpansion(double t);
@@ -89,4 +107,9 @@ private:
     LayerUnit *m_buddies;
     GlobeActionChip *m_horizon;
     LayerUnit *m_temperature;
+    GlobeActionChip *m_timeline;
+    GlobeActionChip *m_species;
+    GlobeActionChip *m_chat;
+    GlobeActionChip *m_more;
+    bool m_moreWanted = false;
 };
