@@ -5,10 +5,14 @@
 #include "l10n/ui_copy.h"
 
 #include <QEasingCurve>
+#include <QFrame>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +39,8 @@ GlobeLayerColumn::GlobeLayerColumn(Actions actions, QWidget *parent)
     , m_actions(std::move(actions))
     , m_animation(new QVariantAnimation(this))
     , m_collapseTimer(new QTimer(this))
+    , m_scroll(new QScrollArea(this))
+    , m_content(new QWidget)
 {
     setObjectName(QStringLiteral("globe-layer-chips"));
     setAccessibleName(UiCopy::t("globeLayers"));
@@ -44,25 +50,34 @@ GlobeLayerColumn::GlobeLayerColumn(Actions actions, QWidget *parent)
     connect(m_animation, &QVariantAnimation::valueChanged, this,
         [this](const QVariant &value) { setExpansion(value.toDouble()); });
 
-    auto *layout = new QVBoxLayout(this);
+    // The chips scroll inside the column when they are taller than the room
+    // the page gives it; the wheel scrolls them (no bar is drawn).
+    m_scroll->setObjectName(QStringLiteral("globe-layer-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    auto *layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     const auto unit = [&](const char *id) {
         LayerUnit::Inputs inputs;
         inputs.layerId = QString::fromLatin1(id);
-        auto *created = new LayerUnit(inputs, this);
+        auto *created = new LayerUnit(inputs, m_content);
         layout->addWidget(created);
         return created;
     };
     m_own = unit("own");
     m_sites = unit("external");
     m_buddies = unit("other");
-    m_horizon = new GlobeActionChip({.key = QStringLiteral("globe-horizon-filter")}, this);
+    m_horizon = new GlobeActionChip({.key = QStringLiteral("globe-horizon-filter")}, m_content);
     layout->addWidget(m_horizon);
     m_temperature = unit("temperature");
     const auto chip = [&](const char *key) {
-        auto *created = new GlobeActionChip({.key = QString::fromLatin1(key)}, this);
+        auto *created = new GlobeActionChip({.key = QString::fromLatin1(key)}, m_content);
         layout->addWidget(created);
         return created;
     };
@@ -70,6 +85,9 @@ GlobeLayerColumn::GlobeLayerColumn(Actions actions, QWidget *parent)
     m_species = chip("layer-species");
     m_chat = chip("layer-chat");
     m_more = chip("globe-layer-more");
+    m_scroll->setWidget(m_content);
+    // The scroll area paints the chips' ground unless told not to.
+    m_content->setAutoFillBackground(false);
     rebuild();
 }
 
@@ -207,8 +225,7 @@ void GlobeLayerColumn::rebuild()
     m_species->setVisible(extras);
     m_chat->setVisible(extras);
     m_more->setVisible(!s.largeScreen);
-    adjustSize();
-    emit resized();
+    fit();
 }
 
 void GlobeLayerColumn::setExpansion(double t)
@@ -223,8 +240,35 @@ void GlobeLayerColumn::setExpansion(double t)
     m_species->setExpansion(t);
     m_chat->setExpansion(t);
     m_more->setExpansion(t);
-    adjustSize();
+    fit();
+}
+
+void GlobeLayerColumn::setMaxHeight(int height)
+{
+    if (height == m_maxHeight)
+        return;
+    m_maxHeight = height;
+    fit();
+}
+
+void GlobeLayerColumn::fit()
+{
+    m_content->adjustSize();
+    const QSize content = m_content->sizeHint();
+    const int height = m_maxHeight > 0 ? std::min(content.height(), m_maxHeight) : content.height();
+    setFixedSize(content.width(), std::max(0, height));
+    m_scroll->setGeometry(rect());
     emit resized();
+}
+
+bool GlobeLayerColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    // A wheel turn over the chips opens the column as it scrolls them.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        m_collapseTimer->stop();
+        expand();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool GlobeLayerColumn::extrasShown() const

@@ -16,6 +16,7 @@
 
 class GlobeActionChip;
 class LayerUnit;
+class QScrollArea;
 class QVariantAnimation;
 class QTimer;
 
@@ -72,6 +73,8 @@ public:
     // Off (the desktop asks for reduced motion): the column jumps open and shut.
     void setAnimationsEnabled(bool on) { m_animations = on; }
     double expansion() const { return m_expansion; }
+    // The most the column may be high; its chips scroll within. 0: no limit.
+    void setMaxHeight(int height);
     // Whether the shortcuts show.
     bool extrasShown() const;
     GlobeActionChip &timelineChip() const { return *m_timeline; }
@@ -89,10 +92,13 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setExpansion(double t);
     void rebuild();
+    // Sizes the column to its chips, within the most it may be high.
+    void fit();
     // A control's action: the column opens first.
     template <typename... Args> std::function<void(Args...)> opening(std::function<void(Args...)> action);
 
@@ -102,6 +108,9 @@ private:
     bool m_animations = true;
     QVariantAnimation *m_animation;
     QTimer *m_collapseTimer;
+    QScrollArea *m_scroll;
+    QWidget *m_content;
+    int m_maxHeight = 0;
     LayerUnit *m_own;
     LayerUnit *m_sites;
     LayerUnit *m_buddies;

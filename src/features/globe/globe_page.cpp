@@ -406,7 +406,10 @@ void GlobePage::placeControls()
     m_strip->setGeometry(margin, height() - UserTimelineStrip::stripHeight - margin, std::max(0, width() - 2 * margin),
         UserTimelineStrip::stripHeight);
     m_strip->raise();
-    // The column grows downwards as it opens, so nothing above the pointer moves.
+    // The column grows downwards as it opens, so nothing above the pointer
+    // moves; its chips scroll within the room above the strip.
+    const int stripRoom = m_strip->isVisible() ? UserTimelineStrip::stripHeight + margin : 0;
+    m_layers->setMaxHeight(std::max(0, height() - 2 * margin - stripRoom));
     m_layers->move(margin, margin);
     m_zoomControls->adjustSize();
     m_zoomControls->move(width() - m_zoomControls->width() - margin, margin);

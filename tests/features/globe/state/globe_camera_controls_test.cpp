@@ -173,8 +173,9 @@ TEST_F(GlobeCameraControlsTest, OnlyAnUpwardWheelAtTheClosestZoomOrAStrongOneWit
         EXPECT_EQ(page->wheelTurned(c.delta), c.opens) << c.zoom << " by " << c.delta;
         EXPECT_EQ(page->flatMapZoom().has_value(), c.opens) << c.zoom << " by " << c.delta;
         // On the street map the wheel is the map's.
-        if (c.opens)
+        if (c.opens) {
             EXPECT_FALSE(page->wheelTurned(120));
+        }
     }
 }
 
@@ -269,7 +270,8 @@ TEST_F(GlobeCameraControlsTest, HomeTurnsAgainOnlyWhenTheDeviceMovedFiveHundredt
         const LatLng home = c.turns > 1 ? LatLng{start.latitude, start.longitude + c.moved} : start;
         EXPECT_TRUE(nearly(turns.back().position, home)) << c.moved;
         EXPECT_TRUE(nearly(page->home(), home)) << c.moved;
-        EXPECT_TRUE(nearly(selection.home(), home)) << c.moved;
+        ASSERT_TRUE(selection.home());
+        EXPECT_TRUE(nearly(*selection.home(), home)) << c.moved;
         EXPECT_DOUBLE_EQ(view.zoom(), 0);
     }
 }
