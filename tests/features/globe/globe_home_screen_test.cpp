@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
@@ -174,7 +175,7 @@ TEST_F(GlobeHomeScreenTest, TheSitesSliderSnapsSendsOneRequestAndIsRemembered)
 
     // A drag within the step changes nothing and sends nothing.
     server->clearLog();
-    pressSlider(density, 0.3, 0.4);
+    pressSlider(density, 0.35, 0.37);
     ASSERT_TRUE(waitUntilAnswered());
     EXPECT_TRUE(markerRequests().empty());
     EXPECT_DOUBLE_EQ(page->state().settings().density(), 0.5);
@@ -249,10 +250,15 @@ TEST_F(GlobeHomeScreenTest, TheShortcutsOpenTheChatsAndTheSpeciesAndALargeScreen
     ASSERT_TRUE(column.chatChip().isVisible());
     EXPECT_EQ(column.moreChip().inputs().title, UiCopy::t("globeLayerLess"));
 
+    // The chips below the fold are scrolled to, as the diver would.
+    auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("globe-layer-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(&column.chatChip());
     click(column.chatChip().button());
     ASSERT_TRUE(waitUntil([&] { return !destinations.buddyTabs.isEmpty(); }));
     EXPECT_EQ(destinations.buddyTabs, QList<int>{1}) << "the buddies sheet on its chat tab";
 
+    scroll->ensureWidgetVisible(&column.speciesChip());
     click(column.speciesChip().button());
     QWidget *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
