@@ -51,13 +51,13 @@ GlobePoint GlobePoint::of(LatLng position)
     return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
 }
 
-GlobeProjection::GlobeProjection(QSize viewport, double zoom, LatLng centre, QPointF pan)
+GlobeProjection::GlobeProjection(QSize viewport, double zoom, LatLng centre, QPointF pan, double radiusShare)
     : m_viewport(viewport)
     , m_zoom(zoom)
     , m_centre(centre)
     , m_pan(pan)
     , m_discCentre(viewport.width() / 2.0 + pan.x(), viewport.height() / 2.0 + pan.y())
-    , m_radius(baseRadiusShare * std::min(viewport.width(), viewport.height()) * std::exp2(zoom))
+    , m_radius(radiusShare * std::min(viewport.width(), viewport.height()) * std::exp2(zoom))
     , m_rotation(rotationFor(centre))
 { }
 
@@ -92,7 +92,7 @@ std::optional<LatLng> GlobeProjection::unproject(QPointF screen) const
 
 bool GlobeTextureLookup::matches(const GlobeProjection &view, QSize texture) const
 {
-    return m_texture == texture && m_viewport == view.viewport() && m_zoom == view.zoom()
+    return m_texture == texture && m_viewport == view.viewport() && m_zoom == view.zoom() && m_radius == view.radius()
         && m_latitude == view.centre().latitude && m_pan == view.pan();
 }
 
@@ -100,6 +100,7 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
 {
     m_viewport = view.viewport();
     m_zoom = view.zoom();
+    m_radius = view.radius();
     m_latitude = view.centre().latitude;
     m_pan = view.pan();
     m_texture = texture;

@@ -41,7 +41,8 @@ public:
     static constexpr double baseRadiusShare = 0.38;
 
     GlobeProjection() = default;
-    GlobeProjection(QSize viewport, double zoom, LatLng centre, QPointF pan = {});
+    // radiusShare: the radius at zoom 0 as a share of the shorter side.
+    GlobeProjection(QSize viewport, double zoom, LatLng centre, QPointF pan = {}, double radiusShare = baseRadiusShare);
 
     QSize viewport() const { return m_viewport; }
     double zoom() const { return m_zoom; }
@@ -122,6 +123,7 @@ public:
 private:
     QSize m_viewport;
     double m_zoom = 0;
+    double m_radius = 0;
     double m_latitude = 0;
     QPointF m_pan;
     QSize m_texture;

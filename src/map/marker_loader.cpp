@@ -159,6 +159,12 @@ void MarkerLoader::applyMarkerResult(
     emit markersChanged();
 }
 
+void MarkerLoader::clearError()
+{
+    if (m_errorText)
+        setStatus(m_loading, std::nullopt);
+}
+
 void MarkerLoader::setStatus(bool loading, std::optional<QString> error)
 {
     m_loading = loading;

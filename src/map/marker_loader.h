@@ -99,6 +99,8 @@ public:
     // The box of the view: by globe zoom, or by the flat map's tile zoom.
     QString bboxForView() const;
 
+    // Forgets the failure text of the last load (the banner's close and retry).
+    void clearError();
     // Loads the markers of the view. Without resetSelection, a load whose box,
     // layers and settings equal those of the shown markers does nothing.
     QCoro::Task<void> reload(bool resetSelection = true);

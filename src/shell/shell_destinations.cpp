@@ -338,6 +338,11 @@ QCoro::Task<void> PlaceholderDestinations::openSlideshowWizard(
     co_await openPlaceholderSheet(context, QStringLiteral("slideshow"), "slideshow");
 }
 
+QCoro::Task<void> PlaceholderDestinations::showLifeCollectionPage(QWidget *context, HttpKestrovaneApi &, Session)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("life-collection"), "mySpecies");
+}
+
 QCoro::Task<void> PlaceholderDestinations::openPrintWizard(
     QWidget *context, HttpKestrovaneApi &, Session, QStringList, QStringList)
 {

@@ -205,6 +205,9 @@ public:
     virtual QCoro::Task<void> openSlideshowWizard(
         QWidget *context, HttpKestrovaneApi &api, Session session, SlideshowSelection selection)
         = 0;
+    // The diver's marine-life collection over the current screen; completes
+    // when it closes.
+    virtual QCoro::Task<void> showLifeCollectionPage(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
     // The print wizard; without ids it prints the whole logbook.
     virtual QCoro::Task<void> openPrintWizard(
         QWidget *context, HttpKestrovaneApi &api, Session session, QStringList diveIds, QStringList siteIds)
@@ -333,6 +336,7 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, int initialTab) override;
     QCoro::Task<void> openSlideshowWizard(
         QWidget *context, HttpKestrovaneApi &api, Session session, SlideshowSelection selection) override;
+    QCoro::Task<void> showLifeCollectionPage(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<void> openPrintWizard(
         QWidget *context, HttpKestrovaneApi &api, Session session, QStringList diveIds, QStringList siteIds) override;
     QCoro::Task<void> openJoinQrSheet(

@@ -156,7 +156,19 @@ void SoftwareGlobeView::setEarthAfterFirstFrame(bool later)
 
 GlobeProjection SoftwareGlobeView::projection() const
 {
-    return GlobeProjection(size(), m_zoom, m_centre, m_pan);
+    return GlobeProjection(size(), m_zoom, m_centre, m_pan, m_radiusShare);
+}
+
+void SoftwareGlobeView::setRadiusShare(double share)
+{
+    if (share == m_radiusShare)
+        return;
+    m_radiusShare = share;
+    // Everything drawn for the old size is stale.
+    m_lookup = {};
+    m_stillKey.reset();
+    m_lastView.reset();
+    update();
 }
 
 void SoftwareGlobeView::replaceItems(const QList<GlobeItem> &items)

@@ -86,6 +86,10 @@ public:
     void resetPan();
 
     GlobeProjection projection() const;
+    // The globe's radius at zoom 0 as a share of the view's shorter side
+    // (GlobeProjection::baseRadiusShare unless set).
+    void setRadiusShare(double share);
+    double radiusShare() const { return m_radiusShare; }
     // Where the pin of an item stands on the view, when it shows.
     std::optional<QPointF> itemPosition(const QString &id) const;
     // The topmost pin under a point, else an empty id.
@@ -209,6 +213,7 @@ private:
         bool operator==(const ViewKey &) const = default;
     };
     std::optional<ViewKey> m_lastView;
+    double m_radiusShare = GlobeProjection::baseRadiusShare;
     bool m_directFrames = true;
     bool m_lastFrameDirect = false;
     quint64 m_generation = 1;

@@ -5,9 +5,14 @@
 #include "l10n/ui_copy.h"
 
 #include <QEasingCurve>
+#include <QFrame>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +21,7 @@ constexpr QRgb kSites = 0xFF3B82F6;
 constexpr QRgb kBuddies = 0xFF7C6FBF;
 constexpr QRgb kHorizon = 0xFFE8B86D;
 constexpr QRgb kTemperature = 0xFFE65100;
+constexpr QRgb kTimeline = 0xFFD4A054;
 
 } // namespace
 
@@ -33,6 +39,8 @@ GlobeLayerColumn::GlobeLayerColumn(Actions actions, QWidget *parent)
     , m_actions(std::move(actions))
     , m_animation(new QVariantAnimation(this))
     , m_collapseTimer(new QTimer(this))
+    , m_scroll(new QScrollArea(this))
+    , m_content(new QWidget)
 {
     setObjectName(QStringLiteral("globe-layer-chips"));
     setAccessibleName(UiCopy::t("globeLayers"));
@@ -42,23 +50,44 @@ GlobeLayerColumn::GlobeLayerColumn(Actions actions, QWidget *parent)
     connect(m_animation, &QVariantAnimation::valueChanged, this,
         [this](const QVariant &value) { setExpansion(value.toDouble()); });
 
-    auto *layout = new QVBoxLayout(this);
+    // The chips scroll inside the column when they are taller than the room
+    // the page gives it; the wheel scrolls them (no bar is drawn).
+    m_scroll->setObjectName(QStringLiteral("globe-layer-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    auto *layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     const auto unit = [&](const char *id) {
         LayerUnit::Inputs inputs;
         inputs.layerId = QString::fromLatin1(id);
-        auto *created = new LayerUnit(inputs, this);
+        auto *created = new LayerUnit(inputs, m_content);
         layout->addWidget(created);
         return created;
     };
     m_own = unit("own");
     m_sites = unit("external");
     m_buddies = unit("other");
-    m_horizon = new GlobeActionChip({.key = QStringLiteral("globe-horizon-filter")}, this);
+    m_horizon = new GlobeActionChip({.key = QStringLiteral("globe-horizon-filter")}, m_content);
     layout->addWidget(m_horizon);
     m_temperature = unit("temperature");
+    const auto chip = [&](const char *key) {
+        auto *created = new GlobeActionChip({.key = QString::fromLatin1(key)}, m_content);
+        layout->addWidget(created);
+        return created;
+    };
+    m_timeline = chip("layer-timeline");
+    m_species = chip("layer-species");
+    m_chat = chip("layer-chat");
+    m_more = chip("globe-layer-more");
+    m_scroll->setWidget(m_content);
+    // The scroll area paints the chips' ground unless told not to.
+    m_content->setAutoFillBackground(false);
     rebuild();
 }
 
@@ -156,8 +185,47 @@ void GlobeLayerColumn::rebuild()
             .onChanged = opening(m_actions.setTemperatureDepth)};
     }
     m_temperature->setInputs(std::move(temperature));
-    adjustSize();
-    emit resized();
+
+    const bool extras = extrasShown();
+    m_timeline->setInputs({.key = QStringLiteral("layer-timeline"),
+        .expansion = m_expansion,
+        .icon = GlobeLayerIcon::timeline,
+        .title = UiCopy::t("timeline"),
+        .help = UiCopy::t("layerHelpTimeline"),
+        .on = s.timelineShown,
+        .colour = QColor::fromRgba(kTimeline),
+        .onTap = opening(m_actions.toggleTimeline)});
+    m_species->setInputs({.key = QStringLiteral("layer-species"),
+        .expansion = m_expansion,
+        .icon = GlobeLayerIcon::setMeal,
+        .title = UiCopy::t("mySpecies"),
+        .help = UiCopy::t("layerHelpSpecies"),
+        .on = false,
+        .colour = QColor::fromRgba(kOwn),
+        .onTap = opening(m_actions.openSpecies)});
+    m_chat->setInputs({.key = QStringLiteral("layer-chat"),
+        .expansion = m_expansion,
+        .icon = GlobeLayerIcon::chatBubble,
+        .title = UiCopy::t("chat"),
+        .help = UiCopy::t("layerHelpChat"),
+        .on = false,
+        .colour = QColor::fromRgba(kOwn),
+        .onTap = opening(m_actions.openChat)});
+    m_more->setInputs({.key = QStringLiteral("globe-layer-more"),
+        .expansion = m_expansion,
+        .icon = extras ? GlobeLayerIcon::expandLess : GlobeLayerIcon::moreHoriz,
+        .title = UiCopy::t(extras ? "globeLayerLess" : "globeLayerMore"),
+        .on = extras,
+        .colour = QColor::fromRgba(kOwn),
+        .onTap = opening(std::function<void()>([this] {
+            m_moreWanted = !m_moreWanted;
+            rebuild();
+        }))});
+    m_timeline->setVisible(extras);
+    m_species->setVisible(extras);
+    m_chat->setVisible(extras);
+    m_more->setVisible(!s.largeScreen);
+    fit();
 }
 
 void GlobeLayerColumn::setExpansion(double t)
@@ -168,8 +236,44 @@ void GlobeLayerColumn::setExpansion(double t)
     m_buddies->setExpansion(t);
     m_horizon->setExpansion(t);
     m_temperature->setExpansion(t);
-    adjustSize();
+    m_timeline->setExpansion(t);
+    m_species->setExpansion(t);
+    m_chat->setExpansion(t);
+    m_more->setExpansion(t);
+    fit();
+}
+
+void GlobeLayerColumn::setMaxHeight(int height)
+{
+    if (height == m_maxHeight)
+        return;
+    m_maxHeight = height;
+    fit();
+}
+
+void GlobeLayerColumn::fit()
+{
+    m_content->adjustSize();
+    const QSize content = m_content->sizeHint();
+    const int height = m_maxHeight > 0 ? std::min(content.height(), m_maxHeight) : content.height();
+    setFixedSize(content.width(), std::max(0, height));
+    m_scroll->setGeometry(rect());
     emit resized();
+}
+
+bool GlobeLayerColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    // A wheel turn over the chips opens the column as it scrolls them.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        m_collapseTimer->stop();
+        expand();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool GlobeLayerColumn::extrasShown() const
+{
+    return m_state.largeScreen || m_moreWanted || m_state.timelineShown;
 }
 
 void GlobeLayerColumn::expand()
@@ -214,4 +318,12 @@ void GlobeLayerColumn::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     m_collapseTimer->start();
+}
+
+void GlobeLayerColumn::wheelEvent(QWheelEvent *event)
+{
+    // A turn over the column opens it, and stays with it.
+    m_collapseTimer->stop();
+    expand();
+    event->accept();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The globe's layer column at the page's left edge: the own dives, dive
-// sites and buddies switches with their sliders, the wish-list chip and the
-// temperature layer with its mode and depth sliders. Collapsed it is a
+// sites and buddies switches with their sliders, the wish-list chip, the
+// temperature layer with its mode and depth sliders, and the shortcuts to
+// the timeline, the diver's species and the chats (on a small screen behind
+// a "More" chip, unless the timeline shows). Collapsed it is a
 // column of round icons; under the pointer, or once a control is used, it
 // grows to show titles, captions and sliders, and it folds back shortly
 // after the pointer leaves.
@@ -14,6 +16,7 @@
 
 class GlobeActionChip;
 class LayerUnit;
+class QScrollArea;
 class QVariantAnimation;
 class QTimer;
 
@@ -41,6 +44,9 @@ public:
         bool offersDepth = true;
         int depthStop = 0;
         QString depthLabel;
+        bool timelineShown = false;
+        // At least 1100 x 700: the shortcuts always show, without "More".
+        bool largeScreen = false;
     };
     // What they do; each runs after the column has expanded.
     struct Actions
@@ -53,7 +59,13 @@ public:
         std::function<void()> toggleTemperature;
         std::function<void(double)> setTemperatureMode;
         std::function<void(double)> setTemperatureDepth;
+        std::function<void()> toggleTimeline;
+        std::function<void()> openSpecies;
+        std::function<void()> openChat;
     };
+
+    static constexpr int largeScreenWidth = 1100;
+    static constexpr int largeScreenHeight = 700;
 
     explicit GlobeLayerColumn(Actions actions, QWidget *parent = nullptr);
 
@@ -61,6 +73,14 @@ public:
     // Off (the desktop asks for reduced motion): the column jumps open and shut.
     void setAnimationsEnabled(bool on) { m_animations = on; }
     double expansion() const { return m_expansion; }
+    // The most the column may be high; its chips scroll within. 0: no limit.
+    void setMaxHeight(int height);
+    // Whether the shortcuts show.
+    bool extrasShown() const;
+    GlobeActionChip &timelineChip() const { return *m_timeline; }
+    GlobeActionChip &speciesChip() const { return *m_species; }
+    GlobeActionChip &chatChip() const { return *m_chat; }
+    GlobeActionChip &moreChip() const { return *m_more; }
     void expand();
     void collapse();
 
@@ -71,10 +91,14 @@ signals:
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setExpansion(double t);
     void rebuild();
+    // Sizes the column to its chips, within the most it may be high.
+    void fit();
     // A control's action: the column opens first.
     template <typename... Args> std::function<void(Args...)> opening(std::function<void(Args...)> action);
 
@@ -84,9 +108,17 @@ private:
     bool m_animations = true;
     QVariantAnimation *m_animation;
     QTimer *m_collapseTimer;
+    QScrollArea *m_scroll;
+    QWidget *m_content;
+    int m_maxHeight = 0;
     LayerUnit *m_own;
     LayerUnit *m_sites;
     LayerUnit *m_buddies;
     GlobeActionChip *m_horizon;
     LayerUnit *m_temperature;
+    GlobeActionChip *m_timeline;
+    GlobeActionChip *m_species;
+    GlobeActionChip *m_chat;
+    GlobeActionChip *m_more;
+    bool m_moreWanted = false;
 };

@@ -14,17 +14,31 @@
 #include "map/globe_markers_box.h"
 #include "map/marker_loader.h"
 #include "shell/shell_destinations.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/globe_halo.h"
+#include "widgets/icon_button.h"
 #include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
-#include "widgets/satellite_chip.h"
 #include "widgets/software_globe_view.h"
 
 #include <QCoreApplication>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Material icon glyphs of the error banner.
+constexpr char16_t kRefreshIcon = 0xe5d5;
+constexpr char16_t kCloseIcon = 0xe5cd;
+
+} // namespace
 
 GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection,
     SignInClock &clock, std::shared_ptr<LocationSource> location, QWidget *parent)
@@ -34,21 +48,28 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     , m_globe(new SoftwareGlobeView(this))
     , m_state(new GlobePageState(api, session, selection, m_globe->controller(), clock, std::move(location), this))
     , m_halo(new GlobeHalo(this))
-    , m_layers(
-          new GlobeLayerColumn({
-                                   .toggleLayer = [this](const QString &layer) { m_state->toggleLayer(layer); },
-                                   .setDensity = [this](double value) { m_state->setDensity(value); },
-                                   .setOwnBundle = [this](double value) { m_state->setOwnBundle(value); },
-                                   .setOtherBundle = [this](double value) { m_state->setOtherBundle(value); },
-                                   .toggleHorizon = [this] { m_state->toggleHorizonPins(); },
-                                   .toggleTemperature = [this] { m_state->toggleTemperature(); },
-                                   .setTemperatureMode = [this](double value) { m_state->setTemperatureMode(value); },
-                                   .setTemperatureDepth = [this](double value) { m_state->setTemperatureDepth(value); },
-                               },
-              this))
+    , m_layers(new GlobeLayerColumn(
+          {
+              .toggleLayer = [this](const QString &layer) { m_state->toggleLayer(layer); },
+              .setDensity = [this](double value) { m_state->setDensity(value); },
+              .setOwnBundle = [this](double value) { m_state->setOwnBundle(value); },
+              .setOtherBundle = [this](double value) { m_state->setOtherBundle(value); },
+              .toggleHorizon = [this] { m_state->toggleHorizonPins(); },
+              .toggleTemperature = [this] { m_state->toggleTemperature(); },
+              .setTemperatureMode = [this](double value) { m_state->setTemperatureMode(value); },
+              .setTemperatureDepth = [this](double value) { m_state->setTemperatureDepth(value); },
+              .toggleTimeline = [this] { [[maybe_unused]] auto switching = m_state->toggleTimeline(); },
+              .openSpecies = [this] { [[maybe_unused]] auto opening = openSpecies(); },
+              .openChat = [this] { [[maybe_unused]] auto opening = openChats(); },
+          },
+          this))
     , m_zoomControls(new ZoomControls({}, this))
-    , m_timelineChip(new SatelliteChip(UiCopy::t("timeline"), this))
     , m_strip(new UserTimelineStrip(this))
+    , m_mapFade(new QVariantAnimation(this))
+    , m_errorBanner(new QFrame(this))
+    , m_errorText(new QLabel(m_errorBanner))
+    , m_spinner(new BusySpinner(22, 2.5, QColor::fromRgba(0xFF14B8A6), this))
+    , m_controlsFade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("globe-page"));
     // The home page is in the start's first frame: the Earth follows it.
@@ -60,13 +81,61 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     m_zoomControls->raise();
     m_state->setFahrenheit([this] { return LogbookPrefsScope::settingsOf(this).fahrenheit(); });
 
-    // The timeline's switch, alone at its place until the layer chips come.
-    m_timelineChip->setObjectName(QStringLiteral("globe-timeline-chip"));
-    m_timelineChip->setAccessibleName(UiCopy::t("timeline"));
-    m_timelineChip->setIcon(GlobeLayerIcon::timeline);
-    m_timelineChip->setOnTap([this] { [[maybe_unused]] auto switching = m_state->toggleTimeline(); });
-    m_timelineChip->raise();
     m_strip->hide();
+
+    // The failure of a marker load, across the bottom of the map.
+    m_errorBanner->setObjectName(QStringLiteral("globe-error"));
+    m_errorBanner->setAttribute(Qt::WA_StyledBackground);
+    m_errorBanner->setStyleSheet(
+        QStringLiteral("#globe-error { background: rgba(20, 24, 32, 230); border-radius: 14px; }"
+                       "#globe-error QLabel { color: white; }"));
+    m_errorText->setObjectName(QStringLiteral("globe-error-text"));
+    m_errorText->setWordWrap(true);
+    m_errorText->setTextFormat(Qt::PlainText);
+    auto *retry = new IconButton(kRefreshIcon, 6, m_errorBanner);
+    retry->setObjectName(QStringLiteral("globe-error-retry"));
+    retry->setInk(QColor(Qt::white));
+    connect(retry, &QAbstractButton::clicked, this, [this] { m_state->retryMarkers(); });
+    auto *dismiss = new IconButton(kCloseIcon, 6, m_errorBanner);
+    dismiss->setObjectName(QStringLiteral("globe-error-dismiss"));
+    dismiss->setInk(QColor(Qt::white));
+    connect(dismiss, &QAbstractButton::clicked, this, [this] { m_state->dismissMarkerError(); });
+    auto *bannerRow = new QHBoxLayout(m_errorBanner);
+    bannerRow->setContentsMargins(16, 6, 6, 6);
+    bannerRow->addWidget(m_errorText, 1);
+    bannerRow->addWidget(retry);
+    bannerRow->addWidget(dismiss);
+    m_errorBanner->hide();
+    m_spinner->setObjectName(QStringLiteral("globe-loading"));
+    m_spinner->hide();
+    retranslate();
+    connect(&m_state->loader(), &MarkerLoader::statusChanged, this, &GlobePage::refreshStatus);
+
+    // The street map fades in over the globe and out of it.
+    m_mapFade->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_mapFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        GlobeFlatMap *map = m_flatMap ? m_flatMap : m_leavingMap;
+        if (auto *effect = map ? qobject_cast<QGraphicsOpacityEffect *>(map->graphicsEffect()) : nullptr)
+            effect->setOpacity(value.toDouble());
+    });
+    connect(m_mapFade, &QVariantAnimation::finished, this,
+        [this] { endFlatMapFade(m_mapFade->endValue().toDouble() >= 1); });
+    m_controlsFade->setDuration(logModeFadeMs);
+    connect(m_controlsFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        for (QWidget *control : {static_cast<QWidget *>(m_layers), static_cast<QWidget *>(m_zoomControls)}) {
+            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(control->graphicsEffect()))
+                effect->setOpacity(value.toDouble());
+        }
+    });
+    connect(m_controlsFade, &QVariantAnimation::finished, this, [this] {
+        // Faded out they are gone; faded in they draw plainly again.
+        m_layers->setGraphicsEffect(nullptr);
+        m_zoomControls->setGraphicsEffect(nullptr);
+        m_layers->setVisible(!m_logMode);
+        m_zoomControls->setVisible(!m_logMode);
+    });
+    connect(&selection, &GlobeSelectionController::changed, this, &GlobePage::applyLogMode);
+    connect(m_state, &GlobePageState::flatMapRemoved, this, &GlobePage::removeFlatMap);
     connect(m_state, &GlobePageState::timelineChanged, this, &GlobePage::refreshTimeline);
     connect(m_state, &GlobePageState::timelineNotice, this, &GlobePage::showTimelineNotice);
     connect(&selection, &GlobeSelectionController::changed, this, &GlobePage::refreshTimeline);
@@ -82,6 +151,82 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     refreshControls();
     m_state->start();
     refreshTimeline();
+    applyLogMode();
+}
+
+void GlobePage::retranslate()
+{
+    if (auto *retry = m_errorBanner->findChild<QAbstractButton *>(QStringLiteral("globe-error-retry"))) {
+        retry->setToolTip(UiCopy::t("retry"));
+        retry->setAccessibleName(UiCopy::t("retry"));
+    }
+    if (auto *dismiss = m_errorBanner->findChild<QAbstractButton *>(QStringLiteral("globe-error-dismiss"))) {
+        dismiss->setToolTip(UiCopy::t("close"));
+        dismiss->setAccessibleName(UiCopy::t("close"));
+    }
+}
+
+QWidget &GlobePage::loadingSpinner() const
+{
+    return *m_spinner;
+}
+
+double GlobePage::globeRadius(double shortest, bool logMode)
+{
+    const double largest = std::clamp(shortest * (logMode ? 0.40 : 0.48), 24.0, 460.0);
+    return std::clamp(shortest * (logMode ? 0.34 : 0.42), 24.0, largest);
+}
+
+bool GlobePage::largeScreen() const
+{
+    const QWidget *top = window();
+    return top->width() >= GlobeLayerColumn::largeScreenWidth && top->height() >= GlobeLayerColumn::largeScreenHeight;
+}
+
+void GlobePage::refreshStatus()
+{
+    const MarkerLoader &loader = m_state->loader();
+    m_spinner->setVisible(loader.loading());
+    m_errorBanner->setVisible(loader.errorText().has_value());
+    m_errorText->setText(loader.errorText().value_or(QString()));
+    if (loader.errorText())
+        m_errorText->setAccessibleName(*loader.errorText());
+    placeControls();
+}
+
+void GlobePage::applyLogMode()
+{
+    const bool logMode = m_state->selection().logMode();
+    if (logMode == m_logMode && m_controlsFade->state() != QAbstractAnimation::Running)
+        return;
+    if (logMode != m_logMode) {
+        m_logMode = logMode;
+        // The controls take no input from the moment they start to go.
+        for (QWidget *control : {static_cast<QWidget *>(m_layers), static_cast<QWidget *>(m_zoomControls)}) {
+            control->setEnabled(!logMode);
+            control->setAttribute(Qt::WA_TransparentForMouseEvents, logMode);
+        }
+        if (logMode)
+            m_layers->collapse();
+        m_controlsFade->stop();
+        if (m_state->animationsEnabled() && isVisible()) {
+            for (QWidget *control : {static_cast<QWidget *>(m_layers), static_cast<QWidget *>(m_zoomControls)}) {
+                auto *effect = new QGraphicsOpacityEffect(control);
+                effect->setOpacity(logMode ? 1.0 : 0.0);
+                control->setGraphicsEffect(effect);
+                control->show();
+            }
+            m_controlsFade->setStartValue(logMode ? 1.0 : 0.0);
+            m_controlsFade->setEndValue(logMode ? 0.0 : 1.0);
+            m_controlsFade->start();
+        } else {
+            m_layers->setGraphicsEffect(nullptr);
+            m_zoomControls->setGraphicsEffect(nullptr);
+            m_layers->setVisible(!logMode);
+            m_zoomControls->setVisible(!logMode);
+        }
+        placeHalo();
+    }
 }
 
 GlobePage::~GlobePage()
@@ -93,6 +238,19 @@ GlobePage::~GlobePage()
 void GlobePage::setSession(const Session &session)
 {
     m_state->setSession(session);
+}
+
+QCoro::Task<void> GlobePage::openSpecies()
+{
+    if (ShellDestinations *destinations = this->destinations())
+        co_await destinations->showLifeCollectionPage(this, m_api, m_state->session());
+}
+
+QCoro::Task<void> GlobePage::openChats()
+{
+    constexpr int chatTab = 1;
+    if (ShellDestinations *destinations = this->destinations())
+        co_await destinations->openBuddiesSheet(this, m_api, m_state->session(), chatTab);
 }
 
 void GlobePage::setAnimationsEnabled(bool on)
@@ -121,13 +279,15 @@ void GlobePage::refreshControls()
         .offersDepth = temperature.offersDepth(),
         .depthStop = temperature.depthStop(),
         .depthLabel = temperature.depthLabel(),
+        .timelineShown = m_state->timelineShown(),
+        .largeScreen = largeScreen(),
     });
     m_zoomControls->setInputs({
         .zoomIn = [this] { nudgeZoom(1); },
         .zoomOut = [this] { nudgeZoom(-1); },
         .previousView = m_state->history().isEmpty() ? std::function<void()>()
                                                      : std::function<void()>([this] { m_state->goBackView(); }),
-        .recenter = [this] { m_state->focusHere(); },
+        .recenter = [this] { [[maybe_unused]] auto homing = m_state->focusHere(); },
         .spinning = settings.spin(),
         .spin = [this] { m_state->toggleSpin(); },
     });
@@ -137,7 +297,7 @@ void GlobePage::refreshControls()
 void GlobePage::refreshTimeline()
 {
     const GlobeSelectionController &selection = m_state->selection();
-    m_timelineChip->setSelected(m_state->timelineShown());
+    refreshControls();
     const bool shown = m_state->timelineShown() && !selection.logMode() && !selection.selection();
     if (shown) {
         m_strip->setInputs({
@@ -243,20 +403,33 @@ void GlobePage::showTimelineNotice(const QString &text)
 void GlobePage::placeControls()
 {
     constexpr int margin = 16;
-    m_timelineChip->adjustSize();
-    m_timelineChip->move(width() - m_timelineChip->width() - margin, margin);
     m_strip->setGeometry(margin, height() - UserTimelineStrip::stripHeight - margin, std::max(0, width() - 2 * margin),
         UserTimelineStrip::stripHeight);
     m_strip->raise();
-    // The column grows downwards as it opens, so nothing above the pointer moves.
+    // The column grows downwards as it opens, so nothing above the pointer
+    // moves; its chips scroll within the room above the strip.
+    const int stripRoom = m_strip->isVisible() ? UserTimelineStrip::stripHeight + margin : 0;
+    m_layers->setMaxHeight(std::max(0, height() - 2 * margin - stripRoom));
     m_layers->move(margin, margin);
     m_zoomControls->adjustSize();
-    m_zoomControls->move(
-        width() - m_zoomControls->width() - margin, std::max(margin, (height() - m_zoomControls->height()) / 2));
+    m_zoomControls->move(width() - m_zoomControls->width() - margin, margin);
+    // The spinner bottom right, the banner across the bottom, both above the strip.
+    const int bottom = height() - margin - (m_strip->isVisible() ? UserTimelineStrip::stripHeight + margin : 0);
+    m_spinner->move(width() - m_spinner->width() - margin, bottom - m_spinner->height());
+    m_spinner->raise();
+    const int bannerWidth = std::max(0, std::min(width() - 2 * margin, 640));
+    m_errorBanner->setFixedWidth(bannerWidth);
+    m_errorBanner->adjustSize();
+    m_errorBanner->move((width() - bannerWidth) / 2, bottom - m_errorBanner->height());
+    m_errorBanner->raise();
 }
 
 void GlobePage::placeHalo()
 {
+    // The globe's size follows the page's and the log mode.
+    const double shortest = std::min(width(), height());
+    if (shortest > 0)
+        m_globe->setRadiusShare(globeRadius(shortest, m_logMode) / shortest);
     const GlobeProjection view = m_globe->projection();
     m_halo->setVisible(!m_flatMap);
     m_halo->setDiameter(2 * view.radius() / std::exp2(m_globe->zoom()));
@@ -270,23 +443,15 @@ bool GlobePage::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Wheel: {
-        if (m_forwardingWheel)
-            break;
-        const int angle = static_cast<QWheelEvent *>(event)->angleDelta().y();
-        if (angle > 0 && m_globe->zoom() >= GlobePageState::enterWheelZoom) {
-            m_state->enterMap();
+        // Upwards at the closest zoom, or strongly within a step of it, the
+        // street map takes over; otherwise the globe zooms by itself.
+        if (m_state->wheelTurned(static_cast<QWheelEvent *>(event)->angleDelta().y()))
             return true;
-        }
-        // The globe zooms first; a step that brought it to its closest zoom
-        // goes on into the street map.
-        m_forwardingWheel = true;
-        QCoreApplication::sendEvent(m_globe, event);
-        m_forwardingWheel = false;
-        if (angle >= 40 && m_globe->zoom() >= GlobePageState::enterStepZoom)
-            m_state->enterMap();
-        return true;
+        break;
     }
     case QEvent::MouseButtonPress:
+        // A click beside the layer column folds it.
+        m_layers->collapse();
         // A drag takes over from any turn under way.
         m_state->dragStarted();
         m_pressCentre = m_globe->center();
@@ -310,6 +475,8 @@ void GlobePage::resizeEvent(QResizeEvent *event)
     m_globe->setGeometry(rect());
     if (m_flatMap)
         m_flatMap->setGeometry(rect());
+    if (m_leavingMap)
+        m_leavingMap->setGeometry(rect());
     placeHalo();
     placeControls();
 }
@@ -326,6 +493,15 @@ void GlobePage::openFlatMap(LatLng centre, int zoom)
 {
     if (m_flatMap)
         return;
+    if (m_leavingMap) {
+        // Entered again before it went: the map left behind comes back.
+        m_flatMap = m_leavingMap;
+        m_leavingMap = nullptr;
+        m_flatMap->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        m_flatMap->setView(centre, zoom);
+        fadeFlatMap(true);
+        return;
+    }
     const auto layerColour = [](const QString &layer) { return QColor::fromRgba(globeLayerColor(layer)); };
     m_flatMap = new GlobeFlatMap(centre, zoom, layerColour, m_clock, NetworkImageLoader::shared(), this);
     m_flatMap->setAnimationsEnabled(m_state->animationsEnabled());
@@ -333,15 +509,15 @@ void GlobePage::openFlatMap(LatLng centre, int zoom)
     connect(m_flatMap, &GlobeFlatMap::viewChanged, m_state, &GlobePageState::flatMapMoved);
     connect(m_flatMap, &GlobeFlatMap::zoomLevelChanged, m_state, &GlobePageState::flatMapZoomed);
     connect(m_flatMap, &GlobeFlatMap::pinTapped, m_state, &GlobePageState::pinTapped);
-    connect(m_flatMap, &GlobeFlatMap::mapTapped, m_state, &GlobePageState::globeTapped);
+    connect(m_flatMap, &GlobeFlatMap::mapTapped, m_state, &GlobePageState::flatMapTapped);
     // The map asks only from its lowest level: the zoom-out step there is
     // the way back to the globe.
-    connect(m_flatMap, &GlobeFlatMap::zoomOutPastMin, m_state, &GlobePageState::exitMap);
-    m_globe->hide();
-    m_halo->hide();
+    connect(m_flatMap, &GlobeFlatMap::zoomOutPastMin, m_state, [this] { m_state->nudgeFlatMapZoom(-1); });
     m_flatMap->show();
+    fadeFlatMap(true);
     m_layers->raise();
     m_zoomControls->raise();
+    placeControls();
 }
 
 void GlobePage::turnFlatMap(LatLng centre, std::optional<int> zoom)
@@ -355,13 +531,68 @@ void GlobePage::closeFlatMap()
 {
     if (!m_flatMap)
         return;
-    // The map goes on its next turn: this may run inside its own wheel event.
-    m_flatMap->hide();
-    m_flatMap->disconnect(m_state);
-    m_flatMap->deleteLater();
+    // The map stays a while, fading out over the globe and taking no clicks,
+    // so that entering it again finds it.
+    m_leavingMap = m_flatMap;
     m_flatMap = nullptr;
+    m_leavingMap->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_globe->show();
     placeHalo();
+    fadeFlatMap(false);
+}
+
+void GlobePage::removeFlatMap()
+{
+    if (!m_leavingMap)
+        return;
+    m_mapFade->stop();
+    // The map goes on its next turn: this may run inside its own event.
+    m_leavingMap->hide();
+    m_leavingMap->disconnect(m_state);
+    m_leavingMap->deleteLater();
+    m_leavingMap = nullptr;
+}
+
+void GlobePage::fadeFlatMap(bool in)
+{
+    GlobeFlatMap *map = m_flatMap ? m_flatMap : m_leavingMap;
+    if (!map)
+        return;
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(map->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(map);
+        effect->setOpacity(in ? 0.0 : 1.0);
+        map->setGraphicsEffect(effect);
+    }
+    map->show();
+    map->raise();
+    m_mapFade->stop();
+    if (!m_state->animationsEnabled()) {
+        endFlatMapFade(in);
+        return;
+    }
+    m_mapFade->setStartValue(effect->opacity());
+    m_mapFade->setEndValue(in ? 1.0 : 0.0);
+    m_mapFade->setDuration(crossFadeMs);
+    m_mapFade->start();
+}
+
+void GlobePage::endFlatMapFade(bool shown)
+{
+    GlobeFlatMap *map = m_flatMap ? m_flatMap : m_leavingMap;
+    if (!map)
+        return;
+    // Shown, the map draws without an effect and the globe under it rests;
+    // left, it waits unseen to be removed.
+    if (shown) {
+        map->setGraphicsEffect(nullptr);
+        m_globe->hide();
+        m_halo->hide();
+    } else {
+        map->hide();
+    }
+    m_layers->raise();
+    m_zoomControls->raise();
 }
 
 void GlobePage::showFlatMapPoints()

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class BusySpinner;
 class GlobeFlatMap;
 class GlobeHalo;
 class GlobeLayerColumn;
@@ -25,8 +26,10 @@ class GlobePageState;
 class GlobeSelectionController;
 class HttpKestrovaneApi;
 class LocationSource;
+class QGraphicsOpacityEffect;
+class QLabel;
+class QVariantAnimation;
 class SignInClock;
-class SatelliteChip;
 class ShellDestinations;
 class SoftwareGlobeView;
 class UserTimelineStrip;
@@ -47,10 +50,14 @@ public:
     SoftwareGlobeView &globe() const { return *m_globe; }
     // The flat map while it shows, else nullptr.
     GlobeFlatMap *flatMap() const { return m_flatMap; }
+    // The flat map just left, fading out under the globe until it goes.
+    GlobeFlatMap *leavingFlatMap() const { return m_leavingMap; }
+    // The marker load's failure, with its retry and close buttons.
+    QWidget &errorBanner() const { return *m_errorBanner; }
+    QWidget &loadingSpinner() const;
     GlobeLayerColumn &layerColumn() const { return *m_layers; }
     ZoomControls &zoomControls() const { return *m_zoomControls; }
     GlobeHalo &halo() const { return *m_halo; }
-    SatelliteChip &timelineChip() const { return *m_timelineChip; }
     UserTimelineStrip &timelineStrip() const { return *m_strip; }
 
     // A later sign-in of the shell (a token refresh, a confirmed address).
@@ -66,6 +73,15 @@ public:
     // One zoom step in (+1) or out (-1), into and out of the flat map.
     void nudgeZoom(int step);
 
+    // The globe's radius at zoom 0 for a map area whose shorter side is
+    // shortest: 0.42 of it (0.34 in log mode), within 24 and the largest
+    // radius, 0.48 of it (0.40 in log mode) within 24 and 460.
+    static double globeRadius(double shortest, bool logMode);
+    // How long the layer column and the view buttons fade in log mode, and
+    // the globe and the street map into each other.
+    static constexpr int logModeFadeMs = 280;
+    static constexpr int crossFadeMs = 520;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -74,6 +90,18 @@ private:
     void openFlatMap(LatLng centre, int zoom);
     void turnFlatMap(LatLng centre, std::optional<int> zoom);
     void closeFlatMap();
+    void removeFlatMap();
+    // The street map fades in over the globe, or out of it; the end of the fade.
+    void fadeFlatMap(bool in);
+    void endFlatMapFade(bool shown);
+    // Log mode hides the layer column and the view buttons and shrinks the globe.
+    void applyLogMode();
+    void refreshStatus();
+    // Opens the diver's species, or the chats of the buddies sheet.
+    QCoro::Task<void> openSpecies();
+    QCoro::Task<void> openChats();
+    bool largeScreen() const;
+    void retranslate();
     void showFlatMapPoints();
     // The controls show the state of the layers, the history and the spin.
     void refreshControls();
@@ -94,14 +122,21 @@ private:
     SignInClock &m_clock;
     SoftwareGlobeView *m_globe;
     GlobePageState *m_state;
-    GlobeFlatMap *m_flatMap = nullptr;
     GlobeHalo *m_halo;
     GlobeLayerColumn *m_layers;
     ZoomControls *m_zoomControls;
-    SatelliteChip *m_timelineChip;
     UserTimelineStrip *m_strip;
+    QVariantAnimation *m_mapFade;
+    QWidget *m_errorBanner;
+    QLabel *m_errorText;
+    BusySpinner *m_spinner;
+    // Drives the opacity of the layer column and the view buttons while they
+    // fade; without a fade they carry no effect.
+    QVariantAnimation *m_controlsFade;
+    GlobeFlatMap *m_flatMap = nullptr;
+    GlobeFlatMap *m_leavingMap = nullptr;
+    bool m_logMode = false;
     ShellDestinations *m_destinations = nullptr;
-    bool m_forwardingWheel = false;
     // Where the globe looked when a press began: a drag that ends there
     // moved nothing.
     std::optional<LatLng> m_pressCentre;

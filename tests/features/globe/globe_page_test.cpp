@@ -269,6 +269,9 @@ TEST_F(GlobePageTest, TheWheelPassesToTheFlatMapAndBack)
     EXPECT_DOUBLE_EQ(globe().zoom(), GlobePageState::exitGlobeZoom);
     EXPECT_NEAR(globe().center().latitude, last.latitude, 1e-6);
     EXPECT_NEAR(globe().center().longitude, last.longitude, 1e-6);
+    // The map left behind stays unseen a while, then goes.
+    EXPECT_EQ(page->leavingFlatMap(), map);
+    clock.advance(GlobePageState::mapRemoval);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(page->findChild<GlobeFlatMap *>(), nullptr);
 }

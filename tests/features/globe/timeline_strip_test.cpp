@@ -3,6 +3,8 @@
 // chat, the buddies sheet, an outside address (through a recording launcher)
 // or the place on the globe; the dialog that proposes a news source.
 
+#include "features/globe/globe_controls.h"
+#include "features/globe/globe_layer_column.h"
 #include "features/globe/globe_page.h"
 #include "features/globe/state/globe_page_state.h"
 #include "features/globe/timeline_strip.h"
@@ -96,12 +98,17 @@ protected:
     void switchOn(const std::string &feed, int status = 200)
     {
         server->script({.method = "GET", .path = "/me/timeline/feed", .status = status, .body = feed});
-        QTest::mouseClick(&page->timelineChip(), Qt::LeftButton);
+        // On a small screen the shortcuts wait behind "More".
+        if (!timelineChip().isVisible())
+            QTest::mouseClick(moreChip().button(), Qt::LeftButton);
+        QTest::mouseClick(timelineChip().button(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] {
             return page->timelineStrip().isVisible() && !page->state().timelineRunning()
                 && !page->timelineStrip().cards().isEmpty();
         }));
     }
+    GlobeActionChip &timelineChip() const { return page->layerColumn().timelineChip(); }
+    GlobeActionChip &moreChip() const { return page->layerColumn().moreChip(); }
     TimelineCard *card(const QString &id) const
     {
         return page->timelineStrip().findChild<TimelineCard *>(QStringLiteral("timeline-item-") + id);
@@ -125,7 +132,7 @@ TEST_F(TimelineStripTest, TheChipShowsTheCardsAndATapTurnsTheGlobeToTheSite)
 {
     EXPECT_FALSE(page->timelineStrip().isVisible());
     switchOn(kFeed);
-    EXPECT_TRUE(page->timelineChip().isSelected());
+    EXPECT_TRUE(timelineChip().inputs().on);
     EXPECT_EQ(page->timelineStrip().cards().size(), 6);
     // Plain text only, the title as it came.
     const auto *title = card(QStringLiteral("b1"))->findChild<QLabel *>(QStringLiteral("timeline-title"));

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -100,7 +101,7 @@ GlobePageState::GlobePageState(HttpKestrovaneApi &api, const Session &session, G
         if (found != m_itemMarkers.constEnd())
             pinTapped(*found);
     });
-    connect(&m_view, &GlobeView::globeTapped, this, &GlobePageState::globeTapped);
+    connect(&m_view, &GlobeView::globeTapped, this, [this](LatLng position) { globeTapped(position); });
     connect(m_loader, &MarkerLoader::markersChanged, this, &GlobePageState::syncPoints);
     // A refused layer is named as one to confirm.
     connect(m_loader, &MarkerLoader::markersChanged, this, &GlobePageState::controlsChanged);
@@ -409,18 +410,62 @@ void GlobePageState::pinTapped(GlobeMarker marker)
     // A copy: picking redraws the pins, and with them the marker a click came from.
     const std::optional<GlobeCameraTarget> camera = m_picker->tap(marker);
     // The views report a click on a pin as the pin's alone: no tap on the
-    // globe or the map follows to reset the flag.
+    // globe or the map follows to reset the flag. Nor does it start a
+    // double click.
     m_selection.resetPinHandled();
+    m_lastGlobeTap.reset();
     if (camera)
         applyCamera(*camera);
 }
 
-void GlobePageState::globeTapped()
+void GlobePageState::globeTapped(std::optional<LatLng> position)
 {
-    if (!m_selection.pinHandled()
+    const bool pinHandled = m_selection.pinHandled();
+    if (!pinHandled
         && (m_selection.hasSelection() || m_selection.highlightedSiteId() || m_selection.highlightedDiveId()))
         m_selection.clear();
+    const std::chrono::milliseconds now = m_clock.now();
+    if (!pinHandled && m_lastGlobeTap && now - *m_lastGlobeTap < doubleClickWindow) {
+        if (position)
+            turnGlobe(*position, std::nullopt);
+        nudgeGlobeZoom(1);
+        m_lastGlobeTap.reset();
+        m_selection.resetPinHandled();
+        return;
+    }
+    m_lastGlobeTap = pinHandled ? std::nullopt : std::optional(now);
     m_selection.resetPinHandled();
+}
+
+void GlobePageState::flatMapTapped()
+{
+    if (m_selection.hasSelection() || m_selection.highlightedSiteId() || m_selection.highlightedDiveId())
+        m_selection.clear();
+    m_selection.resetPinHandled();
+}
+
+bool GlobePageState::wheelTurned(int delta)
+{
+    // Downwards the globe zooms out by itself.
+    if (m_display.flatMapZoom || delta <= 0)
+        return false;
+    const double zoom = m_view.zoom();
+    if (zoom >= enterWheelZoom || (delta >= strongWheelDelta && zoom + 1 >= enterStepZoom)) {
+        enterMap();
+        return true;
+    }
+    return false;
+}
+
+void GlobePageState::dismissMarkerError()
+{
+    m_loader->clearError();
+}
+
+void GlobePageState::retryMarkers()
+{
+    m_loader->clearError();
+    reloadMarkers(false);
 }
 
 GlobeViewpoint GlobePageState::snapshot() const
@@ -474,10 +519,11 @@ void GlobePageState::nudgeGlobeZoom(int step)
         return;
     }
     const double clamped = std::clamp(next, GlobeView::minZoom, GlobeView::maxZoom);
-    if (clamped != m_view.zoom()) {
-        noteLeaving();
-        m_view.setZoom(clamped, m_animations);
-    }
+    // Already at the end of the range: nothing is recorded or reloaded.
+    if (clamped == m_view.zoom())
+        return;
+    noteLeaving();
+    m_view.setZoom(clamped, m_animations);
     viewMoved();
 }
 
@@ -488,6 +534,8 @@ void GlobePageState::nudgeFlatMapZoom(int step)
     const int level = *m_display.flatMapZoom;
     if (step < 0 && level <= flatMapStartZoom) {
         exitMap();
+        m_view.setZoom(exitGlobeZoom, m_animations);
+        viewMoved();
         return;
     }
     const int next = std::clamp(level + step, flatMapStartZoom, flatMapMaxZoom);
@@ -525,17 +573,37 @@ void GlobePageState::restoreViewpoint(const GlobeViewpoint &view)
     viewMoved();
 }
 
-void GlobePageState::focusHere()
+QCoro::Task<void> GlobePageState::focusHere()
 {
     noteLeaving();
-    m_settings.setSpin(false);
-    hideFlatMap();
-    applySpin();
-    m_view.resetPan();
-    m_view.setZoom(0, m_animations);
-    turnGlobe(m_home, homeTurnMs);
-    viewMoved();
+    if (m_settings.spin()) {
+        m_settings.setSpin(false);
+        applySpin();
+    }
+    applyHomeView();
     emit controlsChanged();
+
+    QPointer self(this);
+    const LatLng found = co_await resolveUserCoordinates(m_location, m_clock, locateLimit);
+    if (!self)
+        co_return;
+    if (std::abs(found.latitude - m_home.latitude) < homeMovedDegrees
+        && std::abs(found.longitude - m_home.longitude) < homeMovedDegrees)
+        co_return;
+    m_home = found;
+    m_selection.setHome(found);
+    m_loader->setHome(found);
+    applyHomeView();
+}
+
+void GlobePageState::applyHomeView()
+{
+    exitMap(false);
+    m_view.resetPan();
+    m_view.setZoom(0, false);
+    if (m_attached)
+        turnGlobe(m_home, homeTurnMs);
+    viewMoved();
 }
 
 void GlobePageState::toggleSpin()
@@ -664,8 +732,13 @@ void GlobePageState::enterMap(std::optional<LatLng> centre, int zoom)
     if (m_display.flatMapZoom)
         return;
     noteLeaving();
+    // The street map stops the spin for good, without changing what is stored.
+    if (m_settings.spin())
+        m_settings.setSpin(false, false);
+    // A map still fading out is taken up again.
+    m_mapExitTimer.reset();
+    m_flatMapCentre = centre.value_or(m_turnTarget.value_or(m_view.center()));
     m_view.setZoom(GlobeView::maxZoom, false);
-    m_flatMapCentre = centre.value_or(m_view.center());
     m_display.flatMapZoom = zoom;
     m_lastFlatMapZoom = zoom;
     applySpin();
@@ -675,15 +748,16 @@ void GlobePageState::enterMap(std::optional<LatLng> centre, int zoom)
     emit controlsChanged();
 }
 
-void GlobePageState::exitMap()
+void GlobePageState::exitMap(bool animateGlobe)
 {
     if (!m_display.flatMapZoom)
         return;
+    // While a view is being restored, leaving records nothing.
     noteLeaving();
     const LatLng centre = m_flatMapCentre;
     hideFlatMap();
-    turnGlobe(centre, std::nullopt);
-    m_view.setZoom(exitGlobeZoom, m_animations);
+    m_turnTarget = centre;
+    m_view.turnTo(centre, animateGlobe && m_animations);
     viewMoved();
     applySpin();
     emit controlsChanged();
@@ -695,6 +769,10 @@ void GlobePageState::hideFlatMap()
         return;
     m_display.flatMapZoom.reset();
     emit flatMapClosed();
+    m_mapExitTimer = m_clock.start(mapRemoval, [this] {
+        if (!m_display.flatMapZoom)
+            emit flatMapRemoved();
+    });
     syncPoints();
 }
 

@@ -75,6 +75,16 @@ public:
     static constexpr int flatMapStartZoom = int(FlatMapCamera::minZoom);
     static constexpr int flatMapMaxZoom = int(FlatMapCamera::maxZoom);
     static constexpr double exitGlobeZoom = 1.6;
+    // A wheel turn upwards at least this strong counts as one zoom step.
+    static constexpr int strongWheelDelta = 40;
+    // The street map left behind stays this long (fading out under the
+    // globe), so that entering it again finds it where it was.
+    static constexpr std::chrono::milliseconds mapRemoval{560};
+    // A second click on the globe within this is a double click.
+    static constexpr std::chrono::milliseconds doubleClickWindow{350};
+    // The home button turns to the device's position once it lies this far
+    // (degrees of latitude or longitude) from the home.
+    static constexpr double homeMovedDegrees = 0.05;
     // Turning to a picked site or a camera target; turning home.
     static constexpr int focusTurnMs = 380;
     static constexpr int homeTurnMs = 520;
@@ -146,8 +156,10 @@ public:
     void nudgeFlatMapZoom(int step);
     // Back to the newest view of the history.
     void goBackView();
-    // The home view: globe at zoom 0 turned to home, spin off.
-    void focusHere();
+    // The home view: globe at zoom 0 turned to home, spin off; then, when
+    // the device's position lies elsewhere, home moves there and the view
+    // follows.
+    QCoro::Task<void> focusHere();
     void toggleSpin();
     // Switches a server layer; the last one never goes off.
     void toggleLayer(const QString &layer);
@@ -173,8 +185,17 @@ public:
     void focusTimelineSite(const TimelineEvent &event);
     // Shows the flat map at zoom around centre (the globe's centre when none).
     void enterMap(std::optional<LatLng> centre = std::nullopt, int zoom = flatMapStartZoom);
-    // Back to the globe, turned to the flat map's centre.
-    void exitMap();
+    // Back to the globe, turned to the flat map's centre (animated unless
+    // animateGlobe is off); the map itself goes mapRemoval later unless it
+    // is entered again.
+    void exitMap(bool animateGlobe = true);
+    // A wheel turn upwards by delta (Qt's angle delta) over the globe: at the
+    // globe's closest zoom, or strong enough to step past it, it shows the
+    // street map and answers true; otherwise the globe zooms by itself.
+    bool wheelTurned(int delta);
+    // The failed marker load's text goes; retry loads again.
+    void dismissMarkerError();
+    void retryMarkers();
     // The person took hold of the globe: a turn under way is theirs now.
     void dragStarted();
     // The view moved and is at rest or about to be: the markers follow once
@@ -183,9 +204,13 @@ public:
     // What the flat map reports: its centre after a drag or zoom, its whole zoom.
     void flatMapMoved(LatLng centre);
     void flatMapZoomed(int zoom);
-    // A pin of the globe or the flat map, and a click beside every pin.
+    // A pin of the globe or the flat map; a click on the globe beside every
+    // pin (on the sphere at position, none off it): two within
+    // doubleClickWindow turn there and zoom in one step; a click on the
+    // street map beside every pin.
     void pinTapped(GlobeMarker marker);
-    void globeTapped();
+    void globeTapped(std::optional<LatLng> position);
+    void flatMapTapped();
 
 signals:
     // The history, the spin, the layers or the temperature layer changed:
@@ -196,6 +221,8 @@ signals:
     void flatMapOpened(LatLng centre, int zoom);
     void flatMapTurned(LatLng centre, std::optional<int> zoom);
     void flatMapClosed();
+    // The street map left behind is no longer wanted: the page removes it.
+    void flatMapRemoved();
     // flatMapPoints() changed while the flat map shows.
     void flatMapPointsChanged();
     // The timeline is shown and its events should load again.
@@ -227,8 +254,10 @@ private:
     void turnGlobe(LatLng position, std::optional<int> ms);
     // The flat map at zoom around centre, opened first when the globe shows.
     void showFlatMap(LatLng centre, int zoom);
-    // The flat map goes; the globe stays where it is.
+    // The flat map goes (and is removed mapRemoval later); the globe stays
+    // where it is.
     void hideFlatMap();
+    void applyHomeView();
     GlobeViewpoint snapshot() const;
     void noteLeaving();
     void restoreViewpoint(const GlobeViewpoint &view);
@@ -270,4 +299,7 @@ private:
 
     std::unique_ptr<SignInClock::Timer> m_settleTimer;
     std::unique_ptr<SignInClock::Timer> m_logModeCheck;
+    std::unique_ptr<SignInClock::Timer> m_mapExitTimer;
+    // When the last click on the globe beside the pins came.
+    std::optional<std::chrono::milliseconds> m_lastGlobeTap;
 };

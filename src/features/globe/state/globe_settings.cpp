@@ -90,10 +90,11 @@ bool GlobeSettings::setBundle(int &bundle, const QString &key, double sliderValu
     return true;
 }
 
-void GlobeSettings::setSpin(bool on)
+void GlobeSettings::setSpin(bool on, bool store)
 {
     m_spin = on;
-    QSettings().setValue(spinKey, on);
+    if (store)
+        QSettings().setValue(spinKey, on);
 }
 
 void GlobeSettings::setTimeline(bool on)

@@ -35,7 +35,8 @@ public:
     bool setDensity(double sliderValue);
     bool setOwnBundle(double sliderValue);
     bool setOtherBundle(double sliderValue);
-    void setSpin(bool on);
+    // Stored unless store is off (the street map stops the spin for itself).
+    void setSpin(bool on, bool store = true);
     void setTimeline(bool on);
 
     // The allowed density nearest to value (the smaller on a tie; values
