@@ -44,3 +44,14 @@ private:
     bool m_onScreen = false;
     bool m_holding = false;
 };
+
+// The white card a code sits on, whatever the theme: rounded by 16, with a
+// hairline border, so the code reads on a dark sheet too.
+class QrCard : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

@@ -5,33 +5,8 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// White, rounded by 16, with a hairline border: the code reads on any theme.
-class QrCard : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        painter.fillPath(path, Qt::white);
-        painter.setPen(QPen(QColor::fromRgba(0x14000000), 1));
-        painter.drawPath(path);
-    }
-};
-
-} // namespace
 
 MfaQrPanel::MfaQrPanel(
     std::optional<QString> qrPng, QString otpauthUrl, QString manualKey, QString hint, QWidget *parent)

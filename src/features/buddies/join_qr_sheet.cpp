@@ -12,7 +12,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -22,27 +21,6 @@
 namespace {
 
 constexpr char16_t kShare = 0xe80d;
-
-// The white card under the code: rounded, with a hairline border.
-class QrCard : public QWidget
-{
-public:
-    explicit QrCard(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("join-qr-card"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0, 0, 0, 0x14), 1));
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
-};
 
 SatelliteChip *chip(const QString &key, char16_t icon, QWidget *parent)
 {
@@ -95,6 +73,7 @@ JoinQrSheet::JoinQrSheet(HttpKestrovaneApi &api, Session session, JoinQrRequest 
     code->setContentsMargins(0, 0, 0, 0);
     code->setSpacing(0);
     auto *card = new QrCard(m_codeBlock);
+    card->setObjectName(QStringLiteral("join-qr-card"));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(12, 12, 12, 12);
     m_qr = new MfaQrImage(std::nullopt, QString(), 248, card);

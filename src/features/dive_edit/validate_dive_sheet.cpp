@@ -13,35 +13,12 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-
-// The white card the QR code sits on, whatever the theme: radius 16, a
-// hairline border and 12 px around the code.
-class QrCard : public QWidget
-{
-public:
-    explicit QrCard(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("validation-qr-card"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0, 0, 0, 0x14), 1));
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
-};
 
 QFont monospace(int pixelSize, bool bold = false)
 {
@@ -94,6 +71,7 @@ ValidateDiveSheet::ValidateDiveSheet(
     code->setContentsMargins(0, 8, 0, 0);
     code->setSpacing(8);
     m_qrCard = new QrCard(m_codeBlock);
+    m_qrCard->setObjectName(QStringLiteral("validation-qr-card"));
     auto *cardLayout = new QVBoxLayout(m_qrCard);
     cardLayout->setContentsMargins(12, 12, 12, 12);
     m_qr = new MfaQrImage(std::nullopt, QString(), 248, m_qrCard);
