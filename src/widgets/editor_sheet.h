@@ -80,8 +80,9 @@ QWidget *editorSheetChrome(QWidget *child, const QString &key, const QString &pa
 
 // Paints a sheet's body from its paintEvent: the theme's bezel fill, rounded
 // at the top and square at the bottom edge; at least minimumAlpha opaque, so
-// a sheet over busy lists can keep them from showing through.
-void paintSheetBody(QWidget *sheet, int minimumAlpha = 0);
+// the screen under a sheet never shows through its texts (the dark bezel
+// alone is nearly clear).
+void paintSheetBody(QWidget *sheet, int minimumAlpha = 244);
 
 // The fill of an overlay page: a translucent dark or light glass.
 QColor overlayGlassFill(const QWidget *context);

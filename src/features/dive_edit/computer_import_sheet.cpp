@@ -949,7 +949,7 @@ void ComputerImportSheet::recolor()
 void ComputerImportSheet::paintEvent(QPaintEvent *)
 {
     // Nearly opaque: lists and texts behind the sheet would show through the glass.
-    paintSheetBody(this, 244);
+    paintSheetBody(this);
 }
 
 void ComputerImportSheet::changeEvent(QEvent *event)

@@ -237,7 +237,7 @@ void ImportPickSheet::recolor()
 void ImportPickSheet::paintEvent(QPaintEvent *)
 {
     // Nearly opaque: lists and texts behind the sheet would show through the glass.
-    paintSheetBody(this, 244);
+    paintSheetBody(this);
 }
 
 void ImportPickSheet::changeEvent(QEvent *event)
