@@ -219,6 +219,12 @@ void CatalogGroupEditor::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void CatalogGroupEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh(); // made before it joined the window: the theme it shows in is known only now
+}
+
 void CatalogGroupEditor::retranslate()
 {
     if (isTrip())
