@@ -374,4 +374,67 @@ TEST(SiteDiveTile, TheVerifiedBadgeOnlyWithDiveValidation)
     }
 }
 
+TEST(SiteLifeSection, TenOfEachGroupAndNoEmptyHeading)
+{
+    UiCopy::bind(QStringLiteral("en"));
+    QWidget parent;
+    SiteLife life;
+    for (int i = 0; i < 14; ++i) {
+        SiteLifeItem item;
+        item.taxon.id = QStringLiteral("a%1").arg(i);
+        item.taxon.scientificName = QStringLiteral("Species %1").arg(i);
+        item.score = i;
+        life.animals.append(item);
+    }
+    QStringList opened;
+    QWidget *rows = buildSiteLifeRows(
+        life, [&opened](const TaxonHit &taxon) { opened.append(taxon.id); }, &parent);
+    int shownRows = 0;
+    for (int i = 0; i < 14; ++i)
+        shownRows += rows->findChild<QAbstractButton *>(QStringLiteral("site-detail-life-a%1").arg(i)) ? 1 : 0;
+    EXPECT_EQ(shownRows, 10);
+    EXPECT_TRUE(rows->findChild<QLabel *>(QStringLiteral("site-detail-life-animals")));
+    EXPECT_FALSE(rows->findChild<QLabel *>(QStringLiteral("site-detail-life-plants")));
+    // No vernacular name: titled by the scientific name, without the italic line.
+    EXPECT_FALSE(rows->findChild<QLabel *>(QStringLiteral("site-detail-life-latin-a3")));
+    EXPECT_EQ(
+        rows->findChild<QLabel *>(QStringLiteral("site-detail-life-count-a3"))->text(), QStringLiteral("3 sightings"));
+    rows->findChild<QAbstractButton *>(QStringLiteral("site-detail-life-a2"))->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("a2")});
+}
+
+TEST(CommunityBoard, ChipsSuppressionAndBands)
+{
+    UiCopy::bind(QStringLiteral("en"));
+    CommunityBoardStrip strip(QStringLiteral("site-detail-board"));
+    const auto chipTexts = [&strip] {
+        QStringList texts;
+        for (const QLabel *label : strip.findChildren<QLabel *>(QStringLiteral("site-detail-board-chip-text")))
+            texts.append(label->text());
+        return texts;
+    };
+    SiteBoard five;
+    five.suppressed = true;
+    five.logCount = 5;
+    strip.setBoard(five, false, false);
+    EXPECT_EQ(chipTexts(), QStringList{QStringLiteral("5 anonymous logs")});
+    EXPECT_FALSE(strip.findChild<QLabel *>(QStringLiteral("site-detail-board-suppressed")));
+
+    SiteBoard withheld;
+    withheld.suppressed = true;
+    withheld.ownLogCount = 2;
+    withheld.waterTempBands = {{QStringLiteral("10–15 °C")}};
+    strip.setBoard(withheld, false, true);
+    ASSERT_TRUE(strip.findChild<QLabel *>(QStringLiteral("site-detail-board-suppressed")));
+    EXPECT_EQ(strip.findChild<QLabel *>(QStringLiteral("site-detail-board-suppressed"))->text(),
+        QStringLiteral("Too few logs for anonymous totals."));
+    EXPECT_EQ(chipTexts(), (QStringList{QStringLiteral("2 of yours"), QStringLiteral("water 50–59 °F")}));
+
+    strip.setBoard(std::nullopt, false, false);
+    EXPECT_TRUE(chipTexts().isEmpty());
+    ASSERT_TRUE(strip.findChild<QLabel *>(QStringLiteral("site-detail-board-empty")));
+    strip.setBoard(std::nullopt, true, false);
+    EXPECT_TRUE(strip.findChild<QWidget *>(QStringLiteral("site-detail-board-busy")));
+}
+
 } // namespace
