@@ -133,14 +133,20 @@ void SelectionCardsPanel::rebuild()
     // A picker of the cluster still picked moves over to the new card.
     const ClusterSelection *cluster
         = m_selection.selection() ? std::get_if<ClusterSelection>(&*m_selection.selection()) : nullptr;
-    if (m_picker && (!cluster || cluster->siteId != m_pickerCluster)) {
-        delete m_picker;
-        m_picker = nullptr;
-    }
     if (m_picker)
         m_picker->setParent(nullptr);
-    delete m_content;
-    m_content = nullptr;
+    if (m_picker && (!cluster || cluster->siteId != m_pickerCluster)) {
+        m_picker->deleteLater(); // a tap on one of its rows may have led here
+        m_picker = nullptr;
+    }
+    // The old content may hold the button whose click led here: it goes
+    // once the click is done.
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
     if (!m_selection.selection())
         return;
     m_content = new QWidget(this);
@@ -373,7 +379,7 @@ QWidget *SelectionCardsPanel::buildClusterCard(const ClusterSelection &cluster, 
     const QString title = UiCopy::t("nSites", {{"count", QString::number(count)}});
     auto *picker = static_cast<PanelPicker<GlobeMarker> *>(m_picker.data());
     if (picker && picker->options().title != title) {
-        delete picker;
+        picker->deleteLater();
         picker = nullptr;
     }
     if (!picker) {
