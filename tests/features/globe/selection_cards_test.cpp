@@ -11,6 +11,7 @@
 #include "widgets/panel_picker.h"
 #include "widgets/remote_photo.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include <gtest/gtest.h>

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,7 @@ TEST_F(SiteDetailActionsTest, ConfirmingALinkMovesThePageToTheCatalogueSite)
                 && first->isVisible();
         }));
         ASSERT_EQ(dialog->results().front().id, QStringLiteral("cat-zeelandbrug"));
+        const QString chosen = dialog->results().front().name;
         ASSERT_TRUE(clickInView(window.get(), first));
         QWidget *confirm = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -317,7 +319,7 @@ TEST_F(SiteDetailActionsTest, ConfirmingALinkMovesThePageToTheCatalogueSite)
         const auto *body = window->findChild<AlertDialog *>(QStringLiteral("link-catalog-confirm"));
         ASSERT_TRUE(body);
         EXPECT_EQ(body->bodyLabel()->text(),
-            QStringLiteral("Your dives at Zeelandbrug will be linked to Zeelandbrug. Your private site stays."));
+            QStringLiteral("Your dives at Zeelandbrug will be linked to %1. Your private site stays.").arg(chosen));
         ASSERT_TRUE(clickInView(window.get(), confirm));
     };
     for (const auto &refusal : refusals) {
@@ -369,8 +371,9 @@ TEST(SiteDiveTile, TheVerifiedBadgeOnlyWithDiveValidation)
             dive, {}, validation, [] {}, &parent);
         const auto *badge = tile->findChild<QWidget *>(QStringLiteral("site-detail-validated-d1"));
         EXPECT_EQ(badge != nullptr, validation);
-        if (badge)
+        if (badge) {
             EXPECT_EQ(badge->toolTip(), QStringLiteral("Sign-off: instructor"));
+        }
     }
 }
 
