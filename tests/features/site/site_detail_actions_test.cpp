@@ -364,7 +364,7 @@ TEST(SiteDiveTile, TheVerifiedBadgeOnlyWithDiveValidation)
     QWidget parent;
     DiveListItem dive;
     dive.id = QStringLiteral("d1");
-    dive.startedAt = QDateTime(QDate(2024, 3, 4), QTime(10, 0), QTimeZone::UTC);
+    dive.startedAt = QDateTime(QDate(2024, 3, 4), QTime(10, 0), Qt::UTC);
     dive.confirmedRoles = {QStringLiteral("instructor")};
     for (const bool validation : {false, true}) {
         QWidget *tile = buildSiteDiveTile(
