@@ -73,7 +73,8 @@ TEST_F(SelectionCardsTest, AClusterCountsFromTheSelectionWhileItsMembersLoad)
 
     QList<GlobeMarker> nine;
     for (const char *label : {"kilo", "Echo", "alpha", "golf", "Delta", "india", "hotel", "Bravo", "foxtrot"})
-        nine.append(member(label, label, QString::fromLatin1(label) == QLatin1String("india")
+        nine.append(member(label, label,
+            QString::fromLatin1(label) == QLatin1String("india")
                 ? std::optional<QString>(QStringLiteral("https://x/i.jpg"))
                 : std::nullopt));
     controller.setExpand(QStringLiteral("0,0,1,1"), nine, {});
@@ -107,12 +108,16 @@ TEST_F(SelectionCardsTest, SiteCardPhotoFromTheWorldMarkersAndPlaceCards)
         site.photo.reset();
         controller.select(site);
         settleQueued();
-        const auto *header = panel->findChild<RemotePhoto *>(QStringLiteral("selection-site-photo"));
+        // The photo names itself by the picture it shows: found in its card.
+        const auto *card = panel->findChild<QWidget *>(QStringLiteral("selection-site-card"));
+        ASSERT_TRUE(card);
+        const auto *header = card->findChild<RemotePhoto *>();
         ASSERT_TRUE(header);
         EXPECT_EQ(header->height(), c.height);
         EXPECT_EQ(textOf("selection-stat-dives-text"), QStringLiteral("1 Dives"));
         EXPECT_EQ(textOf("selection-stat-country-text"), QStringLiteral("NL"));
-        for (const char *button : {"site-detail-open", "view-on-map", "site-route", "site-tripadvisor", "log-dive-here"})
+        for (const char *button :
+            {"site-detail-open", "view-on-map", "site-route", "site-tripadvisor", "log-dive-here"})
             EXPECT_TRUE(panel->findChild<QWidget *>(QString::fromLatin1(button))) << button;
     }
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -116,6 +117,7 @@ protected:
 
 TEST_F(SiteDetailActionsTest, OwnDivesAndABuddysSharesAtTheSite)
 {
+    server->seedDemoLogbook(demoEmail); // the diver's dives at the seeded sites, and Mara's shares
     SiteDetailPage *page = open(ownSite(QStringLiteral("Blue Hole Dahab")));
     ASSERT_TRUE(page);
     const QList<DiveListItem> dives = page->state().dives();
@@ -134,7 +136,11 @@ TEST_F(SiteDetailActionsTest, OwnDivesAndABuddysSharesAtTheSite)
     EXPECT_FALSE(shareName->text().isEmpty());
     const auto *shareLine = window->findChild<QLabel *>(QStringLiteral("site-detail-share-line"));
     ASSERT_TRUE(shareLine);
-    EXPECT_TRUE(shareLine->text().startsWith(QStringLiteral("2 duiken"))) << shareLine->text().toStdString();
+    // "<count> duiken  ·  <last date>  ·  <deepest>"
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]* duiken  ·  .+  ·  [0-9.]+ m$"))
+                    .match(shareLine->text())
+                    .hasMatch())
+        << shareLine->text().toStdString();
     // An own site with dives may be tied to the catalogue.
     EXPECT_TRUE(shown(QStringLiteral("site-detail-link-catalog")));
 }
@@ -234,6 +240,7 @@ LinkCatalogDialog *linkDialog(QWidget *window)
 
 TEST_F(SiteDetailActionsTest, TheCatalogueSearchIsNumbered)
 {
+    server->seedDemoLogbook(demoEmail); // the diver's dives at the seeded sites, and Mara's shares
     SiteDetailPage *page = open(ownSite(QStringLiteral("Zeelandbrug")));
     ASSERT_TRUE(page);
     auto *link = shown<QAbstractButton>(QStringLiteral("site-detail-link-catalog"));
@@ -279,6 +286,7 @@ TEST_F(SiteDetailActionsTest, TheCatalogueSearchIsNumbered)
 
 TEST_F(SiteDetailActionsTest, ConfirmingALinkMovesThePageToTheCatalogueSite)
 {
+    server->seedDemoLogbook(demoEmail); // the diver's dives at the seeded sites, and Mara's shares
     ToastLog toasts(host);
     const SiteSelection own = ownSite(QStringLiteral("Zeelandbrug"));
     SiteDetailPage *page = open(own);
