@@ -515,6 +515,23 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
                       "created_at) VALUES (?, ?, ?, ?, 1, 'pending', ?)",
             {randomUuid(), mara, userId, maraDives.back(), server.now()});
 
+        // Mara shares her own copies of three of the diver's places, Dahab's
+        // Blue Hole among her earlier dives and the two Komodo sites, so the
+        // diver's pages of those sites show what she logged there. Her own
+        // dice keep the rest of the seed as it was.
+        Dice maraDice(20230502);
+        maraSites[0] = ensureSite(server, mara, kSites[0], created);
+        std::vector<PlannedDive> maraDahab;
+        shape = {};
+        shape.waterC = 24;
+        plan(maraDahab, maraDice, maraSites, {0}, dayStart(2023, 5, 2), 2, 1, 3, shape);
+        storeDives(server, mara, maraDahab, 0.0, maraDice);
+        for (const size_t shared : {size_t(0), size_t(25), size_t(26)}) {
+            server.db.run("INSERT OR IGNORE INTO shares(owner_id, grantee_id, kind, target_id, created_at) VALUES "
+                          "(?, ?, 'site', ?, ?)",
+                {mara, userId, maraSites[shared], dayStart(2024, 9, 18)});
+        }
+
         // The trip journals: Egypt's two surface moments with photos, Mara's
         // hearts and comments, Mara as viewer and a live public link; and
         // Mara's Komodo journal, which the demo diver reads and reacts to.

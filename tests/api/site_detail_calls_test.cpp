@@ -190,10 +190,11 @@ TEST_F(SiteDetailCallsTest, ADemoSiteComesWhole)
     EXPECT_EQ(site.conditions->hourly.size(), 7 * 24);
     EXPECT_FALSE(site.conditions->watchKey);
 
-    // The buddy who shares the reefs nearby, with her dives there.
+    // The buddy who shares the reefs nearby, with her dives there, the two at
+    // her own copy of the Blue Hole among them.
     ASSERT_EQ(site.shares.size(), 1);
     EXPECT_EQ(site.shares[0].displayName, QStringLiteral("Mara Lindqvist"));
-    EXPECT_EQ(site.shares[0].diveCount, 3);
+    EXPECT_EQ(site.shares[0].diveCount, 5);
     EXPECT_TRUE(site.shares[0].lastStartedAt && site.shares[0].lastMaxDepthM);
 
     // The windy site carries a watch; the sparse one has its basics only.
@@ -218,7 +219,7 @@ TEST_F(SiteDetailCallsTest, ADemoSiteComesWhole)
     server->seedDemoLogbook(demoEmail);
     const SiteDetail again = run(api->getSite(token, site.id));
     EXPECT_EQ(again.shares.size(), 1);
-    EXPECT_EQ(again.shares[0].diveCount, 3);
+    EXPECT_EQ(again.shares[0].diveCount, 5);
 }
 
 TEST(SiteCatalogSheet, ChipsFollowTheFixedScaleOrder)

@@ -726,6 +726,7 @@ QCoro::Task<bool> showNewDivePage(HttpKestrovaneApi &api, QWidget *context, Sess
         args.existingDiveId = options.existingDiveId;
         args.seed = options.seed;
         args.prefillFromSite = options.prefillFromSite;
+        args.siteLife = options.siteLife;
         args.readOnly = options.readOnly;
         args.dayPeers = options.dayPeers;
         content = new NewDivePage(api, session, std::move(args), options.onHeart, std::nullopt, clock);

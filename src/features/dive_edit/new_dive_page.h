@@ -149,6 +149,9 @@ struct NewDiveOptions
     std::optional<QString> siteId;
     std::optional<QString> siteLabel;
     bool prefillFromSite = false;
+    // The site's nearby life when the opener already has it: a new dive
+    // prefilled from the site takes it instead of asking for it.
+    std::optional<SiteLife> siteLife;
     bool readOnly = false;
     std::optional<QList<DiveListItem>> dayPeers;
     // The list to step through; the editor steps only when it holds the opened dive.

@@ -5,6 +5,7 @@
 #include "features/buddies/join_qr_sheet.h"
 #include "features/catalog/catalog_group_editor.h"
 #include "features/catalog/trip_dossier_page.h"
+#include "features/globe/selection_cards.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
 #include "features/site/site_detail_page.h"
@@ -30,6 +31,12 @@ void LogbookDestinations::setLogbookSession(QWidget *logbookPage, const Session 
 {
     if (auto *page = qobject_cast<LogbookPage *>(logbookPage))
         page->state().setSession(session);
+}
+
+QWidget *LogbookDestinations::createSelectionPanel(
+    HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
+{
+    return new SelectionCardsPanel(api, session, selection);
 }
 
 QCoro::Task<bool> LogbookDestinations::openSiteCard(

@@ -15,6 +15,9 @@ public:
     // The full-window map of a dive's or site's position.
     QCoro::Task<void> openRecordSiteMap(
         QWidget *context, HttpKestrovaneApi &api, Session session, RecordSiteMapRequest request) override;
+    // The selection's cards beside the globe: close button, chips, card and tabs.
+    QWidget *createSelectionPanel(
+        HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     QWidget *createLogbookPage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;

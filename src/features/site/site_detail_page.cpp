@@ -3,22 +3,27 @@
 #include "data/countries.h"
 #include "data/logbook_prefs.h"
 #include "data/reference_tables.h"
+#include "features/dive_edit/new_dive_page.h"
 #include "features/site/season_strip.h"
 #include "features/site/site_conditions_card.h"
+#include "features/site/site_detail_sections.h"
 #include "features/site/site_icons.h"
 #include "features/site/site_map.h"
 #include "features/site/site_timezone.h"
 #include "features/site/state/site_detail_state.h"
 #include "features/site/state/site_facts.h"
+#include "features/site/state/site_tiles_text.h"
 #include "l10n/ui_copy.h"
 #include "location/contact_launch.h"
 #include "location/directions.h"
 #include "location/tripadvisor.h"
 #include "shell/app_window.h"
+#include "shell/globe_scope.h"
 #include "shell/shell_destinations.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/country_flag.h"
 #include "widgets/editor_sheet.h"
@@ -83,44 +88,6 @@ QWidget *sectionTitle(const char *key, const QString &objectName, const VelkoSur
     title->setText(UiCopy::t(key));
     setTextColor(title, surfaces.ink);
     return title;
-}
-
-// The species nearby or the community board: a spinner while its load runs,
-// its own empty text when there is nothing (or the load failed), else what it holds.
-QWidget *sideBody(const QString &prefix, bool busy, const QStringList &lines, const char *emptyKey,
-    const VelkoSurfaces &surfaces, QWidget *parent)
-{
-    auto *body = new QWidget(parent);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    if (busy) {
-        auto *spinner = new BusySpinner(22, 2, surfaces.accent, body);
-        spinner->setObjectName(prefix + QStringLiteral("-busy"));
-        column->addWidget(spinner, 0, Qt::AlignHCenter);
-    } else if (lines.isEmpty()) {
-        QLabel *empty = plainLabel(prefix + QStringLiteral("-empty"), 13, QFont::Normal, body);
-        empty->setText(UiCopy::t(emptyKey));
-        setTextColor(empty, surfaces.mutedInk);
-        column->addWidget(empty);
-    } else {
-        for (const QString &line : lines) {
-            QLabel *label = plainLabel(prefix + QStringLiteral("-line"), 13, QFont::Normal, body);
-            label->setText(line);
-            setTextColor(label, surfaces.ink);
-            column->addWidget(label);
-        }
-    }
-    return body;
-}
-
-QString speciesTitle(const TaxonHit &taxon)
-{
-    if (taxon.vernacularNl && !taxon.vernacularNl->isEmpty())
-        return *taxon.vernacularNl;
-    if (taxon.vernacularEn && !taxon.vernacularEn->isEmpty())
-        return *taxon.vernacularEn;
-    return taxon.scientificName;
 }
 
 constexpr QRgb kAccent = 0xFF14B8A6;
@@ -306,6 +273,11 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     back->move(8, 8);
     back->raise();
     connect(back, &QAbstractButton::clicked, this, &SiteDetailPage::closePage);
+    m_horizon = new HorizonDiscButton(hero);
+    m_horizon->raise();
+    connect(m_horizon, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto toggle = toggleHorizon(); });
+    m_hero = hero;
+    hero->installEventFilter(this);
     column->addWidget(hero);
 
     m_scroll = new QScrollArea(content);
@@ -376,7 +348,33 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     m_mainSlot->setContentsMargins(0, 0, 0, 0);
     rows->addLayout(m_mainSlot);
 
+    auto *linkRow = new QWidget(list);
+    linkRow->setObjectName(QStringLiteral("site-detail-link-row"));
+    auto *linkLayout = new QVBoxLayout(linkRow);
+    linkLayout->setContentsMargins(0, 12, 0, 0);
+    m_linkButton = new QPushButton(linkRow);
+    m_linkButton->setObjectName(QStringLiteral("site-detail-link-catalog"));
+    m_linkButton->setCursor(Qt::PointingHandCursor);
+    m_linkButton->setIcon(materialIcon(MaterialIcon::link, QColor::fromRgba(kAccent), 18));
+    m_linkButton->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #14B8A6; border: 1px solid #14B8A6; border-radius: 18px; padding: 8px 16px; }"));
+    connect(m_linkButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto link = linkCatalog(); });
+    linkLayout->addWidget(m_linkButton, 0, Qt::AlignLeft);
+    linkRow->setVisible(false);
+    rows->addWidget(linkRow);
+
     rows->addSpacing(24);
+    m_newDive = new QPushButton(list);
+    m_newDive->setObjectName(QStringLiteral("site-detail-new-dive"));
+    m_newDive->setCursor(Qt::PointingHandCursor);
+    m_newDive->setMinimumHeight(48);
+    m_newDive->setIcon(materialIcon(MaterialIcon::add, Qt::white, 20));
+    m_newDive->setIconSize(QSize(20, 20));
+    m_newDive->setStyleSheet(QStringLiteral("QPushButton { background: #14B8A6; color: white; border: none; "
+                                            "border-radius: 14px; font-weight: 600; padding: 0 16px; }"));
+    connect(m_newDive, &QPushButton::clicked, this, &SiteDetailPage::newDive);
+    rows->addWidget(m_newDive);
+    rows->addSpacing(8);
     auto *footerBack = textButton(MaterialIcon::arrowBack, QStringLiteral("site-detail-back-footer"), list);
     footerBack->setIconSize(QSize(18, 18));
     connect(footerBack, &QPushButton::clicked, this, &SiteDetailPage::closePage);
@@ -407,6 +405,13 @@ void SiteDetailPage::paintEvent(QPaintEvent *event)
     if (!m_framed)
         paintSheetBody(this, 235);
     QWidget::paintEvent(event);
+}
+
+bool SiteDetailPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_hero && event->type() == QEvent::Resize)
+        m_horizon->move(m_hero->width() - m_horizon->width() - 8, 8);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SiteDetailPage::changeEvent(QEvent *event)
@@ -540,6 +545,16 @@ void SiteDetailPage::refreshHeader()
         back->setToolTip(UiCopy::t("back"));
         back->setAccessibleName(UiCopy::t("back"));
     }
+    const bool wished = s.horizonEntryId().has_value();
+    m_horizon->setFilled(wished);
+    m_horizon->setToolTip(UiCopy::t(wished ? "fromHorizon" : "putOnHorizon"));
+    m_horizon->setAccessibleName(m_horizon->toolTip());
+    m_horizon->setEnabled(!s.horizonBusy());
+    m_linkButton->setText(UiCopy::t("linkToCatalogSite"));
+    m_linkButton->setAccessibleName(m_linkButton->text());
+    m_linkButton->parentWidget()->setVisible(s.canLinkToCatalog());
+    m_newDive->setText(UiCopy::t("newDiveHere"));
+    m_newDive->setAccessibleName(m_newDive->text());
     setAccessibleName(s.displayName());
 }
 
@@ -567,8 +582,9 @@ void SiteDetailPage::refreshMainArea()
         }
         m_conditionsCard = nullptr;
         m_seasonStrip = nullptr;
-        m_lifeSection = m_boardSection = nullptr;
-        m_lifeBody = m_boardBody = nullptr;
+        m_lifeSection = nullptr;
+        m_lifeBody = m_lifeContent = nullptr;
+        m_boardStrip = nullptr;
         m_main = new QWidget;
         auto *column = new QVBoxLayout(m_main);
         column->setContentsMargins(0, 0, 0, 0);
@@ -599,29 +615,9 @@ void SiteDetailPage::refreshMainArea()
         return;
 
     // The species nearby and the board follow their own loads.
-    if (m_lifeSection) {
-        QStringList lines;
-        if (s.life()) {
-            for (const QList<SiteLifeItem> *group : {&s.life()->animals, &s.life()->plants}) {
-                for (qsizetype i = 0; i < std::min<qsizetype>(10, group->size()); ++i)
-                    lines.append(speciesTitle((*group)[i].taxon));
-            }
-        }
-        delete m_lifeBody;
-        m_lifeBody = sideBody(
-            QStringLiteral("site-detail-life"), s.lifeLoading(), lines, "noObisNearby", surfaces, m_lifeSection);
-        m_lifeSection->layout()->addWidget(m_lifeBody);
-    }
-    if (m_boardSection) {
-        QStringList lines;
-        if (s.board() && !s.board()->isEmpty() && s.board()->logCount)
-            lines.append(UiCopy::t("nAnonLogs", {{"count", QString::number(*s.board()->logCount)}}));
-        const char *emptyKey = s.board() && !s.board()->isEmpty() ? "tooFewAnonTotals" : "tooFewRecentLogs";
-        delete m_boardBody;
-        m_boardBody = sideBody(
-            QStringLiteral("site-detail-board"), s.boardLoading(), lines, emptyKey, surfaces, m_boardSection);
-        m_boardSection->layout()->addWidget(m_boardBody);
-    }
+    refreshLife();
+    if (m_boardStrip)
+        m_boardStrip->setBoard(s.board(), s.boardLoading(), LogbookPrefsScope::settingsOf(this).fahrenheit());
     // The season strip keeps its selected month; it takes a new season only when one came.
     if (m_seasonStrip && m_seasonShown != s.seasonVersion() + 1) {
         m_seasonShown = s.seasonVersion() + 1;
@@ -700,27 +696,60 @@ QWidget *SiteDetailPage::buildLoadedArea()
     column->addWidget(operators);
     column->addSpacing(20);
 
-    auto *life = new GlassPanel(12, area);
+    // The species nearby: a tile that opens on a tap, closed at first.
+    auto *life = new QWidget(area);
     life->setObjectName(QStringLiteral("site-detail-life"));
-    life->setRadii(CornerRadii::all(16));
-    life->setPadding(QMargins(14, 12, 14, 14));
     auto *lifeColumn = new QVBoxLayout(life);
-    lifeColumn->setSpacing(8);
-    lifeColumn->addWidget(sectionTitle("top10NearbyLife", QStringLiteral("site-detail-life-title"), surfaces, life));
+    lifeColumn->setContentsMargins(0, 0, 0, 0);
+    lifeColumn->setSpacing(0);
+    auto *toggle = new QPushButton(life);
+    toggle->setObjectName(QStringLiteral("site-detail-life-toggle"));
+    toggle->setFlat(true);
+    toggle->setCheckable(true);
+    toggle->setChecked(m_lifeOpen);
+    toggle->setCursor(Qt::PointingHandCursor);
+    toggle->setAccessibleName(UiCopy::t("top10NearbyLife"));
+    toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    auto *toggleRow = new QHBoxLayout(toggle);
+    toggleRow->setContentsMargins(0, 4, 0, 4);
+    QWidget *lifeTitle = sectionTitle("top10NearbyLife", QStringLiteral("site-detail-life-title"), surfaces, toggle);
+    toggleRow->addWidget(lifeTitle, 1);
+    QLabel *arrow = iconLabel(m_lifeOpen ? MaterialIcon::expandLess : MaterialIcon::expandMore, 22,
+        m_lifeOpen ? QColor::fromRgba(kAccent) : surfaces.mutedInk, toggle);
+    toggleRow->addWidget(arrow, 0, Qt::AlignVCenter);
+    for (QWidget *part : {lifeTitle, static_cast<QWidget *>(arrow)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    toggle->setMinimumHeight(toggleRow->sizeHint().height());
+    lifeColumn->addWidget(toggle);
+    auto *lifeContent = new QWidget(life);
+    auto *contentColumn = new QVBoxLayout(lifeContent);
+    contentColumn->setContentsMargins(0, 8, 0, 0);
+    contentColumn->setSpacing(0);
+    auto *bevel = new QWidget(lifeContent);
+    bevel->setObjectName(QStringLiteral("site-detail-life-bevel"));
+    auto *bevelColumn = new QVBoxLayout(bevel);
+    bevelColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->addWidget(bevel);
+    contentColumn->addSpacing(8);
+    contentColumn->addWidget(
+        smallMuted(QStringLiteral("site-detail-life-credit"), UiCopy::t("obsObisWorms"), surfaces, lifeContent));
+    lifeContent->setVisible(m_lifeOpen);
+    lifeColumn->addWidget(lifeContent);
+    connect(toggle, &QPushButton::toggled, this, [this, lifeContent, arrow](bool open) {
+        m_lifeOpen = open;
+        lifeContent->setVisible(open);
+        const VelkoSurfaces now = VelkoSurfaces::target(this);
+        arrow->setText(QString(QChar(open ? MaterialIcon::expandLess : MaterialIcon::expandMore)));
+        setTextColor(arrow, open ? QColor::fromRgba(kAccent) : now.mutedInk);
+    });
     column->addWidget(life);
-    m_lifeSection = life;
+    m_lifeSection = bevel;
+    m_lifeContent = lifeContent;
 
     if (s.session().communityBoard) {
         column->addSpacing(20);
-        auto *board = new QWidget(area);
-        board->setObjectName(QStringLiteral("site-detail-board"));
-        auto *boardColumn = new QVBoxLayout(board);
-        boardColumn->setContentsMargins(0, 0, 0, 0);
-        boardColumn->setSpacing(8);
-        boardColumn->addWidget(
-            sectionTitle("recentAtSite", QStringLiteral("site-detail-board-title"), surfaces, board));
-        column->addWidget(board);
-        m_boardSection = board;
+        m_boardStrip = new CommunityBoardStrip(QStringLiteral("site-detail-board"), area);
+        column->addWidget(m_boardStrip);
     }
 
     column->addSpacing(20);
@@ -754,7 +783,161 @@ QWidget *SiteDetailPage::buildLoadedArea()
     column->addWidget(sectionTitle("photosOfSite", QStringLiteral("site-detail-photos-title"), surfaces, area));
     column->addSpacing(8);
     column->addWidget(buildPhotos(area));
+
+    column->addSpacing(20);
+    column->addWidget(sectionTitle("yourDivesHere", QStringLiteral("site-detail-dives-title"), surfaces, area));
+    column->addSpacing(8);
+    column->addWidget(buildDives(area));
     return area;
+}
+
+QWidget *SiteDetailPage::buildDives(QWidget *parent)
+{
+    const SiteDetailState &s = *m_state;
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("site-detail-dives"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (s.dives().isEmpty()) {
+        QLabel *none = plainLabel(QStringLiteral("site-detail-no-dives"), 13, QFont::Normal, box);
+        none->setText(UiCopy::t("noOwnDivesHere"));
+        setTextColor(none, surfaces.mutedInk);
+        column->addWidget(none);
+    }
+    for (const DiveListItem &dive : s.dives()) {
+        column->addWidget(buildSiteDiveTile(
+            dive, s.fiches(), s.session().diveValidation,
+            [this, dive] { [[maybe_unused]] auto opening = openDive(dive); }, box));
+        column->addSpacing(8);
+    }
+
+    column->addSpacing(20);
+    column->addWidget(sectionTitle("sharedByBuddies", QStringLiteral("site-detail-shares-title"), surfaces, box));
+    column->addSpacing(8);
+    const QList<SiteShare> shares = s.detail() ? s.detail()->shares : QList<SiteShare>();
+    if (shares.isEmpty()) {
+        QLabel *none = plainLabel(QStringLiteral("site-detail-no-shares"), 13, QFont::Normal, box);
+        none->setText(UiCopy::t("nothingSharedHere"));
+        setTextColor(none, surfaces.mutedInk);
+        column->addWidget(none);
+    }
+    for (const SiteShare &share : shares) {
+        column->addWidget(buildSiteShareTile(share, box));
+        column->addSpacing(8);
+    }
+    return box;
+}
+
+void SiteDetailPage::refreshLife()
+{
+    if (!m_lifeSection)
+        return;
+    const SiteDetailState &s = *m_state;
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    delete m_lifeBody;
+    if (s.lifeLoading()) {
+        auto *spinner = new BusySpinner(22, 2, surfaces.accent, m_lifeSection);
+        spinner->setObjectName(QStringLiteral("site-detail-life-busy"));
+        m_lifeBody = spinner;
+        static_cast<QVBoxLayout *>(m_lifeSection->layout())->addWidget(spinner, 0, Qt::AlignHCenter);
+        return;
+    }
+    if (!s.life() || s.life()->isEmpty()) {
+        QLabel *empty = plainLabel(QStringLiteral("site-detail-life-empty"), 13, QFont::Normal, m_lifeSection);
+        empty->setText(UiCopy::t("noObisNearby"));
+        setTextColor(empty, surfaces.mutedInk);
+        m_lifeBody = empty;
+    } else {
+        QPointer<SiteDetailPage> self(this);
+        m_lifeBody = buildSiteLifeRows(
+            *s.life(),
+            [self](const TaxonHit &taxon) {
+                if (!self)
+                    return;
+                if (ShellDestinations *destinations = ShellDestinations::of(self)) {
+                    [[maybe_unused]] auto card
+                        = destinations->openTaxonCard(self, self->m_api, self->m_state->session(), taxon);
+                }
+            },
+            m_lifeSection);
+    }
+    m_lifeSection->layout()->addWidget(m_lifeBody);
+}
+
+void SiteDetailPage::snack(const QString &text)
+{
+    OverlayHost *host = OverlayHost::of(this);
+    if (!host)
+        return;
+    Toast toast;
+    toast.text = text;
+    toast.key = QStringLiteral("site-detail-snack");
+    host->showToast(std::move(toast));
+}
+
+QCoro::Task<void> SiteDetailPage::openDive(DiveListItem dive)
+{
+    QPointer<SiteDetailPage> self(this);
+    NewDiveOptions options;
+    options.sites = m_sites;
+    options.siteId = dive.siteId.value_or(m_state->siteId());
+    options.siteLabel = dive.siteName.value_or(m_state->displayName());
+    options.existingDiveId = dive.id;
+    options.seed = dive;
+    const bool saved = co_await showNewDivePage(m_api, this, m_state->session(), std::move(options));
+    if (!self || !saved)
+        co_return;
+    if (GlobeSelectionController *globe = GlobeScope::of(this))
+        globe->requestReload();
+    co_await m_state->load();
+}
+
+void SiteDetailPage::newDive()
+{
+    NewDiveOptions options;
+    options.sites = m_sites;
+    options.siteId = m_state->siteId();
+    options.siteLabel = m_state->displayName();
+    options.prefillFromSite = true;
+    options.siteLife = m_state->life();
+    // The page does not wait for the editor: a new dive changes nothing shown here.
+    [[maybe_unused]] auto editor = showNewDivePage(m_api, this, m_state->session(), std::move(options));
+}
+
+QCoro::Task<void> SiteDetailPage::linkCatalog()
+{
+    const QString token = m_state->session().accessToken.value_or(QString());
+    if (token.isEmpty())
+        co_return;
+    QPointer<SiteDetailPage> self(this);
+    const std::optional<NamedEntity> chosen = co_await chooseCatalogSite(m_api, token, this);
+    if (!self || !chosen)
+        co_return;
+    OverlayHost *host = OverlayHost::of(this);
+    if (!host)
+        co_return;
+    auto *confirm = new AlertDialog(
+        UiCopy::t("linkQ"), UiCopy::t("linkDivesToCatalog", {{"from", m_state->displayName()}, {"to", chosen->name}}));
+    confirm->setObjectName(QStringLiteral("link-catalog-confirm"));
+    confirm->addAction(QStringLiteral("link-catalog-confirm-cancel"), UiCopy::t("cancel"), false);
+    confirm->addAction(
+        QStringLiteral("link-catalog-confirm-link"), UiCopy::t("link"), true, AlertDialog::ActionStyle::Filled);
+    const std::optional<bool> ok = co_await host->push<bool>(confirm, OverlayOptions::dialog());
+    if (!self || !ok || !*ok)
+        co_return;
+    const std::optional<QString> failure = co_await m_state->linkToCatalog(chosen->id);
+    if (self && failure)
+        snack(*failure);
+}
+
+QCoro::Task<void> SiteDetailPage::toggleHorizon()
+{
+    QPointer<SiteDetailPage> self(this);
+    const std::optional<QString> failure = co_await m_state->toggleHorizon();
+    if (self && failure)
+        snack(*failure);
 }
 
 QWidget *SiteDetailPage::buildCountryCard(const SiteCountry &country, QWidget *parent)

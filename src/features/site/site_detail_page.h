@@ -35,6 +35,10 @@ class SiteDetailState;
 class SiteMapPreview;
 class SitePill;
 class TripadvisorTextButton;
+class CommunityBoardStrip;
+class HorizonDiscButton;
+class QPushButton;
+struct DiveListItem;
 
 class SiteDetailPage : public QWidget
 {
@@ -55,7 +59,17 @@ public:
     // while the page lives.
     bool notesExpanded() const { return m_notesExpanded; }
 
+    // Opens one of the diver's dives in the dive editor; a save reloads the
+    // globe's markers and the page.
+    QCoro::Task<void> openDive(DiveListItem dive);
+    // A new dive at the site, given the site's life; the page stays as it is.
+    void newDive();
+    // The catalogue link: choose, confirm, link, then the page shows the linked site.
+    QCoro::Task<void> linkCatalog();
+    QCoro::Task<void> toggleHorizon();
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -71,6 +85,9 @@ private:
     QWidget *buildOdmFooter(QWidget *parent);
     QWidget *buildAboutTile(const SiteAbout &about, QWidget *parent);
     QWidget *buildPhotos(QWidget *parent);
+    QWidget *buildDives(QWidget *parent);
+    void refreshLife();
+    void snack(const QString &text);
     void fadeIn();
     QCoro::Task<void> openDirections();
 
@@ -99,10 +116,15 @@ private:
     int m_mainShows = -1;
     SiteConditionsCard *m_conditionsCard = nullptr;
     QWidget *m_lifeBody = nullptr;
-    QWidget *m_boardBody = nullptr;
     QWidget *m_lifeSection = nullptr;
-    QWidget *m_boardSection = nullptr;
     SeasonStrip *m_seasonStrip = nullptr;
+    QWidget *m_hero = nullptr;
+    HorizonDiscButton *m_horizon = nullptr;
+    QPushButton *m_linkButton = nullptr;
+    QPushButton *m_newDive = nullptr;
+    CommunityBoardStrip *m_boardStrip = nullptr;
+    QWidget *m_lifeContent = nullptr;
+    bool m_lifeOpen = false;
     quint64 m_seasonShown = 0;
 };
 

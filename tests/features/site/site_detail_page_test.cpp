@@ -221,6 +221,10 @@ TEST_F(SiteDetailPageTest, EachFailureStaysInItsOwnPlace)
             EXPECT_TRUE(shown(QStringLiteral("site-detail-conditions")));
         }
         if (*c.emptyKey) {
+            // The species nearby show once their closed tile is opened.
+            if (auto *toggle = shown<QAbstractButton>(QStringLiteral("site-detail-life-toggle"))) {
+                ASSERT_TRUE(clickInView(window.get(), toggle));
+            }
             const QString expected = std::string(c.emptyKey).find("life") != std::string::npos
                 ? QStringLiteral("No nearby OBIS sightings.")
                 : QStringLiteral("Too few recent logs to show this site.");

@@ -1015,6 +1015,11 @@ QCoro::Task<bool> DiveEditorState::prefillFromSite(QString token)
 QCoro::Task<void> DiveEditorState::prefillSiteLife(QString token, int gen)
 {
     QPointer<DiveEditorState> self(this);
+    if (m_args.siteLife) {
+        absorbHydration([this] { addSiteLife(*m_args.siteLife); });
+        notify();
+        co_return;
+    }
     try {
         const SiteLife life = co_await m_api.getSiteLife(token, *m_args.siteId);
         if (!self || !self->isLiveLoad(gen))

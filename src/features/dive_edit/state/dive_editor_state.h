@@ -25,6 +25,7 @@
 #include "api/related_record_calls.h"
 #include "api/session.h"
 #include "api/site_detail.h"
+#include "api/site_life.h"
 #include "api/taxon_hit.h"
 #include "auth/sign_in_clock.h"
 #include "contacts/buddy_card.h"
@@ -187,6 +188,8 @@ struct DiveEditorArgs
     std::optional<QString> existingDiveId;
     std::optional<DiveListItem> seed;
     bool prefillFromSite = false;
+    // The site's nearby life as the opener has it; asked from the server when none.
+    std::optional<SiteLife> siteLife;
     bool readOnly = false;
     // Hosted by a step host that steps through a dive list.
     bool stepping = false;

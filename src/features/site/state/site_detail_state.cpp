@@ -1,8 +1,10 @@
 #include "features/site/state/site_detail_state.h"
 
 #include "api/failures.h"
+#include "api/horizon_board_calls.h"
 #include "api/horizon_records.h"
 #include "api/http_api.h"
+#include "api/related_record_calls.h"
 #include "l10n/ui_copy.h"
 
 #include <QPointer>
@@ -33,6 +35,71 @@ void SiteDetailState::applyCatalogLink(const QString &siteId)
     m_linkedSiteId = siteId;
     emit changed();
     reload();
+}
+
+QCoro::Task<std::optional<QString>> SiteDetailState::linkToCatalog(QString catalogId)
+{
+    const QString token = m_session.accessToken.value_or(QString());
+    if (token.isEmpty())
+        co_return std::nullopt;
+    QPointer<SiteDetailState> self(this);
+    std::optional<QString> failure;
+    try {
+        const NamedEntity linked = co_await ::linkSiteToCatalog(m_api, token, catalogId, siteId());
+        if (!self)
+            co_return std::nullopt;
+        m_linkedSiteId = linked.id;
+        emit changed();
+        co_await load();
+        co_return std::nullopt;
+    } catch (...) {
+        failure = humanizeApiError(std::current_exception());
+    }
+    co_return self ? failure : std::nullopt;
+}
+
+bool SiteDetailState::canLinkToCatalog() const
+{
+    return displayKind() == QLatin1String("own") && (displayDiveCount() > 0 || !m_dives.isEmpty());
+}
+
+QCoro::Task<std::optional<QString>> SiteDetailState::toggleHorizon()
+{
+    const QString token = m_session.accessToken.value_or(QString());
+    if (token.isEmpty() || m_horizonBusy)
+        co_return std::nullopt;
+    m_horizonBusy = true;
+    emit changed();
+    QPointer<SiteDetailState> self(this);
+    std::optional<QString> failure;
+    try {
+        if (m_horizonEntryId) {
+            co_await deleteHorizonSite(m_api, token, *m_horizonEntryId);
+            if (!self)
+                co_return std::nullopt;
+            m_horizonEntryId.reset();
+        } else {
+            const QString site = siteId();
+            const HorizonBoard board = co_await addHorizonSite(m_api, token, site);
+            if (!self)
+                co_return std::nullopt;
+            std::optional<QString> entry;
+            for (const HorizonSiteView &wished : board.sites) {
+                if (wished.siteId == site) {
+                    entry = wished.id;
+                    break;
+                }
+            }
+            m_horizonEntryId = std::move(entry);
+        }
+    } catch (...) {
+        failure = humanizeApiError(std::current_exception());
+    }
+    if (!self)
+        co_return std::nullopt;
+    m_horizonBusy = false;
+    emit changed();
+    co_return failure;
 }
 
 QCoro::Task<void> SiteDetailState::load()

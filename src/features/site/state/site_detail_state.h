@@ -45,6 +45,16 @@ public:
     // The site a catalogue link made of this one: every later request asks
     // for it, and it loads at once.
     void applyCatalogLink(const QString &siteId);
+    // Ties this own site to the catalogue site catalogId; on success the page
+    // goes on with the linked site and loads it, waiting for the load. The
+    // failure's text to show, or none.
+    QCoro::Task<std::optional<QString>> linkToCatalog(QString catalogId);
+    // Whether the site may be tied to a catalogue site: an own site the diver
+    // has dived.
+    bool canLinkToCatalog() const;
+    // Puts the site on the wish list or takes it off; nothing without a token
+    // or while a change runs. The failure's text to show, or none.
+    QCoro::Task<std::optional<QString>> toggleHorizon();
 
     const Session &session() const { return m_session; }
     const SiteSelection &selection() const { return m_selection; }
@@ -64,6 +74,7 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &linkedSiteId() const { return m_linkedSiteId; }
     const std::optional<QString> &horizonEntryId() const { return m_horizonEntryId; }
+    bool horizonBusy() const { return m_horizonBusy; }
     SiteDetailArea area() const;
     // Counts the records stored, so a view rebuilds what shows the record
     // only when a new one came.
@@ -110,4 +121,5 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_linkedSiteId;
     std::optional<QString> m_horizonEntryId;
+    bool m_horizonBusy = false;
 };

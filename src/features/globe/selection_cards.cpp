@@ -1,0 +1,479 @@
+#include "features/globe/selection_cards.h"
+
+#include "data/countries.h"
+#include "data/format.h"
+#include "features/dive_edit/new_dive_page.h"
+#include "features/globe/state/selection_cards_text.h"
+#include "l10n/ui_copy.h"
+#include "location/tripadvisor.h"
+#include "map/marker_clusters.h"
+#include "shell/shell_destinations.h"
+#include "theme/glass_panel.h"
+#include "theme/material_icons.h"
+#include "theme/velko_surfaces.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/country_flag.h"
+#include "widgets/flow_layout.h"
+#include "widgets/panel_picker.h"
+#include "widgets/remote_photo.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kTeal = 0xFF14B8A6;
+constexpr char16_t kInfo = 0xe88e;
+constexpr char16_t kMyLocation = 0xe55c;
+constexpr char16_t kDirections = 0xe52e;
+constexpr char16_t kOpenInNew = 0xe89e;
+constexpr char16_t kFlag = 0xe153;
+constexpr char16_t kEvent = 0xe878;
+constexpr char16_t kPin = 0xe55f;
+
+QLabel *text(
+    const QString &key, const QString &value, int px, QFont::Weight weight, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setTextFormat(Qt::PlainText); // site and buddy names are never markup
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(px);
+    font.setWeight(weight);
+    label->setFont(font);
+    label->setText(value);
+    setTextColor(label, colour);
+    return label;
+}
+
+QLabel *glyph(char16_t icon, int px, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(QString(QChar(icon)), parent);
+    label->setFont(materialIconFont(px));
+    label->setFixedSize(px, px);
+    label->setAlignment(Qt::AlignCenter);
+    setTextColor(label, colour);
+    return label;
+}
+
+GlassPanel *card(const QString &key, QWidget *parent)
+{
+    auto *panel = new GlassPanel(0, parent);
+    panel->setObjectName(key);
+    panel->setRadii(CornerRadii::all(16));
+    panel->setFillRole(&VelkoSurfaces::chipFill);
+    return panel;
+}
+
+QWidget *chip(char16_t icon, const QString &value, const QString &key, QWidget *parent)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(parent);
+    auto *box = new GlassPanel(0, parent);
+    box->setObjectName(key);
+    box->setRadii(CornerRadii::all(12));
+    box->setFillRole(&VelkoSurfaces::chipFill);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(6);
+    row->addWidget(glyph(icon, 16, QColor::fromRgba(kTeal), box));
+    QLabel *label = text(key + QStringLiteral("-text"), value, 12, QFont::Normal, surfaces.ink, box);
+    label->setWordWrap(false);
+    row->addWidget(label);
+    box->setAccessibleName(value);
+    return box;
+}
+
+QPushButton *cardButton(
+    const QString &key, const char *textKey, std::optional<char16_t> icon, bool filled, QWidget *parent)
+{
+    auto *button = new QPushButton(UiCopy::t(textKey), parent);
+    button->setObjectName(key);
+    button->setAccessibleName(button->text());
+    button->setCursor(Qt::PointingHandCursor);
+    if (icon) {
+        button->setIcon(materialIcon(*icon, filled ? QColor(Qt::white) : QColor::fromRgba(kTeal), 16));
+        button->setIconSize(QSize(16, 16));
+    }
+    button->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #14B8A6; color: white; border: none; "
+                                                  "border-radius: 16px; padding: 7px 14px; font-weight: 600; }")
+                                 : QStringLiteral("QPushButton { color: #14B8A6; border: 1px solid #14B8A6; "
+                                                  "border-radius: 16px; padding: 6px 12px; }"));
+    return button;
+}
+
+} // namespace
+
+SelectionCardsPanel::SelectionCardsPanel(
+    HttpKestrovaneApi &api, Session session, GlobeSelectionController &selection, QWidget *parent)
+    : QWidget(parent)
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_selection(selection)
+{
+    setObjectName(QStringLiteral("selection-panel"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(12, 12, 12, 12);
+    connect(&m_selection, &GlobeSelectionController::changed, this, &SelectionCardsPanel::rebuild);
+    rebuild();
+}
+
+void SelectionCardsPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        rebuild();
+    QWidget::changeEvent(event);
+}
+
+void SelectionCardsPanel::rebuild()
+{
+    // A picker of the cluster still picked moves over to the new card.
+    const ClusterSelection *cluster
+        = m_selection.selection() ? std::get_if<ClusterSelection>(&*m_selection.selection()) : nullptr;
+    if (m_picker)
+        m_picker->setParent(nullptr);
+    if (m_picker && (!cluster || cluster->siteId != m_pickerCluster)) {
+        m_picker->deleteLater(); // a tap on one of its rows may have led here
+        m_picker = nullptr;
+    }
+    // The old content may hold the button whose click led here: it goes
+    // once the click is done.
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    if (!m_selection.selection())
+        return;
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *close = new QPushButton(m_content);
+    close->setObjectName(QStringLiteral("selection-close"));
+    close->setFlat(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIcon(materialIcon(MaterialIcon::close, VelkoSurfaces::target(this).ink, 20));
+    close->setAccessibleName(UiCopy::t("close"));
+    close->setToolTip(UiCopy::t("close"));
+    connect(close, &QPushButton::clicked, this, [this] { m_selection.clear(); });
+    column->addWidget(close, 0, Qt::AlignRight);
+    column->addWidget(buildStats(m_content));
+    const GlobeSelection &picked = *m_selection.selection();
+    if (const auto *site = std::get_if<SiteSelection>(&picked))
+        column->addWidget(buildSiteCard(*site, m_content));
+    else if (const auto *group = std::get_if<ClusterSelection>(&picked))
+        column->addWidget(buildClusterCard(*group, m_content));
+    else if (const auto *region = std::get_if<RegionSelection>(&picked))
+        column->addWidget(buildPlaceCard(*region, m_content));
+    column->addWidget(buildTabBar(m_content));
+    column->addStretch(1);
+    m_column->addWidget(m_content);
+}
+
+QWidget *SelectionCardsPanel::buildStats(QWidget *parent)
+{
+    auto *chips = new QWidget(parent);
+    chips->setObjectName(QStringLiteral("selection-stats"));
+    auto *flow = new FlowLayout(chips, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const auto add = [&](char16_t icon, const QString &value, const char *word, const char *key) {
+        const QString shown = word ? value + QLatin1Char(' ') + UiCopy::t(word) : value;
+        flow->addWidget(chip(icon, shown, QStringLiteral("selection-stat-") + QLatin1String(key), chips));
+    };
+    const GlobeSelection &picked = *m_selection.selection();
+    if (const auto *site = std::get_if<SiteSelection>(&picked)) {
+        add(MaterialIcon::scubaDiving, QString::number(site->diveCount), "dives", "dives");
+        const QString code = site->countryCode.value_or(QString());
+        add(kFlag, code.isEmpty() ? QStringLiteral("—") : code, nullptr, "country");
+    } else if (const auto *region = std::get_if<RegionSelection>(&picked)) {
+        add(kPin, QString::number(region->siteCount), "locations", "sites");
+        if (!region->countryCode.isEmpty())
+            add(kFlag, region->countryCode, nullptr, "country");
+    } else {
+        const OwnStats stats = ownStats(m_selection.worldMarkers());
+        add(kPin, QString::number(stats.sites), "locations", "sites");
+        add(MaterialIcon::scubaDiving, QString::number(stats.dives), "dives", "dives");
+        add(kFlag, QString::number(stats.countries), "countries", "countries");
+    }
+    return chips;
+}
+
+QWidget *SelectionCardsPanel::buildSiteCard(const SiteSelection &site, QWidget *parent)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    GlassPanel *box = card(QStringLiteral("selection-site-card"), parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    const std::optional<QString> photo = resolvedSitePhoto(site, &m_selection.worldMarkers());
+    auto *fallback = new QWidget;
+    fallback->setObjectName(QStringLiteral("selection-site-photo-fallback"));
+    fallback->setAutoFillBackground(true);
+    QPalette palette = fallback->palette();
+    palette.setColor(QPalette::Window, surfaces.panelBorder);
+    fallback->setPalette(palette);
+    auto *fallbackLayout = new QVBoxLayout(fallback);
+    fallbackLayout->addWidget(glyph(MaterialIcon::scubaDiving, 36, surfaces.mutedInk, fallback), 0, Qt::AlignCenter);
+    auto *header = new RemotePhoto(photo, 600, fallback, box);
+    header->setObjectName(QStringLiteral("selection-site-photo"));
+    header->setFixedHeight(siteCardHeaderHeight(photo.has_value()));
+    header->setCornerRadius(16);
+    column->addWidget(header);
+
+    auto *body = new QWidget(box);
+    auto *lines = new QVBoxLayout(body);
+    lines->setContentsMargins(14, 14, 14, 14);
+    lines->setSpacing(0);
+    QLabel *title = text(QStringLiteral("selection-site-title"), site.name, 18, QFont::Bold, surfaces.ink, body);
+    lines->addWidget(title);
+    if (site.layer == QLatin1String("other")) {
+        lines->addSpacing(4);
+        const QString buddy = site.buddyName && !site.buddyName->isEmpty()
+            ? UiCopy::t("buddyNamed", {{"name", *site.buddyName}})
+            : UiCopy::t("buddy");
+        lines->addWidget(text(QStringLiteral("selection-site-buddy"), buddy, 13, QFont::DemiBold, surfaces.ink, body));
+    }
+    QStringList place;
+    if (site.region && !site.region->isEmpty())
+        place.append(*site.region);
+    if (site.countryCode && !site.countryCode->isEmpty())
+        place.append(*site.countryCode);
+    if (!place.isEmpty()) {
+        lines->addSpacing(4);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        if (site.countryCode) {
+            auto *flag = new CountryFlag(body);
+            flag->setFlagSize(14);
+            flag->setFlag(*site.countryCode);
+            row->addWidget(flag);
+            row->addSpacing(6);
+        }
+        row->addWidget(glyph(kPin, 14, surfaces.mutedInk, body));
+        row->addSpacing(4);
+        row->addWidget(text(QStringLiteral("selection-site-place"), place.join(QStringLiteral(", ")), 12, QFont::Normal,
+                           surfaces.mutedInk, body),
+            1);
+        lines->addLayout(row);
+    }
+    lines->addSpacing(12);
+    auto *facts = new QWidget(body);
+    auto *factFlow = new FlowLayout(facts, 16, 8);
+    factFlow->setContentsMargins(0, 0, 0, 0);
+    const auto fact = [&](char16_t icon, const QString &value, const QString &key) {
+        auto *item = new QWidget(facts);
+        auto *row = new QHBoxLayout(item);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(glyph(icon, 16, QColor::fromRgba(kTeal), item));
+        QLabel *label = text(key, value, 13, QFont::Normal, surfaces.ink, item);
+        label->setWordWrap(false);
+        row->addWidget(label);
+        factFlow->addWidget(item);
+    };
+    const QString dives = site.layer == QLatin1String("external") && site.diveCount == 0
+        ? UiCopy::t("notDivedYet")
+        : UiCopy::t("nDivesPlain", {{"count", QString::number(site.diveCount)}});
+    fact(MaterialIcon::scubaDiving, dives, QStringLiteral("selection-site-dives"));
+    if (site.lastDive)
+        fact(kEvent, formatDate(site.lastDive->toLocalTime()), QStringLiteral("selection-site-last-dive"));
+    lines->addWidget(facts);
+    lines->addSpacing(12);
+
+    auto *buttons = new QWidget(body);
+    auto *buttonFlow = new FlowLayout(buttons, 8, 8);
+    buttonFlow->setContentsMargins(0, 0, 0, 0);
+    QPushButton *open = cardButton(QStringLiteral("site-detail-open"), "diveMoreAboutSite", kInfo, false, buttons);
+    QPushButton *focus = cardButton(QStringLiteral("view-on-map"), "viewOnGlobe", kMyLocation, false, buttons);
+    QPushButton *route = cardButton(QStringLiteral("site-route"), "directions", kDirections, false, buttons);
+    QPushButton *tripadvisor
+        = cardButton(QStringLiteral("site-tripadvisor"), "tripadvisorOpen", kOpenInNew, false, buttons);
+    QPushButton *logDive = cardButton(QStringLiteral("log-dive-here"), "logDiveHere", std::nullopt, true, buttons);
+    for (QPushButton *button : {open, focus, route, tripadvisor, logDive})
+        buttonFlow->addWidget(button);
+    lines->addWidget(buttons);
+    column->addWidget(body);
+
+    // The card does not wait for what its buttons open or launch.
+    connect(open, &QPushButton::clicked, this, [this, site] {
+        if (ShellDestinations *destinations = ShellDestinations::of(this)) {
+            [[maybe_unused]] auto page
+                = destinations->openSiteCard(this, m_api, m_session, site, m_selection.worldMarkers());
+        }
+    });
+    connect(focus, &QPushButton::clicked, this, [this, site] { m_selection.requestFocus(site.position); });
+    connect(route, &QPushButton::clicked, this, [this, site] {
+        if (ShellDestinations *destinations = ShellDestinations::of(this)) {
+            [[maybe_unused]] auto launch
+                = destinations->openSiteDirections(this, site.name, site.position.latitude, site.position.longitude);
+        }
+    });
+    connect(tripadvisor, &QPushButton::clicked, this, [site] {
+        const WorldCountry *country = site.countryCode ? countryByCode(*site.countryCode) : nullptr;
+        const QString countryName = country ? country->nameFor(UiCopy::boundLanguage()) : QString();
+        [[maybe_unused]] auto launch = openTripadvisor(countryName, site.name);
+    });
+    connect(logDive, &QPushButton::clicked, this, [this, site] {
+        NewDiveOptions options;
+        options.sites = m_selection.worldMarkers();
+        options.siteId = site.siteId;
+        options.siteLabel = site.name;
+        options.prefillFromSite = true;
+        [[maybe_unused]] auto editor = showNewDivePage(m_api, this, m_session, std::move(options));
+    });
+    return box;
+}
+
+QWidget *SelectionCardsPanel::buildClusterCard(const ClusterSelection &cluster, QWidget *parent)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    GlassPanel *box = card(QStringLiteral("selection-cluster-card"), parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(0);
+    const QList<GlobeMarker> &members = m_selection.clusterMembers();
+    const qint64 count = clusterCardCount(cluster, members.size());
+
+    GlobeMarkerFields fields;
+    fields.siteId = cluster.siteId;
+    fields.layer = QStringLiteral("own");
+    fields.position = cluster.position;
+    fields.label = cluster.label;
+    fields.clustered = cluster.count;
+    fields.clusterLevel = cluster.clusterLevel;
+    fields.countryCode = cluster.countryCode;
+    fields.region = cluster.region;
+    column->addWidget(text(QStringLiteral("selection-cluster-title"), clusterDisplayLabel(GlobeMarker(fields)), 18,
+        QFont::Bold, surfaces.ink, box));
+    column->addSpacing(6);
+    const QString subtitle = cluster.membersUnavailable
+        ? UiCopy::t("clusterMembersUnavailable")
+        : UiCopy::t("sitesInThisArea", {{"count", QString::number(count)}});
+    column->addWidget(
+        text(QStringLiteral("selection-cluster-subtitle"), subtitle, 13, QFont::Normal, surfaces.mutedInk, box));
+    column->addSpacing(8);
+
+    // While the members load the controller holds the picked pin alone as a
+    // stand-in; the card waits for the real list.
+    const bool loading = !cluster.membersUnavailable && !cluster.resolved;
+    if (loading && (members.isEmpty() || m_selection.clusterMembersProvisional())) {
+        column->addSpacing(12);
+        auto *spinner = new BusySpinner(20, 2, surfaces.accent, box);
+        spinner->setObjectName(QStringLiteral("selection-cluster-busy"));
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+        column->addSpacing(12);
+        return box;
+    }
+    if (cluster.membersUnavailable && members.isEmpty()) {
+        column->addWidget(text(QStringLiteral("selection-cluster-unavailable"), UiCopy::t("clusterMembersUnavailable"),
+            13, QFont::Normal, surfaces.mutedInk, box));
+        return box;
+    }
+    const QString title = UiCopy::t("nSites", {{"count", QString::number(count)}});
+    auto *picker = static_cast<PanelPicker<GlobeMarker> *>(m_picker.data());
+    if (picker && picker->options().title != title) {
+        picker->deleteLater();
+        picker = nullptr;
+    }
+    if (!picker) {
+        PanelPickerBase::Options options;
+        options.title = title;
+        options.searchHint = UiCopy::t("searchDiveLocation");
+        options.emptyText = UiCopy::t("noSitesForQuery");
+        options.searchFieldKey = QStringLiteral("cluster-search");
+        options.listKey = QStringLiteral("cluster-member-list");
+        options.initiallyOpen = true;
+        options.collapseThreshold = 6;
+        options.maxListHeight = 240;
+        options.showSearch = cluster.count > 1 || members.size() > 1;
+        PanelPicker<GlobeMarker>::Describe describe;
+        describe.labelOf = [](const GlobeMarker &marker) { return marker->label; };
+        describe.subtitleOf = [](const GlobeMarker &marker) { return clusterMemberSubtitle(marker); };
+        describe.leadingOf = [this](const GlobeMarker &marker) -> QWidget * {
+            return remoteCirclePhoto(VelkoSurfaces::target(this).panelBorder, kPin, marker->photoUrl);
+        };
+        describe.onTap = [this](const GlobeMarker &marker) {
+            m_selection.select(SiteSelection::fromMarker(marker), std::nullopt, true);
+        };
+        picker = new PanelPicker<GlobeMarker>(std::move(options), std::move(describe));
+        m_picker = picker;
+        m_pickerCluster = cluster.siteId;
+    }
+    picker->setItems(sortedClusterMembers(members));
+    picker->setObjectName(QStringLiteral("selection-cluster-picker"));
+    column->addWidget(picker);
+    return box;
+}
+
+QWidget *SelectionCardsPanel::buildPlaceCard(const RegionSelection &region, QWidget *parent)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    GlassPanel *box = card(QStringLiteral("selection-place-card"), parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    if (!region.countryCode.isEmpty()) {
+        auto *flag = new CountryFlag(box);
+        flag->setFlagSize(18);
+        flag->setFlag(region.countryCode);
+        row->addWidget(flag);
+        row->addSpacing(8);
+    }
+    QString title = localizedPlaceLabel(region.countryCode, region.label, region.placeKind);
+    if (title.isEmpty()) {
+        const WorldCountry *country = countryByCode(region.countryCode);
+        title = country ? country->nameFor(UiCopy::boundLanguage()) : region.countryCode;
+    }
+    row->addWidget(text(QStringLiteral("selection-place-title"), title, 18, QFont::Bold, surfaces.ink, box), 1);
+    column->addLayout(row);
+    column->addSpacing(6);
+    column->addWidget(
+        text(QStringLiteral("selection-place-line"), placeCardLine(region), 13, QFont::Normal, surfaces.mutedInk, box));
+    return box;
+}
+
+QWidget *SelectionCardsPanel::buildTabBar(QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("selection-tabs"));
+    auto *flow = new FlowLayout(bar, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const struct
+    {
+        PanelTab tab;
+        const char *textKey;
+        const char *key;
+    } tabs[] = {
+        {PanelTab::Timeline, "timeline", "panel-tab-timeline"},
+        {PanelTab::Sites, "panelSites", "panel-tab-sites"},
+        {PanelTab::Buddies, "panelShared", "panel-tab-buddies"},
+    };
+    for (const auto &t : tabs) {
+        auto *chipButton = new QPushButton(UiCopy::t(t.textKey), bar);
+        chipButton->setObjectName(QString::fromLatin1(t.key));
+        chipButton->setAccessibleName(chipButton->text());
+        chipButton->setCheckable(true);
+        chipButton->setChecked(t.tab == m_tab);
+        chipButton->setCursor(Qt::PointingHandCursor);
+        chipButton->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #14B8A6; border-radius: 14px; "
+                                                 "padding: 5px 12px; color: #14B8A6; }"
+                                                 "QPushButton:checked { background: #14B8A6; color: white; }"));
+        const PanelTab tab = t.tab;
+        connect(chipButton, &QPushButton::clicked, this, [this, tab] {
+            m_tab = tab;
+            emit tabChanged(tab);
+            rebuild();
+        });
+        flow->addWidget(chipButton);
+    }
+    return bar;
+}
