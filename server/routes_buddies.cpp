@@ -206,61 +206,60 @@ void registerBuddyRoutes(Server::Impl &s)
 {
     migrateBuddies(s);
 
-    s.route("GET", "/buddy-links", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
+    s.route("GET", "/buddy-links", userRoute(Body::None, [](const UserRequest &r) {
+        Server::Impl &server = r.server;
+        Ctx &ctx = r.ctx;
+        const std::string &user = r.user;
         const std::string status = ctx.query("status");
         json::array list;
-        std::lock_guard lock(server.db.mutex());
-        claimWaitingInvites(server, *user);
+        claimWaitingInvites(server, user);
         const auto rows = server.db.query(
             "SELECT id, inviter_id, invitee_id, invitee_email, status, created_at FROM buddy_links "
             "WHERE (inviter_id = ? OR invitee_id = ?) AND (? = '' OR status = ?) ORDER BY created_at, id",
-            {*user, *user, status, status});
+            {user, user, status, status});
         for (const DbRow &row : rows)
-            list.emplace_back(linkObject(server, row, *user));
+            list.emplace_back(linkObject(server, row, user));
         ctx.json(200, list);
-    });
+    }));
 
-    s.route("POST", "/shares", [](Server::Impl &server, Ctx &ctx) {
-        auto [user, body] = userAndBody(server, ctx);
-        if (!user || !body)
-            return;
-        const auto verified = server.db.one("SELECT email_verified FROM users WHERE id = ?", {*user});
+    s.route("POST", "/shares", userRoute(Body::Json, [](const UserRequest &r) {
+        Server::Impl &server = r.server;
+        Ctx &ctx = r.ctx;
+        const std::string &user = r.user;
+        const json::object &body = r.body;
+        const auto verified = server.db.one("SELECT email_verified FROM users WHERE id = ?", {user});
         if (!verified || verified->integer(0) == 0) {
             ctx.error(403, "Email verification required");
             return;
         }
-        const auto grantees = textList(*body, "grantee_user_ids");
-        const auto dives = textList(*body, "dive_ids");
-        const auto sites = textList(*body, "site_ids");
-        const json::value *all = body->if_contains("all_dives");
-        if (!body->contains("grantee_user_ids") || !grantees || !dives || !sites
+        const auto grantees = textList(body, "grantee_user_ids");
+        const auto dives = textList(body, "dive_ids");
+        const auto sites = textList(body, "site_ids");
+        const json::value *all = body.if_contains("all_dives");
+        if (!body.contains("grantee_user_ids") || !grantees || !dives || !sites
             || (all && !all->is_bool() && !all->is_null())) {
             ctx.error(422, "grantee_user_ids must be a list of ids; dive_ids and site_ids lists; all_dives a flag");
             return;
         }
         const bool allDives = all && all->is_bool() && all->get_bool();
-        std::lock_guard lock(server.db.mutex());
         std::int64_t granted = 0;
         const auto grant = [&](const std::string &grantee, const char *kind, const std::string &target) {
             granted += server.db.run("INSERT OR IGNORE INTO shares(owner_id, grantee_id, kind, target_id, created_at) "
                                      "VALUES (?, ?, ?, ?, ?)",
-                {*user, grantee, std::string(kind), target, server.now()});
+                {user, grantee, std::string(kind), target, server.now()});
         };
         for (const std::string &grantee : *grantees) {
-            if (grantee == *user || !acceptedLink(server, *user, grantee))
+            if (grantee == user || !acceptedLink(server, user, grantee))
                 continue;
             for (const std::string &dive : *dives) {
-                if (server.db.one("SELECT 1 FROM dives WHERE id = ? AND owner_id = ?", {dive, *user})) {
+                if (server.db.one("SELECT 1 FROM dives WHERE id = ? AND owner_id = ?", {dive, user})) {
                     const std::int64_t before = granted;
                     grant(grantee, "dive", dive);
                     if (granted > before) {
-                        json::object payload = peerPayload(server, *user);
+                        json::object payload = peerPayload(server, user);
                         payload["dive_id"] = dive;
                         addNotice(server, grantee, "dive_share", "Shared dive",
-                            displayName(server, *user) + " shared a dive with you.", payload);
+                            displayName(server, user) + " shared a dive with you.", payload);
                     }
                 }
             }
@@ -272,20 +271,20 @@ void registerBuddyRoutes(Server::Impl &s)
                 grant(grantee, "all_dives", std::string());
         }
         ctx.json(200, json::object{{"granted", granted}});
-    });
+    }));
 
-    s.route("POST", "/buddy-links", [](Server::Impl &server, Ctx &ctx) {
-        auto [user, body] = userAndBody(server, ctx);
-        if (!user || !body)
-            return;
-        const std::string &inviter = *user;
-        std::lock_guard lock(server.db.mutex());
+    s.route("POST", "/buddy-links", userRoute(Body::Json, [](const UserRequest &r) {
+        Server::Impl &server = r.server;
+        Ctx &ctx = r.ctx;
+        const std::string &user = r.user;
+        const json::object &body = r.body;
+        const std::string &inviter = user;
         const auto self = server.db.one("SELECT email_verified, email FROM users WHERE id = ?", {inviter});
         if (!self || self->integer(0) == 0) {
             ctx.error(403, "Email verification required");
             return;
         }
-        const std::string email = trimmed(memberText(*body, "email"));
+        const std::string email = trimmed(memberText(body, "email"));
         if (!looksLikeAddress(email) || lower(email) == lower(self->text(1))) {
             ctx.error(422, "Not a valid e-mail address");
             return;
@@ -315,47 +314,44 @@ void registerBuddyRoutes(Server::Impl &s)
                 displayName(server, inviter) + " wants to be your buddy.", payload);
         }
         ctx.json(201, linkObject(server, *linkOfParty(server, id, inviter), inviter));
-    });
+    }));
 
-    s.route("POST", "/buddy-links/:id/accept", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        claimWaitingInvites(server, *user);
-        const auto link = linkOfParty(server, ctx.params["id"], *user);
+    s.route("POST", "/buddy-links/:id/accept", userRoute(Body::None, [](const UserRequest &r) {
+        Server::Impl &server = r.server;
+        Ctx &ctx = r.ctx;
+        const std::string &user = r.user;
+        claimWaitingInvites(server, user);
+        const auto link = linkOfParty(server, ctx.params["id"], user);
         // Only the invitee answers an invitation.
-        if (!link || link->optText(2) != *user) {
+        if (!link || link->optText(2) != user) {
             ctx.error(404, "Not found");
             return;
         }
         server.db.run("UPDATE buddy_links SET status = 'accepted' WHERE id = ?", {link->text(0)});
-        ctx.json(200, linkObject(server, *linkOfParty(server, link->text(0), *user), *user));
-    });
+        ctx.json(200, linkObject(server, *linkOfParty(server, link->text(0), user), user));
+    }));
 
-    s.route("POST", "/buddy-links/:id/reject", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        claimWaitingInvites(server, *user);
-        const auto link = linkOfParty(server, ctx.params["id"], *user);
-        if (!link || link->optText(2) != *user || link->text(4) != "pending") {
+    s.route("POST", "/buddy-links/:id/reject", userRoute(Body::None, [](const UserRequest &r) {
+        Server::Impl &server = r.server;
+        Ctx &ctx = r.ctx;
+        const std::string &user = r.user;
+        claimWaitingInvites(server, user);
+        const auto link = linkOfParty(server, ctx.params["id"], user);
+        if (!link || link->optText(2) != user || link->text(4) != "pending") {
             ctx.error(404, "Not found");
             return;
         }
         server.db.run("DELETE FROM buddy_links WHERE id = ?", {link->text(0)});
         ctx.noContent();
-    });
+    }));
 
     // Withdrawing an invitation or unlinking, by either side: what each
     // shared with the other goes with the link, and so does the conversation.
-    s.route("DELETE", "/buddy-links/:id", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
-        const auto link = linkOfParty(server, ctx.params["id"], *user);
+    s.route("DELETE", "/buddy-links/:id", userRoute(Body::None, [](const UserRequest &r) {
+        Server::Impl &server = r.server;
+        Ctx &ctx = r.ctx;
+        const std::string &user = r.user;
+        const auto link = linkOfParty(server, ctx.params["id"], user);
         if (!link) {
             ctx.error(404, "Not found");
             return;
@@ -371,19 +367,18 @@ void registerBuddyRoutes(Server::Impl &s)
         server.db.run("DELETE FROM buddy_links WHERE id = ?", {link->text(0)});
         transaction.commit();
         ctx.noContent();
-    });
+    }));
 
     // What the diver shares, per grantee.
-    s.route("GET", "/shares", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
+    s.route("GET", "/shares", userRoute(Body::None, [](const UserRequest &r) {
+        Server::Impl &server = r.server;
+        Ctx &ctx = r.ctx;
+        const std::string &user = r.user;
         json::array items;
-        std::lock_guard lock(server.db.mutex());
         for (const DbRow &grantee : server.db.query("SELECT s.grantee_id, u.email, u.avatar_media_id FROM shares s "
                                                     "JOIN users u ON u.id = s.grantee_id WHERE s.owner_id = ? "
                                                     "GROUP BY s.grantee_id ORDER BY MIN(s.created_at), s.grantee_id",
-                 {*user})) {
+                 {user})) {
             const std::string granteeId = grantee.text(0);
             json::object item;
             item["user_id"] = granteeId;
@@ -391,7 +386,7 @@ void registerBuddyRoutes(Server::Impl &s)
             item["email_masked"] = maskedEmail(grantee.text(1));
             item["avatar_media_id"] = orNull(grantee.optText(2));
             json::array dives;
-            for (const DbRow &dive : sharedDives(server, *user, granteeId)) {
+            for (const DbRow &dive : sharedDives(server, user, granteeId)) {
                 json::object d;
                 d["id"] = dive.text(0);
                 d["number"] = dive.isNull(1) ? json::value(nullptr) : json::value(dive.integer(1));
@@ -406,7 +401,7 @@ void registerBuddyRoutes(Server::Impl &s)
                      "SELECT x.target_id, s.name, (SELECT COUNT(*) FROM dives d WHERE d.owner_id = ?1 AND d.site_id = "
                      "x.target_id) FROM shares x LEFT JOIN sites s ON s.id = x.target_id AND s.owner_id = ?1 WHERE "
                      "x.owner_id = ?1 AND x.grantee_id = ?2 AND x.kind = 'site' ORDER BY x.created_at, x.target_id",
-                     {*user, granteeId})) {
+                     {user, granteeId})) {
                 sites.emplace_back(json::object{
                     {"id", site.text(0)}, {"name", orNull(site.optText(1))}, {"dive_count", site.integer(2)}});
             }
@@ -415,19 +410,18 @@ void registerBuddyRoutes(Server::Impl &s)
             items.emplace_back(std::move(item));
         }
         ctx.json(200, json::object{{"items", std::move(items)}});
-    });
+    }));
 
     // Stops sharing one dive. Under an all-dives grant the grantee keeps each
     // of the other dives as a grant of its own.
-    s.route("DELETE", "/shares/dives/:dive/:user", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
+    s.route("DELETE", "/shares/dives/:dive/:user", userRoute(Body::None, [](const UserRequest &r) {
+        Server::Impl &server = r.server;
+        Ctx &ctx = r.ctx;
+        const std::string &user = r.user;
         const std::string dive = ctx.params["dive"];
         const std::string grantee = ctx.params["user"];
-        std::lock_guard lock(server.db.mutex());
         bool shared = false;
-        for (const DbRow &row : sharedDives(server, *user, grantee))
+        for (const DbRow &row : sharedDives(server, user, grantee))
             shared = shared || row.text(0) == dive;
         if (!shared) {
             ctx.error(404, "Not found");
@@ -435,32 +429,31 @@ void registerBuddyRoutes(Server::Impl &s)
         }
         Db::Transaction transaction(server.db);
         if (server.db.run(
-                "DELETE FROM shares WHERE owner_id = ? AND grantee_id = ? AND kind = 'all_dives'", {*user, grantee})
+                "DELETE FROM shares WHERE owner_id = ? AND grantee_id = ? AND kind = 'all_dives'", {user, grantee})
             > 0) {
             server.db.run("INSERT OR IGNORE INTO shares(owner_id, grantee_id, kind, target_id, created_at) "
                           "SELECT owner_id, ?, 'dive', id, ? FROM dives WHERE owner_id = ? AND id <> ?",
-                {grantee, server.now(), *user, dive});
+                {grantee, server.now(), user, dive});
         }
         server.db.run("DELETE FROM shares WHERE owner_id = ? AND grantee_id = ? AND kind = 'dive' AND target_id = ?",
-            {*user, grantee, dive});
+            {user, grantee, dive});
         transaction.commit();
         ctx.noContent();
-    });
+    }));
 
-    s.route("DELETE", "/shares/sites/:site/:user", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        std::lock_guard lock(server.db.mutex());
+    s.route("DELETE", "/shares/sites/:site/:user", userRoute(Body::None, [](const UserRequest &r) {
+        Server::Impl &server = r.server;
+        Ctx &ctx = r.ctx;
+        const std::string &user = r.user;
         if (server.db.run("DELETE FROM shares WHERE owner_id = ? AND grantee_id = ? AND kind = 'site' AND "
                           "target_id = ?",
-                {*user, ctx.params["user"], ctx.params["site"]})
+                {user, ctx.params["user"], ctx.params["site"]})
             == 0) {
             ctx.error(404, "Not found");
             return;
         }
         ctx.noContent();
-    });
+    }));
 }
 
 } // namespace localapi

@@ -170,36 +170,22 @@ QCoro::Task<void> BuddiesState::run(Action action, std::optional<QString> ok)
 
 QCoro::Task<void> BuddiesState::invite(QString email)
 {
-    const std::optional<QString> accessToken = token();
     const QString address = email.trimmed();
-    if (!accessToken || address.isEmpty() || m_busy)
+    if (!token() || address.isEmpty() || m_busy)
         co_return;
     if (!m_session.emailVerified) {
         m_error = UiCopy::t("moreInviteBuddyNeedEmail");
         emit changed();
         co_return;
     }
-    QPointer<BuddiesState> self(this);
-    m_busy = true;
-    m_error.reset();
-    m_notice.reset();
-    emit changed();
-    try {
-        co_await inviteBuddy(m_api, *accessToken, address);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_error = humanizeApiError(std::current_exception());
-        emit changed();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_notice = UiCopy::t("inviteSentIfKnown");
-    emit inviteSent();
-    if (!self)
-        co_return;
-    emit changed();
-    co_await reload();
+    // The field empties as soon as the server took the address; the notice
+    // follows with the reload. The action is a named local: a closure made
+    // inside the co_await expression was destroyed twice by this compiler.
+    Action send = [this, address](QString accessToken) -> QCoro::Task<void> {
+        QPointer<BuddiesState> self(this);
+        co_await inviteBuddy(m_api, accessToken, address);
+        if (self)
+            emit inviteSent();
+    };
+    co_await run(std::move(send), UiCopy::t("inviteSentIfKnown"));
 }
