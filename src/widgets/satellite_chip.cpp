@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringBuilder>
 
 namespace {
 
@@ -144,32 +145,43 @@ QSize SatelliteChip::minimumSizeHint() const
 
 void SatelliteChip::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF whole = rect();
-    if (!m_grouped)
-        satelliteChipDecoration(p, whole, this);
     const QColor colour = foreground();
-    if (hasAction() && (isDown() || underMouse() || hasFocus())) {
-        // The state layer of a tap, cut to the pill.
-        QColor layer = colour;
-        layer.setAlphaF(isDown() ? 0.16f : 0.08f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(layer);
-        p.drawRoundedRect(whole, whole.height() / 2, whole.height() / 2);
+    // The state layer of a tap: its strength, or 0 when none shows.
+    const int layer = !hasAction() ? 0 : (isDown() ? 16 : ((underMouse() || hasFocus()) ? 8 : 0));
+    QString key = text() % QLatin1Char('|') % labelFont().key() % QLatin1Char('|') % QString::number(colour.rgba(), 16)
+        % QLatin1Char('|') % QString::number(layer) % QLatin1Char('|') % QString::number(m_icon.value_or(0))
+        % (m_grouped ? u"|g" : u"|") % (m_expand ? u"e" : u"");
+    if (!m_grouped) {
+        const VelkoSurfaces surfaces = VelkoSurfaces::of(this);
+        key += QLatin1Char('|') % QString::number(surfaces.panelFill.rgba(), 16) % QLatin1Char('|')
+            % QString::number(surfaces.panelBorder.rgba(), 16);
     }
-    const QMargins pad = padding();
-    const QRect inner = rect().marginsRemoved(pad);
-    int x = m_expand ? inner.left() + std::max(0, (inner.width() - contentWidth()) / 2) : inner.left();
-    p.setPen(colour);
-    if (m_icon) {
-        p.setFont(materialIconFont(kIconSize));
-        p.drawText(QRect(x, inner.top(), kIconSize, inner.height()), Qt::AlignCenter, QString(QChar(*m_icon)));
-        x += kIconSize + kIconGap;
-    }
-    p.setFont(labelFont());
-    p.drawText(QRect(x, inner.top(), inner.right() - x + 1, inner.height()), Qt::AlignVCenter | Qt::AlignLeft,
-        QFontMetrics(labelFont()).elidedText(text(), Qt::ElideRight, inner.right() - x + 1));
+    QPainter painter(this);
+    m_look.paint(painter, *this, key, [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF whole = rect();
+        if (!m_grouped)
+            satelliteChipDecoration(p, whole, this);
+        if (layer > 0) {
+            QColor fill = colour;
+            fill.setAlphaF(float(layer) / 100.0f);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(whole, whole.height() / 2, whole.height() / 2);
+        }
+        const QMargins pad = padding();
+        const QRect inner = rect().marginsRemoved(pad);
+        int x = m_expand ? inner.left() + std::max(0, (inner.width() - contentWidth()) / 2) : inner.left();
+        p.setPen(colour);
+        if (m_icon) {
+            p.setFont(materialIconFont(kIconSize));
+            p.drawText(QRect(x, inner.top(), kIconSize, inner.height()), Qt::AlignCenter, QString(QChar(*m_icon)));
+            x += kIconSize + kIconGap;
+        }
+        p.setFont(labelFont());
+        p.drawText(QRect(x, inner.top(), inner.right() - x + 1, inner.height()), Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetrics(labelFont()).elidedText(text(), Qt::ElideRight, inner.right() - x + 1));
+    });
 }
 
 void SatelliteChip::enterEvent(QEnterEvent *event)
@@ -201,6 +213,9 @@ void SatelliteChipGroup::addChip(SatelliteChip *chip)
 
 void SatelliteChipGroup::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    satelliteChipDecoration(p, rect(), this);
+    const VelkoSurfaces surfaces = VelkoSurfaces::of(this);
+    const QString key = QString::number(surfaces.panelFill.rgba(), 16) % QLatin1Char('|')
+        % QString::number(surfaces.panelBorder.rgba(), 16);
+    QPainter painter(this);
+    m_look.paint(painter, *this, key, [this](QPainter &p) { satelliteChipDecoration(p, rect(), this); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/cached_look.h"
+
 #include <QAbstractButton>
 #include <QWidget>
 
@@ -58,6 +60,7 @@ private:
     bool m_selected = false;
     bool m_grouped = false;
     bool m_expand = false;
+    CachedLook m_look;
 };
 
 // Several grouped chips in a row sharing one pill, as narrow as its content.
@@ -72,4 +75,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    CachedLook m_look;
 };

@@ -7,6 +7,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/bytes_thumb.h"
+#include "widgets/cached_look.h"
 #include "widgets/network_image_loader.h"
 #include "widgets/overlay_host.h"
 #include "widgets/photo_viewer.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStringBuilder>
 #include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -51,17 +53,24 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+        const QString key = QString::number(surfaces.panelFill.rgba(), 16) % QLatin1Char('|')
+            % QString::number(surfaces.panelBorder.rgba(), 16);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = surfaces.panelFill;
-        fill.setAlphaF(0.92);
-        painter.setPen(QPen(surfaces.panelBorder, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.setPen(QPen(surfaces.panelBorder, 1));
-        const int mid = height() / 2;
-        painter.drawLine(QPointF(0, mid), QPointF(width(), mid));
+        m_look.paint(painter, *this, key, [this, &surfaces](QPainter &p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            QColor fill = surfaces.panelFill;
+            fill.setAlphaF(0.92);
+            p.setPen(QPen(surfaces.panelBorder, 1));
+            p.setBrush(fill);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+            p.setPen(QPen(surfaces.panelBorder, 1));
+            const int mid = height() / 2;
+            p.drawLine(QPointF(0, mid), QPointF(width(), mid));
+        });
     }
+
+private:
+    CachedLook m_look;
 };
 
 // A zoom button: a 16 px accent glyph, at 35 % while it cannot act.
@@ -80,16 +89,21 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QColor ink = QColor::fromRgba(kAccent);
-        if (!isEnabled())
-            ink.setAlphaF(0.35f);
-        painter.setPen(ink);
-        painter.setFont(materialIconFont(16));
-        painter.drawText(rect(), Qt::AlignCenter, QString(QChar(m_glyph)));
+        const bool enabled = isEnabled();
+        m_look.paint(
+            painter, *this, enabled ? QStringLiteral("on") : QStringLiteral("off"), [this, enabled](QPainter &p) {
+                QColor ink = QColor::fromRgba(kAccent);
+                if (!enabled)
+                    ink.setAlphaF(0.35f);
+                p.setPen(ink);
+                p.setFont(materialIconFont(16));
+                p.drawText(rect(), Qt::AlignCenter, QString(QChar(m_glyph)));
+            });
     }
 
 private:
     char16_t m_glyph;
+    CachedLook m_look;
 };
 
 double touchSpan(const QList<QEventPoint> &points, QPointF centroid)
@@ -119,6 +133,9 @@ SiteMapPreview::SiteMapPreview(
 {
     setObjectName(m_options.mapKey.isEmpty() ? QStringLiteral("site-map") : m_options.mapKey);
     setAttribute(Qt::WA_AcceptTouchEvents, m_options.interactive);
+    // With square corners the paint covers every pixel (tiles, or the ground
+    // where none lies), so nothing is drawn under it first.
+    setAttribute(Qt::WA_OpaquePaintEvent, m_options.borderRadius.value_or(14) <= 0);
     setSizePolicy(QSizePolicy::Expanding, m_options.height > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding);
     if (m_options.height > 0)
         setFixedHeight(m_options.height);

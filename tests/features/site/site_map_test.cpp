@@ -7,16 +7,38 @@
 #include "api/deployment.h"
 #include "map/basemap_tiles.h"
 #include "support/local_server.h"
+#include "support/temp_settings.h"
 #include "support/ui_test.h"
+#include "theme/theme_controller.h"
+#include "theme/velko_surfaces.h"
 #include "widgets/network_image_loader.h"
 #include "widgets/satellite_chip.h"
 
 #include <QPointingDevice>
+#include <QSettings>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+const QColor kTeal(0x14, 0xB8, 0xA6);
+
+// Whether the widget, drawn as it is now, shows a pixel of the colour.
+bool showsColour(QWidget *widget, const QColor &colour)
+{
+    const QImage shot = widget->grab().toImage();
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue())
+                < 12)
+                return true;
+        }
+    }
+    return false;
+}
 
 class SiteMapTest : public LocalServerTest
 {
@@ -192,6 +214,42 @@ TEST_F(SiteMapTest, NewCoordinatesRecentreAndTheSameKeepThePan)
     EXPECT_EQ(map->view().view(), panned);
     map->setPosition(51.0, 3.0, 12);
     EXPECT_EQ(map->view().view(), (LatLng{51.0, 3.0}));
+}
+
+TEST_F(SiteMapTest, TheControlsShowEachChangeOfTheirStateAndTheme)
+{
+    TempSettings temp;
+    QSettings settings;
+    ThemeController theme(settings);
+    theme.setMode(ThemeMode::Light);
+    ThemeScope::install(window.get(), &theme);
+    SiteMapPreview *map = make(52.1, 4.3, 15);
+    auto *in = map->findChild<QAbstractButton *>(QStringLiteral("map-zoom-in"));
+    auto *satellite = map->findChild<SatelliteChip *>(QStringLiteral("map-mode-satellite"));
+    auto *street = map->findChild<SatelliteChip *>(QStringLiteral("map-mode-osm"));
+    auto *box = map->findChild<QWidget *>(QStringLiteral("map-zoom-controls"));
+    ASSERT_TRUE(in && satellite && street && box);
+
+    // Each control is drawn, then drawn again after its state changed.
+    EXPECT_TRUE(showsColour(in, kTeal)) << "zoom in can act: full accent";
+    EXPECT_TRUE(showsColour(satellite, kTeal));
+    EXPECT_FALSE(showsColour(street, kTeal));
+    QTest::mouseClick(in, Qt::LeftButton);
+    EXPECT_EQ(map->view().zoom(), 16);
+    EXPECT_FALSE(showsColour(in, kTeal)) << "at the limit the glyph fades";
+    QTest::mouseClick(street, Qt::LeftButton);
+    EXPECT_FALSE(showsColour(satellite, kTeal));
+    EXPECT_TRUE(showsColour(street, kTeal));
+
+    // The box behind the zoom buttons, beside the glyphs, takes the theme's panel.
+    const auto boxLightness = [&] { return box->grab().toImage().pixelColor(4, 13).lightness(); };
+    const int light = boxLightness();
+    theme.setMode(ThemeMode::Dark);
+    ASSERT_TRUE(waitUntil([&] { return VelkoSurfaces::of(map).panelFill == VelkoSurfaces::dark().panelFill; }));
+    EXPECT_LT(boxLightness(), light - 100);
+    theme.setMode(ThemeMode::Light);
+    // The window goes before the theme it was put under.
+    window.reset();
 }
 
 } // namespace
