@@ -147,6 +147,20 @@ OverlayOptions overlayGlassOptions()
     return options;
 }
 
+namespace {
+
+// The glass blurs only the backdrop, not the screens lying on it, so a page
+// over the globe or a list would let their text show through the glass's own
+// 80 %. The page's panel hides them the way sheets do.
+QColor overlayPageFill(const QWidget *context)
+{
+    QColor fill = overlayGlassFill(context);
+    fill.setAlpha(std::max(fill.alpha(), 244));
+    return fill;
+}
+
+} // namespace
+
 OverlayGlassFrame::OverlayGlassFrame(
     QWidget *child, const QString &key, std::optional<QColor> color, qreal sigma, QWidget *parent)
     : QWidget(parent)
@@ -158,7 +172,7 @@ OverlayGlassFrame::OverlayGlassFrame(
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
-    m_panel->setFill(m_color.value_or(overlayGlassFill(this)));
+    m_panel->setFill(m_color.value_or(overlayPageFill(this)));
 }
 
 int OverlayGlassFrame::panelWidth(int frameWidth)
@@ -181,14 +195,14 @@ void OverlayGlassFrame::showEvent(QShowEvent *event)
 {
     // Built before it was put under the window's theme.
     if (!m_color)
-        m_panel->setFill(overlayGlassFill(this));
+        m_panel->setFill(overlayPageFill(this));
     QWidget::showEvent(event);
 }
 
 void OverlayGlassFrame::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange && !m_color)
-        m_panel->setFill(overlayGlassFill(this));
+        m_panel->setFill(overlayPageFill(this));
     QWidget::changeEvent(event);
 }
 
