@@ -100,6 +100,9 @@ public:
 signals:
     void zoomChanged(double zoom);
     void itemTapped(const QString &id);
+    // A click on the sphere beside every item, at the place under it.
     void globeTapped(LatLng position);
+    // A click beside the sphere, on the space around it.
+    void spaceTapped();
     void loaded();
 };

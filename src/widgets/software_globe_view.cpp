@@ -907,6 +907,8 @@ void SoftwareGlobeView::mouseReleaseEvent(QMouseEvent *event)
     }
     if (const auto place = projection().unproject(event->position()))
         emit m_controller.globeTapped(*place);
+    else
+        emit m_controller.spaceTapped();
 }
 
 void SoftwareGlobeView::wheelEvent(QWheelEvent *event)

@@ -101,7 +101,7 @@ TEST(SoftwareGlobeView, AViewThatWaitsForTheEarthShowsAPlainDiscFirstAndThenTheS
     EXPECT_EQ(waiting.pinsDrawn(), 1);
 }
 
-TEST(SoftwareGlobeView, ClickOnAPinTapsThePinAndOnTheSeaTapsThePlace)
+TEST(SoftwareGlobeView, ClickOnAPinTapsThePinOnTheSeaThePlaceAndBesideTheDiscTheSpace)
 {
     ShownGlobe globe;
     globe.view.controller().turnTo(LatLng{0, -30}, false);
@@ -110,6 +110,7 @@ TEST(SoftwareGlobeView, ClickOnAPinTapsThePinAndOnTheSeaTapsThePlace)
         {pin(QStringLiteral("top"), {10, -30}, 10), pin(QStringLiteral("under"), {10, -30}, 1)});
     QSignalSpy items(&globe.view.controller(), &GlobeView::itemTapped);
     QSignalSpy places(&globe.view.controller(), &GlobeView::globeTapped);
+    QSignalSpy space(&globe.view.controller(), &GlobeView::spaceTapped);
 
     const auto pinAt = globe.view.itemPosition(QStringLiteral("top"));
     ASSERT_TRUE(pinAt);
@@ -132,10 +133,13 @@ TEST(SoftwareGlobeView, ClickOnAPinTapsThePinAndOnTheSeaTapsThePlace)
     EXPECT_NEAR(tapped.latitude, -20, 0.5);
     EXPECT_NEAR(tapped.longitude, -25, 0.5);
 
-    // Off the disc is neither pin nor globe.
+    EXPECT_EQ(space.count(), 0);
+
+    // Off the disc is neither pin nor place: a click on the space around it.
     QTest::mouseClick(&globe.view, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(items.count(), 1);
     EXPECT_EQ(places.count(), 1);
+    EXPECT_EQ(space.count(), 1);
 
     // A drag turns the globe and taps nothing.
     const LatLng before = globe.view.center();
@@ -146,6 +150,7 @@ TEST(SoftwareGlobeView, ClickOnAPinTapsThePinAndOnTheSeaTapsThePlace)
     EXPECT_LT(globe.view.center().longitude, before.longitude - 5);
     EXPECT_EQ(items.count(), 1);
     EXPECT_EQ(places.count(), 1);
+    EXPECT_EQ(space.count(), 1);
 }
 
 TEST(SoftwareGlobeView, AnItemOnTheFarSideIsNeitherDrawnNorHit)

@@ -4,10 +4,12 @@
 #include "features/globe/state/globe_settings.h"
 #include "l10n/ui_copy.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QScrollArea>
-#include <QTimer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -23,6 +25,23 @@ constexpr QRgb kHorizon = 0xFFE8B86D;
 constexpr QRgb kTemperature = 0xFFE65100;
 constexpr QRgb kTimeline = 0xFFD4A054;
 
+// A scroll bar as thin as it is asked to be: the scroll area sizes its bar by
+// the bar's size hint, which the style makes thicker.
+class SlimScrollBar : public QScrollBar
+{
+public:
+    SlimScrollBar(int width, QWidget *parent)
+        : QScrollBar(Qt::Vertical, parent)
+        , m_width(width)
+    { }
+
+    QSize sizeHint() const override { return {m_width, QScrollBar::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {m_width, QScrollBar::minimumSizeHint().height()}; }
+
+private:
+    int m_width;
+};
+
 } // namespace
 
 template <typename... Args> std::function<void(Args...)> GlobeLayerColumn::opening(std::function<void(Args...)> action)
@@ -34,28 +53,32 @@ template <typename... Args> std::function<void(Args...)> GlobeLayerColumn::openi
     };
 }
 
-GlobeLayerColumn::GlobeLayerColumn(Actions actions, QWidget *parent)
+GlobeLayerColumn::GlobeLayerColumn(Actions actions, SignInClock &clock, QWidget *parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
+    , m_clock(clock)
     , m_animation(new QVariantAnimation(this))
-    , m_collapseTimer(new QTimer(this))
     , m_scroll(new QScrollArea(this))
+    , m_scrollBar(new SlimScrollBar(scrollBarWidth, m_scroll))
     , m_content(new QWidget)
 {
     setObjectName(QStringLiteral("globe-layer-chips"));
     setAccessibleName(UiCopy::t("globeLayers"));
-    m_collapseTimer->setSingleShot(true);
-    m_collapseTimer->setInterval(collapseDelayMs);
-    connect(m_collapseTimer, &QTimer::timeout, this, &GlobeLayerColumn::collapse);
     connect(m_animation, &QVariantAnimation::valueChanged, this,
         [this](const QVariant &value) { setExpansion(value.toDouble()); });
 
     // The chips scroll inside the column when they are taller than the room
-    // the page gives it; the wheel scrolls them (no bar is drawn).
+    // the page gives it, by the wheel or by the slim bar beside them.
     m_scroll->setObjectName(QStringLiteral("globe-layer-scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollBar->setObjectName(QStringLiteral("globe-layer-scrollbar"));
+    m_scrollBar->setAccessibleName(UiCopy::t("globeLayers"));
+    m_scroll->setVerticalScrollBar(m_scrollBar);
+    // Only what the person does scrolls "by hand": a range that shrinks as
+    // the column folds moves the value too.
+    connect(m_scrollBar, &QAbstractSlider::actionTriggered, this, &GlobeLayerColumn::scrolled);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
@@ -228,6 +251,12 @@ void GlobeLayerColumn::rebuild()
     fit();
 }
 
+GlobeLayerColumn::~GlobeLayerColumn()
+{
+    if (m_watchingPresses)
+        qApp->removeEventFilter(this);
+}
+
 void GlobeLayerColumn::setExpansion(double t)
 {
     m_expansion = t;
@@ -255,20 +284,52 @@ void GlobeLayerColumn::fit()
 {
     m_content->adjustSize();
     const QSize content = m_content->sizeHint();
-    const int height = m_maxHeight > 0 ? std::min(content.height(), m_maxHeight) : content.height();
-    setFixedSize(content.width(), std::max(0, height));
+    const bool overflows = m_maxHeight > 0 && content.height() > m_maxHeight;
+    const int height = overflows ? m_maxHeight : content.height();
+    // The bar stands beside the chips, never over their sliders.
+    const bool bar = overflows && m_hovering;
+    const Qt::ScrollBarPolicy policy = bar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (m_scroll->verticalScrollBarPolicy() != policy)
+        m_scroll->setVerticalScrollBarPolicy(policy);
+    setFixedSize(content.width() + (bar ? scrollBarWidth : 0), std::max(0, height));
     m_scroll->setGeometry(rect());
     emit resized();
 }
 
 bool GlobeLayerColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    // A wheel turn over the chips opens the column as it scrolls them.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        m_collapseTimer->stop();
-        expand();
+    // A wheel turn over chips that scroll opens the column as it scrolls them.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel && m_scrollBar->maximum() > 0)
+        scrolled();
+    if (m_watchingPresses && pressedOutside(watched, event)) {
+        m_hovering = false;
+        collapse();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool GlobeLayerColumn::pressedOutside(QObject *watched, QEvent *event) const
+{
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    if (target == this || isAncestorOf(target))
+        return false;
+    // A press the column's chips left unhandled travels on to the page and
+    // the window: that one began inside.
+    if (target->isAncestorOf(this)) {
+        const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();
+        if (rect().contains(mapFromGlobal(global).toPoint()))
+            return false;
+    }
+    return true;
+}
+
+void GlobeLayerColumn::scrolled()
+{
+    m_hovering = true;
+    expand();
+    fit();
 }
 
 bool GlobeLayerColumn::extrasShown() const
@@ -278,7 +339,12 @@ bool GlobeLayerColumn::extrasShown() const
 
 void GlobeLayerColumn::expand()
 {
-    m_collapseTimer->stop();
+    m_collapseTimer.reset();
+    if (!m_watchingPresses) {
+        // A press anywhere outside folds the open column.
+        qApp->installEventFilter(this);
+        m_watchingPresses = true;
+    }
     if (m_expansion >= 1 && m_animation->state() != QAbstractAnimation::Running)
         return;
     m_animation->stop();
@@ -295,7 +361,25 @@ void GlobeLayerColumn::expand()
 
 void GlobeLayerColumn::collapse()
 {
-    m_collapseTimer->stop();
+    m_collapseTimer.reset();
+    fold();
+}
+
+void GlobeLayerColumn::collapseLater()
+{
+    // Restarted by every leave: a pointer back within the delay keeps it open.
+    m_collapseTimer = m_clock.start(collapseDelay, [this] {
+        if (!m_hovering)
+            fold();
+    });
+}
+
+void GlobeLayerColumn::fold()
+{
+    if (m_watchingPresses) {
+        qApp->removeEventFilter(this);
+        m_watchingPresses = false;
+    }
     m_animation->stop();
     if (!m_animations) {
         setExpansion(0);
@@ -311,19 +395,21 @@ void GlobeLayerColumn::collapse()
 void GlobeLayerColumn::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
+    m_hovering = true;
     expand();
+    fit();
 }
 
 void GlobeLayerColumn::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    m_collapseTimer->start();
+    m_hovering = false;
+    collapseLater();
+    fit();
 }
 
 void GlobeLayerColumn::wheelEvent(QWheelEvent *event)
 {
-    // A turn over the column opens it, and stays with it.
-    m_collapseTimer->stop();
-    expand();
+    // A turn over the column stays with it: the globe under it does not zoom.
     event->accept();
 }

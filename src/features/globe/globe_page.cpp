@@ -62,7 +62,7 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
               .openSpecies = [this] { [[maybe_unused]] auto opening = openSpecies(); },
               .openChat = [this] { [[maybe_unused]] auto opening = openChats(); },
           },
-          this))
+          clock, this))
     , m_zoomControls(new ZoomControls({}, this))
     , m_strip(new UserTimelineStrip(this))
     , m_mapFade(new QVariantAnimation(this))
@@ -400,21 +400,36 @@ void GlobePage::showTimelineNotice(const QString &text)
         host->showToast({.text = text, .key = QStringLiteral("globe-timeline-notice")});
 }
 
+QRect GlobePage::mapWell() const
+{
+    // The strip is checked by its own flag: the page may itself be hidden.
+    const int strip = m_strip->isHidden() ? 0 : UserTimelineStrip::stripHeight;
+    return QRect(0, 0, width(), std::max(0, height() - strip));
+}
+
 void GlobePage::placeControls()
 {
     constexpr int margin = 16;
-    m_strip->setGeometry(margin, height() - UserTimelineStrip::stripHeight - margin, std::max(0, width() - 2 * margin),
-        UserTimelineStrip::stripHeight);
-    m_strip->raise();
+    // The map well takes what the timeline strip below it leaves; the globe
+    // and the street maps fill it.
+    const QRect well = mapWell();
+    m_strip->setGeometry(0, well.height(), width(), UserTimelineStrip::stripHeight);
+    if (m_globe->geometry() != well) {
+        m_globe->setGeometry(well);
+        for (GlobeFlatMap *map : {m_flatMap, m_leavingMap}) {
+            if (map)
+                map->setGeometry(well);
+        }
+        placeHalo();
+    }
     // The column grows downwards as it opens, so nothing above the pointer
-    // moves; its chips scroll within the room above the strip.
-    const int stripRoom = m_strip->isVisible() ? UserTimelineStrip::stripHeight + margin : 0;
-    m_layers->setMaxHeight(std::max(0, height() - 2 * margin - stripRoom));
+    // moves; its chips scroll within the well.
+    m_layers->setMaxHeight(std::max(0, well.height() - 2 * margin));
     m_layers->move(margin, margin);
     m_zoomControls->adjustSize();
     m_zoomControls->move(width() - m_zoomControls->width() - margin, margin);
-    // The spinner bottom right, the banner across the bottom, both above the strip.
-    const int bottom = height() - margin - (m_strip->isVisible() ? UserTimelineStrip::stripHeight + margin : 0);
+    // The spinner bottom right, the banner across the bottom of the well.
+    const int bottom = well.height() - margin;
     m_spinner->move(width() - m_spinner->width() - margin, bottom - m_spinner->height());
     m_spinner->raise();
     const int bannerWidth = std::max(0, std::min(width() - 2 * margin, 640));
@@ -426,8 +441,9 @@ void GlobePage::placeControls()
 
 void GlobePage::placeHalo()
 {
-    // The globe's size follows the page's and the log mode.
-    const double shortest = std::min(width(), height());
+    // The globe's size follows the well's and the log mode.
+    const QRect well = mapWell();
+    const double shortest = std::min(well.width(), well.height());
     if (shortest > 0)
         m_globe->setRadiusShare(globeRadius(shortest, m_logMode) / shortest);
     const GlobeProjection view = m_globe->projection();
@@ -450,8 +466,6 @@ bool GlobePage::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::MouseButtonPress:
-        // A click beside the layer column folds it.
-        m_layers->collapse();
         // A drag takes over from any turn under way.
         m_state->dragStarted();
         m_pressCentre = m_globe->center();
@@ -472,13 +486,8 @@ bool GlobePage::eventFilter(QObject *watched, QEvent *event)
 void GlobePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_globe->setGeometry(rect());
-    if (m_flatMap)
-        m_flatMap->setGeometry(rect());
-    if (m_leavingMap)
-        m_leavingMap->setGeometry(rect());
-    placeHalo();
     placeControls();
+    placeHalo();
 }
 
 void GlobePage::nudgeZoom(int step)
@@ -505,7 +514,7 @@ void GlobePage::openFlatMap(LatLng centre, int zoom)
     const auto layerColour = [](const QString &layer) { return QColor::fromRgba(globeLayerColor(layer)); };
     m_flatMap = new GlobeFlatMap(centre, zoom, layerColour, m_clock, NetworkImageLoader::shared(), this);
     m_flatMap->setAnimationsEnabled(m_state->animationsEnabled());
-    m_flatMap->setGeometry(rect());
+    m_flatMap->setGeometry(mapWell());
     connect(m_flatMap, &GlobeFlatMap::viewChanged, m_state, &GlobePageState::flatMapMoved);
     connect(m_flatMap, &GlobeFlatMap::zoomLevelChanged, m_state, &GlobePageState::flatMapZoomed);
     connect(m_flatMap, &GlobeFlatMap::pinTapped, m_state, &GlobePageState::pinTapped);

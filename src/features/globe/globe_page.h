@@ -3,10 +3,11 @@
 // The home page's globe: the software 3-D globe with the markers of the part
 // of the world in view, the diver's own sites above the catalogue, and past
 // the globe's closest zoom the flat street map with the same pins; the halo
-// behind the globe, the layer column and the zoom controls over it. What it
-// shows and how it reacts lives in its GlobePageState; the page draws that
-// state, opens and closes the flat map when the state says so, and hands it
-// what the person does with the mouse and the controls.
+// behind the globe, the layer column and the zoom controls over it, all in
+// the map well above the timeline strip's slot. What it shows and how it
+// reacts lives in its GlobePageState; the page draws that state, opens and
+// closes the flat map when the state says so, and hands it what the person
+// does with the mouse and the controls.
 
 #include "api/globe_marker.h"
 #include "api/session.h"
@@ -107,6 +108,9 @@ private:
     void refreshControls();
     // The halo follows the globe's size, zoom and pan.
     void placeHalo();
+    // The map well (globe, halo, street map and the controls over them)
+    // above the timeline strip's slot, and what lies in it.
+    QRect mapWell() const;
     void placeControls();
     // The strip shows the state's events while the timeline is on, outside
     // log mode and with nothing picked on the globe.

@@ -6,6 +6,7 @@
 
 #include "features/globe/globe_controls.h"
 #include "features/globe/globe_layer_column.h"
+#include "features/globe/globe_map.h"
 #include "features/globe/globe_page.h"
 #include "features/globe/state/globe_page_state.h"
 #include "features/globe/state/globe_settings.h"
@@ -26,6 +27,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
@@ -283,6 +285,9 @@ TEST_F(GlobeHomeScreenTest, LogModePutsTheControlsAwayShrinksTheGlobeAndHidesThe
     EXPECT_NEAR(page->globe().projection().radius(), 0.42 * shortest, 1e-6);
     [[maybe_unused]] auto timeline = page->state().toggleTimeline();
     ASSERT_TRUE(waitUntil([&] { return page->timelineStrip().isVisible(); }));
+    // The strip takes its slot below the well, and the globe is sized to what is left.
+    const double wellShortest = std::min(page->width(), page->height() - UserTimelineStrip::stripHeight);
+    EXPECT_NEAR(page->globe().projection().radius(), 0.42 * wellShortest, 1e-6);
     QAbstractButton *zoomIn = button(QStringLiteral("zoom-in"));
     ASSERT_TRUE(zoomIn->isVisible());
     const QPoint zoomAt = centreOf(window.get(), zoomIn);
@@ -296,6 +301,8 @@ TEST_F(GlobeHomeScreenTest, LogModePutsTheControlsAwayShrinksTheGlobeAndHidesThe
     // Where the buttons stood, clicks reach the globe.
     const double zoom = page->globe().zoom();
     clickOn(window.get(), zoomAt);
+    // Apart, so the two clicks on the globe make no double click.
+    clock.advance(1s);
     clickOn(window.get(), layerAt);
     EXPECT_DOUBLE_EQ(page->globe().zoom(), zoom);
     EXPECT_TRUE(page->state().loader().activeLayers().contains(u"own"));
@@ -304,7 +311,7 @@ TEST_F(GlobeHomeScreenTest, LogModePutsTheControlsAwayShrinksTheGlobeAndHidesThe
     EXPECT_TRUE(page->layerColumn().isVisible());
     EXPECT_TRUE(page->zoomControls().isVisible());
     EXPECT_TRUE(page->timelineStrip().isVisible());
-    EXPECT_NEAR(page->globe().projection().radius(), 0.42 * shortest, 1e-6);
+    EXPECT_NEAR(page->globe().projection().radius(), 0.42 * wellShortest, 1e-6);
     click(zoomIn);
     EXPECT_GT(page->globe().zoom(), zoom);
 }
@@ -385,4 +392,139 @@ TEST_F(GlobeHomeScreenTest, TheWheelOpensTheStreetMapOnlyWhenStrongEnoughAndItGo
     EXPECT_DOUBLE_EQ(globe.zoom(), 1.6);
     clock.advance(GlobePageState::mapRemoval);
     EXPECT_EQ(page->leavingFlatMap(), nullptr);
+}
+
+TEST_F(GlobeHomeScreenTest, TheTimelineStripHasItsOwnSlotBelowTheMapWell)
+{
+    openPage();
+    const QRect whole = page->rect();
+    EXPECT_EQ(page->globe().geometry(), whole) << "without the strip the well is the page";
+    [[maybe_unused]] auto timeline = page->state().toggleTimeline();
+    ASSERT_TRUE(waitUntil([&] { return page->timelineStrip().isVisible(); }));
+
+    const QRect strip = page->timelineStrip().geometry();
+    EXPECT_EQ(strip,
+        QRect(0, whole.height() - UserTimelineStrip::stripHeight, whole.width(), UserTimelineStrip::stripHeight));
+    const QRect well = page->globe().geometry();
+    EXPECT_EQ(well, QRect(0, 0, whole.width(), whole.height() - UserTimelineStrip::stripHeight));
+    // Nothing of the well lies over the strip: the column, the spinner and
+    // the disc all end above it.
+    EXPECT_LE(page->layerColumn().geometry().bottom(), well.bottom());
+    EXPECT_LE(page->loadingSpinner().geometry().bottom(), well.bottom());
+    const QPointF disc = page->globe().projection().discCentre();
+    EXPECT_LE(disc.y() + page->globe().projection().radius(), well.height());
+    // The street map fills the well too.
+    page->state().enterMap(LatLng{52.37, 4.9});
+    ASSERT_NE(page->flatMap(), nullptr);
+    EXPECT_EQ(page->flatMap()->geometry(), well);
+
+    // Picking a site puts the strip away and the well takes the whole page again.
+    selection.select(SiteSelection::fromMarker(page->state().loader().shownMarkers().front()));
+    EXPECT_FALSE(page->timelineStrip().isVisible());
+    EXPECT_EQ(page->flatMap()->geometry(), whole);
+    EXPECT_EQ(page->globe().geometry(), whole);
+}
+
+TEST_F(GlobeHomeScreenTest, TheLayerColumnFoldsOnTheClock160MsAfterThePointerLeavesAndAtOnceOnAPressOutside)
+{
+    openPage();
+    GlobeLayerColumn &column = page->layerColumn();
+    const QPoint inside = centreOf(window.get(), button(QStringLiteral("layer-own")));
+    const QPoint beside = page->mapTo(window.get(), QPoint(page->width() / 2, page->height() - 40));
+    ASSERT_FALSE(column.geometry().contains(page->mapFrom(window.get(), beside)));
+    const auto moveTo = [&](QPoint at) { QTest::mouseMove(window->windowHandle(), at); };
+
+    moveTo(inside);
+    ASSERT_TRUE(waitUntil([&] { return column.hovering(); }));
+    EXPECT_DOUBLE_EQ(column.expansion(), 1.0);
+
+    // Out and back within the delay: it stays open.
+    moveTo(beside);
+    ASSERT_TRUE(waitUntil([&] { return !column.hovering(); }));
+    clock.advance(GlobeLayerColumn::collapseDelay - 1ms);
+    EXPECT_DOUBLE_EQ(column.expansion(), 1.0);
+    moveTo(centreOf(window.get(), button(QStringLiteral("layer-own"))));
+    ASSERT_TRUE(waitUntil([&] { return column.hovering(); }));
+    clock.advance(GlobeLayerColumn::collapseDelay);
+    EXPECT_DOUBLE_EQ(column.expansion(), 1.0);
+
+    // Out for the whole delay: it folds when the clock says so.
+    moveTo(beside);
+    ASSERT_TRUE(waitUntil([&] { return !column.hovering(); }));
+    clock.advance(GlobeLayerColumn::collapseDelay - 1ms);
+    EXPECT_DOUBLE_EQ(column.expansion(), 1.0);
+    clock.advance(1ms);
+    EXPECT_DOUBLE_EQ(column.expansion(), 0.0);
+
+    // Opened by a control, a click inside keeps it open; a press anywhere
+    // outside folds it at once, without waiting for the clock.
+    click(button(QStringLiteral("layer-own")));
+    EXPECT_DOUBLE_EQ(column.expansion(), 1.0);
+    click(button(QStringLiteral("layer-own")));
+    EXPECT_DOUBLE_EQ(column.expansion(), 1.0);
+    click(button(QStringLiteral("zoom-in")));
+    EXPECT_DOUBLE_EQ(column.expansion(), 0.0);
+    EXPECT_FALSE(column.hovering());
+    column.expand();
+    clickOn(window.get(), beside);
+    EXPECT_DOUBLE_EQ(column.expansion(), 0.0);
+}
+
+TEST_F(GlobeHomeScreenTest, ChipsThatOverflowScrollWithASlimBarShownWhileTheColumnIsHovered)
+{
+    openPage({1000, 560});
+    GlobeLayerColumn &column = page->layerColumn();
+    // The timeline on shows the shortcuts and takes the strip's room.
+    [[maybe_unused]] auto timeline = page->state().toggleTimeline();
+    ASSERT_TRUE(waitUntil([&] { return page->timelineStrip().isVisible(); }));
+    QScrollBar &bar = column.scrollBar();
+    EXPECT_FALSE(bar.isVisible()) << "folded and not under the pointer, no bar";
+
+    QTest::mouseMove(window->windowHandle(), centreOf(window.get(), button(QStringLiteral("layer-own"))));
+    ASSERT_TRUE(waitUntil([&] { return column.hovering(); }));
+    ASSERT_GT(bar.maximum(), 0) << "the open chips are taller than the well";
+    ASSERT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.width(), GlobeLayerColumn::scrollBarWidth);
+    EXPECT_EQ(bar.objectName(), QStringLiteral("globe-layer-scrollbar"));
+    EXPECT_FALSE(bar.accessibleName().isEmpty());
+    // Beside the chips, not over them.
+    const QRect chips = column.timelineChip().parentWidget()->geometry();
+    EXPECT_GE(bar.mapTo(&column, QPoint(0, 0)).x(), chips.right());
+
+    // Interactive: a click low on its track scrolls the chips down.
+    clickOn(window.get(), bar.mapTo(window.get(), QPoint(bar.width() / 2, bar.height() - 4)));
+    EXPECT_GT(bar.value(), 0);
+    EXPECT_DOUBLE_EQ(column.expansion(), 1.0);
+
+    // Without the pointer the bar goes.
+    QTest::mouseMove(window->windowHandle(), page->mapTo(window.get(), QPoint(page->width() / 2, 40)));
+    ASSERT_TRUE(waitUntil([&] { return !column.hovering(); }));
+    EXPECT_FALSE(bar.isVisible());
+}
+
+TEST_F(GlobeHomeScreenTest, ClicksBesideTheSphereLetTheSelectionGoAndTwoWithin350MsZoomIn)
+{
+    openPage();
+    SoftwareGlobeView &globe = page->globe();
+    globe.setZoom(-1, false);
+    const GlobeProjection view = globe.projection();
+    // Low in the well, right of the small disc: the space around the globe.
+    const QPoint space(int(view.discCentre().x() + view.radius()) + 40, page->height() - 12);
+    ASSERT_FALSE(view.unproject(QPointF(space)).has_value());
+    ASSERT_EQ(page->childAt(space), &globe);
+    selection.select(SiteSelection::fromMarker(page->state().loader().shownMarkers().front()));
+    ASSERT_TRUE(selection.hasSelection());
+
+    clickOn(window.get(), page->mapTo(window.get(), space));
+    EXPECT_FALSE(selection.hasSelection());
+    EXPECT_DOUBLE_EQ(globe.zoom(), -1);
+    clock.advance(300ms);
+    clickOn(window.get(), page->mapTo(window.get(), space));
+    EXPECT_DOUBLE_EQ(globe.zoom(), 0) << "two clicks within 350 ms zoom in a step";
+
+    clock.advance(1s);
+    clickOn(window.get(), page->mapTo(window.get(), space));
+    clock.advance(400ms);
+    clickOn(window.get(), page->mapTo(window.get(), space));
+    EXPECT_DOUBLE_EQ(globe.zoom(), 0);
 }

@@ -102,6 +102,7 @@ GlobePageState::GlobePageState(HttpKestrovaneApi &api, const Session &session, G
             pinTapped(*found);
     });
     connect(&m_view, &GlobeView::globeTapped, this, [this](LatLng position) { globeTapped(position); });
+    connect(&m_view, &GlobeView::spaceTapped, this, [this] { globeTapped(std::nullopt); });
     connect(m_loader, &MarkerLoader::markersChanged, this, &GlobePageState::syncPoints);
     // A refused layer is named as one to confirm.
     connect(m_loader, &MarkerLoader::markersChanged, this, &GlobePageState::controlsChanged);
@@ -565,7 +566,9 @@ void GlobePageState::restoreViewpoint(const GlobeViewpoint &view)
         m_view.setZoom(GlobeView::maxZoom, false);
         m_view.turnTo(position, m_animations);
     } else {
-        hideFlatMap();
+        // The map is only hidden: it stays, unseen, where a later entry or a
+        // step back finds it.
+        hideFlatMap(false);
         m_view.setZoom(std::clamp(view.globeZoom, GlobeView::minZoom, GlobeView::maxZoom), false);
         turnGlobe(position, focusTurnMs);
     }
@@ -763,16 +766,18 @@ void GlobePageState::exitMap(bool animateGlobe)
     emit controlsChanged();
 }
 
-void GlobePageState::hideFlatMap()
+void GlobePageState::hideFlatMap(bool removeLater)
 {
     if (!m_display.flatMapZoom)
         return;
     m_display.flatMapZoom.reset();
     emit flatMapClosed();
-    m_mapExitTimer = m_clock.start(mapRemoval, [this] {
-        if (!m_display.flatMapZoom)
-            emit flatMapRemoved();
-    });
+    if (removeLater) {
+        m_mapExitTimer = m_clock.start(mapRemoval, [this] {
+            if (!m_display.flatMapZoom)
+                emit flatMapRemoved();
+        });
+    }
     syncPoints();
 }
 

@@ -254,9 +254,9 @@ private:
     void turnGlobe(LatLng position, std::optional<int> ms);
     // The flat map at zoom around centre, opened first when the globe shows.
     void showFlatMap(LatLng centre, int zoom);
-    // The flat map goes (and is removed mapRemoval later); the globe stays
-    // where it is.
-    void hideFlatMap();
+    // The flat map goes, and with removeLater is removed mapRemoval later
+    // unless entered again; the globe stays where it is.
+    void hideFlatMap(bool removeLater = true);
     void applyHomeView();
     GlobeViewpoint snapshot() const;
     void noteLeaving();

@@ -44,10 +44,12 @@ void GlobeTemperatureLayer::setOn(bool on)
     if (on == m_on)
         return;
     m_on = on;
-    if (!on && m_loading) {
+    if (!on) {
         // The answer under way is for a layer nobody looks at any more.
-        ++m_generation;
+        if (m_loading)
+            ++m_generation;
         m_loading = false;
+        m_cells.clear();
     }
     emit changed();
 }

@@ -48,7 +48,8 @@ public:
     // Whether the depth slider is offered: only for water over some days.
     bool offersDepth() const { return m_days >= 1; }
 
-    // Switching off ends a load under way; the cells stay for the next time.
+    // Switching off ends a load under way and empties the cells: switched on
+    // again, the layer shows nothing until it has loaded anew.
     void setOn(bool on);
     // Each takes a slider's value (rounded, kept within its stops); the
     // answer says whether the setting changed, and so wants a new load.

@@ -301,3 +301,62 @@ TEST_F(GlobeCameraControlsTest, BackFromTheGlobeRestoresTheStreetMapLeftAtItsLev
     EXPECT_DOUBLE_EQ(view.zoom(), 2.6);
     clock.advance(GlobePageState::historySettle);
 }
+
+TEST_F(GlobeCameraControlsTest, TheStreetMapLeftByAZoomGoesAfter560MsButOneHiddenByAStepBackStays)
+{
+    const LatLng globeView{10, 20};
+    const LatLng mapCentre{28.5, 34.5};
+    for (const bool stepBack : {false, true}) {
+        openShown();
+        view.turnTo(globeView, false);
+        page->enterMap(mapCentre);
+        clock.advance(GlobePageState::historySettle);
+        ASSERT_EQ(page->flatMapZoom(), 6);
+        QSignalSpy closed(page.get(), &GlobePageState::flatMapClosed);
+        QSignalSpy removed(page.get(), &GlobePageState::flatMapRemoved);
+
+        if (stepBack)
+            page->goBackView();
+        else
+            page->nudgeFlatMapZoom(-1);
+        ASSERT_FALSE(page->flatMapZoom()) << stepBack;
+        EXPECT_EQ(closed.count(), 1) << stepBack;
+        clock.advance(GlobePageState::mapRemoval);
+        EXPECT_EQ(removed.count(), stepBack ? 0 : 1) << stepBack;
+        EXPECT_TRUE(nearly(page->flatMapCentre(), mapCentre)) << "the centre stays " << stepBack;
+        if (stepBack) {
+            EXPECT_TRUE(nearly(view.center(), globeView));
+        }
+        clock.advance(GlobePageState::historySettle);
+        ASSERT_TRUE(waitUntilAnswered());
+    }
+}
+
+TEST_F(GlobeCameraControlsTest, ClicksBesideTheSphereLetTheSelectionGoAndTwoZoomInWithoutATurn)
+{
+    openShown();
+    view.setZoom(0.5, false);
+    const QList<GlobeMarker> &shown = page->loader().shownMarkers();
+    ASSERT_FALSE(shown.isEmpty());
+    selection.select(SiteSelection::fromMarker(shown.front()));
+    ASSERT_TRUE(selection.hasSelection());
+    view.clearCalls();
+
+    page->globeTapped(std::nullopt);
+    EXPECT_FALSE(selection.hasSelection()) << "a click on the space around lets the site go";
+    EXPECT_NEAR(view.zoom(), 0.5, 1e-9);
+    clock.advance(300ms);
+    page->globeTapped(std::nullopt);
+    EXPECT_NEAR(view.zoom(), 1.5, 1e-9) << "two within 350 ms zoom in a step";
+    EXPECT_TRUE(view.callsOf<RecordingGlobeView::Turn>().empty()) << "no place to turn to";
+
+    // 400 ms apart they do not.
+    clock.advance(1s);
+    page->globeTapped(std::nullopt);
+    clock.advance(400ms);
+    page->globeTapped(std::nullopt);
+    EXPECT_NEAR(view.zoom(), 1.5, 1e-9);
+    clock.advance(MarkerLoader::viewSettle);
+    clock.advance(GlobePageState::historySettle);
+    ASSERT_TRUE(waitUntilAnswered());
+}

@@ -6,6 +6,7 @@
 
 #include "data/location_source.h"
 #include "features/globe/state/globe_page_state.h"
+#include "features/globe/state/globe_temperature.h"
 #include "map/globe_markers_cache.h"
 #include "map/marker_loader.h"
 #include "support/fake_clock.h"
@@ -88,7 +89,6 @@ protected:
         page->viewMoved();
         clock.advance(GlobePageState::historySettle);
     }
-
 };
 
 TEST_F(GlobePageStateTest, TheStoredPreferencesGoWithTheFirstAndOnlyStartRequest)
@@ -420,4 +420,39 @@ TEST_F(GlobePageStateTest, ARestoreTurnsAnimatedOrJumpsWhenMotionIsReduced)
         EXPECT_DOUBLE_EQ(view.zoom(), 0);
         clock.advance(GlobePageState::historySettle);
     }
+}
+
+TEST_F(GlobePageStateTest, TheTemperatureLayerOffTakesItsCellsOffTheGlobeAndTheStreetMapAndOnLoadsThemAgain)
+{
+    openShown();
+    const auto temperatureItems = [&] {
+        return std::count_if(view.items().begin(), view.items().end(),
+            [](const GlobeItem &item) { return item.temperature.has_value(); });
+    };
+    const auto temperatureRequests = [&] { return server->requests("GET", "/globe/temperature").size(); };
+
+    page->toggleTemperature();
+    ASSERT_TRUE(waitUntilAnswered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->temperature().loading(); }));
+    ASSERT_EQ(temperatureRequests(), 1u);
+    ASSERT_FALSE(page->temperature().cells().isEmpty()) << "the seeded climate answers";
+    EXPECT_GT(temperatureItems(), 0);
+
+    page->toggleTemperature();
+    EXPECT_TRUE(page->temperature().cells().isEmpty());
+    EXPECT_EQ(temperatureItems(), 0);
+
+    // On the street map too: on loads, off empties what it shows.
+    page->enterMap(LatLng{52.37, 4.9});
+    server->clearLog();
+    page->toggleTemperature();
+    ASSERT_TRUE(waitUntilAnswered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->temperature().loading(); }));
+    EXPECT_EQ(temperatureRequests(), 1u) << "on again, the cells load anew";
+    EXPECT_FALSE(page->flatMapPoints().cells.isEmpty());
+    page->toggleTemperature();
+    EXPECT_TRUE(page->temperature().cells().isEmpty());
+    EXPECT_TRUE(page->flatMapPoints().cells.isEmpty());
+    clock.advance(MarkerLoader::viewSettle);
+    ASSERT_TRUE(waitUntilAnswered());
 }

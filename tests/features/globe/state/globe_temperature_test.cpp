@@ -125,6 +125,24 @@ TEST_F(GlobeTemperatureTest, SwitchingOffMidLoadDropsTheAnswerAndEndsTheCaption)
     EXPECT_EQ(layer->cells().size(), 1);
 }
 
+TEST_F(GlobeTemperatureTest, SwitchingOffEmptiesTheCellsAndOnAgainShowsOnlyWhatLoadsAnew)
+{
+    server->script({.method = "GET", .path = "/globe/temperature", .status = 200, .body = cellsBody(22)});
+    loadAndWait();
+    ASSERT_EQ(layer->cells().size(), 1);
+
+    layer->setOn(false);
+    EXPECT_TRUE(layer->cells().isEmpty());
+    layer->setOn(true);
+    EXPECT_TRUE(layer->cells().isEmpty()) << "nothing old comes back before the next answer";
+    EXPECT_TRUE(layer->items(false).isEmpty());
+
+    server->script({.method = "GET", .path = "/globe/temperature", .status = 200, .body = cellsBody(9)});
+    loadAndWait();
+    ASSERT_EQ(layer->cells().size(), 1);
+    EXPECT_EQ(layer->cells().front().celsius, 9);
+}
+
 TEST_F(GlobeTemperatureTest, CellsBecomeItemsInTheDiversScale)
 {
     server->script({.method = "GET", .path = "/globe/temperature", .status = 200, .body = cellsBody(20)});
