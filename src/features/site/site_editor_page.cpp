@@ -9,6 +9,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/floating_field.h"
+#include "widgets/icon_button.h"
 #include "widgets/flow_layout.h"
 #include "widgets/record_photo_banner.h"
 #include "widgets/tripadvisor_text_button.h"
@@ -31,7 +32,6 @@ namespace {
 const QColor kTeal(0xFF14B8A6);
 constexpr char16_t kPlace = 0xe55f; // place (outlined pin)
 constexpr char16_t kPaste = 0xe14f;
-constexpr char16_t kMyLocation = 0xe55c;
 constexpr char16_t kStorage = 0xe1db;
 constexpr char16_t kPeople = 0xe7fb;
 constexpr char16_t kRadioOn = 0x25C9; // ◉
@@ -197,11 +197,9 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     m_copySearch->setObjectName(QStringLiteral("site-editor-copy-search"));
     bindText(m_copySearch, &s.copySearch, [this](const QString &typed) { m_state->onCopySearchEdited(typed); });
     searchRow->addWidget(m_copySearch, 1);
-    m_copyClear = new QToolButton(form);
+    m_copyClear = new IconButton(MaterialIcon::close, 4, form);
     m_copyClear->setObjectName(QStringLiteral("site-editor-copy-clear"));
-    m_copyClear->setText(QString(QChar(MaterialIcons::close)));
-    m_copyClear->setAutoRaise(true);
-    connect(m_copyClear, &QToolButton::clicked, this, [this] { m_state->clearCopySearch(); });
+    connect(m_copyClear, &QAbstractButton::clicked, this, [this] { m_state->clearCopySearch(); });
     searchRow->addWidget(m_copyClear);
     body->addLayout(searchRow);
     m_copyRows = new QVBoxLayout;
@@ -303,11 +301,9 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     m_paste = field(QStringLiteral("site-editor-coord-paste"), form);
     bindText(m_paste->edit(), &s.paste, [this](const QString &typed) { m_state->onPasteEdited(typed); });
     pasteRow->addWidget(m_paste, 1);
-    m_clipboard = new QToolButton(form);
+    m_clipboard = new IconButton(kPaste, 8, form);
     m_clipboard->setObjectName(QStringLiteral("site-editor-coord-clipboard"));
-    m_clipboard->setText(QString(QChar(kPaste)));
-    m_clipboard->setAutoRaise(true);
-    connect(m_clipboard, &QToolButton::clicked, this, [this] { pasteFromClipboard(); });
+    connect(m_clipboard, &QAbstractButton::clicked, this, [this] { pasteFromClipboard(); });
     pasteRow->addWidget(m_clipboard, 0, Qt::AlignVCenter);
     body->addLayout(pasteRow);
 
@@ -463,8 +459,7 @@ void SiteEditorPage::refresh()
 
     m_gps->setVisible(s.gpsAvailable);
     m_gps->setEnabled(!s.locating);
-    m_gps->setText(s.locating ? UiCopy::t("gps") + QStringLiteral("…")
-                              : QString(QChar(kMyLocation)) + u' ' + UiCopy::t("diveUseGps"));
+    m_gps->setText(s.locating ? UiCopy::t("gps") + QStringLiteral("…") : UiCopy::t("diveUseGps"));
     m_gps->setAccessibleName(UiCopy::t("diveUseGps"));
 
     m_footer->setError(s.error);

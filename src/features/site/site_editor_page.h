@@ -22,7 +22,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QToolButton;
+class IconButton;
 class QVBoxLayout;
 class SiteMapPreview;
 class TripadvisorTextButton;
@@ -65,7 +65,7 @@ private:
     QProgressBar *m_loadBar;
     QLabel *m_copyHeading;
     QLineEdit *m_copySearch;
-    QToolButton *m_copyClear;
+    IconButton *m_copyClear;
     QVBoxLayout *m_copyRows;
     QString m_copyRowsShown;
     QLabel *m_copied;
@@ -89,7 +89,7 @@ private:
     QVBoxLayout *m_mapSlot;
     QPointer<SiteMapPreview> m_map;
     FloatingField *m_paste;
-    QToolButton *m_clipboard;
+    IconButton *m_clipboard;
     FloatingField *m_lat;
     FloatingField *m_lon;
     QPushButton *m_gps;
