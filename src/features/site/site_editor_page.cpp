@@ -9,8 +9,8 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/floating_field.h"
-#include "widgets/icon_button.h"
 #include "widgets/flow_layout.h"
+#include "widgets/icon_button.h"
 #include "widgets/record_photo_banner.h"
 #include "widgets/tripadvisor_text_button.h"
 
@@ -42,9 +42,8 @@ constexpr char16_t kRadioOff = 0x25CB; // ○
 void bindText(QLineEdit *edit, EditorText *text, std::function<void(const QString &)> onEdited)
 {
     edit->setText(text->text());
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [onEdited = std::move(onEdited)](const QString &typed) {
-        onEdited(typed);
-    });
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
+        [onEdited = std::move(onEdited)](const QString &typed) { onEdited(typed); });
     QObject::connect(text, &EditorText::textChanged, edit, [edit](const QString &value) {
         if (edit->text() != value)
             edit->setText(value);
@@ -158,7 +157,8 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     m_scroll->setObjectName(QStringLiteral("site-editor-scroll"));
     m_scroll->setHeightFactor(isNew ? 0.25 : 0.6);
     m_scroll->setKindIcon(kPlace);
-    auto *close = new VelkoSheetCloseButton(QStringLiteral("site-editor-close"), [this] { OverlayHost::close(this, {}); });
+    auto *close
+        = new VelkoSheetCloseButton(QStringLiteral("site-editor-close"), [this] { OverlayHost::close(this, {}); });
     m_scroll->setTrailing(close);
 
     auto *form = new QWidget;
@@ -337,8 +337,8 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     if (m_stepNav) {
         auto *stepButtons = new EditorStepButtons(
             *m_stepNav, true, [this](int delta) { stepTo(delta); }, QStringLiteral("site-step-up"),
-            QStringLiteral("site-step-down"), QStringLiteral("siteStepNextTip"),
-            QStringLiteral("siteStepPreviousTip"), QMargins(16, 8, 16, 0));
+            QStringLiteral("site-step-down"), QStringLiteral("siteStepNextTip"), QStringLiteral("siteStepPreviousTip"),
+            QMargins(16, 8, 16, 0));
         stepButtons->setObjectName(QStringLiteral("site-step-row"));
         m_footer->setStepButtons(stepButtons);
     }
@@ -479,8 +479,8 @@ void SiteEditorPage::refreshCountryRows()
     m_countryRowsShown = signature;
     clearRows(m_countryRows);
     for (const NamedEntity &row : m_state->countrySuggestions) {
-        QPushButton *button = listRow(
-            QStringLiteral("site-editor-country-") + row.id, QString(), row.name, row.id, row.name, this);
+        QPushButton *button
+            = listRow(QStringLiteral("site-editor-country-") + row.id, QString(), row.name, row.id, row.name, this);
         connect(button, &QPushButton::clicked, this, [this, row] { m_state->pickCountry(row); });
         m_countryRows->addWidget(button);
     }
@@ -532,7 +532,8 @@ void SiteEditorPage::refreshCopyRows()
         const QString second = hit.secondary.value_or(SiteEditorState::sourceLabel(hit.source));
         QPushButton *button = listRow(
             QStringLiteral("site-editor-copy-") + hit.id, QString(QChar(icon)), hit.name, second, hit.name, this);
-        connect(button, &QPushButton::clicked, this, [this, hit] { [[maybe_unused]] auto copy = m_state->copyFrom(hit); });
+        connect(
+            button, &QPushButton::clicked, this, [this, hit] { [[maybe_unused]] auto copy = m_state->copyFrom(hit); });
         m_copyRows->addWidget(button);
     }
 }
@@ -546,8 +547,8 @@ void SiteEditorPage::pasteFromClipboard()
 void SiteEditorPage::stepTo(int delta)
 {
     // Saving comes with its own change; until then "save" keeps the editor here.
-    EditorStepRequest request{QStringLiteral("siteStepUnsavedBody"), QStringLiteral("site"),
-        []() -> QCoro::Task<bool> { co_return false; }};
+    EditorStepRequest request{
+        QStringLiteral("siteStepUnsavedBody"), QStringLiteral("site"), []() -> QCoro::Task<bool> { co_return false; }};
     [[maybe_unused]] auto step
         = requestEditorStep(this, m_state, m_stepNav, &m_stepRunning, m_state->saving, delta, std::move(request));
 }
@@ -576,12 +577,14 @@ QCoro::Task<bool> showSiteEditorPage(HttpKestrovaneApi &api, QWidget *context, S
             layout->addWidget(new SiteEditorPage(api, session, markers, site, nav, clock));
             return static_cast<QWidget *>(keyed);
         };
-        content = new EditorStepHost<UserSite>(request.steps, int(index),
-            [savedWhileStepping] { *savedWhileStepping = true; }, request.onStep, request.stepUpIsNext, builder);
+        content = new EditorStepHost<UserSite>(
+            request.steps, int(index), [savedWhileStepping] { *savedWhileStepping = true; }, request.onStep,
+            request.stepUpIsNext, builder);
     } else {
         content = new SiteEditorPage(api, session, markers, request.existing, std::nullopt, clock);
     }
-    QWidget *sheet = editorSheetChrome(content, QStringLiteral("site-editor-sheet"), QStringLiteral("site-editor-page"));
+    QWidget *sheet
+        = editorSheetChrome(content, QStringLiteral("site-editor-sheet"), QStringLiteral("site-editor-page"));
     const std::optional<bool> closed = co_await showEditorBottomSheet<bool>(context, sheet);
     co_return closed.value_or(false) || *savedWhileStepping;
 }

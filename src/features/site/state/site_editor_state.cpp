@@ -371,8 +371,8 @@ QString SiteEditorState::chosenCoordsText() const
 {
     if (!latitude || !longitude)
         return {};
-    QString line = UiCopy::t("chosenCoords",
-        {{"lat", QString::number(*latitude, 'f', 4)}, {"lon", QString::number(*longitude, 'f', 4)}});
+    QString line = UiCopy::t(
+        "chosenCoords", {{"lat", QString::number(*latitude, 'f', 4)}, {"lon", QString::number(*longitude, 'f', 4)}});
     if (coordSource)
         line += QStringLiteral(" · ") + *coordSource;
     if (coordLabel)
@@ -532,8 +532,8 @@ void SiteEditorState::applyDetail(const SiteDetail &detail, std::optional<QStrin
     error.reset();
     fillCountry(detail.countryCode);
     if (detail.latitude && detail.longitude)
-        applyCoords(*detail.latitude, *detail.longitude, label ? QStringLiteral("copy") : QStringLiteral("saved"),
-            label);
+        applyCoords(
+            *detail.latitude, *detail.longitude, label ? QStringLiteral("copy") : QStringLiteral("saved"), label);
     notify();
 }
 

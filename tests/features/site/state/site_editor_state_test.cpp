@@ -109,9 +109,8 @@ TEST_F(SiteEditorStateTest, CoordinatesFromTypingPastingAndTheClipboard)
         std::optional<QString> error;
     };
     const QList<Case> cases = {
-        {"a pair typed into latitude",
-            [](SiteEditorState &s) { s.onLatEdited(QStringLiteral("52.37, 4.89")); }, 52.37, 4.89,
-            QStringLiteral("52.37000"), QStringLiteral("4.89000"), QString(),
+        {"a pair typed into latitude", [](SiteEditorState &s) { s.onLatEdited(QStringLiteral("52.37, 4.89")); }, 52.37,
+            4.89, QStringLiteral("52.37000"), QStringLiteral("4.89000"), QString(),
             QStringLiteral("Chosen: 52.3700°N, 4.8900°E · manual"), std::nullopt},
         {"out of range",
             [](SiteEditorState &s) {
@@ -130,15 +129,13 @@ TEST_F(SiteEditorStateTest, CoordinatesFromTypingPastingAndTheClipboard)
             [](SiteEditorState &s) {
                 s.onPasteEdited(QStringLiteral("https://www.google.com/maps/place/Reef/@52.3702,4.8952,15z"));
             },
-            52.3702, 4.8952, QStringLiteral("52.37020"), QStringLiteral("4.89520"),
-            QStringLiteral("52.37020, 4.89520"), QStringLiteral("Chosen: 52.3702°N, 4.8952°E · paste"), std::nullopt},
-        {"an empty clipboard", [](SiteEditorState &s) { s.pasteFromClipboard(QString()); }, std::nullopt,
-            std::nullopt, QString(), QString(), QString(), QString(),
-            QStringLiteral("No valid coordinates on the clipboard")},
-        {"a clipboard pair", [](SiteEditorState &s) { s.pasteFromClipboard(QStringLiteral("  12.1, -68.25 ")); },
-            12.1, -68.25, QStringLiteral("12.10000"), QStringLiteral("-68.25000"),
-            QStringLiteral("12.10000, -68.25000"), QStringLiteral("Chosen: 12.1000°N, -68.2500°E · paste"),
-            std::nullopt},
+            52.3702, 4.8952, QStringLiteral("52.37020"), QStringLiteral("4.89520"), QStringLiteral("52.37020, 4.89520"),
+            QStringLiteral("Chosen: 52.3702°N, 4.8952°E · paste"), std::nullopt},
+        {"an empty clipboard", [](SiteEditorState &s) { s.pasteFromClipboard(QString()); }, std::nullopt, std::nullopt,
+            QString(), QString(), QString(), QString(), QStringLiteral("No valid coordinates on the clipboard")},
+        {"a clipboard pair", [](SiteEditorState &s) { s.pasteFromClipboard(QStringLiteral("  12.1, -68.25 ")); }, 12.1,
+            -68.25, QStringLiteral("12.10000"), QStringLiteral("-68.25000"), QStringLiteral("12.10000, -68.25000"),
+            QStringLiteral("Chosen: 12.1000°N, -68.2500°E · paste"), std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,8 +320,8 @@ TEST_F(SiteEditorStateTest, CopySearchWaitsTwoHundredTwentyMillisecondsAndMerges
     EXPECT_EQ(ids.count(other.id), 1);
     EXPECT_LE(ids.size(), 8);
     // Blue Corner is listed as the server's hit, before any marker.
-    const auto corner = std::find_if(
-        s->copyHits.begin(), s->copyHits.end(), [&](const NamedEntity &h) { return h.id == other.id; });
+    const auto corner
+        = std::find_if(s->copyHits.begin(), s->copyHits.end(), [&](const NamedEntity &h) { return h.id == other.id; });
     EXPECT_EQ(corner->source, QStringLiteral("own"));
     EXPECT_NE(corner->secondary, std::optional<QString>(QStringLiteral("own")));
     if (ids.contains(QStringLiteral("cat-1")))
