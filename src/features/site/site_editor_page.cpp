@@ -141,6 +141,7 @@ QString coordText(double value)
 SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<GlobeMarker> markers,
     std::optional<UserSite> existing, std::optional<EditorStepNav> stepNav, SignInClock &clock, QWidget *parent)
     : QWidget(parent)
+    , m_api(&api)
     , m_stepNav(std::move(stepNav))
 {
     const bool isNew = !existing.has_value();
@@ -296,6 +297,15 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     body->addWidget(m_coords);
     m_mapSlot = new QVBoxLayout;
     body->addLayout(m_mapSlot);
+    m_nearbyTitle = new QLabel(form);
+    m_nearbyTitle->setObjectName(QStringLiteral("site-editor-nearby-title"));
+    QFont nearbyFont = m_nearbyTitle->font();
+    nearbyFont.setPixelSize(13);
+    nearbyFont.setWeight(QFont::DemiBold);
+    m_nearbyTitle->setFont(nearbyFont);
+    body->addWidget(m_nearbyTitle);
+    m_nearbySlot = new QVBoxLayout;
+    body->addLayout(m_nearbySlot);
 
     auto *pasteRow = new QHBoxLayout;
     m_paste = field(QStringLiteral("site-editor-coord-paste"), form);
@@ -456,6 +466,7 @@ void SiteEditorPage::refresh()
     }
     if (m_map)
         m_map->setVisible(hasPosition);
+    refreshNearby();
 
     m_gps->setVisible(s.gpsAvailable);
     m_gps->setEnabled(!s.locating);
@@ -466,6 +477,46 @@ void SiteEditorPage::refresh()
     m_footer->setBusy(s.saving);
     if (EditorStepButtons *buttons = m_footer->stepButtons())
         buttons->setStepEnabled(!s.saving);
+}
+
+void SiteEditorPage::refreshNearby()
+{
+    const SiteEditorState &s = *m_state;
+    const bool shows = s.session().operatorsDirectory && s.latitude && s.longitude;
+    m_nearbyTitle->setVisible(shows);
+    m_nearbyTitle->setText(UiCopy::t("schoolsNearby"));
+    if (!shows) {
+        if (m_nearby)
+            m_nearby->hide();
+        return;
+    }
+    // Every new position starts a fresh list.
+    const QString key = QStringLiteral("site-editor-nearby-") + QString::number(*s.latitude) + u'-'
+        + QString::number(*s.longitude);
+    if (m_nearby && m_nearby->objectName() == key) {
+        m_nearby->show();
+        return;
+    }
+    if (m_nearby) {
+        m_nearby->hide();
+        m_nearby->deleteLater();
+    }
+    ShellDestinations *destinations = ShellDestinations::of(this);
+    if (!destinations)
+        return;
+    SiteSelection selection;
+    selection.siteId = s.existing ? s.existing->id : QString();
+    selection.layer = QStringLiteral("own");
+    selection.position = {*s.latitude, *s.longitude};
+    const QString typed = s.name.text().trimmed();
+    selection.name = typed.isEmpty() ? UiCopy::t("diveLocation") : typed;
+    QWidget *list = destinations->createNearbyOperators(
+        *m_api, s.session(), selection, QStringLiteral("site-editor-"), key);
+    if (!list)
+        return;
+    list->setObjectName(key);
+    m_nearby = list;
+    m_nearbySlot->addWidget(list);
 }
 
 void SiteEditorPage::refreshCountryRows()

@@ -51,10 +51,12 @@ protected:
 private:
     void refresh();
     void retranslate();
+    void refreshNearby();
     void refreshCountryRows();
     void refreshGeocodeRows();
     void refreshCopyRows();
 
+    HttpKestrovaneApi *m_api;
     std::optional<EditorStepNav> m_stepNav;
     SiteEditorState *m_state;
     bool m_stepRunning = false;
@@ -88,6 +90,9 @@ private:
     QLabel *m_coords;
     QVBoxLayout *m_mapSlot;
     QPointer<SiteMapPreview> m_map;
+    QLabel *m_nearbyTitle;
+    QVBoxLayout *m_nearbySlot;
+    QPointer<QWidget> m_nearby;
     FloatingField *m_paste;
     IconButton *m_clipboard;
     FloatingField *m_lat;

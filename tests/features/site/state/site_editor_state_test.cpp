@@ -10,6 +10,7 @@
 #include "l10n/ui_copy.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -324,8 +325,9 @@ TEST_F(SiteEditorStateTest, CopySearchWaitsTwoHundredTwentyMillisecondsAndMerges
         = std::find_if(s->copyHits.begin(), s->copyHits.end(), [&](const NamedEntity &h) { return h.id == other.id; });
     EXPECT_EQ(corner->source, QStringLiteral("own"));
     EXPECT_NE(corner->secondary, std::optional<QString>(QStringLiteral("own")));
-    if (ids.contains(QStringLiteral("cat-1")))
+    if (ids.contains(QStringLiteral("cat-1"))) {
         EXPECT_EQ(ids.last(), QStringLiteral("cat-1"));
+    }
 }
 
 TEST_F(SiteEditorStateTest, WithoutATokenOnlyMarkersAreOfferedAndCopyingAsksForNoDetail)
