@@ -160,6 +160,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     m_scroll->setKindIcon(kPlace);
     auto *close
         = new VelkoSheetCloseButton(QStringLiteral("site-editor-close"), [this] { OverlayHost::close(this, {}); });
+    close->setInk(QColor(Qt::white)); // over the header picture
     m_scroll->setTrailing(close);
 
     auto *form = new QWidget;

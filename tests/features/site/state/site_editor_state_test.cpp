@@ -208,8 +208,8 @@ TEST_F(SiteEditorStateTest, PlaceSearchWaitsForQuietAndSendsTheLastName)
 TEST_F(SiteEditorStateTest, AnOlderPlaceAnswerArrivingLastIsDropped)
 {
     auto s = editor();
-    server->script(answer("/meteo/geocode", R"({"items":[{"label":"Old","lat":1,"lon":2}]})", 600ms));
-    server->script(answer("/meteo/geocode", R"({"items":[{"label":"New","lat":3,"lon":4}]})"));
+    server->script(answer("/meteo/geocode", R"({"items":[{"label":"Old","latitude":1,"longitude":2}]})", 600ms));
+    server->script(answer("/meteo/geocode", R"({"items":[{"label":"New","latitude":3,"longitude":4}]})"));
     s->onNameEdited(QStringLiteral("Old"));
     clock.advance(280ms);
     ASSERT_TRUE(settle([&] { return server->requests("GET", "/meteo/geocode").size() == 1; }));
