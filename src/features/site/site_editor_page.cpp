@@ -492,8 +492,8 @@ void SiteEditorPage::refreshNearby()
         return;
     }
     // Every new position starts a fresh list.
-    const QString key = QStringLiteral("site-editor-nearby-") + QString::number(*s.latitude) + u'-'
-        + QString::number(*s.longitude);
+    const QString key
+        = QStringLiteral("site-editor-nearby-") + QString::number(*s.latitude) + u'-' + QString::number(*s.longitude);
     if (m_nearby && m_nearby->objectName() == key) {
         m_nearby->show();
         return;
@@ -511,8 +511,8 @@ void SiteEditorPage::refreshNearby()
     selection.position = {*s.latitude, *s.longitude};
     const QString typed = s.name.text().trimmed();
     selection.name = typed.isEmpty() ? UiCopy::t("diveLocation") : typed;
-    QWidget *list = destinations->createNearbyOperators(
-        *m_api, s.session(), selection, QStringLiteral("site-editor-"), key);
+    QWidget *list
+        = destinations->createNearbyOperators(*m_api, s.session(), selection, QStringLiteral("site-editor-"), key);
     if (!list)
         return;
     list->setObjectName(key);

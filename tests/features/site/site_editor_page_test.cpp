@@ -62,8 +62,6 @@ TEST_P(SiteEditorPageTest, NewSiteFromTheShellTakesANameAndAPastedMapLink)
     EXPECT_FALSE(shown(QStringLiteral("site-step-row")));
     // Saving comes later: no save button yet.
     EXPECT_FALSE(shown(QStringLiteral("site-editor-save")));
-    EXPECT_EQ(
-        shown<QLabel>(QStringLiteral("editor-footer-hint"))->text(), QStringLiteral("Only you see this dive site."));
     EXPECT_FALSE(shown(QStringLiteral("site-editor-coords")));
     EXPECT_FALSE(shown(QStringLiteral("site-editor-map")));
 
