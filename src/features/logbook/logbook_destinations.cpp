@@ -9,6 +9,7 @@
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
 #include "features/site/site_detail_page.h"
+#include "features/site/site_editor_page.h"
 #include "features/site/site_map.h"
 #include "widgets/editor_sheet.h"
 
@@ -51,6 +52,13 @@ QCoro::Task<bool> LogbookDestinations::openSiteCard(
         co_await showSiteDetailPage(api, context, std::move(session), std::move(selection), std::move(sites));
     // Nothing is saved from the page yet.
     co_return false;
+}
+
+QCoro::Task<bool> LogbookDestinations::openSiteEditor(
+    QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites, SiteEditorRequest request)
+{
+    co_return co_await showSiteEditorPage(
+        api, context, std::move(session), std::move(sites), std::move(request), SignInClock::system());
 }
 
 QCoro::Task<bool> LogbookDestinations::openTripEditor(

@@ -22,6 +22,9 @@ public:
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;
     void setLogbookSession(QWidget *logbookPage, const Session &session) override;
+    // The site editor: a new site, one site, or the sites tab's list to step through.
+    QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
+        QList<GlobeMarker> sites, SiteEditorRequest request = {}) override;
     // The trip and category editors and the trip's dossier page.
     QCoro::Task<bool> openTripEditor(
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;

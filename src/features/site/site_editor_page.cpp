@@ -1,0 +1,642 @@
+#include "features/site/site_editor_page.h"
+
+#include "data/countries.h"
+#include "data/location_source.h"
+#include "features/site/site_map.h"
+#include "l10n/ui_copy.h"
+#include "theme/material_icons.h"
+#include "theme/velko_surfaces.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/editor_sheet.h"
+#include "widgets/floating_field.h"
+#include "widgets/flow_layout.h"
+#include "widgets/icon_button.h"
+#include "widgets/record_photo_banner.h"
+#include "widgets/tripadvisor_text_button.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+const QColor kTeal(0xFF14B8A6);
+constexpr char16_t kPlace = 0xe55f; // place (outlined pin)
+constexpr char16_t kPaste = 0xe14f;
+constexpr char16_t kStorage = 0xe1db;
+constexpr char16_t kPeople = 0xe7fb;
+constexpr char16_t kRadioOn = 0x25C9; // ◉
+constexpr char16_t kRadioOff = 0x25CB; // ○
+
+// Shows every change of text in edit; what the user types goes to onEdited
+// only (the state's own writes never reach it).
+void bindText(QLineEdit *edit, EditorText *text, std::function<void(const QString &)> onEdited)
+{
+    edit->setText(text->text());
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
+        [onEdited = std::move(onEdited)](const QString &typed) { onEdited(typed); });
+    QObject::connect(text, &EditorText::textChanged, edit, [edit](const QString &value) {
+        if (edit->text() != value)
+            edit->setText(value);
+    });
+}
+
+FloatingField *field(const QString &key, QWidget *parent)
+{
+    return new FloatingField(key, parent);
+}
+
+QPushButton *chip(const QString &key, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(key);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(20,184,166,0.6); border-radius: 14px; "
+                                         "padding: 4px 12px; background: transparent; }"
+                                         "QPushButton:checked { background: rgba(20,184,166,0.3); }"));
+    return button;
+}
+
+QLabel *caption(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPixelSize(12);
+    label->setFont(font);
+    return label;
+}
+
+// One dense row of a suggestion list: a leading mark, a title and a second
+// line, the whole row a button.
+QPushButton *listRow(const QString &key, const QString &lead, const QString &title, const QString &subtitle,
+    const QString &accessible, QWidget *parent)
+{
+    auto *row = new QPushButton(parent);
+    row->setObjectName(key);
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setAccessibleName(accessible);
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; border: none; }"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 2, 8, 2);
+    layout->setSpacing(8);
+    if (!lead.isEmpty()) {
+        auto *mark = new QLabel(lead, row);
+        mark->setStyleSheet(QStringLiteral("color: #14B8A6;"));
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(mark);
+    }
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *top = new QLabel(title, row);
+    top->setTextFormat(Qt::PlainText);
+    QFont titleFont = top->font();
+    titleFont.setPixelSize(13);
+    top->setFont(titleFont);
+    top->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(top);
+    if (!subtitle.isEmpty()) {
+        auto *second = new QLabel(subtitle, row);
+        second->setTextFormat(Qt::PlainText);
+        QFont small = second->font();
+        small.setPixelSize(11);
+        second->setFont(small);
+        second->setEnabled(false);
+        second->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(second);
+    }
+    layout->addLayout(texts, 1);
+    row->setMinimumHeight(layout->sizeHint().height());
+    return row;
+}
+
+void clearRows(QVBoxLayout *rows)
+{
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QString coordText(double value)
+{
+    return QString::number(value, 'f', 4);
+}
+
+} // namespace
+
+SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<GlobeMarker> markers,
+    std::optional<UserSite> existing, std::optional<EditorStepNav> stepNav, SignInClock &clock, QWidget *parent)
+    : QWidget(parent)
+    , m_api(&api)
+    , m_stepNav(std::move(stepNav))
+{
+    const bool isNew = !existing.has_value();
+    setObjectName(isNew ? QStringLiteral("new-site-page") : QStringLiteral("edit-site-page"));
+    m_state = new SiteEditorState(
+        api, std::move(session), std::move(markers), std::move(existing), m_stepNav.has_value(), clock, this);
+    SiteEditorState &s = *m_state;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_scroll = new CollapsingRecordHeroScroll(this);
+    m_scroll->setObjectName(QStringLiteral("site-editor-scroll"));
+    m_scroll->setHeightFactor(isNew ? 0.25 : 0.6);
+    m_scroll->setKindIcon(kPlace);
+    auto *close
+        = new VelkoSheetCloseButton(QStringLiteral("site-editor-close"), [this] { OverlayHost::close(this, {}); });
+    close->setInk(QColor(Qt::white)); // over the header picture
+    m_scroll->setTrailing(close);
+
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("site-editor-form"));
+    auto *body = new QVBoxLayout(form);
+    body->setContentsMargins(16, 8, 16, 16);
+    body->setSpacing(8);
+
+    // The header block: the kind of editor, a spinner and a bar while it loads.
+    auto *headerRow = new QHBoxLayout;
+    m_header = new QLabel(form);
+    m_header->setObjectName(QStringLiteral("site-editor-header"));
+    QFont headerFont = m_header->font();
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.5);
+    headerFont.setBold(true);
+    m_header->setFont(headerFont);
+    headerRow->addWidget(m_header);
+    m_spinner = new BusySpinner(18, 2, kTeal, form);
+    headerRow->addWidget(m_spinner);
+    headerRow->addStretch(1);
+    body->addLayout(headerRow);
+    m_loadBar = new QProgressBar(form);
+    m_loadBar->setRange(0, 0);
+    m_loadBar->setTextVisible(false);
+    m_loadBar->setFixedHeight(4);
+    body->addWidget(m_loadBar);
+
+    // Copying another site.
+    m_copyHeading = new QLabel(form);
+    QFont bold = m_copyHeading->font();
+    bold.setBold(true);
+    m_copyHeading->setFont(bold);
+    body->addWidget(m_copyHeading);
+    auto *searchRow = new QHBoxLayout;
+    m_copySearch = new QLineEdit(form);
+    m_copySearch->setObjectName(QStringLiteral("site-editor-copy-search"));
+    bindText(m_copySearch, &s.copySearch, [this](const QString &typed) { m_state->onCopySearchEdited(typed); });
+    searchRow->addWidget(m_copySearch, 1);
+    m_copyClear = new IconButton(MaterialIcon::close, 4, form);
+    m_copyClear->setObjectName(QStringLiteral("site-editor-copy-clear"));
+    connect(m_copyClear, &QAbstractButton::clicked, this, [this] { m_state->clearCopySearch(); });
+    searchRow->addWidget(m_copyClear);
+    body->addLayout(searchRow);
+    m_copyRows = new QVBoxLayout;
+    m_copyRows->setSpacing(0);
+    body->addLayout(m_copyRows);
+    m_copied = new QLabel(form);
+    m_copied->setObjectName(QStringLiteral("site-editor-copied"));
+    m_copied->setTextFormat(Qt::PlainText);
+    m_copied->setWordWrap(true);
+    QFont copiedFont = m_copied->font();
+    copiedFont.setPixelSize(12);
+    copiedFont.setWeight(QFont::DemiBold);
+    m_copied->setFont(copiedFont);
+    m_copied->setStyleSheet(QStringLiteral("color: #14B8A6;"));
+    body->addWidget(m_copied);
+    m_copiedCatalog = new QLabel(form);
+    m_copiedCatalog->setObjectName(QStringLiteral("site-editor-copied-catalog"));
+    m_copiedCatalog->setEnabled(false);
+    body->addWidget(m_copiedCatalog);
+
+    // Name.
+    m_name = field(QStringLiteral("site-editor-name"), form);
+    bindText(m_name->edit(), &s.name, [this](const QString &typed) { m_state->onNameEdited(typed); });
+    body->addWidget(m_name);
+
+    // Country with its suggestions and the Tripadvisor link.
+    m_country = field(QStringLiteral("site-editor-country"), form);
+    bindText(m_country->edit(), &s.country, [this](const QString &typed) { m_state->onCountryEdited(typed); });
+    body->addWidget(m_country);
+    m_countryRows = new QVBoxLayout;
+    m_countryRows->setSpacing(0);
+    body->addLayout(m_countryRows);
+    m_tripadvisor = new TripadvisorTextButton(form);
+    m_tripadvisor->setObjectName(QStringLiteral("site-editor-tripadvisor"));
+    body->addWidget(m_tripadvisor, 0, Qt::AlignLeft);
+
+    m_region = field(QStringLiteral("site-editor-region"), form);
+    bindText(m_region->edit(), &s.region, [this](const QString &typed) { m_state->onRegionEdited(typed); });
+    body->addWidget(m_region);
+
+    // Water type.
+    m_waterCaption = caption(form);
+    body->addWidget(m_waterCaption);
+    auto *waterBox = new QWidget(form);
+    auto *waterFlow = new FlowLayout(waterBox, 8, 6);
+    for (const SiteWaterType &type : siteWaterTypes()) {
+        QPushButton *button = chip(QStringLiteral("site-editor-water-") + type.key, waterBox);
+        connect(button, &QPushButton::clicked, this, [this, key = type.key] { m_state->chooseWater(key); });
+        waterFlow->addWidget(button);
+        m_waterChips[type.key] = button;
+    }
+    body->addWidget(waterBox);
+    m_water = field(QStringLiteral("site-editor-water"), form);
+    bindText(m_water->edit(), &s.water, [this](const QString &typed) { m_state->onWaterEdited(typed); });
+    body->addWidget(m_water);
+
+    // Altitude class.
+    m_altitudeCaption = caption(form);
+    body->addWidget(m_altitudeCaption);
+    auto *altitudeBox = new QWidget(form);
+    auto *altitudeFlow = new FlowLayout(altitudeBox, 8, 6);
+    for (const auto &[code, label] : altitudeClasses()) {
+        QPushButton *button = chip(QStringLiteral("site-editor-alt-") + code, altitudeBox);
+        button->setText(label);
+        button->setAccessibleName(label);
+        const QString chosen = code;
+        connect(button, &QPushButton::clicked, this, [this, chosen] { m_state->chooseAltitude(chosen); });
+        altitudeFlow->addWidget(button);
+        m_altitudeChips[code] = button;
+    }
+    body->addWidget(altitudeBox);
+
+    // Position.
+    m_positionCaption = caption(form);
+    m_positionCaption->setFont(bold);
+    body->addWidget(m_positionCaption);
+    m_geocoding = new QProgressBar(form);
+    m_geocoding->setObjectName(QStringLiteral("site-editor-geocoding"));
+    m_geocoding->setRange(0, 0);
+    m_geocoding->setTextVisible(false);
+    m_geocoding->setFixedHeight(4);
+    body->addWidget(m_geocoding);
+    m_geoRows = new QVBoxLayout;
+    m_geoRows->setSpacing(0);
+    body->addLayout(m_geoRows);
+    m_coords = new QLabel(form);
+    m_coords->setObjectName(QStringLiteral("site-editor-coords"));
+    m_coords->setTextFormat(Qt::PlainText);
+    m_coords->setWordWrap(true);
+    QFont coordsFont = m_coords->font();
+    coordsFont.setPixelSize(12);
+    coordsFont.setWeight(QFont::DemiBold);
+    m_coords->setFont(coordsFont);
+    body->addWidget(m_coords);
+    m_mapSlot = new QVBoxLayout;
+    body->addLayout(m_mapSlot);
+    m_nearbyTitle = new QLabel(form);
+    m_nearbyTitle->setObjectName(QStringLiteral("site-editor-nearby-title"));
+    QFont nearbyFont = m_nearbyTitle->font();
+    nearbyFont.setPixelSize(13);
+    nearbyFont.setWeight(QFont::DemiBold);
+    m_nearbyTitle->setFont(nearbyFont);
+    body->addWidget(m_nearbyTitle);
+    m_nearbySlot = new QVBoxLayout;
+    body->addLayout(m_nearbySlot);
+
+    auto *pasteRow = new QHBoxLayout;
+    m_paste = field(QStringLiteral("site-editor-coord-paste"), form);
+    bindText(m_paste->edit(), &s.paste, [this](const QString &typed) { m_state->onPasteEdited(typed); });
+    pasteRow->addWidget(m_paste, 1);
+    m_clipboard = new IconButton(kPaste, 8, form);
+    m_clipboard->setObjectName(QStringLiteral("site-editor-coord-clipboard"));
+    connect(m_clipboard, &QAbstractButton::clicked, this, [this] { pasteFromClipboard(); });
+    pasteRow->addWidget(m_clipboard, 0, Qt::AlignVCenter);
+    body->addLayout(pasteRow);
+
+    auto *coordRow = new QHBoxLayout;
+    m_lat = field(QStringLiteral("site-editor-lat"), form);
+    m_lat->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    bindText(m_lat->edit(), &s.latText, [this](const QString &typed) { m_state->onLatEdited(typed); });
+    m_lon = field(QStringLiteral("site-editor-lon"), form);
+    m_lon->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    bindText(m_lon->edit(), &s.lonText, [this](const QString &typed) { m_state->onLonEdited(typed); });
+    coordRow->addWidget(m_lat, 1);
+    coordRow->addWidget(m_lon, 1);
+    body->addLayout(coordRow);
+
+    m_gps = new QPushButton(form);
+    m_gps->setObjectName(QStringLiteral("site-editor-gps"));
+    m_gps->setCursor(Qt::PointingHandCursor);
+    m_gps->setStyleSheet(QStringLiteral("QPushButton { background: rgba(20,184,166,0.22); border: none; "
+                                        "border-radius: 18px; padding: 8px 16px; }"
+                                        "QPushButton:disabled { background: rgba(128,128,128,0.2); }"));
+    connect(m_gps, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto gps = m_state->useGps(); });
+    body->addWidget(m_gps, 0, Qt::AlignLeft);
+    body->addStretch(1);
+
+    m_scroll->setContent(form);
+    column->addWidget(m_scroll, 1);
+
+    m_footer = new EditorPinnedFooter(QStringLiteral("site-editor-save"), this);
+    // Saving arrives with its own change; until then the form saves nothing.
+    m_footer->setShowSave(false);
+    if (m_stepNav) {
+        auto *stepButtons = new EditorStepButtons(
+            *m_stepNav, true, [this](int delta) { stepTo(delta); }, QStringLiteral("site-step-up"),
+            QStringLiteral("site-step-down"), QStringLiteral("siteStepNextTip"), QStringLiteral("siteStepPreviousTip"),
+            QMargins(16, 8, 16, 0));
+        stepButtons->setObjectName(QStringLiteral("site-step-row"));
+        m_footer->setStepButtons(stepButtons);
+    }
+    column->addWidget(m_footer);
+
+    connect(m_state, &SiteEditorState::changed, this, &SiteEditorPage::refresh);
+    retranslate();
+    std::shared_ptr<LocationSource> location;
+    if (const auto &factory = locationSourceFactory())
+        location = factory();
+    m_state->start(std::move(location));
+    refresh();
+}
+
+SiteEditorPage::~SiteEditorPage()
+{
+    m_state->dispose();
+}
+
+void SiteEditorPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void SiteEditorPage::retranslate()
+{
+    m_copyHeading->setText(UiCopy::t("siteCopyHeading"));
+    m_copySearch->setPlaceholderText(UiCopy::t("siteCopyHint"));
+    m_copySearch->setAccessibleName(UiCopy::t("siteCopyHint"));
+    m_copyClear->setAccessibleName(UiCopy::t("close"));
+    m_name->setLabel(UiCopy::t("diveName"));
+    m_country->setLabel(UiCopy::t("country"));
+    m_region->setLabel(UiCopy::t("region"));
+    m_waterCaption->setText(UiCopy::t("waterType"));
+    for (const SiteWaterType &type : siteWaterTypes()) {
+        const QString label = UiCopy::t(type.key.toStdString());
+        m_waterChips[type.key]->setText(label);
+        m_waterChips[type.key]->setAccessibleName(label);
+    }
+    m_water->setLabel(UiCopy::t("waterTypeFree"));
+    m_altitudeCaption->setText(UiCopy::t("altitudeClass"));
+    m_positionCaption->setText(UiCopy::t("position"));
+    m_paste->setLabel(UiCopy::t("pasteGps"));
+    m_paste->edit()->setPlaceholderText(UiCopy::t("pasteGpsHint"));
+    m_clipboard->setToolTip(UiCopy::t("pasteGps"));
+    m_clipboard->setAccessibleName(UiCopy::t("pasteGps"));
+    m_lat->setLabel(UiCopy::t("diveLat"));
+    m_lon->setLabel(UiCopy::t("diveLon"));
+    m_footer->setHint(UiCopy::t("onlyYouSeeSite"));
+    m_countryRowsShown.clear();
+    m_geoRowsShown.clear();
+    m_copyRowsShown.clear();
+    refresh();
+}
+
+void SiteEditorPage::refresh()
+{
+    const SiteEditorState &s = *m_state;
+    const bool isNew = !s.existing.has_value();
+    const QString kind = UiCopy::t(isNew ? "newDiveSite" : "editSite");
+    const QString typed = s.name.text().trimmed();
+    m_scroll->setTitle(typed.isEmpty() ? kind : typed);
+    m_header->setText(kind);
+    const bool busy = s.loading || s.saving;
+    m_spinner->setVisible(busy);
+    m_loadBar->setVisible(busy);
+    m_loadBar->setObjectName(s.saving ? QStringLiteral("site-saving-bar") : QStringLiteral("site-loading-bar"));
+
+    m_copyClear->setVisible(!s.copySearch.text().isEmpty());
+    refreshCopyRows();
+    m_copied->setVisible(s.copiedFrom.has_value());
+    if (s.copiedFrom)
+        m_copied->setText(UiCopy::t("copiedFromSite", {{"name", *s.copiedFrom}}));
+    const QString catalogLine = s.copiedCatalogText();
+    m_copiedCatalog->setVisible(!catalogLine.isEmpty());
+    m_copiedCatalog->setText(catalogLine);
+
+    refreshCountryRows();
+    QString area = s.country.text().trimmed();
+    if (area.isEmpty() && s.countryCode) {
+        if (const WorldCountry *known = countryByCode(*s.countryCode))
+            area = known->name();
+    }
+    m_tripadvisor->setPlace(s.name.text(), area);
+
+    for (const SiteWaterType &type : siteWaterTypes())
+        m_waterChips[type.key]->setChecked(s.waterSelected(type));
+    for (auto &[code, button] : m_altitudeChips)
+        button->setChecked(s.altitude == code);
+
+    m_geocoding->setVisible(s.geocoding);
+    refreshGeocodeRows();
+    const bool hasPosition = s.latitude && s.longitude;
+    m_coords->setVisible(hasPosition);
+    m_coords->setText(s.chosenCoordsText());
+    if (hasPosition) {
+        if (!m_map) {
+            SiteMapOptions options;
+            options.zoom = 12;
+            options.height = 180;
+            options.controlsTop = 0;
+            options.mapKey = QStringLiteral("site-editor-map");
+            QPointer<SiteEditorPage> self(this);
+            options.onTap = [self](double lat, double lon) {
+                if (self)
+                    self->m_state->tapMap(lat, lon);
+            };
+            m_map = new SiteMapPreview(*s.latitude, *s.longitude, options, this);
+            m_mapSlot->addWidget(m_map);
+        } else {
+            m_map->setPosition(*s.latitude, *s.longitude, 12);
+        }
+    }
+    if (m_map)
+        m_map->setVisible(hasPosition);
+    refreshNearby();
+
+    m_gps->setVisible(s.gpsAvailable);
+    m_gps->setEnabled(!s.locating);
+    m_gps->setText(s.locating ? UiCopy::t("gps") + QStringLiteral("…") : UiCopy::t("diveUseGps"));
+    m_gps->setAccessibleName(UiCopy::t("diveUseGps"));
+
+    m_footer->setError(s.error);
+    m_footer->setBusy(s.saving);
+    if (EditorStepButtons *buttons = m_footer->stepButtons())
+        buttons->setStepEnabled(!s.saving);
+}
+
+void SiteEditorPage::refreshNearby()
+{
+    const SiteEditorState &s = *m_state;
+    const bool shows = s.session().operatorsDirectory && s.latitude && s.longitude;
+    m_nearbyTitle->setVisible(shows);
+    m_nearbyTitle->setText(UiCopy::t("schoolsNearby"));
+    if (!shows) {
+        if (m_nearby)
+            m_nearby->hide();
+        return;
+    }
+    // Every new position starts a fresh list.
+    const QString key
+        = QStringLiteral("site-editor-nearby-") + QString::number(*s.latitude) + u'-' + QString::number(*s.longitude);
+    if (m_nearby && m_nearby->objectName() == key) {
+        m_nearby->show();
+        return;
+    }
+    if (m_nearby) {
+        m_nearby->hide();
+        m_nearby->deleteLater();
+    }
+    ShellDestinations *destinations = ShellDestinations::of(this);
+    if (!destinations)
+        return;
+    SiteSelection selection;
+    selection.siteId = s.existing ? s.existing->id : QString();
+    selection.layer = QStringLiteral("own");
+    selection.position = {*s.latitude, *s.longitude};
+    const QString typed = s.name.text().trimmed();
+    selection.name = typed.isEmpty() ? UiCopy::t("diveLocation") : typed;
+    QWidget *list
+        = destinations->createNearbyOperators(*m_api, s.session(), selection, QStringLiteral("site-editor-"), key);
+    if (!list)
+        return;
+    list->setObjectName(key);
+    m_nearby = list;
+    m_nearbySlot->addWidget(list);
+}
+
+void SiteEditorPage::refreshCountryRows()
+{
+    QStringList shown;
+    for (const NamedEntity &row : m_state->countrySuggestions)
+        shown.append(row.id + u':' + row.name);
+    const QString signature = shown.join(u'|');
+    if (signature == m_countryRowsShown && m_countryRows->count() == m_state->countrySuggestions.size())
+        return;
+    m_countryRowsShown = signature;
+    clearRows(m_countryRows);
+    for (const NamedEntity &row : m_state->countrySuggestions) {
+        QPushButton *button
+            = listRow(QStringLiteral("site-editor-country-") + row.id, QString(), row.name, row.id, row.name, this);
+        connect(button, &QPushButton::clicked, this, [this, row] { m_state->pickCountry(row); });
+        m_countryRows->addWidget(button);
+    }
+}
+
+void SiteEditorPage::refreshGeocodeRows()
+{
+    const SiteEditorState &s = *m_state;
+    const QList<GeoHit> hits = s.geocoding ? QList<GeoHit>() : s.geocodeHits;
+    QStringList shown;
+    for (const GeoHit &hit : hits) {
+        const bool at = s.latitude == hit.latitude && s.longitude == hit.longitude;
+        shown.append(hit.label + (at ? QStringLiteral("*") : QString()));
+    }
+    const QString signature = shown.join(u'|');
+    if (signature == m_geoRowsShown && m_geoRows->count() == hits.size())
+        return;
+    m_geoRowsShown = signature;
+    clearRows(m_geoRows);
+    for (int i = 0; i < hits.size(); ++i) {
+        const GeoHit &hit = hits.at(i);
+        const bool at = s.latitude == hit.latitude && s.longitude == hit.longitude;
+        const QString second
+            = coordText(hit.latitude) + QStringLiteral("° , ") + coordText(hit.longitude) + QStringLiteral("°");
+        QPushButton *button = listRow(QStringLiteral("site-editor-geo-") + QString::number(i),
+            QString(QChar(at ? kRadioOn : kRadioOff)), hit.label, second, hit.label, this);
+        button->setProperty("selectedHit", at);
+        connect(button, &QPushButton::clicked, this, [this, i] { m_state->chooseGeocodeHit(i); });
+        m_geoRows->addWidget(button);
+    }
+}
+
+void SiteEditorPage::refreshCopyRows()
+{
+    QStringList shown;
+    for (const NamedEntity &hit : m_state->copyHits)
+        shown.append(hit.id + u':' + hit.name + u':' + hit.source);
+    const QString signature = shown.join(u'|');
+    if (signature == m_copyRowsShown && m_copyRows->count() == m_state->copyHits.size())
+        return;
+    m_copyRowsShown = signature;
+    clearRows(m_copyRows);
+    for (const NamedEntity &hit : m_state->copyHits) {
+        char16_t icon = kPlace;
+        if (hit.source == QLatin1String("catalog") || hit.source == QLatin1String("external"))
+            icon = kStorage;
+        else if (hit.source == QLatin1String("shared") || hit.source == QLatin1String("buddy"))
+            icon = kPeople;
+        const QString second = hit.secondary.value_or(SiteEditorState::sourceLabel(hit.source));
+        QPushButton *button = listRow(
+            QStringLiteral("site-editor-copy-") + hit.id, QString(QChar(icon)), hit.name, second, hit.name, this);
+        connect(
+            button, &QPushButton::clicked, this, [this, hit] { [[maybe_unused]] auto copy = m_state->copyFrom(hit); });
+        m_copyRows->addWidget(button);
+    }
+}
+
+void SiteEditorPage::pasteFromClipboard()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    m_state->pasteFromClipboard(clipboard ? clipboard->text() : QString());
+}
+
+void SiteEditorPage::stepTo(int delta)
+{
+    // Saving comes with its own change; until then "save" keeps the editor here.
+    EditorStepRequest request{
+        QStringLiteral("siteStepUnsavedBody"), QStringLiteral("site"), []() -> QCoro::Task<bool> { co_return false; }};
+    [[maybe_unused]] auto step
+        = requestEditorStep(this, m_state, m_stepNav, &m_stepRunning, m_state->saving, delta, std::move(request));
+}
+
+QCoro::Task<bool> showSiteEditorPage(HttpKestrovaneApi &api, QWidget *context, Session session,
+    QList<GlobeMarker> markers, SiteEditorRequest request, SignInClock &clock)
+{
+    qsizetype index = -1;
+    if (request.existing && !request.steps.isEmpty()) {
+        for (qsizetype i = 0; i < request.steps.size(); ++i) {
+            if (request.steps.at(i).id == request.existing->id) {
+                index = i;
+                break;
+            }
+        }
+    }
+    auto savedWhileStepping = std::make_shared<bool>(false);
+    QWidget *content = nullptr;
+    if (index >= 0) {
+        const auto builder = [&api, session, markers, &clock](const UserSite &site, const EditorStepNav &nav) {
+            // Keyed per site, so every step builds a fresh editor.
+            auto *keyed = new QWidget;
+            keyed->setObjectName(stepEditorKey(QStringLiteral("site"), site.id));
+            auto *layout = new QVBoxLayout(keyed);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new SiteEditorPage(api, session, markers, site, nav, clock));
+            return static_cast<QWidget *>(keyed);
+        };
+        content = new EditorStepHost<UserSite>(
+            request.steps, int(index), [savedWhileStepping] { *savedWhileStepping = true; }, request.onStep,
+            request.stepUpIsNext, builder);
+    } else {
+        content = new SiteEditorPage(api, session, markers, request.existing, std::nullopt, clock);
+    }
+    QWidget *sheet
+        = editorSheetChrome(content, QStringLiteral("site-editor-sheet"), QStringLiteral("site-editor-page"));
+    const std::optional<bool> closed = co_await showEditorBottomSheet<bool>(context, sheet);
+    co_return closed.value_or(false) || *savedWhileStepping;
+}

@@ -1,0 +1,552 @@
+#include "features/site/state/site_editor_state.h"
+
+#include "api/http_api.h"
+#include "data/countries.h"
+#include "data/format.h"
+#include "data/location_source.h"
+#include "data/reference_tables.h"
+#include "l10n/ui_copy.h"
+
+#include <QPointer>
+#include <QSet>
+
+const QList<SiteWaterType> &siteWaterTypes()
+{
+    static const QList<SiteWaterType> types = {
+        {QStringLiteral("sea"), QStringLiteral("Zee")},
+        {QStringLiteral("lake"), QStringLiteral("Meer")},
+        {QStringLiteral("cave"), QStringLiteral("Groeve")},
+        {QStringLiteral("river"), QStringLiteral("Rivier")},
+        {QStringLiteral("fresh"), QStringLiteral("Zoet")},
+        {QStringLiteral("salt"), QStringLiteral("Zout")},
+    };
+    return types;
+}
+
+NamedEntity copyHitFromMarker(const GlobeMarker &marker)
+{
+    NamedEntity hit;
+    hit.id = marker->siteId;
+    hit.name = marker->label;
+    hit.source = marker->layer == QLatin1String("external") ? QStringLiteral("catalog") : marker->layer;
+    hit.secondary = marker->layer;
+    hit.latitude = marker->position.latitude;
+    hit.longitude = marker->position.longitude;
+    hit.countryCode = marker->countryCode;
+    hit.region = marker->region;
+    return hit;
+}
+
+QList<NamedEntity> mergeCopyHits(
+    const QList<NamedEntity> &server, const QList<NamedEntity> &local, const std::optional<QString> &editedId)
+{
+    QList<NamedEntity> merged;
+    QSet<QString> seen;
+    for (const QList<NamedEntity> *list : {&server, &local}) {
+        for (const NamedEntity &hit : *list) {
+            if (merged.size() >= 8)
+                return merged;
+            if (seen.contains(hit.id) || (editedId && hit.id == *editedId))
+                continue;
+            seen.insert(hit.id);
+            merged.append(hit);
+        }
+    }
+    return merged;
+}
+
+namespace {
+
+std::optional<QString> nonEmpty(const std::optional<QString> &text)
+{
+    if (text && !text->isEmpty())
+        return text;
+    return std::nullopt;
+}
+
+} // namespace
+
+SiteEditorState::SiteEditorState(HttpKestrovaneApi &api, Session session, QList<GlobeMarker> markers,
+    std::optional<UserSite> existingSite, bool stepping, SignInClock &clock, QObject *parent)
+    : QObject(parent)
+    , existing(std::move(existingSite))
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_markers(std::move(markers))
+    , m_stepping(stepping)
+    , m_clock(clock)
+{ }
+
+SiteEditorState::~SiteEditorState()
+{
+    dispose();
+}
+
+void SiteEditorState::start(std::shared_ptr<LocationSource> location)
+{
+    m_location = std::move(location);
+    if (existing) {
+        name.setText(existing->name);
+        region.setText(existing->region.value_or(QString()));
+        water.setText(existing->waterType.value_or(QString()));
+        altitude = existing->altitudeClass;
+        fillCountry(existing->countryCode);
+        if (existing->latitude && existing->longitude)
+            applyCoords(*existing->latitude, *existing->longitude, QStringLiteral("saved"));
+    }
+    captureEditBaseline();
+    HydrationScope hydrating(*this);
+    if (existing) {
+        [[maybe_unused]] auto load = loadExisting(existing->id);
+    }
+    [[maybe_unused]] auto probe = probeGps();
+    notify();
+}
+
+void SiteEditorState::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    ++loadGeneration;
+    m_geocodeTimer.reset();
+    m_copyTimer.reset();
+}
+
+EditSnapshot SiteEditorState::editSnapshot() const
+{
+    const auto coord = [](const std::optional<double> &value) { return value ? formatCoord(*value) : QString(); };
+    QStringList ids;
+    for (const DiveMediaItem &item : attached)
+        ids.append(item.id);
+    return {
+        {QStringLiteral("name"), normEditText(name.text())},
+        {QStringLiteral("country"), normEditText(country.text())},
+        {QStringLiteral("countryCode"), countryCode.value_or(QString())},
+        {QStringLiteral("region"), normEditText(region.text())},
+        {QStringLiteral("water"), normEditText(water.text())},
+        {QStringLiteral("altitude"), altitude.value_or(QString())},
+        {QStringLiteral("latText"), normEditText(latText.text())},
+        {QStringLiteral("lonText"), normEditText(lonText.text())},
+        {QStringLiteral("lat"), coord(latitude)},
+        {QStringLiteral("lon"), coord(longitude)},
+        // Picking photos and the library come with the photo strip.
+        {QStringLiteral("photos"), QString()},
+        {QStringLiteral("library"), QString()},
+        {QStringLiteral("attached"), ids.join(u'|')},
+    };
+}
+
+// ---- loading ----------------------------------------------------------------------------
+
+QCoro::Task<void> SiteEditorState::loadExisting(QString siteId)
+{
+    const int generation = loadGeneration;
+    if (!m_session.accessToken)
+        co_return;
+    QPointer<SiteEditorState> self(this);
+    const QString token = *m_session.accessToken;
+    loading = true;
+    notify();
+    // Both requests leave before either answer is awaited.
+    auto detailTask = m_api.getSite(token, siteId);
+    auto mediaTask = m_api.listEntityMedia(token, siteId, QStringLiteral("site"));
+    const auto isLive = [&] { return self && live() && loadGeneration == generation; };
+    try {
+        const SiteDetail detail = co_await std::move(detailTask);
+        const QList<DiveMediaItem> media = co_await std::move(mediaTask);
+        if (isLive() && existing && existing->id == siteId) {
+            HydrationScope hydrating(*this);
+            applyDetail(detail, std::nullopt);
+            attached = media;
+            notify();
+        }
+    } catch (...) {
+        // The form keeps what the stored site filled in.
+    }
+    if (!isLive())
+        co_return;
+    HydrationScope hydrating(*this);
+    loading = false;
+    notify();
+}
+
+// ---- form --------------------------------------------------------------------------------
+
+void SiteEditorState::onNameEdited(const QString &text)
+{
+    name.setText(text);
+    notify();
+    scheduleGeocode();
+}
+
+void SiteEditorState::onCountryEdited(const QString &text)
+{
+    country.setText(text);
+    countryCode.reset();
+    countrySuggestions.clear();
+    if (text.trimmed().toLower().size() >= 2)
+        countrySuggestions = countryChoicesFor(text).mid(0, 8);
+    notify();
+    scheduleGeocode();
+}
+
+void SiteEditorState::onRegionEdited(const QString &text)
+{
+    region.setText(text);
+    scheduleGeocode();
+}
+
+void SiteEditorState::onWaterEdited(const QString &text)
+{
+    water.setText(text);
+    notify();
+}
+
+void SiteEditorState::pickCountry(const NamedEntity &row)
+{
+    countryCode = row.id;
+    country.setText(row.name);
+    countrySuggestions.clear();
+    notify();
+    scheduleGeocode();
+}
+
+void SiteEditorState::chooseWater(const QString &key)
+{
+    water.setText(key);
+    notify();
+}
+
+bool SiteEditorState::waterSelected(const SiteWaterType &type) const
+{
+    return water.text() == type.key || water.text() == type.alias;
+}
+
+void SiteEditorState::chooseAltitude(const QString &code)
+{
+    altitude = code;
+    notify();
+}
+
+void SiteEditorState::fillCountry(const std::optional<QString> &code)
+{
+    if (!code)
+        return;
+    const WorldCountry *found = countryByCode(*code);
+    if (!found)
+        return;
+    countryCode = found->code;
+    country.setText(found->name());
+}
+
+std::optional<QString> SiteEditorState::resolvedCountry() const
+{
+    return resolvedCountryCode(countryCode.value_or(QString()), country.text());
+}
+
+// ---- position ----------------------------------------------------------------------------
+
+void SiteEditorState::applyCoords(
+    double lat, double lon, const QString &source, std::optional<QString> label, bool rewriteFields)
+{
+    latitude = lat;
+    longitude = lon;
+    coordSource = source;
+    coordLabel = std::move(label);
+    if (rewriteFields) {
+        latText.setText(formatCoord(lat));
+        lonText.setText(formatCoord(lon));
+        if (source != QLatin1String("manual"))
+            paste.setText(latText.text() + QStringLiteral(", ") + lonText.text());
+    }
+    notify();
+}
+
+void SiteEditorState::onLatEdited(const QString &text)
+{
+    latText.setText(text);
+    onManualCoords();
+}
+
+void SiteEditorState::onLonEdited(const QString &text)
+{
+    lonText.setText(text);
+    onManualCoords();
+}
+
+void SiteEditorState::onManualCoords()
+{
+    for (const EditorText *text : {&latText, &lonText}) {
+        if (const std::optional<LatLonPair> pair = parseLatLonPair(text->text())) {
+            applyCoords(pair->latitude, pair->longitude, QStringLiteral("manual"));
+            return;
+        }
+    }
+    const std::optional<double> lat = parseLocaleNumber(latText.text());
+    const std::optional<double> lon = parseLocaleNumber(lonText.text());
+    if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
+        return;
+    applyCoords(*lat, *lon, QStringLiteral("manual"), std::nullopt, false);
+}
+
+void SiteEditorState::onPasteEdited(const QString &text)
+{
+    paste.setText(text);
+    if (const std::optional<LatLonPair> pair = parseLatLonPair(text))
+        applyCoords(pair->latitude, pair->longitude, QStringLiteral("paste"));
+}
+
+void SiteEditorState::pasteFromClipboard(const QString &clipboardText)
+{
+    const std::optional<LatLonPair> pair = parseLatLonPair(clipboardText);
+    if (!pair) {
+        error = UiCopy::t("pasteGpsFailed");
+        notify();
+        return;
+    }
+    paste.setText(clipboardText.trimmed());
+    error.reset();
+    applyCoords(pair->latitude, pair->longitude, QStringLiteral("paste"));
+}
+
+QCoro::Task<void> SiteEditorState::probeGps()
+{
+    QPointer<SiteEditorState> self(this);
+    std::shared_ptr<LocationSource> source = m_location;
+    bool available = false;
+    if (source) {
+        try {
+            available = co_await source->isAvailable();
+        } catch (...) {
+            available = false;
+        }
+    }
+    if (!self || !live())
+        co_return;
+    HydrationScope hydrating(*this);
+    gpsAvailable = available;
+    notify();
+}
+
+QCoro::Task<void> SiteEditorState::useGps()
+{
+    QPointer<SiteEditorState> self(this);
+    locating = true;
+    notify();
+    std::shared_ptr<LocationSource> source = m_location;
+    std::optional<DeviceLocation> position;
+    if (source) {
+        try {
+            position = co_await source->current();
+        } catch (...) {
+            position.reset();
+        }
+    }
+    if (!self || !live())
+        co_return;
+    locating = false;
+    if (!position) {
+        error = UiCopy::t("siteGpsFailed");
+        notify();
+        co_return;
+    }
+    applyCoords(position->latitude, position->longitude, QStringLiteral("gps"), UiCopy::t("siteGpsLabel"));
+}
+
+void SiteEditorState::chooseGeocodeHit(int index)
+{
+    if (index < 0 || index >= geocodeHits.size())
+        return;
+    const GeoHit hit = geocodeHits.at(index);
+    applyCoords(hit.latitude, hit.longitude, QStringLiteral("geocode"), hit.label);
+}
+
+void SiteEditorState::tapMap(double lat, double lon)
+{
+    applyCoords(lat, lon, QStringLiteral("map"));
+}
+
+QString SiteEditorState::chosenCoordsText() const
+{
+    if (!latitude || !longitude)
+        return {};
+    QString line = UiCopy::t(
+        "chosenCoords", {{"lat", QString::number(*latitude, 'f', 4)}, {"lon", QString::number(*longitude, 'f', 4)}});
+    if (coordSource)
+        line += QStringLiteral(" · ") + *coordSource;
+    if (coordLabel)
+        line += u'\n' + *coordLabel;
+    return line;
+}
+
+// ---- place search ------------------------------------------------------------------------
+
+void SiteEditorState::scheduleGeocode()
+{
+    const QString query = name.text().trimmed();
+    if (!m_session.accessToken || query.isEmpty())
+        return;
+    const int seq = ++geocodeSeq;
+    geocoding = true;
+    notify();
+    QPointer<SiteEditorState> self(this);
+    m_geocodeTimer = m_clock.start(geocodeDelay, [self, seq, query] {
+        if (!self || !self->live() || self->geocodeSeq != seq)
+            return;
+        QString full = query;
+        const QString area = self->region.text().trimmed();
+        if (!area.isEmpty())
+            full += QStringLiteral(", ") + area;
+        [[maybe_unused]] auto run = self->runGeocode(seq, full);
+    });
+}
+
+QCoro::Task<void> SiteEditorState::runGeocode(int seq, QString query)
+{
+    QPointer<SiteEditorState> self(this);
+    const QString token = m_session.accessToken.value_or(QString());
+    QList<GeoHit> hits;
+    try {
+        hits = co_await m_api.geocodePlaces(token, query, resolvedCountry());
+    } catch (...) {
+        hits.clear();
+    }
+    if (!self || !live() || geocodeSeq != seq)
+        co_return;
+    geocoding = false;
+    geocodeHits = hits;
+    notify();
+}
+
+// ---- copying another site ----------------------------------------------------------------
+
+QString SiteEditorState::sourceLabel(const QString &source)
+{
+    if (source == QLatin1String("catalog") || source == QLatin1String("external"))
+        return UiCopy::t("catalog");
+    if (source == QLatin1String("shared") || source == QLatin1String("buddy"))
+        return UiCopy::t("buddy");
+    if (source == QLatin1String("own"))
+        return UiCopy::t("sourceOwnSite");
+    return source;
+}
+
+void SiteEditorState::onCopySearchEdited(const QString &text)
+{
+    copySearch.setText(text);
+    notify();
+    const int seq = ++copySeq;
+    QPointer<SiteEditorState> self(this);
+    m_copyTimer = m_clock.start(copySearchDelay, [self, seq, text] {
+        if (!self || !self->live() || self->copySeq != seq)
+            return;
+        [[maybe_unused]] auto search = self->searchCopy(seq, text);
+    });
+}
+
+void SiteEditorState::clearCopySearch()
+{
+    copySearch.setText(QString());
+    copyHits.clear();
+    notify();
+}
+
+QCoro::Task<void> SiteEditorState::searchCopy(int seq, QString text)
+{
+    QPointer<SiteEditorState> self(this);
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() < 2) {
+        copyHits.clear();
+        notify();
+        co_return;
+    }
+    QList<NamedEntity> server;
+    if (m_session.accessToken) {
+        try {
+            server = co_await m_api.searchSites(*m_session.accessToken, trimmed);
+        } catch (...) {
+            co_return; // the hits stay as they were
+        }
+        if (!self || !live())
+            co_return;
+    }
+    const QString needle = trimmed.toLower();
+    QList<NamedEntity> local;
+    for (const GlobeMarker &marker : std::as_const(m_markers)) {
+        if (marker->label.toLower().contains(needle))
+            local.append(copyHitFromMarker(marker));
+    }
+    if (copySeq != seq)
+        co_return;
+    copyHits = mergeCopyHits(server, local, existing ? std::optional<QString>(existing->id) : std::nullopt);
+    notify();
+}
+
+QCoro::Task<void> SiteEditorState::copyFrom(NamedEntity hit)
+{
+    QPointer<SiteEditorState> self(this);
+    applyHit(hit);
+    if (!m_session.accessToken)
+        co_return;
+    try {
+        const SiteDetail detail = co_await m_api.getSite(*m_session.accessToken, hit.id);
+        if (!self || !live())
+            co_return;
+        applyDetail(detail, detail.name + QStringLiteral(" (") + sourceLabel(hit.source) + u')');
+    } catch (...) {
+        // The values of the hit stay.
+    }
+}
+
+void SiteEditorState::applyHit(const NamedEntity &hit)
+{
+    name.setText(hit.name);
+    if (const auto value = nonEmpty(hit.region))
+        region.setText(*value);
+    if (const auto value = nonEmpty(hit.waterType))
+        water.setText(*value);
+    if (const auto value = nonEmpty(hit.altitudeClass))
+        altitude = value;
+    copiedFrom = hit.name + QStringLiteral(" (") + sourceLabel(hit.source) + u')';
+    copyHits.clear();
+    copySearch.setText(QString());
+    error.reset();
+    if (hit.countryCode && !hit.countryCode->isEmpty())
+        fillCountry(hit.countryCode);
+    if (hit.latitude && hit.longitude)
+        applyCoords(*hit.latitude, *hit.longitude, QStringLiteral("copy"), hit.name);
+    notify();
+}
+
+void SiteEditorState::applyDetail(const SiteDetail &detail, std::optional<QString> label)
+{
+    name.setText(detail.name);
+    region.setText(detail.region.value_or(QString()));
+    if (detail.waterType)
+        water.setText(*detail.waterType);
+    if (detail.altitudeClass)
+        altitude = detail.altitudeClass;
+    copiedFrom = label;
+    copiedCatalog = detail.catalog;
+    error.reset();
+    fillCountry(detail.countryCode);
+    if (detail.latitude && detail.longitude)
+        applyCoords(
+            *detail.latitude, *detail.longitude, label ? QStringLiteral("copy") : QStringLiteral("saved"), label);
+    notify();
+}
+
+QString SiteEditorState::copiedCatalogText() const
+{
+    if (!copiedFrom || !copiedCatalog)
+        return {};
+    QStringList parts;
+    if (copiedCatalog->typicalDepthClass)
+        parts.append(quornelbyChipText(QStringLiteral("avg_depth_class"), int(*copiedCatalog->typicalDepthClass)));
+    if (copiedCatalog->typicalVisibility)
+        parts.append(quornelbyChipText(QStringLiteral("visibility"), int(*copiedCatalog->typicalVisibility)));
+    if (copiedCatalog->typicalCurrent)
+        parts.append(quornelbyChipText(QStringLiteral("current"), int(*copiedCatalog->typicalCurrent)));
+    return parts.join(QStringLiteral("  ·  "));
+}

@@ -1,0 +1,411 @@
+// The site editor's form on the state itself, over real HTTP against the
+// local server with a hand-driven clock: the ways of setting the position,
+// the place search's debounce and generations, the country, copying another
+// site, and what counts as an edit of the user.
+
+#include "features/site/state/site_editor_state.h"
+
+#include "api/http_api.h"
+#include "data/location_source.h"
+#include "l10n/ui_copy.h"
+#include "support/fake_clock.h"
+#include "support/local_server.h"
+#include "support/wait_until.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+localapi::ScriptedAnswer answer(std::string path, std::string body, std::chrono::milliseconds delay = {})
+{
+    localapi::ScriptedAnswer a;
+    a.method = "GET";
+    a.path = std::move(path);
+    a.status = 200;
+    a.body = std::move(body);
+    a.delay = delay;
+    return a;
+}
+
+class NoFix : public LocationSource
+{
+public:
+    QCoro::Task<bool> isAvailable() override { co_return true; }
+    QCoro::Task<std::optional<DeviceLocation>> current() override { co_return std::nullopt; }
+};
+
+GlobeMarker marker(const QString &id, const QString &label, const QString &layer)
+{
+    GlobeMarkerFields fields;
+    fields.siteId = id;
+    fields.label = label;
+    fields.layer = layer;
+    fields.position = {12.1, -68.2};
+    fields.countryCode = QStringLiteral("CW");
+    return GlobeMarker(std::move(fields));
+}
+
+NamedEntity hit(const QString &id, const QString &name)
+{
+    NamedEntity e;
+    e.id = id;
+    e.name = name;
+    e.source = QStringLiteral("own");
+    return e;
+}
+
+class SiteEditorStateTest : public SignedInServerTest
+{
+protected:
+    void SetUp() override
+    {
+        SignedInServerTest::SetUp();
+        UiCopy::bind(QStringLiteral("en"));
+        session = signIn();
+        session.accessToken = token;
+    }
+
+    std::unique_ptr<SiteEditorState> editor(std::optional<UserSite> existing = std::nullopt, bool stepping = false,
+        QList<GlobeMarker> markers = {}, std::shared_ptr<LocationSource> location = nullptr)
+    {
+        auto state = std::make_unique<SiteEditorState>(
+            *api, session, std::move(markers), std::move(existing), stepping, clock);
+        state->start(std::move(location));
+        return state;
+    }
+
+    UserSite ownSite(const QString &name)
+    {
+        const QList<UserSite> sites = run(api->listMySites(token));
+        for (const UserSite &site : sites) {
+            if (site.name == name)
+                return site;
+        }
+        ADD_FAILURE() << "no site " << name.toStdString();
+        return {};
+    }
+
+    static bool settle(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
+
+    Session session;
+    FakeClock clock;
+};
+
+TEST_F(SiteEditorStateTest, CoordinatesFromTypingPastingAndTheClipboard)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(SiteEditorState &)> act;
+        std::optional<double> lat;
+        std::optional<double> lon;
+        QString latText;
+        QString lonText;
+        QString pasteText;
+        QString line;
+        std::optional<QString> error;
+    };
+    const QList<Case> cases = {
+        {"a pair typed into latitude", [](SiteEditorState &s) { s.onLatEdited(QStringLiteral("52.37, 4.89")); }, 52.37,
+            4.89, QStringLiteral("52.37000"), QStringLiteral("4.89000"), QString(),
+            QStringLiteral("Chosen: 52.3700°N, 4.8900°E · manual"), std::nullopt},
+        {"out of range",
+            [](SiteEditorState &s) {
+                s.onLatEdited(QStringLiteral("91"));
+                s.onLonEdited(QStringLiteral("5"));
+            },
+            std::nullopt, std::nullopt, QStringLiteral("91"), QStringLiteral("5"), QString(), QString(), std::nullopt},
+        {"the bounds, kept as typed",
+            [](SiteEditorState &s) {
+                s.onLatEdited(QStringLiteral("90"));
+                s.onLonEdited(QStringLiteral("-180"));
+            },
+            90.0, -180.0, QStringLiteral("90"), QStringLiteral("-180"), QString(),
+            QStringLiteral("Chosen: 90.0000°N, -180.0000°E · manual"), std::nullopt},
+        {"a map link pasted",
+            [](SiteEditorState &s) {
+                s.onPasteEdited(QStringLiteral("https://www.google.com/maps/place/Reef/@52.3702,4.8952,15z"));
+            },
+            52.3702, 4.8952, QStringLiteral("52.37020"), QStringLiteral("4.89520"), QStringLiteral("52.37020, 4.89520"),
+            QStringLiteral("Chosen: 52.3702°N, 4.8952°E · paste"), std::nullopt},
+        {"an empty clipboard", [](SiteEditorState &s) { s.pasteFromClipboard(QString()); }, std::nullopt, std::nullopt,
+            QString(), QString(), QString(), QString(), QStringLiteral("No valid coordinates on the clipboard")},
+        {"a clipboard pair", [](SiteEditorState &s) { s.pasteFromClipboard(QStringLiteral("  12.1, -68.25 ")); }, 12.1,
+            -68.25, QStringLiteral("12.10000"), QStringLiteral("-68.25000"), QStringLiteral("12.10000, -68.25000"),
+            QStringLiteral("Chosen: 12.1000°N, -68.2500°E · paste"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = editor();
+        c.act(*s);
+        EXPECT_EQ(s->latitude, c.lat);
+        EXPECT_EQ(s->longitude, c.lon);
+        EXPECT_EQ(s->latText.text(), c.latText);
+        EXPECT_EQ(s->lonText.text(), c.lonText);
+        EXPECT_EQ(s->paste.text(), c.pasteText);
+        EXPECT_EQ(s->chosenCoordsText(), c.line);
+        EXPECT_EQ(s->error, c.error);
+    }
+}
+
+TEST_F(SiteEditorStateTest, AnInvalidTypedPositionKeepsTheLastValidOne)
+{
+    auto s = editor();
+    s->onLatEdited(QStringLiteral("12.5"));
+    s->onLonEdited(QStringLiteral("-68"));
+    ASSERT_EQ(s->latitude, 12.5);
+    s->onLatEdited(QStringLiteral("91"));
+    EXPECT_EQ(s->latitude, 12.5);
+    EXPECT_EQ(s->longitude, -68.0);
+    EXPECT_EQ(s->latText.text(), QStringLiteral("91"));
+}
+
+TEST_F(SiteEditorStateTest, NoGpsFixShowsTheFixedDutchLineInEveryLanguage)
+{
+    for (const char *language : {"nl", "en"}) {
+        SCOPED_TRACE(language);
+        UiCopy::bind(QString::fromLatin1(language));
+        auto s = editor(std::nullopt, false, {}, std::make_shared<NoFix>());
+        ASSERT_TRUE(settle([&] { return s->gpsAvailable; }));
+        run(s->useGps());
+        EXPECT_FALSE(s->locating);
+        EXPECT_EQ(s->error, QStringLiteral("GPS-positie kon niet worden bepaald."));
+        EXPECT_FALSE(s->latitude);
+    }
+}
+
+TEST_F(SiteEditorStateTest, PlaceSearchWaitsForQuietAndSendsTheLastName)
+{
+    auto s = editor();
+    server->clearLog();
+    s->onNameEdited(QStringLiteral("Zee"));
+    clock.advance(100ms);
+    s->onNameEdited(QStringLiteral("Zeeland"));
+    clock.advance(100ms);
+    s->onNameEdited(QStringLiteral("Zeelandbrug"));
+    clock.advance(279ms);
+    EXPECT_TRUE(server->requests("GET", "/meteo/geocode").empty());
+    EXPECT_TRUE(s->geocoding);
+    clock.advance(1ms);
+    ASSERT_TRUE(settle([&] { return !s->geocoding; }));
+    const auto sent = server->requests("GET", "/meteo/geocode");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].query.find("q=Zeelandbrug"), std::string::npos);
+    EXPECT_EQ(sent[0].query.find("country_code"), std::string::npos);
+
+    // An empty name sends nothing, whatever the region says.
+    server->clearLog();
+    s->onNameEdited(QStringLiteral("  "));
+    s->onRegionEdited(QStringLiteral("Oosterschelde"));
+    clock.advance(1s);
+    EXPECT_TRUE(server->requests("GET", "/meteo/geocode").empty());
+}
+
+TEST_F(SiteEditorStateTest, AnOlderPlaceAnswerArrivingLastIsDropped)
+{
+    auto s = editor();
+    server->script(answer("/meteo/geocode", R"({"items":[{"label":"Old","latitude":1,"longitude":2}]})", 600ms));
+    server->script(answer("/meteo/geocode", R"({"items":[{"label":"New","latitude":3,"longitude":4}]})"));
+    s->onNameEdited(QStringLiteral("Old"));
+    clock.advance(280ms);
+    ASSERT_TRUE(settle([&] { return server->requests("GET", "/meteo/geocode").size() == 1; }));
+    s->onNameEdited(QStringLiteral("New"));
+    clock.advance(280ms);
+    ASSERT_TRUE(settle([&] { return !s->geocoding; }));
+    ASSERT_TRUE(waitUntilAnswered());
+    ASSERT_EQ(s->geocodeHits.size(), 1);
+    EXPECT_EQ(s->geocodeHits[0].label, QStringLiteral("New"));
+
+    // Choosing a hit sets the position with its label.
+    s->chooseGeocodeHit(0);
+    EXPECT_EQ(s->coordSource, QStringLiteral("geocode"));
+    EXPECT_EQ(s->coordLabel, QStringLiteral("New"));
+    EXPECT_EQ(s->latitude, 3.0);
+}
+
+TEST_F(SiteEditorStateTest, CountryCodeTravelsOnlyAsTwoLettersAndATypedNameResolves)
+{
+    auto s = editor();
+    s->onCountryEdited(QStringLiteral("N"));
+    EXPECT_TRUE(s->countrySuggestions.isEmpty());
+    s->onCountryEdited(QStringLiteral("Ne"));
+    EXPECT_FALSE(s->countrySuggestions.isEmpty());
+    EXPECT_LE(s->countrySuggestions.size(), 8);
+
+    // A suggestion keeps its code and starts a search restricted to it.
+    NamedEntity nl;
+    nl.id = QStringLiteral("NL");
+    nl.name = QStringLiteral("Netherlands");
+    s->name.setText(QStringLiteral("Zeelandbrug"));
+    server->clearLog();
+    s->pickCountry(nl);
+    EXPECT_TRUE(s->countrySuggestions.isEmpty());
+    EXPECT_EQ(s->countryCode, QStringLiteral("NL"));
+    clock.advance(280ms);
+    ASSERT_TRUE(settle([&] { return !s->geocoding; }));
+    auto sent = server->requests("GET", "/meteo/geocode");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].query.find("country_code=NL"), std::string::npos);
+
+    // A typed country name resolves to its code without a suggestion tap;
+    // a name no country carries restricts nothing.
+    s->onCountryEdited(QStringLiteral("Nederland"));
+    EXPECT_FALSE(s->countryCode);
+    EXPECT_EQ(s->resolvedCountry(), QStringLiteral("NL"));
+    server->clearLog();
+    s->onCountryEdited(QStringLiteral("Atlantis"));
+    clock.advance(280ms);
+    ASSERT_TRUE(settle([&] { return !s->geocoding; }));
+    sent = server->requests("GET", "/meteo/geocode");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query.find("country_code"), std::string::npos);
+
+    // A filled country keeps its code; an unknown stored code fills nothing.
+    auto filled = editor();
+    filled->fillCountry(QStringLiteral("eg"));
+    EXPECT_EQ(filled->countryCode, QStringLiteral("EG"));
+    EXPECT_EQ(filled->country.text(), QStringLiteral("Egypt"));
+    auto unknown = editor();
+    unknown->fillCountry(QStringLiteral("XX"));
+    EXPECT_TRUE(unknown->country.text().isEmpty());
+    EXPECT_FALSE(unknown->countryCode);
+}
+
+TEST_F(SiteEditorStateTest, CopyHitsPutTheServerFirstOncePerIdWithoutTheEditedSiteAtMostEight)
+{
+    const QList<NamedEntity> remote = {hit("a", "A"), hit("edited", "E"), hit("b", "B")};
+    QList<NamedEntity> local = {hit("b", "B marker"), hit("c", "C")};
+    for (int i = 0; i < 10; ++i)
+        local.append(hit(QStringLiteral("m%1").arg(i), QStringLiteral("M")));
+    const QList<NamedEntity> merged = mergeCopyHits(remote, local, QStringLiteral("edited"));
+    ASSERT_EQ(merged.size(), 8);
+    EXPECT_EQ(merged[0].id, QStringLiteral("a"));
+    EXPECT_EQ(merged[1].id, QStringLiteral("b"));
+    EXPECT_EQ(merged[1].name, QStringLiteral("B"));
+    EXPECT_EQ(merged[2].id, QStringLiteral("c"));
+
+    const NamedEntity fromMarker = copyHitFromMarker(marker(QStringLiteral("x"), QStringLiteral("X"), "external"));
+    EXPECT_EQ(fromMarker.source, QStringLiteral("catalog"));
+    EXPECT_EQ(fromMarker.secondary, QStringLiteral("external"));
+    EXPECT_EQ(fromMarker.countryCode, QStringLiteral("CW"));
+}
+
+TEST_F(SiteEditorStateTest, CopySearchWaitsTwoHundredTwentyMillisecondsAndMergesServerAndMarkers)
+{
+    const UserSite edited = ownSite(QStringLiteral("Blue Hole Dahab"));
+    const UserSite other = ownSite(QStringLiteral("Blue Corner"));
+    const QList<GlobeMarker> markers = {marker(other.id, QStringLiteral("Blue Corner"), QStringLiteral("own")),
+        marker(QStringLiteral("cat-1"), QStringLiteral("Blue Bay"), QStringLiteral("external")),
+        marker(QStringLiteral("cat-2"), QStringLiteral("Klein Bonaire"), QStringLiteral("external"))};
+    auto s = editor(edited, false, markers);
+    ASSERT_TRUE(settle([&] { return !s->loading; }));
+    server->clearLog();
+    s->onCopySearchEdited(QStringLiteral("B"));
+    clock.advance(220ms);
+    EXPECT_TRUE(s->copyHits.isEmpty());
+    EXPECT_TRUE(server->requests("GET", "/sites").empty());
+
+    s->onCopySearchEdited(QStringLiteral("Blue"));
+    clock.advance(219ms);
+    EXPECT_TRUE(server->requests("GET", "/sites").empty());
+    clock.advance(1ms);
+    ASSERT_TRUE(settle([&] { return !s->copyHits.isEmpty(); }));
+    QStringList ids;
+    for (const NamedEntity &h : s->copyHits)
+        ids.append(h.id);
+    EXPECT_FALSE(ids.contains(edited.id));
+    EXPECT_EQ(ids.count(other.id), 1);
+    EXPECT_LE(ids.size(), 8);
+    // Blue Corner is listed as the server's hit, before any marker.
+    const auto corner
+        = std::find_if(s->copyHits.begin(), s->copyHits.end(), [&](const NamedEntity &h) { return h.id == other.id; });
+    EXPECT_EQ(corner->source, QStringLiteral("own"));
+    EXPECT_NE(corner->secondary, std::optional<QString>(QStringLiteral("own")));
+    if (ids.contains(QStringLiteral("cat-1"))) {
+        EXPECT_EQ(ids.last(), QStringLiteral("cat-1"));
+    }
+}
+
+TEST_F(SiteEditorStateTest, WithoutATokenOnlyMarkersAreOfferedAndCopyingAsksForNoDetail)
+{
+    session.accessToken.reset();
+    auto s = editor(std::nullopt, false,
+        {marker(QStringLiteral("cat-2"), QStringLiteral("Klein Bonaire"), QStringLiteral("external"))});
+    server->clearLog();
+    s->water.setText(QStringLiteral("salt"));
+    s->onCopySearchEdited(QStringLiteral("klein"));
+    clock.advance(220ms);
+    ASSERT_TRUE(settle([&] { return s->copyHits.size() == 1; }));
+    run(s->copyFrom(s->copyHits[0]));
+    EXPECT_TRUE(server->requestLog().empty());
+    EXPECT_EQ(s->name.text(), QStringLiteral("Klein Bonaire"));
+    EXPECT_EQ(s->water.text(), QStringLiteral("salt"));
+    EXPECT_EQ(s->countryCode, QStringLiteral("CW"));
+    EXPECT_EQ(s->coordSource, QStringLiteral("copy"));
+    EXPECT_EQ(s->copiedFrom, QStringLiteral("Klein Bonaire (Catalogue)"));
+    EXPECT_TRUE(s->copyHits.isEmpty());
+    EXPECT_TRUE(s->copySearch.text().isEmpty());
+}
+
+TEST_F(SiteEditorStateTest, ApplyingADetailKeepsWaterAndAltitudeItLacksAndEmptiesTheRegion)
+{
+    auto s = editor();
+    s->water.setText(QStringLiteral("fresh"));
+    s->chooseAltitude(QStringLiteral("850..1650"));
+    s->region.setText(QStringLiteral("Typed"));
+    s->error = QStringLiteral("old");
+    SiteDetail detail;
+    detail.id = QStringLiteral("d");
+    detail.name = QStringLiteral("Detail");
+    detail.countryCode = QStringLiteral("NL");
+    detail.latitude = 51.6;
+    detail.longitude = 3.9;
+    SiteCatalog catalog;
+    catalog.typicalVisibility = 2;
+    catalog.typicalCurrent = 1;
+    detail.catalog = catalog;
+    s->applyDetail(detail, QStringLiteral("Detail (Catalogue)"));
+    EXPECT_EQ(s->water.text(), QStringLiteral("fresh"));
+    EXPECT_EQ(s->altitude, QStringLiteral("850..1650"));
+    EXPECT_TRUE(s->region.text().isEmpty());
+    EXPECT_FALSE(s->error);
+    EXPECT_EQ(s->countryCode, QStringLiteral("NL"));
+    EXPECT_EQ(s->coordSource, QStringLiteral("copy"));
+    // Visibility and current, no depth class: two parts.
+    EXPECT_EQ(s->copiedCatalogText().count(QStringLiteral("  ·  ")), 1);
+}
+
+TEST_F(SiteEditorStateTest, LoadingIsNoEditButAParsedPasteAndACopyAre)
+{
+    const UserSite site = ownSite(QStringLiteral("Zeelandbrug"));
+    auto s = editor(site, true);
+    EXPECT_TRUE(s->tracksEdits());
+    ASSERT_TRUE(settle([&] { return !s->loading; }));
+    EXPECT_EQ(s->coordSource, QStringLiteral("saved"));
+    EXPECT_EQ(s->country.text(), QStringLiteral("Netherlands"));
+    EXPECT_FALSE(s->hasUnsavedEdits());
+
+    // Typing in the paste or copy search fields alone is no edit.
+    s->onPasteEdited(QStringLiteral("not a place"));
+    s->onCopySearchEdited(QStringLiteral("Vin"));
+    EXPECT_FALSE(s->hasUnsavedEdits());
+
+    s->onPasteEdited(QStringLiteral("52.1, 4.2"));
+    EXPECT_TRUE(s->hasUnsavedEdits());
+
+    auto copied = editor(site, true);
+    ASSERT_TRUE(settle([&] { return !copied->loading; }));
+    run(copied->copyFrom(hit(QStringLiteral("elsewhere"), QStringLiteral("Elsewhere"))));
+    EXPECT_TRUE(copied->hasUnsavedEdits());
+
+    // A new site never tracks edits.
+    auto fresh = editor(std::nullopt, true);
+    fresh->onNameEdited(QStringLiteral("Reef"));
+    EXPECT_FALSE(fresh->hasUnsavedEdits());
+}
+
+} // namespace
