@@ -1,8 +1,11 @@
 #include "widgets/satellite_chip.h"
 
+#include <cmath>
+
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -125,7 +128,9 @@ QMargins SatelliteChip::padding() const
 
 int SatelliteChip::contentWidth() const
 {
-    int width = QFontMetrics(labelFont()).horizontalAdvance(text());
+    // Rounded up: eliding measures the label to the fraction of a pixel, so a
+    // width rounded down would cut the last letters of a label that fits.
+    int width = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(text())));
     if (m_icon)
         width += kIconSize + kIconGap;
     return width;
