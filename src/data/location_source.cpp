@@ -38,3 +38,25 @@ std::function<std::shared_ptr<LocationSource>()> &locationSourceFactory()
         = [] { return std::make_shared<DesktopLocationSource>(); };
     return factory;
 }
+
+QCoro::Task<bool> locationAvailable(std::shared_ptr<LocationSource> source)
+{
+    if (!source)
+        co_return false;
+    try {
+        co_return co_await source->isAvailable();
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<std::optional<DeviceLocation>> currentLocation(std::shared_ptr<LocationSource> source)
+{
+    if (!source)
+        co_return std::nullopt;
+    try {
+        co_return co_await source->current();
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}

@@ -30,6 +30,11 @@ public:
     virtual QCoro::Task<std::optional<DeviceLocation>> current() = 0;
 };
 
+// What a source answers, where no source and any error both mean "no":
+// whether a position can be asked for, and the position.
+QCoro::Task<bool> locationAvailable(std::shared_ptr<LocationSource> source);
+QCoro::Task<std::optional<DeviceLocation>> currentLocation(std::shared_ptr<LocationSource> source);
+
 // "12.084,-68.284" (blanks allowed) as a position within -90..90 and
 // -180..180; none for anything else.
 std::optional<DeviceLocation> parseFixedPosition(const QString &text);

@@ -50,15 +50,7 @@ void DiveEditorState::setLocationSource(std::shared_ptr<LocationSource> source)
 QCoro::Task<void> DiveEditorState::probeGps()
 {
     QPointer<DiveEditorState> self(this);
-    std::shared_ptr<LocationSource> source = m_location;
-    bool available = false;
-    if (source) {
-        try {
-            available = co_await source->isAvailable();
-        } catch (...) {
-            available = false;
-        }
-    }
+    const bool available = co_await locationAvailable(m_location);
     if (!self || !m_mounted)
         co_return;
     gpsAvailable = available;
@@ -251,15 +243,7 @@ QCoro::Task<void> DiveEditorState::useGps()
     locating = true;
     sheetMessage.reset();
     notify();
-    std::shared_ptr<LocationSource> source = m_location;
-    std::optional<DeviceLocation> position;
-    if (source) {
-        try {
-            position = co_await source->current();
-        } catch (...) {
-            position.reset();
-        }
-    }
+    const std::optional<DeviceLocation> position = co_await currentLocation(m_location);
     if (!self || !m_mounted)
         co_return;
     locating = false;

@@ -313,15 +313,7 @@ void SiteEditorState::pasteFromClipboard(const QString &clipboardText)
 QCoro::Task<void> SiteEditorState::probeGps()
 {
     QPointer<SiteEditorState> self(this);
-    std::shared_ptr<LocationSource> source = m_location;
-    bool available = false;
-    if (source) {
-        try {
-            available = co_await source->isAvailable();
-        } catch (...) {
-            available = false;
-        }
-    }
+    const bool available = co_await locationAvailable(m_location);
     if (!self || !live())
         co_return;
     HydrationScope hydrating(*this);
@@ -334,15 +326,7 @@ QCoro::Task<void> SiteEditorState::useGps()
     QPointer<SiteEditorState> self(this);
     locating = true;
     notify();
-    std::shared_ptr<LocationSource> source = m_location;
-    std::optional<DeviceLocation> position;
-    if (source) {
-        try {
-            position = co_await source->current();
-        } catch (...) {
-            position.reset();
-        }
-    }
+    const std::optional<DeviceLocation> position = co_await currentLocation(m_location);
     if (!self || !live())
         co_return;
     locating = false;
