@@ -1,6 +1,9 @@
 #include "theme/material_icons.h"
 
+#include "theme/velko_surfaces.h"
+
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QStringList>
@@ -38,4 +41,15 @@ QIcon materialIcon(char16_t glyph, const QColor &colour, int pixelSize)
     painter.setPen(colour);
     painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, QString(QChar(glyph)));
     return QIcon(pixmap);
+}
+
+QLabel *materialIconLabel(char16_t glyph, int pixelSize, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(QString(QChar(glyph)), parent);
+    label->setFont(materialIconFont(pixelSize));
+    label->setFixedSize(pixelSize, pixelSize);
+    label->setAlignment(Qt::AlignCenter);
+    setTextColor(label, colour);
+    label->setAccessibleName(QString());
+    return label;
 }

@@ -5,6 +5,9 @@
 #include <QFont>
 #include <QIcon>
 
+class QLabel;
+class QWidget;
+
 // Glyphs of the Material Icons font, by their code points.
 namespace MaterialIcon {
 constexpr char16_t language = 0xe894;
@@ -69,3 +72,7 @@ QFont materialIconFont(int pixelSize);
 // screens of up to twice the density. The same on every desktop, whatever
 // icon theme it has (or none).
 QIcon materialIcon(char16_t glyph, const QColor &colour, int pixelSize);
+
+// One glyph as a decoration beside a text: a label of pixelSize square in
+// colour, centred, with no name of its own for a screen reader.
+QLabel *materialIconLabel(char16_t glyph, int pixelSize, const QColor &colour, QWidget *parent);

@@ -2,6 +2,7 @@
 
 #include "theme/theme_controller.h"
 
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -48,6 +49,24 @@ void setTextColor(QWidget *widget, const QColor &color)
         return;
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
+}
+
+QLabel *plainTextLabel(
+    const QString &key, const QString &text, qreal px, QFont::Weight weight, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(int(px + 0.5));
+    if (px != qreal(int(px)))
+        font.setPointSizeF(px * 0.75);
+    font.setWeight(weight);
+    label->setFont(font);
+    label->setText(text);
+    setTextColor(label, colour);
+    return label;
 }
 
 VelkoSurfaces VelkoSurfaces::of(const QWidget *widget)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 
+class QLabel;
 class QWidget;
 
 // The theme's own colours, read by almost every screen: seven roles in a fixed
@@ -42,3 +44,9 @@ QColor denserPanel(const QColor &color, double lessTransparent = 0.2);
 
 // Gives a widget's text (a label's) the colour; nothing happens when it has it.
 void setTextColor(QWidget *widget, const QColor &color);
+
+// A wrapping label of plain text, never markup (names and notes come from
+// other people), at px pixels (a fraction goes through the point size) in a
+// weight and colour; key is its object name.
+QLabel *plainTextLabel(
+    const QString &key, const QString &text, qreal px, QFont::Weight weight, const QColor &colour, QWidget *parent);

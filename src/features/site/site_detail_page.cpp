@@ -92,17 +92,6 @@ QWidget *sectionTitle(const char *key, const QString &objectName, const VelkoSur
 
 constexpr QRgb kAccent = 0xFF14B8A6;
 
-QLabel *iconLabel(char16_t glyph, int px, const QColor &colour, QWidget *parent)
-{
-    auto *icon = new QLabel(QString(QChar(glyph)), parent);
-    icon->setFont(materialIconFont(px));
-    icon->setFixedSize(px, px);
-    icon->setAlignment(Qt::AlignCenter);
-    setTextColor(icon, colour);
-    icon->setAccessibleName(QString());
-    return icon;
-}
-
 // A text that opens an address: accent colour, underlined, a hand cursor.
 class LinkLabel : public QLabel
 {
@@ -189,7 +178,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 5, 12, 5);
         row->setSpacing(6);
-        m_icon = iconLabel(glyph, 14, QColor::fromRgba(kAccent), this);
+        m_icon = materialIconLabel(glyph, 14, QColor::fromRgba(kAccent), this);
         row->addWidget(m_icon, 0, Qt::AlignVCenter);
         m_text = plainLabel(key + QStringLiteral("-text"), 12, QFont::Normal, this);
         m_text->setMaximumHeight(QFontMetrics(m_text->font()).lineSpacing() * 2 + 2);
@@ -320,7 +309,7 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     where->setObjectName(QStringLiteral("site-detail-where"));
     auto *whereFlow = new FlowLayout(where, 8, 6);
     whereFlow->setContentsMargins(0, 0, 0, 0);
-    whereFlow->addWidget(iconLabel(MaterialIcon::place, 16, QColor::fromRgba(kAccent), where));
+    whereFlow->addWidget(materialIconLabel(MaterialIcon::place, 16, QColor::fromRgba(kAccent), where));
     m_position = plainLabel(QStringLiteral("site-detail-position"), 13, QFont::Normal, where);
     m_position->setWordWrap(false);
     whereFlow->addWidget(m_position);
@@ -714,7 +703,7 @@ QWidget *SiteDetailPage::buildLoadedArea()
     toggleRow->setContentsMargins(0, 4, 0, 4);
     QWidget *lifeTitle = sectionTitle("top10NearbyLife", QStringLiteral("site-detail-life-title"), surfaces, toggle);
     toggleRow->addWidget(lifeTitle, 1);
-    QLabel *arrow = iconLabel(m_lifeOpen ? MaterialIcon::expandLess : MaterialIcon::expandMore, 22,
+    QLabel *arrow = materialIconLabel(m_lifeOpen ? MaterialIcon::expandLess : MaterialIcon::expandMore, 22,
         m_lifeOpen ? QColor::fromRgba(kAccent) : surfaces.mutedInk, toggle);
     toggleRow->addWidget(arrow, 0, Qt::AlignVCenter);
     for (QWidget *part : {lifeTitle, static_cast<QWidget *>(arrow)})
@@ -1019,7 +1008,7 @@ QWidget *SiteDetailPage::buildStatCards(QWidget *parent)
         column->setSpacing(0);
         auto *head = new QHBoxLayout;
         head->setSpacing(8);
-        head->addWidget(iconLabel(stat.icon, 18, QColor::fromRgba(kAccent), card), 0, Qt::AlignTop);
+        head->addWidget(materialIconLabel(stat.icon, 18, QColor::fromRgba(kAccent), card), 0, Qt::AlignTop);
         QLabel *label = smallMuted(key + QStringLiteral("-label"), UiCopy::t(stat.label), surfaces, card);
         head->addWidget(label, 1);
         column->addLayout(head);
@@ -1127,7 +1116,7 @@ QWidget *SiteDetailPage::buildAboutTile(const SiteAbout &about, QWidget *parent)
     setTextColor(subtitle, surfaces.mutedInk);
     titles->addWidget(subtitle);
     headRow->addLayout(titles, 1);
-    QLabel *chevron = iconLabel(MaterialIcon::expandMore, 20, surfaces.mutedInk, head);
+    QLabel *chevron = materialIconLabel(MaterialIcon::expandMore, 20, surfaces.mutedInk, head);
     headRow->addWidget(chevron, 0, Qt::AlignVCenter);
     for (QLabel *label : {name, subtitle, chevron})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -34,34 +34,6 @@ constexpr QRgb kHorizon = 0xFFE8B86D;
 constexpr char16_t kEditIcon = 0xe3c9;
 constexpr char16_t kCompassIcon = 0xe87a;
 
-QLabel *textLabel(
-    const QString &key, const QString &text, qreal px, QFont::Weight weight, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(key);
-    label->setTextFormat(Qt::PlainText); // names come from other people: never markup
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(int(px + 0.5));
-    if (px != qreal(int(px)))
-        font.setPointSizeF(px * 0.75);
-    font.setWeight(weight);
-    label->setFont(font);
-    label->setText(text);
-    setTextColor(label, colour);
-    return label;
-}
-
-QLabel *iconGlyph(char16_t glyph, int px, const QColor &colour, QWidget *parent)
-{
-    auto *icon = new QLabel(QString(QChar(glyph)), parent);
-    icon->setFont(materialIconFont(px));
-    icon->setFixedSize(px, px);
-    icon->setAlignment(Qt::AlignCenter);
-    setTextColor(icon, colour);
-    return icon;
-}
-
 GlassPanel *tilePanel(qreal radius, QWidget *parent)
 {
     auto *panel = new GlassPanel(12, parent);
@@ -139,14 +111,14 @@ QWidget *buildSiteDiveTile(const DiveListItem &dive, const QList<BuddyFiche> &fi
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString date = formatDiveDate(dive.startedAt);
-    texts->addWidget(
-        textLabel(QStringLiteral("site-detail-dive-date-") + dive.id, date, 14, QFont::DemiBold, surfaces.ink, panel));
+    texts->addWidget(plainTextLabel(
+        QStringLiteral("site-detail-dive-date-") + dive.id, date, 14, QFont::DemiBold, surfaces.ink, panel));
     const QString facts = diveFactsLine(dive, people);
-    texts->addWidget(textLabel(
+    texts->addWidget(plainTextLabel(
         QStringLiteral("site-detail-dive-facts-") + dive.id, facts, 12, QFont::Normal, surfaces.mutedInk, panel));
     row->addLayout(texts, 1);
     if (diveValidation && dive.hasConfirmedSeal()) {
-        QLabel *badge = iconGlyph(MaterialIcon::verified, 18, QColor::fromRgba(kAccent), panel);
+        QLabel *badge = materialIconLabel(MaterialIcon::verified, 18, QColor::fromRgba(kAccent), panel);
         badge->setObjectName(QStringLiteral("site-detail-validated-") + dive.id);
         badge->setToolTip(signOffTooltip(dive.validatedRoles()));
         badge->setAccessibleName(badge->toolTip());
@@ -163,7 +135,7 @@ QWidget *buildSiteDiveTile(const DiveListItem &dive, const QList<BuddyFiche> &fi
         row->addWidget(stack, 0, Qt::AlignVCenter);
         row->addSpacing(8);
     }
-    row->addWidget(iconGlyph(kEditIcon, 18, surfaces.mutedInk, panel), 0, Qt::AlignVCenter);
+    row->addWidget(materialIconLabel(kEditIcon, 18, surfaces.mutedInk, panel), 0, Qt::AlignVCenter);
 
     auto *tile = new TileButton(panel, parent);
     tile->setObjectName(QStringLiteral("site-detail-dive-") + dive.id);
@@ -224,9 +196,9 @@ QWidget *buildSiteShareTile(const SiteShare &share, QWidget *parent)
     row->addSpacing(10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(
+    texts->addWidget(plainTextLabel(
         QStringLiteral("site-detail-share-name"), share.displayName, 14, QFont::DemiBold, surfaces.ink, panel));
-    texts->addWidget(textLabel(
+    texts->addWidget(plainTextLabel(
         QStringLiteral("site-detail-share-line"), shareLine(share), 12, QFont::Normal, surfaces.mutedInk, panel));
     row->addLayout(texts, 1);
     panel->setAccessibleName(share.displayName);
@@ -258,7 +230,7 @@ QWidget *buildSiteLifeRows(const SiteLife &life, std::function<void(const TaxonH
         if (shownBefore)
             rows->addSpacing(4);
         shownBefore = true;
-        rows->addWidget(textLabel(
+        rows->addWidget(plainTextLabel(
             QString::fromLatin1(group.key), UiCopy::t(group.heading), 13, QFont::Bold, surfaces.mutedInk, column));
         rows->addSpacing(8);
         for (const SiteLifeItem &item : items) {
@@ -274,20 +246,21 @@ QWidget *buildSiteLifeRows(const SiteLife &life, std::function<void(const TaxonH
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
             const QString title = lifeTitle(item.taxon);
-            texts->addWidget(textLabel(QStringLiteral("site-detail-life-title-") + item.taxon.id, title, 13,
+            texts->addWidget(plainTextLabel(QStringLiteral("site-detail-life-title-") + item.taxon.id, title, 13,
                 QFont::Bold, surfaces.ink, panel));
             if (title != item.taxon.scientificName) {
-                QLabel *latin = textLabel(QStringLiteral("site-detail-life-latin-") + item.taxon.id,
+                QLabel *latin = plainTextLabel(QStringLiteral("site-detail-life-latin-") + item.taxon.id,
                     item.taxon.scientificName, 11, QFont::Normal, surfaces.mutedInk, panel);
                 QFont italic = latin->font();
                 italic.setItalic(true);
                 latin->setFont(italic);
                 texts->addWidget(latin);
             }
-            texts->addWidget(textLabel(QStringLiteral("site-detail-life-count-") + item.taxon.id, lifeCountLine(item),
-                11, QFont::Normal, surfaces.mutedInk, panel));
+            texts->addWidget(plainTextLabel(QStringLiteral("site-detail-life-count-") + item.taxon.id,
+                lifeCountLine(item), 11, QFont::Normal, surfaces.mutedInk, panel));
             line->addLayout(texts, 1);
-            line->addWidget(iconGlyph(MaterialIcon::chevronRight, 18, surfaces.mutedInk, panel), 0, Qt::AlignVCenter);
+            line->addWidget(
+                materialIconLabel(MaterialIcon::chevronRight, 18, surfaces.mutedInk, panel), 0, Qt::AlignVCenter);
             auto *tile = new TileButton(panel, column);
             tile->setObjectName(QStringLiteral("site-detail-life-") + item.taxon.id);
             tile->setAccessibleName(title);
@@ -319,8 +292,8 @@ CommunityBoardStrip::CommunityBoardStrip(const QString &prefix, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_title
-        = textLabel(prefix + QStringLiteral("-title"), UiCopy::t("recentAtSite"), 17, QFont::Bold, surfaces.ink, this);
+    m_title = plainTextLabel(
+        prefix + QStringLiteral("-title"), UiCopy::t("recentAtSite"), 17, QFont::Bold, surfaces.ink, this);
     column->addWidget(m_title);
     column->addSpacing(8);
     auto *bevel = new GlassPanel(12, this);
@@ -332,7 +305,7 @@ CommunityBoardStrip::CommunityBoardStrip(const QString &prefix, QWidget *parent)
     m_bevelColumn->setContentsMargins(0, 0, 0, 0);
     column->addWidget(bevel);
     column->addSpacing(8);
-    m_hint = textLabel(
+    m_hint = plainTextLabel(
         prefix + QStringLiteral("-hint"), UiCopy::t("anonTotalsHint"), 11, QFont::Normal, surfaces.mutedInk, this);
     column->addWidget(m_hint);
 }
@@ -355,13 +328,13 @@ void CommunityBoardStrip::setBoard(const std::optional<SiteBoard> &board, bool b
         return;
     }
     if (!board || board->isEmpty()) {
-        column->addWidget(textLabel(m_prefix + QStringLiteral("-empty"), UiCopy::t("tooFewRecentLogs"), 13,
+        column->addWidget(plainTextLabel(m_prefix + QStringLiteral("-empty"), UiCopy::t("tooFewRecentLogs"), 13,
             QFont::Normal, surfaces.mutedInk, m_body));
         return;
     }
     const bool suppressedLine = boardShowsSuppressed(*board);
     if (suppressedLine) {
-        column->addWidget(textLabel(m_prefix + QStringLiteral("-suppressed"), UiCopy::t("tooFewAnonTotals"), 12.5,
+        column->addWidget(plainTextLabel(m_prefix + QStringLiteral("-suppressed"), UiCopy::t("tooFewAnonTotals"), 12.5,
             QFont::Normal, surfaces.mutedInk, m_body));
     }
     const QStringList chips = boardChipTexts(*board, fahrenheit);
@@ -380,8 +353,8 @@ void CommunityBoardStrip::setBoard(const std::optional<SiteBoard> &board, bool b
             chip->setPadding(QMargins(12, 6, 12, 6));
             auto *chipLayout = new QHBoxLayout(chip);
             chipLayout->setContentsMargins(12, 6, 12, 6);
-            QLabel *label
-                = textLabel(m_prefix + QStringLiteral("-chip-text"), text, 12, QFont::DemiBold, surfaces.ink, chip);
+            QLabel *label = plainTextLabel(
+                m_prefix + QStringLiteral("-chip-text"), text, 12, QFont::DemiBold, surfaces.ink, chip);
             label->setWordWrap(false);
             chipLayout->addWidget(label);
             chip->setAccessibleName(text);
@@ -391,7 +364,7 @@ void CommunityBoardStrip::setBoard(const std::optional<SiteBoard> &board, bool b
     }
     const auto heading = [&](const char *key, const QString &objectName) {
         column->addSpacing(12);
-        column->addWidget(textLabel(objectName, UiCopy::t(key), 12, QFont::DemiBold, surfaces.mutedInk, m_body));
+        column->addWidget(plainTextLabel(objectName, UiCopy::t(key), 12, QFont::DemiBold, surfaces.mutedInk, m_body));
         column->addSpacing(6);
     };
     if (!board->topTaxa.isEmpty()) {
@@ -402,7 +375,7 @@ void CommunityBoardStrip::setBoard(const std::optional<SiteBoard> &board, bool b
                 name = *taxon.vernacularNl;
             else if (taxon.vernacularEn && !taxon.vernacularEn->isEmpty())
                 name = *taxon.vernacularEn;
-            column->addWidget(textLabel(m_prefix + QStringLiteral("-taxon-") + taxon.scientificName,
+            column->addWidget(plainTextLabel(m_prefix + QStringLiteral("-taxon-") + taxon.scientificName,
                 name + QStringLiteral(" · ") + QString::number(taxon.count), 13, QFont::Normal, surfaces.ink, m_body));
             column->addSpacing(4);
         }
@@ -410,7 +383,7 @@ void CommunityBoardStrip::setBoard(const std::optional<SiteBoard> &board, bool b
     if (!board->buddies.isEmpty()) {
         heading("buddiesHere", m_prefix + QStringLiteral("-buddies"));
         for (const SiteBoardBuddy &buddy : board->buddies) {
-            column->addWidget(textLabel(m_prefix + QStringLiteral("-buddy"),
+            column->addWidget(plainTextLabel(m_prefix + QStringLiteral("-buddy"),
                 buddy.displayName + QStringLiteral(" · ") + QString::number(buddy.diveCount), 13, QFont::Normal,
                 surfaces.ink, m_body));
             column->addSpacing(4);
@@ -570,10 +543,10 @@ void LinkCatalogDialog::showResults()
         texts->setContentsMargins(8, 8, 8, 8);
         texts->setSpacing(2);
         texts->addWidget(
-            textLabel(QStringLiteral("link-catalog-name"), entity.name, 14, QFont::Normal, surfaces.ink, content));
+            plainTextLabel(QStringLiteral("link-catalog-name"), entity.name, 14, QFont::Normal, surfaces.ink, content));
         if (entity.secondary && !entity.secondary->isEmpty()) {
-            texts->addWidget(textLabel(QStringLiteral("link-catalog-subtitle"), *entity.secondary, 12, QFont::Normal,
-                surfaces.mutedInk, content));
+            texts->addWidget(plainTextLabel(QStringLiteral("link-catalog-subtitle"), *entity.secondary, 12,
+                QFont::Normal, surfaces.mutedInk, content));
         }
         auto *row = new TileButton(content, m_list);
         row->setObjectName(QStringLiteral("link-catalog-result-") + QString::number(i));
