@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,32 +34,6 @@ constexpr char16_t kOpenInNew = 0xe89e;
 constexpr char16_t kFlag = 0xe153;
 constexpr char16_t kEvent = 0xe878;
 constexpr char16_t kPin = 0xe55f;
-
-QLabel *text(
-    const QString &key, const QString &value, int px, QFont::Weight weight, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(key);
-    label->setTextFormat(Qt::PlainText); // site and buddy names are never markup
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    label->setFont(font);
-    label->setText(value);
-    setTextColor(label, colour);
-    return label;
-}
-
-QLabel *glyph(char16_t icon, int px, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(QString(QChar(icon)), parent);
-    label->setFont(materialIconFont(px));
-    label->setFixedSize(px, px);
-    label->setAlignment(Qt::AlignCenter);
-    setTextColor(label, colour);
-    return label;
-}
 
 GlassPanel *card(const QString &key, QWidget *parent)
 {
@@ -79,8 +54,8 @@ QWidget *chip(char16_t icon, const QString &value, const QString &key, QWidget *
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(6);
-    row->addWidget(glyph(icon, 16, QColor::fromRgba(kTeal), box));
-    QLabel *label = text(key + QStringLiteral("-text"), value, 12, QFont::Normal, surfaces.ink, box);
+    row->addWidget(materialIconLabel(icon, 16, QColor::fromRgba(kTeal), box));
+    QLabel *label = plainTextLabel(key + QStringLiteral("-text"), value, 12, QFont::Normal, surfaces.ink, box);
     label->setWordWrap(false);
     row->addWidget(label);
     box->setAccessibleName(value);
@@ -117,6 +92,15 @@ SelectionCardsPanel::SelectionCardsPanel(
     setObjectName(QStringLiteral("selection-panel"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(12, 12, 12, 12);
+    // Below the globe on a narrow window the panel is short: its cards scroll.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("selection-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_column->addWidget(m_scroll);
     connect(&m_selection, &GlobeSelectionController::changed, this, &SelectionCardsPanel::rebuild);
     rebuild();
 }
@@ -142,6 +126,7 @@ void SelectionCardsPanel::rebuild()
     // The old content may hold the button whose click led here: it goes
     // once the click is done.
     if (m_content) {
+        m_scroll->takeWidget();
         m_content->hide();
         m_content->setParent(nullptr);
         m_content->deleteLater();
@@ -149,7 +134,8 @@ void SelectionCardsPanel::rebuild()
     }
     if (!m_selection.selection())
         return;
-    m_content = new QWidget(this);
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -173,7 +159,7 @@ void SelectionCardsPanel::rebuild()
         column->addWidget(buildPlaceCard(*region, m_content));
     column->addWidget(buildTabBar(m_content));
     column->addStretch(1);
-    m_column->addWidget(m_content);
+    m_scroll->setWidget(m_content);
 }
 
 QWidget *SelectionCardsPanel::buildStats(QWidget *parent)
@@ -220,7 +206,8 @@ QWidget *SelectionCardsPanel::buildSiteCard(const SiteSelection &site, QWidget *
     palette.setColor(QPalette::Window, surfaces.panelBorder);
     fallback->setPalette(palette);
     auto *fallbackLayout = new QVBoxLayout(fallback);
-    fallbackLayout->addWidget(glyph(MaterialIcon::scubaDiving, 36, surfaces.mutedInk, fallback), 0, Qt::AlignCenter);
+    fallbackLayout->addWidget(
+        materialIconLabel(MaterialIcon::scubaDiving, 36, surfaces.mutedInk, fallback), 0, Qt::AlignCenter);
     auto *header = new RemotePhoto(photo, 600, fallback, box);
     header->setObjectName(QStringLiteral("selection-site-photo"));
     header->setFixedHeight(siteCardHeaderHeight(photo.has_value()));
@@ -231,14 +218,16 @@ QWidget *SelectionCardsPanel::buildSiteCard(const SiteSelection &site, QWidget *
     auto *lines = new QVBoxLayout(body);
     lines->setContentsMargins(14, 14, 14, 14);
     lines->setSpacing(0);
-    QLabel *title = text(QStringLiteral("selection-site-title"), site.name, 18, QFont::Bold, surfaces.ink, body);
+    QLabel *title
+        = plainTextLabel(QStringLiteral("selection-site-title"), site.name, 18, QFont::Bold, surfaces.ink, body);
     lines->addWidget(title);
     if (site.layer == QLatin1String("other")) {
         lines->addSpacing(4);
         const QString buddy = site.buddyName && !site.buddyName->isEmpty()
             ? UiCopy::t("buddyNamed", {{"name", *site.buddyName}})
             : UiCopy::t("buddy");
-        lines->addWidget(text(QStringLiteral("selection-site-buddy"), buddy, 13, QFont::DemiBold, surfaces.ink, body));
+        lines->addWidget(
+            plainTextLabel(QStringLiteral("selection-site-buddy"), buddy, 13, QFont::DemiBold, surfaces.ink, body));
     }
     QStringList place;
     if (site.region && !site.region->isEmpty())
@@ -256,10 +245,10 @@ QWidget *SelectionCardsPanel::buildSiteCard(const SiteSelection &site, QWidget *
             row->addWidget(flag);
             row->addSpacing(6);
         }
-        row->addWidget(glyph(kPin, 14, surfaces.mutedInk, body));
+        row->addWidget(materialIconLabel(kPin, 14, surfaces.mutedInk, body));
         row->addSpacing(4);
-        row->addWidget(text(QStringLiteral("selection-site-place"), place.join(QStringLiteral(", ")), 12, QFont::Normal,
-                           surfaces.mutedInk, body),
+        row->addWidget(plainTextLabel(QStringLiteral("selection-site-place"), place.join(QStringLiteral(", ")), 12,
+                           QFont::Normal, surfaces.mutedInk, body),
             1);
         lines->addLayout(row);
     }
@@ -272,8 +261,8 @@ QWidget *SelectionCardsPanel::buildSiteCard(const SiteSelection &site, QWidget *
         auto *row = new QHBoxLayout(item);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(glyph(icon, 16, QColor::fromRgba(kTeal), item));
-        QLabel *label = text(key, value, 13, QFont::Normal, surfaces.ink, item);
+        row->addWidget(materialIconLabel(icon, 16, QColor::fromRgba(kTeal), item));
+        QLabel *label = plainTextLabel(key, value, 13, QFont::Normal, surfaces.ink, item);
         label->setWordWrap(false);
         row->addWidget(label);
         factFlow->addWidget(item);
@@ -350,14 +339,14 @@ QWidget *SelectionCardsPanel::buildClusterCard(const ClusterSelection &cluster, 
     fields.clusterLevel = cluster.clusterLevel;
     fields.countryCode = cluster.countryCode;
     fields.region = cluster.region;
-    column->addWidget(text(QStringLiteral("selection-cluster-title"), clusterDisplayLabel(GlobeMarker(fields)), 18,
-        QFont::Bold, surfaces.ink, box));
+    column->addWidget(plainTextLabel(QStringLiteral("selection-cluster-title"),
+        clusterDisplayLabel(GlobeMarker(fields)), 18, QFont::Bold, surfaces.ink, box));
     column->addSpacing(6);
     const QString subtitle = cluster.membersUnavailable
         ? UiCopy::t("clusterMembersUnavailable")
         : UiCopy::t("sitesInThisArea", {{"count", QString::number(count)}});
-    column->addWidget(
-        text(QStringLiteral("selection-cluster-subtitle"), subtitle, 13, QFont::Normal, surfaces.mutedInk, box));
+    column->addWidget(plainTextLabel(
+        QStringLiteral("selection-cluster-subtitle"), subtitle, 13, QFont::Normal, surfaces.mutedInk, box));
     column->addSpacing(8);
 
     // While the members load the controller holds the picked pin alone as a
@@ -372,8 +361,8 @@ QWidget *SelectionCardsPanel::buildClusterCard(const ClusterSelection &cluster, 
         return box;
     }
     if (cluster.membersUnavailable && members.isEmpty()) {
-        column->addWidget(text(QStringLiteral("selection-cluster-unavailable"), UiCopy::t("clusterMembersUnavailable"),
-            13, QFont::Normal, surfaces.mutedInk, box));
+        column->addWidget(plainTextLabel(QStringLiteral("selection-cluster-unavailable"),
+            UiCopy::t("clusterMembersUnavailable"), 13, QFont::Normal, surfaces.mutedInk, box));
         return box;
     }
     const QString title = UiCopy::t("nSites", {{"count", QString::number(count)}});
@@ -433,11 +422,12 @@ QWidget *SelectionCardsPanel::buildPlaceCard(const RegionSelection &region, QWid
         const WorldCountry *country = countryByCode(region.countryCode);
         title = country ? country->nameFor(UiCopy::boundLanguage()) : region.countryCode;
     }
-    row->addWidget(text(QStringLiteral("selection-place-title"), title, 18, QFont::Bold, surfaces.ink, box), 1);
+    row->addWidget(
+        plainTextLabel(QStringLiteral("selection-place-title"), title, 18, QFont::Bold, surfaces.ink, box), 1);
     column->addLayout(row);
     column->addSpacing(6);
-    column->addWidget(
-        text(QStringLiteral("selection-place-line"), placeCardLine(region), 13, QFont::Normal, surfaces.mutedInk, box));
+    column->addWidget(plainTextLabel(
+        QStringLiteral("selection-place-line"), placeCardLine(region), 13, QFont::Normal, surfaces.mutedInk, box));
     return box;
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class HttpKestrovaneApi;
+class QScrollArea;
 class QVBoxLayout;
 class PanelPickerBase;
 
@@ -47,6 +48,7 @@ private:
     GlobeSelectionController &m_selection;
     PanelTab m_tab = PanelTab::Sites;
     QVBoxLayout *m_column;
+    QScrollArea *m_scroll;
     QWidget *m_content = nullptr;
     // The member picker keeps its open state and search while its cluster stays picked.
     QPointer<PanelPickerBase> m_picker;

@@ -13,6 +13,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -141,3 +144,24 @@ TEST_F(SelectionCardsTest, SiteCardPhotoFromTheWorldMarkersAndPlaceCards)
 }
 
 } // namespace
+
+TEST_F(SelectionCardsTest, AShortPanelScrollsToItsLastAction)
+{
+    // Below the globe on a narrow window the panel is about 300 px high.
+    panel->resize(640, 300);
+    controller.setWorldSnapshot({member("a", "Alpha", QStringLiteral("https://x/a.jpg"))}, {});
+    controller.select(SiteSelection::fromMarker(member("a", "Alpha")));
+    settleQueued();
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("selection-scroll"));
+    auto *logDive = panel->findChild<QWidget *>(QStringLiteral("log-dive-here"));
+    ASSERT_TRUE(scroll && logDive);
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    // Its whole height, not squeezed into the panel.
+    EXPECT_GE(logDive->height(), logDive->sizeHint().height());
+
+    QWheelEvent wheel(QPointF(320, 150), scroll->viewport()->mapToGlobal(QPointF(320, 150)), QPoint(), QPoint(0, -1200),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+    const QRect shown(logDive->mapTo(scroll->viewport(), QPoint(0, 0)), logDive->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+}
