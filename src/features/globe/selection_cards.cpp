@@ -134,8 +134,8 @@ void SelectionCardsPanel::rebuild()
     }
     if (!m_selection.selection())
         return;
-    m_content = new QWidget;
-    m_content->setAutoFillBackground(false);
+    // Under the panel from the start, so its parts find the window's theme.
+    m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -160,6 +160,7 @@ void SelectionCardsPanel::rebuild()
     column->addWidget(buildTabBar(m_content));
     column->addStretch(1);
     m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false); // the scroll area fills what it holds
 }
 
 QWidget *SelectionCardsPanel::buildStats(QWidget *parent)
