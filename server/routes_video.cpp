@@ -35,6 +35,11 @@ void streamScripted(const ScriptedAnswer &answer, httplib::Response &response)
                 sent += std::min<std::uint64_t>(256 * 1024, total - sent);
                 return provide(before, sink);
             });
+    } else if (answer.declaredLength == 0) {
+        // A whole answer with an empty body. A provider of no length would
+        // end the answer as a failure, and the connection would close with
+        // or without the head, at random.
+        response.set_content(std::string(), "video/mp4");
     } else {
         response.set_content_provider(size_t(answer.declaredLength), "video/mp4",
             [provide](size_t offset, size_t, httplib::DataSink &sink) { return provide(offset, sink); });
