@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+
 class CachedLook
 {
 public:
@@ -25,6 +27,14 @@ public:
         const QSize size = widget.size();
         if (size.isEmpty())
             return;
+        painter.drawPixmap(0, 0, picture(key, size, ratio, std::forward<Draw>(draw)));
+    }
+
+    // The kept picture of key at size (in device-independent pixels) and
+    // ratio, drawn afresh by draw onto a transparent picture when any of the
+    // three changed.
+    template <typename Draw> const QPixmap &picture(const QString &key, QSize size, qreal ratio, Draw &&draw)
+    {
         if (m_picture.isNull() || m_key != key || m_size != size || m_ratio != ratio) {
             m_picture = QPixmap(size * ratio);
             m_picture.setDevicePixelRatio(ratio);
@@ -35,7 +45,7 @@ public:
             m_size = size;
             m_ratio = ratio;
         }
-        painter.drawPixmap(0, 0, m_picture);
+        return m_picture;
     }
 
 private:

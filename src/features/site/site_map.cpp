@@ -336,17 +336,12 @@ void SiteMapPreview::paintMap(QPainter &painter)
         else
             painter.drawImage(tile.target, tile.image);
     }
-    const qreal ratio = devicePixelRatioF();
-    if (m_pin.isNull() || m_pin.devicePixelRatio() != ratio) {
-        m_pin = QPixmap(QSize(28, 28) * ratio);
-        m_pin.setDevicePixelRatio(ratio);
-        m_pin.fill(Qt::transparent);
-        QPainter pin(&m_pin);
-        pin.setFont(materialIconFont(28));
-        pin.setPen(QColor::fromRgba(kPinColour));
-        pin.drawText(QRectF(0, 0, 28, 28), Qt::AlignCenter, QString(QChar(SiteIcon::locationOn)));
-    }
-    painter.drawPixmap(m_view.pinOffset() - QPointF(14, 28), m_pin);
+    const QPixmap &pin = m_pin.picture(QString(), QSize(28, 28), devicePixelRatioF(), [](QPainter &look) {
+        look.setFont(materialIconFont(28));
+        look.setPen(QColor::fromRgba(kPinColour));
+        look.drawText(QRectF(0, 0, 28, 28), Qt::AlignCenter, QString(QChar(SiteIcon::locationOn)));
+    });
+    painter.drawPixmap(m_view.pinOffset() - QPointF(14, 28), pin);
 }
 
 // The source line at the bottom, white over a one-pixel shadow, drawn once
@@ -354,25 +349,17 @@ void SiteMapPreview::paintMap(QPainter &painter)
 const QPixmap &SiteMapPreview::attributionPicture()
 {
     const QString text = UiCopy::t(m_view.satellite() ? "mapAttributionImagery" : "globeMapAttribution");
-    const qreal ratio = devicePixelRatioF();
     const QSize size(std::max(1, width() - 16), 15);
-    if (!m_attribution.isNull() && m_attributionText == text && m_attribution.deviceIndependentSize().toSize() == size
-        && m_attribution.devicePixelRatio() == ratio)
-        return m_attribution;
-    m_attributionText = text;
-    m_attribution = QPixmap(size * ratio);
-    m_attribution.setDevicePixelRatio(ratio);
-    m_attribution.fill(Qt::transparent);
-    QPainter painter(&m_attribution);
-    QFont small = font();
-    small.setPixelSize(10);
-    painter.setFont(small);
-    const QRectF textBox(0, 0, size.width(), 14);
-    painter.setPen(QColor(0, 0, 0, 160));
-    painter.drawText(textBox.translated(0, 1), Qt::AlignLeft | Qt::AlignBottom, text);
-    painter.setPen(QColor(255, 255, 255, 217));
-    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom, text);
-    return m_attribution;
+    return m_attribution.picture(text, size, devicePixelRatioF(), [&](QPainter &look) {
+        QFont small = font();
+        small.setPixelSize(10);
+        look.setFont(small);
+        const QRectF textBox(0, 0, size.width(), 14);
+        look.setPen(QColor(0, 0, 0, 160));
+        look.drawText(textBox.translated(0, 1), Qt::AlignLeft | Qt::AlignBottom, text);
+        look.setPen(QColor(255, 255, 255, 217));
+        look.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom, text);
+    });
 }
 
 void SiteMapPreview::paintEvent(QPaintEvent *)

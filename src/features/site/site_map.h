@@ -7,6 +7,7 @@
 
 #include "features/site/state/site_map_view.h"
 #include "shell/shell_destinations.h"
+#include "widgets/cached_look.h"
 
 #include <QCoro/QCoroTask>
 
@@ -96,9 +97,8 @@ private:
     };
     QList<DrawnTile> m_drawn;
     QRectF m_drawnBounds; // the squares' bounds while all of them set every pixel, else empty
-    QPixmap m_pin;
-    QPixmap m_attribution;
-    QString m_attributionText;
+    CachedLook m_pin;
+    CachedLook m_attribution; // the source line, kept for its text and width
     QWidget *m_zoomBox = nullptr;
     QAbstractButton *m_zoomIn = nullptr;
     QAbstractButton *m_zoomOut = nullptr;
