@@ -75,6 +75,20 @@ SiteEditorState::SiteEditorState(HttpKestrovaneApi &api, Session session, QList<
     , m_markers(std::move(markers))
     , m_stepping(stepping)
     , m_clock(clock)
+    , m_placeSearch(std::make_unique<PlaceSearch>(
+          api, clock,
+          [this] {
+              QString text = name.text().trimmed();
+              const QString area = region.text().trimmed();
+              if (!area.isEmpty())
+                  text += QStringLiteral(", ") + area;
+              return PlaceSearch::Query{text, resolvedCountry()};
+          },
+          [this](QList<GeoHit> hits) {
+              geocoding = false;
+              geocodeHits = std::move(hits);
+              notify();
+          }))
 { }
 
 SiteEditorState::~SiteEditorState()
@@ -109,7 +123,7 @@ void SiteEditorState::dispose()
         return;
     m_disposed = true;
     ++loadGeneration;
-    m_geocodeTimer.reset();
+    m_placeSearch->cancel();
     m_copyTimer.reset();
 }
 
@@ -368,39 +382,11 @@ QString SiteEditorState::chosenCoordsText() const
 
 void SiteEditorState::scheduleGeocode()
 {
-    const QString query = name.text().trimmed();
-    if (!m_session.accessToken || query.isEmpty())
+    if (!m_session.accessToken || name.text().trimmed().isEmpty())
         return;
-    const int seq = ++geocodeSeq;
     geocoding = true;
     notify();
-    QPointer<SiteEditorState> self(this);
-    m_geocodeTimer = m_clock.start(geocodeDelay, [self, seq, query] {
-        if (!self || !self->live() || self->geocodeSeq != seq)
-            return;
-        QString full = query;
-        const QString area = self->region.text().trimmed();
-        if (!area.isEmpty())
-            full += QStringLiteral(", ") + area;
-        [[maybe_unused]] auto run = self->runGeocode(seq, full);
-    });
-}
-
-QCoro::Task<void> SiteEditorState::runGeocode(int seq, QString query)
-{
-    QPointer<SiteEditorState> self(this);
-    const QString token = m_session.accessToken.value_or(QString());
-    QList<GeoHit> hits;
-    try {
-        hits = co_await m_api.geocodePlaces(token, query, resolvedCountry());
-    } catch (...) {
-        hits.clear();
-    }
-    if (!self || !live() || geocodeSeq != seq)
-        co_return;
-    geocoding = false;
-    geocodeHits = hits;
-    notify();
+    m_placeSearch->schedule(*m_session.accessToken);
 }
 
 // ---- copying another site ----------------------------------------------------------------
