@@ -3,7 +3,7 @@
 #include "api/http_api.h"
 #include "api/place_records.h"
 
-PlaceSearch::PlaceSearch(HttpKestrovaneApi &api, SignInClock &clock, std::function<Query()> query,
+PlaceSearch::PlaceSearch(HttpKestrovaneApi &api, SignInClock &clock, std::function<Query(const QString &name)> query,
     std::function<void(QList<GeoHit>)> answered)
     : m_api(api)
     , m_clock(clock)
@@ -16,11 +16,11 @@ PlaceSearch::~PlaceSearch()
     *m_alive = false;
 }
 
-void PlaceSearch::schedule(QString token)
+void PlaceSearch::schedule(QString token, QString name)
 {
     const int seq = ++m_seq;
-    m_timer = m_clock.start(delay, [this, seq, token = std::move(token)] {
-        [[maybe_unused]] auto search = run(seq, token, m_query()); // runs on by itself
+    m_timer = m_clock.start(delay, [this, seq, token = std::move(token), name = std::move(name)] {
+        [[maybe_unused]] auto search = run(seq, token, m_query(name)); // runs on by itself
     });
 }
 

@@ -31,16 +31,17 @@ public:
         std::optional<QString> countryCode;
     };
 
-    // query is read when the wait ends, so the search sees the fields as
-    // they are then; answered gets the hits, none for a failed search.
-    PlaceSearch(HttpKestrovaneApi &api, SignInClock &clock, std::function<Query()> query,
+    // query turns the name given to schedule into the search when the wait
+    // ends, so it adds the region and country as they are then; answered
+    // gets the hits, none for a failed search.
+    PlaceSearch(HttpKestrovaneApi &api, SignInClock &clock, std::function<Query(const QString &name)> query,
         std::function<void(QList<GeoHit>)> answered);
     ~PlaceSearch();
     PlaceSearch(const PlaceSearch &) = delete;
     PlaceSearch &operator=(const PlaceSearch &) = delete;
 
-    // Starts (or restarts) the wait for a search with this token.
-    void schedule(QString token);
+    // Starts (or restarts) the wait for a search of name with this token.
+    void schedule(QString token, QString name);
     // Drops the waiting search and any answer still to come.
     void cancel();
 
@@ -49,7 +50,7 @@ private:
 
     HttpKestrovaneApi &m_api;
     SignInClock &m_clock;
-    std::function<Query()> m_query;
+    std::function<Query(const QString &name)> m_query;
     std::function<void(QList<GeoHit>)> m_answered;
     int m_seq = 0;
     std::unique_ptr<SignInClock::Timer> m_timer;

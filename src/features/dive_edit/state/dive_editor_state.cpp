@@ -274,8 +274,8 @@ DiveEditorState::DiveEditorState(
     watchSuggestedTemperatures();
     m_placeSearch = std::make_unique<PlaceSearch>(
         m_api, m_clock,
-        [this] {
-            QString text = (newSite ? siteName.text() : siteQuery.text()).trimmed();
+        [this](const QString &name) {
+            QString text = name;
             const QString region = siteRegion.text().trimmed();
             if (!region.isEmpty())
                 text += QStringLiteral(", ") + region;

@@ -202,7 +202,7 @@ void DiveEditorState::scheduleGeocode()
         return;
     geocoding = true;
     notify();
-    m_placeSearch->schedule(*m_session.accessToken);
+    m_placeSearch->schedule(*m_session.accessToken, text);
 }
 
 QCoro::Task<void> DiveEditorState::useGps()

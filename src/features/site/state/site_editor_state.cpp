@@ -77,8 +77,8 @@ SiteEditorState::SiteEditorState(HttpKestrovaneApi &api, Session session, QList<
     , m_clock(clock)
     , m_placeSearch(std::make_unique<PlaceSearch>(
           api, clock,
-          [this] {
-              QString text = name.text().trimmed();
+          [this](const QString &typed) {
+              QString text = typed;
               const QString area = region.text().trimmed();
               if (!area.isEmpty())
                   text += QStringLiteral(", ") + area;
@@ -382,11 +382,12 @@ QString SiteEditorState::chosenCoordsText() const
 
 void SiteEditorState::scheduleGeocode()
 {
-    if (!m_session.accessToken || name.text().trimmed().isEmpty())
+    const QString query = name.text().trimmed();
+    if (!m_session.accessToken || query.isEmpty())
         return;
     geocoding = true;
     notify();
-    m_placeSearch->schedule(*m_session.accessToken);
+    m_placeSearch->schedule(*m_session.accessToken, query);
 }
 
 // ---- copying another site ----------------------------------------------------------------
