@@ -52,7 +52,8 @@ TEST(ContactChecks, ChecksLinksAndKeyboardsFollowTheTypedText)
         {EmailLink, " anna@reef.example ", "mailto:anna@reef.example"},
         // The text after "?" is part of the address, not a mail body.
         {EmailLink, "a@b.c?body=x", "mailto:a@b.c%3Fbody=x"},
-        {EmailLink, "a@b.c&cc=evil@x.y", "mailto:a@b.c%26cc=evil@x.y"},
+        {EmailLink, "a@b.c&cc=x", "mailto:a@b.c%26cc=x"},
+        {EmailLink, "a@b.c&cc=evil@x.y", "none"}, // a second "@"
         {EmailLink, "anna reef", "none"},
         {Phone, "+31 20 123", "none"},
         {Phone, "call me 1", "none"},

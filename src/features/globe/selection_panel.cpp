@@ -149,6 +149,13 @@ void SelectionPanel::showEvent(QShowEvent *event)
     syncLoads();
 }
 
+void SelectionPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Too narrow to read anything: the panel stays empty.
+    m_scroll->setVisible(width() >= 200);
+}
+
 void SelectionPanel::onSelectionChanged()
 {
     // A buddy's site has no dives of the diver's own: its shared dives show.

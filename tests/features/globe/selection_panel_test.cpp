@@ -210,6 +210,7 @@ TEST_F(SelectionPanelTest, AnswersForASiteNoLongerPickedChangeNothing)
 
 TEST_F(SelectionPanelTest, OnlyTheShownOfTwoPanelsAsks)
 {
+    server->seedDemoLogbook(demoEmail);
     const GlobeMarker picked = site(QStringLiteral("picked"), {28.5722, 34.5378});
     controller.setWorldSnapshot({picked}, {});
     auto beside = makePanel(true);

@@ -52,6 +52,12 @@ bool NearbyOperatorsState::inLogbook(const DirectoryHit &hit) const
     return hit.alreadyInLogbook || m_adopted.contains(hit.id);
 }
 
+bool NearbyOperatorsState::isCurrent(const QString &key) const
+{
+    // A list hidden meanwhile keeps its loaded-for key while its place moves on.
+    return m_loadedFor == key && m_origin && m_origin->requestKey() == key;
+}
+
 void NearbyOperatorsState::startLoad()
 {
     [[maybe_unused]] auto task = load();
@@ -78,7 +84,7 @@ QCoro::Task<void> NearbyOperatorsState::load()
         const DirectoryListResult result
             = co_await m_api.directoryNearby(token, origin.latitude, origin.longitude, kRadiusMeters, origin.siteId);
         // Gone, or the selection moved on while the directory answered.
-        if (!self || m_loadedFor != key)
+        if (!self || !isCurrent(key))
             co_return;
         m_schools = result.showsItems() ? result.items : QList<DirectoryHit>{};
         m_disabled = result.disabled;
@@ -94,7 +100,7 @@ QCoro::Task<void> NearbyOperatorsState::load()
         }
         emit changed();
     } catch (...) {
-        if (!self || m_loadedFor != key)
+        if (!self || !isCurrent(key))
             co_return;
         m_schools.clear();
         m_attribution.clear();

@@ -73,6 +73,7 @@ signals:
 private:
     QCoro::Task<void> load();
     void startLoad();
+    bool isCurrent(const QString &key) const;
 
     HttpKestrovaneApi &m_api;
     SignInClock &m_clock;

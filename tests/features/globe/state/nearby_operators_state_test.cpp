@@ -123,6 +123,7 @@ TEST_F(NearbyOperatorsTest, DeclinedSwitchedOffAndCurrentPlaceOnly)
 
 TEST_F(NearbyOperatorsTest, AHiddenListAsksOnlyOnceShown)
 {
+    server->seedDemoLogbook(demoEmail);
     state->setOrigin(kDahab);
     QCoreApplication::processEvents();
     EXPECT_EQ(nearbyRequests(), 0u);
