@@ -762,7 +762,7 @@ QWidget *SelectionPanel::diveCell(const DiveListItem &dive, bool tappable, QWidg
     titleLabel->setMinimumWidth(40);
     lines->addWidget(titleLabel);
     QStringList parts;
-    const QString owner = dive.ownerName.value_or(QString());
+    const QString owner = tappable ? QString() : dive.ownerName.value_or(QString());
     if (!owner.isEmpty())
         parts.append(UiCopy::t("buddyNamed", {{"name", owner}}));
     if (dive.startedAt.isValid())
@@ -821,9 +821,11 @@ QWidget *SelectionPanel::buildTimeline(QWidget *parent)
     column->addWidget(plainTextLabel(QStringLiteral("panel-dives-title"),
         UiCopy::t("divesParen", {{"total", QString::number(m_total)}}), 15, QFont::DemiBold, surfaces.ink, box));
     for (const DiveListItem &dive : std::as_const(m_dives)) {
-        // A dive someone else logged opens nothing here.
-        const bool own = dive.ownerName.value_or(QString()).isEmpty();
-        column->addWidget(diveCell(dive, own, box));
+        // A dive someone else logged opens nothing here. The server names the
+        // owner of the diver's own dives too: those stay the diver's.
+        const bool others = !dive.ownerName.value_or(QString()).isEmpty()
+            && (!dive.ownerId || !m_session.userId || *dive.ownerId != *m_session.userId);
+        column->addWidget(diveCell(dive, !others, box));
     }
     return box;
 }
