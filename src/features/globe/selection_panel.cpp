@@ -91,6 +91,19 @@ QPushButton *cardButton(
     return button;
 }
 
+// A button whose size is that of the row it holds: a plain button measures
+// only its own text, and a short panel would squeeze the row to a line.
+class RowButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+    }
+};
+
 } // namespace
 
 SelectionPanel::SelectionPanel(HttpKestrovaneApi &api, Session session, GlobeSelectionController &selection,
@@ -730,7 +743,7 @@ QWidget *SelectionPanel::diveCell(const DiveListItem &dive, bool tappable, QWidg
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     QWidget *cell = nullptr;
     if (tappable) {
-        auto *button = new QPushButton(parent);
+        auto *button = new RowButton(parent);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, dive] { [[maybe_unused]] auto open = openOwnDive(dive); });
         cell = button;
@@ -788,7 +801,6 @@ QWidget *SelectionPanel::diveCell(const DiveListItem &dive, bool tappable, QWidg
         row->addWidget(pencil);
     }
     cell->setAccessibleName(title + QStringLiteral(" · ") + parts.join(QStringLiteral(" · ")));
-    cell->setMinimumHeight(cell->sizeHint().height());
     return cell;
 }
 

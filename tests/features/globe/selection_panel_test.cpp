@@ -125,6 +125,16 @@ TEST_F(SelectionPanelTest, ASiteListsTwentyOfItsDivesUnderTheTotalAndItsNearbySi
     ASSERT_TRUE(waitUntil([&] { return !labelText(panel.get(), "panel-dives-title").isEmpty(); }));
     EXPECT_EQ(labelText(panel.get(), "panel-dives-title"), QStringLiteral("Dives (35)"));
     EXPECT_EQ(diveRows(panel.get()).size(), 20);
+    // Below the globe on a narrow window the panel is short: the rows keep
+    // their height and the panel scrolls.
+    panel->resize(420, 300);
+    settleLayout();
+    for (QWidget *row : diveRows(panel.get())) {
+        const auto *title = row->findChild<QLabel *>(QStringLiteral("dive-cell-title"));
+        ASSERT_TRUE(title);
+        EXPECT_GE(row->height(), title->sizeHint().height() + 20) << row->objectName().toStdString();
+    }
+    panel->resize(420, 1400);
     const auto sent = server->requests("GET", "/dives");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].query.find("limit=20"), std::string::npos);
