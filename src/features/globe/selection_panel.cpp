@@ -184,7 +184,15 @@ void SelectionPanel::setTab(PanelTab tab)
 {
     m_tab = tab;
     emit tabChanged(tab);
-    rebuild();
+    // Only the tab changes: the panel keeps its place in the scroll.
+    if (m_content) {
+        for (const auto &[key, chipTab] : {std::pair{"panel-tab-timeline", PanelTab::Timeline},
+                 std::pair{"panel-tab-sites", PanelTab::Sites}, std::pair{"panel-tab-buddies", PanelTab::Buddies}}) {
+            if (auto *chipButton = m_content->findChild<QPushButton *>(QLatin1String(key)))
+                chipButton->setChecked(chipTab == tab);
+        }
+    }
+    refreshTab();
     syncLoads();
     if (tab == PanelTab::Sites)
         jumpToTop();
