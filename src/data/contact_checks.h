@@ -6,9 +6,9 @@
 // characters with at least one point inside it. The messages are fixed Dutch
 // texts of the text table, the same in every language.
 
-#include <Qt>
 #include <QString>
 #include <QUrl>
+#include <Qt>
 
 #include <optional>
 
@@ -30,8 +30,8 @@ std::optional<QUrl> httpUrlFrom(const QString &text);
 // message.
 std::optional<QString> optionalWebsiteError(const QString &text);
 // The first message of: the e-mail, the phone, the work phone, the web site.
-std::optional<QString> firstOptionalContactError(const QString &phone, const QString &email = {},
-    const QString &phoneWork = {}, const QString &website = {});
+std::optional<QString> firstOptionalContactError(
+    const QString &phone, const QString &email = {}, const QString &phoneWork = {}, const QString &website = {});
 // The input-method hints of a contact field by its label: e-mail, phone, web
 // address, or none (plain text).
 Qt::InputMethodHints keyboardForContactLabel(const QString &label);

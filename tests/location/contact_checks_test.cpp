@@ -102,9 +102,8 @@ TEST(ContactChecks, ChecksLinksAndKeyboardsFollowTheTypedText)
         switch (c.kind) {
         case Email:
             EXPECT_EQ(shown(optionalEmailError(text)), message(c.expected)) << c.text;
-            EXPECT_EQ(shown(optionalEmailValue(text)), expected == u"none" && !text.trimmed().isEmpty()
-                          ? text.trimmed()
-                          : QStringLiteral("none"))
+            EXPECT_EQ(shown(optionalEmailValue(text)),
+                expected == u"none" && !text.trimmed().isEmpty() ? text.trimmed() : QStringLiteral("none"))
                 << c.text;
             break;
         case EmailLink: {
@@ -150,12 +149,13 @@ TEST(ContactChecks, ChecksLinksAndKeyboardsFollowTheTypedText)
             RecordingLauncher launcher;
             const bool opened = run(openAddressDirections(text));
             EXPECT_EQ(opened, expected != u"none") << c.text;
-            const QString sent
-                = launcher.opened.isEmpty() ? QStringLiteral("none") : QString::fromUtf8(launcher.opened[0].toEncoded());
+            const QString sent = launcher.opened.isEmpty() ? QStringLiteral("none")
+                                                           : QString::fromUtf8(launcher.opened[0].toEncoded());
             EXPECT_EQ(sent, expected) << c.text;
             EXPECT_LE(launcher.opened.size(), 1) << c.text;
             if (!launcher.opened.isEmpty()) {
-                EXPECT_EQ(QUrlQuery(launcher.opened[0]).queryItemValue(QStringLiteral("destination"), QUrl::FullyDecoded),
+                EXPECT_EQ(
+                    QUrlQuery(launcher.opened[0]).queryItemValue(QStringLiteral("destination"), QUrl::FullyDecoded),
                     text.trimmed())
                     << c.text;
             }

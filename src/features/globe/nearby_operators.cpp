@@ -69,8 +69,8 @@ QWidget *NearbyOperators::trailingFor(const DirectoryHit &hit)
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     if (m_state.inLogbook(hit)) {
-        QLabel *label = plainTextLabel(key(QStringLiteral("operator-in-logbook-") + hit.id), UiCopy::t("inLogbook"),
-            12, QFont::Normal, surfaces.mutedInk, nullptr);
+        QLabel *label = plainTextLabel(key(QStringLiteral("operator-in-logbook-") + hit.id), UiCopy::t("inLogbook"), 12,
+            QFont::Normal, surfaces.mutedInk, nullptr);
         label->setWordWrap(false);
         return label;
     }
@@ -88,8 +88,9 @@ QWidget *NearbyOperators::trailingFor(const DirectoryHit &hit)
     QPointer<NearbyOperators> self(this);
     connect(adopt, &QPushButton::clicked, this, [self, hit] {
         // Another centre being adopted: the click is ignored by the state.
-        if (self)
+        if (self) {
             [[maybe_unused]] auto task = self->m_state.adopt(hit);
+        }
     });
     return adopt;
 }

@@ -19,8 +19,8 @@ class NearbyOperators : public QWidget
 {
     Q_OBJECT
 public:
-    NearbyOperators(HttpKestrovaneApi &api, Session session, QString keyPrefix, SignInClock &clock,
-        QWidget *parent = nullptr);
+    NearbyOperators(
+        HttpKestrovaneApi &api, Session session, QString keyPrefix, SignInClock &clock, QWidget *parent = nullptr);
 
     // The place to look around; the same place again asks nothing.
     void setOrigin(NearbyOrigin origin);

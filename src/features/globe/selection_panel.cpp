@@ -1,10 +1,10 @@
 #include "features/globe/selection_panel.h"
 
+#include "api/http_api.h"
+#include "auth/sign_in_clock.h"
 #include "data/countries.h"
 #include "data/format.h"
 #include "data/logbook_prefs.h"
-#include "api/http_api.h"
-#include "auth/sign_in_clock.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/globe/nearby_operators.h"
 #include "features/globe/state/nearby_sites.h"
@@ -25,12 +25,12 @@
 #include "widgets/remote_photo.h"
 
 #include <QEvent>
-#include <QLocale>
-#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,8 +106,8 @@ public:
 
 } // namespace
 
-SelectionPanel::SelectionPanel(HttpKestrovaneApi &api, Session session, GlobeSelectionController &selection,
-    QWidget *parent, SignInClock *clock)
+SelectionPanel::SelectionPanel(
+    HttpKestrovaneApi &api, Session session, GlobeSelectionController &selection, QWidget *parent, SignInClock *clock)
     : QWidget(parent)
     , m_api(api)
     , m_session(std::move(session))
@@ -348,8 +348,7 @@ void SelectionPanel::rebuild()
     m_tabHost = nullptr;
     // The centres and the season outlive the content, so the same place or
     // box asks nothing again.
-    for (QWidget *kept :
-        {static_cast<QWidget *>(m_operators.data()), static_cast<QWidget *>(m_seasonStrip.data())}) {
+    for (QWidget *kept : {static_cast<QWidget *>(m_operators.data()), static_cast<QWidget *>(m_seasonStrip.data())}) {
         if (kept)
             kept->setParent(nullptr);
     }
@@ -772,8 +771,8 @@ QWidget *SelectionPanel::diveCell(const DiveListItem &dive, bool tappable, QWidg
         return label;
     };
     if (dive.number) {
-        row->addWidget(text(QStringLiteral("dive-cell-number"), QStringLiteral("#") + QString::number(*dive.number),
-            12, QFont::Normal, surfaces.mutedInk));
+        row->addWidget(text(QStringLiteral("dive-cell-number"), QStringLiteral("#") + QString::number(*dive.number), 12,
+            QFont::Normal, surfaces.mutedInk));
         row->addSpacing(8);
     }
     auto *lines = new QVBoxLayout;
@@ -787,15 +786,16 @@ QWidget *SelectionPanel::diveCell(const DiveListItem &dive, bool tappable, QWidg
     if (!owner.isEmpty())
         parts.append(UiCopy::t("buddyNamed", {{"name", owner}}));
     if (dive.startedAt.isValid())
-        parts.append(QLocale(UiCopy::boundLanguage()).toString(dive.startedAt.toLocalTime().date(), QStringLiteral("MMM d")));
-    lines->addWidget(text(QStringLiteral("dive-cell-line"), parts.join(QStringLiteral(" · ")), 12, QFont::Normal,
-        surfaces.mutedInk));
+        parts.append(
+            QLocale(UiCopy::boundLanguage()).toString(dive.startedAt.toLocalTime().date(), QStringLiteral("MMM d")));
+    lines->addWidget(text(
+        QStringLiteral("dive-cell-line"), parts.join(QStringLiteral(" · ")), 12, QFont::Normal, surfaces.mutedInk));
     row->addLayout(lines, 1);
     row->addSpacing(8);
     const LogbookPrefs *prefs = LogbookPrefsScope::maybeOf(this);
     const bool imperial = prefs && prefs->imperial();
-    row->addWidget(text(QStringLiteral("dive-cell-depth"), formatDepth(dive.maxDepthM, imperial), 12, QFont::Normal,
-        surfaces.ink));
+    row->addWidget(text(
+        QStringLiteral("dive-cell-depth"), formatDepth(dive.maxDepthM, imperial), 12, QFont::Normal, surfaces.ink));
     row->addSpacing(8);
     const QString minutes = dive.durationS
         ? QString::number(std::lround(double(*dive.durationS) / 60.0)) + QStringLiteral(" min")
@@ -816,8 +816,8 @@ QWidget *SelectionPanel::buildTimeline(QWidget *parent)
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     const auto muted = [&](const char *textKey) {
-        return plainTextLabel(QStringLiteral("panel-timeline-empty"), UiCopy::t(textKey), 13, QFont::Normal,
-            surfaces.mutedInk, parent);
+        return plainTextLabel(
+            QStringLiteral("panel-timeline-empty"), UiCopy::t(textKey), 13, QFont::Normal, surfaces.mutedInk, parent);
     };
     const GlobeSelection &picked = *m_selection.selection();
     const auto *site = std::get_if<SiteSelection>(&picked);
@@ -960,8 +960,8 @@ QWidget *SelectionPanel::buildBuddies(QWidget *parent)
         PanelPicker<GlobeMarker>::Describe describe;
         describe.labelOf = [](const GlobeMarker &marker) { return marker->label; };
         describe.subtitleOf = [](const GlobeMarker &marker) -> std::optional<QString> {
-            QStringList parts{marker.sourceLabel(),
-                UiCopy::t("nDivesPlain", {{"count", QString::number(marker->diveCount)}})};
+            QStringList parts{
+                marker.sourceLabel(), UiCopy::t("nDivesPlain", {{"count", QString::number(marker->diveCount)}})};
             if (marker->lastDiveAt)
                 parts.append(formatDate(marker->lastDiveAt->toLocalTime()));
             return parts.join(QStringLiteral(" · "));

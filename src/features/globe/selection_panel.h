@@ -18,8 +18,8 @@
 #include "api/site_life.h"
 #include "map/globe_selection.h"
 
-#include <QPointer>
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 class HttpKestrovaneApi;

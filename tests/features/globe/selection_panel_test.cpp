@@ -226,9 +226,8 @@ TEST_F(SelectionPanelTest, OnlyTheShownOfTwoPanelsAsks)
     auto beside = makePanel(true);
     auto below = makePanel(false);
     controller.select(SiteSelection::fromMarker(picked));
-    ASSERT_TRUE(waitUntil([&] {
-        return ownDiveRequests() == 1 && server->requests("GET", "/operators/directory/nearby").size() == 1;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return ownDiveRequests() == 1 && server->requests("GET", "/operators/directory/nearby").size() == 1; }));
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     settleQueued();
     EXPECT_EQ(ownDiveRequests(), 1u);

@@ -12,14 +12,12 @@ QString NearbyOrigin::requestKey() const
         + siteId.value_or(QString());
 }
 
-NearbyOperatorsState::NearbyOperatorsState(
-    HttpKestrovaneApi &api, SignInClock &clock, Session session, QObject *parent)
+NearbyOperatorsState::NearbyOperatorsState(HttpKestrovaneApi &api, SignInClock &clock, Session session, QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_clock(clock)
     , m_session(std::move(session))
-{
-}
+{ }
 
 NearbyOperatorsState::~NearbyOperatorsState() = default;
 

@@ -43,8 +43,8 @@ double haversineKm(LatLng from, LatLng to)
     return std::asin(std::sqrt(h)) * kEarthDiameterKm;
 }
 
-QList<GlobeMarker> nearbySites(const QString &excludedSiteId, const QList<GlobeMarker> &extra, LatLng origin,
-    const QList<GlobeMarker> &world)
+QList<GlobeMarker> nearbySites(
+    const QString &excludedSiteId, const QList<GlobeMarker> &extra, LatLng origin, const QList<GlobeMarker> &world)
 {
     // The arc between two latitudes is never longer than the way between the
     // places: a marker whose latitude alone lies further than the radius needs

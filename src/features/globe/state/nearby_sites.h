@@ -28,8 +28,8 @@ double haversineKm(LatLng from, LatLng to);
 // same distance the one with more dives first), at most 24: the world
 // markers and then the extra markers, without the excluded site, each site
 // once (its first marker decides), cluster markers never.
-QList<GlobeMarker> nearbySites(const QString &excludedSiteId, const QList<GlobeMarker> &extra, LatLng origin,
-    const QList<GlobeMarker> &world);
+QList<GlobeMarker> nearbySites(
+    const QString &excludedSiteId, const QList<GlobeMarker> &extra, LatLng origin, const QList<GlobeMarker> &world);
 
 // "west,south,east,north", each with exactly 4 decimals, clamped to the
 // world; the world box when the clamped box is empty.

@@ -43,7 +43,10 @@ protected:
     }
 
     std::size_t nearbyRequests() const { return server->requests("GET", "/operators/directory/nearby").size(); }
-    bool settled() { return QTest::qWaitFor([&] { return !state->loading(); }, 20000); }
+    bool settled()
+    {
+        return QTest::qWaitFor([&] { return !state->loading(); }, 20000);
+    }
 
     FakeClock clock;
     std::unique_ptr<NearbyOperatorsState> state;
@@ -83,8 +86,8 @@ TEST_F(NearbyOperatorsTest, AStaleEmptyAnswerIsAskedOnceMoreAfterThreeSeconds)
 TEST_F(NearbyOperatorsTest, DeclinedSwitchedOffAndCurrentPlaceOnly)
 {
     // Declined with items: no centres, the declined state.
-    server->script(nearbyAnswer(200,
-        R"({"items":[{"id":"dir-x","name":"X","lat":1,"lon":2}],"blocked":"coarse_position","stale":false})"));
+    server->script(nearbyAnswer(
+        200, R"({"items":[{"id":"dir-x","name":"X","lat":1,"lon":2}],"blocked":"coarse_position","stale":false})"));
     state->setActive(true);
     state->setOrigin(kDahab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return nearbyRequests() == 1; }, 20000));

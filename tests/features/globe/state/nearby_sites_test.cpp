@@ -1,7 +1,7 @@
 // The sites within reach of a selection and the boxes of the area season.
 
-#include "features/globe/state/nearby_sites.h"
 #include "api/site_life.h"
+#include "features/globe/state/nearby_sites.h"
 #include "map/globe_selection.h"
 #include "support/local_server.h"
 #include "support/qt_print.h"
@@ -85,8 +85,8 @@ TEST(NearbySites, NearestSingleSitesInReachEachOnce)
         {"a site among world and members once", QString(), {site(QStringLiteral("both"), {0, 0.3})},
             {site(QStringLiteral("both"), {0, 0.3}), site(QStringLiteral("m"), {0, 0.4})},
             {QStringLiteral("both"), QStringLiteral("m")}},
-        {"the first marker of a site decides, even out of reach", QString(),
-            {site(QStringLiteral("moved"), {0, 5})}, {site(QStringLiteral("moved"), {0, 0.1})}, {}},
+        {"the first marker of a site decides, even out of reach", QString(), {site(QStringLiteral("moved"), {0, 5})},
+            {site(QStringLiteral("moved"), {0, 0.1})}, {}},
         {"nothing near", QString(), {site(QStringLiteral("far"), {40, 40})}, {}, {}},
     };
     for (const auto &c : cases)
@@ -99,7 +99,9 @@ class AreaSeasonBoxes : public SignedInServerTest
 
 TEST_F(AreaSeasonBoxes, TheSelectionsAreaGivesItsBoxOrNone)
 {
-    const auto member = [](double lat, double lon) { return site(QStringLiteral("m%1_%2").arg(lat).arg(lon), {lat, lon}); };
+    const auto member = [](double lat, double lon) {
+        return site(QStringLiteral("m%1_%2").arg(lat).arg(lon), {lat, lon});
+    };
     const auto cluster = [](bool resolved, bool unavailable) {
         ClusterSelection c;
         c.siteId = QStringLiteral("cluster-1");
@@ -150,7 +152,8 @@ TEST_F(AreaSeasonBoxes, TheSelectionsAreaGivesItsBoxOrNone)
             controller.setExpand(QStringLiteral("box"), c.members, memberIds);
         }
         const std::optional<QString> box = areaSeasonBboxOf(controller);
-        ASSERT_EQ(box.has_value(), c.box != nullptr) << c.name << ": " << box.value_or(QStringLiteral("none")).toStdString();
+        ASSERT_EQ(box.has_value(), c.box != nullptr)
+            << c.name << ": " << box.value_or(QStringLiteral("none")).toStdString();
         if (!box)
             continue;
         EXPECT_EQ(*box, QString::fromLatin1(c.box)) << c.name;
@@ -159,7 +162,8 @@ TEST_F(AreaSeasonBoxes, TheSelectionsAreaGivesItsBoxOrNone)
         run(api->getGlobeSeason(token, *box));
         const auto sent = server->requests("GET", "/globe/season");
         ASSERT_EQ(sent.size(), 1u) << c.name;
-        EXPECT_EQ(sent[0].query, "bbox=" + QString::fromLatin1(c.box).replace(u',', QStringLiteral("%2C")).toStdString())
+        EXPECT_EQ(
+            sent[0].query, "bbox=" + QString::fromLatin1(c.box).replace(u',', QStringLiteral("%2C")).toStdString())
             << c.name;
     }
 
