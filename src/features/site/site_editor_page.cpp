@@ -183,6 +183,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     m_scroll->setTrailing(headerButtons);
 
     auto *form = new QWidget;
+    m_form = form;
     form->setObjectName(QStringLiteral("site-editor-form"));
     auto *body = new QVBoxLayout(form);
     body->setContentsMargins(16, 8, 16, 16);
@@ -452,6 +453,8 @@ void SiteEditorPage::refresh()
     m_copiedCatalog->setVisible(!catalogLine.isEmpty());
     m_copiedCatalog->setText(catalogLine);
 
+    // While the stored header photo is on its way the form waits, so it does not jump.
+    m_form->setVisible(!s.heroHold());
     refreshPhotos();
     refreshBanner();
     refreshCountryRows();
@@ -766,7 +769,12 @@ void SiteEditorPage::refreshBanner()
         else
             m_scroll->setPhotoActions(nullptr, nullptr);
     }
-    const QString address = photos.isEmpty() ? QString() : photos.at(s.bannerSlide());
+    QString address = photos.isEmpty() ? QString() : photos.at(s.bannerSlide());
+    // The stored header photo fetched early stands for its own slide, so the picture does not change as the media load.
+    if (s.slideShowsEarlyHero())
+        address = SiteEditorState::dataUri(*s.earlyHeroBytes(), QString());
+    else if (photos.isEmpty())
+        address.clear();
     if (address != m_bannerShown) {
         m_bannerShown = address;
         m_scroll->setPhoto(address.isEmpty() ? nullptr : mediaThumb(address));

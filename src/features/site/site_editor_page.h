@@ -74,6 +74,7 @@ private:
     bool m_stepRunning = false;
 
     CollapsingRecordHeroScroll *m_scroll;
+    QWidget *m_form;
     QLabel *m_header;
     BusySpinner *m_spinner;
     QProgressBar *m_loadBar;

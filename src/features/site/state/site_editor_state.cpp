@@ -2,12 +2,14 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "api/media_urls.h"
 #include "api/related_record_calls.h"
 #include "api/upload_status.h"
 #include "data/countries.h"
 #include "data/format.h"
 #include "data/location_source.h"
 #include "data/reference_tables.h"
+#include "features/dive_edit/state/early_hero_photo.h"
 #include "l10n/ui_copy.h"
 
 #include <QPointer>
@@ -80,7 +82,13 @@ SiteEditorState::SiteEditorState(HttpKestrovaneApi &api, Session session, QList<
     , m_markers(std::move(markers))
     , m_stepping(stepping)
     , m_clock(clock)
-{ }
+    , m_hero(new EarlyHeroPhoto(api, clock, {}, this))
+{
+    connect(m_hero, &EarlyHeroPhoto::changed, this, [this] {
+        if (live())
+            notify();
+    });
+}
 
 SiteEditorState::~SiteEditorState()
 {
@@ -101,6 +109,11 @@ void SiteEditorState::start(std::shared_ptr<LocationSource> location)
     }
     captureEditBaseline();
     HydrationScope hydrating(*this);
+    // Only a stored site has a photo to wait for; a new one never holds the form.
+    if (existing) {
+        if (const std::optional<QString> url = resolveRemoteUrl(existing->photoUrl, m_api.baseUrl()))
+            m_hero->start(*url, m_session.accessToken, true);
+    }
     if (existing) {
         [[maybe_unused]] auto load = loadExisting(existing->id);
     }
@@ -114,6 +127,7 @@ void SiteEditorState::dispose()
         return;
     m_disposed = true;
     ++loadGeneration;
+    m_hero->dispose();
     m_geocodeTimer.reset();
     m_copyTimer.reset();
 }
@@ -811,4 +825,37 @@ std::optional<QString> SiteEditorState::mapPlaceLine() const
     if (parts.isEmpty())
         return std::nullopt;
     return parts.join(QStringLiteral(", "));
+}
+
+bool SiteEditorState::heroHold() const
+{
+    return m_hero->holding();
+}
+
+const std::optional<QByteArray> &SiteEditorState::earlyHeroBytes() const
+{
+    return m_hero->bytes();
+}
+
+const std::optional<QString> &SiteEditorState::earlyHeroContentId() const
+{
+    return m_hero->contentId();
+}
+
+bool SiteEditorState::slideShowsEarlyHero() const
+{
+    const std::optional<QByteArray> &early = m_hero->bytes();
+    if (!early || early->isEmpty())
+        return false;
+    QList<const DiveMediaItem *> images;
+    for (const DiveMediaItem &item : attached) {
+        if (item.isImage())
+            images.append(&item);
+    }
+    if (bannerPhotos().isEmpty())
+        return true;
+    const int slide = bannerSlide();
+    if (const std::optional<QString> &id = m_hero->contentId())
+        return slide < images.size() && images.at(slide)->id == *id;
+    return slide == 0 && (images.isEmpty() || !images.front()->bytes || images.front()->bytes->isEmpty());
 }

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 
+class EarlyHeroPhoto;
 class HttpKestrovaneApi;
 class LocationSource;
 
@@ -134,6 +135,13 @@ public:
     QCoro::Task<void> detachPhoto(QString mediaId);
     // The region and the country of the site map's place line; none when both are blank.
     std::optional<QString> mapPlaceLine() const;
+    // The stored header photo of an existing site, asked for as the editor
+    // opens; while it is on its way (at most 700 ms) the form waits.
+    bool heroHold() const;
+    const std::optional<QByteArray> &earlyHeroBytes() const;
+    const std::optional<QString> &earlyHeroContentId() const;
+    // Whether the header's slide shows the early bytes rather than its own address.
+    bool slideShowsEarlyHero() const;
     // A picker or the library sheet is open: one at a time, none while saving.
     bool pickingPhotos = false;
     int bannerIndex = 0;
@@ -224,4 +232,5 @@ private:
     std::unique_ptr<SignInClock::Timer> m_geocodeTimer;
     std::unique_ptr<SignInClock::Timer> m_copyTimer;
     std::optional<QString> m_createdSiteId;
+    EarlyHeroPhoto *m_hero;
 };

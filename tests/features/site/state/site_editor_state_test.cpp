@@ -499,4 +499,24 @@ TEST_F(SiteEditorStateTest, DetachLeavesAtOnceAndARefusalPutsThePhotoBack)
     EXPECT_EQ(server->requests("DELETE", "/media/" + ids.at(0).toStdString()).size(), 0u);
 }
 
+TEST_F(SiteEditorStateTest, OnlyAStoredSiteWithAPhotoHoldsTheForm)
+{
+    auto fresh = editor();
+    EXPECT_FALSE(fresh->heroHold());
+
+    UserSite site = ownSite(QStringLiteral("Zeelandbrug"));
+    auto plain = editor(site);
+    EXPECT_FALSE(plain->heroHold());
+
+    // A photo that cannot be had: the hold ends as soon as that is clear.
+    site.photoUrl = QString::fromStdString(server->baseUrl() + "/outside/gone.jpg");
+    localapi::ScriptedAnswer gone = answer("/outside/gone.jpg", "");
+    gone.status = 404;
+    server->script(gone);
+    auto s = editor(site);
+    EXPECT_TRUE(s->heroHold());
+    ASSERT_TRUE(settle([&] { return !s->heroHold(); }));
+    EXPECT_FALSE(s->earlyHeroBytes().has_value());
+}
+
 } // namespace

@@ -1,0 +1,154 @@
+#include "features/dive_edit/state/early_hero_photo.h"
+
+#include "api/http_api.h"
+#include "api/http_client.h"
+#include "api/media_urls.h"
+
+#include <QBuffer>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+std::optional<QString> mediaContentPathId(const QString &address)
+{
+    static const QRegularExpression pattern(QStringLiteral("/media/([^/?]+)/content"));
+    const QRegularExpressionMatch match = pattern.match(address);
+    if (!match.hasMatch() || match.captured(1).isEmpty())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+namespace {
+
+bool looksLikeMedia(const QByteArray &bytes)
+{
+    const QString name = QMimeDatabase().mimeTypeForData(bytes).name();
+    return name.startsWith(QLatin1String("image/")) || name.startsWith(QLatin1String("video/"));
+}
+
+// The GET into a buffer that lives as long as the request does: a time limit
+// may stop waiting for it before it ends.
+QCoro::Task<HttpStreamResult> streamOwned(
+    HttpClient *client, std::shared_ptr<HttpClient> own, HttpRequest request, std::shared_ptr<QBuffer> sink)
+{
+    // own, when set, is the client itself: held here for as long as the request runs.
+    [[maybe_unused]] const std::shared_ptr<HttpClient> kept = std::move(own);
+    co_return co_await client->stream(std::move(request), *sink, EarlyHeroPhoto::maxBytes);
+}
+
+} // namespace
+
+EarlyHeroPhoto::EarlyHeroPhoto(HttpKestrovaneApi &api, SignInClock &clock, Options options, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_clock(clock)
+    , m_options(std::move(options))
+{ }
+
+EarlyHeroPhoto::~EarlyHeroPhoto()
+{
+    dispose();
+}
+
+void EarlyHeroPhoto::start(const QString &address, std::optional<QString> token, bool hold)
+{
+    if (m_disposed || address.isEmpty())
+        return;
+    m_contentId = m_options.contentId ? m_options.contentId(address) : std::nullopt;
+    if (hold) {
+        m_hold = true;
+        QPointer<EarlyHeroPhoto> self(this);
+        m_holdTimer = m_clock.start(holdLimit, [self] {
+            if (self)
+                self->release();
+        });
+        emit changed();
+    }
+    [[maybe_unused]] auto loading = load(address, std::move(token));
+}
+
+void EarlyHeroPhoto::release()
+{
+    m_holdTimer.reset();
+    if (m_disposed || !m_hold)
+        return;
+    m_hold = false;
+    emit changed();
+}
+
+void EarlyHeroPhoto::dispose()
+{
+    m_disposed = true;
+    m_holdTimer.reset();
+}
+
+QCoro::Task<void> EarlyHeroPhoto::load(QString address, std::optional<QString> token)
+{
+    QPointer<EarlyHeroPhoto> self(this);
+    std::optional<QByteArray> bytes;
+    const std::optional<QString> contentId = m_contentId;
+    const bool hasToken = token && !token->isEmpty();
+    if (contentId && hasToken) {
+        try {
+            const QString variant = QStringLiteral("hero");
+            bytes = co_await m_api.getMediaBytes(*token, *contentId, variant);
+        } catch (...) {
+            bytes.reset();
+        }
+        if (!self || m_disposed)
+            co_return;
+    }
+    if ((!bytes || bytes->isEmpty()) && (!contentId || m_options.directGetForContent)) {
+        bytes = co_await fetchDirect(address, contentId ? token : std::nullopt);
+        if (!self || m_disposed)
+            co_return;
+    }
+    if (bytes && !bytes->isEmpty() && looksLikeMedia(*bytes)) {
+        m_holdTimer.reset();
+        m_bytes = bytes;
+        emit changed();
+        // The page paints the photo with this change; the form follows on the next turn.
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->release();
+        });
+        co_return;
+    }
+    release();
+}
+
+QCoro::Task<std::optional<QByteArray>> EarlyHeroPhoto::fetchDirect(QString address, std::optional<QString> token)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        co_return std::nullopt;
+    HttpClient *installed = HttpClient::installed();
+    std::shared_ptr<HttpClient> own;
+    if (!installed) {
+        own = std::make_shared<HttpClient>();
+        installed = own.get();
+    }
+    HttpRequest request;
+    request.url = url;
+    // A redirect comes back as the answer: the token never follows it elsewhere.
+    request.followRedirects = false;
+    // The request ends on its own too, so nothing outlives the editor for long.
+    request.timeout = fetchLimit;
+    if (token && !token->isEmpty() && needsApiBearer(address, m_api.baseUrl()))
+        request.headers.append({"Authorization", "Bearer " + token->toUtf8()});
+    auto sink = std::make_shared<QBuffer>();
+    sink->open(QIODevice::WriteOnly);
+    HttpStreamResult result;
+    try {
+        auto streaming = streamOwned(installed, own, std::move(request), sink);
+        result = co_await limitedStep(std::move(streaming), m_clock, fetchLimit, nullptr);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (result.status != 200 || result.cutOff || sink->data().isEmpty())
+        co_return std::nullopt;
+    co_return sink->data();
+}
