@@ -101,7 +101,11 @@ QCoro::Task<void> EarlyHeroPhoto::load(QString address, std::optional<QString> t
             co_return;
     }
     if ((!bytes || bytes->isEmpty()) && (!contentId || m_options.directGetForContent)) {
-        bytes = co_await fetchDirect(address, contentId ? token : std::nullopt);
+        // Only the API's own content may carry the token; fetchDirect still checks the origin.
+        std::optional<QString> directToken;
+        if (contentId)
+            directToken = token;
+        bytes = co_await fetchDirect(address, directToken);
         if (!self || m_disposed)
             co_return;
     }
