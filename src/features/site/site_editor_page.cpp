@@ -688,7 +688,8 @@ void SiteEditorPage::refreshPhotos()
     const bool busy = s.saving || s.pickingPhotos;
     QStringList shown;
     for (const DiveMediaItem &item : s.attached)
-        shown << item.id + u'@' + QString::number(qHash(SiteEditorState::attachedPreview(item)));
+        shown << item.id + u'@' + item.url.value_or(QString()) + u'@'
+                + QString::number(qHash(item.bytes.value_or(QByteArray())));
     for (const LogbookMedia &media : s.libraryPicks)
         shown << QStringLiteral("l:") + media.id;
     for (const PickedSitePhoto &file : s.pickedFiles)
