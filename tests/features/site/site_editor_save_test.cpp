@@ -182,7 +182,7 @@ TEST_P(SiteEditorSaveTest, ANewSiteWithOnlyANameSendsOnlyTheNameAndCloses)
     const auto creates = server->requests("POST", "/sites");
     ASSERT_EQ(creates.size(), 1u);
     EXPECT_EQ(jsonBodyOf(creates.front()), (boost::json::object{{"name", "Reef"}}));
-    EXPECT_FALSE(page());
+    EXPECT_TRUE(waitUntil([&] { return !page(); }));
 }
 
 TEST_P(SiteEditorSaveTest, LinksOnlyNewLibraryPicksAndTitlesUploadsAfterThePhotosTheSiteHas)

@@ -519,4 +519,51 @@ TEST_F(SiteEditorStateTest, OnlyAStoredSiteWithAPhotoHoldsTheForm)
     EXPECT_FALSE(s->earlyHeroBytes().has_value());
 }
 
+TEST_F(SiteEditorStateTest, ASaveThatBrokeOffIsFinishedWithoutDoubles)
+{
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(64, 'p');
+    auto s = editor();
+    // Guards first: no name, then no token, send nothing.
+    EXPECT_FALSE(run(s->save()));
+    EXPECT_EQ(s->error, QStringLiteral("Enter a name."));
+    s->onNameEdited(QStringLiteral("Reef"));
+    Session signedOut = session;
+    signedOut.accessToken.reset();
+    SiteEditorState noToken(*api, signedOut, {}, std::nullopt, false, clock);
+    noToken.onNameEdited(QStringLiteral("Reef"));
+    server->clearLog();
+    EXPECT_FALSE(run(noToken.save()));
+    EXPECT_FALSE(noToken.error.has_value());
+    EXPECT_TRUE(server->requests("POST", "/sites").empty());
+
+    s->addPickedFiles({{png, QStringLiteral("image/png"), QStringLiteral("a.png"), std::nullopt},
+        {png, QStringLiteral("image/png"), QStringLiteral("b.png"), std::nullopt}});
+    // The first upload goes through, the second is refused.
+    server->script(heldUntilReleased("POST", "/media/upload"));
+    auto saving = s->save();
+    EXPECT_TRUE(s->saving);
+    ASSERT_TRUE(settle([&] { return server->requests("POST", "/media/upload").size() == 1; }));
+    localapi::ScriptedAnswer refused;
+    refused.method = "POST";
+    refused.path = "/media/upload";
+    refused.status = 500;
+    server->script(refused);
+    server->releaseHeld();
+    EXPECT_FALSE(run(std::move(saving)));
+    EXPECT_FALSE(s->saving);
+    EXPECT_EQ(s->error, QStringLiteral("Photo could not be uploaded"));
+    ASSERT_TRUE(s->siteId().has_value());
+    EXPECT_EQ(s->attached.size(), 1);
+    EXPECT_EQ(s->pickedFiles.size(), 1);
+    EXPECT_EQ(server->requests("POST", "/sites").size(), 1u);
+
+    server->clearLog();
+    EXPECT_TRUE(run(s->save()));
+    EXPECT_TRUE(server->requests("POST", "/sites").empty());
+    EXPECT_EQ(server->requests("PATCH", "/sites/" + s->siteId()->toStdString()).size(), 1u);
+    EXPECT_EQ(server->requests("POST", "/media/upload").size(), 1u);
+    EXPECT_TRUE(s->pickedFiles.isEmpty());
+    EXPECT_EQ(run(api->listEntityMedia(token, *s->siteId(), QStringLiteral("site"))).size(), 2);
+}
+
 } // namespace
