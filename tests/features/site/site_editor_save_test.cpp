@@ -8,12 +8,14 @@
 #include "api/upload_status.h"
 #include "app_destinations.h"
 #include "support/fake_clock.h"
+#include "support/wait_until.h"
 #include "widgets/editor_window_test.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -325,6 +327,39 @@ TEST_P(SiteEditorSaveTest, AnEmptyNameOrNoTokenSendsNothing)
     EXPECT_TRUE(footerError().isEmpty());
     EXPECT_FALSE(page()->state().saving);
     EXPECT_FALSE(saved.has_value());
+}
+
+TEST_P(SiteEditorSaveTest, TheStripCountsEveryTileAndADetachLeavesAtOnce)
+{
+    const UserSite reef = siteWithPhotos(QStringLiteral("Reef"), 1);
+    open(reef);
+    SiteEditorState &s = page()->state();
+    ASSERT_EQ(s.attached.size(), 1);
+    const QString attachedId = s.attached.front().id;
+    LogbookMedia pick;
+    pick.id = QStringLiteral("library-pick");
+    pick.contentType = QStringLiteral("image/png");
+    pick.bytes = pngBytes(qRgb(0, 0, 200));
+    s.addLibraryPicks({pick});
+    s.addPickedFiles({pickedPng(QStringLiteral("a.png"), qRgb(200, 0, 0))});
+    auto *chip = shown<QPushButton>(QStringLiteral("site-editor-photo-pick"));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), QStringLiteral("3"));
+    EXPECT_TRUE(shown(QStringLiteral("site-editor-library-pending-library-pick")));
+    EXPECT_TRUE(shown(QStringLiteral("site-editor-photo-pending-0")));
+    saveShot(QStringLiteral("site-editor-photos"));
+
+    // The attached photo leaves the strip and the site at once; it stays in the library.
+    const QString tile = QStringLiteral("site-editor-media-") + attachedId;
+    clickInScroll(shown(tile + QStringLiteral("-delete")), QStringLiteral("site-editor-scroll"));
+    ASSERT_TRUE(waitUntil([&] { return !shown(tile); }));
+    ASSERT_TRUE(waitUntil([&] { return count("DELETE", "/media/" + attachedId.toStdString() + "/attach") == 1; }));
+    ASSERT_TRUE(waitUntilAnswered());
+    EXPECT_TRUE(run(api->listEntityMedia(token, reef.id, QStringLiteral("site"))).isEmpty());
+    // The strip was built anew: the chip is asked for again.
+    chip = shown<QPushButton>(QStringLiteral("site-editor-photo-pick"));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), QStringLiteral("2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SiteEditorSaveTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
