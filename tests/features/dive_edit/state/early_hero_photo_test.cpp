@@ -124,8 +124,8 @@ TEST_F(EarlyHeroPhotoTest, WhereTheBytesComeFromAndWhenTheHoldEnds)
             ASSERT_TRUE(settle([&] { return hero.bytes().has_value(); }));
             break;
         case Ends::AtOnce:
-            ASSERT_TRUE(waitUntilAnswered());
-            EXPECT_FALSE(hero.holding());
+            // The clock stands still: only the refusal can end the hold.
+            ASSERT_TRUE(settle([&] { return !hero.holding(); }));
             EXPECT_FALSE(hero.bytes().has_value());
             break;
         }
