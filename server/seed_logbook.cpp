@@ -389,6 +389,8 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
         const std::string sinai = school("Sinai Divers", "Dahab", "Egypt", 5, 45, "EUR");
         const std::string bonaireSchool = school("Buddy Dive Bonaire", "Kralendijk", "Bonaire", 4, 62, "USD");
         const std::string zeeland = school("Duikcentrum Zeeland", "Zierikzee", "Netherlands", 4, 25, "EUR");
+        // A centre the directory lists too, so the nearby list marks one row "In logbook".
+        school("Blue Hole Dive Base", "Dahab", "Egypt", 4, 40, "EUR");
 
         std::vector<PlannedDive> dives;
         PlannedDive shape;

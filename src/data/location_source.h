@@ -4,7 +4,9 @@
 // tests hand them their own. A desktop has no positioning hardware: the
 // desktop source answers "unavailable" unless the settings give a fixed
 // position ("location/fixed_position" = "latitude,longitude", e.g.
-// "12.084,-68.284").
+// "12.084,-68.284"). So there is no permission to ask for either: the
+// setting is the diver's own consent. A source has no time limit of its own;
+// a caller that must not wait long races it with limitedStep.
 
 #include <QCoro/QCoroTask>
 

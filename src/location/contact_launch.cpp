@@ -1,7 +1,7 @@
 #include "location/contact_launch.h"
 
 #include "auth/browser_opener.h"
-#include "data/email_checks.h"
+#include "data/contact_checks.h"
 
 bool isLaunchableContactUri(const QUrl &uri)
 {
@@ -45,11 +45,8 @@ std::optional<QUrl> phoneUriFrom(const QString &text)
 
 std::optional<QUrl> mailUriFrom(const QString &text)
 {
-    const std::optional<QString> uri = emailUriFrom(text);
-    if (!uri)
+    const std::optional<QUrl> uri = emailUriFrom(text);
+    if (!uri || !isLaunchableContactUri(*uri))
         return std::nullopt;
-    const QUrl url(*uri);
-    if (!isLaunchableContactUri(url))
-        return std::nullopt;
-    return url;
+    return uri;
 }

@@ -22,5 +22,6 @@ QCoro::Task<bool> launchContactUri(QUrl uri);
 // "+", blanks, dots, hyphens and brackets dropped; none when anything else is
 // in it or fewer than three digits.
 std::optional<QUrl> phoneUriFrom(const QString &text);
-// "mailto:" and the trimmed text when it is a mail address; none otherwise.
+// The mail link of the trimmed text when it is a mail address (emailUriFrom);
+// none otherwise.
 std::optional<QUrl> mailUriFrom(const QString &text);

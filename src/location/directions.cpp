@@ -17,3 +17,21 @@ QCoro::Task<bool> openSiteDirections(QString, double latitude, double longitude)
     const QUrl url = siteDirectionsUrl(latitude, longitude);
     co_return co_await launchContactUri(url);
 }
+
+std::optional<QUrl> addressDirectionsUrl(const QString &address)
+{
+    const QByteArray encoded = QUrl::toPercentEncoding(address.trimmed());
+    if (encoded.isEmpty())
+        return std::nullopt;
+    return QUrl::fromEncoded(Deployment::current().directionsBaseUrl.toUtf8()
+        + QByteArrayLiteral("/maps/dir/?api=1&destination=") + encoded);
+}
+
+QCoro::Task<bool> openAddressDirections(QString address)
+{
+    const std::optional<QUrl> url = addressDirectionsUrl(address);
+    if (!url)
+        co_return false;
+    const QUrl target = *url;
+    co_return co_await launchContactUri(target);
+}

@@ -89,9 +89,10 @@ TEST_F(LogbookRowCallsTest, ADiveCentreInUseStaysAndAnUnusedOneGoes)
 {
     server->seedDemoLogbook(demoEmail);
     QList<DiveSchool> schools = run(api->listDiveSchools(token));
-    ASSERT_FALSE(schools.isEmpty());
-    const DiveSchool used = schools.first();
-    ASSERT_GT(used.diveCount, 0);
+    const auto inUse
+        = std::find_if(schools.cbegin(), schools.cend(), [](const DiveSchool &s) { return s.diveCount > 0; });
+    ASSERT_NE(inUse, schools.cend());
+    const DiveSchool used = *inUse;
     // Each refusal has its own text and neither carries the status.
     EXPECT_EQ(failureTextWithoutStatus(api->deleteDiveSchool(token, used.id)),
         QStringLiteral("Dives are still attached to this dive centre."));

@@ -129,12 +129,12 @@ TEST_F(PickerCallsTest, NamedListsFilterByTheQueryAsTyped)
     const QList<NamedEntity> schools = run(api->listOperators(token, QString()));
     EXPECT_EQ(lastQuery("/operators"), "q=");
     ASSERT_EQ(namesOf(schools),
-        (QStringList{QStringLiteral("Buddy Dive Bonaire"), QStringLiteral("Duikcentrum Zeeland"),
-            QStringLiteral("Sinai Divers")}));
-    EXPECT_EQ(schools[2].source, QStringLiteral("operators"));
-    EXPECT_EQ(schools[2].secondary, QStringLiteral("Dahab"));
-    EXPECT_EQ(schools[2].lastPriceAmount, 45.0);
-    EXPECT_EQ(schools[2].lastPriceCurrency, QStringLiteral("EUR"));
+        (QStringList{QStringLiteral("Blue Hole Dive Base"), QStringLiteral("Buddy Dive Bonaire"),
+            QStringLiteral("Duikcentrum Zeeland"), QStringLiteral("Sinai Divers")}));
+    EXPECT_EQ(schools[3].source, QStringLiteral("operators"));
+    EXPECT_EQ(schools[3].secondary, QStringLiteral("Dahab"));
+    EXPECT_EQ(schools[3].lastPriceAmount, 45.0);
+    EXPECT_EQ(schools[3].lastPriceCurrency, QStringLiteral("EUR"));
 
     struct Case
     {

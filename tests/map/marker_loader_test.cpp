@@ -214,20 +214,25 @@ TEST_F(MarkerLoaderTest, DroppedConnectionsAreRetriedAt280And560ThenShowTheError
     ASSERT_EQ(siteIds(loader->shownMarkers()), QStringList{"shown"});
 
     lookAt({52, 4}, 2.6);
-    server->script({.method = "GET", .path = "/globe/markers", .drop = true, .times = 3});
+    // Every marker request is dropped from here on. The network layer may send
+    // a dropped request once more on its own, so the server can see more
+    // requests than the loader made: the attempts are read off the retry timers.
+    server->script({.method = "GET", .path = "/globe/markers", .drop = true, .times = -1});
     [[maybe_unused]] auto loading = loader->reload(false);
     for (const auto wait : {280ms, 560ms}) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return clock.hasTimer(wait); }, 20000)) << wait.count();
         const size_t sent = markerRequests();
         clock.advance(wait - 1ms);
-        EXPECT_TRUE(waitUntilAnswered());
-        EXPECT_EQ(markerRequests(), sent) << "not before " << wait.count() << " ms";
+        EXPECT_TRUE(clock.hasTimer(wait)) << "not before " << wait.count() << " ms";
+        EXPECT_TRUE(loader->loading());
         clock.advance(1ms);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return markerRequests() == sent + 1; }, 20000)) << wait.count();
+        EXPECT_FALSE(clock.hasTimer(wait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return markerRequests() > sent; }, 20000)) << wait.count();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loader->loading(); }, 20000));
-    EXPECT_EQ(markerRequests(), 4u) << "three attempts after the first load";
-    EXPECT_FALSE(clock.hasTimer(840ms));
+    EXPECT_GE(markerRequests(), 4u) << "three attempts after the first load";
+    EXPECT_FALSE(clock.hasTimer(840ms)) << "no fourth attempt";
+    server->clearScripts();
 
     // The same text a dropped call gives anywhere else.
     server->script({.method = "GET", .path = "/globe/markers", .drop = true});

@@ -153,7 +153,7 @@ TEST_F(LogbookRoutesTest, DemoLogbookIsSeededOnceWithItsListsAndSharedDives)
     for (const bj::value &category : categories)
         withoutStats += category.at("calc_stats").as_bool() ? 0 : 1;
     EXPECT_EQ(withoutStats, 1);
-    EXPECT_EQ(get("/operators?q=").at("items").as_array().size(), 3u);
+    EXPECT_EQ(get("/operators?q=").at("items").as_array().size(), 4u);
     EXPECT_EQ(get("/operators?q=bonaire").at("items").as_array().size(), 1u);
     const bj::value buddyList = get("/buddies");
     const bj::array &buddies = buddyList.at("items").as_array();

@@ -5,7 +5,8 @@
 #include "features/buddies/join_qr_sheet.h"
 #include "features/catalog/catalog_group_editor.h"
 #include "features/catalog/trip_dossier_page.h"
-#include "features/globe/selection_cards.h"
+#include "features/globe/nearby_operators.h"
+#include "features/globe/selection_panel.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
 #include "features/site/site_detail_page.h"
@@ -37,7 +38,21 @@ void LogbookDestinations::setLogbookSession(QWidget *logbookPage, const Session 
 QWidget *LogbookDestinations::createSelectionPanel(
     HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
 {
-    return new SelectionCardsPanel(api, session, selection);
+    return new SelectionPanel(api, session, selection);
+}
+
+QWidget *LogbookDestinations::createNearbyOperators(HttpKestrovaneApi &api, const Session &session,
+    const SiteSelection &selection, const QString &keyPrefix, const QString &key)
+{
+    auto *list = new NearbyOperators(api, session, keyPrefix, SignInClock::system());
+    list->setObjectName(key);
+    NearbyOrigin origin;
+    origin.latitude = selection.position.latitude;
+    origin.longitude = selection.position.longitude;
+    if (!selection.siteId.isEmpty())
+        origin.siteId = selection.siteId;
+    list->setOrigin(origin);
+    return list;
 }
 
 QCoro::Task<bool> LogbookDestinations::openSiteCard(

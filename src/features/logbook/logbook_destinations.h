@@ -15,9 +15,12 @@ public:
     // The full-window map of a dive's or site's position.
     QCoro::Task<void> openRecordSiteMap(
         QWidget *context, HttpKestrovaneApi &api, Session session, RecordSiteMapRequest request) override;
-    // The selection's cards beside the globe: close button, chips, card and tabs.
+    // The selection panel beside (or below) the globe.
     QWidget *createSelectionPanel(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
+    // The directory's dive centres near a site, for the site page and editor.
+    QWidget *createNearbyOperators(HttpKestrovaneApi &api, const Session &session, const SiteSelection &selection,
+        const QString &keyPrefix, const QString &key) override;
     QWidget *createLogbookPage(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
     void scrollLogbookToTop(QWidget *logbookPage) override;

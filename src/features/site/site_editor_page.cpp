@@ -20,6 +20,7 @@
 #include "widgets/record_photo_banner.h"
 #include "widgets/tripadvisor_text_button.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -40,6 +41,11 @@ constexpr char16_t kPlace = 0xe55f; // place (outlined pin)
 constexpr char16_t kPaste = 0xe14f;
 constexpr char16_t kStorage = 0xe1db;
 constexpr char16_t kPeople = 0xe7fb;
+constexpr char16_t kFlag = 0xe16e; // outlined flag
+constexpr char16_t kMap = 0xe55b;
+constexpr char16_t kWater = 0xf084;
+constexpr char16_t kMyLocation = 0xe55c;
+constexpr int kFieldIconSize = 20;
 constexpr char16_t kRadioOn = 0x25C9; // ◉
 constexpr char16_t kRadioOff = 0x25CB; // ○
 
@@ -218,6 +224,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     m_copySearch = new QLineEdit(form);
     m_copySearch->setObjectName(QStringLiteral("site-editor-copy-search"));
     bindText(m_copySearch, &s.copySearch, [this](const QString &typed) { m_state->onCopySearchEdited(typed); });
+    addLeadingIcon(m_copySearch, MaterialIcon::search, 18);
     searchRow->addWidget(m_copySearch, 1);
     m_copyClear = new IconButton(MaterialIcon::close, 4, form);
     m_copyClear->setObjectName(QStringLiteral("site-editor-copy-clear"));
@@ -245,6 +252,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     // Name.
     m_name = field(QStringLiteral("site-editor-name"), form);
     bindText(m_name->edit(), &s.name, [this](const QString &typed) { m_state->onNameEdited(typed); });
+    addLeadingIcon(m_name->edit(), kPlace, kFieldIconSize);
     body->addWidget(m_name);
 
     // The photo strip: the site's photos, the library picks and the picked files, then the two add chips.
@@ -256,6 +264,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     // Country with its suggestions and the Tripadvisor link.
     m_country = field(QStringLiteral("site-editor-country"), form);
     bindText(m_country->edit(), &s.country, [this](const QString &typed) { m_state->onCountryEdited(typed); });
+    addLeadingIcon(m_country->edit(), kFlag, kFieldIconSize);
     body->addWidget(m_country);
     m_countryRows = new QVBoxLayout;
     m_countryRows->setSpacing(0);
@@ -266,6 +275,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
 
     m_region = field(QStringLiteral("site-editor-region"), form);
     bindText(m_region->edit(), &s.region, [this](const QString &typed) { m_state->onRegionEdited(typed); });
+    addLeadingIcon(m_region->edit(), kMap, kFieldIconSize);
     body->addWidget(m_region);
 
     // Water type.
@@ -282,6 +292,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     body->addWidget(waterBox);
     m_water = field(QStringLiteral("site-editor-water"), form);
     bindText(m_water->edit(), &s.water, [this](const QString &typed) { m_state->onWaterEdited(typed); });
+    addLeadingIcon(m_water->edit(), kWater, kFieldIconSize);
     body->addWidget(m_water);
 
     // Altitude class.
@@ -381,6 +392,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
 
     connect(m_state, &SiteEditorState::changed, this, &SiteEditorPage::refresh);
     retranslate();
+    recolor();
     std::shared_ptr<LocationSource> location;
     if (const auto &factory = locationSourceFactory())
         location = factory();
@@ -398,6 +410,23 @@ void SiteEditorPage::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    else if (event->type() == QEvent::PaletteChange)
+        recolor();
+}
+
+void SiteEditorPage::addLeadingIcon(QLineEdit *edit, char16_t glyph, int pixelSize)
+{
+    m_leadingIcons.push_back({edit->addAction(QIcon(), QLineEdit::LeadingPosition), glyph, pixelSize});
+}
+
+void SiteEditorPage::recolor()
+{
+    // Icons come from the icon font, not the desktop's icon theme, so every
+    // desktop shows the same.
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    for (const LeadingIcon &icon : m_leadingIcons)
+        icon.action->setIcon(materialIcon(icon.glyph, surfaces.mutedInk, icon.pixelSize));
+    m_gps->setIcon(materialIcon(kMyLocation, surfaces.ink, 18));
 }
 
 void SiteEditorPage::retranslate()

@@ -14,10 +14,12 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 class CollapsingRecordHeroScroll;
 class EditorPinnedFooter;
 class FloatingField;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -67,6 +69,9 @@ private:
     QCoro::Task<void> pickLibraryPhotos();
     void openPhotos(int index);
     QCoro::Task<void> openSiteMap();
+    // The fields' leading icons, drawn in the theme's muted ink.
+    void addLeadingIcon(QLineEdit *edit, char16_t glyph, int pixelSize);
+    void recolor();
 
     HttpKestrovaneApi *m_api;
     std::optional<EditorStepNav> m_stepNav;
@@ -120,6 +125,13 @@ private:
     FloatingField *m_lon;
     QPushButton *m_gps;
     EditorPinnedFooter *m_footer;
+    struct LeadingIcon
+    {
+        QAction *action;
+        char16_t glyph;
+        int pixelSize;
+    };
+    std::vector<LeadingIcon> m_leadingIcons;
 };
 
 // Opens the site editor in the editor sheet over context's window: one page

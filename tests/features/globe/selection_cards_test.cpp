@@ -2,7 +2,7 @@
 // statistics chips, the site card's photo header, a cluster card while its
 // members load and once they came, and a place card.
 
-#include "features/globe/selection_cards.h"
+#include "features/globe/selection_panel.h"
 
 #include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
@@ -40,7 +40,7 @@ protected:
     {
         LocalServerTest::SetUp();
         UiCopy::bind(QStringLiteral("en"));
-        panel = std::make_unique<SelectionCardsPanel>(*api, Session{}, controller);
+        panel = std::make_unique<SelectionPanel>(*api, Session{}, controller);
         panel->resize(420, 900);
         panel->show();
     }
@@ -52,7 +52,7 @@ protected:
     }
 
     GlobeSelectionController controller;
-    std::unique_ptr<SelectionCardsPanel> panel;
+    std::unique_ptr<SelectionPanel> panel;
 };
 
 TEST_F(SelectionCardsTest, AClusterCountsFromTheSelectionWhileItsMembersLoad)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class SiteEditorPageTest : public EditorWindowTest
@@ -173,6 +175,44 @@ TEST_P(SiteEditorPageTest, ASiteOutsideTheStepListOpensAlone)
     clickInScroll(name, QStringLiteral("site-editor-scroll"));
     QTest::keyClicks(name, QStringLiteral("x"));
     EXPECT_FALSE(page()->state().hasUnsavedEdits());
+    click(shown(QStringLiteral("site-editor-close")));
+    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
+}
+
+TEST_P(SiteEditorPageTest, ACopyHitClickedFillsTheFormFromTheSitesDetail)
+{
+    const QList<UserSite> sites = run(api->listMySites(token));
+    const auto source = std::find_if(
+        sites.begin(), sites.end(), [](const UserSite &site) { return site.latitude && site.longitude; });
+    ASSERT_NE(source, sites.end());
+    std::optional<bool> saved;
+    auto opened = collectInto(
+        showSiteEditorPage(*api, window.get(), window->session(), {}, SiteEditorRequest{}, clock), &saved);
+    ASSERT_TRUE(waitUntil([&] { return loaded(page(QStringLiteral("new-site-page"))); }));
+    SiteEditorPage *editor = page(QStringLiteral("new-site-page"));
+
+    auto *search = shown<QLineEdit>(QStringLiteral("site-editor-copy-search"));
+    clickInScroll(search, QStringLiteral("site-editor-scroll"));
+    QTest::keyClicks(search, source->name.left(6));
+    clock.advance(SiteEditorState::copySearchDelay);
+    const QString rowKey = QStringLiteral("site-editor-copy-") + source->id;
+    ASSERT_TRUE(waitUntil([&] { return shown(rowKey) != nullptr; }));
+    EXPECT_TRUE(shown(QStringLiteral("site-editor-copy-clear")));
+    server->clearLog();
+
+    clickInScroll(shown(rowKey), QStringLiteral("site-editor-scroll"));
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", "/sites/" + source->id.toStdString()).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("site-editor-coords")) != nullptr; }));
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("site-editor-name"))->text(), source->name);
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("site-editor-copied"))->text(),
+        QStringLiteral("Copied from %1 (own site)").arg(source->name));
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_FALSE(shown(rowKey));
+    EXPECT_FALSE(shown(QStringLiteral("site-editor-copy-clear")));
+    EXPECT_EQ(editor->state().latitude, source->latitude);
+    EXPECT_EQ(editor->state().coordSource, QStringLiteral("copy"));
+    saveShot(QStringLiteral("site-editor-copied"));
+
     click(shown(QStringLiteral("site-editor-close")));
     ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
 }

@@ -7,6 +7,7 @@
 #include "data/format.h"
 #include "data/logbook_prefs.h"
 #include "data/onboarding_stores.h"
+#include "data/place_search.h"
 #include "l10n/ui_copy.h"
 
 #include <QLocale>
@@ -271,6 +272,22 @@ DiveEditorState::DiveEditorState(
     extraParty[2] = std::make_unique<PartySlot>(QStringLiteral("instructor"),
         QStringLiteral("validationInstructorLabel"), QStringLiteral("diveNewInstructor"), this);
     watchSuggestedTemperatures();
+    m_placeSearch = std::make_unique<PlaceSearch>(
+        m_api, m_clock,
+        [this](const QString &name) {
+            QString text = name;
+            const QString region = siteRegion.text().trimmed();
+            if (!region.isEmpty())
+                text += QStringLiteral(", ") + region;
+            return PlaceSearch::Query{
+                text, resolvedCountryCode(siteCountryCode.value_or(QString()), siteCountry.text())};
+        },
+        [this](QList<GeoHit> hits) {
+            geocoding = false;
+            geocodeDone = true;
+            geocodeHits = std::move(hits);
+            notify();
+        });
 
     const std::optional<DiveListItem> &seed = m_args.seed;
     siteId = m_args.siteId ? m_args.siteId : (seed ? seed->siteId : std::nullopt);
@@ -333,7 +350,7 @@ void DiveEditorState::dispose()
         return;
     m_hydrationTimer.reset();
     m_siteSearchTimer.reset();
-    m_geocodeTimer.reset();
+    m_placeSearch->cancel();
     m_nearbyTimer.reset();
     // Early header photo
     heroHoldTimer.reset();

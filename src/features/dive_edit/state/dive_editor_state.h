@@ -47,6 +47,7 @@
 class HttpKestrovaneApi;
 class LogbookPrefs;
 class LocationSource;
+class PlaceSearch;
 
 // One text of the form. setText is the user's typing; setValueText is the
 // editor writing a metric value in the entry unit, which the unit readers
@@ -345,7 +346,6 @@ public:
     bool unitsOpen = false;
     // ---- the site field and its look-ups (site_lookup.cpp) ----
     static constexpr std::chrono::milliseconds siteSearchDelay{220};
-    static constexpr std::chrono::milliseconds geocodeDelay{280};
     static constexpr std::chrono::milliseconds nearbyDelay{400};
     static constexpr int nearbyRadiusMeters = 40000;
     // The device position; without one (or while it reports unavailable)
@@ -389,7 +389,6 @@ public:
     std::function<void()> onNewSitePanelOpened;
 
     int siteSearchSeq = 0;
-    int geocodeSeq = 0;
     int airTempSeq = 0;
     // Bumped by every country look-up and by anything that settles the
     // country, so a late answer never overwrites a newer one or the diver's pick.
@@ -751,9 +750,8 @@ private:
     bool m_settingSurface = false;
     void watchSuggestedTemperatures();
     // The site look-ups' debounces and the device position.
-    QCoro::Task<void> runGeocode(int seq);
     std::unique_ptr<SignInClock::Timer> m_siteSearchTimer;
-    std::unique_ptr<SignInClock::Timer> m_geocodeTimer;
+    std::unique_ptr<PlaceSearch> m_placeSearch;
     std::unique_ptr<SignInClock::Timer> m_nearbyTimer;
     std::shared_ptr<LocationSource> m_location;
     // The buddy search's debounce.

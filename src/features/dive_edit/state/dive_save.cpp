@@ -6,8 +6,8 @@
 #include "api/logbook_records.h"
 #include "api/named_entity.h"
 #include "api/related_record_calls.h"
+#include "data/contact_checks.h"
 #include "data/countries.h"
-#include "data/email_checks.h"
 #include "data/format.h"
 #include "data/gas_usage.h"
 #include "features/dive_edit/state/category_save_gate.h"
@@ -185,9 +185,8 @@ std::optional<QString> optionalContactError(const DiveEditorState &state)
         for (const auto &slot : state.extraParty) {
             if (!slot->isNew)
                 continue;
-            const QString email = slot->email->text().trimmed();
-            if (!email.isEmpty() && !emailUriFrom(email))
-                return QStringLiteral("Vul een geldig e-mailadres in of laat het veld leeg.");
+            if (auto error = optionalEmailError(slot->email->text()))
+                return error;
         }
     }
     return std::nullopt;

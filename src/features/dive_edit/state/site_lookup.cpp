@@ -7,6 +7,7 @@
 #include "data/countries.h"
 #include "data/format.h"
 #include "data/location_source.h"
+#include "data/place_search.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
 
@@ -199,42 +200,9 @@ void DiveEditorState::scheduleGeocode()
     const QString text = (newSite ? siteName.text() : siteQuery.text()).trimmed();
     if (!m_session.accessToken || text.isEmpty())
         return;
-    const int seq = ++geocodeSeq;
     geocoding = true;
     notify();
-    QPointer<DiveEditorState> self(this);
-    m_geocodeTimer = m_clock.start(geocodeDelay, [self, seq] {
-        if (!self || !self->m_mounted || self->geocodeSeq != seq)
-            return;
-        [[maybe_unused]] auto search = self->runGeocode(seq);
-    });
-}
-
-QCoro::Task<void> DiveEditorState::runGeocode(int seq)
-{
-    QPointer<DiveEditorState> self(this);
-    QString query = (newSite ? siteName.text() : siteQuery.text()).trimmed();
-    const QString region = siteRegion.text().trimmed();
-    if (!region.isEmpty())
-        query += QStringLiteral(", ") + region;
-    const std::optional<QString> code = resolvedCountryCode(siteCountryCode.value_or(QString()), siteCountry.text());
-    const QString token = m_session.accessToken.value_or(QString());
-    try {
-        const QList<GeoHit> hits = co_await m_api.geocodePlaces(token, query, code);
-        if (!self || !m_mounted || geocodeSeq != seq)
-            co_return;
-        geocoding = false;
-        geocodeDone = true;
-        geocodeHits = hits;
-        notify();
-    } catch (...) {
-        if (!self || !m_mounted || geocodeSeq != seq)
-            co_return;
-        geocoding = false;
-        geocodeDone = true;
-        geocodeHits.clear();
-        notify();
-    }
+    m_placeSearch->schedule(*m_session.accessToken, text);
 }
 
 QCoro::Task<void> DiveEditorState::useGps()

@@ -82,6 +82,20 @@ SiteEditorState::SiteEditorState(HttpKestrovaneApi &api, Session session, QList<
     , m_markers(std::move(markers))
     , m_stepping(stepping)
     , m_clock(clock)
+    , m_placeSearch(std::make_unique<PlaceSearch>(
+          api, clock,
+          [this](const QString &typed) {
+              QString text = typed;
+              const QString area = region.text().trimmed();
+              if (!area.isEmpty())
+                  text += QStringLiteral(", ") + area;
+              return PlaceSearch::Query{text, resolvedCountry()};
+          },
+          [this](QList<GeoHit> hits) {
+              geocoding = false;
+              geocodeHits = std::move(hits);
+              notify();
+          }))
     , m_hero(new EarlyHeroPhoto(api, clock, {}, this))
 {
     connect(m_hero, &EarlyHeroPhoto::changed, this, [this] {
@@ -128,7 +142,7 @@ void SiteEditorState::dispose()
     m_disposed = true;
     ++loadGeneration;
     m_hero->dispose();
-    m_geocodeTimer.reset();
+    m_placeSearch->cancel();
     m_copyTimer.reset();
 }
 
@@ -392,36 +406,9 @@ void SiteEditorState::scheduleGeocode()
     const QString query = name.text().trimmed();
     if (!m_session.accessToken || query.isEmpty())
         return;
-    const int seq = ++geocodeSeq;
     geocoding = true;
     notify();
-    QPointer<SiteEditorState> self(this);
-    m_geocodeTimer = m_clock.start(geocodeDelay, [self, seq, query] {
-        if (!self || !self->live() || self->geocodeSeq != seq)
-            return;
-        QString full = query;
-        const QString area = self->region.text().trimmed();
-        if (!area.isEmpty())
-            full += QStringLiteral(", ") + area;
-        [[maybe_unused]] auto run = self->runGeocode(seq, full);
-    });
-}
-
-QCoro::Task<void> SiteEditorState::runGeocode(int seq, QString query)
-{
-    QPointer<SiteEditorState> self(this);
-    const QString token = m_session.accessToken.value_or(QString());
-    QList<GeoHit> hits;
-    try {
-        hits = co_await m_api.geocodePlaces(token, query, resolvedCountry());
-    } catch (...) {
-        hits.clear();
-    }
-    if (!self || !live() || geocodeSeq != seq)
-        co_return;
-    geocoding = false;
-    geocodeHits = hits;
-    notify();
+    m_placeSearch->schedule(*m_session.accessToken, query);
 }
 
 // ---- copying another site ----------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "api/user_site.h"
 #include "auth/sign_in_clock.h"
 #include "data/edit_tracking.h"
+#include "data/place_search.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 
 #include <QCoro/QCoroTask>
@@ -64,7 +65,7 @@ class SiteEditorState : public QObject, public HydrationEditTracking
 {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds geocodeDelay = DiveEditorState::geocodeDelay;
+    static constexpr std::chrono::milliseconds geocodeDelay = PlaceSearch::delay;
     static constexpr std::chrono::milliseconds copySearchDelay = DiveEditorState::siteSearchDelay;
 
     // stepping: the editor was built by a step host (edits are tracked only
@@ -195,7 +196,6 @@ public:
     bool gpsAvailable = false;
     bool locating = false;
     bool geocoding = false;
-    int geocodeSeq = 0;
     int copySeq = 0;
     int loadGeneration = 0;
     QList<GeoHit> geocodeHits;
@@ -217,7 +217,6 @@ private:
     bool live() const { return !m_disposed; }
     QCoro::Task<void> loadExisting(QString siteId);
     QCoro::Task<void> probeGps();
-    QCoro::Task<void> runGeocode(int seq, QString query);
     QCoro::Task<void> searchCopy(int seq, QString text);
     // Uploads the first picked file unless it holds an id already, then links it.
     QCoro::Task<QString> sendFirstPickedFile(QString token, QString siteId, QString title);
@@ -229,7 +228,7 @@ private:
     SignInClock &m_clock;
     std::shared_ptr<LocationSource> m_location;
     bool m_disposed = false;
-    std::unique_ptr<SignInClock::Timer> m_geocodeTimer;
+    std::unique_ptr<PlaceSearch> m_placeSearch;
     std::unique_ptr<SignInClock::Timer> m_copyTimer;
     std::optional<QString> m_createdSiteId;
     EarlyHeroPhoto *m_hero;

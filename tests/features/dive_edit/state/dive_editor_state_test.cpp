@@ -639,9 +639,9 @@ TEST_F(DiveEditorStateTest, ListsStageFillsTheHitsFromTheLookUps)
     EXPECT_EQ(state->tripHits[0].source, QStringLiteral("trip"));
     EXPECT_EQ(state->tripHits[0].secondary, QStringLiteral("Trip"));
     EXPECT_EQ(hitNames(state->operatorHits),
-        (QStringList{QStringLiteral("Buddy Dive Bonaire"), QStringLiteral("Duikcentrum Zeeland"),
-            QStringLiteral("Sinai Divers")}));
-    EXPECT_EQ(state->operatorHits[2].secondary, QStringLiteral("Dahab"));
+        (QStringList{QStringLiteral("Blue Hole Dive Base"), QStringLiteral("Buddy Dive Bonaire"),
+            QStringLiteral("Duikcentrum Zeeland"), QStringLiteral("Sinai Divers")}));
+    EXPECT_EQ(state->operatorHits[3].secondary, QStringLiteral("Dahab"));
     // The lists are asked for without a filter; the sites with the field's text.
     EXPECT_EQ(server->requests("GET", "/sites").back().query, "q=dahab");
     EXPECT_EQ(server->requests("GET", "/trips").back().query, "q=");

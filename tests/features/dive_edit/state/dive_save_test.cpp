@@ -9,7 +9,7 @@
 #include "api/dive_social_records.h"
 #include "api/http_api.h"
 #include "api/named_entity.h"
-#include "data/email_checks.h"
+#include "data/contact_checks.h"
 #include "features/dive_edit/state/ask_send_dive_store.h"
 #include "features/dive_edit/state/category_save_gate.h"
 #include "features/dive_edit/state/dive_editor_state.h"
