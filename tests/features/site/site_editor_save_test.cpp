@@ -342,8 +342,9 @@ TEST_P(SiteEditorSaveTest, TheStripCountsEveryTileAndADetachLeavesAtOnce)
     pick.bytes = pngBytes(qRgb(0, 0, 200));
     s.addLibraryPicks({pick});
     s.addPickedFiles({pickedPng(QStringLiteral("a.png"), qRgb(200, 0, 0))});
-    auto *chip = shown<QPushButton>(QStringLiteral("site-editor-photo-pick"));
-    ASSERT_TRUE(chip);
+    // The strip is built anew; its tiles show on the next turn of the loop.
+    QPushButton *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chip = shown<QPushButton>(QStringLiteral("site-editor-photo-pick"))); }));
     EXPECT_EQ(chip->text(), QStringLiteral("3"));
     EXPECT_TRUE(shown(QStringLiteral("site-editor-library-pending-library-pick")));
     EXPECT_TRUE(shown(QStringLiteral("site-editor-photo-pending-0")));
@@ -357,8 +358,7 @@ TEST_P(SiteEditorSaveTest, TheStripCountsEveryTileAndADetachLeavesAtOnce)
     ASSERT_TRUE(waitUntilAnswered());
     EXPECT_TRUE(run(api->listEntityMedia(token, reef.id, QStringLiteral("site"))).isEmpty());
     // The strip was built anew: the chip is asked for again.
-    chip = shown<QPushButton>(QStringLiteral("site-editor-photo-pick"));
-    ASSERT_TRUE(chip);
+    ASSERT_TRUE(waitUntil([&] { return (chip = shown<QPushButton>(QStringLiteral("site-editor-photo-pick"))); }));
     EXPECT_EQ(chip->text(), QStringLiteral("2"));
 }
 

@@ -20,25 +20,72 @@ std::optional<QString> mediaContentPathId(const QString &address)
     return match.captured(1);
 }
 
-namespace {
-
-bool looksLikeMedia(const QByteArray &bytes)
+std::optional<QString> sniffedMediaType(const QByteArray &bytes)
 {
     const QString name = QMimeDatabase().mimeTypeForData(bytes).name();
-    return name.startsWith(QLatin1String("image/")) || name.startsWith(QLatin1String("video/"));
+    if (name.startsWith(QLatin1String("image/")) || name.startsWith(QLatin1String("video/")))
+        return name;
+    return std::nullopt;
 }
 
-// The GET into a buffer that lives as long as the request does: a time limit
-// may stop waiting for it before it ends.
+namespace {
+
+// The GET of a photo address gives up after this long and reads at most this much.
+constexpr std::chrono::milliseconds photoFetchLimit{8000};
+constexpr qint64 photoMaxBytes = 25LL * 1024 * 1024;
+
+// The GET into a buffer that lives as long as the request does: the time
+// limit may stop waiting for it before it ends.
 QCoro::Task<HttpStreamResult> streamOwned(
     HttpClient *client, std::shared_ptr<HttpClient> own, HttpRequest request, std::shared_ptr<QBuffer> sink)
 {
     // own, when set, is the client itself: held here for as long as the request runs.
     [[maybe_unused]] const std::shared_ptr<HttpClient> kept = std::move(own);
-    co_return co_await client->stream(std::move(request), *sink, EarlyHeroPhoto::maxBytes);
+    co_return co_await client->stream(std::move(request), *sink, photoMaxBytes);
 }
 
 } // namespace
+
+QCoro::Task<std::optional<FetchedPhoto>> fetchPhotoAddress(
+    QString address, std::optional<QString> bearer, QString apiBase, SignInClock &clock)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        co_return std::nullopt;
+    HttpClient *installed = HttpClient::installed();
+    std::shared_ptr<HttpClient> own;
+    if (!installed) {
+        own = std::make_shared<HttpClient>();
+        installed = own.get();
+    }
+    HttpRequest request;
+    request.url = url;
+    // The request ends on its own too, so nothing outlives its editor for long.
+    request.timeout = photoFetchLimit;
+    if (bearer && !bearer->isEmpty() && needsApiBearer(address, apiBase)) {
+        request.headers.append({"Authorization", "Bearer " + bearer->toUtf8()});
+        // A redirect comes back as the answer: the token never follows it elsewhere.
+        request.followRedirects = false;
+    }
+    auto sink = std::make_shared<QBuffer>();
+    sink->open(QIODevice::WriteOnly);
+    HttpStreamResult result;
+    try {
+        auto streaming = streamOwned(installed, own, std::move(request), sink);
+        result = co_await limitedStep(std::move(streaming), clock, photoFetchLimit, nullptr);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (result.status != 200 || result.cutOff || sink->data().isEmpty())
+        co_return std::nullopt;
+    FetchedPhoto photo{sink->data(), {}};
+    for (const auto &[name, value] : result.headers) {
+        if (name.compare("content-type", Qt::CaseInsensitive) == 0)
+            photo.contentType = QString::fromLatin1(value).trimmed();
+    }
+    co_return photo;
+}
 
 EarlyHeroPhoto::EarlyHeroPhoto(HttpKestrovaneApi &api, SignInClock &clock, Options options, QObject *parent)
     : QObject(parent)
@@ -105,11 +152,13 @@ QCoro::Task<void> EarlyHeroPhoto::load(QString address, std::optional<QString> t
         std::optional<QString> directToken;
         if (contentId)
             directToken = token;
-        bytes = co_await fetchDirect(address, directToken);
+        const auto fetched = co_await fetchPhotoAddress(address, directToken, m_api.baseUrl(), m_clock);
         if (!self || m_disposed)
             co_return;
+        if (fetched)
+            bytes = fetched->bytes;
     }
-    if (bytes && !bytes->isEmpty() && looksLikeMedia(*bytes)) {
+    if (bytes && !bytes->isEmpty() && sniffedMediaType(*bytes)) {
         m_holdTimer.reset();
         m_bytes = bytes;
         emit changed();
@@ -121,38 +170,4 @@ QCoro::Task<void> EarlyHeroPhoto::load(QString address, std::optional<QString> t
         co_return;
     }
     release();
-}
-
-QCoro::Task<std::optional<QByteArray>> EarlyHeroPhoto::fetchDirect(QString address, std::optional<QString> token)
-{
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        co_return std::nullopt;
-    HttpClient *installed = HttpClient::installed();
-    std::shared_ptr<HttpClient> own;
-    if (!installed) {
-        own = std::make_shared<HttpClient>();
-        installed = own.get();
-    }
-    HttpRequest request;
-    request.url = url;
-    // A redirect comes back as the answer: the token never follows it elsewhere.
-    request.followRedirects = false;
-    // The request ends on its own too, so nothing outlives the editor for long.
-    request.timeout = fetchLimit;
-    if (token && !token->isEmpty() && needsApiBearer(address, m_api.baseUrl()))
-        request.headers.append({"Authorization", "Bearer " + token->toUtf8()});
-    auto sink = std::make_shared<QBuffer>();
-    sink->open(QIODevice::WriteOnly);
-    HttpStreamResult result;
-    try {
-        auto streaming = streamOwned(installed, own, std::move(request), sink);
-        result = co_await limitedStep(std::move(streaming), m_clock, fetchLimit, nullptr);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-    if (result.status != 200 || result.cutOff || sink->data().isEmpty())
-        co_return std::nullopt;
-    co_return sink->data();
 }

@@ -24,15 +24,27 @@ class HttpKestrovaneApi;
 // any other address.
 std::optional<QString> mediaContentPathId(const QString &address);
 
+// The content type the bytes themselves show, when they are a picture or a video.
+std::optional<QString> sniffedMediaType(const QByteArray &bytes);
+
+struct FetchedPhoto
+{
+    QByteArray bytes;
+    // As the answer named it; empty when it named none.
+    QString contentType;
+};
+
+// A GET of a photo address: only over http(s), at most 25 MB, given up after
+// 8 s on clock. The bearer goes only to the API's own origin (apiBase), and a
+// request that carries it follows no redirect, so the token never travels on.
+QCoro::Task<std::optional<FetchedPhoto>> fetchPhotoAddress(
+    QString address, std::optional<QString> bearer, QString apiBase, SignInClock &clock);
+
 class EarlyHeroPhoto : public QObject
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds holdLimit{700};
-    // The direct GET of the address gives up after this long.
-    static constexpr std::chrono::milliseconds fetchLimit{8000};
-    // A photo larger than this is not read.
-    static constexpr qint64 maxBytes = 25LL * 1024 * 1024;
 
     struct Options
     {
@@ -63,7 +75,6 @@ signals:
 
 private:
     QCoro::Task<void> load(QString address, std::optional<QString> token);
-    QCoro::Task<std::optional<QByteArray>> fetchDirect(QString address, std::optional<QString> token);
 
     HttpKestrovaneApi &m_api;
     SignInClock &m_clock;
