@@ -26,9 +26,9 @@ std::string nineCentres()
 {
     boost::json::array items;
     const auto add = [&](const char *id, const char *name, double distance) {
-        items.push_back(boost::json::object{{"id", id}, {"kind", "dive_centre"}, {"name", name}, {"lat", 28.5},
-            {"lon", 34.5}, {"distance_m", distance}, {"city", "Dahab"}, {"country_code", "EG"},
-            {"already_in_logbook", false}});
+        items.push_back(
+            boost::json::object{{"id", id}, {"kind", "dive_centre"}, {"name", name}, {"lat", 28.5}, {"lon", 34.5},
+                {"distance_m", distance}, {"city", "Dahab"}, {"country_code", "EG"}, {"already_in_logbook", false}});
     };
     add("dir-dahab-lighthouse", "Lighthouse Reef Divers", 900);
     for (int i = 0; i < 8; ++i) {
@@ -36,8 +36,17 @@ std::string nineCentres()
         const std::string name = "Canyon Divers " + std::to_string(i);
         add(id.c_str(), name.c_str(), 1500 + 100 * i);
     }
-    return boost::json::serialize(boost::json::object{{"items", items}, {"stale", false}, {"disabled", false},
-        {"attribution", "Kestrovane local directory"}});
+    return boost::json::serialize(boost::json::object{
+        {"items", items}, {"stale", false}, {"disabled", false}, {"attribution", "Kestrovane local directory"}});
+}
+
+template <typename T> T *shownChild(QWidget &root, const QString &key)
+{
+    for (T *child : root.findChildren<T *>(key)) {
+        if (child->isVisible())
+            return child;
+    }
+    return nullptr;
 }
 
 class NearbyOperatorsScreenTest : public SignedInServerTest
@@ -78,7 +87,8 @@ TEST_F(NearbyOperatorsScreenTest, AdoptingFromASearchedListKeepsTheSearchAndTheO
     list.resize(420, 600);
     list.setOrigin(NearbyOrigin{28.5722, 34.5378, std::nullopt});
     list.show();
-    ASSERT_TRUE(waitUntil([&] { return list.findChild<PanelPickerBase *>(QStringLiteral("nearby-operators-picker")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return list.findChild<PanelPickerBase *>(QStringLiteral("nearby-operators-picker")); }));
 
     // Nine centres fold away behind their heading; the diver opens them and searches.
     auto *picker = list.findChild<PanelPickerBase *>(QStringLiteral("nearby-operators-picker"));
@@ -88,7 +98,8 @@ TEST_F(NearbyOperatorsScreenTest, AdoptingFromASearchedListKeepsTheSearchAndTheO
     QTest::mouseClick(toggle, Qt::LeftButton);
     ASSERT_TRUE(picker->isOpen());
     auto *search = list.findChild<QLineEdit *>(QStringLiteral("nearby-operators-search"));
-    ASSERT_TRUE(search && search->isVisible());
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(waitUntil([&] { return search->isVisible(); }));
     QTest::keyClicks(search, QStringLiteral("light"));
     ASSERT_EQ(visibleRowTitles(&list), QStringList{QStringLiteral("Lighthouse Reef Divers")});
 
@@ -100,11 +111,12 @@ TEST_F(NearbyOperatorsScreenTest, AdoptingFromASearchedListKeepsTheSearchAndTheO
     }));
     settleQueued();
 
-    // A new list, as the diver left the old one.
-    picker = list.findChild<PanelPickerBase *>(QStringLiteral("nearby-operators-picker"));
-    ASSERT_TRUE(picker);
-    EXPECT_TRUE(picker->isOpen());
-    search = list.findChild<QLineEdit *>(QStringLiteral("nearby-operators-search"));
+    // A new list, as the diver left the old one (the old one is hidden until it goes).
+    auto *newPicker = shownChild<PanelPickerBase>(list, QStringLiteral("nearby-operators-picker"));
+    ASSERT_TRUE(newPicker);
+    EXPECT_NE(newPicker, picker);
+    EXPECT_TRUE(newPicker->isOpen());
+    search = shownChild<QLineEdit>(list, QStringLiteral("nearby-operators-search"));
     ASSERT_TRUE(search);
     EXPECT_EQ(search->text(), QStringLiteral("light"));
     EXPECT_EQ(visibleRowTitles(&list), QStringList{QStringLiteral("Lighthouse Reef Divers")});

@@ -11,9 +11,9 @@
 #include "features/logbook/logbook_destinations.h"
 #include "features/screen_waits.h"
 #include "features/site/season_strip.h"
+#include "l10n/ui_copy.h"
 #include "shell/globe_search.h"
 #include "shell/main_area.h"
-#include "l10n/ui_copy.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
 #include "support/qt_print.h"
@@ -277,7 +277,9 @@ TEST_F(SelectionPanelTest, AnAreasSeasonShowsOnlyForTheAreaStillPicked)
         a.path = "/globe/season";
         a.status = 200;
         a.body = boost::json::serialize(boost::json::object{{"bbox", bbox},
-            {"months", boost::json::array{boost::json::object{{"month", 3}, {"observations", observations}, {"relative", 1}}}}});
+            {"months",
+                boost::json::array{
+                    boost::json::object{{"month", 3}, {"observations", observations}, {"relative", 1}}}}});
         a.delay = delay;
         return a;
     };
