@@ -150,7 +150,8 @@ void SelectionPanel::setSession(Session session)
 
 void SelectionPanel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    // The cards take their inks when they are built: a new theme builds them again.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
         rebuild();
     QWidget::changeEvent(event);
 }

@@ -18,10 +18,13 @@
 #include "support/local_server.h"
 #include "support/qt_print.h"
 #include "support/ui_test.h"
+#include "theme/theme_controller.h"
+#include "theme/velko_surfaces.h"
 #include "widgets/panel_picker.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -381,4 +384,39 @@ TEST_F(SelectionPanelTest, TheMainAreaAsksThroughItsShownPanelAndPassesOnANewSes
     settleQueued();
     EXPECT_TRUE(labelText(shownPanel(), "panel-shared-confirm").isEmpty());
     EXPECT_EQ(sharedRequests(), 1u) << "only the shown panel asks";
+}
+
+TEST_F(SelectionPanelTest, ATurnOfTheThemeRedrawsTheCardInTheNewInk)
+{
+    QSettings settings;
+    ThemeController theme(settings);
+    theme.setTransitionDuration(0);
+    theme.setMode(ThemeMode::Light);
+    auto window = std::make_unique<QWidget>();
+    window->resize(440, 1400);
+    ThemeScope::install(window.get(), &theme);
+    auto *panel = new SelectionPanel(*api, session, controller, window.get(), &clock);
+    panel->resize(420, 1400);
+    window->show();
+    RegionSelection egypt;
+    egypt.label = QStringLiteral("Egypt");
+    egypt.countryCode = QStringLiteral("EG");
+    egypt.siteCount = 12;
+    egypt.bbox = QStringLiteral("24.7,22.0,36.9,31.7");
+    controller.select(egypt);
+    const auto lineInk = [&] {
+        for (QLabel *line : panel->findChildren<QLabel *>(QStringLiteral("selection-place-line"))) {
+            if (line->isVisible())
+                return line->palette().color(QPalette::WindowText);
+        }
+        return QColor();
+    };
+    ASSERT_TRUE(waitUntil([&] { return lineInk() == VelkoSurfaces::light().mutedInk; }));
+
+    theme.setMode(ThemeMode::Dark);
+    EXPECT_TRUE(waitUntil([&] { return lineInk() == VelkoSurfaces::dark().mutedInk; }));
+    theme.setMode(ThemeMode::Light);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    // The window goes before the theme it was put under.
+    window.reset();
 }
