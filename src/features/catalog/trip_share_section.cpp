@@ -246,7 +246,8 @@ void TripShareSection::refresh()
     const bool active = m_state->linkActive();
     const bool dead = m_state->previousLinkDead();
 
-    m_fold->setText(UiCopy::t("tripShareFold"));
+    // A button reads "&" as a shortcut mark: the title's own "&" is doubled.
+    m_fold->setText(UiCopy::t("tripShareFold").replace(QLatin1Char('&'), QStringLiteral("&&")));
     m_fold->setIcon(materialIcon(m_open ? MaterialIcon::expandLess : MaterialIcon::expandMore, surfaces.ink, 20));
     m_fold->setAccessibleName(UiCopy::t("tripShareFold"));
     m_fold->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; background: transparent; "

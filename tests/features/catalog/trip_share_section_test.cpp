@@ -186,6 +186,8 @@ TEST_F(TripShareSectionTest, TheLinkIsMintedCopiedTurnedOffAndOnAgain)
     TripDossierPage *page = open();
     ASSERT_TRUE(page);
     EXPECT_EQ(find<QLabel>(QStringLiteral("trip-share-hint"))->text(), UiCopy::t("tripShareHint"));
+    // The title shows its "&" rather than taking it as a shortcut mark.
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("trip-share-fold"))->text(), QStringLiteral("Share && buddies"));
     press(QStringLiteral("trip-dossier-share"));
     ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("trip-share-card")); }));
     ASSERT_EQ(server->requests("POST", tripPath("/journal-link")).size(), 1u);
