@@ -6,7 +6,6 @@
 #include "api/catalog_group_calls.h"
 #include "api/logbook_records.h"
 #include "api/media_records.h"
-#include "api/media_upload_steps.h"
 #include "api/related_record_calls.h"
 #include "api/trip_journal_calls.h"
 #include "l10n/ui_copy.h"
@@ -380,8 +379,8 @@ TEST_F(TripJournalCallsTest, TheTripsViewersReadItsMomentsPhotosAndNoOneElseDoes
     const QString moment = QStringLiteral("trip_moment");
 
     // A new photo goes up and onto the moment in two steps; the moment counts it.
-    const QString added = run(uploadMediaBytes(*api, token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("a.jpg")));
-    run(attachUploaded(*api, token, sunset->id, moment, added, QStringLiteral("gallery")));
+    const QString added = run(api->uploadMediaBytes(token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("a.jpg")));
+    run(api->attachUploaded(token, sunset->id, moment, added, QStringLiteral("gallery"), std::nullopt));
     const TripMomentList recounted = run(listTripMoments(*api, token, egypt.id));
     const TripMoment *counted = momentTitled(recounted, sunset->title);
     ASSERT_TRUE(counted);
@@ -400,9 +399,9 @@ TEST_F(TripJournalCallsTest, TheTripsViewersReadItsMomentsPhotosAndNoOneElseDoes
     EXPECT_EQ(statusOf(*mara->api, mara->token, content), 200);
     // She cannot put her own photo on the diver's moment.
     const QString hers
-        = run(uploadMediaBytes(*mara->api, mara->token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("b.jpg")));
-    EXPECT_EQ(failureText(attachUploaded(
-                  *mara->api, mara->token, sunset->id, moment, hers, QStringLiteral("gallery"))),
+        = run(mara->api->uploadMediaBytes(mara->token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("b.jpg")));
+    EXPECT_EQ(failureText(mara->api->attachUploaded(
+                  mara->token, sunset->id, moment, hers, QStringLiteral("gallery"), std::nullopt)),
         UiCopy::t("errPhotoLink"));
 
     // A stranger lists nothing and reads nothing.

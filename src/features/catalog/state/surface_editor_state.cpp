@@ -2,7 +2,6 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
-#include "api/media_upload_steps.h"
 #include "api/trip_journal_calls.h"
 #include "api/upload_status.h"
 
@@ -190,13 +189,13 @@ QCoro::Task<std::optional<TripMoment>> SurfaceEditorState::save()
             if (photo.uploadedId) {
                 mediaId = *photo.uploadedId;
             } else {
-                mediaId = co_await uploadMediaBytes(m_api, *access, photo.bytes, photo.contentType, photo.filename);
+                mediaId = co_await m_api.uploadMediaBytes(*access, photo.bytes, photo.contentType, photo.filename);
                 if (!self)
                     co_return std::nullopt;
                 if (const int at = indexOf(photo.key); at >= 0)
                     m_photos[at].uploadedId = mediaId;
             }
-            co_await attachUploaded(m_api, *access, moment.id, entityType, mediaId, role);
+            co_await m_api.attachUploaded(*access, moment.id, entityType, mediaId, role, std::nullopt);
         } catch (const std::exception &failure) {
             if (self)
                 fail(failure);
