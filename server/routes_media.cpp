@@ -5,6 +5,7 @@
 #include "crypto.h"
 #include "server_internal.h"
 #include "text.h"
+#include "trip_journal.h"
 #include "zip_archive.h"
 
 #include <algorithm>
@@ -166,7 +167,23 @@ bool mayLinkTo(Server::Impl &server, const std::string &userId, const std::strin
         foreign = "SELECT 1 FROM dive_sightings WHERE id = ? AND user_id <> ?";
     else if (type == "buddy")
         foreign = "SELECT 1 FROM buddy_links WHERE id = ?1 AND inviter_id <> ?2 AND COALESCE(invitee_id, '') <> ?2";
+    else if (type == "trip_moment")
+        foreign = "SELECT 1 FROM trip_surface_moments sm JOIN trips t ON t.id = sm.trip_id WHERE sm.id = ?1 AND "
+                  "t.owner_id <> ?2";
     return !foreign || !server.db.one(foreign, {id, userId}).has_value();
+}
+
+// The items of a trip's surface moments are read by the trip's viewers too:
+// the condition (on media "m", the user bound once) that m belongs to the
+// owner of a trip the user views and is linked to one of its moments.
+const std::string &viewedMomentMedia()
+{
+    static const std::string condition
+        = std::string("EXISTS (SELECT 1 FROM media_links vl JOIN trip_surface_moments sm ON vl.entity_type = "
+                      "'trip_moment' AND vl.entity_id = sm.id JOIN trips t ON t.id = sm.trip_id WHERE vl.media_id = "
+                      "m.id AND t.owner_id = m.owner_id AND ")
+        + kTripViewerCondition + ")";
+    return condition;
 }
 
 // The largest video the signed upload takes, in bytes.
@@ -503,7 +520,7 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
         if (variant.empty())
             variant = "original";
         // The owner reads every item; a buddy reads the items of dives shared
-        // with them. An account's profile picture is seen by the divers it is
+        // with them and those of the moments of trips they view. An account's profile picture is seen by the divers it is
         // related to: a buddy link either way (invitations included, as they
         // show the inviter) or a share either way.
         auto row = server.db.one("SELECT content_type, bytes FROM media m WHERE m.id = ? AND " + visibleMedia("m")
@@ -514,8 +531,8 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
                   "(s.grantee_id = u.id AND s.owner_id = ?)))) OR "
                   "EXISTS (SELECT 1 FROM media_links l JOIN dives d ON l.entity_type = "
                   "'dive' AND l.entity_id = d.id WHERE l.media_id = m.id AND "
-                + sharedDivesCondition() + "))",
-            {ctx.params["id"], *user, *user, *user, *user, *user, *user, *user, *user});
+                + sharedDivesCondition() + ") OR " + viewedMomentMedia() + ")",
+            {ctx.params["id"], *user, *user, *user, *user, *user, *user, *user, *user, *user});
         if (!row) {
             ctx.error(404, "Media not found");
             return;
@@ -604,13 +621,23 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             ctx.error(422, "entity_type and entity_id are required");
             return;
         }
+        // The user's own items; for a moment of a trip the user views, the
+        // trip owner's.
+        std::string owner = *user;
+        if (type == "trip_moment") {
+            if (const auto trip = server.db.one("SELECT t.owner_id FROM trip_surface_moments sm JOIN trips t ON t.id = "
+                                                "sm.trip_id WHERE sm.id = ? AND "
+                        + std::string(kTripViewerCondition),
+                    {entity, *user}))
+                owner = trip->text(0);
+        }
         json::array items;
         for (const DbRow &row : server.db.query(
                  "SELECT m.id, m.content_type, m.scan_status, l.role, l.sort_order FROM media_links l "
                  "JOIN media m ON m.id = l.media_id WHERE l.entity_type = ? AND l.entity_id = ? AND m.owner_id = ? "
                  "AND "
                      + visibleMedia("m") + " ORDER BY l.sort_order, l.rowid",
-                 {type, entity, *user})) {
+                 {type, entity, owner})) {
             json::object item;
             const std::string id = row.text(0);
             const bool image = row.text(1).rfind("image/", 0) == 0;

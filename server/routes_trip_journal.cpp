@@ -128,8 +128,19 @@ json::object surfaceMoment(Server::Impl &server, const DbRow &row, const std::st
     o["latitude"] = row.isNull(5) ? json::value(nullptr) : json::value(row.real(5));
     o["longitude"] = row.isNull(6) ? json::value(nullptr) : json::value(row.real(6));
     o["place"] = row.isNull(7) ? json::value(nullptr) : json::value(row.text(7));
-    o["cover_url"] = row.isNull(8) ? json::value(nullptr) : json::value("/media/" + row.text(8) + "/content");
-    o["photo_count"] = row.integer(9);
+    // The photos linked to the moment, the first as its cover; the stored
+    // columns stand for moments whose photos this server does not keep.
+    const auto photos = server.db.one("SELECT COUNT(*), (SELECT media_id FROM media_links WHERE entity_type = "
+                                      "'trip_moment' AND entity_id = ?1 ORDER BY sort_order, rowid LIMIT 1) FROM "
+                                      "media_links WHERE entity_type = 'trip_moment' AND entity_id = ?1",
+        {row.text(0)});
+    if (photos && photos->integer(0) > 0) {
+        o["cover_url"] = "/media/" + photos->text(1) + "/content";
+        o["photo_count"] = photos->integer(0);
+    } else {
+        o["cover_url"] = row.isNull(8) ? json::value(nullptr) : json::value("/media/" + row.text(8) + "/content");
+        o["photo_count"] = row.integer(9);
+    }
     addReactions(server, o, "surface", row.text(0), user);
     return o;
 }
@@ -292,7 +303,11 @@ json::object viewerObject(Server::Impl &server, const std::string &owner, const 
     json::object o;
     o["user_id"] = user;
     o["name"] = userName(server, user);
-    const auto link = server.db.one("SELECT id FROM buddies WHERE owner_id = ? AND linked_user_id = ?", {owner, user});
+    // The accepted buddy link between the two carries their chat.
+    const auto link = server.db.one("SELECT id FROM buddy_links WHERE status = 'accepted' AND ((inviter_id = ?1 AND "
+                                    "invitee_id = ?2) OR (inviter_id = ?2 AND invitee_id = ?1)) ORDER BY created_at, "
+                                    "rowid LIMIT 1",
+        {owner, user});
     o["chat_link_id"] = link ? json::value(link->text(0)) : json::value(nullptr);
     return o;
 }

@@ -5,6 +5,7 @@
 #include "api/api_exception.h"
 #include "api/catalog_group_calls.h"
 #include "api/logbook_records.h"
+#include "api/media_records.h"
 #include "api/related_record_calls.h"
 #include "api/trip_journal_calls.h"
 #include "l10n/ui_copy.h"
@@ -365,4 +366,52 @@ TEST_F(TripJournalCallsTest, ARevokedLinkIsGoneAndANewMintGivesANewAddress)
     EXPECT_EQ(run(buddy->api->listSharedTrips(buddy->token)).size(), 1);
     run(removeTripViewer(*api, token, trip.id, buddyId));
     EXPECT_TRUE(run(buddy->api->listSharedTrips(buddy->token)).isEmpty());
+}
+
+TEST_F(TripJournalCallsTest, TheTripsViewersReadItsMomentsPhotosAndNoOneElseDoes)
+{
+    server->seedDemoLogbook(demoEmail);
+    const CatalogGroup egypt = groupNamed(run(api->listCatalogGroups(token)), QStringLiteral("Egypt 2023"));
+    ASSERT_FALSE(egypt.id.isEmpty());
+    const TripMomentList journal = run(listTripMoments(*api, token, egypt.id));
+    const TripMoment *sunset = momentTitled(journal, QStringLiteral("Sunset on the top deck"));
+    ASSERT_TRUE(sunset);
+    const QString moment = QStringLiteral("trip_moment");
+
+    // A new photo goes up and onto the moment in two steps; the moment counts it.
+    const QString added = run(api->uploadMediaBytes(token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("a.jpg")));
+    run(api->attachUploaded(token, sunset->id, moment, added, QStringLiteral("gallery"), std::nullopt));
+    const TripMomentList recounted = run(listTripMoments(*api, token, egypt.id));
+    const TripMoment *counted = momentTitled(recounted, sunset->title);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->photoCount, 3);
+
+    const QList<DiveMediaItem> owned = run(api->listEntityMedia(token, sunset->id, moment));
+    ASSERT_EQ(owned.size(), 3);
+    const QString content = api->endpoint(QStringLiteral("/media/") + added + QStringLiteral("/content")).toString();
+
+    // Mara views the trip: she lists the same photos and reads them.
+    const auto mara = signInAs(maraEmail);
+    const QList<DiveMediaItem> seen = run(mara->api->listEntityMedia(mara->token, sunset->id, moment));
+    ASSERT_EQ(seen.size(), owned.size());
+    for (qsizetype i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].id, owned[i].id);
+    EXPECT_EQ(statusOf(*mara->api, mara->token, content), 200);
+    // She cannot put her own photo on the diver's moment.
+    const QString hers
+        = run(mara->api->uploadMediaBytes(mara->token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("b.jpg")));
+    EXPECT_EQ(failureText(mara->api->attachUploaded(
+                  mara->token, sunset->id, moment, hers, QStringLiteral("gallery"), std::nullopt)),
+        UiCopy::t("errPhotoLink"));
+
+    // A stranger lists nothing and reads nothing.
+    server->createUser("stranger@example.test", "a long password 1");
+    const auto stranger = signInAs("stranger@example.test");
+    EXPECT_TRUE(run(stranger->api->listEntityMedia(stranger->token, sunset->id, moment)).isEmpty());
+    EXPECT_EQ(statusOf(*stranger->api, stranger->token, content), 404);
+
+    // Once Mara no longer views the trip, the photos are gone for her too.
+    run(removeTripViewer(*api, token, egypt.id, QString::fromStdString(server->userId(maraEmail))));
+    EXPECT_EQ(statusOf(*mara->api, mara->token, content), 404);
+    EXPECT_TRUE(run(mara->api->listEntityMedia(mara->token, sunset->id, moment)).isEmpty());
 }

@@ -5,6 +5,9 @@
 #include "api/trip_journal_calls.h"
 #include "data/format.h"
 #include "features/catalog/catalog_group_editor.h"
+#include "features/catalog/state/trip_share_state.h"
+#include "features/catalog/trip_share_section.h"
+#include "features/catalog/trip_surface_editor.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
 #include "theme/glass_panel.h"
@@ -15,6 +18,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/overlay_host.h"
+#include "widgets/satellite_chip.h"
 #include "widgets/trip_map_preview.h"
 
 #include <QEvent>
@@ -26,10 +30,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char16_t kSailing = 0xe502;
 constexpr char16_t kEdit = 0xe3c9;
+constexpr char16_t kSunny = 0xe430;
 const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
 const QColor kPillInk = QColor::fromRgb(0xFF0B7C72);
 constexpr int kMapHeight = 220;
@@ -130,6 +137,14 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
     setObjectName(QStringLiteral("trip-dossier-page"));
     setAttribute(Qt::WA_TranslucentBackground);
     recompute();
+    if (!m_readOnly) {
+        m_share = new TripShareState(m_api, m_session, m_trip.id, this);
+        m_share->setReload([this]() { return load(); });
+        connect(m_share, &TripShareState::changed, this, [this] {
+            if (m_addSurface)
+                m_addSurface->setChipEnabled(!m_share->busy());
+        });
+    }
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -178,7 +193,7 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
     // The journal's actions and the sharing section of the diver's own trips
     // keep their places here.
     if (!m_readOnly)
-        rows->addWidget(slot(QStringLiteral("trip-dossier-actions"), list));
+        rows->addWidget(buildActions());
     auto *loadingRow = new QWidget(list);
     loadingRow->setObjectName(QStringLiteral("trip-dossier-body-loading"));
     auto *loadingLayout = new QHBoxLayout(loadingRow);
@@ -192,7 +207,8 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
     rows->addWidget(m_journal);
     if (!m_readOnly) {
         rows->addSpacing(4); // 16 before the sharing section
-        rows->addWidget(slot(QStringLiteral("trip-dossier-share"), list));
+        m_shareSection = new TripShareSection(m_api, m_session, m_share, m_destinations, list);
+        rows->addWidget(m_shareSection);
     }
     rows->addStretch(1);
     scroll->setWidget(list);
@@ -273,6 +289,34 @@ QWidget *TripDossierPage::buildHeader()
     return hero;
 }
 
+QWidget *TripDossierPage::buildActions()
+{
+    // The journal's actions; for now the moment above water.
+    auto *actions = new QWidget;
+    actions->setObjectName(QStringLiteral("trip-dossier-actions"));
+    auto *flow = new FlowLayout(actions, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_addSurface = new SatelliteChip(QString(), actions);
+    m_addSurface->setObjectName(QStringLiteral("trip-journal-add-surface"));
+    m_addSurface->setIcon(kSunny);
+    m_addSurface->setSelected(true);
+    m_addSurface->setOnTap([this] { start(addSurface()); });
+    flow->addWidget(m_addSurface);
+    return actions;
+}
+
+const std::optional<TripJournalLink> &TripDossierPage::journalLink() const
+{
+    static const std::optional<TripJournalLink> none;
+    return m_share ? m_share->link() : none;
+}
+
+const QList<TripViewer> &TripDossierPage::viewers() const
+{
+    static const QList<TripViewer> none;
+    return m_share ? m_share->viewers() : none;
+}
+
 std::optional<QString> TripDossierPage::token() const
 {
     if (!m_session.accessToken || m_session.accessToken->isEmpty())
@@ -339,6 +383,11 @@ void TripDossierPage::refresh()
     if (m_readOnlyNote) {
         m_readOnlyNote->setText(UiCopy::t("tripReadOnly"));
         m_readOnlyNote->setStyleSheet(muted);
+    }
+    if (m_addSurface) {
+        m_addSurface->setLabel(UiCopy::t("tripAddSurface"));
+        m_addSurface->setAccessibleName(UiCopy::t("tripAddSurface"));
+        m_addSurface->setChipEnabled(!m_share->busy());
     }
     m_slideshow->setText(UiCopy::t("tripOpenDiashow"));
     m_slideshow->setIcon(materialIcon(MaterialIcon::slideshow, kTeal, 18));
@@ -442,24 +491,10 @@ QCoro::Task<void> TripDossierPage::refreshTrip(quint64 generation, QString token
 QCoro::Task<void> TripDossierPage::loadShare(quint64 generation, QString token, QString tripId)
 {
     QPointer<TripDossierPage> self(this);
-    std::optional<TripJournalLink> link;
-    QList<TripViewer> viewers;
-    try {
-        link = co_await getTripJournalLink(m_api, token, tripId);
-    } catch (...) {
-        // The section shows itself without a link.
-    }
-    if (!self)
+    auto loaded = co_await TripShareState::load(m_api, std::move(token), std::move(tripId));
+    if (!self || generation != m_generation || !m_share)
         co_return;
-    try {
-        viewers = co_await listTripViewers(m_api, token, tripId);
-    } catch (...) {
-        // Nor viewers.
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_link = std::move(link);
-    m_viewers = std::move(viewers);
+    m_share->apply(std::move(loaded.first), std::move(loaded.second));
 }
 
 QCoro::Task<void> TripDossierPage::edit()
@@ -485,6 +520,32 @@ QCoro::Task<void> TripDossierPage::openSlideshow()
     selection.title = m_trip.name;
     selection.skipToShots = true;
     co_await destinations->openSlideshowWizard(this, m_api, m_session, selection);
+}
+
+QCoro::Task<void> TripDossierPage::addSurface()
+{
+    if (m_readOnly || !m_share || m_share->busy())
+        co_return;
+    SurfaceEditorOptions options;
+    const QList<QDate> &days = m_values.journalDays;
+    if (!days.isEmpty()) {
+        const int day = std::clamp(m_selectedDay, 0, int(days.size()) - 1);
+        options.initialWhen = QDateTime(days[day], QTime(0, 0));
+        // The day's first moment with a position lends it to the new one.
+        for (qsizetype i = 0; i < m_moments.size(); ++i) {
+            const TripMoment &moment = m_moments[i];
+            if (m_values.momentDay.value(i, -1) == day && moment.latitude && moment.longitude) {
+                options.latitude = moment.latitude;
+                options.longitude = moment.longitude;
+                break;
+            }
+        }
+    }
+    QPointer<TripDossierPage> self(this);
+    const std::optional<TripMoment> saved = co_await showTripSurfaceEditor(this, m_api, m_session, m_trip, options);
+    if (!self || !saved)
+        co_return;
+    co_await load();
 }
 
 QCoro::Task<void> showTripDossierPage(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,

@@ -23,8 +23,11 @@ class HttpKestrovaneApi;
 class IconButton;
 class QLabel;
 class QPushButton;
+class SatelliteChip;
 class ShellDestinations;
 class TripMapPreview;
+class TripShareSection;
+class TripShareState;
 
 class TripDossierPage : public QWidget
 {
@@ -48,8 +51,11 @@ public:
     int selectedDay() const { return m_selectedDay; }
     // Chooses a journal day (an index into values().journalDays).
     void selectDay(int index);
-    const std::optional<TripJournalLink> &journalLink() const { return m_link; }
-    const QList<TripViewer> &viewers() const { return m_viewers; }
+    const std::optional<TripJournalLink> &journalLink() const;
+    const QList<TripViewer> &viewers() const;
+    // The sharing state and its section; none for a shared trip.
+    TripShareState *share() const { return m_share; }
+    TripShareSection *shareSection() const { return m_shareSection; }
     TripMapPreview *map() const { return m_map; }
 
 protected:
@@ -65,6 +71,8 @@ private:
     QCoro::Task<void> loadShare(quint64 generation, QString token, QString tripId);
     QCoro::Task<void> edit();
     QCoro::Task<void> openSlideshow();
+    QCoro::Task<void> addSurface();
+    QWidget *buildActions();
     QString rangeLabel() const;
 
     HttpKestrovaneApi &m_api;
@@ -80,9 +88,8 @@ private:
     int m_selectedDay = 0;
     bool m_loading = true;
     std::optional<QString> m_error;
-    bool m_busy = false;
-    std::optional<TripJournalLink> m_link;
-    QList<TripViewer> m_viewers;
+    // Holds the page's one busy flag as well (minting, and the actions).
+    TripShareState *m_share = nullptr;
     quint64 m_generation = 0;
 
     QLabel *m_barTitle = nullptr;
@@ -98,6 +105,8 @@ private:
     TripMapPreview *m_map = nullptr;
     QWidget *m_bodyLoading = nullptr;
     QWidget *m_journal = nullptr;
+    SatelliteChip *m_addSurface = nullptr;
+    TripShareSection *m_shareSection = nullptr;
 };
 
 // Opens the page over context's window; completes when it is closed. The
