@@ -5,6 +5,8 @@
 #include "api/api_exception.h"
 #include "api/group_records.h"
 #include "api/json.h"
+#include "api/notice_records.h"
+#include "api/social_calls.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 #include "support/scoped_time_zone.h"
@@ -13,6 +15,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -401,4 +404,185 @@ TEST_F(GroupCallsTest, IdsStayOneSegment)
             std::invalid_argument);
     }
     EXPECT_EQ(server->requestLog().size(), sent);
+}
+
+// What the server lets each account do, across the demo account (the
+// groups' admin) and Mara, an accepted buddy of it.
+class GroupRulesTest : public GroupCallsTest
+{
+protected:
+    struct Other
+    {
+        OfflineEngine offline;
+        std::unique_ptr<TestApi> api;
+        QString token;
+    };
+    std::unique_ptr<Other> signInAs(const std::string &email)
+    {
+        auto other = std::make_unique<Other>();
+        other->api = std::make_unique<TestApi>(other->offline, mediaCache.get());
+        other->token = *other->api->sessionFromBody(QByteArray::fromStdString(server->signInAnswer(email))).accessToken;
+        return other;
+    }
+    QString idOf(const char *email) { return QString::fromStdString(server->userId(email)); }
+    // A group of the demo account with Mara as an active member.
+    GroupCard clubWithMara(Other &mara, const char *visibility, const char *joinMode)
+    {
+        const QStringList invited{idOf(maraEmail)};
+        const GroupCard club = run(api->createGroup(token, joinMode, invited, "Club", "", visibility));
+        run(mara.api->acceptGroupInvite(mara.token, club.id));
+        return club;
+    }
+
+    static constexpr const char *maraEmail = "mara.lindqvist@kestrovane.local";
+    static constexpr const char *tobiasEmail = "tobias.reyes@kestrovane.local";
+    static constexpr const char *noorEmail = "noor.haddad@kestrovane.local";
+};
+
+TEST_F(GroupRulesTest, RefusalsReachTheDiverAsTheirTexts)
+{
+    const auto mara = signInAs(maraEmail);
+    const GroupCard club = clubWithMara(*mara, "public", "request");
+    EXPECT_TRUE(club.isAdmin() && club.isActive());
+    const QString g = club.id;
+    const GroupPost locked = run(api->createGroupPost(token, g, "discussion", "Parking", "Dike road", ""));
+    HttpKestrovaneApi::GroupPostChanges lock;
+    lock.locked = true;
+    run(api->patchGroupPost(token, g, locked.id, lock));
+    const GroupPost open = run(api->createGroupPost(token, g, "discussion", "Suits", "", ""));
+    const GroupComment mine = run(api->createGroupComment(token, g, open.id, "Drysuit"));
+    const GroupEvent event
+        = run(api->createGroupEvent(token, g, "Bridge", "", utc("2030-01-05T09:00:00Z"), "", {}, {}));
+    const QStringList none;
+    const GroupCard secret = run(api->createGroup(token, "invite", none, "Secret", "", "private"));
+
+    using Call = std::function<QCoro::Task<void>()>;
+    Other &m = *mara;
+    const struct
+    {
+        const char *what;
+        Call call;
+        const char *text;
+    } cases[] = {
+        {"a member patches the group", [&] { return discard(m.api->patchGroup(m.token, g, "Mine", "", "public")); },
+            "Admins only"},
+        {"a member invites", [&] { return discard(m.api->inviteGroupMember(m.token, g, idOf(tobiasEmail))); },
+            "Admins only"},
+        {"a member posts news", [&] { return discard(m.api->createGroupPost(m.token, g, "news", "N", "", "")); },
+            "Admins only"},
+        {"a member locks a post", [&] { return discard(m.api->patchGroupPost(m.token, g, open.id, lock)); },
+            "Only its author or an admin changes a post"},
+        {"a member edits another's event",
+            [&] {
+                return discard(
+                    m.api->patchGroupEvent(m.token, g, event.id, "X", "", utc("2030-01-05T09:00:00Z"), "", {}, {}));
+            },
+            "Only its creator or an admin changes an event"},
+        {"a member deletes another's comment", [&] { return m.api->deleteGroupComment(m.token, g, open.id, mine.id); },
+            "Only its author or an admin deletes a comment"},
+        {"an unlinked diver is invited", [&] { return discard(api->inviteGroupMember(token, g, idOf(noorEmail))); },
+            "You can only invite linked buddies."},
+        {"the last admin leaves", [&] { return api->leaveGroup(token, g); }, "The last admin cannot leave."},
+        {"a comment on a locked post", [&] { return discard(m.api->createGroupComment(m.token, g, locked.id, "Hi")); },
+            "This discussion is locked."},
+        {"a reaction on a locked post",
+            [&] { return discard(m.api->reactGroupPost(m.token, g, locked.id, QStringLiteral("heart"))); },
+            "This discussion is locked."},
+        {"a stranger reads a private group", [&] { return discard(m.api->getGroup(m.token, secret.id)); }, "Groups"},
+        {"a stranger lists its members", [&] { return discard(m.api->listGroupMembers(m.token, secret.id)); },
+            "Groups"},
+        {"a stranger joins an invite-only group", [&] { return discard(m.api->joinGroup(m.token, secret.id)); },
+            "Groups"},
+        {"an event without a site on the wish list", [&] { return api->addGroupEventHorizon(token, g, event.id); },
+            "Groups"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(failureOf(c.call()).message(), QString::fromUtf8(c.text)) << c.what;
+
+    // Every write to a frozen group is refused; reading goes on.
+    server->exec("UPDATE dive_groups SET frozen = 1 WHERE id = '" + g.toStdString() + "'");
+    const Call frozenWrites[] = {
+        [&] { return discard(api->patchGroup(token, g, "Club", "", "public")); },
+        [&] { return discard(m.api->createGroupComment(m.token, g, open.id, "Hi")); },
+        [&] { return m.api->putGroupRsvp(m.token, g, event.id, "yes"); },
+        [&] { return m.api->leaveGroup(m.token, g); },
+        [&] { return discard(api->createGroupEvent(token, g, "T", "", utc("2030-01-05T09:00:00Z"), "", {}, {})); },
+    };
+    for (const Call &write : frozenWrites)
+        EXPECT_EQ(failureOf(write()).message(), QStringLiteral("This group is frozen."));
+    EXPECT_TRUE(run(m.api->getGroup(m.token, g)).frozen);
+}
+
+TEST_F(GroupRulesTest, JoiningFollowsTheGroupsMode)
+{
+    const auto mara = signInAs(maraEmail);
+    const QStringList none;
+    const GroupCard open = run(api->createGroup(token, "open", none, "Open", "", "public"));
+    const GroupCard asking = run(api->createGroup(token, "request", none, "Asking", "", "public"));
+
+    const GroupCard joined = run(mara->api->joinGroup(mara->token, open.id));
+    EXPECT_EQ(joined.viewerStatus, QStringLiteral("active"));
+    EXPECT_TRUE(joined.isActive());
+    EXPECT_EQ(joined.membersCount, 2);
+
+    const GroupCard requested = run(mara->api->joinGroup(mara->token, asking.id));
+    EXPECT_EQ(requested.viewerStatus, QStringLiteral("requested"));
+    EXPECT_FALSE(requested.isActive());
+    const QList<AppNotification> notices = run(listNotifications(*api, token));
+    const auto request = std::find_if(notices.cbegin(), notices.cend(),
+        [](const AppNotification &n) { return n.kind == QLatin1String("group_join_request"); });
+    ASSERT_NE(request, notices.cend());
+    EXPECT_EQ(request->payload.at("group_id").as_string(), asking.id.toStdString());
+    EXPECT_EQ(request->payload.at("member_user_id").as_string(), server->userId(maraEmail));
+    EXPECT_EQ(request->payload.at("peer_name").as_string(), "Mara Lindqvist");
+
+    // The admin answers; Mara's groups then hold both.
+    EXPECT_TRUE(run(api->acceptGroupRequest(token, asking.id, idOf(maraEmail))).isAdmin());
+    QStringList names;
+    for (const GroupCard &card : run(mara->api->listMyGroups(mara->token)).items)
+        names.append(card.name);
+    EXPECT_TRUE(names.contains("Open") && names.contains("Asking")) << names.join(",").toStdString();
+
+    // Members: active and invited, admins first.
+    run(api->inviteGroupMember(token, open.id, idOf(tobiasEmail)));
+    const GroupMemberListPage members = run(mara->api->listGroupMembers(mara->token, open.id));
+    ASSERT_EQ(members.items.size(), 3);
+    EXPECT_TRUE(members.items[0].isAdmin());
+    EXPECT_EQ(members.items[2].status, QStringLiteral("invited"));
+
+    // Discovery finds public groups by folded name, tagline or region.
+    const QList<GroupCard> found = run(mara->api->discoverGroups(mara->token, QStringLiteral("ASKÍNG"))).items;
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].id, asking.id);
+
+    // A group at its cap takes no one more.
+    server->exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+        "INSERT INTO users(id, email, created_at) SELECT 'filler-' || i, 'filler' || i || '@x.test', 0 FROM n");
+    server->exec("INSERT INTO dive_group_members(group_id, user_id, membership, role) SELECT '" + open.id.toStdString()
+        + "', id, 'active', 'member' FROM users WHERE id LIKE 'filler-%'");
+    const auto tobias = signInAs(tobiasEmail);
+    EXPECT_EQ(failureOf(tobias->api->acceptGroupInvite(tobias->token, open.id)).message(),
+        QStringLiteral("This group is full."));
+}
+
+TEST_F(GroupRulesTest, CoversReachWhoSeesTheGroup)
+{
+    const auto mara = signInAs(maraEmail);
+    const GroupCard club = clubWithMara(*mara, "private", "invite");
+    const std::string bytes = "\x89PNG cover bytes";
+    const QString media = QString::fromStdString(server->addMedia(server->userId(demoEmail), "image/png", bytes));
+    run(api->attachMedia(token, club.id, QStringLiteral("group"), media, QStringLiteral("hero")));
+    EXPECT_EQ(run(mara->api->getGroup(mara->token, club.id)).coverMediaId, media);
+    EXPECT_EQ(run(mara->api->getMediaBytes(mara->token, media, QStringLiteral("original"))),
+        QByteArray::fromStdString(bytes));
+    const auto tobias = signInAs(tobiasEmail);
+    EXPECT_EQ(run(tobias->api->getMediaBytes(tobias->token, media, QStringLiteral("original"))), std::nullopt);
+
+    // Only an admin gives the group a picture.
+    const QString marasOwn = QString::fromStdString(server->addMedia(server->userId(maraEmail), "image/png", bytes));
+    EXPECT_THROW(
+        run(mara->api->attachMedia(mara->token, club.id, QStringLiteral("group"), marasOwn, QStringLiteral("hero"))),
+        ApiException);
+    EXPECT_EQ(run(api->getGroup(token, club.id)).coverMediaId, media);
 }
