@@ -637,10 +637,9 @@ void registerGroupRoutes(Server::Impl &s)
             for (const DbRow &admin : r.server.db.query("SELECT user_id FROM dive_group_members WHERE group_id = ? AND "
                                                         "role = 'admin' AND membership = 'active'",
                      {group->id})) {
-                json::object payload;
+                json::object payload = peerPayload(r.server, r.user);
                 payload["group_id"] = group->id;
                 payload["member_user_id"] = r.user;
-                payload["peer_name"] = displayName(r.server, r.user);
                 addNotice(r.server, admin.text(0), "group_join_request", "Join request",
                     displayName(r.server, r.user) + " asks to join " + group->name + ".", payload);
             }

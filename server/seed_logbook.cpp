@@ -885,10 +885,9 @@ void seedDemoGroups(Server::Impl &server, const std::string &userId)
         for (const std::string &diver : {tobias, ines, noor})
             member(zeeland, diver, "member", "active");
         member(zeeland, jonas, "member", "requested");
-        json::object request;
+        json::object request = peerPayload(server, jonas);
         request["group_id"] = zeeland;
         request["member_user_id"] = jonas;
-        request["peer_name"] = displayName(server, jonas);
         addNotice(server, userId, "group_join_request", "Join request",
             displayName(server, jonas) + " asks to join Zeeland Divers.", request, false, now - 2 * day);
 

@@ -5,15 +5,13 @@
 
 #include <boost/json.hpp>
 
-#include <QTimeZone>
-
 namespace bj = boost::json;
 
 namespace {
 
 const QDateTime &epoch()
 {
-    static const QDateTime value = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
+    static const QDateTime value = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     return value;
 }
 

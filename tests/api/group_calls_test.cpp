@@ -4,6 +4,8 @@
 
 #include "api/api_exception.h"
 #include "api/group_records.h"
+#include "api/join_calls.h"
+#include "api/join_codes.h"
 #include "api/json.h"
 #include "api/notice_records.h"
 #include "api/social_calls.h"
@@ -436,7 +438,13 @@ protected:
 
     static constexpr const char *maraEmail = "mara.lindqvist@kestrovane.local";
     static constexpr const char *tobiasEmail = "tobias.reyes@kestrovane.local";
-    static constexpr const char *noorEmail = "noor.haddad@kestrovane.local";
+    // An account linked to no one.
+    static constexpr const char *strangerEmail = "stranger@example.test";
+    void SetUp() override
+    {
+        GroupCallsTest::SetUp();
+        server->createUser(strangerEmail, "stranger password");
+    }
 };
 
 TEST_F(GroupRulesTest, RefusalsReachTheDiverAsTheirTexts)
@@ -480,7 +488,7 @@ TEST_F(GroupRulesTest, RefusalsReachTheDiverAsTheirTexts)
             "Only its creator or an admin changes an event"},
         {"a member deletes another's comment", [&] { return m.api->deleteGroupComment(m.token, g, open.id, mine.id); },
             "Only its author or an admin deletes a comment"},
-        {"an unlinked diver is invited", [&] { return discard(api->inviteGroupMember(token, g, idOf(noorEmail))); },
+        {"an unlinked diver is invited", [&] { return discard(api->inviteGroupMember(token, g, idOf(strangerEmail))); },
             "You can only invite linked buddies."},
         {"the last admin leaves", [&] { return api->leaveGroup(token, g); }, "The last admin cannot leave."},
         {"a comment on a locked post", [&] { return discard(m.api->createGroupComment(m.token, g, locked.id, "Hi")); },
@@ -585,4 +593,26 @@ TEST_F(GroupRulesTest, CoversReachWhoSeesTheGroup)
         run(mara->api->attachMedia(mara->token, club.id, QStringLiteral("group"), marasOwn, QStringLiteral("hero"))),
         ApiException);
     EXPECT_EQ(run(api->getGroup(token, club.id)).coverMediaId, media);
+}
+
+TEST_F(GroupRulesTest, GroupCodesComeFromAdminsOfGroupsThatAreNotFrozen)
+{
+    const auto mara = signInAs(maraEmail);
+    const GroupCard club = clubWithMara(*mara, "private", "invite");
+    JoinIntent intent;
+    intent.intent = QStringLiteral("group");
+    intent.groupId = club.id;
+    const QString notFound = UiCopy::t("errJoinMint404");
+    EXPECT_EQ(failureOf(mintJoin(*mara->api, mara->token, intent)).message(), notFound) << "a member mints none";
+    const JoinMint code = run(mintJoin(*api, token, intent));
+    const QString joinToken = extractJoinToken(code.url);
+
+    const auto stranger = signInAs(strangerEmail);
+    server->exec("UPDATE dive_groups SET frozen = 1 WHERE id = '" + club.id.toStdString() + "'");
+    EXPECT_EQ(failureOf(mintJoin(*api, token, intent)).message(), QStringLiteral("This group is frozen."));
+    EXPECT_EQ(failureOf(stranger->api->acceptJoin(stranger->token, joinToken)).message(),
+        QStringLiteral("This group is frozen."));
+    server->exec("UPDATE dive_groups SET frozen = 0 WHERE id = '" + club.id.toStdString() + "'");
+    EXPECT_EQ(run(stranger->api->acceptJoin(stranger->token, joinToken)).groupId, club.id);
+    EXPECT_TRUE(run(stranger->api->getGroup(stranger->token, club.id)).isActive());
 }
