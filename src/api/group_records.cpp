@@ -2,6 +2,7 @@
 
 #include "api/answer_arena.h"
 #include "api/json.h"
+#include "api/record_texts.h"
 
 #include <boost/json.hpp>
 
@@ -22,6 +23,48 @@ QDateTime instantOrEpoch(const bj::object &json, std::string_view key)
     return instant ? std::move(*instant) : epoch();
 }
 
+// A text member; with texts, it shares texts' block.
+QString textOr(const bj::object &json, std::string_view key, json::RecordTexts *texts, const QString &fallback = {})
+{
+    if (!texts)
+        return json::stringOr(json, key, fallback);
+    std::optional<QString> text = texts->optString(json::member(json, key), key);
+    return text ? std::move(*text) : fallback;
+}
+
+std::optional<QString> optText(const bj::object &json, std::string_view key, json::RecordTexts *texts)
+{
+    return texts ? texts->optString(json::member(json, key), key) : json::optString(json, key);
+}
+
+// Room for the texts of the items, and of the objects inside them, with a
+// terminating zero each: UTF-8 never has fewer bytes than UTF-16 has units.
+qsizetype roomOf(const std::vector<const bj::object *> &items)
+{
+    qsizetype room = 0;
+    for (const bj::object *item : items) {
+        for (const auto &entry : *item) {
+            const bj::value &value = entry.value();
+            if (value.is_string()) {
+                room += qsizetype(value.get_string().size()) + 1;
+            } else if (value.is_object()) {
+                for (const auto &inner : value.get_object())
+                    room += qsizetype(inner.key().size()) + 1;
+            }
+        }
+    }
+    return room;
+}
+
+// A text member the record does not keep (an instant among them: one that
+// is no instant is nothing, not an error): it must still be a text.
+void checkText(const bj::object &json, std::string_view key)
+{
+    const bj::value *value = json::member(json, key);
+    if (value && !value->is_string())
+        throw json::JsonTypeError("JSON member '" + std::string(key) + "' is not a text");
+}
+
 qint64 countOf(const bj::object &json, std::string_view key, qint64 fallback = 0)
 {
     return json::optTruncatedInt(json, key).value_or(fallback);
@@ -37,7 +80,7 @@ void checkPageNumbers(const bj::object &json)
 
 // Counts per reaction kind, in the answer's order. The member must be an
 // object; a count is truncated, null counts 0, anything else fails the post.
-QList<std::pair<QString, qint64>> reactionCounts(const bj::object &json)
+QList<std::pair<QString, qint64>> reactionCounts(const bj::object &json, json::RecordTexts *texts)
 {
     QList<std::pair<QString, qint64>> out;
     const bj::object *reactions = json::optObject(json, "reactions");
@@ -53,18 +96,20 @@ QList<std::pair<QString, qint64>> reactionCounts(const bj::object &json)
             count = json::integerOf(&value);
         if (!count)
             throw json::JsonTypeError("a reaction count is not a number");
-        out.append({json::toQString(entry.key()), *count});
+        out.append({texts ? texts->text(entry.key()) : json::toQString(entry.key()), *count});
     }
     return out;
 }
 
+// The items of a page; the texts of all of them share one block.
 template <typename Page, typename Item> Page pageOfItems(const bj::object &json)
 {
     Page page;
     const std::vector<const bj::object *> items = json::objectList(json, "items");
+    json::RecordTexts texts(roomOf(items));
     page.items.reserve(qsizetype(items.size()));
     for (const bj::object *item : items)
-        page.items.append(Item::fromJson(*item));
+        page.items.append(Item::read(*item, &texts));
     return page;
 }
 
@@ -85,47 +130,57 @@ bj::object GroupModule::toJson() const
 
 GroupMembership GroupMembership::fromJson(const bj::object &json)
 {
+    return read(json, nullptr);
+}
+
+GroupMembership GroupMembership::read(const bj::object &json, json::RecordTexts *texts)
+{
     GroupMembership membership;
-    membership.userId = json::stringOr(json, "user_id");
-    membership.role = json::stringOr(json, "role", membership.role);
-    membership.status = json::stringOr(json, "status", membership.status);
-    membership.displayName = json::stringOr(json, "display_name");
-    membership.avatarMediaId = json::optString(json, "avatar_media_id");
+    membership.userId = textOr(json, "user_id", texts);
+    membership.role = textOr(json, "role", texts, membership.role);
+    membership.status = textOr(json, "status", texts, membership.status);
+    membership.displayName = textOr(json, "display_name", texts);
+    membership.avatarMediaId = optText(json, "avatar_media_id", texts);
     return membership;
 }
 
 GroupEventTitle GroupEventTitle::fromJson(const bj::object &json)
 {
-    json::optString(json, "id");
-    json::optString(json, "title");
-    json::optInstant(json, "starts_at");
+    checkText(json, "id");
+    checkText(json, "title");
+    checkText(json, "starts_at");
     return {};
 }
 
 GroupDiscussionTitle GroupDiscussionTitle::fromJson(const bj::object &json)
 {
-    json::optString(json, "id");
-    json::optString(json, "title");
-    json::optInstant(json, "created_at");
+    checkText(json, "id");
+    checkText(json, "title");
+    checkText(json, "created_at");
     return {};
 }
 
 GroupCard GroupCard::fromJson(const bj::object &json)
 {
+    return read(json, nullptr);
+}
+
+GroupCard GroupCard::read(const bj::object &json, json::RecordTexts *texts)
+{
     GroupCard card;
-    card.id = json::stringOr(json, "id");
-    card.name = json::stringOr(json, "name");
-    card.tagline = json::stringOr(json, "tagline");
-    card.region = json::stringOr(json, "region");
-    card.visibility = json::stringOr(json, "visibility", card.visibility);
-    card.joinMode = json::stringOr(json, "join_mode", card.joinMode);
-    json::optString(json, "avatar_media_id");
-    card.coverMediaId = json::optString(json, "cover_media_id");
+    card.id = textOr(json, "id", texts);
+    card.name = textOr(json, "name", texts);
+    card.tagline = textOr(json, "tagline", texts);
+    card.region = textOr(json, "region", texts);
+    card.visibility = textOr(json, "visibility", texts, card.visibility);
+    card.joinMode = textOr(json, "join_mode", texts, card.joinMode);
+    checkText(json, "avatar_media_id");
+    card.coverMediaId = optText(json, "cover_media_id", texts);
     card.membersCount = countOf(json, "members_count");
     card.eventsCount = countOf(json, "events_count");
     card.discussionsCount = countOf(json, "discussions_count");
-    card.viewerStatus = json::optString(json, "viewer_status");
-    card.about = json::optString(json, "about");
+    card.viewerStatus = optText(json, "viewer_status", texts);
+    card.about = optText(json, "about", texts);
     for (const bj::object *title : json::objectList(json, "upcoming_events"))
         GroupEventTitle::fromJson(*title);
     json::textFormList(json, "news_titles");
@@ -142,23 +197,28 @@ GroupCard GroupCard::fromJson(const bj::object &json)
 
 GroupEvent GroupEvent::fromJson(const bj::object &json)
 {
+    return read(json, nullptr);
+}
+
+GroupEvent GroupEvent::read(const bj::object &json, json::RecordTexts *texts)
+{
     GroupEvent event;
-    event.id = json::stringOr(json, "id");
-    json::optString(json, "group_id");
-    event.title = json::stringOr(json, "title");
-    event.body = json::stringOr(json, "body");
+    event.id = textOr(json, "id", texts);
+    checkText(json, "group_id");
+    event.title = textOr(json, "title", texts);
+    event.body = textOr(json, "body", texts);
     event.startsAt = instantOrEpoch(json, "starts_at");
-    json::optInstant(json, "ends_at");
-    event.siteId = json::optString(json, "site_id");
-    event.placeText = json::stringOr(json, "place_text");
+    checkText(json, "ends_at");
+    event.siteId = optText(json, "site_id", texts);
+    event.placeText = textOr(json, "place_text", texts);
     event.latitude = json::optNumber(json, "latitude");
     event.longitude = json::optNumber(json, "longitude");
-    event.coverMediaId = json::optString(json, "cover_media_id");
-    json::optInstant(json, "cancelled_at");
-    json::optInstant(json, "created_at");
-    event.createdBy = json::optString(json, "created_by");
-    json::optString(json, "author_name");
-    event.viewerRsvp = json::optString(json, "viewer_rsvp");
+    event.coverMediaId = optText(json, "cover_media_id", texts);
+    checkText(json, "cancelled_at");
+    checkText(json, "created_at");
+    event.createdBy = optText(json, "created_by", texts);
+    checkText(json, "author_name");
+    event.viewerRsvp = optText(json, "viewer_rsvp", texts);
     event.yesCount = countOf(json, "yes_count");
     event.maybeCount = countOf(json, "maybe_count");
     event.noCount = countOf(json, "no_count");
@@ -167,37 +227,47 @@ GroupEvent GroupEvent::fromJson(const bj::object &json)
 
 GroupPost GroupPost::fromJson(const bj::object &json)
 {
+    return read(json, nullptr);
+}
+
+GroupPost GroupPost::read(const bj::object &json, json::RecordTexts *texts)
+{
     GroupPost post;
-    post.id = json::stringOr(json, "id");
-    json::optString(json, "group_id");
-    post.kind = json::stringOr(json, "kind", post.kind);
-    post.title = json::stringOr(json, "title");
-    post.body = json::stringOr(json, "body");
-    post.linkUrl = json::stringOr(json, "link_url");
-    post.coverMediaId = json::optString(json, "cover_media_id");
-    post.authorId = json::optString(json, "author_id");
-    post.authorName = json::stringOr(json, "author_name");
+    post.id = textOr(json, "id", texts);
+    checkText(json, "group_id");
+    post.kind = textOr(json, "kind", texts, post.kind);
+    post.title = textOr(json, "title", texts);
+    post.body = textOr(json, "body", texts);
+    post.linkUrl = textOr(json, "link_url", texts);
+    post.coverMediaId = optText(json, "cover_media_id", texts);
+    post.authorId = optText(json, "author_id", texts);
+    post.authorName = textOr(json, "author_name", texts);
     post.createdAt = instantOrEpoch(json, "created_at");
     post.locked = json::boolOr(json, "locked");
-    post.viewerReaction = json::optString(json, "viewer_reaction");
-    post.reactions = reactionCounts(json);
+    post.viewerReaction = optText(json, "viewer_reaction", texts);
+    post.reactions = reactionCounts(json, texts);
     post.commentsCount = countOf(json, "comments_count");
-    post.lastCommentAuthor = json::stringOr(json, "last_comment_author");
-    post.lastCommentBody = json::stringOr(json, "last_comment_body");
+    post.lastCommentAuthor = textOr(json, "last_comment_author", texts);
+    post.lastCommentBody = textOr(json, "last_comment_body", texts);
     post.lastCommentAt = json::optInstant(json, "last_comment_at");
     return post;
 }
 
 GroupComment GroupComment::fromJson(const bj::object &json)
 {
+    return read(json, nullptr);
+}
+
+GroupComment GroupComment::read(const bj::object &json, json::RecordTexts *texts)
+{
     GroupComment comment;
-    comment.id = json::stringOr(json, "id");
-    json::optString(json, "post_id");
-    comment.body = json::stringOr(json, "body");
-    json::optString(json, "media_id");
-    comment.authorId = json::optString(json, "author_id");
-    comment.authorName = json::stringOr(json, "author_name");
-    json::optInstant(json, "created_at");
+    comment.id = textOr(json, "id", texts);
+    checkText(json, "post_id");
+    comment.body = textOr(json, "body", texts);
+    checkText(json, "media_id");
+    comment.authorId = optText(json, "author_id", texts);
+    comment.authorName = textOr(json, "author_name", texts);
+    checkText(json, "created_at");
     return comment;
 }
 

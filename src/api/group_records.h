@@ -21,6 +21,10 @@
 #include <optional>
 #include <utility>
 
+namespace json {
+class RecordTexts;
+}
+
 // One switch of the group page: "members", "events", "news", "discussions"
 // or "about".
 struct GroupModule
@@ -45,6 +49,8 @@ struct GroupMembership
     std::optional<QString> avatarMediaId;
 
     static GroupMembership fromJson(const boost::json::object &json);
+    // The same, its texts in the block of texts (one per page) when given.
+    static GroupMembership read(const boost::json::object &json, json::RecordTexts *texts);
 
     bool isActive() const { return status == QLatin1String("active"); }
     bool isAdmin() const { return role == QLatin1String("admin"); }
@@ -73,6 +79,8 @@ struct GroupCard
     std::optional<GroupMembership> membership;
 
     static GroupCard fromJson(const boost::json::object &json);
+    // The same, its texts in the block of texts (one per page) when given.
+    static GroupCard read(const boost::json::object &json, json::RecordTexts *texts);
 
     bool isActive() const { return membership && membership->status == QLatin1String("active"); }
     bool isAdmin() const { return membership && membership->role == QLatin1String("admin"); }
@@ -112,6 +120,8 @@ struct GroupEvent
     qint64 noCount = 0;
 
     static GroupEvent fromJson(const boost::json::object &json);
+    // The same, its texts in the block of texts (one per page) when given.
+    static GroupEvent read(const boost::json::object &json, json::RecordTexts *texts);
 
     bool operator==(const GroupEvent &) const = default;
 };
@@ -138,6 +148,8 @@ struct GroupPost
     std::optional<QDateTime> lastCommentAt;
 
     static GroupPost fromJson(const boost::json::object &json);
+    // The same, its texts in the block of texts (one per page) when given.
+    static GroupPost read(const boost::json::object &json, json::RecordTexts *texts);
 
     bool operator==(const GroupPost &) const = default;
 };
@@ -151,6 +163,8 @@ struct GroupComment
     QString authorName;
 
     static GroupComment fromJson(const boost::json::object &json);
+    // The same, its texts in the block of texts (one per page) when given.
+    static GroupComment read(const boost::json::object &json, json::RecordTexts *texts);
 
     bool operator==(const GroupComment &) const = default;
 };
