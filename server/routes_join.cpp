@@ -73,12 +73,19 @@ CREATE INDEX IF NOT EXISTS join_codes_owner ON join_codes(owner_id, created_at);
         const json::value buddy = optionalText(*body, "buddy_id");
         const json::value group = optionalText(*body, "group_id");
         const json::value role = optionalText(*body, "role");
+        // Only a group's admins hand out its codes, and none while it is frozen.
         if (intent == "group"
             && (!group.is_string()
                 || !server.db.one("SELECT 1 FROM dive_group_members WHERE group_id = ? AND user_id = ? AND "
-                                  "membership = 'active'",
+                                  "membership = 'active' AND role = 'admin'",
                     {std::string(group.get_string()), owner}))) {
             ctx.error(404, "Not found");
+            return;
+        }
+        if (intent == "group"
+            && server.db.one(
+                "SELECT 1 FROM dive_groups WHERE id = ? AND frozen <> 0", {std::string(group.get_string())})) {
+            ctx.error(403, "group_frozen");
             return;
         }
         if (intent == "dive" && dive.is_string()
@@ -135,9 +142,13 @@ CREATE INDEX IF NOT EXISTS join_codes_owner ON join_codes(owner_id, created_at);
         json::object o;
         if (code->text(1) == "group") {
             const std::string group = code->text(3);
-            const auto row = server.db.one("SELECT name FROM dive_groups WHERE id = ?", {group});
+            const auto row = server.db.one("SELECT name, frozen FROM dive_groups WHERE id = ?", {group});
             if (!row) {
                 ctx.error(404, "Not found");
+                return;
+            }
+            if (row->integer(1) != 0) {
+                ctx.error(403, "group_frozen");
                 return;
             }
             server.db.run("INSERT INTO dive_group_members(group_id, user_id, membership) VALUES (?, ?, 'active') "

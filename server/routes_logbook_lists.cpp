@@ -1,6 +1,7 @@
 // The lists of the logbook beside the dives: trips and categories (also the
 // trips other divers share), the diver's dive schools, the buddy address
-// book and groups; and what a dive list derives from them for each dive.
+// book; and what a dive list derives from them for each dive. Groups have
+// their own family (routes_groups.cpp).
 
 #include "crypto.h"
 #include "server_internal.h"
@@ -69,19 +70,6 @@ CREATE TABLE IF NOT EXISTS buddies (
   created_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS buddies_owner ON buddies(owner_id);
-CREATE TABLE IF NOT EXISTS dive_groups (
-  id TEXT PRIMARY KEY,
-  name TEXT NOT NULL,
-  tagline TEXT NOT NULL DEFAULT '',
-  region TEXT NOT NULL DEFAULT '',
-  created_at INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS dive_group_members (
-  group_id TEXT NOT NULL REFERENCES dive_groups(id) ON DELETE CASCADE,
-  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  membership TEXT NOT NULL DEFAULT 'active',
-  PRIMARY KEY (group_id, user_id)
-);
 )SQL");
     // The school's whole form: earlier databases kept only its address and
     // agency facts, so the other texts are added where they are missing.
@@ -873,29 +861,6 @@ void registerLogbookListRoutes(Server::Impl &s)
             server.db.run("UPDATE buddies SET " + assignments + " WHERE id = ?", values);
         }
         ctx.json(200, buddyObject(*server.db.one(buddySelect + " WHERE id = ?", {id})));
-    });
-
-    s.route("GET", "/me/groups", [](Server::Impl &server, Ctx &ctx) {
-        const auto user = server.requireUser(ctx);
-        if (!user)
-            return;
-        json::array items;
-        for (const DbRow &row : server.db.query(
-                 "SELECT g.id, g.name, g.tagline, g.region, m.membership, (SELECT COUNT(*) FROM dive_group_members "
-                 "x WHERE x.group_id = g.id AND x.membership = 'active') FROM dive_groups g JOIN dive_group_members "
-                 "m ON m.group_id = g.id WHERE m.user_id = ? ORDER BY g.name COLLATE NOCASE, g.id",
-                 {*user})) {
-            json::object o;
-            o["id"] = row.text(0);
-            o["name"] = row.text(1);
-            o["tagline"] = row.text(2);
-            o["region"] = row.text(3);
-            o["membership"] = row.text(4);
-            o["member_count"] = row.integer(5);
-            items.emplace_back(std::move(o));
-        }
-        const std::int64_t total = std::int64_t(items.size());
-        ctx.json(200, json::object{{"items", std::move(items)}, {"total", total}});
     });
 
     registerTripJournalRoutes(s);

@@ -3,6 +3,7 @@
 // media exports. A user reaches only their own media; anything else is 404.
 
 #include "crypto.h"
+#include "group_rules.h"
 #include "server_internal.h"
 #include "text.h"
 #include "trip_journal.h"
@@ -160,6 +161,8 @@ bool mayLinkTo(Server::Impl &server, const std::string &userId, const std::strin
 {
     if (type == "dive")
         return server.db.one("SELECT 1 FROM dives WHERE id = ? AND owner_id = ?", {id, userId}).has_value();
+    if (type == "group" || type == "group_post" || type == "group_event")
+        return mayPictureGroupRecord(server, userId, type, id);
     const char *foreign = nullptr;
     if (type == "site")
         foreign = "SELECT 1 FROM sites WHERE id = ? AND owner_id <> ?";
@@ -520,7 +523,9 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
         if (variant.empty())
             variant = "original";
         // The owner reads every item; a buddy reads the items of dives shared
-        // with them and those of the moments of trips they view. An account's profile picture is seen by the divers it is
+        // with them and those of the moments of trips they view; whoever sees
+        // a group sees the covers of the group, its posts and its events. An
+        // account's profile picture is seen by the divers it is
         // related to: a buddy link either way (invitations included, as they
         // show the inviter) or a share either way.
         auto row = server.db.one("SELECT content_type, bytes FROM media m WHERE m.id = ? AND " + visibleMedia("m")
@@ -531,8 +536,8 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
                   "(s.grantee_id = u.id AND s.owner_id = ?)))) OR "
                   "EXISTS (SELECT 1 FROM media_links l JOIN dives d ON l.entity_type = "
                   "'dive' AND l.entity_id = d.id WHERE l.media_id = m.id AND "
-                + sharedDivesCondition() + ") OR " + viewedMomentMedia() + ")",
-            {ctx.params["id"], *user, *user, *user, *user, *user, *user, *user, *user, *user});
+                + sharedDivesCondition() + ") OR " + viewedMomentMedia() + " OR " + groupPictureCondition("m") + ")",
+            {ctx.params["id"], *user, *user, *user, *user, *user, *user, *user, *user, *user, *user, *user, *user});
         if (!row) {
             ctx.error(404, "Media not found");
             return;
@@ -736,6 +741,9 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
                         "?, ?) ON CONFLICT(media_id, entity_type, entity_id) DO UPDATE SET role = excluded.role, "
                         "sort_order = excluded.sort_order",
             {mediaId, entityType, entityId, linkRole, sortOrder});
+        // A group's, a post's or an event's hero picture is its cover.
+        if (linkRole == "hero")
+            setGroupRecordCover(r.server, entityType, entityId, mediaId);
         // An address-book entry's avatar is the picture its lists show.
         if (entityType == "buddy" && linkRole == "avatar")
             r.server.db.run(

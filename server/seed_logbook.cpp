@@ -4,8 +4,10 @@
 // seed, so every database gets the same believable logbook.
 
 #include "crypto.h"
+#include "group_rules.h"
 #include "seed_dice.h"
 #include "server_internal.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -814,6 +816,198 @@ void seedLargeLogbook(Server::Impl &server, const std::string &email, const std:
             day += 86400;
         }
         storeDives(server, id, dives, 0.0, dice);
+        server.db.execScript("COMMIT");
+    } catch (...) {
+        server.db.execScript("ROLLBACK");
+        throw;
+    }
+}
+
+void seedDemoGroups(Server::Impl &server, const std::string &userId)
+{
+    std::lock_guard lock(server.db.mutex());
+    const std::string marker = "demo_groups_seeded:" + userId;
+    if (server.db.one("SELECT 1 FROM config WHERE key = ?", {marker}))
+        return;
+    server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {marker, isoInstant(server.now())});
+    const std::string mara = ensureSeededDiver(server, kSiteSharingDiver);
+    const std::string tobias = ensureSeededDiver(server, kSecondBuddyDiver);
+    const std::string ines = ensureSeededDiver(server, kInvitingDiver);
+    const std::string jonas = ensureSeededDiver(server, kInvitedDiver);
+    const std::string noor = ensureSeededDiver(server, kUnlinkedDiver);
+    const std::int64_t now = server.now();
+    constexpr std::int64_t day = 86400;
+    server.db.execScript("BEGIN");
+    try {
+        // A group of the logbook's seed when it is there, else a new one.
+        const auto ensureGroup = [&](const char *name, const char *tagline, const char *region) {
+            if (const auto row = server.db.one("SELECT g.id FROM dive_groups g JOIN dive_group_members m ON "
+                                               "m.group_id = g.id WHERE g.name = ? AND m.user_id = ?",
+                    {std::string(name), userId}))
+                return row->text(0);
+            const std::string id = randomUuid();
+            server.db.run("INSERT INTO dive_groups(id, name, tagline, region, created_at) VALUES (?, ?, ?, ?, ?)",
+                {id, std::string(name), std::string(tagline), std::string(region), now - 400 * day});
+            return id;
+        };
+        const auto shape = [&](const std::string &id, const char *visibility, const char *joinMode, const char *creator,
+                               bool frozen) {
+            server.db.run(
+                "UPDATE dive_groups SET visibility = ?, join_mode = ?, created_by = ?, frozen = ? WHERE id = ?",
+                {std::string(visibility), std::string(joinMode), std::string(creator), std::int64_t(frozen ? 1 : 0),
+                    id});
+        };
+        const auto member = [&](const std::string &group, const std::string &user, const char *role,
+                                const char *status) {
+            server.db.run("INSERT INTO dive_group_members(group_id, user_id, membership, role) VALUES (?, ?, ?, ?) ON "
+                          "CONFLICT(group_id, user_id) DO UPDATE SET membership = excluded.membership, role = "
+                          "excluded.role",
+                {group, user, std::string(status), std::string(role)});
+        };
+
+        // Zeeland Divers: the demo's own club.
+        const std::string zeeland
+            = ensureGroup("Zeeland Divers", "Weekends in the Oosterschelde and the Grevelingen", "Zeeland");
+        shape(zeeland, "public", "request", userId.c_str(), false);
+        const std::string cover = insertMedia(server, userId, "image/png", seaPhoto(640, 480, 85), "seed");
+        addRendition(server, cover, "hero", seaPhoto(480, 360, 85));
+        addRendition(server, cover, "card", seaPhoto(480, 360, 85));
+        server.db.run("INSERT OR IGNORE INTO media_links(media_id, entity_type, entity_id, role, sort_order) VALUES "
+                      "(?, 'group', ?, 'hero', 0)",
+            {cover, zeeland});
+        server.db.run("UPDATE dive_groups SET cover_media_id = ?, about = ? WHERE id = ?",
+            {cover,
+                std::string("We dive the Zeeland waters all year round: shore dives on Saturdays, a boat now and then, "
+                            "and coffee after every dive. New members are welcome; ask to join and an admin answers."),
+                zeeland});
+        member(zeeland, userId, "admin", "active");
+        member(zeeland, mara, "admin", "active");
+        for (const std::string &diver : {tobias, ines, noor})
+            member(zeeland, diver, "member", "active");
+        member(zeeland, jonas, "member", "requested");
+        json::object request = peerPayload(server, jonas);
+        request["group_id"] = zeeland;
+        request["member_user_id"] = jonas;
+        addNotice(server, userId, "group_join_request", "Join request",
+            displayName(server, jonas) + " asks to join Zeeland Divers.", request, false, now - 2 * day);
+
+        const auto site = server.db.one("SELECT id, latitude, longitude FROM sites WHERE owner_id = ? AND name = ?",
+            {userId, std::string("Zeelandbrug")});
+        const auto event = [&](const char *title, const char *body, std::int64_t startsAt, const char *place,
+                               bool atSite, const std::string &creator) {
+            const std::string id = randomUuid();
+            server.db.run("INSERT INTO group_events(id, group_id, title, body, starts_at, site_id, place_text, "
+                          "latitude, longitude, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {id, zeeland, std::string(title), std::string(body), startsAt,
+                    atSite && site ? DbValue(site->text(0)) : DbValue(nullptr), std::string(place),
+                    atSite && site && !site->isNull(1) ? DbValue(site->real(1)) : DbValue(nullptr),
+                    atSite && site && !site->isNull(2) ? DbValue(site->real(2)) : DbValue(nullptr), creator,
+                    now - 20 * day});
+            return id;
+        };
+        const std::int64_t saturday = now - now % day + 9 * day + 9 * 3600;
+        const std::string bridge
+            = event("Bridge dive at slack tide", "Meet at the car park an hour before slack. Torches for the pillars.",
+                saturday, "Zeelandbrug", true, userId);
+        for (const auto &[diver, status] : {std::pair{mara, "yes"}, std::pair{tobias, "maybe"}, std::pair{noor, "no"}})
+            server.db.run("INSERT OR IGNORE INTO group_event_rsvps(event_id, user_id, status) VALUES (?, ?, ?)",
+                {bridge, diver, std::string(status)});
+        event("Club evening", "Logbooks, slides and the plans for spring.", saturday + 20 * day + 10 * 3600 + 1800,
+            "Clubhouse, Zierikzee", false, mara);
+        event("Nudibranch count", "Counted 14 species in an hour.", saturday - 42 * day, "Den Osse", false, mara);
+
+        const auto post
+            = [&](const char *kind, const char *title, const char *body, const char *link, const std::string &author,
+                  std::int64_t at, bool locked, const std::optional<std::string> &postCover) {
+                  const std::string id = randomUuid();
+                  server.db.run("INSERT INTO group_posts(id, group_id, kind, title, body, link_url, cover_media_id, "
+                                "author_id, locked, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      {id, zeeland, std::string(kind), std::string(title), std::string(body), std::string(link),
+                          orSqlNull(postCover), author, std::int64_t(locked ? 1 : 0), at});
+                  return id;
+              };
+        const std::string newsCover = insertMedia(server, userId, "image/png", seaPhoto(640, 480, 86), "seed");
+        addRendition(server, newsCover, "card", seaPhoto(480, 360, 86));
+        addRendition(server, newsCover, "hero", seaPhoto(480, 360, 86));
+        const std::string boat
+            = post("news", "Boat trips booked for spring", "Four Saturdays on the Oosterschelde; sign up under Events.",
+                "https://kestrovane.local/zeeland/boat", userId, now - 5 * day, false, newsCover);
+        server.db.run("INSERT OR IGNORE INTO media_links(media_id, entity_type, entity_id, role, sort_order) VALUES "
+                      "(?, 'group_post', ?, 'hero', 0)",
+            {newsCover, boat});
+        post("news", "New compressor at the clubhouse", "Fills on Friday evenings from now on.", "", mara,
+            now - 12 * day, false, std::nullopt);
+        const std::string drysuit = post("discussion", "Drysuit or semi-dry in April?",
+            "The water was 8 degrees last week. What do you wear?", "", tobias, now - 4 * day, false, std::nullopt);
+        const std::string parking = post("discussion", "Parking at the bridge",
+            "The car park is closed on market days; use the dike road.", "", mara, now - 40 * day, true, std::nullopt);
+        const auto comment = [&](const std::string &postId, const std::string &author, const char *body,
+                                 std::int64_t at) {
+            server.db.run("INSERT INTO group_comments(id, post_id, author_id, body, created_at) VALUES (?, ?, ?, ?, ?)",
+                {randomUuid(), postId, author, std::string(body), at});
+        };
+        comment(drysuit, mara, "Drysuit, and warm gloves.", now - 4 * day + 3600);
+        comment(drysuit, userId, "Drysuit until June for me.", now - 3 * day);
+        comment(parking, tobias, "Thanks, good to know.", now - 39 * day);
+        const auto react = [&](const std::string &postId, const std::string &user, const char *kind, std::int64_t at) {
+            server.db.run("INSERT OR IGNORE INTO group_post_reactions(post_id, user_id, kind, created_at) VALUES (?, "
+                          "?, ?, ?)",
+                {postId, user, std::string(kind), at});
+        };
+        react(drysuit, mara, "thumb", now - 4 * day + 60);
+        react(drysuit, noor, "heart", now - 4 * day + 120);
+        react(boat, tobias, "heart", now - 5 * day + 60);
+        react(boat, mara, "wow", now - 5 * day + 120);
+
+        // Red Sea Wreck Club: Mara's, the demo a member; no news.
+        const std::string wrecks
+            = ensureGroup("Red Sea Wreck Club", "Thistlegorm, Dunraven and the Abu Nuhas wrecks", "Red Sea");
+        shape(wrecks, "private", "invite", mara.c_str(), false);
+        member(wrecks, mara, "admin", "active");
+        member(wrecks, userId, "member", "active");
+        member(wrecks, tobias, "member", "active");
+        server.db.run("UPDATE dive_groups SET modules = ? WHERE id = ?",
+            {std::string(R"([{"id":"members","enabled":true},{"id":"events","enabled":true},)"
+                         R"({"id":"news","enabled":false},{"id":"discussions","enabled":true},)"
+                         R"({"id":"about","enabled":true}])"),
+                wrecks});
+
+        // An open group that invites the demo, a request the demo made, a
+        // frozen group the demo runs, and three to discover.
+        const std::string lakes = ensureGroup("Grevelingen Night Owls", "Night dives on the lake", "Zeeland");
+        shape(lakes, "public", "open", mara.c_str(), false);
+        member(lakes, mara, "admin", "active");
+        member(lakes, userId, "member", "invited");
+        json::object invitation = peerPayload(server, mara);
+        invitation["group_id"] = lakes;
+        invitation["group_name"] = "Grevelingen Night Owls";
+        addNotice(server, userId, "group_invite", "Group invitation",
+            displayName(server, mara) + " invites you to Grevelingen Night Owls.", invitation, false, now - day);
+        const std::string cold = ensureGroup("North Sea Wreck Hunters", "Wrecks off the Dutch coast", "North Sea");
+        shape(cold, "public", "request", tobias.c_str(), false);
+        member(cold, tobias, "admin", "active");
+        member(cold, userId, "member", "requested");
+        const std::string archive
+            = ensureGroup("Bonaire 2021 crew", "The trip's group, kept for the photos", "Bonaire");
+        shape(archive, "private", "invite", userId.c_str(), true);
+        member(archive, userId, "admin", "active");
+        member(archive, mara, "member", "active");
+        const struct
+        {
+            const char *name, *tagline, *region, *mode;
+        } discover[] = {
+            {"Oosterschelde Photo Divers", "Macro and wide angle in the Oosterschelde", "Zeeland", "open"},
+            {"Blue Hole Freedivers", "Dahab trips twice a year", "Red Sea", "request"},
+            {"Cenote Explorers NL", "Mexico caverns, planned from Utrecht", "Yucatán", "invite"},
+        };
+        for (const auto &g : discover) {
+            const std::string id = randomUuid();
+            server.db.run("INSERT INTO dive_groups(id, name, tagline, region, visibility, join_mode, created_by, "
+                          "created_at) VALUES (?, ?, ?, ?, 'public', ?, ?, ?)",
+                {id, std::string(g.name), std::string(g.tagline), std::string(g.region), std::string(g.mode), noor,
+                    now - 200 * day});
+            member(id, noor, "admin", "active");
+        }
         server.db.execScript("COMMIT");
     } catch (...) {
         server.db.execScript("ROLLBACK");

@@ -1,4 +1,5 @@
 #include "crypto.h"
+#include "group_rules.h"
 #include "server_internal.h"
 
 #include <algorithm>
@@ -163,6 +164,7 @@ Server::Impl::Impl(Options o)
     registerMapTileRoutes(*this);
     registerTipRoutes(*this);
     registerLogbookListRoutes(*this);
+    registerGroupRoutes(*this);
     registerLogbookRowRoutes(*this);
     registerHorizonRoutes(*this);
     registerTimelineRoutes(*this);
@@ -796,6 +798,7 @@ void Server::seedDemoSitePhotos(const std::string &email)
 void Server::seedDemoLogbook(const std::string &email)
 {
     localapi::seedDemoLogbook(*d, userId(email));
+    localapi::seedDemoGroups(*d, userId(email));
     localapi::seedDemoProfileDives(*d, userId(email));
     localapi::seedDemoSignoff(*d, userId(email));
     localapi::seedDemoPartyPeople(*d, userId(email));

@@ -54,7 +54,13 @@ struct CatalogGroup;
 struct CategoryConvertResult;
 struct DiveSchool;
 struct BuddyFiche;
+struct GroupCard;
 struct GroupListPage;
+struct GroupMemberListPage;
+struct GroupEvent;
+struct GroupPost;
+struct GroupComment;
+template <typename T> struct GroupPaged;
 struct SiteCatalogSuggestion;
 struct ChatSummary;
 struct NamedEntity;
@@ -290,8 +296,6 @@ public:
     // The buddy address book; a refusal gives none. With hydrateAvatars each
     // card with an avatar gets its "thumb" bytes, where they can be fetched.
     QCoro::Task<QList<BuddyFiche>> listBuddyFiches(QString accessToken, bool hydrateAvatars = true);
-    // The diver's groups; any answer but 200 fails with errGroupsLoad.
-    QCoro::Task<GroupListPage> listMyGroups(QString accessToken);
 
     // ---- What the logbook's site, dive centre and buddy rows do (logbook_row_calls.cpp) ----
     // Deletes an own site; its dives stay without it. Any answer but 204
@@ -468,6 +472,67 @@ public:
     // for markers.
     QCoro::Task<QList<GlobeTempCell>> globeTemperature(
         QString accessToken, QString bbox, qint64 days, QString depth, QString mode);
+
+    // ---- Groups (group_calls.cpp) ----
+    // One request each, never through the outbox. A refusal is an
+    // ApiException without a status whose text groupErrorText words from
+    // the answer and the call's own fallback; a list or page answer that is
+    // JSON but no object is the empty page; a record answer that is no
+    // object, or a member of the wrong kind, fails with json::JsonTypeError.
+    // Ids travel as one path segment each; an empty one fails before
+    // anything is sent.
+    QCoro::Task<GroupListPage> listMyGroups(QString accessToken);
+    // GET /groups with "q" (the trimmed query, only when not empty), "offset" and "limit".
+    QCoro::Task<GroupListPage> discoverGroups(QString accessToken, QString query);
+    QCoro::Task<GroupCard> getGroup(QString accessToken, QString groupId);
+    // The new group ("region" always empty), with the picked buddies invited.
+    QCoro::Task<GroupCard> createGroup(QString accessToken, QString joinMode, QStringList memberUserIds, QString name,
+        QString tagline, QString visibility);
+    // Name, tagline and visibility; the join mode stays as it is.
+    QCoro::Task<GroupCard> patchGroup(
+        QString accessToken, QString groupId, QString name, QString tagline, QString visibility);
+    QCoro::Task<GroupCard> joinGroup(QString accessToken, QString groupId);
+    QCoro::Task<void> leaveGroup(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> acceptGroupInvite(QString accessToken, QString groupId);
+    QCoro::Task<void> rejectGroupInvite(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> inviteGroupMember(QString accessToken, QString groupId, QString userId);
+    QCoro::Task<GroupCard> acceptGroupRequest(QString accessToken, QString groupId, QString userId);
+    QCoro::Task<void> rejectGroupRequest(QString accessToken, QString groupId, QString userId);
+    QCoro::Task<GroupMemberListPage> listGroupMembers(QString accessToken, QString groupId);
+    QCoro::Task<GroupPaged<GroupEvent>> listGroupEvents(QString accessToken, QString groupId);
+    // "starts_at" goes as UTC; a coordinate is sent only when given.
+    QCoro::Task<GroupEvent> createGroupEvent(QString accessToken, QString groupId, QString title, QString body,
+        QDateTime startsAt, QString placeText, std::optional<double> latitude, std::optional<double> longitude);
+    // The same body; an absent coordinate is left out, not cleared.
+    QCoro::Task<GroupEvent> patchGroupEvent(QString accessToken, QString groupId, QString eventId, QString title,
+        QString body, QDateTime startsAt, QString placeText, std::optional<double> latitude,
+        std::optional<double> longitude);
+    QCoro::Task<void> deleteGroupEvent(QString accessToken, QString groupId, QString eventId);
+    // status "yes", "maybe" or "no".
+    QCoro::Task<void> putGroupRsvp(QString accessToken, QString groupId, QString eventId, QString status);
+    // Puts the event's site on the viewer's wish list.
+    QCoro::Task<void> addGroupEventHorizon(QString accessToken, QString groupId, QString eventId);
+    // kind "news" or "discussion".
+    QCoro::Task<GroupPaged<GroupPost>> listGroupPosts(QString accessToken, QString groupId, QString kind);
+    // "link_url" only when the trimmed link is not empty, and then trimmed.
+    QCoro::Task<GroupPost> createGroupPost(
+        QString accessToken, QString groupId, QString kind, QString title, QString body, QString link);
+    // Only the fields given; {} when none is.
+    struct GroupPostChanges
+    {
+        std::optional<QString> title;
+        std::optional<QString> body;
+        std::optional<QString> linkUrl;
+        std::optional<bool> locked;
+    };
+    QCoro::Task<GroupPost> patchGroupPost(
+        QString accessToken, QString groupId, QString postId, GroupPostChanges changes);
+    // kind "heart", "thumb" or "wow"; none (sent as null) takes the viewer's reaction away.
+    QCoro::Task<GroupPost> reactGroupPost(
+        QString accessToken, QString groupId, QString postId, std::optional<QString> kind);
+    QCoro::Task<GroupPaged<GroupComment>> listGroupComments(QString accessToken, QString groupId, QString postId);
+    QCoro::Task<GroupComment> createGroupComment(QString accessToken, QString groupId, QString postId, QString body);
+    QCoro::Task<void> deleteGroupComment(QString accessToken, QString groupId, QString postId, QString commentId);
 
     // ---- Wish list (horizon_calls.cpp) ----
     // GET /me/horizon: the whole board. Any answer but 200 fails with

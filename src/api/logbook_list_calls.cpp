@@ -267,19 +267,3 @@ QCoro::Task<QList<BuddyFiche>> HttpKestrovaneApi::listBuddyFiches(QString access
         co_await std::move(worker);
     co_return std::move(queue->fiches);
 }
-
-QCoro::Task<GroupListPage> HttpKestrovaneApi::listMyGroups(QString accessToken)
-{
-    const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/me/groups")), accessToken);
-    if (response.status != 200)
-        throw ApiException(UiCopy::t("errGroupsLoad"), response.status);
-    const bj::value value = json::parse(response.body);
-    if (value.is_array()) {
-        GroupListPage page;
-        for (const bj::object *item : listObjects(value))
-            page.items.append(GroupCard::fromJson(*item));
-        page.total = page.items.size();
-        co_return page;
-    }
-    co_return GroupListPage::fromJson(json::asObject(value));
-}

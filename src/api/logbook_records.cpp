@@ -262,24 +262,3 @@ BuddyFiche BuddyFiche::withAvatar(QByteArray bytes) const
     copy.avatarBytes = std::move(bytes);
     return copy;
 }
-
-GroupCard GroupCard::fromJson(const bj::object &json)
-{
-    GroupCard group;
-    group.id = json::requiredId(json, "id");
-    group.name = json::stringOr(json, "name");
-    group.tagline = json::stringOr(json, "tagline");
-    group.region = json::stringOr(json, "region");
-    group.membership = json::stringOr(json, "membership", group.membership);
-    group.memberCount = json::optTruncatedInt(json, "member_count").value_or(0);
-    return group;
-}
-
-GroupListPage GroupListPage::fromJson(const bj::object &json)
-{
-    GroupListPage page;
-    for (const bj::object *item : json::objectList(json, "items"))
-        page.items.append(GroupCard::fromJson(*item));
-    page.total = json::optTruncatedInt(json, "total").value_or(page.items.size());
-    return page;
-}

@@ -1,7 +1,7 @@
 #pragma once
 
 // Records of the lists the logbook shows beside the dives: trips and
-// categories, dive schools, the buddy address book and groups. Reading is
+// categories, dive schools, and the buddy address book. Reading is
 // strict like every record (api/json.h): missing and null take the defaults,
 // a member of another kind makes the record unreadable.
 
@@ -142,27 +142,4 @@ struct BuddyFiche
     BuddyFiche withAvatar(QByteArray bytes) const;
 
     bool operator==(const BuddyFiche &) const = default;
-};
-
-// One group of the diver, as the groups overview shows it.
-struct GroupCard
-{
-    QString id;
-    QString name;
-    QString tagline;
-    QString region; // "" by default
-    QString membership = QStringLiteral("active"); // "invited", "requested" or "active"
-    qint64 memberCount = 0;
-
-    static GroupCard fromJson(const boost::json::object &json);
-
-    bool operator==(const GroupCard &) const = default;
-};
-
-struct GroupListPage
-{
-    QList<GroupCard> items;
-    qint64 total = 0;
-
-    static GroupListPage fromJson(const boost::json::object &json);
 };

@@ -2,6 +2,7 @@
 
 #include "api/buddy_records.h"
 #include "api/globe_marker.h"
+#include "api/group_records.h"
 #include "api/logbook_records.h"
 #include "api/session.h"
 #include "api/user_site.h"

@@ -10,6 +10,8 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace bj = boost::json;
@@ -165,7 +167,14 @@ TEST_F(LogbookRoutesTest, DemoLogbookIsSeededOnceWithItsListsAndSharedDives)
         EXPECT_FALSE(buddy.at("avatar_media_id").is_null());
     }
     EXPECT_EQ(linked, 3);
-    EXPECT_EQ(get("/me/groups").at("items").as_array().size(), 2u);
+    // Its club, the wreck club and a frozen group it runs, an invitation and
+    // its own request.
+    const bj::value groupList = get("/me/groups");
+    std::vector<std::string> statuses;
+    for (const bj::value &group : groupList.at("items").as_array())
+        statuses.emplace_back(group.at("viewer_status").as_string());
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (std::vector<std::string>{"active", "active", "active", "invited", "requested"}));
     EXPECT_EQ(get("/me/dive-adopts").as_array().size(), 1u);
 }
 

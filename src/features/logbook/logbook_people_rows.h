@@ -8,6 +8,7 @@
 // Both rows show as selected while they are the picked row (LogbookState::
 // pickRow); a tap picks the row and opens its editor.
 
+#include "api/group_records.h"
 #include "api/logbook_records.h"
 #include "features/logbook/logbook_catalog_actions.h"
 #include "features/logbook/logbook_site_rows.h"

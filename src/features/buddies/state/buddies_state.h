@@ -7,6 +7,7 @@
 
 #include "api/buddy_records.h"
 #include "api/dive_records.h"
+#include "api/group_records.h"
 #include "api/logbook_records.h"
 #include "api/logbook_row_records.h"
 #include "api/session.h"

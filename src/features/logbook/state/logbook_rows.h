@@ -5,6 +5,7 @@
 // Every list sorts by lower-cased name, A to Z when ascending.
 
 #include "api/dive_records.h"
+#include "api/group_records.h"
 #include "api/logbook_records.h"
 #include "api/user_site.h"
 

@@ -8,6 +8,7 @@
 
 #include "api/dive_records.h"
 #include "api/dive_social_records.h"
+#include "api/group_records.h"
 #include "api/logbook_records.h"
 #include "api/session.h"
 #include "api/user_site.h"
