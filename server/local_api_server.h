@@ -131,6 +131,9 @@ public:
     // rest), once per database and never over dives the diver made. Apart
     // from seedDemo, which every test runs, since it takes a while.
     void seedDemoLogbook(const std::string &email);
+    // Photos on the demo account's own sites, for the run script: tests
+    // count the library and leave it out. Once per database.
+    void seedDemoSitePhotos(const std::string &email);
     // A second account with many dives, for scrolling; made once.
     void seedLargeLogbook(const std::string &email, const std::string &password, int dives = 5000);
     // The demo account's short video clips, by name, stored once: seeding

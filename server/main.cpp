@@ -100,6 +100,7 @@ int main(int argc, char **argv)
         if (seedDemo) {
             server.seedDemo(demoEmail, demoPassword);
             server.seedDemoLogbook(demoEmail);
+            server.seedDemoSitePhotos(demoEmail);
             std::vector<std::pair<std::string, std::string>> clips;
             for (const std::string &path : demoClips) {
                 std::ifstream in(path, std::ios::binary);

@@ -788,6 +788,11 @@ void Server::seedDemo(const std::string &email, const std::string &password)
     seedDemoHorizon(*d, id);
 }
 
+void Server::seedDemoSitePhotos(const std::string &email)
+{
+    localapi::seedDemoSitePhotos(*d, userId(email));
+}
+
 void Server::seedDemoLogbook(const std::string &email)
 {
     localapi::seedDemoLogbook(*d, userId(email));

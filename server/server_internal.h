@@ -285,6 +285,9 @@ void registerLogbookRowRoutes(Server::Impl &server);
 // The demo account's sites as the sites tab shows them: one not complete
 // enough for the catalogue and one the catalogue took. Once per database.
 void seedDemoSiteStates(Server::Impl &server, const std::string &userId);
+// Two or three drawn photos on each of the demo diver's own sites without
+// any, the first also its header photo (seed_site_photos.cpp). Once per database.
+void seedDemoSitePhotos(Server::Impl &server, const std::string &userId);
 // GET /me/horizon, the diver's wish list (routes_horizon.cpp).
 void registerHorizonRoutes(Server::Impl &server);
 // The demo account's wish list: five catalogue sites in three regions. Once

@@ -189,6 +189,15 @@ public:
     QCoro::Task<QString> uploadEntityMedia(QString accessToken, QByteArray bytes, QString contentType, QString entityId,
         QString entityType, QString filename, QString role = QStringLiteral("gallery"),
         std::optional<QString> title = std::nullopt);
+    // uploadEntityMedia in its two halves, neither counted: a caller that
+    // may send again counts each upload itself (trackMediaUpload).
+    // The upload alone (signed for a video); answers the new media id. The
+    // server gives every upload a new id, so a caller that may send again
+    // keeps it and repeats only the attach.
+    QCoro::Task<QString> uploadMediaBytes(QString accessToken, QByteArray bytes, QString contentType, QString filename);
+    // Links an uploaded item and renames it when the trimmed title is not empty.
+    QCoro::Task<QString> attachUploaded(QString accessToken, QString entityId, QString entityType, QString mediaId,
+        QString role, std::optional<QString> title);
     // A library item linked to nothing, with a copy of its bytes. Counted as
     // one upload in flight.
     QCoro::Task<LogbookMedia> uploadLibraryMedia(
@@ -569,13 +578,6 @@ protected:
     // loopback); the PUT carries the intent's headers but never a token, and
     // the address, a credential, never appears in a failure's text.
     QCoro::Task<QString> uploadVideoSigned(QString accessToken, QByteArray bytes, QString contentType);
-    // The upload alone (signed for a video); answers the new media id. The
-    // server gives every upload a new id, so a caller that may send again
-    // keeps it and repeats only the attach.
-    QCoro::Task<QString> uploadMediaBytes(QString accessToken, QByteArray bytes, QString contentType, QString filename);
-    // Links an uploaded item and renames it when the trimmed title is not empty.
-    QCoro::Task<QString> attachUploaded(QString accessToken, QString entityId, QString entityType, QString mediaId,
-        QString role, std::optional<QString> title);
     // Multipart POST of a logbook file to path with the form fields "kind",
     // "select" (the picks as JSON, only when given) and "file", built anew for
     // the re-send after a 401.

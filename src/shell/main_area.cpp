@@ -201,6 +201,8 @@ void MainArea::setSession(const Session &session)
     m_session = session;
     m_searchBar->setSession(session);
     m_destinations.setGlobeSession(m_globe, session);
+    m_destinations.setSelectionPanelSession(m_sidePanel, session);
+    m_destinations.setSelectionPanelSession(m_belowPanel, session);
     if (m_logbook)
         m_destinations.setLogbookSession(m_logbook, session);
 }

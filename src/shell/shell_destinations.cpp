@@ -164,6 +164,7 @@ void PlaceholderDestinations::scrollLogbookToTop(QWidget *)
 void PlaceholderDestinations::setLogbookSession(QWidget *, const Session &) { }
 void PlaceholderDestinations::setGlobeSession(QWidget *, const Session &) { }
 void PlaceholderDestinations::setGlobeAnimationsEnabled(QWidget *, bool) { }
+void PlaceholderDestinations::setSelectionPanelSession(QWidget *, const Session &) { }
 
 QWidget *PlaceholderDestinations::createSelectionPanel(HttpKestrovaneApi &, const Session &, GlobeSelectionController &)
 {

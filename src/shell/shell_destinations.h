@@ -140,6 +140,8 @@ public:
     virtual QWidget *createSelectionPanel(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection)
         = 0;
+    // As setLogbookSession, for a panel createSelectionPanel gave.
+    virtual void setSelectionPanelSession(QWidget *panel, const Session &session) = 0;
 
     // Editors: true when something was saved. sites are the markers the globe
     // shows now, offered as site choices.
@@ -303,6 +305,7 @@ public:
     void setLogbookSession(QWidget *logbookPage, const Session &session) override;
     QWidget *createSelectionPanel(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
+    void setSelectionPanelSession(QWidget *panel, const Session &session) override;
     QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites,
         std::optional<QString> siteId, std::optional<QString> siteLabel) override;
     QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session,

@@ -335,8 +335,17 @@ void CollapsingRecordHeroScroll::setTrailing(QWidget *trailing)
     if (m_trailing) {
         m_trailing->setParent(m_header);
         m_trailing->show();
+        // A button of it shown or hidden later changes its width.
+        m_trailing->installEventFilter(this);
     }
     layoutHeader();
+}
+
+bool CollapsingRecordHeroScroll::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_trailing && event->type() == QEvent::LayoutRequest)
+        layoutHeader();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void CollapsingRecordHeroScroll::setPhoto(QWidget *photo)

@@ -127,7 +127,6 @@ public:
     using HttpKestrovaneApi::rememberSession;
     using HttpKestrovaneApi::sendAuthed;
     using HttpKestrovaneApi::sessionFromBody;
-    using HttpKestrovaneApi::uploadMediaBytes;
 };
 
 class LocalServerTest : public ::testing::Test

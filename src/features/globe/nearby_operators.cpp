@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -97,6 +98,16 @@ QWidget *NearbyOperators::trailingFor(const DirectoryHit &hit)
 
 void NearbyOperators::rebuild()
 {
+    // The list is built again on every change (an adoption, a theme): the
+    // new one opens as the old one was and keeps what the diver searched for.
+    bool wasOpen = false;
+    int oldCount = -1;
+    QString query;
+    if (m_picker) {
+        wasOpen = m_picker->isOpen();
+        oldCount = m_picker->itemCount();
+        query = m_picker->searchText();
+    }
     // The old rows may hold the button whose click led here.
     if (m_content) {
         m_content->hide();
@@ -135,6 +146,8 @@ void NearbyOperators::rebuild()
         options.listKey = key(QStringLiteral("nearby-operators-list"));
         options.collapseThreshold = 4;
         options.maxListHeight = 240;
+        if (oldCount == schools.size())
+            options.initiallyOpen = wasOpen;
         PanelPicker<DirectoryHit>::Describe describe;
         describe.labelOf = [](const DirectoryHit &hit) { return hit.name; };
         describe.subtitleOf = [](const DirectoryHit &hit) -> std::optional<QString> {
@@ -158,6 +171,11 @@ void NearbyOperators::rebuild()
         };
         auto *picker = new PanelPicker<DirectoryHit>(std::move(options), std::move(describe), schools, content);
         picker->setObjectName(key(QStringLiteral("nearby-operators-picker")));
+        if (!query.isEmpty()) {
+            if (auto *search = picker->findChild<QLineEdit *>(key(QStringLiteral("nearby-operators-search"))))
+                search->setText(query);
+        }
+        m_picker = picker;
         box->addWidget(picker);
         if (!m_state.attribution().isEmpty()) {
             QLabel *attribution = plainTextLabel(key(QStringLiteral("nearby-operators-attribution")),

@@ -41,4 +41,6 @@ private:
     QString m_prefix;
     QVBoxLayout *m_column;
     QPointer<QWidget> m_content;
+    // The list of centres inside m_content, while there is one.
+    QPointer<PanelPickerBase> m_picker;
 };

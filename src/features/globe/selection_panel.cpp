@@ -224,7 +224,8 @@ void SelectionPanel::syncLoads()
 
 QCoro::Task<void> SelectionPanel::loadDives(QString siteId)
 {
-    if (!m_session.accessToken || m_divesFor == siteId)
+    // Without a token nothing is asked, and a later session asks again.
+    if (!m_session.accessToken)
         co_return;
     m_divesFor = siteId;
     m_divesLoading = true;
@@ -251,9 +252,9 @@ QCoro::Task<void> SelectionPanel::loadDives(QString siteId)
 
 QCoro::Task<void> SelectionPanel::loadShared(QString siteId)
 {
-    m_sharedFor = siteId;
     if (!m_session.accessToken)
         co_return;
+    m_sharedFor = siteId;
     m_sharedBusy = true;
     refreshTab();
     QPointer self(this);
@@ -275,7 +276,7 @@ QCoro::Task<void> SelectionPanel::loadShared(QString siteId)
 
 QCoro::Task<void> SelectionPanel::loadSeason(QString bbox)
 {
-    if (!m_session.accessToken || m_seasonFor == bbox)
+    if (!m_session.accessToken)
         co_return;
     m_seasonFor = bbox;
     m_seasonBusy = true;

@@ -41,6 +41,12 @@ QWidget *LogbookDestinations::createSelectionPanel(
     return new SelectionPanel(api, session, selection);
 }
 
+void LogbookDestinations::setSelectionPanelSession(QWidget *panel, const Session &session)
+{
+    if (auto *selectionPanel = qobject_cast<SelectionPanel *>(panel))
+        selectionPanel->setSession(session);
+}
+
 QWidget *LogbookDestinations::createNearbyOperators(HttpKestrovaneApi &api, const Session &session,
     const SiteSelection &selection, const QString &keyPrefix, const QString &key)
 {

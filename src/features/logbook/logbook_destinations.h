@@ -18,6 +18,7 @@ public:
     // The selection panel beside (or below) the globe.
     QWidget *createSelectionPanel(
         HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override;
+    void setSelectionPanelSession(QWidget *panel, const Session &session) override;
     // The directory's dive centres near a site, for the site page and editor.
     QWidget *createNearbyOperators(HttpKestrovaneApi &api, const Session &session, const SiteSelection &selection,
         const QString &keyPrefix, const QString &key) override;

@@ -1,9 +1,13 @@
 #include "features/site/site_editor_page.h"
 
+#include "api/failures.h"
+#include "api/http_api.h"
 #include "data/countries.h"
 #include "data/location_source.h"
+#include "features/dive_edit/library_media_picker.h"
 #include "features/site/site_map.h"
 #include "l10n/ui_copy.h"
+#include "media/pick_image.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_spinner.h"
@@ -11,6 +15,8 @@
 #include "widgets/floating_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
+#include "widgets/image_decode.h"
+#include "widgets/photo_viewer.h"
 #include "widgets/record_photo_banner.h"
 #include "widgets/tripadvisor_text_button.h"
 
@@ -167,9 +173,23 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     auto *close
         = new VelkoSheetCloseButton(QStringLiteral("site-editor-close"), [this] { OverlayHost::close(this, {}); });
     close->setInk(QColor(Qt::white)); // over the header picture
-    m_scroll->setTrailing(close);
+    // The header's buttons: the map pin first (once the site has a position), then close.
+    auto *headerButtons = new QWidget;
+    auto *headerRowButtons = new QHBoxLayout(headerButtons);
+    headerRowButtons->setContentsMargins(0, 0, 0, 0);
+    headerRowButtons->setSpacing(4);
+    m_mapPin = new IconButton(MaterialIcon::place, 6, headerButtons);
+    m_mapPin->setObjectName(QStringLiteral("site-hero-map"));
+    m_mapPin->setFixedSize(36, 36);
+    m_mapPin->setInk(QColor(Qt::white));
+    m_mapPin->hide();
+    connect(m_mapPin, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto map = openSiteMap(); });
+    headerRowButtons->addWidget(m_mapPin);
+    headerRowButtons->addWidget(close);
+    m_scroll->setTrailing(headerButtons);
 
     auto *form = new QWidget;
+    m_form = form;
     form->setObjectName(QStringLiteral("site-editor-form"));
     auto *body = new QVBoxLayout(form);
     body->setContentsMargins(16, 8, 16, 16);
@@ -234,6 +254,12 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     bindText(m_name->edit(), &s.name, [this](const QString &typed) { m_state->onNameEdited(typed); });
     addLeadingIcon(m_name->edit(), kPlace, kFieldIconSize);
     body->addWidget(m_name);
+
+    // The photo strip: the site's photos, the library picks and the picked files, then the two add chips.
+    m_photoBox = new QWidget(form);
+    m_photoBox->setObjectName(QStringLiteral("site-editor-photos"));
+    m_photoFlow = new FlowLayout(m_photoBox, 8, 8);
+    body->addWidget(m_photoBox);
 
     // Country with its suggestions and the Tripadvisor link.
     m_country = field(QStringLiteral("site-editor-country"), form);
@@ -354,8 +380,6 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     column->addWidget(m_scroll, 1);
 
     m_footer = new EditorPinnedFooter(QStringLiteral("site-editor-save"), this);
-    // Saving arrives with its own change; until then the form saves nothing.
-    m_footer->setShowSave(false);
     if (m_stepNav) {
         auto *stepButtons = new EditorStepButtons(
             *m_stepNav, true, [this](int delta) { stepTo(delta); }, QStringLiteral("site-step-up"),
@@ -458,6 +482,10 @@ void SiteEditorPage::refresh()
     m_copiedCatalog->setVisible(!catalogLine.isEmpty());
     m_copiedCatalog->setText(catalogLine);
 
+    // While the stored header photo is on its way the form waits, so it does not jump.
+    m_form->setVisible(!s.heroHold());
+    refreshPhotos();
+    refreshBanner();
     refreshCountryRows();
     QString area = s.country.text().trimmed();
     if (area.isEmpty() && s.countryCode) {
@@ -505,6 +533,11 @@ void SiteEditorPage::refresh()
 
     m_footer->setError(s.error);
     m_footer->setBusy(s.saving);
+    // No save while the site loads or a save runs: the button stays, inactive.
+    if (s.saving || s.loading)
+        m_footer->setOnSave({});
+    else
+        m_footer->setOnSave([this] { [[maybe_unused]] auto saving = save(); });
     if (EditorStepButtons *buttons = m_footer->stepButtons())
         buttons->setStepEnabled(!s.saving);
 }
@@ -625,11 +658,310 @@ void SiteEditorPage::pasteFromClipboard()
     m_state->pasteFromClipboard(clipboard ? clipboard->text() : QString());
 }
 
+// ---- photos --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char16_t kPhotoLibrary = 0xe413;
+constexpr char16_t kCancel = 0xe5c9;
+
+// One 120 x 88 photo of the strip: a tap opens the viewer; onDelete, when
+// given, puts a remove button in its corner.
+QWidget *photoTile(const QString &key, const QString &address, std::function<void()> onOpen,
+    std::function<void()> onDelete, QWidget *parent)
+{
+    auto *tile = new QPushButton(parent);
+    tile->setObjectName(key);
+    tile->setFixedSize(120, 88);
+    tile->setFlat(true);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setAccessibleName(UiCopy::t("photo"));
+    tile->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; }"));
+    QWidget *thumb = mediaThumb(address, 120, 88, tile);
+    if (auto *cornered = qobject_cast<MediaThumb *>(thumb))
+        cornered->setCornerRadius(12);
+    thumb->setGeometry(0, 0, 120, 88);
+    thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QObject::connect(tile, &QPushButton::clicked, tile, std::move(onOpen));
+    if (onDelete) {
+        auto *remove = new IconButton(kCancel, 2, tile);
+        remove->setObjectName(key + QStringLiteral("-delete"));
+        remove->setInk(QColor(Qt::white));
+        remove->setToolTip(UiCopy::t("delete"));
+        remove->setAccessibleName(UiCopy::t("delete"));
+        remove->adjustSize();
+        remove->move(120 - remove->width(), 0);
+        QObject::connect(remove, &QAbstractButton::clicked, tile, std::move(onDelete));
+    }
+    return tile;
+}
+
+QPushButton *photoChip(const QString &key, char16_t glyph, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(key);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(materialIcon(glyph, kTeal, 18));
+    button->setIconSize(QSize(18, 18));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(20,184,166,0.6); border-radius: 14px; "
+                                         "padding: 4px 12px; background: transparent; }"
+                                         "QPushButton:disabled { color: rgba(128,128,128,0.8); }"));
+    return button;
+}
+
+} // namespace
+
+void SiteEditorPage::refreshPhotos()
+{
+    const SiteEditorState &s = *m_state;
+    const bool busy = s.saving || s.pickingPhotos;
+    QStringList shown;
+    for (const DiveMediaItem &item : s.attached)
+        shown << item.id + u'@' + item.url.value_or(QString()) + u'@'
+                + QString::number(qHash(item.bytes.value_or(QByteArray())));
+    for (const LogbookMedia &media : s.libraryPicks)
+        shown << QStringLiteral("l:") + media.id;
+    for (const PickedSitePhoto &file : s.pickedFiles)
+        shown << QStringLiteral("p:") + QString::number(qHash(file.bytes));
+    shown << (s.saving ? QStringLiteral("saving") : QString()) << UiCopy::t("addPhotos");
+    const QString signature = shown.join(u'|');
+    if (signature != m_photosShown) {
+        m_photosShown = signature;
+        while (QLayoutItem *item = m_photoFlow->takeAt(0)) {
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+        QPointer<SiteEditorPage> self(this);
+        int index = 0;
+        for (const DiveMediaItem &item : s.attached) {
+            std::function<void()> onDelete;
+            if (!s.saving) {
+                onDelete = [self, id = item.id] {
+                    if (self) [[maybe_unused]]
+                        auto detach = self->m_state->detachPhoto(id);
+                };
+            }
+            m_photoFlow->addWidget(photoTile(
+                QStringLiteral("site-editor-media-") + item.id, SiteEditorState::attachedPreview(item),
+                [this, index] { openPhotos(index); }, onDelete, m_photoBox));
+            ++index;
+        }
+        for (qsizetype i = 0; i < s.libraryPicks.size(); ++i) {
+            const LogbookMedia &media = s.libraryPicks.at(i);
+            std::function<void()> onDelete;
+            if (!s.saving)
+                onDelete = [this, i] { m_state->removeLibraryPick(i); };
+            m_photoFlow->addWidget(photoTile(
+                QStringLiteral("site-editor-library-pending-") + media.id, SiteEditorState::libraryPreview(media),
+                [this, index] { openPhotos(index); }, onDelete, m_photoBox));
+            ++index;
+        }
+        for (qsizetype i = 0; i < s.pickedFiles.size(); ++i) {
+            const PickedSitePhoto &file = s.pickedFiles.at(i);
+            std::function<void()> onDelete;
+            if (!s.saving)
+                onDelete = [this, i] { m_state->removePickedFile(i); };
+            m_photoFlow->addWidget(photoTile(
+                QStringLiteral("site-editor-photo-pending-") + QString::number(i),
+                SiteEditorState::dataUri(file.bytes, file.contentType), [this, index] { openPhotos(index); }, onDelete,
+                m_photoBox));
+            ++index;
+        }
+        m_photoPick = photoChip(QStringLiteral("site-editor-photo-pick"), MaterialIcon::addAPhoto, m_photoBox);
+        connect(m_photoPick, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto pick = pickPhotos(); });
+        m_photoFlow->addWidget(m_photoPick);
+        m_libraryPick = photoChip(QStringLiteral("site-editor-library-media"), kPhotoLibrary, m_photoBox);
+        connect(
+            m_libraryPick, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto pick = pickLibraryPhotos(); });
+        m_photoFlow->addWidget(m_libraryPick);
+    }
+    const int tiles = s.photoTileCount();
+    m_photoPick->setText(tiles > 0 ? QString::number(tiles) : UiCopy::t("addPhotos"));
+    m_photoPick->setAccessibleName(UiCopy::t("addPhotos"));
+    m_photoPick->setEnabled(!busy);
+    m_libraryPick->setText(UiCopy::t("fromLogbook"));
+    m_libraryPick->setAccessibleName(UiCopy::t("fromLogbook"));
+    m_libraryPick->setEnabled(!busy);
+}
+
+void SiteEditorPage::refreshBanner()
+{
+    const SiteEditorState &s = *m_state;
+    const QStringList photos = s.bannerPhotos();
+    const bool steps = photos.size() >= 2;
+    if (steps != m_bannerSteps) {
+        m_bannerSteps = steps;
+        if (steps)
+            m_scroll->setPhotoActions([this] { m_state->stepBanner(-1); }, [this] { m_state->stepBanner(1); });
+        else
+            m_scroll->setPhotoActions(nullptr, nullptr);
+    }
+    QString address = photos.isEmpty() ? QString() : photos.at(s.bannerSlide());
+    // The stored header photo fetched early stands for its own slide, so the picture does not change as the media load.
+    if (s.slideShowsEarlyHero())
+        address = SiteEditorState::dataUri(*s.earlyHeroBytes(), QString());
+    else if (photos.isEmpty())
+        address.clear();
+    if (address != m_bannerShown) {
+        m_bannerShown = address;
+        m_scroll->setPhoto(address.isEmpty() ? nullptr : mediaThumb(address));
+    }
+    const bool pin = s.latitude && s.longitude;
+    m_mapPin->setVisible(pin);
+    const QString typed = s.name.text().trimmed();
+    const QString tip = typed.isEmpty() ? m_scroll->title() : typed;
+    m_mapPin->setToolTip(tip);
+    m_mapPin->setAccessibleName(tip);
+}
+
+QCoro::Task<void> SiteEditorPage::pickPhotos()
+{
+    if (m_state->pickingPhotos || m_state->saving)
+        co_return;
+    QPointer<SiteEditorPage> self(this);
+    m_state->pickingPhotos = true;
+    refresh();
+    QList<PickedImageFile> files;
+    try {
+        files = co_await pickImages(this, false, true);
+    } catch (...) {
+        files.clear(); // a picker that failed changes nothing
+    }
+    if (!self)
+        co_return;
+    QList<PickedSitePhoto> readable;
+    bool refused = false;
+    for (const PickedImageFile &file : std::as_const(files)) {
+        // Only what decodes (within the decoder's limits) becomes a photo of the site.
+        if (decodePicture(file.bytes, DecodeSize{.width = 64}).isNull()) {
+            refused = true;
+            continue;
+        }
+        readable.append({file.bytes, file.contentType, file.filename, std::nullopt});
+    }
+    m_state->pickingPhotos = false;
+    if (refused)
+        m_state->error = UiCopy::t("errPhotoUnreadable");
+    m_state->addPickedFiles(readable);
+    refresh();
+}
+
+QCoro::Task<void> SiteEditorPage::pickLibraryPhotos()
+{
+    SiteEditorState &s = *m_state;
+    if (s.pickingPhotos || s.saving || !s.session().accessToken)
+        co_return;
+    QPointer<SiteEditorPage> self(this);
+    const QString token = *s.session().accessToken;
+    s.pickingPhotos = true;
+    refresh();
+    QList<LogbookMedia> images;
+    try {
+        const LogbookMediaList library = co_await m_api->listLibraryMedia(token, LibraryMediaPicker::itemLimit);
+        for (const LogbookMedia &media : library.items) {
+            if (media.isImage())
+                images.append(media);
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        const QString message = humanizeApiError(std::current_exception());
+        m_state->error = message;
+        m_state->pickingPhotos = false;
+        if (OverlayHost *host = OverlayHost::of(this))
+            host->showToast({.text = message, .key = QStringLiteral("site-library-media-error")});
+        refresh();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const std::optional<QList<LogbookMedia>> chosen
+        = co_await showLibraryMediaPicker(this, *m_api, token, std::move(images));
+    if (!self)
+        co_return;
+    m_state->pickingPhotos = false;
+    if (chosen)
+        m_state->addLibraryPicks(*chosen);
+    refresh();
+}
+
+void SiteEditorPage::openPhotos(int index)
+{
+    const SiteEditorState &s = *m_state;
+    QList<MediaViewItem> items;
+    for (const DiveMediaItem &item : s.attached) {
+        MediaViewItem view;
+        view.url = SiteEditorState::attachedPreview(item);
+        view.mediaId = item.id;
+        view.contentType = item.contentType;
+        items.append(view);
+    }
+    for (const LogbookMedia &media : s.libraryPicks) {
+        MediaViewItem view;
+        view.url = SiteEditorState::libraryPreview(media);
+        view.mediaId = media.id;
+        view.contentType = media.contentType;
+        items.append(view);
+    }
+    for (const PickedSitePhoto &file : s.pickedFiles) {
+        MediaViewItem view;
+        view.url = SiteEditorState::dataUri(file.bytes, file.contentType);
+        view.contentType = file.contentType;
+        items.append(view);
+    }
+    openMediaViewer(this, index, items);
+}
+
+QCoro::Task<void> SiteEditorPage::openSiteMap()
+{
+    ShellDestinations *destinations = ShellDestinations::of(this);
+    const SiteEditorState &s = *m_state;
+    if (!destinations || !s.latitude || !s.longitude)
+        co_return;
+    RecordSiteMapRequest request;
+    for (const QString &address : s.bannerPhotos()) {
+        RecordMapPhoto photo;
+        photo.viewerUrl = address;
+        if (address.startsWith(QLatin1String("data:")))
+            photo.bytes = dataAddressBytes(address).value_or(QByteArray());
+        request.photos.append(photo);
+    }
+    const QString typed = s.name.text().trimmed();
+    request.title = typed.isEmpty() ? m_scroll->title() : typed;
+    request.placeLine = s.mapPlaceLine().value_or(QString());
+    request.latitude = *s.latitude;
+    request.longitude = *s.longitude;
+    co_await destinations->openRecordSiteMap(this, *m_api, s.session(), std::move(request));
+}
+
+QCoro::Task<void> SiteEditorPage::save()
+{
+    QPointer<SiteEditorPage> self(this);
+    const bool saved = co_await m_state->save();
+    if (self && saved && !m_state->savingForStep)
+        OverlayHost::close(this, true);
+}
+
+QCoro::Task<bool> SiteEditorPage::saveForStep()
+{
+    // The step follows only a save that went through; the editor stays open for it.
+    QPointer<SiteEditorPage> self(this);
+    m_state->savingForStep = true;
+    m_state->savedForStep = false;
+    co_await m_state->save();
+    if (!self)
+        co_return false;
+    m_state->savingForStep = false;
+    co_return m_state->savedForStep;
+}
+
 void SiteEditorPage::stepTo(int delta)
 {
-    // Saving comes with its own change; until then "save" keeps the editor here.
     EditorStepRequest request{
-        QStringLiteral("siteStepUnsavedBody"), QStringLiteral("site"), []() -> QCoro::Task<bool> { co_return false; }};
+        QStringLiteral("siteStepUnsavedBody"), QStringLiteral("site"), [this] { return saveForStep(); }};
     [[maybe_unused]] auto step
         = requestEditorStep(this, m_state, m_stepNav, &m_stepRunning, m_state->saving, delta, std::move(request));
 }

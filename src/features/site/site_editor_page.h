@@ -29,6 +29,7 @@ class QVBoxLayout;
 class SiteMapPreview;
 class TripadvisorTextButton;
 class BusySpinner;
+class FlowLayout;
 
 class SiteEditorPage : public QWidget
 {
@@ -46,17 +47,28 @@ public:
     void stepTo(int delta);
     // The paste button: the clipboard's plain text as a position.
     void pasteFromClipboard();
+    // The save button: closes the sheet with true once everything is saved.
+    QCoro::Task<void> save();
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The save of the unsaved-edits question: true when the step may follow.
+    QCoro::Task<bool> saveForStep();
     void refresh();
     void retranslate();
     void refreshNearby();
     void refreshCountryRows();
     void refreshGeocodeRows();
     void refreshCopyRows();
+    void refreshPhotos();
+    void refreshBanner();
+    // The photo strip's actions.
+    QCoro::Task<void> pickPhotos();
+    QCoro::Task<void> pickLibraryPhotos();
+    void openPhotos(int index);
+    QCoro::Task<void> openSiteMap();
     // The fields' leading icons, drawn in the theme's muted ink.
     void addLeadingIcon(QLineEdit *edit, char16_t glyph, int pixelSize);
     void recolor();
@@ -67,6 +79,7 @@ private:
     bool m_stepRunning = false;
 
     CollapsingRecordHeroScroll *m_scroll;
+    QWidget *m_form;
     QLabel *m_header;
     BusySpinner *m_spinner;
     QProgressBar *m_loadBar;
@@ -78,6 +91,14 @@ private:
     QLabel *m_copied;
     QLabel *m_copiedCatalog;
     FloatingField *m_name;
+    QWidget *m_photoBox;
+    FlowLayout *m_photoFlow;
+    QString m_photosShown;
+    QPushButton *m_photoPick = nullptr;
+    QPushButton *m_libraryPick = nullptr;
+    IconButton *m_mapPin;
+    QString m_bannerShown;
+    bool m_bannerSteps = false;
     FloatingField *m_country;
     QVBoxLayout *m_countryRows;
     QString m_countryRowsShown;

@@ -1,12 +1,19 @@
 // The selection panel against the local server, driven as a diver uses it:
 // the own dives at a site, the nearby sites, the buddies tab of an account
-// whose address is not confirmed, answers for a site no longer picked, and
-// two panels of which only the shown one asks.
+// whose address is not confirmed, answers for a site or area no longer
+// picked, two panels of which only the shown one asks, and the main area's
+// two panels following a new session.
 
 #include "features/globe/selection_panel.h"
 
+#include "api/http_api.h"
+#include "api/related_record_calls.h"
+#include "features/logbook/logbook_destinations.h"
 #include "features/screen_waits.h"
+#include "features/site/season_strip.h"
 #include "l10n/ui_copy.h"
+#include "shell/globe_search.h"
+#include "shell/main_area.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
 #include "support/qt_print.h"
@@ -115,11 +122,24 @@ protected:
 
 TEST_F(SelectionPanelTest, ASiteListsTwentyOfItsDivesUnderTheTotalAndItsNearbySites)
 {
-    QList<GlobeMarker> world{site(QStringLiteral("picked"), {12.15, -68.28}, 35)};
+    // 35 dives at the picked site, and one elsewhere that must not count.
+    NewSite picked;
+    picked.name = QStringLiteral("Klein Bonaire");
+    picked.latitude = 12.15;
+    picked.longitude = -68.28;
+    const QString pickedId = run(createSite(*api, token, picked)).id;
+    for (int i = 0; i < 36; ++i) {
+        DiveDraft draft;
+        draft.startedAt = QDateTime::fromSecsSinceEpoch(1'650'000'000 + i * 86'400, Qt::UTC);
+        if (i < 35)
+            draft.siteId = pickedId;
+        run(api->createDive(token, draft));
+    }
+    server->clearLog();
+    QList<GlobeMarker> world{site(pickedId, {12.15, -68.28}, 35)};
     for (int i = 0; i < 30; ++i)
         world.append(site(QStringLiteral("n%1").arg(i), {12.15 + 0.01 * (i + 1), -68.28}));
     controller.setWorldSnapshot(world, {});
-    server->script(divesAnswer(divesPage(QStringLiteral("picked"), 20, 35)));
     auto panel = makePanel();
     controller.select(SiteSelection::fromMarker(world[0]));
     ASSERT_TRUE(waitUntil([&] { return !labelText(panel.get(), "panel-dives-title").isEmpty(); }));
@@ -139,7 +159,7 @@ TEST_F(SelectionPanelTest, ASiteListsTwentyOfItsDivesUnderTheTotalAndItsNearbySi
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].query.find("limit=20"), std::string::npos);
     EXPECT_NE(sent[0].query.find("offset=0"), std::string::npos);
-    EXPECT_NE(sent[0].query.find("site_id=picked"), std::string::npos);
+    EXPECT_NE(sent[0].query.find("site_id=" + pickedId.toStdString()), std::string::npos);
 
     // The same site picked again asks nothing.
     controller.select(SiteSelection::fromMarker(world[0]));
@@ -155,7 +175,7 @@ TEST_F(SelectionPanelTest, ASiteListsTwentyOfItsDivesUnderTheTotalAndItsNearbySi
     EXPECT_EQ(picker->items().size(), 24);
     EXPECT_EQ(picker->options().title, QStringLiteral("24 sites nearby"));
     for (const GlobeMarker &m : picker->items())
-        EXPECT_NE(m->siteId, QStringLiteral("picked"));
+        EXPECT_NE(m->siteId, pickedId);
     EXPECT_EQ(picker->items().front()->siteId, QStringLiteral("n0"));
 }
 
@@ -247,4 +267,118 @@ TEST_F(SelectionPanelTest, OnlyTheShownOfTwoPanelsAsks)
     ASSERT_TRUE(waitUntil([&] { return ownDiveRequests() == 2; }));
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(server->requests("GET", "/operators/directory/nearby").size(), 2u);
+}
+
+TEST_F(SelectionPanelTest, AnAreasSeasonShowsOnlyForTheAreaStillPicked)
+{
+    const auto seasonAnswer = [](const char *bbox, int observations, std::chrono::milliseconds delay) {
+        localapi::ScriptedAnswer a;
+        a.method = "GET";
+        a.path = "/globe/season";
+        a.status = 200;
+        a.body = boost::json::serialize(boost::json::object{{"bbox", bbox},
+            {"months",
+                boost::json::array{
+                    boost::json::object{{"month", 3}, {"observations", observations}, {"relative", 1}}}}});
+        a.delay = delay;
+        return a;
+    };
+    RegionSelection redSea;
+    redSea.label = QStringLiteral("South Sinai");
+    redSea.countryCode = QStringLiteral("EG");
+    redSea.bbox = QStringLiteral("33.9,27.8,34.6,28.7");
+    RegionSelection bonaire;
+    bonaire.label = QStringLiteral("Bonaire");
+    bonaire.countryCode = QStringLiteral("BQ");
+    bonaire.bbox = QStringLiteral("-68.5,12.0,-68.1,12.4");
+    auto panel = makePanel();
+    // The first area's season comes late, the second's at once.
+    server->script(seasonAnswer("33.9,27.8,34.6,28.7", 99, 500ms));
+    server->script(seasonAnswer("-68.5,12.0,-68.1,12.4", 7, 0ms));
+    controller.select(redSea);
+    ASSERT_TRUE(waitUntil([&] { return server->requests("GET", "/globe/season").size() == 1; }));
+    controller.select(bonaire);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    settleQueued();
+    const auto sent = server->requests("GET", "/globe/season");
+    ASSERT_EQ(sent.size(), 2u);
+    auto *strip = panel->findChild<SeasonStrip *>();
+    ASSERT_TRUE(strip && strip->isVisible());
+    EXPECT_FALSE(strip->busy());
+    ASSERT_TRUE(strip->season());
+    EXPECT_EQ(strip->season()->bbox, QStringLiteral("-68.5,12.0,-68.1,12.4"));
+    ASSERT_EQ(strip->season()->months.size(), 1);
+    EXPECT_EQ(strip->season()->months[0].observations, 7);
+
+    // Back at the first area: it is asked again, as the answer it had was dropped.
+    server->script(seasonAnswer("33.9,27.8,34.6,28.7", 99, 0ms));
+    controller.select(redSea);
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    settleQueued();
+    EXPECT_EQ(server->requests("GET", "/globe/season").size(), 3u);
+    strip = panel->findChild<SeasonStrip *>();
+    ASSERT_TRUE(strip && strip->season());
+    EXPECT_EQ(strip->season()->months.value(0).observations, 99);
+}
+
+TEST_F(SelectionPanelTest, TheMainAreaAsksThroughItsShownPanelAndPassesOnANewSession)
+{
+    session.emailVerified = false;
+    const GlobeMarker picked = site(QStringLiteral("picked"), {28.57, 34.54});
+    controller.setWorldSnapshot({picked}, {});
+    LogbookDestinations destinations;
+    GlobeSearchController search;
+    QWidget window;
+    window.resize(1200, 800);
+    auto *area = new MainArea(destinations, *api, session, controller, search, &window);
+    area->setGeometry(0, 0, 1200, 800);
+    area->setAnimationsEnabled(false);
+    area->setBreakpoint(ShellBreakpoint::Expanded);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shownPanel = [&]() -> SelectionPanel * {
+        for (SelectionPanel *panel : area->findChildren<SelectionPanel *>()) {
+            if (panel->isVisible())
+                return panel;
+        }
+        return nullptr;
+    };
+
+    // Wide: the panel beside the globe asks; the one below stays quiet.
+    controller.select(SiteSelection::fromMarker(picked));
+    ASSERT_TRUE(waitUntil([&] { return shownPanel() && ownDiveRequests() == 1; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    settleQueued();
+    EXPECT_EQ(ownDiveRequests(), 1u);
+    SelectionPanel *beside = shownPanel();
+    EXPECT_NE(beside->objectName(), QStringLiteral("selection-below-panel"));
+
+    // Narrow: the panel below the globe shows and asks for itself.
+    area->setBreakpoint(ShellBreakpoint::Compact);
+    ASSERT_TRUE(waitUntil([&] { return shownPanel() && shownPanel() != beside; }));
+    EXPECT_EQ(shownPanel()->objectName(), QStringLiteral("selection-below-panel"));
+    ASSERT_TRUE(waitUntil([&] { return ownDiveRequests() == 2; }));
+
+    // Its buddies tab waits for a confirmed address; the confirmation reaches it.
+    auto *buddiesTab = shownPanel()->findChild<QAbstractButton *>(QStringLiteral("panel-tab-buddies"));
+    ASSERT_TRUE(buddiesTab);
+    buddiesTab->click();
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    settleQueued();
+    EXPECT_FALSE(labelText(shownPanel(), "panel-shared-confirm").isEmpty());
+    const auto sharedRequests = [&] {
+        std::size_t n = 0;
+        for (const auto &r : server->requests("GET", "/dives"))
+            n += r.query.find("shared=true") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(sharedRequests(), 0u);
+    Session confirmed = session;
+    confirmed.emailVerified = true;
+    area->setSession(confirmed);
+    ASSERT_TRUE(waitUntil([&] { return sharedRequests() == 1; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    settleQueued();
+    EXPECT_TRUE(labelText(shownPanel(), "panel-shared-confirm").isEmpty());
+    EXPECT_EQ(sharedRequests(), 1u) << "only the shown panel asks";
 }

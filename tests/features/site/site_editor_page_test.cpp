@@ -62,8 +62,7 @@ TEST_P(SiteEditorPageTest, NewSiteFromTheShellTakesANameAndAPastedMapLink)
     ASSERT_TRUE(waitUntil([&] { return (editor = page(QStringLiteral("new-site-page"))) != nullptr; }));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("site-editor-header"))->text(), QStringLiteral("New dive site"));
     EXPECT_FALSE(shown(QStringLiteral("site-step-row")));
-    // Saving comes later: no save button yet.
-    EXPECT_FALSE(shown(QStringLiteral("site-editor-save")));
+    EXPECT_TRUE(shown(QStringLiteral("site-editor-save")));
     EXPECT_FALSE(shown(QStringLiteral("site-editor-coords")));
     EXPECT_FALSE(shown(QStringLiteral("site-editor-map")));
 

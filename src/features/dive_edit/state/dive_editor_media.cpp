@@ -7,72 +7,14 @@
 #include "api/api_exception.h"
 #include "api/failures.h"
 #include "api/http_api.h"
-#include "api/http_client.h"
 #include "api/media_bytes_cache.h"
 #include "api/media_urls.h"
 #include "features/dive_edit/state/dive_media_rules.h"
+#include "features/dive_edit/state/early_hero_photo.h"
 
-#include <QBuffer>
-#include <QMimeDatabase>
 #include <QPointer>
-#include <QTimer>
 
 #include <vector>
-
-namespace {
-
-// A photo address of a site record is fetched only this long and this far.
-constexpr std::chrono::seconds outsideFetchLimit{8};
-constexpr qint64 outsidePhotoMaxBytes = 25LL * 1024 * 1024;
-
-// The content type the bytes themselves show, when they are a picture or a video.
-std::optional<QString> sniffedMediaType(const QByteArray &bytes)
-{
-    const QString name = QMimeDatabase().mimeTypeForData(bytes).name();
-    if (name.startsWith(QLatin1String("image/")) || name.startsWith(QLatin1String("video/")))
-        return name;
-    return std::nullopt;
-}
-
-// A GET of an address outside the API: only over the web schemes, never with
-// the diver's token, within the time and size limits. The bytes and the type
-// the answer named, or none.
-QCoro::Task<std::optional<std::pair<QByteArray, QString>>> fetchOutsidePhoto(QString address)
-{
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        co_return std::nullopt;
-    HttpClient *installed = HttpClient::installed();
-    std::unique_ptr<HttpClient> own;
-    if (!installed) {
-        own = std::make_unique<HttpClient>();
-        installed = own.get();
-    }
-    HttpRequest request;
-    request.url = url;
-    request.timeout = outsideFetchLimit;
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    HttpStreamResult result;
-    try {
-        result = co_await installed->stream(std::move(request), sink, outsidePhotoMaxBytes);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-    if (result.status != 200 || result.cutOff || sink.data().isEmpty())
-        co_return std::nullopt;
-    QString type;
-    for (const auto &[name, value] : result.headers) {
-        if (name.compare("content-type", Qt::CaseInsensitive) == 0)
-            type = QString::fromLatin1(value).trimmed();
-    }
-    if (type.isEmpty())
-        type = QStringLiteral("image/jpeg");
-    co_return std::pair{sink.data(), type};
-}
-
-} // namespace
 
 int DiveEditorState::totalMedia() const
 {
@@ -258,13 +200,14 @@ QCoro::Task<void> DiveEditorState::copySitePhotos(SiteDetail site)
         QString type = QStringLiteral("image/jpeg");
         if (!mediaId || !m_session.accessToken) {
             // An outside address: no token travels with it.
-            const auto fetched = co_await fetchOutsidePhoto(address);
+            const auto fetched = co_await fetchPhotoAddress(address, std::nullopt, m_api.baseUrl(), m_clock);
             if (!self || !m_mounted)
                 co_return;
             if (!fetched)
                 continue;
-            bytes = fetched->first;
-            type = fetched->second;
+            bytes = fetched->bytes;
+            if (!fetched->contentType.isEmpty())
+                type = fetched->contentType;
         } else {
             try {
                 const QString variant = QStringLiteral("card");
@@ -346,62 +289,23 @@ void DiveEditorState::startHeroPhoto()
     const std::optional<QString> resolved = resolveRemoteUrl(raw);
     if (!resolved)
         return;
-    earlyHeroMediaId = divemedia::mediaContentId(*resolved);
-    if (!stepping()) {
-        heroHold = true;
-        QPointer<DiveEditorState> self(this);
-        heroHoldTimer = m_clock.start(heroHoldLimit, [self] {
-            if (self)
-                self->releaseHeroFormHold();
-        });
-    }
-    [[maybe_unused]] auto load = loadEarlyHeroUrl(*resolved, m_session.accessToken);
-}
-
-QCoro::Task<void> DiveEditorState::loadEarlyHeroUrl(QString address, std::optional<QString> token)
-{
-    QPointer<DiveEditorState> self(this);
+    if (heroPhoto)
+        heroPhoto->deleteLater();
+    // The dive's own content is read through the byte cache only; any other
+    // address is asked directly, never with the diver's token.
+    EarlyHeroPhoto::Options options;
+    options.contentId = [](const QString &address) { return divemedia::mediaContentId(address); };
+    options.directGetForContent = false;
+    heroPhoto = new EarlyHeroPhoto(m_api, m_clock, std::move(options), this);
     const int gen = m_loadGeneration;
-    std::optional<QByteArray> bytes;
-    if (earlyHeroMediaId && token && !token->isEmpty()) {
-        try {
-            const QString variant = QStringLiteral("hero");
-            bytes = co_await m_api.getMediaBytes(*token, *earlyHeroMediaId, variant);
-        } catch (...) {
-            bytes.reset();
-        }
-        if (!self)
-            co_return;
-    }
-    if ((!bytes || bytes->isEmpty()) && !earlyHeroMediaId) {
-        // Not the API's own content: never with the diver's token.
-        const auto fetched = co_await fetchOutsidePhoto(address);
-        if (!self)
-            co_return;
-        if (fetched)
-            bytes = fetched->first;
-    }
-    if (!isLiveLoad(gen))
-        co_return;
-    if (bytes && !bytes->isEmpty() && sniffedMediaType(*bytes)) {
-        heroHoldTimer.reset();
-        earlyHeroBytes = bytes;
+    connect(heroPhoto, &EarlyHeroPhoto::changed, this, [this, gen, photo = heroPhoto] {
+        if (!m_mounted || photo != heroPhoto)
+            return;
+        if (isLiveLoad(gen))
+            earlyHeroBytes = photo->bytes();
+        heroHold = photo->holding();
         notify();
-        // The page paints the photo with this change; the form follows on the next turn.
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->releaseHeroFormHold();
-        });
-        co_return;
-    }
-    releaseHeroFormHold();
-}
-
-void DiveEditorState::releaseHeroFormHold()
-{
-    heroHoldTimer.reset();
-    if (m_mounted && heroHold) {
-        heroHold = false;
-        notify();
-    }
+    });
+    heroPhoto->start(*resolved, m_session.accessToken, !stepping());
+    earlyHeroMediaId = heroPhoto->contentId();
 }

@@ -8,6 +8,7 @@
 #include "data/logbook_prefs.h"
 #include "data/onboarding_stores.h"
 #include "data/place_search.h"
+#include "features/dive_edit/state/early_hero_photo.h"
 #include "l10n/ui_copy.h"
 
 #include <QLocale>
@@ -353,7 +354,8 @@ void DiveEditorState::dispose()
     m_placeSearch->cancel();
     m_nearbyTimer.reset();
     // Early header photo
-    heroHoldTimer.reset();
+    if (heroPhoto)
+        heroPhoto->dispose();
     heroStartTimer.reset();
     ++m_loadGeneration;
     m_mounted = false;

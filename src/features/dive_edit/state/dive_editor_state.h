@@ -44,6 +44,7 @@
 #include <memory>
 #include <optional>
 
+class EarlyHeroPhoto;
 class HttpKestrovaneApi;
 class LogbookPrefs;
 class LocationSource;
@@ -539,9 +540,8 @@ public:
     // showed, and the media id its address names.
     std::optional<QByteArray> earlyHeroBytes;
     std::optional<QString> earlyHeroMediaId;
-    // The form waits for the early header photo (at most heroHoldLimit).
+    // The form waits for the early header photo (at most EarlyHeroPhoto::holdLimit).
     bool heroHold = false;
-    static constexpr std::chrono::milliseconds heroHoldLimit{700};
     static constexpr std::chrono::milliseconds steppingHeroDelay{300};
     // A file picker of the editor is open: one at a time.
     bool pickingFiles = false;
@@ -572,11 +572,10 @@ public:
     // pending stay below six); a failing card fetch adds none and is passed on.
     QCoro::Task<void> addLibraryMedia(QList<LogbookMedia> chosen);
     // Finds the early header photo's address and loads it; without stepping
-    // the form waits for it (heroHold) at most heroHoldLimit.
+    // the form waits for it (heroHold) at most EarlyHeroPhoto::holdLimit.
     void startHeroPhoto();
-    QCoro::Task<void> loadEarlyHeroUrl(QString address, std::optional<QString> token);
-    void releaseHeroFormHold();
-    std::unique_ptr<SignInClock::Timer> heroHoldTimer;
+    // The load of the early header photo; a new start or dispose drops it.
+    QPointer<EarlyHeroPhoto> heroPhoto;
     std::unique_ptr<SignInClock::Timer> heroStartTimer;
     // ---- the buddy field, the party slots and their sign-off (buddy_picker.cpp) ----
     static constexpr std::chrono::milliseconds buddySearchDelay{220};

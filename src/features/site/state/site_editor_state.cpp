@@ -1,14 +1,21 @@
 #include "features/site/state/site_editor_state.h"
 
+#include "api/failures.h"
 #include "api/http_api.h"
+#include "api/media_urls.h"
+#include "api/related_record_calls.h"
+#include "api/upload_status.h"
 #include "data/countries.h"
 #include "data/format.h"
 #include "data/location_source.h"
 #include "data/reference_tables.h"
+#include "features/dive_edit/state/early_hero_photo.h"
 #include "l10n/ui_copy.h"
 
 #include <QPointer>
+
 #include <QSet>
+#include <algorithm>
 
 const QList<SiteWaterType> &siteWaterTypes()
 {
@@ -89,7 +96,13 @@ SiteEditorState::SiteEditorState(HttpKestrovaneApi &api, Session session, QList<
               geocodeHits = std::move(hits);
               notify();
           }))
-{ }
+    , m_hero(new EarlyHeroPhoto(api, clock, {}, this))
+{
+    connect(m_hero, &EarlyHeroPhoto::changed, this, [this] {
+        if (live())
+            notify();
+    });
+}
 
 SiteEditorState::~SiteEditorState()
 {
@@ -110,6 +123,11 @@ void SiteEditorState::start(std::shared_ptr<LocationSource> location)
     }
     captureEditBaseline();
     HydrationScope hydrating(*this);
+    // Only a stored site has a photo to wait for; a new one never holds the form.
+    if (existing) {
+        if (const std::optional<QString> url = resolveRemoteUrl(existing->photoUrl, m_api.baseUrl()))
+            m_hero->start(*url, m_session.accessToken, true);
+    }
     if (existing) {
         [[maybe_unused]] auto load = loadExisting(existing->id);
     }
@@ -123,6 +141,7 @@ void SiteEditorState::dispose()
         return;
     m_disposed = true;
     ++loadGeneration;
+    m_hero->dispose();
     m_placeSearch->cancel();
     m_copyTimer.reset();
 }
@@ -133,6 +152,9 @@ EditSnapshot SiteEditorState::editSnapshot() const
     QStringList ids;
     for (const DiveMediaItem &item : attached)
         ids.append(item.id);
+    QStringList libraryIds;
+    for (const LogbookMedia &media : libraryPicks)
+        libraryIds.append(media.id);
     return {
         {QStringLiteral("name"), normEditText(name.text())},
         {QStringLiteral("country"), normEditText(country.text())},
@@ -144,9 +166,8 @@ EditSnapshot SiteEditorState::editSnapshot() const
         {QStringLiteral("lonText"), normEditText(lonText.text())},
         {QStringLiteral("lat"), coord(latitude)},
         {QStringLiteral("lon"), coord(longitude)},
-        // Picking photos and the library come with the photo strip.
-        {QStringLiteral("photos"), QString()},
-        {QStringLiteral("library"), QString()},
+        {QStringLiteral("photos"), QString::number(pickedFiles.size())},
+        {QStringLiteral("library"), libraryIds.join(u'|')},
         {QStringLiteral("attached"), ids.join(u'|')},
     };
 }
@@ -520,4 +541,308 @@ QString SiteEditorState::copiedCatalogText() const
     if (copiedCatalog->typicalCurrent)
         parts.append(quornelbyChipText(QStringLiteral("current"), int(*copiedCatalog->typicalCurrent)));
     return parts.join(QStringLiteral("  ·  "));
+}
+
+// ---- saving ------------------------------------------------------------------------------
+
+std::optional<QString> SiteEditorState::siteId() const
+{
+    if (existing)
+        return existing->id;
+    return m_createdSiteId;
+}
+
+QCoro::Task<bool> SiteEditorState::save()
+{
+    if (!m_session.accessToken || saving)
+        co_return false;
+    const QString token = *m_session.accessToken;
+    const QString trimmedName = name.text().trimmed();
+    if (trimmedName.isEmpty()) {
+        error = UiCopy::t("enterName");
+        notify();
+        co_return false;
+    }
+    QPointer<SiteEditorState> self(this);
+    saving = true;
+    error.reset();
+    notify();
+    const auto gone = [&] { return !self || !live(); };
+    try {
+        NewSite site;
+        site.name = trimmedName;
+        site.altitudeClass = altitude;
+        site.countryCode = resolvedCountry();
+        site.latitude = latitude;
+        site.longitude = longitude;
+        site.region = region.text().trimmed();
+        site.waterType = water.text().trimmed();
+        QString id;
+        if (const std::optional<QString> known = siteId()) {
+            id = *known;
+            co_await patchSite(m_api, token, id, site);
+        } else {
+            const NamedEntity created = co_await createSite(m_api, token, site);
+            if (!self)
+                co_return false;
+            // Kept at once: a later failure must not make the next save create it again.
+            id = created.id;
+            m_createdSiteId = id;
+        }
+        if (gone())
+            co_return false;
+
+        // The library picks, each linked once; a linked pick is one of the site's photos.
+        QSet<QString> linked;
+        for (const DiveMediaItem &item : std::as_const(attached))
+            linked.insert(item.id);
+        while (!libraryPicks.isEmpty()) {
+            const LogbookMedia pick = libraryPicks.first();
+            if (!linked.contains(pick.id)) {
+                co_await m_api.attachMedia(token, id, QStringLiteral("site"), pick.id);
+                if (gone())
+                    co_return false;
+                linked.insert(pick.id);
+                DiveMediaItem item;
+                item.id = pick.id;
+                item.contentType = pick.contentType;
+                item.scanStatus = pick.scanStatus;
+                item.url = pick.url;
+                item.bytes = pick.bytes;
+                attached.append(item);
+            }
+            libraryPicks.removeFirst();
+            notify();
+        }
+
+        // The picked files, titled after the photos the site has.
+        qsizetype count = linked.size();
+        while (!pickedFiles.isEmpty()) {
+            ++count;
+            const QString title = trimmedName + u' ' + QString::number(count);
+            const QString mediaId = co_await trackMediaUpload(sendFirstPickedFile(token, id, title));
+            if (gone())
+                co_return false;
+            const PickedSitePhoto sent = pickedFiles.takeFirst();
+            DiveMediaItem item;
+            item.id = mediaId;
+            item.contentType = sent.contentType;
+            item.bytes = sent.bytes;
+            attached.append(item);
+            notify();
+        }
+    } catch (...) {
+        if (gone())
+            co_return false;
+        saving = false;
+        error = humanizeApiError(std::current_exception());
+        notify();
+        co_return false;
+    }
+    if (savingForStep) {
+        savedForStep = true;
+        saving = false;
+        notify();
+    }
+    co_return true;
+}
+
+QCoro::Task<QString> SiteEditorState::sendFirstPickedFile(QString token, QString siteId, QString title)
+{
+    QPointer<SiteEditorState> self(this);
+    PickedSitePhoto file = pickedFiles.first();
+    if (!file.uploadedId) {
+        const QString uploaded = co_await m_api.uploadMediaBytes(token, file.bytes, file.contentType, file.fileName);
+        if (!self || !live())
+            co_return uploaded;
+        // Nothing else changes the list while a save runs: this is still the first file.
+        pickedFiles.first().uploadedId = uploaded;
+        file.uploadedId = uploaded;
+    }
+    co_return co_await m_api.attachUploaded(
+        token, siteId, QStringLiteral("site"), *file.uploadedId, QStringLiteral("gallery"), title);
+}
+
+// ---- photos ------------------------------------------------------------------------------
+
+QString SiteEditorState::dataUri(const QByteArray &bytes, const QString &contentType)
+{
+    QString type = contentType.section(u';', 0, 0).trimmed();
+    if (type.isEmpty())
+        type = QStringLiteral("image/jpeg");
+    return QStringLiteral("data:") + type + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+QString SiteEditorState::attachedPreview(const DiveMediaItem &item)
+{
+    if (item.bytes && !item.bytes->isEmpty())
+        return dataUri(*item.bytes, item.contentType);
+    if (item.url && !item.url->isEmpty())
+        return *item.url;
+    return QStringLiteral("placeholder:") + item.id;
+}
+
+QString SiteEditorState::libraryPreview(const LogbookMedia &media)
+{
+    if (media.bytes && !media.bytes->isEmpty())
+        return dataUri(*media.bytes, media.contentType);
+    if (media.url && !media.url->isEmpty())
+        return *media.url;
+    return QStringLiteral("placeholder:") + media.id;
+}
+
+QStringList SiteEditorState::bannerPhotos() const
+{
+    QStringList photos;
+    for (const DiveMediaItem &item : attached) {
+        if (item.isImage())
+            photos.append(attachedPreview(item));
+    }
+    for (const LogbookMedia &media : libraryPicks) {
+        if (media.isImage())
+            photos.append(libraryPreview(media));
+    }
+    for (const PickedSitePhoto &file : pickedFiles)
+        photos.append(dataUri(file.bytes, file.contentType));
+    return photos;
+}
+
+int SiteEditorState::photoTileCount() const
+{
+    return int(attached.size() + libraryPicks.size() + pickedFiles.size());
+}
+
+int SiteEditorState::bannerSlide() const
+{
+    const int count = int(bannerPhotos().size());
+    return count == 0 ? 0 : std::clamp(bannerIndex, 0, count - 1);
+}
+
+void SiteEditorState::stepBanner(int delta)
+{
+    const int count = int(bannerPhotos().size());
+    if (count < 2)
+        return;
+    bannerIndex = ((bannerIndex + delta) % count + count) % count;
+    notify();
+}
+
+void SiteEditorState::addPickedFiles(const QList<PickedSitePhoto> &files)
+{
+    if (files.isEmpty())
+        return;
+    pickedFiles.append(files);
+    notify();
+}
+
+void SiteEditorState::addLibraryPicks(const QList<LogbookMedia> &chosen)
+{
+    QSet<QString> known;
+    for (const DiveMediaItem &item : std::as_const(attached))
+        known.insert(item.id);
+    for (const LogbookMedia &media : std::as_const(libraryPicks))
+        known.insert(media.id);
+    bool added = false;
+    for (const LogbookMedia &media : chosen) {
+        if (!media.isImage() || known.contains(media.id))
+            continue;
+        libraryPicks.append(media);
+        known.insert(media.id);
+        added = true;
+    }
+    if (added)
+        notify();
+}
+
+void SiteEditorState::removeLibraryPick(qsizetype index)
+{
+    if (saving || index < 0 || index >= libraryPicks.size())
+        return;
+    libraryPicks.removeAt(index);
+    notify();
+}
+
+void SiteEditorState::removePickedFile(qsizetype index)
+{
+    if (saving || index < 0 || index >= pickedFiles.size())
+        return;
+    pickedFiles.removeAt(index);
+    notify();
+}
+
+QCoro::Task<void> SiteEditorState::detachPhoto(QString mediaId)
+{
+    const std::optional<QString> id = siteId();
+    if (!m_session.accessToken || !id || saving)
+        co_return;
+    QPointer<SiteEditorState> self(this);
+    // The tile goes at once; a refusal puts it back where it was.
+    const auto at = std::find_if(
+        attached.cbegin(), attached.cend(), [&](const DiveMediaItem &item) { return item.id == mediaId; });
+    if (at == attached.cend())
+        co_return;
+    const qsizetype position = at - attached.cbegin();
+    const DiveMediaItem removed = *at;
+    attached.removeIf([&](const DiveMediaItem &item) { return item.id == mediaId; });
+    notify();
+    try {
+        co_await m_api.detachMedia(*m_session.accessToken, *id, QStringLiteral("site"), mediaId);
+    } catch (...) {
+        if (self && live()) {
+            attached.insert(std::min(position, attached.size()), removed);
+            error = humanizeApiError(std::current_exception());
+            notify();
+        }
+    }
+}
+
+std::optional<QString> SiteEditorState::mapPlaceLine() const
+{
+    QStringList parts;
+    const QString area = region.text().trimmed();
+    if (!area.isEmpty())
+        parts.append(area);
+    QString land = country.text().trimmed();
+    if (land.isEmpty() && countryCode) {
+        if (const WorldCountry *known = countryByCode(*countryCode))
+            land = known->name();
+    }
+    if (!land.isEmpty())
+        parts.append(land);
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QStringLiteral(", "));
+}
+
+bool SiteEditorState::heroHold() const
+{
+    return m_hero->holding();
+}
+
+const std::optional<QByteArray> &SiteEditorState::earlyHeroBytes() const
+{
+    return m_hero->bytes();
+}
+
+const std::optional<QString> &SiteEditorState::earlyHeroContentId() const
+{
+    return m_hero->contentId();
+}
+
+bool SiteEditorState::slideShowsEarlyHero() const
+{
+    const std::optional<QByteArray> &early = m_hero->bytes();
+    if (!early || early->isEmpty())
+        return false;
+    QList<const DiveMediaItem *> images;
+    for (const DiveMediaItem &item : attached) {
+        if (item.isImage())
+            images.append(&item);
+    }
+    if (bannerPhotos().isEmpty())
+        return true;
+    const int slide = bannerSlide();
+    if (const std::optional<QString> &id = m_hero->contentId())
+        return slide < images.size() && images.at(slide)->id == *id;
+    return slide == 0 && (images.isEmpty() || !images.front()->bytes || images.front()->bytes->isEmpty());
 }

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+class EarlyHeroPhoto;
 class HttpKestrovaneApi;
 class LocationSource;
 
@@ -48,6 +49,17 @@ NamedEntity copyHitFromMarker(const GlobeMarker &marker);
 // without the site being edited, at most 8.
 QList<NamedEntity> mergeCopyHits(
     const QList<NamedEntity> &server, const QList<NamedEntity> &local, const std::optional<QString> &editedId);
+
+// A photo picked from disk for the site, kept in the editor until the save
+// links it. Once uploaded it keeps its media id, so a save that failed later
+// repeats only the link and never stores the photo twice.
+struct PickedSitePhoto
+{
+    QByteArray bytes;
+    QString contentType;
+    QString fileName;
+    std::optional<QString> uploadedId;
+};
 
 class SiteEditorState : public QObject, public HydrationEditTracking
 {
@@ -98,6 +110,55 @@ public:
     void clearCopySearch();
     QCoro::Task<void> copyFrom(NamedEntity hit);
 
+    // ---- photos ----
+    // Viewer and thumbnail addresses: a data address of the bytes (the part
+    // of the type before ";", "image/jpeg" for none).
+    static QString dataUri(const QByteArray &bytes, const QString &contentType);
+    // The held bytes as a data address, else the URL, else "placeholder:" and the id.
+    static QString attachedPreview(const DiveMediaItem &item);
+    static QString libraryPreview(const LogbookMedia &media);
+    // The header's photos: attached and picked library images, then every picked file.
+    QStringList bannerPhotos() const;
+    // Attached, library picks and picked files together.
+    int photoTileCount() const;
+    // The header's arrows: with two photos or more, the next or previous one, wrapping.
+    void stepBanner(int delta);
+    // The slide shown, held inside the banner photos.
+    int bannerSlide() const;
+    // Files from the disk, in the picker's order.
+    void addPickedFiles(const QList<PickedSitePhoto> &files);
+    // Library images not yet attached or picked, each id once.
+    void addLibraryPicks(const QList<LogbookMedia> &chosen);
+    void removeLibraryPick(qsizetype index);
+    void removePickedFile(qsizetype index);
+    // Unlinks an attached photo from the site at once (it stays in the
+    // library); a failure keeps it and says why.
+    QCoro::Task<void> detachPhoto(QString mediaId);
+    // The region and the country of the site map's place line; none when both are blank.
+    std::optional<QString> mapPlaceLine() const;
+    // The stored header photo of an existing site, asked for as the editor
+    // opens; while it is on its way (at most 700 ms) the form waits.
+    bool heroHold() const;
+    const std::optional<QByteArray> &earlyHeroBytes() const;
+    const std::optional<QString> &earlyHeroContentId() const;
+    // Whether the header's slide shows the early bytes rather than its own address.
+    bool slideShowsEarlyHero() const;
+    // A picker or the library sheet is open: one at a time, none while saving.
+    bool pickingPhotos = false;
+    int bannerIndex = 0;
+
+    // ---- saving ----
+    // Writes the site (a create, or a patch once it exists), links the
+    // library picks and uploads the picked files. True when all of it went
+    // through: a plain save keeps saving on for the closing sheet, a
+    // step-save (savingForStep) turns it off and sets savedForStep. A
+    // failure leaves the error line; what went through stays done and leaves
+    // the pending lists, so the next save sends only what is left.
+    QCoro::Task<bool> save();
+    // The id of the site on the server: the edited one, or the one a save
+    // created.
+    std::optional<QString> siteId() const;
+
     // ---- the operations behind them ----
     void applyCoords(double latitude, double longitude, const QString &source,
         std::optional<QString> label = std::nullopt, bool rewriteFields = true);
@@ -142,6 +203,11 @@ public:
     QList<NamedEntity> countrySuggestions;
     std::optional<SiteCatalog> copiedCatalog;
     QList<DiveMediaItem> attached;
+    // Library items and files chosen for the site, not yet linked.
+    QList<LogbookMedia> libraryPicks;
+    QList<PickedSitePhoto> pickedFiles;
+    bool savingForStep = false;
+    bool savedForStep = false;
 
 signals:
     void changed();
@@ -152,6 +218,8 @@ private:
     QCoro::Task<void> loadExisting(QString siteId);
     QCoro::Task<void> probeGps();
     QCoro::Task<void> searchCopy(int seq, QString text);
+    // Uploads the first picked file unless it holds an id already, then links it.
+    QCoro::Task<QString> sendFirstPickedFile(QString token, QString siteId, QString title);
 
     HttpKestrovaneApi &m_api;
     Session m_session;
@@ -162,4 +230,6 @@ private:
     bool m_disposed = false;
     std::unique_ptr<PlaceSearch> m_placeSearch;
     std::unique_ptr<SignInClock::Timer> m_copyTimer;
+    std::optional<QString> m_createdSiteId;
+    EarlyHeroPhoto *m_hero;
 };

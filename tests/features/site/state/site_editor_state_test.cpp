@@ -408,4 +408,162 @@ TEST_F(SiteEditorStateTest, LoadingIsNoEditButAParsedPasteAndACopyAre)
     EXPECT_FALSE(fresh->hasUnsavedEdits());
 }
 
+DiveMediaItem attachedItem(const QString &id, const QString &type)
+{
+    DiveMediaItem item;
+    item.id = id;
+    item.contentType = type;
+    item.url = QStringLiteral("https://media.example/") + id;
+    return item;
+}
+
+LogbookMedia libraryItem(const QString &id, const QString &type)
+{
+    LogbookMedia media;
+    media.id = id;
+    media.contentType = type;
+    return media;
+}
+
+TEST_F(SiteEditorStateTest, TheBannerShowsImagesOnlyAndWrapsBothWays)
+{
+    auto s = editor();
+    s->attached = {attachedItem(QStringLiteral("a1"), QStringLiteral("image/jpeg")),
+        attachedItem(QStringLiteral("v1"), QStringLiteral("video/mp4"))};
+    s->libraryPicks = {libraryItem(QStringLiteral("l1"), QStringLiteral("video/mp4"))};
+    EXPECT_EQ(s->bannerPhotos(), QStringList{QStringLiteral("https://media.example/a1")});
+    // One photo: the arrows do nothing.
+    s->stepBanner(1);
+    EXPECT_EQ(s->bannerSlide(), 0);
+
+    s->addPickedFiles({{QByteArray("abc"), QStringLiteral("image/png; q=1"), QStringLiteral("a.png"), std::nullopt}});
+    ASSERT_EQ(s->bannerPhotos().size(), 2);
+    EXPECT_EQ(s->bannerPhotos().at(1), QStringLiteral("data:image/png;base64,YWJj"));
+    EXPECT_EQ(s->photoTileCount(), 4);
+    const struct
+    {
+        int delta;
+        int slide;
+    } steps[] = {{-1, 1}, {-1, 0}, {1, 1}, {1, 0}, {1, 1}};
+    for (const auto &step : steps) {
+        s->stepBanner(step.delta);
+        EXPECT_EQ(s->bannerSlide(), step.slide) << step.delta;
+    }
+}
+
+TEST_F(SiteEditorStateTest, LibraryPicksAddOnlyNewImages)
+{
+    auto s = editor();
+    s->attached = {attachedItem(QStringLiteral("a1"), QStringLiteral("image/jpeg"))};
+    s->addLibraryPicks({libraryItem(QStringLiteral("a1"), QStringLiteral("image/jpeg")),
+        libraryItem(QStringLiteral("l1"), QStringLiteral("image/png")),
+        libraryItem(QStringLiteral("v1"), QStringLiteral("video/mp4")),
+        libraryItem(QStringLiteral("l1"), QStringLiteral("image/png"))});
+    ASSERT_EQ(s->libraryPicks.size(), 1);
+    EXPECT_EQ(s->libraryPicks.front().id, QStringLiteral("l1"));
+    s->addLibraryPicks({libraryItem(QStringLiteral("l1"), QStringLiteral("image/png"))});
+    EXPECT_EQ(s->libraryPicks.size(), 1);
+}
+
+TEST_F(SiteEditorStateTest, DetachLeavesAtOnceAndARefusalPutsThePhotoBack)
+{
+    const UserSite site = ownSite(QStringLiteral("Zeelandbrug"));
+    const std::string owner = server->userId(demoEmail);
+    QStringList ids;
+    for (int i = 0; i < 2; ++i) {
+        ids << QString::fromStdString(server->addMedia(owner, "image/png", "png " + std::to_string(i)));
+        run(api->attachMedia(token, site.id, QStringLiteral("site"), ids.back()));
+    }
+    auto s = editor(site);
+    ASSERT_TRUE(settle([&] { return !s->loading; }));
+    ASSERT_EQ(s->attached.size(), 2);
+
+    // Refused: the photo is back in its place with the reason.
+    localapi::ScriptedAnswer refused;
+    refused.method = "DELETE";
+    refused.path = "/media/" + ids.at(0).toStdString() + "/attach";
+    refused.status = 500;
+    server->script(refused);
+    auto failing = s->detachPhoto(ids.at(0));
+    EXPECT_EQ(s->attached.size(), 1);
+    run(std::move(failing));
+    ASSERT_EQ(s->attached.size(), 2);
+    EXPECT_EQ(s->attached.at(0).id, ids.at(0));
+    EXPECT_EQ(s->error, QStringLiteral("Media could not be unlinked"));
+
+    run(s->detachPhoto(ids.at(0)));
+    ASSERT_EQ(s->attached.size(), 1);
+    EXPECT_EQ(s->attached.at(0).id, ids.at(1));
+    EXPECT_EQ(run(api->listEntityMedia(token, site.id, QStringLiteral("site"))).size(), 1);
+    // The item stays in the library.
+    EXPECT_EQ(server->requests("DELETE", "/media/" + ids.at(0).toStdString()).size(), 0u);
+}
+
+TEST_F(SiteEditorStateTest, OnlyAStoredSiteWithAPhotoHoldsTheForm)
+{
+    auto fresh = editor();
+    EXPECT_FALSE(fresh->heroHold());
+
+    UserSite site = ownSite(QStringLiteral("Zeelandbrug"));
+    auto plain = editor(site);
+    EXPECT_FALSE(plain->heroHold());
+
+    // A photo that cannot be had: the hold ends as soon as that is clear.
+    site.photoUrl = QString::fromStdString(server->baseUrl() + "/outside/gone.jpg");
+    localapi::ScriptedAnswer gone = answer("/outside/gone.jpg", "");
+    gone.status = 404;
+    server->script(gone);
+    auto s = editor(site);
+    EXPECT_TRUE(s->heroHold());
+    ASSERT_TRUE(settle([&] { return !s->heroHold(); }));
+    EXPECT_FALSE(s->earlyHeroBytes().has_value());
+}
+
+TEST_F(SiteEditorStateTest, ASaveThatBrokeOffIsFinishedWithoutDoubles)
+{
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(64, 'p');
+    auto s = editor();
+    // Guards first: no name, then no token, send nothing.
+    EXPECT_FALSE(run(s->save()));
+    EXPECT_EQ(s->error, QStringLiteral("Enter a name."));
+    s->onNameEdited(QStringLiteral("Reef"));
+    Session signedOut = session;
+    signedOut.accessToken.reset();
+    SiteEditorState noToken(*api, signedOut, {}, std::nullopt, false, clock);
+    noToken.onNameEdited(QStringLiteral("Reef"));
+    server->clearLog();
+    EXPECT_FALSE(run(noToken.save()));
+    EXPECT_FALSE(noToken.error.has_value());
+    EXPECT_TRUE(server->requests("POST", "/sites").empty());
+
+    s->addPickedFiles({{png, QStringLiteral("image/png"), QStringLiteral("a.png"), std::nullopt},
+        {png, QStringLiteral("image/png"), QStringLiteral("b.png"), std::nullopt}});
+    // The first upload goes through, the second is refused.
+    server->script(heldUntilReleased("POST", "/media/upload"));
+    auto saving = s->save();
+    EXPECT_TRUE(s->saving);
+    ASSERT_TRUE(settle([&] { return server->requests("POST", "/media/upload").size() == 1; }));
+    localapi::ScriptedAnswer refused;
+    refused.method = "POST";
+    refused.path = "/media/upload";
+    refused.status = 500;
+    server->script(refused);
+    server->releaseHeld();
+    EXPECT_FALSE(run(std::move(saving)));
+    EXPECT_FALSE(s->saving);
+    EXPECT_EQ(s->error, QStringLiteral("Photo could not be uploaded"));
+    ASSERT_TRUE(s->siteId().has_value());
+    EXPECT_EQ(s->attached.size(), 1);
+    EXPECT_EQ(s->pickedFiles.size(), 1);
+    EXPECT_EQ(server->requests("POST", "/sites").size(), 1u);
+
+    server->clearLog();
+    EXPECT_TRUE(run(s->save()));
+    EXPECT_TRUE(server->requests("POST", "/sites").empty());
+    EXPECT_EQ(server->requests("PATCH", "/sites/" + s->siteId()->toStdString()).size(), 1u);
+    EXPECT_EQ(server->requests("POST", "/media/upload").size(), 1u);
+    EXPECT_TRUE(s->pickedFiles.isEmpty());
+    EXPECT_EQ(run(api->listEntityMedia(token, *s->siteId(), QStringLiteral("site"))).size(), 2);
+}
+
 } // namespace
