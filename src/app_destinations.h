@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/buddies/buddies_destinations.h"
 #include "features/dive_edit/dive_edit_destinations.h"
 #include "features/globe/globe_destinations.h"
 #include "features/logbook/logbook_destinations.h"
@@ -10,6 +11,7 @@
 class AppDestinations final : public GlobeDestinations,
                               public LogbookDestinations,
                               public DiveEditDestinations,
-                              public MediaDestinations
+                              public MediaDestinations,
+                              public BuddiesDestinations
 {
 };

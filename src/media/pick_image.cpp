@@ -94,7 +94,70 @@ private:
     }
 };
 
+// The desktop's own save-file dialog: the portal's where one runs, else Qt's
+// dialog in save mode, window-modal and awaited on its finished signal.
+class DesktopSaveFileChooser final : public SaveFileChooser
+{
+public:
+    QCoro::Task<std::optional<QString>> choosePath(QWidget *parent, SaveFileRequest request) override
+    {
+        PortalSaveRequest portal;
+        portal.title = request.dialogTitle;
+        portal.currentName = request.suggestedName;
+        for (const QString &extension : request.allowedExtensions)
+            portal.globs << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+        QPointer<QWidget> owner(parent);
+        const PortalOpenResult chosen = co_await portalSaveFile(portal);
+        if (chosen.available) {
+            if (!chosen.paths || chosen.paths->isEmpty())
+                co_return std::nullopt;
+            co_return chosen.paths->first();
+        }
+        QWidget *window = owner ? owner->window() : QApplication::activeWindow();
+        auto *dialog = new QFileDialog(window);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        if (!request.dialogTitle.isEmpty())
+            dialog->setWindowTitle(request.dialogTitle);
+        if (!request.allowedExtensions.isEmpty()) {
+            QStringList patterns;
+            for (const QString &extension : request.allowedExtensions)
+                patterns << QStringLiteral("*.") + extension;
+            dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
+            // A name typed without the extension still gets it.
+            dialog->setDefaultSuffix(request.allowedExtensions.first());
+        }
+        if (!request.suggestedName.isEmpty())
+            dialog->selectFile(request.suggestedName);
+        // As with the open dialog: a dialog destroyed with its window counts
+        // as cancelled, so the picker flag always clears.
+        auto promise = std::make_shared<QPromise<QString>>();
+        promise->start();
+        QFuture<QString> answer = promise->future();
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [promise, dialog](int outcome) {
+            if (promise->future().isFinished())
+                return;
+            const QStringList files = dialog->selectedFiles();
+            if (outcome == QDialog::Accepted && !files.isEmpty())
+                promise->addResult(files.first());
+            promise->finish();
+            dialog->deleteLater();
+        });
+        QObject::connect(dialog, &QObject::destroyed, [promise] {
+            if (!promise->future().isFinished())
+                promise->finish();
+        });
+        dialog->open();
+        co_await answer;
+        if (answer.resultCount() == 0)
+            co_return std::nullopt;
+        co_return answer.result();
+    }
+};
+
 FilePicker *g_picker = nullptr;
+SaveFileChooser *g_saver = nullptr;
 
 QCoro::Task<QList<PlatformFile>> pickImagesBody(QPointer<QWidget> context, bool allowVideo, bool multiple)
 {
@@ -120,6 +183,17 @@ FilePicker &activeFilePicker()
 void setActiveFilePicker(FilePicker *picker)
 {
     g_picker = picker;
+}
+
+SaveFileChooser &activeSaveFileChooser()
+{
+    static DesktopSaveFileChooser desktop;
+    return g_saver ? *g_saver : desktop;
+}
+
+void setActiveSaveFileChooser(SaveFileChooser *chooser)
+{
+    g_saver = chooser;
 }
 
 bool &pick_detail::pickerOpen()
@@ -219,4 +293,15 @@ QCoro::Task<std::optional<QList<PlatformFile>>> pickPlatformFiles(QStringList al
     if (!files)
         co_return std::nullopt;
     co_return *files;
+}
+
+QCoro::Task<std::optional<QString>> pickSaveFilePath(QWidget *context, SaveFileRequest request)
+{
+    QPointer<QWidget> screen(context);
+    const std::function<QCoro::Task<std::optional<QString>>()> body
+        = [screen, request] { return activeSaveFileChooser().choosePath(screen.data(), request); };
+    const std::optional<std::optional<QString>> path = co_await runNativePicker(body);
+    if (!path)
+        co_return std::nullopt;
+    co_return *path;
 }

@@ -62,6 +62,28 @@ FilePicker &activeFilePicker();
 // nullptr goes back to the desktop's own.
 void setActiveFilePicker(FilePicker *picker);
 
+struct SaveFileRequest
+{
+    QString dialogTitle;
+    QString suggestedName; // the file name the dialog proposes
+    QStringList allowedExtensions; // without dots
+};
+
+// The desktop's save-file dialog: where the diver wants a file written. It
+// writes nothing itself. Tests install a fake.
+class SaveFileChooser
+{
+public:
+    virtual ~SaveFileChooser() = default;
+    // The chosen path, or none when cancelled. May throw.
+    virtual QCoro::Task<std::optional<QString>> choosePath(QWidget *parent, SaveFileRequest request) = 0;
+};
+
+// The chooser in use: the desktop's own unless a test installed another.
+SaveFileChooser &activeSaveFileChooser();
+// nullptr goes back to the desktop's own.
+void setActiveSaveFileChooser(SaveFileChooser *chooser);
+
 namespace pick_detail {
 bool &pickerOpen();
 } // namespace pick_detail
@@ -97,6 +119,10 @@ QCoro::Task<QList<PickedImageFile>> pickImages(QWidget *context, bool allowVideo
 // cancelled or another picker is open.
 QCoro::Task<std::optional<QList<PlatformFile>>> pickPlatformFiles(
     QStringList allowedExtensions, QString dialogTitle = {});
+
+// Where to save a file, asked on context's window: none when cancelled or
+// another picker (open or save) is open. A failing dialog throws.
+QCoro::Task<std::optional<QString>> pickSaveFilePath(QWidget *context, SaveFileRequest request);
 
 // The size rules and recompression on picked files; at most one message per
 // batch on context's window (none without a context).

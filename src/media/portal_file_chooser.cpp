@@ -91,15 +91,27 @@ QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request)
     co_return co_await portalOpenFiles(std::move(request), QDBusConnection::sessionBus());
 }
 
-QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request, QDBusConnection bus)
+namespace {
+
+void registerFilterTypes()
 {
-    if (!bus.isConnected())
-        co_return PortalOpenResult{};
     qDBusRegisterMetaType<PortalFilterRule>();
     qDBusRegisterMetaType<QList<PortalFilterRule>>();
     qDBusRegisterMetaType<PortalFilter>();
     qDBusRegisterMetaType<QList<PortalFilter>>();
+}
 
+void addFilter(QVariantMap &options, const PortalFilter &filter)
+{
+    if (filter.rules.isEmpty())
+        return;
+    options.insert(QStringLiteral("filters"), QVariant::fromValue(QList<PortalFilter>{filter}));
+    options.insert(QStringLiteral("current_filter"), QVariant::fromValue(filter));
+}
+
+// One request of the chooser (OpenFile or SaveFile) and its answer.
+QCoro::Task<PortalOpenResult> portalChoose(QString method, QString title, QVariantMap options, QDBusConnection bus)
+{
     // The request object's path is known before the call, so its answer
     // cannot slip past: subscribe first.
     const QString token = QStringLiteral("kestrovane%1").arg(QRandomGenerator::global()->generate());
@@ -115,22 +127,10 @@ QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request, QDBusCo
     bus.connect(
         kService, handle, kRequest, QStringLiteral("Response"), response.get(), SLOT(onResponse(uint, QVariantMap)));
 
-    PortalFilter filter;
-    filter.name = request.title;
-    for (const QString &type : request.mimeTypes)
-        filter.rules.append({1, type});
-    for (const QString &glob : request.globs)
-        filter.rules.append({0, glob});
-    QVariantMap options;
     options.insert(QStringLiteral("handle_token"), token);
-    options.insert(QStringLiteral("multiple"), request.multiple);
     options.insert(QStringLiteral("modal"), true);
-    if (!filter.rules.isEmpty()) {
-        options.insert(QStringLiteral("filters"), QVariant::fromValue(QList<PortalFilter>{filter}));
-        options.insert(QStringLiteral("current_filter"), QVariant::fromValue(filter));
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kChooser, QStringLiteral("OpenFile"));
-    call << QString() << request.title << options;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kChooser, method);
+    call << QString() << title << options;
     QDBusPendingCallWatcher pending(bus.asyncCall(call));
     co_await qCoro(&pending, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QDBusObjectPath> reply = pending;
@@ -168,4 +168,46 @@ QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request, QDBusCo
     }
     result.paths = paths;
     co_return result;
+}
+
+} // namespace
+
+QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request, QDBusConnection bus)
+{
+    if (!bus.isConnected())
+        co_return PortalOpenResult{};
+    registerFilterTypes();
+    PortalFilter filter;
+    filter.name = request.title;
+    for (const QString &type : request.mimeTypes)
+        filter.rules.append({1, type});
+    for (const QString &glob : request.globs)
+        filter.rules.append({0, glob});
+    QVariantMap options;
+    options.insert(QStringLiteral("multiple"), request.multiple);
+    addFilter(options, filter);
+    const QString method = QStringLiteral("OpenFile");
+    co_return co_await portalChoose(method, request.title, options, bus);
+}
+
+QCoro::Task<PortalOpenResult> portalSaveFile(PortalSaveRequest request)
+{
+    co_return co_await portalSaveFile(std::move(request), QDBusConnection::sessionBus());
+}
+
+QCoro::Task<PortalOpenResult> portalSaveFile(PortalSaveRequest request, QDBusConnection bus)
+{
+    if (!bus.isConnected())
+        co_return PortalOpenResult{};
+    registerFilterTypes();
+    PortalFilter filter;
+    filter.name = request.title;
+    for (const QString &glob : request.globs)
+        filter.rules.append({0, glob});
+    QVariantMap options;
+    if (!request.currentName.isEmpty())
+        options.insert(QStringLiteral("current_name"), request.currentName);
+    addFilter(options, filter);
+    const QString method = QStringLiteral("SaveFile");
+    co_return co_await portalChoose(method, request.title, options, bus);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The XDG desktop portal's file chooser (org.freedesktop.portal.FileChooser)
-// over D-Bus: the desktop's own open-file dialog, also from inside a sandbox.
+// over D-Bus: the desktop's own open-file and save-file dialogs, also from
+// inside a sandbox.
 
 #include <QDBusConnection>
 #include <QObject>
@@ -22,7 +23,14 @@ struct PortalOpenRequest
     QStringList globs;
 };
 
-// The outcome of one OpenFile request.
+struct PortalSaveRequest
+{
+    QString title;
+    QString currentName; // the suggested file name
+    QStringList globs; // one filter of globs (*.vcf); empty: none
+};
+
+// The outcome of one OpenFile or SaveFile request.
 struct PortalOpenResult
 {
     bool available = false; // the portal answered the request at all
@@ -36,6 +44,11 @@ struct PortalOpenResult
 QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request);
 // The same on a given bus (tests run a portal of their own on a private bus).
 QCoro::Task<PortalOpenResult> portalOpenFiles(PortalOpenRequest request, QDBusConnection bus);
+
+// Asks the portal where to save a file; the same outcome as portalOpenFiles,
+// with the one chosen path.
+QCoro::Task<PortalOpenResult> portalSaveFile(PortalSaveRequest request);
+QCoro::Task<PortalOpenResult> portalSaveFile(PortalSaveRequest request, QDBusConnection bus);
 
 // Waits for the Response signal of one portal request object.
 class PortalResponse : public QObject

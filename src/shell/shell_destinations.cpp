@@ -379,7 +379,7 @@ QCoro::Task<void> PlaceholderDestinations::openChatSheet(
     co_await openPlaceholderSheet(context, sheet);
 }
 
-QCoro::Task<bool> PlaceholderDestinations::exportBuddyCard(QWidget *context, BuddyFiche)
+QCoro::Task<bool> PlaceholderDestinations::exportBuddyCard(QWidget *context, BuddyCard)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("buddy-card-export"), "icardExport");
     co_return false;

@@ -243,9 +243,9 @@ public:
     virtual QCoro::Task<void> openChatSheet(
         QWidget *context, HttpKestrovaneApi &api, Session session, ChatSheetRequest request)
         = 0;
-    // Asks where to save the card as a vCard file and writes it: true when
+    // Asks where to save the card as an iCard file and writes it: true when
     // it was written (a cancel or a failure gives false).
-    virtual QCoro::Task<bool> exportBuddyCard(QWidget *context, BuddyFiche card) = 0;
+    virtual QCoro::Task<bool> exportBuddyCard(QWidget *context, BuddyCard card) = 0;
     // The overview of the diver's groups as the groups tab shows it.
     virtual QWidget *createGroupsOverview(HttpKestrovaneApi &api, const Session &session, GroupsOverviewRequest request)
         = 0;
@@ -257,7 +257,7 @@ public:
     // ---- Contact cards into the dive editor's person panels ----
     // Asks for a source, reads an iCard and answers one card, or nothing when
     // cancelled or nothing usable was found. A plain sheet answering nothing
-    // until the buddy cards exist.
+    // where the buddy cards are not installed.
     virtual QCoro::Task<std::optional<BuddyCard>> importBuddyCard(QWidget *context);
     // The destinations of the signed-in shell in context's window; nullptr
     // where no shell is shown (signed out, or a window of its own).
@@ -351,7 +351,7 @@ public:
         QWidget *context, QString siteName, double latitude, double longitude) override;
     QCoro::Task<void> openChatSheet(
         QWidget *context, HttpKestrovaneApi &api, Session session, ChatSheetRequest request) override;
-    QCoro::Task<bool> exportBuddyCard(QWidget *context, BuddyFiche card) override;
+    QCoro::Task<bool> exportBuddyCard(QWidget *context, BuddyCard card) override;
     // The groups' names, one a line, until the groups overview exists; an
     // empty list says there are no groups yet.
     QWidget *createGroupsOverview(

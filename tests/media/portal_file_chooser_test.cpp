@@ -24,7 +24,7 @@ namespace {
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
-// A file chooser that takes every OpenFile request and answers none by
+// A file chooser that takes every OpenFile and SaveFile request and answers none by
 // itself: the test answers, or takes the portal off the bus. Qt calls a
 // virtual object on its D-Bus thread: the request's handle is written before
 // the count the test waits on.
@@ -33,9 +33,13 @@ class SilentPortal final : public QDBusVirtualObject
 public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        if (message.member() != QLatin1String("OpenFile") || message.arguments().size() < 3)
+        if ((message.member() != QLatin1String("OpenFile") && message.member() != QLatin1String("SaveFile"))
+            || message.arguments().size() < 3)
             return false;
         const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().at(2));
+        method = message.member();
+        title = message.arguments().at(1).toString();
+        currentName = options.value(QStringLiteral("current_name")).toString();
         QString sender = message.service().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
         handle = kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/')
@@ -48,6 +52,9 @@ public:
 
     std::atomic<int> requests = 0;
     QString handle;
+    QString method;
+    QString title;
+    QString currentName;
 };
 
 class PortalFileChooserTest : public ::testing::Test
@@ -137,4 +144,28 @@ TEST_F(PortalFileChooserTest, APortalThatLeavesTheBusEndsTheRequestAsCancelled)
     auto again = collectInto(portalOpenFiles(request(), client), &next);
     ASSERT_TRUE(waitUntil([&] { return next.has_value(); }, 10000));
     EXPECT_FALSE(next->available);
+}
+
+TEST_F(PortalFileChooserTest, ASaveRequestProposesTheNameAndGivesTheChosenPath)
+{
+    startPortal();
+    PortalSaveRequest save;
+    save.title = QStringLiteral("Export iCard");
+    save.currentName = QStringLiteral("Tobias Reyes.vcf");
+    save.globs = {QStringLiteral("*.vcf")};
+    std::optional<PortalOpenResult> result;
+    auto task = collectInto(portalSaveFile(save, client), &result);
+    ASSERT_TRUE(waitUntil([&] { return portal.requests == 1; }));
+    EXPECT_EQ(portal.method, QStringLiteral("SaveFile"));
+    EXPECT_EQ(portal.title, QStringLiteral("Export iCard"));
+    EXPECT_EQ(portal.currentName, QStringLiteral("Tobias Reyes.vcf"));
+    QDBusMessage answer = QDBusMessage::createSignal(
+        portal.handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+    QVariantMap results;
+    results.insert(QStringLiteral("uris"), QStringList{QStringLiteral("file:///tmp/cards/Tobias%20Reyes.vcf")});
+    answer << uint(0) << results;
+    ASSERT_TRUE(QDBusConnection(QStringLiteral("portal-test-portal")).send(answer));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->available);
+    EXPECT_EQ(result->paths, std::optional<QStringList>(QStringList{QStringLiteral("/tmp/cards/Tobias Reyes.vcf")}));
 }

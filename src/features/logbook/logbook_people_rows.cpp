@@ -5,6 +5,7 @@
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "api/logbook_row_records.h"
+#include "contacts/vcard.h"
 #include "features/logbook/state/logbook_rows.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
@@ -205,20 +206,7 @@ QCoro::Task<void> exportBuddyCard(Context context, BuddyFiche buddy)
         co_return;
     QPointer<QWidget> from(context.from);
     // The card's own data only: not its agency, linked account or avatar.
-    BuddyFiche card;
-    card.id = buddy.id;
-    card.name = buddy.name;
-    card.email = buddy.email;
-    card.phone = buddy.phone;
-    card.phoneWork = buddy.phoneWork;
-    card.certification = buddy.certification;
-    card.certNumber = buddy.certNumber;
-    card.address = buddy.address;
-    card.city = buddy.city;
-    card.country = buddy.country;
-    card.website = buddy.website;
-    card.birthday = buddy.birthday;
-    card.sex = buddy.sex;
+    const BuddyCard card = buddyCardFromFiche(buddy);
     const bool written = co_await context.destinations->exportBuddyCard(context.from, card);
     if (written && from)
         toast(from, UiCopy::t("logbookIcardExported"));

@@ -41,6 +41,7 @@ public:
     QStringList opened;
     QList<SiteEditorRequest> siteRequests;
     QList<ChatSheetRequest> chats;
+    QList<BuddyCard> cards;
 
     QCoro::Task<bool> openSiteEditor(
         QWidget *, HttpKestrovaneApi &, Session, QList<GlobeMarker>, SiteEditorRequest request) override
@@ -66,9 +67,10 @@ public:
         chats.append(request);
         co_return;
     }
-    QCoro::Task<bool> exportBuddyCard(QWidget *, BuddyFiche card) override
+    QCoro::Task<bool> exportBuddyCard(QWidget *, BuddyCard card) override
     {
-        opened.append(QStringLiteral("icard ") + card.name);
+        opened.append(QStringLiteral("icard ") + card.name.value_or(QString()));
+        cards.append(card);
         co_return exported;
     }
 };
@@ -458,6 +460,9 @@ TEST_F(LogbookTabRowsTest, BuddyChatNeedsALinkAndAConversation)
     destinations.exported = true;
     press(inRow(linkedKey, QStringLiteral("logbook-buddy-icard-") + linked.id));
     ASSERT_TRUE(waitUntil([&] { return toasts->last() == UiCopy::t("logbookIcardExported"); }));
+    ASSERT_FALSE(destinations.cards.isEmpty());
+    EXPECT_EQ(destinations.cards.last().name, std::optional<QString>(linked.name));
+    EXPECT_EQ(destinations.cards.last().email, linked.email);
 }
 
 TEST_F(LogbookTabRowsTest, BuddyEditsReloadTheGlobeDeletesDoNotAndASignOutDeletesNothing)
