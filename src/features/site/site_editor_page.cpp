@@ -718,11 +718,11 @@ void SiteEditorPage::refreshPhotos()
     QStringList shown;
     for (const DiveMediaItem &item : s.attached)
         shown << item.id + u'@' + item.url.value_or(QString()) + u'@'
-                + QString::number(qHash(item.bytes.value_or(QByteArray())));
+                + SiteEditorState::bytesKey(item.bytes.value_or(QByteArray()));
     for (const LogbookMedia &media : s.libraryPicks)
         shown << QStringLiteral("l:") + media.id;
     for (const PickedSitePhoto &file : s.pickedFiles)
-        shown << QStringLiteral("p:") + QString::number(qHash(file.bytes));
+        shown << QStringLiteral("p:") + SiteEditorState::bytesKey(file.bytes);
     shown << (s.saving ? QStringLiteral("saving") : QString()) << UiCopy::t("addPhotos");
     const QString signature = shown.join(u'|');
     if (signature != m_photosShown) {
@@ -790,8 +790,8 @@ void SiteEditorPage::refreshPhotos()
 void SiteEditorPage::refreshBanner()
 {
     const SiteEditorState &s = *m_state;
-    const QStringList photos = s.bannerPhotos();
-    const bool steps = photos.size() >= 2;
+    const int count = s.bannerPhotoCount();
+    const bool steps = count >= 2;
     if (steps != m_bannerSteps) {
         m_bannerSteps = steps;
         if (steps)
@@ -799,14 +799,19 @@ void SiteEditorPage::refreshBanner()
         else
             m_scroll->setPhotoActions(nullptr, nullptr);
     }
-    QString address = photos.isEmpty() ? QString() : photos.at(s.bannerSlide());
-    // The stored header photo fetched early stands for its own slide, so the picture does not change as the media load.
-    if (s.slideShowsEarlyHero())
-        address = SiteEditorState::dataUri(*s.earlyHeroBytes(), QString());
-    else if (photos.isEmpty())
-        address.clear();
-    if (address != m_bannerShown) {
-        m_bannerShown = address;
+    // Compared by what it shows, and built only when that changes: every
+    // keystroke passes here, and a picked file's address is all its bytes.
+    const bool early = s.slideShowsEarlyHero();
+    const int slide = s.bannerSlide();
+    const QString key = early ? QStringLiteral("early:") + SiteEditorState::bytesKey(*s.earlyHeroBytes())
+        : count == 0          ? QString()
+                              : s.bannerPhotoKey(slide);
+    if (key != m_bannerShown) {
+        m_bannerShown = key;
+        // The stored header photo fetched early stands for its own slide, so the picture does not change as the media load.
+        const QString address = early ? SiteEditorState::dataUri(*s.earlyHeroBytes(), QString())
+            : count == 0              ? QString()
+                                      : s.bannerPhoto(slide);
         m_scroll->setPhoto(address.isEmpty() ? nullptr : mediaThumb(address));
     }
     const bool pin = s.latitude && s.longitude;

@@ -97,7 +97,7 @@ private:
     QPushButton *m_photoPick = nullptr;
     QPushButton *m_libraryPick = nullptr;
     IconButton *m_mapPin;
-    QString m_bannerShown;
+    QString m_bannerShown; // the key of the slide shown
     bool m_bannerSteps = false;
     FloatingField *m_country;
     QVBoxLayout *m_countryRows;

@@ -691,20 +691,87 @@ QString SiteEditorState::libraryPreview(const LogbookMedia &media)
     return QStringLiteral("placeholder:") + media.id;
 }
 
+namespace {
+
+// Where a slide of the header comes from: one of the three lists.
+struct BannerSource
+{
+    const DiveMediaItem *attached = nullptr;
+    const LogbookMedia *library = nullptr;
+    const PickedSitePhoto *file = nullptr;
+};
+
+BannerSource bannerSource(const QList<DiveMediaItem> &attached, const QList<LogbookMedia> &libraryPicks,
+    const QList<PickedSitePhoto> &pickedFiles, int slide)
+{
+    if (slide < 0)
+        return {};
+    for (const DiveMediaItem &item : attached) {
+        if (item.isImage() && slide-- == 0)
+            return {&item, nullptr, nullptr};
+    }
+    for (const LogbookMedia &media : libraryPicks) {
+        if (media.isImage() && slide-- == 0)
+            return {nullptr, &media, nullptr};
+    }
+    if (slide < pickedFiles.size())
+        return {nullptr, nullptr, &pickedFiles.at(slide)};
+    return {};
+}
+
+} // namespace
+
 QStringList SiteEditorState::bannerPhotos() const
 {
     QStringList photos;
-    for (const DiveMediaItem &item : attached) {
-        if (item.isImage())
-            photos.append(attachedPreview(item));
-    }
-    for (const LogbookMedia &media : libraryPicks) {
-        if (media.isImage())
-            photos.append(libraryPreview(media));
-    }
-    for (const PickedSitePhoto &file : pickedFiles)
-        photos.append(dataUri(file.bytes, file.contentType));
+    const int count = bannerPhotoCount();
+    for (int slide = 0; slide < count; ++slide)
+        photos.append(bannerPhoto(slide));
     return photos;
+}
+
+int SiteEditorState::bannerPhotoCount() const
+{
+    const auto images = [](const auto &list) {
+        return int(std::count_if(list.begin(), list.end(), [](const auto &item) { return item.isImage(); }));
+    };
+    return images(attached) + images(libraryPicks) + int(pickedFiles.size());
+}
+
+QString SiteEditorState::bannerPhoto(int slide) const
+{
+    const BannerSource source = bannerSource(attached, libraryPicks, pickedFiles, slide);
+    if (source.attached)
+        return attachedPreview(*source.attached);
+    if (source.library)
+        return libraryPreview(*source.library);
+    if (source.file)
+        return dataUri(source.file->bytes, source.file->contentType);
+    return {};
+}
+
+QString SiteEditorState::bytesKey(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    return QString::number(quintptr(bytes.constData()), 16) + u'+' + QString::number(bytes.size());
+}
+
+QString SiteEditorState::bannerPhotoKey(int slide) const
+{
+    const BannerSource source = bannerSource(attached, libraryPicks, pickedFiles, slide);
+    const auto bytesKey = [](const std::optional<QByteArray> &bytes) {
+        return SiteEditorState::bytesKey(bytes.value_or(QByteArray()));
+    };
+    if (source.attached)
+        return QStringLiteral("attached:") + source.attached->id + u':' + bytesKey(source.attached->bytes) + u':'
+            + source.attached->url.value_or(QString());
+    if (source.library)
+        return QStringLiteral("library:") + source.library->id + u':' + bytesKey(source.library->bytes) + u':'
+            + source.library->url.value_or(QString());
+    if (source.file)
+        return QStringLiteral("file:") + bytesKey(source.file->bytes);
+    return {};
 }
 
 int SiteEditorState::photoTileCount() const
@@ -714,13 +781,13 @@ int SiteEditorState::photoTileCount() const
 
 int SiteEditorState::bannerSlide() const
 {
-    const int count = int(bannerPhotos().size());
+    const int count = bannerPhotoCount();
     return count == 0 ? 0 : std::clamp(bannerIndex, 0, count - 1);
 }
 
 void SiteEditorState::stepBanner(int delta)
 {
-    const int count = int(bannerPhotos().size());
+    const int count = bannerPhotoCount();
     if (count < 2)
         return;
     bannerIndex = ((bannerIndex + delta) % count + count) % count;
@@ -839,7 +906,7 @@ bool SiteEditorState::slideShowsEarlyHero() const
         if (item.isImage())
             images.append(&item);
     }
-    if (bannerPhotos().isEmpty())
+    if (bannerPhotoCount() == 0)
         return true;
     const int slide = bannerSlide();
     if (const std::optional<QString> &id = m_hero->contentId())

@@ -119,6 +119,15 @@ public:
     static QString libraryPreview(const LogbookMedia &media);
     // The header's photos: attached and picked library images, then every picked file.
     QStringList bannerPhotos() const;
+    // The same slides one at a time: their number, one slide's address (a
+    // picked file is encoded only here), and a key that is cheap to compare,
+    // the same for as long as the slide shows the same picture.
+    int bannerPhotoCount() const;
+    QString bannerPhoto(int slide) const;
+    QString bannerPhotoKey(int slide) const;
+    // Held bytes by identity: they are shared, never copied, while they stay
+    // in the lists, so their place and size name them without reading them.
+    static QString bytesKey(const QByteArray &bytes);
     // Attached, library picks and picked files together.
     int photoTileCount() const;
     // The header's arrows: with two photos or more, the next or previous one, wrapping.

@@ -12,6 +12,7 @@
 #include "support/local_server.h"
 #include "support/wait_until.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -449,6 +450,37 @@ TEST_F(SiteEditorStateTest, TheBannerShowsImagesOnlyAndWrapsBothWays)
         s->stepBanner(step.delta);
         EXPECT_EQ(s->bannerSlide(), step.slide) << step.delta;
     }
+}
+
+TEST_F(SiteEditorStateTest, EachSlideIsBuiltAloneAndKeepsItsKeyUntilItsPictureChanges)
+{
+    auto s = editor();
+    s->attached = {attachedItem(QStringLiteral("a1"), QStringLiteral("image/jpeg")),
+        attachedItem(QStringLiteral("v1"), QStringLiteral("video/mp4"))};
+    LogbookMedia held = libraryItem(QStringLiteral("l1"), QStringLiteral("image/png"));
+    held.bytes = QByteArray("xyz");
+    s->libraryPicks = {libraryItem(QStringLiteral("l0"), QStringLiteral("video/mp4")), held};
+    s->addPickedFiles({{QByteArray("abc"), QStringLiteral("image/png"), QStringLiteral("a.png"), std::nullopt},
+        {QByteArray("abc"), QStringLiteral("image/png"), QStringLiteral("b.png"), std::nullopt}});
+
+    const QStringList whole = s->bannerPhotos();
+    ASSERT_EQ(s->bannerPhotoCount(), 4);
+    QStringList keys;
+    for (int slide = 0; slide < s->bannerPhotoCount(); ++slide) {
+        EXPECT_EQ(s->bannerPhoto(slide), whole.at(slide)) << slide;
+        keys << s->bannerPhotoKey(slide);
+    }
+    // Two files of the same bytes are still two pictures.
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 4);
+    EXPECT_TRUE(s->bannerPhoto(4).isEmpty());
+    EXPECT_TRUE(s->bannerPhotoKey(-1).isEmpty());
+
+    // A change elsewhere leaves the keys; new bytes for a slide change its key only.
+    s->name.setText(QStringLiteral("Canyon"));
+    s->attached.front().bytes = QByteArray("loaded");
+    EXPECT_NE(s->bannerPhotoKey(0), keys.at(0));
+    for (int slide = 1; slide < 4; ++slide)
+        EXPECT_EQ(s->bannerPhotoKey(slide), keys.at(slide)) << slide;
 }
 
 TEST_F(SiteEditorStateTest, LibraryPicksAddOnlyNewImages)
