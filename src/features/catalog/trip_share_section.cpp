@@ -458,14 +458,15 @@ QCoro::Task<void> TripShareSection::inviteByEmail()
     auto typed = std::make_shared<QString>();
     connect(field->edit(), &QLineEdit::textChanged, dialog, [typed](const QString &text) { *typed = text; });
     dialog->addAction(QStringLiteral("trip-invite-cancel"), UiCopy::t("cancel"), QVariant());
-    dialog->addAction(
+    QPushButton *send = dialog->addAction(
         QStringLiteral("trip-invite-send"), UiCopy::t("invite"), QVariant(true), AlertDialog::ActionStyle::Filled);
+    connect(field->edit(), &QLineEdit::returnPressed, send, &QPushButton::click);
     QPointer<TripShareSection> self(this);
     OverlayOptions placement = OverlayOptions::dialog();
     placement.maxWidth = tripShareDialogWidth(window()->width());
     field->edit()->setFocus();
-    const std::optional<bool> send = co_await host->push<bool>(dialog, placement);
-    if (!self || !send || !*send)
+    const std::optional<bool> sent = co_await host->push<bool>(dialog, placement);
+    if (!self || !sent || !*sent)
         co_return;
     const QString address = typed->trimmed();
     if (address.isEmpty())

@@ -373,10 +373,11 @@ TEST_F(TripShareSectionTest, TheInvitationSaysWhatTheServerAnswered)
         int status;
         QString address;
         QString text;
+        bool byReturn = false; // sent with the Return key instead of the button
     };
     const Case cases[] = {
         {201, QStringLiteral(" new.buddy@example.test "), QStringLiteral("Invite sent (if this address belongs to Kestrovane).")},
-        {403, QStringLiteral("a@example.test"), QStringLiteral("Confirm your email to invite a diver.")},
+        {403, QStringLiteral("a@example.test"), QStringLiteral("Confirm your email to invite a diver."), true},
         {422, QStringLiteral("not an address"), QStringLiteral("This email address looks invalid. Check the spelling.")},
         {429, QStringLiteral("b@example.test"), QStringLiteral("You sent too many invites today. Try again later.")},
         {500, QStringLiteral("c@example.test"), QStringLiteral("Invite could not be sent. Try again.")},
@@ -393,7 +394,13 @@ TEST_F(TripShareSectionTest, TheInvitationSaysWhatTheServerAnswered)
         EXPECT_TRUE(showing(QStringLiteral("trip-invite-dialog")));
         field->setFocus();
         QTest::keyClicks(field, c.address);
-        EXPECT_EQ(snackAfter([&] { press(QStringLiteral("trip-invite-send")); }), c.text);
+        EXPECT_EQ(snackAfter([&] {
+            if (c.byReturn)
+                QTest::keyClick(field, Qt::Key_Return);
+            else
+                press(QStringLiteral("trip-invite-send"));
+        }),
+            c.text);
         const auto sent = server->requests("POST", "/buddy-links");
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(jsonBodyOf(sent[0]).at("email").as_string(), c.address.trimmed().toStdString());
