@@ -2,11 +2,11 @@
 // up while a code is on screen.
 
 #include "support/render.h"
+#include "support/png_bytes.h"
 #include "widgets/mfa_qr_image.h"
 #include "widgets/mfa_qr_panel.h"
 #include "widgets/qr_screen_brightness.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -21,13 +21,7 @@ namespace {
 
 QString pngBase64(QColor colour)
 {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(pngBytes(colour, QSize(4, 4)).toBase64());
 }
 
 // The number of modules across a drawn code: the top-left finder pattern is 7

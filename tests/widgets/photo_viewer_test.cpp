@@ -5,6 +5,7 @@
 #include "l10n/ui_copy.h"
 #include "support/qt_print.h"
 #include "support/ui_test.h"
+#include "support/png_bytes.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/overlay_host.h"
 #include "widgets/photo_viewer.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -25,13 +27,7 @@ namespace {
 
 QString pngAddress(QColor colour)
 {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes(colour).toBase64());
 }
 
 class PhotoViewerTest : public ::testing::Test

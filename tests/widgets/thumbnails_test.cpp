@@ -6,6 +6,7 @@
 #include "support/local_server.h"
 #include "support/qt_print.h"
 #include "support/ui_test.h"
+#include "support/png_bytes.h"
 #include "theme/glass_panel.h"
 #include "widgets/bytes_thumb.h"
 #include "widgets/library_media_thumb.h"
@@ -16,23 +17,11 @@
 #include "widgets/taxon_thumb.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray pngBytes(QColor colour, QSize size = QSize(64, 48))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QLabel *labelBuilder(const VelkoSurfaces &surfaces, QColor *seenInk)
 {

@@ -18,9 +18,8 @@
 #include "widgets/editor_window_test.h"
 #include "widgets/person_avatar.h"
 #include "widgets/suggest_field.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,17 +30,6 @@
 
 namespace {
 
-QByteArray pngOf(QRgb colour)
-{
-    QImage image(32, 32, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Answers every pick with one small photo.
 class OnePhotoPicker final : public FilePicker
 {
@@ -49,7 +37,7 @@ public:
     QCoro::Task<std::optional<QList<PlatformFile>>> pickFiles(QWidget *, FilePickRequest) override
     {
         ++picks;
-        co_return QList<PlatformFile>{{QStringLiteral("face.png"), pngOf(qRgb(200, 40, 40))}};
+        co_return QList<PlatformFile>{{QStringLiteral("face.png"), pngBytes(qRgb(200, 40, 40), QSize(32, 32))}};
     }
     int picks = 0;
 };
@@ -203,7 +191,7 @@ protected:
 
 TEST_P(DivePartyRowsTest, TypingAfterAPickLeavingTheFieldsAndAvatars)
 {
-    const std::string avatar = server->addMedia(user(), "image/png", pngOf(qRgb(20, 120, 200)).toStdString());
+    const std::string avatar = server->addMedia(user(), "image/png", pngBytes(qRgb(20, 120, 200), QSize(32, 32)).toStdString());
     addBuddy("b-mara", "Mara Lindqvist", "mara@example.com", {}, avatar);
     addBuddy("b-jeroen", "Jeroen Bakker", "jeroen@example.com");
     NewDivePage *editor = open();

@@ -18,14 +18,13 @@
 #include "support/local_server.h"
 #include "support/open_recorder.h"
 #include "support/ui_test.h"
+#include "support/png_bytes.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/library_media_thumb.h"
 #include "widgets/overlay_host.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -34,17 +33,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray png(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::cyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class NoShare final : public ShareService
 {
@@ -71,11 +59,11 @@ protected:
                 + (title ? std::string(", title = '") + title + "'" : std::string()) + " WHERE id = '" + id + "'");
             return QString::fromStdString(id);
         };
-        reef = add("image/png", png(64, 48).toStdString(), "Reef wall", 1'700'000'300);
-        turtle = add("image/png", png(48, 64).toStdString(), "Turtle", 1'700'000'100);
+        reef = add("image/png", pngBytes(Qt::cyan, QSize(64, 48)).toStdString(), "Reef wall", 1'700'000'300);
+        turtle = add("image/png", pngBytes(Qt::cyan, QSize(48, 64)).toStdString(), "Turtle", 1'700'000'100);
         boat = add("image/jpeg", std::string(2000, 'j'), "Boat png-less", 1'700'000'200);
         clip = add("video/mp4", std::string(3000, 'v'), nullptr, 1'700'000'400);
-        untitled = add("image/png", png(20, 20).toStdString(), nullptr, 1'700'000'000);
+        untitled = add("image/png", pngBytes(Qt::cyan, QSize(20, 20)).toStdString(), nullptr, 1'700'000'000);
         setActiveShareService(&share);
         setSharedFilesDirectory(m_dir.filePath(QStringLiteral("share")));
     }
@@ -255,7 +243,7 @@ TEST_F(LogbookMediaRowsTest, WithoutAShareServiceShareSavesTheFileAndOpensIt)
     QFile saved(opener.opened[0]);
     EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("Reef-wall.png"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), png(64, 48)) << "the photo's own bytes";
+    EXPECT_EQ(saved.readAll(), pngBytes(Qt::cyan, QSize(64, 48))) << "the photo's own bytes";
     EXPECT_TRUE(saved.fileName().startsWith(m_dir.filePath(QStringLiteral("share")) + QLatin1Char('/')));
     EXPECT_EQ(toasts->texts().size(), toastsBefore) << toasts->last().toStdString();
 }

@@ -13,10 +13,10 @@
 #include "support/open_recorder.h"
 #include "support/overlay_window.h"
 #include "support/ui_test.h"
+#include "support/png_bytes.h"
 #include "widgets/app_video.h"
 #include "widgets/overlay_host.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -92,17 +92,6 @@ public:
 private:
     VideoPlayerState m_state;
 };
-
-QByteArray png(int width, int height, QColor colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class MediaEditorPageTest : public LocalServerTest
 {
@@ -235,7 +224,7 @@ TEST_F(MediaEditorPageTest, SavingBeforePickingAsksForAFileAndSendsNothing)
 
 TEST_F(MediaEditorPageTest, APickedPhotoWithATitleUploadsOnceAndClosesWithTrue)
 {
-    const QByteArray photo = png(160, 100, Qt::blue);
+    const QByteArray photo = pngBytes(Qt::blue, QSize(160, 100));
     picker.files = {{QStringLiteral("reef.png"), photo}};
     MediaEditorPage *page = open();
     press(find("media-editor-pick"));
@@ -258,7 +247,7 @@ TEST_F(MediaEditorPageTest, APickedPhotoWithATitleUploadsOnceAndClosesWithTrue)
 
 TEST_F(MediaEditorPageTest, ARefusedUploadKeepsFileAndTitleAndTryAgainSendsItOnceMore)
 {
-    picker.files = {{QStringLiteral("reef.png"), png(80, 50, Qt::red)}};
+    picker.files = {{QStringLiteral("reef.png"), pngBytes(Qt::red, QSize(80, 50))}};
     server->script({.method = "POST", .path = "/media/upload", .status = 500, .body = R"({"detail":"disk full"})"});
     MediaEditorPage *page = open();
     press(find("media-editor-pick"));
@@ -286,7 +275,7 @@ TEST_F(MediaEditorPageTest, ARefusedUploadKeepsFileAndTitleAndTryAgainSendsItOnc
 // stored item, and "Try again" only sets the title.
 TEST_F(MediaEditorPageTest, ARetryAfterARefusedTitleNeverStoresTheItemTwice)
 {
-    picker.files = {{QStringLiteral("reef.png"), png(80, 50, Qt::green)}};
+    picker.files = {{QStringLiteral("reef.png"), pngBytes(Qt::green, QSize(80, 50))}};
     server->script({.method = "PATCH", .path = "/media/*", .status = 500, .body = R"({"detail":"busy"})"});
     MediaEditorPage *page = open();
     press(find("media-editor-pick"));
@@ -310,7 +299,7 @@ TEST_F(MediaEditorPageTest, ARetryAfterARefusedTitleNeverStoresTheItemTwice)
 
 TEST_F(MediaEditorPageTest, ClosingAfterEditingTheTitleAnswersFalseAndChangesNothing)
 {
-    const std::string id = server->addMedia(owner, "image/png", png(40, 25, Qt::red).toStdString());
+    const std::string id = server->addMedia(owner, "image/png", pngBytes(Qt::red, QSize(40, 25)).toStdString());
     open(stored(id, "image/png"));
     EXPECT_TRUE(find("edit-media-page"));
     EXPECT_EQ(find<QLabel>("media-editor-heading")->text(), QStringLiteral("Edit media"));
@@ -354,12 +343,12 @@ TEST_F(MediaEditorPageTest, AnExistingVideoWithoutAddressPlaysTheOriginalsAddres
 
 TEST_F(MediaEditorPageTest, AnExistingPhotoShowsTheRecordsBytesThenTheOriginal)
 {
-    const std::string id = server->addMedia(owner, "image/png", png(80, 50, Qt::blue).toStdString());
+    const std::string id = server->addMedia(owner, "image/png", pngBytes(Qt::blue, QSize(80, 50)).toStdString());
     const std::string content = "/media/" + id + "/content";
     // While the original is on its way (held here, then refused), the
     // record's own bytes show, and stay.
     server->script({.method = "GET", .path = content, .hang = true});
-    MediaEditorPage *page = open(stored(id, "image/png", png(40, 25, Qt::red)));
+    MediaEditorPage *page = open(stored(id, "image/png", pngBytes(Qt::red, QSize(40, 25))));
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitUntil([&] { return count("GET", content) == 1; }));
     EXPECT_NE(server->requests("GET", content)[0].query.find("variant=original"), std::string::npos);
@@ -372,7 +361,7 @@ TEST_F(MediaEditorPageTest, AnExistingPhotoShowsTheRecordsBytesThenTheOriginal)
     ASSERT_TRUE(waitUntil([&] { return result.has_value() && !first; }));
 
     // Once it arrives, the original takes the record's place.
-    page = open(stored(id, "image/png", png(40, 25, Qt::red)));
+    page = open(stored(id, "image/png", pngBytes(Qt::red, QSize(40, 25))));
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitUntil([&] { return page->preview()->picture().size() == QSize(80, 50); }));
     EXPECT_EQ(count("GET", content), 2u);
@@ -380,8 +369,8 @@ TEST_F(MediaEditorPageTest, AnExistingPhotoShowsTheRecordsBytesThenTheOriginal)
 
 TEST_F(MediaEditorPageTest, SharingFallsBackToTheBytesOnScreenElseSaysThereIsNoFile)
 {
-    const QByteArray onScreen = png(40, 25, Qt::red);
-    const std::string id = server->addMedia(owner, "image/png", png(80, 50, Qt::blue).toStdString());
+    const QByteArray onScreen = pngBytes(Qt::red, QSize(40, 25));
+    const std::string id = server->addMedia(owner, "image/png", pngBytes(Qt::blue, QSize(80, 50)).toStdString());
     server->script({.method = "GET", .path = "/media/" + id + "/content", .status = 500, .times = -1});
     MediaEditorPage *page = open(stored(id, "image/png", onScreen));
     press(find("media-editor-share"));
@@ -406,7 +395,7 @@ TEST_F(MediaEditorPageTest, ARefreshNeverReadsTheBytesItAlreadyShows)
     // The record's bytes live on pages of their own, which are closed to any
     // reading once the preview shows them: a refresh that read them again
     // (to compare them) would fault here.
-    const QByteArray picture = png(200, 120, Qt::darkGreen);
+    const QByteArray picture = pngBytes(Qt::darkGreen, QSize(200, 120));
     const long page = ::sysconf(_SC_PAGESIZE);
     const size_t length = size_t((picture.size() + page - 1) / page * page);
     void *pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -441,9 +430,9 @@ TEST_F(MediaEditorPageTest, WithoutAShareServiceShareSavesTheFullPhotoAndOpensIt
     setActiveShareService(nullptr);
     OpenRecorder opener;
     setSavedFileRunner(&opener);
-    const QByteArray full = png(80, 50, Qt::blue);
+    const QByteArray full = pngBytes(Qt::blue, QSize(80, 50));
     const std::string id = server->addMedia(owner, "image/png", full.toStdString());
-    MediaEditorPage *page = open(stored(id, "image/png", png(40, 25, Qt::red)));
+    MediaEditorPage *page = open(stored(id, "image/png", pngBytes(Qt::red, QSize(40, 25))));
     ASSERT_TRUE(page);
     QWidget *button = find("media-editor-share");
     EXPECT_EQ(button->toolTip(), QStringLiteral("Save a copy"));
@@ -461,8 +450,8 @@ TEST_F(MediaEditorPageTest, WithoutAShareServiceShareSavesTheFullPhotoAndOpensIt
 TEST_F(MediaEditorPageTest, AFailedShareSaysTheFileCouldNotBeShared)
 {
     share.fails = true;
-    const std::string id = server->addMedia(owner, "image/png", png(80, 50, Qt::blue).toStdString());
-    MediaEditorPage *page = open(stored(id, "image/png", png(40, 25, Qt::red)));
+    const std::string id = server->addMedia(owner, "image/png", pngBytes(Qt::blue, QSize(80, 50)).toStdString());
+    MediaEditorPage *page = open(stored(id, "image/png", pngBytes(Qt::red, QSize(40, 25))));
     press(find("media-editor-share"));
     ASSERT_TRUE(waitUntil([&] { return page->error().has_value(); }, 20000));
     EXPECT_EQ(*page->error(), QStringLiteral("This file could not be shared."));

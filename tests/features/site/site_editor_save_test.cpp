@@ -9,10 +9,10 @@
 #include "app_destinations.h"
 #include "support/fake_clock.h"
 #include "support/wait_until.h"
+#include "support/png_bytes.h"
+#include "widgets/record_photo_banner.h"
 #include "widgets/editor_window_test.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,17 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray pngBytes(QRgb colour)
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 PickedSitePhoto pickedPng(const QString &fileName, QRgb colour)
 {
@@ -360,6 +349,30 @@ TEST_P(SiteEditorSaveTest, TheStripCountsEveryTileAndADetachLeavesAtOnce)
     // The strip was built anew: the chip is asked for again.
     ASSERT_TRUE(waitUntil([&] { return (chip = shown<QPushButton>(QStringLiteral("site-editor-photo-pick"))); }));
     EXPECT_EQ(chip->text(), QStringLiteral("2"));
+}
+
+TEST_P(SiteEditorSaveTest, TheHeaderKeepsItsPictureWhileTypingAndStepsToTheNextFile)
+{
+    open();
+    SiteEditorState &s = page()->state();
+    s.addPickedFiles({pickedPng(QStringLiteral("a.png"), qRgb(200, 0, 0)),
+        pickedPng(QStringLiteral("b.png"), qRgb(0, 200, 0))});
+    auto *banner = window->findChild<RecordPhotoBanner *>();
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(waitUntil([&] { return banner->photo() != nullptr; }));
+    const QPointer<QWidget> first = banner->photo();
+
+    // Every keystroke refreshes the header: the picture shown stays the same widget.
+    typeName(QStringLiteral("Canyon"));
+    ASSERT_EQ(s.name.text(), QStringLiteral("Canyon"));
+    EXPECT_EQ(banner->photo(), first.data());
+
+    // The next slide is the other file.
+    s.stepBanner(1);
+    ASSERT_TRUE(waitUntil([&] { return banner->photo() != first.data(); }));
+    EXPECT_EQ(s.bannerSlide(), 1);
+    s.stepBanner(1);
+    ASSERT_TRUE(waitUntil([&] { return s.bannerSlide() == 0 && banner->photo() != nullptr; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SiteEditorSaveTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
