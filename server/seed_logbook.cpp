@@ -537,8 +537,9 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
         }
 
         // The trip journals: Egypt's two surface moments with photos, Mara's
-        // hearts and comments, Mara as viewer and a live public link; and
-        // Mara's Komodo journal, which the demo diver reads and reacts to.
+        // hearts and comments (one answered by the diver), Mara as viewer and
+        // a live public link; and Mara's Komodo journal, which the demo diver
+        // reads and reacts to.
         const std::string sunset = insertSurfaceMoment(server, egypt, "Sunset on the top deck",
             "Dolphins rode the bow wave all the way back to the reef.", dayStart(2023, 10, 9) + 15 * 3600 + 1800,
             "Brothers Islands");
@@ -555,6 +556,8 @@ void seedDemoLogbook(Server::Impl &server, const std::string &userId)
                 {egypt, moment, mara});
         }
         insertMomentComment(server, egypt, sunset, mara, "Best evening of the whole trip!", dayStart(2023, 10, 10));
+        insertMomentComment(
+            server, egypt, sunset, userId, "And the dolphins came back at sunrise.", dayStart(2023, 10, 10) + 3600);
         insertMomentComment(
             server, egypt, harbour, mara, "That koshari place was worth the walk.", dayStart(2023, 10, 13));
         server.db.run("INSERT OR IGNORE INTO trip_viewers(trip_id, user_id, created_at) VALUES (?, ?, ?)",

@@ -282,11 +282,13 @@ QCoro::Task<QList<PickedImageFile>> pickImages(QWidget *context, bool allowVideo
     co_return applyClientCompress(screen.data(), picked);
 }
 
-QCoro::Task<std::optional<QList<PlatformFile>>> pickPlatformFiles(QStringList allowedExtensions, QString dialogTitle)
+QCoro::Task<std::optional<QList<PlatformFile>>> pickPlatformFiles(
+    QStringList allowedExtensions, QString dialogTitle, qint64 readLimit)
 {
     FilePickRequest request;
     request.allowedExtensions = std::move(allowedExtensions);
     request.dialogTitle = std::move(dialogTitle);
+    request.readLimit = readLimit;
     const std::function<QCoro::Task<std::optional<QList<PlatformFile>>>()> body
         = [request] { return activeFilePicker().pickFiles(QApplication::activeWindow(), request); };
     const std::optional<std::optional<QList<PlatformFile>>> files = co_await runNativePicker(body);

@@ -115,10 +115,11 @@ QString pickedContentType(const QString &filename);
 // refused or large files show on context's window while it exists.
 QCoro::Task<QList<PickedImageFile>> pickImages(QWidget *context, bool allowVideo = false, bool multiple = false);
 
-// Exactly one file with one of the extensions, with its content; none when
-// cancelled or another picker is open.
+// Exactly one file with one of the extensions, with its content (read only
+// this far when readLimit is given); none when cancelled or another picker is
+// open.
 QCoro::Task<std::optional<QList<PlatformFile>>> pickPlatformFiles(
-    QStringList allowedExtensions, QString dialogTitle = {});
+    QStringList allowedExtensions, QString dialogTitle = {}, qint64 readLimit = 0);
 
 // Where to save a file, asked on context's window: none when cancelled or
 // another picker (open or save) is open. A failing dialog throws.

@@ -123,3 +123,19 @@ QSize VelkoStyle::sizeFromContents(
     }
     return result;
 }
+
+void VelkoStyle::drawPrimitive(
+    PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+{
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    // Fusion outlines a tick box a shade darker than the window; on a dark
+    // box that shade disappears, so there the outline takes the text's ink.
+    if (element != PE_IndicatorCheckBox || option->palette.color(QPalette::Base).lightness() >= 128)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(withAlpha(option->palette.color(QPalette::Text), 0.6), 1));
+    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}

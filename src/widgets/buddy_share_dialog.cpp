@@ -4,6 +4,7 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/overlay_host.h"
+#include "widgets/row_check_box.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -230,7 +231,7 @@ public:
         inner->addWidget(m_body);
         inner->addSpacing(12);
         for (const BuddyLinkItem &link : links) {
-            auto *box = new QCheckBox(link.peerDisplayName, content);
+            auto *box = new RowCheckBox(link.peerDisplayName, content);
             box->setObjectName(QStringLiteral("share-target-") + link.peerUserId);
             box->setAccessibleName(link.peerDisplayName);
             box->setMinimumHeight(40);

@@ -6,6 +6,7 @@
 #include "theme/material_icons.h"
 #include "widgets/app_video.h"
 #include "widgets/bytes_thumb.h"
+#include "widgets/clear_scroll_area.h"
 #include "widgets/network_image_loader.h"
 #include "widgets/overlay_host.h"
 
@@ -829,12 +830,8 @@ MediaStrip::MediaStrip(
     setFixedHeight(88);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = clearScrollArea(Qt::Horizontal, this);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     outer->addWidget(scroll);
     auto *row = new QWidget(scroll);
     auto *layout = new QHBoxLayout(row);

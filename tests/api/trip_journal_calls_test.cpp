@@ -266,7 +266,7 @@ TEST_F(TripJournalCallsTest, TheSeededJournalAndWhoMayDoWhat)
     ASSERT_FALSE(egypt.id.isEmpty());
 
     // The owner's journal: the dives and two surface moments with photos,
-    // Mara's hearts and comments.
+    // Mara's hearts and comments, one of them answered by the diver.
     const TripMomentList journal = run(listTripMoments(*api, token, egypt.id));
     EXPECT_EQ(journal.items.size(), egypt.diveIds.size() + 2);
     const TripMoment *sunset = momentTitled(journal, QStringLiteral("Sunset on the top deck"));
@@ -274,11 +274,12 @@ TEST_F(TripJournalCallsTest, TheSeededJournalAndWhoMayDoWhat)
     EXPECT_EQ(sunset->photoCount, 2);
     EXPECT_TRUE(sunset->coverUrl.has_value());
     EXPECT_EQ(sunset->heartCount, 1);
-    EXPECT_EQ(sunset->commentCount, 1);
+    EXPECT_EQ(sunset->commentCount, 2);
     const TripMomentSocial sunsetSocial = run(getTripMomentSocial(*api, token, egypt.id, sunset->kind, sunset->id));
-    ASSERT_EQ(sunsetSocial.comments.size(), 1);
+    ASSERT_EQ(sunsetSocial.comments.size(), 2);
     EXPECT_EQ(sunsetSocial.comments[0].authorName, QStringLiteral("Mara Lindqvist"));
     EXPECT_FALSE(sunsetSocial.comments[0].mine);
+    EXPECT_TRUE(sunsetSocial.comments[1].mine);
     const QList<TripViewer> viewers = run(listTripViewers(*api, token, egypt.id));
     ASSERT_EQ(viewers.size(), 1);
     EXPECT_EQ(viewers[0].name, QStringLiteral("Mara Lindqvist"));

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,6 +16,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -121,4 +126,30 @@ TEST(ScrollBehavior, TallerMenuRowsAreWideEnoughForTheirText)
     const QSize tall = style.sizeFromContents(QStyle::CT_MenuItem, &item, QSize(80, 20));
     EXPECT_EQ(tall.height(), 48);
     EXPECT_GE(tall.width() - plain.width(), int(48 * 0.79) - std::max(int(plain.height() * 0.79), 21));
+}
+
+TEST(TickBoxLook, ATickBoxStandsOutFromADarkBoxAsFromALightOne)
+{
+    VelkoStyle style;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette;
+        palette.setColor(QPalette::Window, dark ? QColor(0x0f, 0x1c, 0x2a) : QColor(0xf2, 0xf5, 0xf8));
+        palette.setColor(QPalette::Base, dark ? QColor(0x16, 0x24, 0x33) : Qt::white);
+        palette.setColor(QPalette::Text, dark ? QColor(0xe8, 0xee, 0xf4) : QColor(0x10, 0x1a, 0x24));
+        QStyleOptionButton option;
+        option.rect = QRect(2, 2, 16, 16);
+        option.palette = palette;
+        option.state = QStyle::State_Enabled | QStyle::State_Off;
+        QImage image(20, 20, QImage::Format_ARGB32);
+        image.fill(palette.color(QPalette::Window));
+        {
+            QPainter painter(&image);
+            style.drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+        }
+        // The outline on the left edge, halfway down, against the box's fill.
+        const int edge = qGray(image.pixel(2, 10));
+        const int fill = qGray(image.pixel(10, 10));
+        EXPECT_GT(std::abs(edge - fill), 40) << edge << " against " << fill;
+    }
 }

@@ -2,10 +2,12 @@
 
 #include "contacts/vcard.h"
 #include "l10n/ui_copy.h"
+#include "media/compress.h"
 #include "media/pick_image.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/clear_scroll_area.h"
 #include "widgets/overlay_host.h"
 #include "widgets/root_modal_sheet.h"
 
@@ -127,15 +129,11 @@ AlertDialog *contactPickDialog(const QList<BuddyCard> &cards)
         QObject::connect(option, &QPushButton::clicked, dialog, [dialog, index] { OverlayHost::close(dialog, index); });
         rows->addWidget(option);
     }
-    auto *scroll = new QScrollArea;
+    auto *scroll = clearScrollArea(Qt::Vertical);
     scroll->setObjectName(QStringLiteral("buddy-icard-pick-list"));
     scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(360);
     scroll->setMinimumHeight(qMin(360, list->sizeHint().height()));
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     dialog->addContent(scroll);
     dialog->addAction(QStringLiteral("buddy-icard-pick-cancel"), UiCopy::t("cancel"), QVariant());
     dialog->setRetranslate([](AlertDialog &self) {
@@ -149,10 +147,18 @@ QCoro::Task<std::optional<BuddyCard>> importFromFile(QPointer<QWidget> screen)
 {
     const QStringList extensions{QStringLiteral("vcf"), QStringLiteral("vcard")};
     const QString title = UiCopy::t("icardImport");
-    const std::optional<QList<PlatformFile>> files = co_await pickPlatformFiles(extensions, title);
+    // A card file is small; anything past the file limit is refused after
+    // reading one byte beyond it, never held whole.
+    const std::optional<QList<PlatformFile>> files
+        = co_await pickPlatformFiles(extensions, title, MediaLimits::fileLimit + 1);
     if (!files || files->isEmpty())
         co_return std::nullopt;
     const QByteArray bytes = files->first().bytes.value_or(QByteArray());
+    if (bytes.size() > MediaLimits::fileLimit) {
+        if (screen)
+            showMessage(screen, "errMediaTooLarge");
+        co_return std::nullopt;
+    }
     const QList<BuddyCard> cards = parseVCards(vcardTextFromBytes(bytes));
     if (cards.isEmpty()) {
         if (screen)

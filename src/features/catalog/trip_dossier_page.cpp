@@ -1,11 +1,16 @@
 #include "features/catalog/trip_dossier_page.h"
 
+#include "api/catalog_group_calls.h"
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "api/trip_journal_calls.h"
 #include "data/format.h"
 #include "features/catalog/catalog_group_editor.h"
+#include "features/catalog/state/trip_journal_values.h"
 #include "features/catalog/state/trip_share_state.h"
+#include "features/catalog/trip_dive_picker.h"
+#include "features/catalog/trip_journal.h"
+#include "features/catalog/trip_moment_page.h"
 #include "features/catalog/trip_share_section.h"
 #include "features/catalog/trip_surface_editor.h"
 #include "l10n/ui_copy.h"
@@ -14,6 +19,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/clear_scroll_area.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
@@ -37,6 +43,7 @@ namespace {
 constexpr char16_t kSailing = 0xe502;
 constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kSunny = 0xe430;
+constexpr char16_t kChatBubble = 0xe0cb;
 const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
 const QColor kPillInk = QColor::fromRgb(0xFF0B7C72);
 constexpr int kMapHeight = 220;
@@ -113,13 +120,6 @@ QLabel *pill(const QString &key, QWidget *parent)
     return label;
 }
 
-QLabel *slot(const QString &key, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(key);
-    return label;
-}
-
 } // namespace
 
 TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, CatalogGroup trip, QList<DiveListItem> dives,
@@ -141,8 +141,13 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
         m_share = new TripShareState(m_api, m_session, m_trip.id, this);
         m_share->setReload([this]() { return load(); });
         connect(m_share, &TripShareState::changed, this, [this] {
+            const bool busy = m_share->busy();
+            if (m_assign)
+                m_assign->setChipEnabled(!busy);
             if (m_addSurface)
-                m_addSurface->setChipEnabled(!m_share->busy());
+                m_addSurface->setChipEnabled(!busy);
+            if (m_journal)
+                m_journal->setBusy(busy);
         });
     }
 
@@ -169,12 +174,8 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
     }
     column->addWidget(new TripPageTopBar(m_barTitle, actions));
 
-    auto *scroll = new QScrollArea(content);
+    auto *scroll = clearScrollArea(Qt::Vertical, content);
     scroll->setObjectName(QStringLiteral("trip-dossier-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     column->addWidget(scroll, 1);
 
     auto *list = new QWidget(scroll);
@@ -203,7 +204,17 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
     loadingLayout->addStretch(1);
     m_bodyLoading = loadingRow;
     rows->addWidget(loadingRow);
-    m_journal = slot(QStringLiteral("trip-dossier-journal"), list);
+    m_journal = new TripJournal(m_api, token(), m_readOnly, list);
+    connect(m_journal, &TripJournal::dayChosen, this, &TripDossierPage::selectDay);
+    connect(m_journal, &TripJournal::momentOpened, this, [this](const QString &momentId) {
+        for (const TripMoment &moment : std::as_const(m_moments)) {
+            if (moment.id == momentId) {
+                start(openMoment(moment));
+                return;
+            }
+        }
+    });
+    connect(m_journal, &TripJournal::detachRequested, this, [this](const QString &diveId) { start(detach(diveId)); });
     rows->addWidget(m_journal);
     if (!m_readOnly) {
         rows->addSpacing(4); // 16 before the sharing section
@@ -291,17 +302,48 @@ QWidget *TripDossierPage::buildHeader()
 
 QWidget *TripDossierPage::buildActions()
 {
-    // The journal's actions; for now the moment above water.
+    // Talking about the trip, assigning dives and adding a moment above water,
+    // with a hint under them for a trip without dives or such moments.
     auto *actions = new QWidget;
-    actions->setObjectName(QStringLiteral("trip-dossier-actions"));
-    auto *flow = new FlowLayout(actions, 8, 8);
+    actions->setObjectName(QStringLiteral("trip-journal-actions"));
+    auto *column = new QVBoxLayout(actions);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *chips = new QWidget(actions);
+    auto *flow = new FlowLayout(chips, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    m_addSurface = new SatelliteChip(QString(), actions);
-    m_addSurface->setObjectName(QStringLiteral("trip-journal-add-surface"));
-    m_addSurface->setIcon(kSunny);
-    m_addSurface->setSelected(true);
+    const auto chip = [chips, flow](const char *key, char16_t icon) {
+        auto *made = new SatelliteChip(QString(), chips);
+        made->setObjectName(QString::fromLatin1(key));
+        made->setIcon(icon);
+        made->setSelected(true);
+        flow->addWidget(made);
+        return made;
+    };
+    m_talk = chip("trip-talk", kChatBubble);
+    m_talk->setOnTap([this] {
+        if (m_shareSection)
+            start(m_shareSection->talk());
+    });
+    m_assign = chip("trip-dossier-assign", MaterialIcon::link);
+    m_assign->setOnTap([this] { start(assign()); });
+    m_addSurface = chip("trip-journal-add-surface", kSunny);
     m_addSurface->setOnTap([this] { start(addSurface()); });
-    flow->addWidget(m_addSurface);
+    column->addWidget(chips);
+    const auto hint = [actions, column](const char *key) {
+        auto *label = new QLabel(actions);
+        label->setObjectName(QString::fromLatin1(key));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setContentsMargins(0, 10, 0, 0);
+        QFont font = label->font();
+        font.setPixelSize(13);
+        label->setFont(font);
+        column->addWidget(label);
+        return label;
+    };
+    m_emptyAssign = hint("trip-dossier-empty");
+    m_emptySurface = hint("trip-journal-empty-surface");
     return actions;
 }
 
@@ -329,12 +371,33 @@ void TripDossierPage::recompute()
     m_values = tripDossierValues(m_trip, m_dives, m_diveIndex, m_moments);
 }
 
+bool TripDossierPage::busy() const
+{
+    return m_share && m_share->busy();
+}
+
+void TripDossierPage::setBusy(bool busy)
+{
+    if (m_share)
+        m_share->setBusy(busy);
+}
+
+void TripDossierPage::snack(const QString &text)
+{
+    if (OverlayHost *host = OverlayHost::of(this))
+        host->showToast({.text = text, .key = QStringLiteral("trip-dossier-snack")});
+}
+
 void TripDossierPage::selectDay(int index)
 {
-    if (index < 0 || index >= m_values.journalDays.size() || index == m_selectedDay)
+    if (index < 0 || index >= m_values.journalDays.size())
         return;
-    m_selectedDay = index;
-    refreshMap();
+    if (index != m_selectedDay) {
+        m_selectedDay = index;
+        refreshMap();
+        m_journal->setJournal(m_values, m_moments, m_values.members, m_selectedDay);
+    }
+    m_journal->reveal(index);
 }
 
 QString TripDossierPage::rangeLabel() const
@@ -385,16 +448,34 @@ void TripDossierPage::refresh()
         m_readOnlyNote->setStyleSheet(muted);
     }
     if (m_addSurface) {
-        m_addSurface->setLabel(UiCopy::t("tripAddSurface"));
-        m_addSurface->setAccessibleName(UiCopy::t("tripAddSurface"));
+        const auto label = [](SatelliteChip *chip, const char *key) {
+            chip->setLabel(UiCopy::t(key));
+            chip->setAccessibleName(UiCopy::t(key));
+        };
+        label(m_talk, "tripTalk");
+        label(m_assign, "tripAssignDives");
+        label(m_addSurface, "tripAddSurface");
+        m_assign->setChipEnabled(!m_share->busy());
         m_addSurface->setChipEnabled(!m_share->busy());
+        m_emptyAssign->setText(UiCopy::t("tripEmptyAssign"));
+        m_emptyAssign->setStyleSheet(muted);
+        m_emptyAssign->setVisible(m_values.members.isEmpty());
+        const bool anySurface = std::any_of(
+            m_moments.cbegin(), m_moments.cend(), [](const TripMoment &moment) { return moment.isSurface(); });
+        m_emptySurface->setText(UiCopy::t("tripEmptySurface"));
+        m_emptySurface->setStyleSheet(muted);
+        m_emptySurface->setVisible(!anySurface);
     }
     m_slideshow->setText(UiCopy::t("tripOpenDiashow"));
     m_slideshow->setIcon(materialIcon(MaterialIcon::slideshow, kTeal, 18));
     m_slideshow->setAccessibleName(UiCopy::t("tripOpenDiashow"));
     m_slideshow->setEnabled(m_values.diveCount != 0 && !m_readOnly);
-    m_bodyLoading->setVisible(m_loading && m_moments.isEmpty());
-    m_journal->setVisible(!(m_loading && m_moments.isEmpty()));
+    const bool bodyLoading = m_loading && m_moments.isEmpty();
+    m_bodyLoading->setVisible(bodyLoading);
+    m_journal->setJournal(m_values, m_moments, m_values.members, m_selectedDay);
+    m_journal->setBusy(busy());
+    if (bodyLoading)
+        m_journal->setVisible(false);
     refreshMap();
 }
 
@@ -524,7 +605,7 @@ QCoro::Task<void> TripDossierPage::openSlideshow()
 
 QCoro::Task<void> TripDossierPage::addSurface()
 {
-    if (m_readOnly || !m_share || m_share->busy())
+    if (m_readOnly || busy())
         co_return;
     SurfaceEditorOptions options;
     const QList<QDate> &days = m_values.journalDays;
@@ -546,6 +627,81 @@ QCoro::Task<void> TripDossierPage::addSurface()
     if (!self || !saved)
         co_return;
     co_await load();
+}
+
+QCoro::Task<void> TripDossierPage::assign()
+{
+    const std::optional<QString> access = token();
+    if (m_readOnly || busy() || !access)
+        co_return;
+    QPointer<TripDossierPage> self(this);
+    QList<DiveListItem> candidates = tripAssignCandidates(m_dives, m_trip.id);
+    if (candidates.isEmpty()) {
+        // The page was given no dives, or only this trip's: the diver's newest 200.
+        try {
+            DiveListResult fetched = co_await m_api.listDives(*access, 200, 0);
+            if (!self)
+                co_return;
+            m_dives = std::move(fetched.items);
+            m_diveIndex = tripDiveIndex(m_dives);
+            recompute();
+            refresh();
+        } catch (const std::exception &failure) {
+            if (self)
+                snack(humanizeApiError(failure));
+            co_return;
+        }
+        candidates = tripAssignCandidates(m_dives, m_trip.id);
+    }
+    if (candidates.isEmpty()) {
+        snack(UiCopy::t("tripNoDivesToAssign"));
+        co_return;
+    }
+    const QString title = UiCopy::t("tripPickDives");
+    const std::optional<QStringList> picked = co_await pickTripDives(this, title, candidates);
+    if (!self || !picked || picked->isEmpty())
+        co_return;
+    setBusy(true);
+    const QString tripId = m_trip.id;
+    try {
+        co_await assignDivesToTrip(m_api, *access, *picked, tripId);
+        if (self)
+            co_await load();
+    } catch (const std::exception &failure) {
+        if (self)
+            snack(humanizeApiError(failure));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<void> TripDossierPage::detach(QString diveId)
+{
+    const std::optional<QString> access = token();
+    if (diveId.isEmpty() || m_readOnly || busy() || !access)
+        co_return;
+    QPointer<TripDossierPage> self(this);
+    setBusy(true);
+    const QStringList ids{diveId};
+    const QString tripId = m_trip.id;
+    try {
+        co_await detachDivesFromTrip(m_api, *access, ids, tripId);
+        if (self)
+            co_await load();
+    } catch (const std::exception &failure) {
+        if (self)
+            snack(humanizeApiError(failure));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<void> TripDossierPage::openMoment(TripMoment moment)
+{
+    QPointer<TripDossierPage> self(this);
+    const bool changed = co_await showTripMomentPage(this, m_api, std::move(moment), m_session, m_trip);
+    if (self && changed)
+        co_await load();
 }
 
 QCoro::Task<void> showTripDossierPage(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,

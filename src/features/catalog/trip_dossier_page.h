@@ -26,6 +26,7 @@ class QPushButton;
 class SatelliteChip;
 class ShellDestinations;
 class TripMapPreview;
+class TripJournal;
 class TripShareSection;
 class TripShareState;
 
@@ -49,7 +50,8 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     bool readOnly() const { return m_readOnly; }
     int selectedDay() const { return m_selectedDay; }
-    // Chooses a journal day (an index into values().journalDays).
+    // Chooses a journal day (an index into values().journalDays) and brings
+    // its card and chip into view, also when it is chosen already.
     void selectDay(int index);
     const std::optional<TripJournalLink> &journalLink() const;
     const QList<TripViewer> &viewers() const;
@@ -57,6 +59,10 @@ public:
     TripShareState *share() const { return m_share; }
     TripShareSection *shareSection() const { return m_shareSection; }
     TripMapPreview *map() const { return m_map; }
+    TripJournal *journal() const { return m_journal; }
+    const QList<DiveListItem> &dives() const { return m_dives; }
+    // The busy flag of the actions (and of minting the link); a shared trip is never busy.
+    bool busy() const;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -72,6 +78,11 @@ private:
     QCoro::Task<void> edit();
     QCoro::Task<void> openSlideshow();
     QCoro::Task<void> addSurface();
+    QCoro::Task<void> assign();
+    QCoro::Task<void> detach(QString diveId);
+    QCoro::Task<void> openMoment(TripMoment moment);
+    void setBusy(bool busy);
+    void snack(const QString &text);
     QWidget *buildActions();
     QString rangeLabel() const;
 
@@ -104,8 +115,12 @@ private:
     QPushButton *m_slideshow = nullptr;
     TripMapPreview *m_map = nullptr;
     QWidget *m_bodyLoading = nullptr;
-    QWidget *m_journal = nullptr;
+    TripJournal *m_journal = nullptr;
+    SatelliteChip *m_talk = nullptr;
+    SatelliteChip *m_assign = nullptr;
     SatelliteChip *m_addSurface = nullptr;
+    QLabel *m_emptyAssign = nullptr;
+    QLabel *m_emptySurface = nullptr;
     TripShareSection *m_shareSection = nullptr;
 };
 

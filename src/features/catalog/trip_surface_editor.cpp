@@ -8,6 +8,7 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_save_button.h"
 #include "widgets/bytes_thumb.h"
+#include "widgets/clear_scroll_area.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/floating_field.h"
@@ -85,12 +86,8 @@ TripSurfaceEditorPage::TripSurfaceEditorPage(
     m_barTitle->setFont(barFont);
     column->addWidget(new TripPageTopBar(m_barTitle));
 
-    auto *scroll = new QScrollArea(content);
+    auto *scroll = clearScrollArea(Qt::Vertical, content);
     scroll->setObjectName(QStringLiteral("trip-surface-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     column->addWidget(scroll, 1);
 
     auto *list = new QWidget(scroll);

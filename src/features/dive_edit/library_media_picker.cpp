@@ -7,6 +7,7 @@
 #include "widgets/library_media_thumb.h"
 #include "widgets/overlay_host.h"
 #include "widgets/root_modal_sheet.h"
+#include "widgets/row_check_box.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -51,7 +52,7 @@ LibraryMediaPicker::LibraryMediaPicker(
             auto *row = new QWidget(list);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(4, 2, 4, 2);
-            auto *box = new QCheckBox(item.displayTitle(), row);
+            auto *box = new RowCheckBox(item.displayTitle(), row);
             box->setObjectName(QStringLiteral("dive-library-media-") + item.id);
             box->setAccessibleName(item.displayTitle());
             connect(box, &QCheckBox::toggled, this, &LibraryMediaPicker::sync);

@@ -369,7 +369,15 @@ void LogbookPage::syncEntryRows()
         QWidget *current = m_list->indexWidget(index);
         if (current && current->property("rowSignature").toString() == entry.signature)
             continue;
-        m_list->setIndexWidget(index, logbook_tab_rows::build(context, entry, m_compactRows, m_tabBarTop));
+        QWidget *row = logbook_tab_rows::build(context, entry, m_compactRows, m_tabBarTop);
+        // A row that is a widget paints itself, past the list's fade: it is
+        // wrapped in the same fade. The groups overview fades its own parts.
+        if (entry.key != QLatin1String("logbook-groups")) {
+            auto *faded = new FadeUnderHeader(row, m_tabBarTop, kToolbarHeight, kToolbarHeight);
+            faded->setProperty("rowSignature", row->property("rowSignature"));
+            row = faded;
+        }
+        m_list->setIndexWidget(index, row);
     }
 }
 
@@ -449,6 +457,8 @@ void LogbookPage::syncSectionBar()
         return;
     m_tabBarTop = *take;
     m_fade->setZone(FadeZone::between(m_tabBarTop, kToolbarHeight, kToolbarHeight));
+    for (FadeUnderHeader *row : m_list->viewport()->findChildren<FadeUnderHeader *>(Qt::FindDirectChildrenOnly))
+        row->setTransparentAt(m_tabBarTop);
     m_list->viewport()->update();
 }
 

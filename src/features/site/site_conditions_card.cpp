@@ -8,6 +8,7 @@
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/clear_scroll_area.h"
 #include "widgets/flow_layout.h"
 #include "widgets/logbook_prefs_scope.h"
 
@@ -300,12 +301,8 @@ GlassPanel *block(const char *titleKey, const QString &key, QWidget *content, co
 // A strip that scrolls sideways: its items 8 px apart and 8 px after the last.
 QScrollArea *sideStrip(const QList<QWidget *> &items, int height, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = clearScrollArea(Qt::Horizontal, parent);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setFixedHeight(height);
     auto *row = new QWidget(scroll);
     auto *layout = new QHBoxLayout(row);

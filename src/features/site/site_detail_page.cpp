@@ -25,6 +25,7 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/clear_scroll_area.h"
 #include "widgets/country_flag.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/flow_layout.h"
@@ -269,13 +270,8 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     hero->installEventFilter(this);
     column->addWidget(hero);
 
-    m_scroll = new QScrollArea(content);
+    m_scroll = clearScrollArea(Qt::Vertical, content);
     m_scroll->setObjectName(QStringLiteral("site-detail-scroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     column->addWidget(m_scroll, 1);
 
     auto *list = new QWidget(m_scroll);

@@ -9,6 +9,7 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/clear_scroll_area.h"
 #include "widgets/flow_layout.h"
 #include "widgets/overlay_host.h"
 #include "widgets/person_avatar.h"
@@ -462,13 +463,9 @@ LinkCatalogDialog::LinkCatalogDialog(HttpKestrovaneApi &api, QString accessToken
     m_progress->setFixedHeight(4);
     m_progress->setVisible(false);
     column->addWidget(m_progress);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = clearScrollArea(Qt::Vertical, this);
     scroll->setObjectName(QStringLiteral("link-catalog-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(240);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_list = new QWidget(scroll);
     m_list->setObjectName(QStringLiteral("link-catalog-list"));
     m_rows = new QVBoxLayout(m_list);

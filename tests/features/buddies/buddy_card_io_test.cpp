@@ -6,6 +6,7 @@
 
 #include "contacts/vcard.h"
 #include "l10n/ui_copy.h"
+#include "media/compress.h"
 #include "media/pick_image.h"
 #include "support/qt_print.h"
 #include "support/ui_test.h"
@@ -151,6 +152,11 @@ TEST_F(BuddyCardIoTest, ImportAnswersTheCardOrNothingWithTheRightWords)
         {"cancelled picker", std::nullopt, std::nullopt, nullptr},
         {"no named card", QList<PlatformFile>{file("BEGIN:VCARD\nEMAIL:a@b\nEND:VCARD\n")}, std::nullopt, "icardNone"},
         {"unreadable file", QList<PlatformFile>{{QStringLiteral("gone.vcf"), std::nullopt}}, std::nullopt, "icardNone"},
+        // A card at the head of a file read past the limit: refused whole.
+        {"a file past the limit",
+            QList<PlatformFile>{file(QByteArray("BEGIN:VCARD\nFN:Ann Lee\nEND:VCARD\n")
+                                         .leftJustified(MediaLimits::fileLimit + 1, '\n'))},
+            std::nullopt, "errMediaTooLarge"},
         {"a byte-order mark",
             QList<PlatformFile>{file("\xEF\xBB\xBF"
                                      "BEGIN:VCARD\r\nFN:Łukasz\r\nEND:VCARD\r\n")},
@@ -178,6 +184,7 @@ TEST_F(BuddyCardIoTest, ImportAnswersTheCardOrNothingWithTheRightWords)
         EXPECT_EQ(picker.requests[0].allowedExtensions, QStringList({"vcf", "vcard"}));
         EXPECT_EQ(picker.requests[0].dialogTitle, QStringLiteral("Import iCard"));
         EXPECT_FALSE(picker.requests[0].multiple);
+        EXPECT_EQ(picker.requests[0].readLimit, MediaLimits::fileLimit + 1);
     }
 }
 

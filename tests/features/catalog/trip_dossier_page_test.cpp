@@ -168,7 +168,7 @@ TEST_F(TripDossierPageTest, MomentsMakeThePillsTheRangeAndTheDaysMap)
         formatDate(QDate(2023, 5, 2)) + QStringLiteral(" – ") + formatDate(QDate(2023, 5, 5)));
     EXPECT_FALSE(showing("trip-dossier-body-loading"));
     EXPECT_TRUE(showing("trip-dossier-edit"));
-    EXPECT_TRUE(find("trip-dossier-actions"));
+    EXPECT_TRUE(find("trip-journal-actions"));
     EXPECT_TRUE(find("trip-dossier-share"));
     EXPECT_TRUE(find<QPushButton>("trip-dossier-slideshow")->isEnabled());
 
@@ -207,6 +207,10 @@ TEST_F(TripDossierPageTest, WithoutLocatedMomentsTheMapSaysSo)
     EXPECT_EQ(text("trip-dossier-dives"), QStringLiteral("0 dives"));
     EXPECT_FALSE(showing("trip-dossier-days"));
     EXPECT_FALSE(find<QPushButton>("trip-dossier-slideshow")->isEnabled());
+    // The actions' hints: no dives yet, but a moment above water.
+    EXPECT_TRUE(showing("trip-dossier-empty"));
+    EXPECT_EQ(text("trip-dossier-empty"), QStringLiteral("Assign dives to this trip. Then you can share a slideshow."));
+    EXPECT_FALSE(showing("trip-journal-empty-surface"));
 }
 
 TEST_F(TripDossierPageTest, ASharedTripIsReadOnly)
@@ -230,7 +234,7 @@ TEST_F(TripDossierPageTest, ASharedTripIsReadOnly)
     EXPECT_EQ(text("trip-dossier-dives"), QStringLiteral("1 dives"));
     EXPECT_FALSE(find<QPushButton>("trip-dossier-slideshow")->isEnabled());
     EXPECT_FALSE(find("trip-dossier-edit"));
-    EXPECT_FALSE(find("trip-dossier-actions"));
+    EXPECT_FALSE(find("trip-journal-actions"));
     EXPECT_FALSE(find("trip-dossier-share"));
     EXPECT_TRUE(server->requests("GET", "/trips/buddy-trip-1/journal-link").empty());
     EXPECT_TRUE(server->requests("GET", "/trips/buddy-trip-1/viewers").empty());

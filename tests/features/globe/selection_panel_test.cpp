@@ -194,9 +194,11 @@ TEST_F(SelectionPanelTest, AnUnconfirmedAddressGetsTheNoticeAndNoSharedRequest)
     buddiesTab->click();
     settleQueued();
     ASSERT_TRUE(waitUntilNoRequestInFlight());
-    EXPECT_EQ(labelText(panel.get(), "panel-shared-confirm"),
-        QStringLiteral("Confirm your email to see shared dives from others. Open Account and enter the confirmation "
-                       "code."));
+    // A card built again (a theme or language change) shows on the next turn.
+    const QString notice = QStringLiteral(
+        "Confirm your email to see shared dives from others. Open Account and enter the confirmation code.");
+    EXPECT_TRUE(waitUntil([&] { return labelText(panel.get(), "panel-shared-confirm") == notice; }))
+        << labelText(panel.get(), "panel-shared-confirm").toStdString();
     for (const auto &r : server->requests("GET", "/dives"))
         EXPECT_EQ(r.query.find("shared=true"), std::string::npos) << r.query;
 }

@@ -15,6 +15,7 @@
 #include "shell/shell_destinations.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
+#include "widgets/fade_under_header.h"
 
 #include <QAction>
 #include <QLabel>
@@ -332,6 +333,46 @@ TEST_F(LogbookToolbarTest, OverflowHintAndTheFadeFollowTheTabBar)
         {52, 7.9, std::nullopt}, {52, 8, 8}, {52, -30, std::nullopt}, {5, 6, std::nullopt}};
     for (const Case &c : cases)
         EXPECT_EQ(LogbookPage::tabBarOffsetToTake(c.current, c.measured), c.taken) << c.current << " " << c.measured;
+}
+
+TEST_F(LogbookToolbarTest, RowsThatAreWidgetsFadeUnderTheHeaderToo)
+{
+    server->seedDemoLogbook(demoEmail);
+    open(700);
+    click(QStringLiteral("logbook-tab-buddies"));
+    // The list's own row for a buddy: the widget set on it. A new width
+    // builds the rows again.
+    const auto buddyRow = [&]() -> QWidget * {
+        for (QWidget *w : page->list()->viewport()->findChildren<QWidget *>()) {
+            if (!w->objectName().startsWith(QLatin1String("logbook-buddy-")) || !w->isVisible())
+                continue;
+            while (w->parentWidget() != page->list()->viewport())
+                w = w->parentWidget();
+            return w;
+        }
+        return nullptr;
+    };
+    // It fades like the rows the list paints: from the tab bar's top to the
+    // header's foot, and input over the header passes through it.
+    const auto followsTheTabBar = [&] {
+        settleQueued();
+        const auto *faded = qobject_cast<FadeUnderHeader *>(buddyRow());
+        return faded && faded->zone().transparentAt == page->tabBarTop()
+            && faded->zone().opaqueAt() == LogbookToolbar::kHeight
+            && faded->zone().passThroughAt == LogbookToolbar::kHeight;
+    };
+    ASSERT_TRUE(waitUntil([&] { return buddyRow() != nullptr; }));
+    EXPECT_TRUE(followsTheTabBar()) << "a widget row paints itself, past the list's fade";
+
+    // The tab bar moves with the width; the rows' fade moves with it.
+    const double narrowTop = page->tabBarTop();
+    window->resize(1280, 720);
+    page->setGeometry(window->rect());
+    ASSERT_TRUE(waitUntil([&] {
+        settleQueued();
+        return page->tabBarTop() != narrowTop && buddyRow() != nullptr;
+    }));
+    EXPECT_TRUE(waitUntil(followsTheTabBar));
 }
 
 TEST_F(LogbookToolbarTest, SummaryCountsTheDives)

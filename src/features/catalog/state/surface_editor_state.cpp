@@ -2,8 +2,8 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "api/resumable_attach.h"
 #include "api/trip_journal_calls.h"
-#include "api/upload_status.h"
 
 #include <QPointer>
 
@@ -180,22 +180,22 @@ QCoro::Task<std::optional<TripMoment>> SurfaceEditorState::save()
     // The photos as they stand now; each leaves the list by its key once it
     // is stored and linked.
     const QList<SurfacePhoto> sending = m_photos;
-    const QString entityType = QStringLiteral("trip_moment");
-    const QString role = QStringLiteral("gallery");
     for (const SurfacePhoto &photo : sending) {
+        ResumableAttach file{.bytes = photo.bytes,
+            .contentType = photo.contentType,
+            .filename = photo.filename,
+            .uploadedId = photo.uploadedId,
+            .entityId = moment.id,
+            .entityType = QStringLiteral("trip_moment")};
+        const std::function<bool(const QString &)> keep = [self, key = photo.key](const QString &mediaId) {
+            if (!self)
+                return false;
+            if (const int at = self->indexOf(key); at >= 0)
+                self->m_photos[at].uploadedId = mediaId;
+            return true;
+        };
         try {
-            const TrackedMediaUpload tracked;
-            QString mediaId;
-            if (photo.uploadedId) {
-                mediaId = *photo.uploadedId;
-            } else {
-                mediaId = co_await m_api.uploadMediaBytes(*access, photo.bytes, photo.contentType, photo.filename);
-                if (!self)
-                    co_return std::nullopt;
-                if (const int at = indexOf(photo.key); at >= 0)
-                    m_photos[at].uploadedId = mediaId;
-            }
-            co_await m_api.attachUploaded(*access, moment.id, entityType, mediaId, role, std::nullopt);
+            co_await uploadOnceAndAttach(m_api, *access, std::move(file), keep);
         } catch (const std::exception &failure) {
             if (self)
                 fail(failure);

@@ -185,29 +185,25 @@ QCoro::Task<QList<TripBuddyPick>> TripShareState::buddiesToAdd()
 
 QCoro::Task<void> TripShareState::addViewer(TripBuddyPick pick)
 {
-    const std::optional<QString> access = token();
-    if (!access)
-        co_return;
-    QPointer<TripShareState> self(this);
-    try {
-        co_await addTripViewer(m_api, *access, m_tripId, pick.userId);
-        if (!self)
-            co_return;
-        co_await reload();
-    } catch (const std::exception &failure) {
-        if (self)
-            emit message(humanizeApiError(failure));
-    }
+    co_await changeViewer(pick.userId, true);
 }
 
 QCoro::Task<void> TripShareState::removeViewer(TripViewer viewer)
+{
+    co_await changeViewer(viewer.userId, false);
+}
+
+QCoro::Task<void> TripShareState::changeViewer(QString userId, bool add)
 {
     const std::optional<QString> access = token();
     if (!access)
         co_return;
     QPointer<TripShareState> self(this);
     try {
-        co_await removeTripViewer(m_api, *access, m_tripId, viewer.userId);
+        if (add)
+            co_await addTripViewer(m_api, *access, m_tripId, userId);
+        else
+            co_await removeTripViewer(m_api, *access, m_tripId, userId);
         if (!self)
             co_return;
         co_await reload();

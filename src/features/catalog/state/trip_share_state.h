@@ -87,6 +87,8 @@ signals:
 private:
     std::optional<QString> token() const;
     QCoro::Task<void> reload();
+    // Adds or removes one viewer, then reloads; a failure says why.
+    QCoro::Task<void> changeViewer(QString userId, bool add);
 
     HttpKestrovaneApi &m_api;
     const Session m_session;

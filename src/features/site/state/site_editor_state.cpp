@@ -2,9 +2,9 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "api/resumable_attach.h"
 #include "api/media_urls.h"
 #include "api/related_record_calls.h"
-#include "api/upload_status.h"
 #include "data/countries.h"
 #include "data/format.h"
 #include "data/location_source.h"
@@ -619,8 +619,22 @@ QCoro::Task<bool> SiteEditorState::save()
         qsizetype count = linked.size();
         while (!pickedFiles.isEmpty()) {
             ++count;
-            const QString title = trimmedName + u' ' + QString::number(count);
-            const QString mediaId = co_await trackMediaUpload(sendFirstPickedFile(token, id, title));
+            const PickedSitePhoto &first = pickedFiles.first();
+            ResumableAttach file{.bytes = first.bytes,
+                .contentType = first.contentType,
+                .filename = first.fileName,
+                .uploadedId = first.uploadedId,
+                .entityId = id,
+                .entityType = QStringLiteral("site"),
+                .title = trimmedName + u' ' + QString::number(count)};
+            // Nothing else changes the list while a save runs: the file is still the first.
+            const std::function<bool(const QString &)> keep = [self](const QString &mediaId) {
+                if (!self || !self->live())
+                    return false;
+                self->pickedFiles.first().uploadedId = mediaId;
+                return true;
+            };
+            const QString mediaId = co_await uploadOnceAndAttach(m_api, token, std::move(file), keep);
             if (gone())
                 co_return false;
             const PickedSitePhoto sent = pickedFiles.takeFirst();
@@ -645,22 +659,6 @@ QCoro::Task<bool> SiteEditorState::save()
         notify();
     }
     co_return true;
-}
-
-QCoro::Task<QString> SiteEditorState::sendFirstPickedFile(QString token, QString siteId, QString title)
-{
-    QPointer<SiteEditorState> self(this);
-    PickedSitePhoto file = pickedFiles.first();
-    if (!file.uploadedId) {
-        const QString uploaded = co_await m_api.uploadMediaBytes(token, file.bytes, file.contentType, file.fileName);
-        if (!self || !live())
-            co_return uploaded;
-        // Nothing else changes the list while a save runs: this is still the first file.
-        pickedFiles.first().uploadedId = uploaded;
-        file.uploadedId = uploaded;
-    }
-    co_return co_await m_api.attachUploaded(
-        token, siteId, QStringLiteral("site"), *file.uploadedId, QStringLiteral("gallery"), title);
 }
 
 // ---- photos ------------------------------------------------------------------------------

@@ -227,8 +227,6 @@ private:
     QCoro::Task<void> loadExisting(QString siteId);
     QCoro::Task<void> probeGps();
     QCoro::Task<void> searchCopy(int seq, QString text);
-    // Uploads the first picked file unless it holds an id already, then links it.
-    QCoro::Task<QString> sendFirstPickedFile(QString token, QString siteId, QString title);
 
     HttpKestrovaneApi &m_api;
     Session m_session;

@@ -1,0 +1,12 @@
+#pragma once
+
+// A scroll area that is only a window onto its content: no frame, no
+// background of its own (the surface under it shows through), and the
+// content as long as the view across the direction it scrolls in.
+
+#include <Qt>
+
+class QScrollArea;
+class QWidget;
+
+QScrollArea *clearScrollArea(Qt::Orientation scrolls, QWidget *parent = nullptr);
