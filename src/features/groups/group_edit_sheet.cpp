@@ -28,6 +28,16 @@ void start(QCoro::Task<void> task)
     [[maybe_unused]] QCoro::Task<void> running = std::move(task);
 }
 
+// A text's colour by the palette and by a style sheet rule alike: a style
+// sheet around the sheet would override the palette alone.
+void inkText(QWidget *widget, const QColor &colour)
+{
+    setTextColor(widget, colour);
+    const QString rule = QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
+    if (widget->styleSheet() != rule)
+        widget->setStyleSheet(rule);
+}
+
 const QString kPrivate = QStringLiteral("private");
 const QString kPublic = QStringLiteral("public");
 
@@ -139,7 +149,7 @@ GroupEditSheet::GroupEditSheet(HttpKestrovaneApi &api, Session session, QList<Bu
     QFont errorFont = m_errorLabel->font();
     errorFont.setPixelSize(13);
     m_errorLabel->setFont(errorFont);
-    setTextColor(m_errorLabel, QColor(0xE5, 0x39, 0x35));
+    inkText(m_errorLabel, QColor(0xE5, 0x39, 0x35));
     m_errorLabel->hide();
     list->addWidget(m_errorLabel);
     list->addSpacing(12);
@@ -195,11 +205,11 @@ void GroupEditSheet::setVisibility(const QString &visibility)
 void GroupEditSheet::refresh()
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
-    setTextColor(m_title, surfaces.ink);
+    inkText(m_title, surfaces.ink);
     if (m_note)
-        setTextColor(m_note, surfaces.mutedInk);
+        inkText(m_note, surfaces.mutedInk);
     for (QCheckBox *check : m_checks) {
-        setTextColor(check, surfaces.ink);
+        inkText(check, surfaces.ink);
         const QString userId = check->objectName().mid(int(qstrlen("group-invite-")));
         const QSignalBlocker quiet(check);
         check->setChecked(m_invite.contains(userId));

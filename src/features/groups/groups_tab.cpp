@@ -49,6 +49,18 @@ void start(QCoro::Task<void> task)
     [[maybe_unused]] QCoro::Task<void> running = std::move(task);
 }
 
+// Gives a text its colour by the palette and by a style sheet rule alike:
+// inside a list that has a style sheet (the logbook's) a label's palette is
+// overridden when it is polished, and its text would take the theme's ink
+// over a photo.
+void inkText(QWidget *widget, const QColor &colour)
+{
+    setTextColor(widget, colour);
+    const QString rule = QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
+    if (widget->styleSheet() != rule)
+        widget->setStyleSheet(rule);
+}
+
 QFont pixelFont(const QFont &base, int px, QFont::Weight weight)
 {
     QFont font = base;
@@ -194,10 +206,10 @@ public:
         texts->setSpacing(2);
         auto *title = new ClampedLabel(QStringLiteral("group-title-") + spec.id, spec.title, 2);
         title->setFont(pixelFont(font(), 15, QFont::DemiBold));
-        setTextColor(title, surfaces.ink);
+        inkText(title, surfaces.ink);
         auto *subtitle = new ClampedLabel(QStringLiteral("group-subtitle-") + spec.id, spec.subtitle, 2);
         subtitle->setFont(pixelFont(font(), 12, QFont::Normal));
-        setTextColor(subtitle, surfaces.mutedInk);
+        inkText(subtitle, surfaces.mutedInk);
         texts->addStretch(1);
         texts->addWidget(title);
         texts->addWidget(subtitle);
@@ -374,7 +386,7 @@ public:
         setFont(pixelFont(font(), 11, QFont::Bold));
         setContentsMargins(8, 2, 8, 2);
         setAlignment(Qt::AlignCenter);
-        setTextColor(this, kDarkTeal);
+        inkText(this, kDarkTeal);
     }
 
     static QColor fill()
@@ -596,7 +608,7 @@ void GroupsTab::recolour()
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     for (const auto &[label, role] : m_inked) {
         if (label)
-            setTextColor(label, surfaces.*role);
+            inkText(label, surfaces.*role);
     }
     if (m_newButton)
         m_newButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #14B8A6; border: none;"
@@ -746,6 +758,7 @@ QWidget *GroupsTab::activeRow(const GroupCard &card)
         QList<QWidget *> parts;
         auto *icon = materialIconLabel(isPublic ? MaterialIcon::publicGlobe : kLock, 16, surfaces.mutedInk, nullptr);
         icon->setObjectName(QStringLiteral("group-visibility-") + id);
+        inkText(icon, surfaces.mutedInk);
         icon->setAccessibleName(UiCopy::t(isPublic ? "groupPublic" : "groupPrivate"));
         parts.append(icon);
         if (admin)
@@ -754,7 +767,7 @@ QWidget *GroupsTab::activeRow(const GroupCard &card)
         count->setObjectName(QStringLiteral("group-members-") + id);
         count->setTextFormat(Qt::PlainText);
         count->setFont(pixelFont(count->font(), 13, QFont::Normal));
-        setTextColor(count, surfaces.mutedInk);
+        inkText(count, surfaces.mutedInk);
         parts.append(count);
         return new TrailingStrip(parts);
     };

@@ -13,6 +13,7 @@
 #include "widgets/editor_window_test.h"
 #include "widgets/logbook_photo_frame.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 
@@ -82,6 +83,24 @@ protected:
         return page;
     }
 
+    // The lightness of the lightest opaque pixel of a text as it is drawn.
+    int lightestInk(const QString &key) const
+    {
+        QWidget *widget = shown(key);
+        if (!widget)
+            return -1;
+        const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int lightest = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                if (colour.alpha() > 160)
+                    lightest = std::max(lightest, colour.lightness());
+            }
+        }
+        return lightest;
+    }
+
     std::shared_ptr<QrRecordingDestinations> recorder = std::make_shared<QrRecordingDestinations>();
 };
 
@@ -114,6 +133,20 @@ TEST_P(GroupsInShellTest, TheLogbooksGroupsKeepTheirPicturesAcrossWidthsAndTheme
             return label ? label->palette().color(QPalette::WindowText) : QColor();
         };
         EXPECT_EQ(ink(QStringLiteral("group-title-") + zeeland.id), QColor(Qt::white)) << "over the cover photo";
+        // What the texts are drawn in, as the list's style sheet leaves them:
+        // light over the photo; on glass, light only in the dark theme.
+        const bool dark = theme == VelkoSurfaces::dark();
+        for (const QString &key : {QStringLiteral("group-title-"), QStringLiteral("group-subtitle-"),
+                 QStringLiteral("group-members-"), QStringLiteral("group-visibility-")})
+            EXPECT_GT(lightestInk(key + zeeland.id), 180) << key.toStdString();
+        for (const QString &key : {QStringLiteral("group-title-") + wrecks.id,
+                 QStringLiteral("group-members-") + wrecks.id, QStringLiteral("group-section-invites")}) {
+            if (dark) {
+                EXPECT_GT(lightestInk(key), 160) << key.toStdString();
+            } else {
+                EXPECT_LT(lightestInk(key), 150) << key.toStdString();
+            }
+        }
         EXPECT_EQ(ink(QStringLiteral("group-admin-") + zeeland.id), QColor::fromRgba(0xFF0B7C72));
         EXPECT_EQ(ink(QStringLiteral("group-title-") + wrecks.id), theme.ink) << "on glass, the theme's ink";
         EXPECT_EQ(ink(QStringLiteral("group-section-invites")), theme.ink);

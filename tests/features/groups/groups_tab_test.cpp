@@ -336,10 +336,13 @@ TEST_F(GroupsTabTest, RowTextsMarksAndTheAdminPill)
     blank.name = QStringLiteral("   ");
     GroupCard empty = card("b2", "active");
     empty.name.clear();
+    GroupCard markup = card("m1", "invited", "public", "<i>Night</i> dives");
+    markup.name = QStringLiteral("<b>Reef</b> & Co");
     GroupCard zeeland = card("z1", "active", "public", {}, QStringLiteral("admin"));
     zeeland.name = QStringLiteral(" zeeland");
-    overview->showGroups({card("i1", "invited", "public"), zeeland, card("a2", "active", "private", {}, "member"),
-                             card("a3", "active", "public", "Night dives"), blank, empty},
+    overview->showGroups(
+        {card("i1", "invited", "public"), markup, zeeland, card("a2", "active", "private", {}, "member"),
+            card("a3", "active", "public", "Night dives"), blank, empty},
         false);
     settleQueued();
     const struct
@@ -354,6 +357,14 @@ TEST_F(GroupsTabTest, RowTextsMarksAndTheAdminPill)
     };
     for (const auto &s : subtitles)
         EXPECT_EQ(textOf(QString::fromLatin1(s.key)), QString::fromLatin1(s.text)) << s.key;
+    // Names and taglines come from other divers: shown as typed, never as markup.
+    for (const char *key : {"group-title-m1", "group-subtitle-m1"}) {
+        auto *label = shown<QLabel>(QString::fromLatin1(key));
+        ASSERT_TRUE(label) << key;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << key;
+    }
+    EXPECT_EQ(textOf(QStringLiteral("group-title-m1")), QStringLiteral("<b>Reef</b> & Co"));
+    EXPECT_EQ(textOf(QStringLiteral("group-subtitle-m1")), QStringLiteral("<i>Night</i> dives"));
 
     auto *pill = shown<QLabel>(QStringLiteral("group-admin-z1"));
     ASSERT_TRUE(pill);
