@@ -89,7 +89,11 @@ protected:
         QWidget *widget = shown(key);
         if (!widget)
             return -1;
-        const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        // Only what the widget draws itself: no background under it.
+        QImage drawn(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        widget->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
         int lightest = -1;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {

@@ -77,9 +77,9 @@ public:
         rebuild();
     }
 
+    // Counts a reload once its overview shows.
     QCoro::Task<void> reload()
     {
-        ++reloads;
         QPointer<OverviewHost> self(this);
         HttpKestrovaneApi *api = &m_api;
         const QString token = m_session.accessToken.value_or(QString());
@@ -88,6 +88,7 @@ public:
             co_return;
         m_groups = page.items;
         rebuild();
+        ++reloads;
     }
 
     GroupsTab *tab() const { return m_tab; }
