@@ -174,7 +174,7 @@ public:
 class GroupRowTile : public QWidget
 {
 public:
-    struct Spec
+    struct Content
     {
         QString key; // the tile's key, may be empty
         QString id;
@@ -186,13 +186,14 @@ public:
         std::function<void()> onTap;
     };
 
-    GroupRowTile(
-        HttpKestrovaneApi &api, const std::optional<QString> &token, const Spec &spec, const VelkoSurfaces &surfaces)
-        : m_onTap(spec.onTap)
+    GroupRowTile(HttpKestrovaneApi &api, const std::optional<QString> &token, const Content &content,
+        const VelkoSurfaces &surfaces)
+        : m_onTap(content.onTap)
     {
-        if (!spec.key.isEmpty())
-            setObjectName(spec.key);
-        setAccessibleName(spec.subtitle.isEmpty() ? spec.title : spec.title + QStringLiteral(", ") + spec.subtitle);
+        if (!content.key.isEmpty())
+            setObjectName(content.key);
+        setAccessibleName(
+            content.subtitle.isEmpty() ? content.title : content.title + QStringLiteral(", ") + content.subtitle);
         if (m_onTap) {
             setFocusPolicy(Qt::StrongFocus);
             setCursor(Qt::PointingHandCursor);
@@ -200,14 +201,15 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(12);
-        row->addWidget(new GroupCoverCrop(api, spec.name, spec.coverMediaId, token, kCoverSize), 0, Qt::AlignVCenter);
+        row->addWidget(
+            new GroupCoverCrop(api, content.name, content.coverMediaId, token, kCoverSize), 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setContentsMargins(0, 0, 0, 0);
         texts->setSpacing(2);
-        auto *title = new ClampedLabel(QStringLiteral("group-title-") + spec.id, spec.title, 2);
+        auto *title = new ClampedLabel(QStringLiteral("group-title-") + content.id, content.title, 2);
         title->setFont(pixelFont(font(), 15, QFont::DemiBold));
         inkText(title, surfaces.ink);
-        auto *subtitle = new ClampedLabel(QStringLiteral("group-subtitle-") + spec.id, spec.subtitle, 2);
+        auto *subtitle = new ClampedLabel(QStringLiteral("group-subtitle-") + content.id, content.subtitle, 2);
         subtitle->setFont(pixelFont(font(), 12, QFont::Normal));
         inkText(subtitle, surfaces.mutedInk);
         texts->addStretch(1);
@@ -215,8 +217,8 @@ public:
         texts->addWidget(subtitle);
         texts->addStretch(1);
         row->addLayout(texts, 1);
-        if (spec.trailing) {
-            if (QWidget *end = spec.trailing(surfaces))
+        if (content.trailing) {
+            if (QWidget *end = content.trailing(surfaces))
                 row->addWidget(end, 0, Qt::AlignVCenter | Qt::AlignRight);
         }
     }
@@ -275,27 +277,27 @@ private:
 class GroupGlassRow : public QWidget
 {
 public:
-    GroupGlassRow(HttpKestrovaneApi &api, const std::optional<QString> &token, GroupRowTile::Spec spec)
+    GroupGlassRow(HttpKestrovaneApi &api, const std::optional<QString> &token, GroupRowTile::Content content)
         : m_api(api)
         , m_token(token)
-        , m_spec(std::move(spec))
+        , m_content(std::move(content))
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        const std::optional<QString> cover = groupCoverUrl(m_spec.coverMediaId);
+        const std::optional<QString> cover = groupCoverUrl(m_content.coverMediaId);
         if (cover && !cover->trimmed().isEmpty()) {
             HttpKestrovaneApi *client = &m_api;
             const std::optional<QString> access = m_token;
-            const GroupRowTile::Spec tileSpec = m_spec;
+            const GroupRowTile::Content tileContent = m_content;
             m_frame = new LogbookPhotoFrame(
                 cover, api, token, false, std::nullopt,
-                [client, access, tileSpec](const VelkoSurfaces &surfaces) -> QWidget * {
-                    return new GroupRowTile(*client, access, tileSpec, surfaces);
+                [client, access, tileContent](const VelkoSurfaces &surfaces) -> QWidget * {
+                    return new GroupRowTile(*client, access, tileContent, surfaces);
                 },
                 this);
-            m_frame->setObjectName(QStringLiteral("group-frame-") + m_spec.id);
+            m_frame->setObjectName(QStringLiteral("group-frame-") + m_content.id);
         } else {
             m_glass = new GlassPanel(12, this);
-            m_glass->setObjectName(QStringLiteral("group-glass-") + m_spec.id);
+            m_glass->setObjectName(QStringLiteral("group-glass-") + m_content.id);
             m_glass->setRadii(CornerRadii::all(kLogbookFrameRadius));
             auto *inside = new QVBoxLayout(m_glass);
             inside->setContentsMargins(0, 0, 0, 0);
@@ -361,13 +363,13 @@ private:
             old->hide();
             old->deleteLater(); // it may be in the middle of a click
         }
-        m_glass->layout()->addWidget(new GroupRowTile(m_api, m_token, m_spec, surfaces));
+        m_glass->layout()->addWidget(new GroupRowTile(m_api, m_token, m_content, surfaces));
         updateGeometry();
     }
 
     HttpKestrovaneApi &m_api;
     std::optional<QString> m_token;
-    GroupRowTile::Spec m_spec;
+    GroupRowTile::Content m_content;
     LogbookPhotoFrame *m_frame = nullptr;
     GlassPanel *m_glass = nullptr;
     std::optional<VelkoSurfaces> m_built;
@@ -743,18 +745,18 @@ QWidget *GroupsTab::discoverLink()
 
 QWidget *GroupsTab::activeRow(const GroupCard &card)
 {
-    GroupRowTile::Spec spec;
-    spec.key = QStringLiteral("group-row-") + card.id;
-    spec.id = card.id;
-    spec.name = card.name;
-    spec.coverMediaId = card.coverMediaId;
-    spec.title = card.name;
-    spec.subtitle = groupActiveSubtitle(card);
+    GroupRowTile::Content content;
+    content.key = QStringLiteral("group-row-") + card.id;
+    content.id = card.id;
+    content.name = card.name;
+    content.coverMediaId = card.coverMediaId;
+    content.title = card.name;
+    content.subtitle = groupActiveSubtitle(card);
     const QString id = card.id;
     const bool isPublic = card.isPublic();
     const bool admin = card.isAdmin();
     const qint64 members = card.membersCount;
-    spec.trailing = [id, isPublic, admin, members](const VelkoSurfaces &surfaces) -> QWidget * {
+    content.trailing = [id, isPublic, admin, members](const VelkoSurfaces &surfaces) -> QWidget * {
         QList<QWidget *> parts;
         auto *icon = materialIconLabel(isPublic ? MaterialIcon::publicGlobe : kLock, 16, surfaces.mutedInk, nullptr);
         icon->setObjectName(QStringLiteral("group-visibility-") + id);
@@ -773,24 +775,24 @@ QWidget *GroupsTab::activeRow(const GroupCard &card)
     };
     const GroupCard seed = card;
     QPointer<GroupsTab> self(this);
-    spec.onTap = [self, seed] {
+    content.onTap = [self, seed] {
         if (self)
             start(self->openGroup(seed));
     };
-    return new GroupGlassRow(m_api, m_session.accessToken, std::move(spec));
+    return new GroupGlassRow(m_api, m_session.accessToken, std::move(content));
 }
 
 QWidget *GroupsTab::inviteRow(const GroupCard &card)
 {
-    GroupRowTile::Spec spec;
-    spec.id = card.id;
-    spec.name = card.name;
-    spec.coverMediaId = card.coverMediaId;
-    spec.title = card.name;
-    spec.subtitle = groupInviteSubtitle(card);
+    GroupRowTile::Content content;
+    content.id = card.id;
+    content.name = card.name;
+    content.coverMediaId = card.coverMediaId;
+    content.title = card.name;
+    content.subtitle = groupInviteSubtitle(card);
     const QString id = card.id;
     QPointer<GroupsTab> self(this);
-    spec.trailing = [self, id](const VelkoSurfaces &) -> QWidget * {
+    content.trailing = [self, id](const VelkoSurfaces &) -> QWidget * {
         if (!self)
             return nullptr;
         const bool enabled = !self->m_request.busy && self->m_session.accessToken
@@ -807,18 +809,18 @@ QWidget *GroupsTab::inviteRow(const GroupCard &card)
         });
         return new TrailingStrip({accept, reject}, 0);
     };
-    return new GroupGlassRow(m_api, m_session.accessToken, std::move(spec));
+    return new GroupGlassRow(m_api, m_session.accessToken, std::move(content));
 }
 
 QWidget *GroupsTab::requestRow(const GroupCard &card)
 {
-    GroupRowTile::Spec spec;
-    spec.id = card.id;
-    spec.name = card.name;
-    spec.coverMediaId = card.coverMediaId;
-    spec.title = card.name;
-    spec.subtitle = UiCopy::t("groupWaiting");
-    return new GroupGlassRow(m_api, m_session.accessToken, std::move(spec));
+    GroupRowTile::Content content;
+    content.id = card.id;
+    content.name = card.name;
+    content.coverMediaId = card.coverMediaId;
+    content.title = card.name;
+    content.subtitle = UiCopy::t("groupWaiting");
+    return new GroupGlassRow(m_api, m_session.accessToken, std::move(content));
 }
 
 void GroupsTab::setAnswerEnabled(const QString &groupId, bool enabled)
