@@ -134,13 +134,7 @@ protected:
         return widget && widget->isVisible();
     }
 
-    void press(const QString &key)
-    {
-        QWidget *widget = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (widget = find(key)) && widget->isVisible() && widget->isEnabled(); }))
-            << key.toStdString();
-        ASSERT_TRUE(clickInView(window.get(), widget)) << key.toStdString();
-    }
+    void press(const QString &key) { ASSERT_TRUE(pressWhenReady(window.get(), key)) << key.toStdString(); }
 
     bool chipEnabled(const QString &key)
     {
