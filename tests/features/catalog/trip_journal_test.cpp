@@ -376,6 +376,21 @@ TEST_F(TripJournalTest, AssigningFetchesTheNewestDivesOnceAndSendsThemInTickingO
     EXPECT_EQ(server->requests("POST", tripPath("/dives")).size(), 1u);
 }
 
+TEST_F(TripJournalTest, ThePickerKeepsItsListInsideTheDialogInANarrowWindow)
+{
+    addDive("dive-1", 1);
+    window->resize(700, 900);
+    ASSERT_TRUE(open(trip));
+    press(QStringLiteral("trip-dossier-assign"));
+    ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("trip-assign-dialog")); }));
+    settleQueued();
+    QWidget *dialog = find(QStringLiteral("trip-assign"));
+    QWidget *list = find(QStringLiteral("trip-assign-dialog"));
+    const QRect inDialog(list->mapTo(dialog, QPoint(0, 0)), list->size());
+    EXPECT_TRUE(dialog->rect().contains(inDialog)) << inDialog.right() << " past " << dialog->width();
+    press(QStringLiteral("trip-assign-cancel"));
+}
+
 TEST_F(TripJournalTest, WithNothingLeftToAssignItSaysSo)
 {
     addDive("dive-1", 1, trip.id.toStdString());
