@@ -124,6 +124,17 @@ QWidget *segmentRow(const QString &key, const QStringList &keys, QList<std::pair
     return row;
 }
 
+void inkSegments(const QList<std::pair<int, QPushButton *>> &buttons, const QColor &ink)
+{
+    for (const auto &[id, button] : buttons) {
+        QPalette palette = button->palette();
+        if (palette.color(QPalette::ButtonText) == ink)
+            continue;
+        palette.setColor(QPalette::ButtonText, ink);
+        button->setPalette(palette);
+    }
+}
+
 void checkSegment(const QList<std::pair<int, QPushButton *>> &buttons, int current)
 {
     for (const auto &[id, button] : buttons) {
@@ -398,8 +409,7 @@ void SmartGroupingSheet::refresh()
         setTextColor(label, surfaces.mutedInk);
     const bool busy = m_stateBase->busy();
     checkSegment(m_modeButtons, int(m_stateBase->mode()));
-    for (const auto &[mode, button] : std::as_const(m_modeButtons))
-        setTextColor(button, surfaces.ink);
+    inkSegments(m_modeButtons, surfaces.ink);
     if (m_hint)
         m_hint->setText(UiCopy::t(modeHintKey(m_stateBase->mode())));
     if (m_gapRow) {
@@ -525,8 +535,7 @@ void SmartTripDialog::refresh()
     const bool assign = m_state->countryAction() == SmartTripState::CountryAction::Assign;
     m_pickerBox->setVisible(mode == Mode::Country && assign);
     checkSegment(m_actionButtons, int(m_state->countryAction()));
-    for (const auto &[action, button] : std::as_const(m_actionButtons))
-        setTextColor(button, VelkoSurfaces::target(this).ink);
+    inkSegments(m_actionButtons, VelkoSurfaces::target(this).ink);
     if (!m_state->chosenTripId() && m_picker->currentIndex() != -1) {
         const QSignalBlocker block(m_picker);
         m_picker->setCurrentIndex(-1);
