@@ -211,13 +211,23 @@ std::pair<int, int> SmartDiveIndex::window(const CatalogGroup &trip) const
     const QDate last = trip.endedOn && trip.endedOn->isValid() ? *trip.endedOn : first;
     // From the start of the day before the first day up to the start of the
     // second day after the last one: calendar days, not 24-hour periods.
-    const qint64 from = first.addDays(-1).startOfDay().toMSecsSinceEpoch();
-    const qint64 to = last.addDays(2).startOfDay().toMSecsSinceEpoch();
+    const qint64 from = midnight(first.addDays(-1));
+    const qint64 to = midnight(last.addDays(2));
     if (to <= from)
         return {0, 0};
     const auto begin = std::lower_bound(m_startMs.begin(), m_startMs.end(), from);
     const auto end = std::lower_bound(begin, m_startMs.end(), to);
     return {int(begin - m_startMs.begin()), int(end - m_startMs.begin())};
+}
+
+qint64 SmartDiveIndex::midnight(const QDate &day) const
+{
+    const auto found = m_midnights.constFind(day);
+    if (found != m_midnights.constEnd())
+        return *found;
+    const qint64 ms = day.startOfDay().toMSecsSinceEpoch();
+    m_midnights.insert(day, ms);
+    return ms;
 }
 
 QList<DiveListItem> SmartDiveIndex::inTripWindow(const CatalogGroup &trip) const

@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -85,12 +86,15 @@ private:
     // Positions of the kept dives, in order.
     QList<DiveCluster> split(const std::vector<int> &positions, int gapDays, std::optional<QString> code) const;
     std::pair<int, int> window(const CatalogGroup &trip) const;
+    // The instant a local day begins; the time zone is asked once per day and sheet.
+    qint64 midnight(const QDate &day) const;
 
     QList<DiveListItem> m_dives; // ascending by start
     std::vector<qint64> m_startMs;
     std::vector<QDate> m_days; // local calendar day of each start
     QStringList m_codes; // trimmed, upper-case site country; empty unless two letters
     std::vector<bool> m_excluded;
+    mutable QHash<QDate, qint64> m_midnights;
     qsizetype m_excludedCount = 0;
 };
 

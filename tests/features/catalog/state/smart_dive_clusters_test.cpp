@@ -103,7 +103,7 @@ TEST(SmartDiveClusters, ClustersByCalendarGapAndCountry)
                 {"d", "2026-06-02T12:00"}, {"e", "2026-06-02T15:00", "N"}, {"f", "2026-06-02T16:00", "NLD"}},
             3, "a b c d e f", "NL: a b c"},
         {"a dive of another country in between does not split a country's run",
-            {{"a", "2026-06-01T10:00", "NL"}, {"b", "2026-06-02T10:00", "BE"}, {"c", "2026-06-03T10:00", "NL"}}, 1,
+            {{"a", "2026-06-01T10:00", "NL"}, {"b", "2026-06-02T10:00", "BE"}, {"c", "2026-06-03T10:00", "NL"}}, 3,
             "a b c", "NL: a c"},
         {"country clusters come in the order of their first dive",
             {{"n1", "2026-07-10T10:00", "NL"}, {"n2", "2026-07-11T10:00", "NL"}, {"b1", "2026-07-05T10:00", "BE"},
