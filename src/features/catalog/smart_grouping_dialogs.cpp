@@ -143,7 +143,8 @@ void checkSegment(const QList<std::pair<int, QPushButton *>> &buttons, int curre
     }
 }
 
-// At most two lines of muted text, the second cut with an ellipsis.
+// At most two lines of muted text, the second cut with an ellipsis; one
+// line high when the text fits on one.
 class TwoLineText : public QWidget
 {
 public:
@@ -155,8 +156,9 @@ public:
         small.setPixelSize(12);
         setFont(small);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(2 * fontMetrics().lineSpacing() + 2);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
 
     void setColor(const QColor &color)
@@ -164,7 +166,16 @@ public:
         m_color = color;
         update();
     }
-    const QString &text() const { return m_text; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const int lines = metrics.horizontalAdvance(m_text) <= width ? 1 : 2;
+        return lines * metrics.lineSpacing() + 2;
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_text), heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing() + 2}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -637,20 +648,19 @@ SmartDiveGroupDialog::SmartDiveGroupDialog(
     addModeSegments({int(Mode::Gap), int(Mode::Country)});
     addGapRow();
     QWidget *body = m_form->parentWidget();
-    const auto flag = [this, body](const QString &key, bool on, void (SmartDiveGroupState::*set)(bool)) {
+    const auto flag = [this, body](const QString &key, bool on) {
         auto *box = new RowCheckBox(body);
         box->setObjectName(key);
         box->setChecked(on);
         box->setCursor(Qt::PointingHandCursor);
         box->setMinimumHeight(32);
-        connect(box, &QCheckBox::toggled, this, [this, set](bool value) { (m_state->*set)(value); });
         m_form->addWidget(box);
         return box;
     };
-    m_createTrip = flag(
-        QStringLiteral("smart-dive-group-create-trip"), m_state->createTrip(), &SmartDiveGroupState::setCreateTrip);
-    m_createCategory = flag(QStringLiteral("smart-dive-group-create-category"), m_state->createCategory(),
-        &SmartDiveGroupState::setCreateCategory);
+    m_createTrip = flag(QStringLiteral("smart-dive-group-create-trip"), m_state->createTrip());
+    m_createCategory = flag(QStringLiteral("smart-dive-group-create-category"), m_state->createCategory());
+    connect(m_createTrip, &QCheckBox::toggled, this, [this](bool on) { m_state->setCreateTrip(on); });
+    connect(m_createCategory, &QCheckBox::toggled, this, [this](bool on) { m_state->setCreateCategory(on); });
     addListArea(300);
     rebuildList();
     refresh();

@@ -276,4 +276,5 @@ TEST_P(SmartGroupingDialogsTest, EmptyListsAndTheNarrowLabels)
     EXPECT_FALSE(*result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, SmartGroupingDialogsTest, ::testing::Values(ThemeMode::Light), themeName);
+INSTANTIATE_TEST_SUITE_P(
+    Themes, SmartGroupingDialogsTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
