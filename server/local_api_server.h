@@ -131,6 +131,11 @@ public:
     // rest), once per database and never over dives the diver made. Apart
     // from seedDemo, which every test runs, since it takes a while.
     void seedDemoLogbook(const std::string &email);
+    // The demo account's groups alone (its club with a cover, a club it is
+    // in, an invitation to an open group, a request that waits, a frozen
+    // group and three to discover), once per database; part of
+    // seedDemoLogbook.
+    void seedDemoGroups(const std::string &email);
     // Photos on the demo account's own sites, for the run script: tests
     // count the library and leave it out. Once per database.
     void seedDemoSitePhotos(const std::string &email);

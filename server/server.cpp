@@ -795,6 +795,11 @@ void Server::seedDemoSitePhotos(const std::string &email)
     localapi::seedDemoSitePhotos(*d, userId(email));
 }
 
+void Server::seedDemoGroups(const std::string &email)
+{
+    localapi::seedDemoGroups(*d, userId(email));
+}
+
 void Server::seedDemoLogbook(const std::string &email)
 {
     localapi::seedDemoLogbook(*d, userId(email));

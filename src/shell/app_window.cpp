@@ -15,6 +15,7 @@
 #include "offline/offline_engine.h"
 #include "shell/exit_guard.h"
 #include "shell/login_page.h"
+#include "shell/shell_destinations.h"
 #include "theme/atmosphere_backdrop.h"
 #include "theme/material_icons.h"
 #include "updates/client_update_checker.h"
@@ -110,27 +111,6 @@ QCoro::Task<void> attachDetached(OfflineEngine &offline, QString key)
     } catch (...) {
         // The memory store stands in; nothing the user did is lost.
     }
-}
-
-// The placeholder page of a group that a join link led to.
-QWidget *groupHomePage(const QString &groupId)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("group-home-page"));
-    page->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(groupId, page);
-    label->setObjectName(QStringLiteral("group-home-id"));
-    label->setAlignment(Qt::AlignCenter);
-    auto *close = new QPushButton(UiCopy::t("close"), page);
-    close->setObjectName(QStringLiteral("group-home-close"));
-    close->setAccessibleName(close->text());
-    QObject::connect(close, &QPushButton::clicked, page, [page] { OverlayHost::close(page); });
-    layout->addStretch();
-    layout->addWidget(label);
-    layout->addWidget(close, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    return page;
 }
 
 } // namespace
@@ -743,7 +723,13 @@ void AppWindow::openJoinedGroup(const QString &groupId)
 {
     if (!m_session.groups)
         return;
-    m_overlays->show(groupHomePage(groupId), OverlayOptions::page());
+    // The shell's group page; the plain page where no shell is shown.
+    if (ShellDestinations *destinations = ShellDestinations::of(this)) {
+        [[maybe_unused]] QCoro::Task<void> opening
+            = destinations->openGroupHomePage(this, m_api, m_session, groupId, std::nullopt);
+        return;
+    }
+    m_overlays->show(groupHomePlaceholder(groupId), OverlayOptions::page());
 }
 
 void AppWindow::bindMailLinks()

@@ -415,6 +415,38 @@ QWidget *PlaceholderDestinations::createGroupsOverview(
     return overview;
 }
 
+QWidget *groupHomePlaceholder(const QString &groupId)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("group-home-page"));
+    page->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(groupId, page);
+    label->setObjectName(QStringLiteral("group-home-id"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    auto *close = new QPushButton(UiCopy::t("close"), page);
+    close->setObjectName(QStringLiteral("group-home-close"));
+    close->setAccessibleName(close->text());
+    QObject::connect(close, &QPushButton::clicked, page, [page] { OverlayHost::close(page); });
+    layout->addStretch();
+    layout->addWidget(label);
+    layout->addWidget(close, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+QCoro::Task<void> PlaceholderDestinations::openGroupHomePage(
+    QWidget *context, HttpKestrovaneApi &, Session, QString groupId, std::optional<GroupCard>)
+{
+    co_await openPlaceholder(context, groupHomePlaceholder(groupId), OverlayOptions::page());
+}
+
+QCoro::Task<void> PlaceholderDestinations::openDiscoverGroups(QWidget *context, HttpKestrovaneApi &, Session)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("discover-groups"), "groupsDiscover");
+}
+
 ShellDestinations *ShellDestinations::of(const QWidget *context)
 {
     if (!context)

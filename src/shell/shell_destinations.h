@@ -74,13 +74,16 @@ struct ChatSheetRequest
     std::optional<QString> peerAvatarMediaId;
 };
 
-// What the groups overview of the logbook's groups tab shows and does.
+// What the groups overview of the logbook's and the buddies sheet's groups
+// tabs shows and does.
 struct GroupsOverviewRequest
 {
     QList<GroupCard> groups;
-    QList<BuddyLinkItem> acceptedLinks;
-    bool busy = false;
-    std::function<void()> reload; // after a group's page closed
+    QList<BuddyLinkItem> acceptedLinks; // the buddies a new group may invite
+    bool busy = false; // the embedding screen loads: no create, discover or answer
+    // Reloads the embedding screen after every action; awaited. It must not
+    // depend on the overview, which the reload may replace.
+    std::function<QCoro::Task<void>()> onChanged;
     bool compact = true; // no heading and no create or discover buttons
     double fadeTop = 0; // where rows are fully faded
 };
@@ -249,6 +252,13 @@ public:
     // The overview of the diver's groups as the groups tab shows it.
     virtual QWidget *createGroupsOverview(HttpKestrovaneApi &api, const Session &session, GroupsOverviewRequest request)
         = 0;
+    // A group's page, seeded with its card when the opener has one;
+    // completes when it closes.
+    virtual QCoro::Task<void> openGroupHomePage(QWidget *context, HttpKestrovaneApi &api, Session session,
+        QString groupId, std::optional<GroupCard> seed = std::nullopt)
+        = 0;
+    // The discovery of public groups; completes when it closes.
+    virtual QCoro::Task<void> openDiscoverGroups(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
     // Sheets that sheets of other features open.
     // The join QR code for a person to scan with their phone.
     virtual QCoro::Task<void> openJoinQrSheet(
@@ -280,6 +290,11 @@ public:
     virtual QWidget *wrapInHosts(QWidget *page, HttpKestrovaneApi &api, const Session &session) = 0;
     virtual QWidget *createInboxBell() = 0;
 };
+
+// The plain page of a group until the group page exists: the group's id
+// ("group-home-id") and a close button ("group-home-close"), keyed
+// "group-home-page". Opened as an overlay page.
+QWidget *groupHomePlaceholder(const QString &groupId);
 
 // Plain stand-ins for all of the above, until the features exist. An area is
 // an empty glass panel keyed "placeholder-" followed by its name; an opener
@@ -356,6 +371,10 @@ public:
     // empty list says there are no groups yet.
     QWidget *createGroupsOverview(
         HttpKestrovaneApi &api, const Session &session, GroupsOverviewRequest request) override;
+    // The group's id on a plain page (groupHomePlaceholder) until the group page exists.
+    QCoro::Task<void> openGroupHomePage(QWidget *context, HttpKestrovaneApi &api, Session session, QString groupId,
+        std::optional<GroupCard> seed = std::nullopt) override;
+    QCoro::Task<void> openDiscoverGroups(QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<std::optional<Session>> openTermsPage(
         QWidget *context, HttpKestrovaneApi &api, Session session) override;
     QCoro::Task<std::optional<bool>> openSpotlight(QWidget *context, SpotlightDeck deck) override;

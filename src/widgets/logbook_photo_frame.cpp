@@ -353,6 +353,14 @@ void LogbookPhotoFrame::changeEvent(QEvent *event)
         rebuild();
 }
 
+void LogbookPhotoFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A frame made before it joined the window took the light theme's
+    // colours; the theme it shows in is known only now.
+    rebuild();
+}
+
 void LogbookPhotoFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -29,6 +29,13 @@
 namespace {
 
 const QColor kTeal = QColor::fromRgb(0x14B8A6);
+
+// The groups overview's reload: the sheet's, while the sheet lives.
+QCoro::Task<void> reloadBuddies(QPointer<BuddiesState> state)
+{
+    if (state)
+        co_await state->reload();
+}
 constexpr char16_t kChatBubbleOutline = 0xe0cb;
 constexpr char16_t kGroupsOutline = 0xf233;
 
@@ -355,11 +362,7 @@ void BuddiesPage::fillBody()
             GroupsOverviewRequest request{.groups = m_state->groups(),
                 .acceptedLinks = m_state->accepted(),
                 .busy = m_state->busy(),
-                .reload =
-                    [state] {
-                        if (state) [[maybe_unused]]
-                            QCoro::Task<void> loading = state->reload();
-                    },
+                .onChanged = [state] { return reloadBuddies(state); },
                 .compact = false,
                 .fadeTop = 52};
             rows->addWidget(destinations->createGroupsOverview(m_api, m_state->session(), std::move(request)));

@@ -8,6 +8,8 @@
 #include "features/catalog/trip_dossier_page.h"
 #include "features/globe/nearby_operators.h"
 #include "features/globe/selection_panel.h"
+#include "features/groups/group_edit_sheet.h"
+#include "features/groups/groups_tab.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
 #include "features/site/site_detail_page.h"
@@ -129,4 +131,16 @@ QCoro::Task<void> LogbookDestinations::openJoinQrSheet(
     QWidget *context, HttpKestrovaneApi &api, Session session, JoinQrRequest request)
 {
     co_await showJoinQrSheet(context, api, std::move(session), std::move(request));
+}
+
+QCoro::Task<void> LogbookDestinations::openCreateGroup(
+    QWidget *context, HttpKestrovaneApi &api, Session session, QList<BuddyLinkItem> acceptedLinks)
+{
+    co_await showCreateGroupSheet(std::move(acceptedLinks), api, context, std::move(session));
+}
+
+QWidget *LogbookDestinations::createGroupsOverview(
+    HttpKestrovaneApi &api, const Session &session, GroupsOverviewRequest request)
+{
+    return new GroupsTab(api, session, std::move(request), this);
 }

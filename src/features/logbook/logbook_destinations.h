@@ -2,9 +2,10 @@
 
 #include "shell/shell_destinations.h"
 
-// The logbook page of the main area, the site detail page that the
-// logbook, the globe's cards and the dive editor's site information open,
-// and the full-window map of a record's position.
+// The logbook page of the main area, its groups overview and group sheet,
+// the site detail page that the logbook, the globe's cards and the dive
+// editor's site information open, and the full-window map of a record's
+// position.
 class LogbookDestinations : public virtual PlaceholderDestinations
 {
 public:
@@ -46,4 +47,10 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, int initialTab) override;
     QCoro::Task<void> openJoinQrSheet(
         QWidget *context, HttpKestrovaneApi &api, Session session, JoinQrRequest request) override;
+    // The group sheet in create mode, and the overview of the diver's groups
+    // that the logbook's and the buddies sheet's groups tabs show.
+    QCoro::Task<void> openCreateGroup(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QList<BuddyLinkItem> acceptedLinks) override;
+    QWidget *createGroupsOverview(
+        HttpKestrovaneApi &api, const Session &session, GroupsOverviewRequest request) override;
 };

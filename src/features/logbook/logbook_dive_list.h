@@ -73,6 +73,7 @@ public:
     // The entry rows after the tab's own rows, by key and height; other
     // keys reset the model, other heights only lay the rows out again.
     void setEntries(const QList<std::pair<QString, int>> &entries);
+    const QList<std::pair<QString, int>> &entries() const { return m_entries; }
     // The key of an entry row, or empty; the row of a key, or -1.
     QString entryKeyAt(int row) const;
     int rowOfEntry(const QString &key) const;

@@ -3,6 +3,7 @@
 #include "api/buddy_records.h"
 #include "api/logbook_records.h"
 #include "data/logbook_prefs.h"
+#include "features/groups/state/groups_overview.h"
 #include "features/logbook/logbook_adopt_card.h"
 #include "features/logbook/logbook_catalog_actions.h"
 #include "features/logbook/logbook_catalog_rows.h"
@@ -246,6 +247,8 @@ void LogbookPage::resizeEvent(QResizeEvent *event)
     // the trip and category rows' actions to their menu.
     if (LogbookToolbar::compactLogbook(this) != m_compactRows)
         syncEntryRows();
+    else
+        fitEntryHeights();
     syncGroupActions();
 }
 
@@ -359,8 +362,15 @@ void LogbookPage::syncEntryRows()
         entries
             = logbook_tab_rows::entries(*m_state, m_compactRows, VelkoSurfaces::target(this).ink.name(QColor::HexArgb));
     QList<std::pair<QString, int>> rows;
-    for (const logbook_tab_rows::Entry &entry : entries)
-        rows.append({entry.key, entry.height});
+    for (const logbook_tab_rows::Entry &entry : entries) {
+        // A row that stays as it is keeps the height it was fitted to.
+        int height = entry.height;
+        const int row = m_model->rowOfEntry(entry.key);
+        if (QWidget *current = row >= 0 ? m_list->indexWidget(m_model->index(row)) : nullptr;
+            current && current->property("rowSignature").toString() == entry.signature)
+            height = m_model->index(row).data(LogbookDiveModel::EntryHeightRole).toInt();
+        rows.append({entry.key, height});
+    }
     m_model->setEntries(rows);
     const logbook_catalog_actions::Context context{
         .from = this, .api = &m_api, .state = m_state, .destinations = m_destinations, .globe = m_globe};
@@ -379,6 +389,29 @@ void LogbookPage::syncEntryRows()
         }
         m_list->setIndexWidget(index, row);
     }
+    fitEntryHeights();
+}
+
+void LogbookPage::fitEntryHeights()
+{
+    // The groups overview is as high as its sections and rows at the list's
+    // width; the other rows have heights of their own.
+    QList<std::pair<QString, int>> rows = m_model->entries();
+    bool changed = false;
+    for (auto &[key, height] : rows) {
+        if (key != QLatin1String("logbook-groups"))
+            continue;
+        QWidget *row = m_list->indexWidget(m_model->index(m_model->rowOfEntry(key)));
+        if (!row || !row->hasHeightForWidth())
+            continue;
+        const int wanted = row->heightForWidth(m_list->viewport()->width());
+        if (wanted > 0 && wanted != height) {
+            height = wanted;
+            changed = true;
+        }
+    }
+    if (changed)
+        m_model->setEntries(rows);
 }
 
 void LogbookPage::scrollToEntry(const QString &key, qsizetype index)
@@ -557,11 +590,7 @@ QCoro::Task<void> LogbookPage::addGroup()
     if (!m_destinations)
         co_return;
     QPointer<LogbookPage> self(this);
-    QList<BuddyLinkItem> accepted;
-    for (const BuddyLinkItem &link : m_state->buddyLinks()) {
-        if (link.status == QLatin1String("accepted"))
-            accepted.append(link);
-    }
+    QList<BuddyLinkItem> accepted = groupInviteCandidates(m_state->buddyLinks());
     co_await m_destinations->openCreateGroup(this, m_api, m_state->session(), std::move(accepted));
     if (self)
         co_await self->m_state->load();

@@ -103,6 +103,8 @@ private:
     // What the trip and category actions work with.
     logbook_catalog_actions::Context catalogContext();
     void syncEntryRows();
+    // Rows as high as their content (the groups overview) take that height.
+    void fitEntryHeights();
     void scrollToDive(const QString &diveId, qsizetype index);
     void animateScrollTo(int value, int durationMs, int easing);
     void onRowPressed(int row);

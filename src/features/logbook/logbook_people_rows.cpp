@@ -6,6 +6,7 @@
 #include "api/http_api.h"
 #include "api/logbook_row_records.h"
 #include "contacts/vcard.h"
+#include "features/groups/state/groups_overview.h"
 #include "features/logbook/state/logbook_rows.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
@@ -33,6 +34,13 @@ constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kDelete = 0xe872;
 
 const QColor kTeal(0x14, 0xB8, 0xA6);
+
+// The groups overview's reload: the logbook's, while the logbook lives.
+QCoro::Task<void> reloadLogbook(QPointer<LogbookState> state)
+{
+    if (state)
+        co_await state->load();
+}
 
 void runBuddyAction(const Context &context, const BuddyFiche &buddy, const QString &value)
 {
@@ -288,13 +296,10 @@ QWidget *groupsOverview(Context context, const QList<GroupCard> &groups, bool co
         return nullptr;
     GroupsOverviewRequest request;
     request.groups = groups;
-    for (const BuddyLinkItem &link : context.state->buddyLinks()) {
-        if (link.status == QLatin1String("accepted"))
-            request.acceptedLinks.append(link);
-    }
+    request.acceptedLinks = groupInviteCandidates(context.state->buddyLinks());
     request.busy = context.state->loading();
-    LogbookState *state = context.state;
-    request.reload = [state] { state->reload(); };
+    const QPointer<LogbookState> state(context.state);
+    request.onChanged = [state] { return reloadLogbook(state); };
     request.compact = compact;
     request.fadeTop = fadeTop;
     return context.destinations->createGroupsOverview(*context.api, context.state->session(), std::move(request));

@@ -2,6 +2,7 @@
 
 #include "api/buddy_records.h"
 #include "data/media_info.h"
+#include "features/groups/state/groups_overview.h"
 #include "features/logbook/logbook_media_rows.h"
 #include "features/logbook/logbook_people_rows.h"
 #include "features/logbook/logbook_site_rows.h"
@@ -87,11 +88,20 @@ QList<Entry> entries(const LogbookState &state, bool compact, const QString &loo
         // Groups, none of which matches: the text instead of the overview.
         if (!state.groups().isEmpty() && visible.isEmpty())
             break;
-        QStringList sig{common, flag(state.loading())};
+        // Everything a row of the overview shows: a reload that moves an
+        // invitation to the groups, or a new cover, builds it again.
+        QStringList sig{common, flag(state.loading()), flag(state.session().accessToken.has_value())};
         for (const GroupCard &group : visible)
-            sig.append(group.id + QLatin1Char(':') + group.name);
+            sig.append(QStringList{group.id, group.name, group.tagline, group.visibility,
+                group.viewerStatus.value_or(QString()), group.coverMediaId.value_or(QString()),
+                QString::number(group.membersCount), flag(group.isAdmin())}
+                           .join(QLatin1Char(':')));
+        // A first guess at the height; the page fits it to the overview once built.
+        const GroupsOverviewSections sections = GroupsOverviewSections::of(visible);
+        const int labels = (sections.invited.isEmpty() ? 0 : 1) + (sections.requested.isEmpty() ? 0 : 1);
+        const int rows = int(sections.invited.size() + sections.requested.size() + sections.active.size());
         out.append({QStringLiteral("logbook-groups"), sig.join(QLatin1Char('|')),
-            std::max(120, 40 + 32 * int(visible.size()))});
+            std::max(120, 28 * labels + 72 * rows + 48)});
         break;
     }
     // ---- The media tab ----
