@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string quoted(const std::string &text)
+std::string sqlText(const std::string &text)
 {
     return "'" + text + "'";
 }
@@ -43,8 +43,8 @@ protected:
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         server->exec("INSERT INTO personal_disclosures(id, owner_id, grantee_id, kind, audience, snapshot, expires_at, "
                      "revoked_at, seen_at, created_at) VALUES ("
-            + quoted(id) + "," + quoted(owner) + "," + quoted(grantee) + "," + quoted(kind) + ",'instructor',"
-            + quoted(snapshot) + "," + std::to_string(now + expiresIn) + "," + revoked + "," + seen + ","
+            + sqlText(id) + "," + sqlText(owner) + "," + sqlText(grantee) + "," + sqlText(kind) + ",'instructor',"
+            + sqlText(snapshot) + "," + std::to_string(now + expiresIn) + "," + revoked + "," + seen + ","
             + std::to_string(now - 60) + ")");
         return id;
     }

@@ -212,6 +212,7 @@ ChatSheet::ChatSheet(HttpKestrovaneApi &api, Session session, ChatSheetRequest r
         m_input->setTabChangesFocus(true);
         m_input->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         m_input->installEventFilter(this);
+        m_input->viewport()->installEventFilter(this);
         // One to four lines, growing with the text.
         const auto fit = [this] {
             const int lines = std::clamp(
@@ -355,9 +356,12 @@ void ChatSheet::changeEvent(QEvent *event)
 
 bool ChatSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_input && event->type() == QEvent::FocusIn)
-        m_input->setProperty("chat-caret-placed", true);
+    // The caret counts once the diver put it somewhere: a click in the field
+    // or a key typed into it.
+    if (m_input && watched == m_input->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_caretPlaced = true;
     if (watched == m_input && event->type() == QEvent::KeyPress) {
+        m_caretPlaced = true;
         auto *key = static_cast<QKeyEvent *>(event);
         // Return sends, as the field's submit action; Shift+Return breaks the line.
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
@@ -374,7 +378,7 @@ void ChatSheet::insertEmoji(const QString &text)
         return;
     QTextCursor cursor = m_input->textCursor();
     // A field the diver never put the caret in takes it at the end.
-    const bool placed = m_input->property("chat-caret-placed").toBool();
+    const bool placed = m_caretPlaced || cursor.hasSelection();
     const qsizetype start = placed ? cursor.selectionStart() : -1;
     const qsizetype end = placed ? cursor.selectionEnd() : -1;
     const ChatFieldEdit edit = insertIntoField(m_input->toPlainText(), start, end, text);
@@ -382,7 +386,7 @@ void ChatSheet::insertEmoji(const QString &text)
     cursor = m_input->textCursor();
     cursor.setPosition(int(edit.caret));
     m_input->setTextCursor(cursor);
-    m_input->setProperty("chat-caret-placed", true);
+    m_caretPlaced = true;
 }
 
 void ChatSheet::openMenu()
@@ -414,7 +418,6 @@ QCoro::Task<void> ChatSheet::send()
     if (!self || !sent)
         co_return;
     m_input->clear();
-    m_input->setProperty("chat-caret-placed", false);
 }
 
 QCoro::Task<void> ChatSheet::unlink()

@@ -71,6 +71,7 @@ private:
     IconButton *m_emojiToggle = nullptr;
     QPlainTextEdit *m_input = nullptr;
     IconButton *m_send = nullptr;
+    bool m_caretPlaced = false;
 };
 
 // Opens the chat sheet over context's window, 0.82 of its height; completes

@@ -75,6 +75,15 @@ qreal layoutPlain(QTextLayout &layout, qreal width, qreal *naturalWidth)
     return y;
 }
 
+// The width a row has: the list's viewport, whatever the option says (a
+// list view asks for sizes with an empty rectangle).
+int rowWidth(const QStyleOptionViewItem &option)
+{
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget); view && view->viewport()->width() > 0)
+        return view->viewport()->width();
+    return option.rect.width() > 0 ? option.rect.width() : 300;
+}
+
 QString layoutText(const QString &body)
 {
     QString text = body;
@@ -240,7 +249,7 @@ const ChatThreadDelegate::Measured &ChatThreadDelegate::measure(const ChatMessag
 
 QSize ChatThreadDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 300;
+    const int width = rowWidth(option);
     if (index.data(ChatThreadModel::IsShareRole).toBool()) {
         const QPointer<ChatShareCard> card = m_cards.value(index.data(ChatThreadModel::KeyRole).toString());
         return {width, card ? card->heightForWidth(width) : 0};
@@ -259,11 +268,12 @@ void ChatThreadDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (at < 0 || at >= m_state.messages().size())
         return;
     const ChatMessage &message = m_state.messages().at(at);
-    const Measured &measured = measure(message, option.rect.width());
+    const int width = rowWidth(option);
+    const Measured &measured = measure(message, width);
     const QSize bubble = measured.bubble();
     const VelkoSurfaces surfaces = VelkoSurfaces::of(option.widget);
     const int left
-        = message.mine ? option.rect.right() + 1 - bubble.width() : option.rect.left() + kAvatar + kAvatarGap;
+        = message.mine ? option.rect.left() + width - bubble.width() : option.rect.left() + kAvatar + kAvatarGap;
     const QRect box(QPoint(left, option.rect.top()), bubble);
 
     painter->save();

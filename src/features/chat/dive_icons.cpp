@@ -4,6 +4,7 @@
 #include "l10n/ui_copy.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -183,9 +184,15 @@ void ChatBodyText::fill(QTextDocument &document, const QString &text, const QCol
             continue;
         }
         const QString name = QStringLiteral("chat-glyph-") + piece.glyph;
-        if (!document.resource(QTextDocument::ImageResource, QUrl(name)).isValid())
-            document.addResource(
-                QTextDocument::ImageResource, QUrl(name), diveGlyphImage(piece.glyph, kGlyphSize, kGlyphMargin, 2.0));
+        if (!document.resource(QTextDocument::ImageResource, QUrl(name)).isValid()) {
+            // Painted once per kind for the whole process: a long thread
+            // holds many bodies with the same creatures.
+            static QHash<QString, QImage> painted;
+            auto found = painted.constFind(piece.glyph);
+            if (found == painted.cend())
+                found = painted.insert(piece.glyph, diveGlyphImage(piece.glyph, kGlyphSize, kGlyphMargin, 2.0));
+            document.addResource(QTextDocument::ImageResource, QUrl(name), *found);
+        }
         QTextImageFormat image;
         image.setName(name);
         image.setWidth(kGlyphSize + 2 * kGlyphMargin);

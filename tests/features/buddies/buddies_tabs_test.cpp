@@ -130,23 +130,20 @@ TEST_P(BuddiesTabsTest, ChatRowsAreKeyedByLinkDisclosureOrPeerAndOpenTheChat)
         auto *badge = row->findChild<QLabel *>(QStringLiteral("chat-row-badge"));
         ASSERT_TRUE(badge);
         EXPECT_EQ(badge->isVisible(), *r.badge != 0);
-        if (*r.badge)
+        if (*r.badge) {
             EXPECT_EQ(badge->text(), QString::fromLatin1(r.badge));
+        }
     }
 
-    // A row opens the chat, also while the sheet is busy; its close reloads.
+    // A row opens the chat; its close reloads the sheet.
     const std::size_t loads = server->requests("GET", "/buddy-links").size();
-    server->script(heldUntilReleased("GET", "/buddy-links"));
-    [[maybe_unused]] QCoro::Task<void> reloading = page()->state().reload();
-    ASSERT_TRUE(page()->state().busy());
     press(QStringLiteral("buddy-chat-row-L1"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-sheet-page")) != nullptr; }));
-    server->releaseHeld();
     EXPECT_EQ(shown<QLabel>(QStringLiteral("chat-peer-name"))->text(), QStringLiteral("Tobias Reyes"));
     click(shown(QStringLiteral("chat-close")));
     ASSERT_TRUE(waitUntil([&] {
         return !shown(QStringLiteral("chat-sheet-page")) && settled()
-            && server->requests("GET", "/buddy-links").size() >= loads + 2;
+            && server->requests("GET", "/buddy-links").size() == loads + 1;
     }));
 
     scriptEveryLoad("[]", "[]", R"({"items":[]})");

@@ -17,12 +17,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <string>
 
 namespace {
 
-std::string quoted(const std::string &text)
+std::string sqlText(const std::string &text)
 {
     return "'" + text + "'";
 }
@@ -40,17 +41,17 @@ protected:
         ASSERT_TRUE(waitUntilNoRequestInFlight());
         me = server->userId(demoEmail);
         peer = server->createUser("tobias@example.test", "a long password 1");
-        server->exec("UPDATE users SET display_name = 'Tobias Reyes' WHERE id = " + quoted(peer));
+        server->exec("UPDATE users SET display_name = 'Tobias Reyes' WHERE id = " + sqlText(peer));
         server->exec("INSERT INTO buddy_links(id, inviter_id, invitee_id, invitee_email, status, created_at) VALUES "
                      "('L1', "
-            + quoted(peer) + ", " + quoted(me) + ", 'demo@example.test', 'accepted', 1)");
+            + sqlText(peer) + ", " + sqlText(me) + ", 'demo@example.test', 'accepted', 1)");
         server->clearLog();
     }
 
     void addMessage(const std::string &id, const std::string &sender, const std::string &body, qint64 at)
     {
-        server->exec("INSERT INTO chat_messages(id, link_id, sender_id, body, created_at) VALUES (" + quoted(id)
-            + ", 'L1', " + quoted(sender) + ", " + quoted(body) + ", " + std::to_string(at) + ")");
+        server->exec("INSERT INTO chat_messages(id, link_id, sender_id, body, created_at) VALUES (" + sqlText(id)
+            + ", 'L1', " + sqlText(sender) + ", " + sqlText(body) + ", " + std::to_string(at) + ")");
     }
 
     void addShare(const std::string &id, const std::string &owner, const std::string &kind, const std::string &snapshot,
@@ -59,8 +60,8 @@ protected:
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         server->exec("INSERT INTO personal_disclosures(id, owner_id, grantee_id, kind, audience, snapshot, expires_at, "
                      "revoked_at, seen_at, created_at) VALUES ("
-            + quoted(id) + "," + quoted(owner) + "," + quoted(me) + "," + quoted(kind) + "," + quoted(audience) + ","
-            + quoted(snapshot) + "," + std::to_string(now + expiresIn) + ",NULL," + seen + ","
+            + sqlText(id) + "," + sqlText(owner) + "," + sqlText(me) + "," + sqlText(kind) + "," + sqlText(audience) + ","
+            + sqlText(snapshot) + "," + std::to_string(now + expiresIn) + ",NULL," + seen + ","
             + std::to_string(now - 30) + ")");
     }
 
@@ -106,11 +107,15 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr && host->count() == 0; }));
     }
 
+    // The requests of the chat, without the shell's own (its notice poll).
     std::vector<std::string> paths() const
     {
         std::vector<std::string> out;
-        for (const localapi::LoggedRequest &request : server->requestLog())
+        for (const localapi::LoggedRequest &request : server->requestLog()) {
+            if (request.path.rfind("/me/notifications", 0) == 0)
+                continue;
             out.push_back(request.method + " " + request.path);
+        }
         return out;
     }
 
@@ -127,6 +132,25 @@ protected:
         action->trigger();
         menu->close();
     }
+
+    // Scrolls the thread to the card holding target and clicks target.
+    void pressInCard(QWidget *target)
+    {
+        ASSERT_TRUE(target);
+        QWidget *card = target;
+        while (card && !qobject_cast<ChatShareCard *>(card))
+            card = card->parentWidget();
+        ASSERT_TRUE(card);
+        ChatThreadView *thread = sheet()->thread();
+        const int row = thread->threadModel()->rowOf(
+            QStringLiteral("chat-share-") + static_cast<ChatShareCard *>(card)->shareId());
+        ASSERT_GE(row, 0);
+        thread->scrollTo(thread->threadModel()->index(row), QAbstractItemView::PositionAtTop);
+        ASSERT_TRUE(waitUntil([&] { return target->isVisible(); }));
+        clickInScroll(target, QStringLiteral("none"));
+    }
+
+    template <typename T = QWidget> T *any(const QString &key) const { return window->findChild<T *>(key); }
 
     void answerDialog(const QString &key)
     {
@@ -310,7 +334,7 @@ TEST_P(ChatSheetTest, RevokeWithdrawsOnlyThePeersSharesDivesThenSites)
     chooseMenu(QStringLiteral("chat-revoke"));
     answerDialog(QStringLiteral("chat-revoke-cancel"));
     QTest::qWait(0);
-    EXPECT_TRUE(server->requestLog().empty());
+    EXPECT_TRUE(paths().empty());
 
     // Nothing shared: no revoke call, and the toast says so.
     chooseMenu(QStringLiteral("chat-revoke"));
@@ -400,10 +424,10 @@ TEST_P(ChatSheetTest, ShareCardsReadAsSharedAndLeaveWhenSeen)
     EXPECT_EQ(textOf(QStringLiteral("chat-share-cert-1")), QStringLiteral("Nitrox"));
 
     const auto viewerAt = [&](const std::string &media) -> std::optional<std::pair<int, int>> {
-        QWidget *thumb = shown(QStringLiteral("chat-share-thumb-both-") + QString::fromStdString(media));
+        QWidget *thumb = any(QStringLiteral("chat-share-thumb-both-") + QString::fromStdString(media));
         if (!thumb)
             return std::nullopt;
-        clickInScroll(thumb, QStringLiteral("chat-messages"));
+        pressInCard(thumb);
         SitePhotoViewer *viewer = nullptr;
         if (!waitUntil([&] { return (viewer = shown<SitePhotoViewer>(QStringLiteral("site-photo-viewer"))); }))
             return std::nullopt;
@@ -418,13 +442,13 @@ TEST_P(ChatSheetTest, ShareCardsReadAsSharedAndLeaveWhenSeen)
         = window->findChildren<QWidget *>(QStringLiteral("chat-share-thumb-both-") + QString::fromStdString(back));
     ASSERT_EQ(backs.size(), 2);
     EXPECT_EQ(viewerAt(front), (std::pair{0, 2}));
-    clickInScroll(backs[0], QStringLiteral("chat-messages"));
+    pressInCard(backs[0]);
     SitePhotoViewer *viewer = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (viewer = shown<SitePhotoViewer>(QStringLiteral("site-photo-viewer"))); }));
     EXPECT_EQ(viewer->index(), 1) << "the back of two opens on the second page";
     OverlayHost::close(viewer);
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("site-photo-viewer")); }));
-    clickInScroll(backs[1], QStringLiteral("chat-messages"));
+    pressInCard(backs[1]);
     ASSERT_TRUE(waitUntil([&] { return (viewer = shown<SitePhotoViewer>(QStringLiteral("site-photo-viewer"))); }));
     EXPECT_EQ(viewer->index(), 0) << "a back alone opens at the first page";
     EXPECT_EQ(viewer->count(), 1);
@@ -436,19 +460,19 @@ TEST_P(ChatSheetTest, ShareCardsReadAsSharedAndLeaveWhenSeen)
     typeMessage(QStringLiteral("thanks"));
     click(shown(QStringLiteral("chat-send")));
     ASSERT_TRUE(waitUntil([&] { return sheet()->state().busy(); }));
-    EXPECT_FALSE(shown<QPushButton>(QStringLiteral("chat-share-seen-med"))->isEnabled());
+    EXPECT_FALSE(any<QPushButton>(QStringLiteral("chat-share-seen-med"))->isEnabled());
     server->releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
-    EXPECT_TRUE(shown<QPushButton>(QStringLiteral("chat-share-seen-med"))->isEnabled());
+    EXPECT_TRUE(any<QPushButton>(QStringLiteral("chat-share-seen-med"))->isEnabled());
 
     // A refused seen keeps the card; an accepted one removes it and its photos.
     server->script({.method = "POST", .path = "/me/personal/disclosures/both/seen", .status = 500, .body = "{}"});
-    clickInScroll(shown(QStringLiteral("chat-share-seen-both")), QStringLiteral("chat-messages"));
+    pressInCard(any(QStringLiteral("chat-share-seen-both")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-error")) != nullptr; }));
     EXPECT_EQ(textOf(QStringLiteral("chat-error")), QStringLiteral("Share could not be marked seen"));
-    EXPECT_TRUE(shown(QStringLiteral("chat-share-both")));
+    EXPECT_TRUE(any(QStringLiteral("chat-share-both")));
     ASSERT_TRUE(api->mediaCache().inMemory(QString::fromStdString(front), QStringLiteral("thumb")));
-    clickInScroll(shown(QStringLiteral("chat-share-seen-both")), QStringLiteral("chat-messages"));
+    pressInCard(any(QStringLiteral("chat-share-seen-both")));
     ASSERT_TRUE(waitUntil([&] { return settled() && !sheet()->thread()->card(QStringLiteral("both")); }));
     EXPECT_FALSE(rows().contains(QStringLiteral("chat-share-both")));
     EXPECT_FALSE(api->mediaCache().inMemory(QString::fromStdString(front), QStringLiteral("thumb")));
@@ -481,7 +505,12 @@ TEST_P(ChatSheetTest, AShareNamedByIdShowsWhateverItsOwnerAndDroppedSharesLeaveT
     open({.linkId = QStringLiteral("L1"), .peerName = QStringLiteral("Tobias Reyes")});
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
     EXPECT_TRUE(rows().isEmpty()) << "a link without peer id shows no shares";
-    EXPECT_EQ(shown(QStringLiteral("chat-revoke")), nullptr);
+    click(shown(QStringLiteral("chat-menu")));
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = any<QMenu>(QStringLiteral("chat-menu-popup"))) && menu->isVisible(); }));
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("chat-revoke")), nullptr) << "no revoke without a peer id";
+    EXPECT_TRUE(menu->findChild<QAction *>(QStringLiteral("chat-unlink")));
+    menu->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ChatSheetTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);

@@ -6,6 +6,7 @@
 #include "api/social_calls.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <exception>
 #include <utility>
@@ -95,13 +96,22 @@ QCoro::Task<void> ChatSheetState::load()
         if (!self)
             co_return;
         const QDateTime now = QDateTime::currentDateTimeUtc();
+        QSet<QString> stillShown; // photos an open share still shows, in any thread
+        QStringList gone;
         for (const PersonalDisclosure &share : shares) {
-            if (share.seenAt || share.revokedAt || share.isExpired(now)) {
-                forgetPhotos(share);
-                continue;
+            const bool closed = share.seenAt || share.revokedAt || share.isExpired(now);
+            for (const QString &id : share.mediaIds()) {
+                if (closed)
+                    gone.append(id);
+                else
+                    stillShown.insert(id);
             }
-            if (shareMatches(m_peer, share))
+            if (!closed && shareMatches(m_peer, share))
                 kept.append(share);
+        }
+        for (const QString &id : std::as_const(gone)) {
+            if (!stillShown.contains(id))
+                m_api.mediaCache().evict(id);
         }
     } catch (...) {
         if (!self)
