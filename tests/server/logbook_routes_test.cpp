@@ -426,7 +426,8 @@ TEST_F(LogbookRoutesTest, DemoPersonalSharesAreSeededOnceAndOnlyTheOpenOnesReach
     ASSERT_FALSE(medicalId.empty());
 
     std::vector<std::string> kinds;
-    for (const bj::value &chat : get("/me/chats").as_array()) {
+    const bj::value chats = get("/me/chats");
+    for (const bj::value &chat : chats.as_array()) {
         if (!chat.at("disclosure_id").is_null()) {
             kinds.emplace_back(chat.at("kind").as_string());
             EXPECT_FALSE(chat.as_object().contains("link_id"));
@@ -435,11 +436,13 @@ TEST_F(LogbookRoutesTest, DemoPersonalSharesAreSeededOnceAndOnlyTheOpenOnesReach
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (std::vector<std::string>{"certification_share", "medical_share"}));
     bool notice = false;
-    for (const bj::value &item : get("/me/notifications?unread=true").as_array())
+    const bj::value notices = get("/me/notifications?unread=true");
+    for (const bj::value &item : notices.as_array())
         notice = notice || item.at("kind") == "medical_shared";
     EXPECT_TRUE(notice);
 
     EXPECT_EQ(send("POST", "/me/personal/disclosures/" + medicalId + "/seen").first, 204);
-    for (const bj::value &chat : get("/me/chats").as_array())
+    const bj::value after = get("/me/chats");
+    for (const bj::value &chat : after.as_array())
         EXPECT_NE(chat.at("disclosure_id"), bj::value(medicalId)) << "a seen share leaves the chats";
 }

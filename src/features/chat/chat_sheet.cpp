@@ -118,6 +118,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override
     {
+        // Its scroll area sizes it by its minimum: all rows of cells.
+        setMinimumHeight(heightForWidth(width()));
         const int side = cellSide(width());
         for (int i = 0; i < m_cells.size(); ++i)
             m_cells[i]->setGeometry((i % 8) * (side + 2), (i / 8) * (side + 2), side, side);

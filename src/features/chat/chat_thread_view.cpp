@@ -79,7 +79,8 @@ qreal layoutPlain(QTextLayout &layout, qreal width, qreal *naturalWidth)
 // list view asks for sizes with an empty rectangle).
 int rowWidth(const QStyleOptionViewItem &option)
 {
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget); view && view->viewport()->width() > 0)
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        view && view->viewport()->width() > 0)
         return view->viewport()->width();
     return option.rect.width() > 0 ? option.rect.width() : 300;
 }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -29,13 +30,17 @@ std::string accepted(const std::string &id, const std::string &peer, const std::
         + R"(","peer_display_name":")" + name + R"("})";
 }
 
+// Dives numbered 1 to count, the first the newest (the client lists dives
+// newest first); dive 2 has no site.
 std::string dives(int count)
 {
     std::string out = R"({"items":[)";
     for (int i = 1; i <= count; ++i) {
-        out += (i > 1 ? "," : "") + std::string(R"({"id":"d)") + std::to_string(i) + R"(","started_at":"2025-03-0)"
-            + std::to_string(1 + i % 9) + R"(T10:00:00Z","number":)" + std::to_string(i)
-            + (i == 2 ? "" : R"(,"site_name":"Reef )" + std::to_string(i) + "\"") + "}";
+        char started[32];
+        std::snprintf(started, sizeof started, "2025-03-01T%02d:%02d:00Z", (200 - i) / 60, (200 - i) % 60);
+        out += (i > 1 ? "," : "") + std::string(R"({"id":"d)") + std::to_string(i) + R"(","started_at":")" + started
+            + R"(","number":)" + std::to_string(i) + (i == 2 ? "" : R"(,"site_name":"Reef )" + std::to_string(i) + "\"")
+            + "}";
     }
     return out + R"(],"total":)" + std::to_string(count) + "}";
 }

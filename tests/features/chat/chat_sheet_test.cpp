@@ -60,8 +60,8 @@ protected:
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         server->exec("INSERT INTO personal_disclosures(id, owner_id, grantee_id, kind, audience, snapshot, expires_at, "
                      "revoked_at, seen_at, created_at) VALUES ("
-            + sqlText(id) + "," + sqlText(owner) + "," + sqlText(me) + "," + sqlText(kind) + "," + sqlText(audience) + ","
-            + sqlText(snapshot) + "," + std::to_string(now + expiresIn) + ",NULL," + seen + ","
+            + sqlText(id) + "," + sqlText(owner) + "," + sqlText(me) + "," + sqlText(kind) + "," + sqlText(audience)
+            + "," + sqlText(snapshot) + "," + std::to_string(now + expiresIn) + ",NULL," + seen + ","
             + std::to_string(now - 30) + ")");
     }
 
@@ -459,7 +459,8 @@ TEST_P(ChatSheetTest, ShareCardsReadAsSharedAndLeaveWhenSeen)
     server->script(heldUntilReleased("POST", "/me/chats/L1/messages"));
     typeMessage(QStringLiteral("thanks"));
     click(shown(QStringLiteral("chat-send")));
-    ASSERT_TRUE(waitUntil([&] { return sheet()->state().busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return server->requests("POST", "/me/chats/L1/messages").size() == 1; }));
+    EXPECT_TRUE(sheet()->state().busy());
     EXPECT_FALSE(any<QPushButton>(QStringLiteral("chat-share-seen-med"))->isEnabled());
     server->releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
