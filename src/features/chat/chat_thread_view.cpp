@@ -289,7 +289,12 @@ void ChatThreadDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (m_avatar.isNull()) {
             PersonAvatar avatar(m_state.peerName(), 12, m_state.avatar().value_or(QByteArray()));
             avatar.resize(kAvatar, kAvatar);
-            m_avatar = avatar.grab();
+            // Without the widget's background: only the round picture.
+            const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+            m_avatar = QPixmap(QSize(kAvatar, kAvatar) * ratio);
+            m_avatar.setDevicePixelRatio(ratio);
+            m_avatar.fill(Qt::transparent);
+            avatar.render(&m_avatar, QPoint(), QRegion(), QWidget::DrawChildren);
         }
         painter->drawPixmap(QPoint(option.rect.left(), box.bottom() + 1 - kAvatar), m_avatar);
     }
