@@ -103,8 +103,8 @@ json::array openDisclosureChats(Server::Impl &server, const std::string &user)
              {user, server.now()})) {
         json::object o;
         o["peer_user_id"] = row.text(2);
-        o["peer_display_name"] = textOrNull(row.optText(3));
-        o["peer_avatar_media_id"] = textOrNull(row.optText(4));
+        o["peer_display_name"] = orNull(row.optText(3));
+        o["peer_avatar_media_id"] = orNull(row.optText(4));
         o["last_body"] = nullptr;
         o["last_at"] = isoInstant(row.integer(5));
         o["unread"] = 1;
