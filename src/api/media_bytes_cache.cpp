@@ -93,7 +93,10 @@ QCoro::Task<MediaBytesCache::Bytes> MediaBytesCache::get(QString mediaId, QStrin
     QString key = keyOf(mediaId, variant);
     if (const auto hit = m_index.find(key); hit != m_index.end()) {
         m_lru.splice(m_lru.end(), m_lru, hit.value());
-        co_return hit.value()->second;
+        // A copy first: QCoro moves from an lvalue of another type handed to
+        // co_return, which would empty the kept bytes for every later caller.
+        Bytes kept = hit.value()->second;
+        co_return kept;
     }
     if (const auto running = m_inFlight.find(key); running != m_inFlight.end()) {
         QFuture<Bytes> shared = running->future;

@@ -88,8 +88,12 @@ QCoro::Task<void> LogbookPrefs::seedUnits(Session session, LogbookSettings fetch
 
 QCoro::Task<LogbookSettings> LogbookPrefs::save(LogbookSettingsPatch patch)
 {
-    if (!nonEmpty(m_session.accessToken))
-        co_return m_settings;
+    if (!nonEmpty(m_session.accessToken)) {
+        // A copy: QCoro moves from an lvalue handed to co_return, which would
+        // empty the settings held here.
+        LogbookSettings held = m_settings;
+        co_return held;
+    }
     QPointer self(this);
     const LogbookSettings saved = co_await m_api.patchLogbookSettings(*m_session.accessToken, std::move(patch));
     if (self)

@@ -47,6 +47,8 @@ constexpr char16_t chevronRight = 0xe5cc;
 constexpr char16_t label = 0xe892;
 // Profile table and dive story peek (and add, above).
 constexpr char16_t removeCircleOutline = 0xe15d;
+// The smart grouping sheets' gap stepper.
+constexpr char16_t addCircleOutline = 0xe148;
 constexpr char16_t star = 0xe838;
 constexpr char16_t starBorder = 0xe83a;
 constexpr char16_t mail = 0xe158;

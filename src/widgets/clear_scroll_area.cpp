@@ -11,6 +11,10 @@ QScrollArea *clearScrollArea(Qt::Orientation scrolls, QWidget *parent)
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     else
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The area, its viewport and the rows set in it (which the area gives a
+    // filled background) are clear; the scroll bars, which sit in containers
+    // of their own, keep the style's look.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport, "
+                                         "QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
     return scroll;
 }

@@ -3,6 +3,7 @@
 #include "l10n/ui_copy.h"
 #include "theme/theme_controller.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/clear_scroll_area.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -224,6 +225,42 @@ TripPageTopBar::TripPageTopBar(QWidget *title, QList<QWidget *> actions, QWidget
         row->addWidget(action);
     setFixedHeight(56);
     retranslate();
+}
+
+TripPageColumn tripPageColumn(const QString &titleKey, const QString &scrollKey, QList<QWidget *> actions)
+{
+    TripPageColumn column;
+    column.content = new QWidget;
+    auto *layout = new QVBoxLayout(column.content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    column.title = new QLabel;
+    column.title->setObjectName(titleKey);
+    column.title->setTextFormat(Qt::PlainText);
+    QFont font = column.title->font();
+    font.setPixelSize(18);
+    font.setWeight(QFont::Bold);
+    column.title->setFont(font);
+    layout->addWidget(new TripPageTopBar(column.title, std::move(actions)));
+
+    column.scroll = clearScrollArea(Qt::Vertical, column.content);
+    column.scroll->setObjectName(scrollKey);
+    layout->addWidget(column.scroll, 1);
+    column.list = new QWidget(column.scroll);
+    column.rows = new QVBoxLayout(column.list);
+    column.rows->setContentsMargins(16, 4, 16, 24);
+    column.rows->setSpacing(12);
+    return column;
+}
+
+void finishTripPageColumn(QWidget *page, const TripPageColumn &column, const QString &frameKey)
+{
+    column.rows->addStretch(1);
+    column.scroll->setWidget(column.list);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new OverlayGlassFrame(column.content, frameKey));
 }
 
 QSize TripPageTopBar::sizeHint() const

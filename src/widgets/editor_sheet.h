@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 #include <functional>
@@ -134,6 +135,24 @@ private:
     void retranslate();
     IconButton *m_back;
 };
+
+// The column of an overlay page: the top bar (its bold title keyed titleKey,
+// then the actions) over a list of rows that scrolls, keyed scrollKey, 16 px
+// from the sides and 12 px apart. The page adds its rows, then hands the
+// column to finishTripPageColumn.
+struct TripPageColumn
+{
+    QWidget *content = nullptr;
+    QLabel *title = nullptr;
+    QScrollArea *scroll = nullptr;
+    QWidget *list = nullptr;
+    QVBoxLayout *rows = nullptr;
+};
+TripPageColumn tripPageColumn(const QString &titleKey, const QString &scrollKey, QList<QWidget *> actions = {});
+
+// Closes the column's rows with a stretch, sets the list in its scroll area
+// and lays the column out on page in a glass frame keyed frameKey.
+void finishTripPageColumn(QWidget *page, const TripPageColumn &column, const QString &frameKey);
 
 // The close button of sheets and dialogs: a close icon in the ink colour. It
 // calls onPressed when given; otherwise it closes the overlay it sits in, and

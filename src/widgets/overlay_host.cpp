@@ -567,6 +567,12 @@ void OverlayHost::showToast(Toast toast)
         endToast(); // a toast that stays gives way to the next one
 }
 
+void OverlayHost::hideToast()
+{
+    if (m_toast)
+        endToast();
+}
+
 QWidget *OverlayHost::currentToast() const
 {
     return m_toast;

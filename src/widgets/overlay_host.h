@@ -125,6 +125,8 @@ public:
     QWidget *topContent() const;
 
     void showToast(Toast toast);
+    // Takes the toast on screen away at once; the next queued one shows.
+    void hideToast();
     // The toast on screen, or nullptr.
     QWidget *currentToast() const;
 

@@ -85,6 +85,18 @@ TEST_F(MediaBytesCacheTest, CallsTogetherShareOneLoad)
     EXPECT_EQ(*loader.runs, 1);
 }
 
+TEST_F(MediaBytesCacheTest, EveryLookUpOfAKeptPictureGetsItsBytes)
+{
+    // Rows built again (a theme, a width, a reload) ask for the same cover
+    // many times: each answer from memory is a copy, never the kept bytes
+    // themselves handed away.
+    CountingLoader loader{.answer = QByteArray("cover")};
+    for (int round = 0; round < 4; ++round)
+        EXPECT_EQ(get(QStringLiteral("m1"), QStringLiteral("card"), loader), QByteArray("cover")) << round;
+    EXPECT_EQ(*loader.runs, 1);
+    EXPECT_TRUE(cache->inMemory(QStringLiteral("m1"), QStringLiteral("card")));
+}
+
 TEST_F(MediaBytesCacheTest, AFailedLoadReachesEveryCallerAndKeepsNothing)
 {
     const MediaBytesCache::Loader failing = []() -> QCoro::Task<Bytes> {

@@ -72,6 +72,17 @@ inline bool clickInView(QWidget *window, QWidget *target, int xMargin = 8, int y
     return true;
 }
 
+// Waits until the widget keyed key shows and takes input, then clicks it in
+// view; false when it never does or stays outside the window.
+inline bool pressWhenReady(QWidget *window, const QString &key)
+{
+    QWidget *widget = nullptr;
+    if (!waitUntil(
+            [&] { return (widget = window->findChild<QWidget *>(key)) && widget->isVisible() && widget->isEnabled(); }))
+        return false;
+    return clickInView(window, widget);
+}
+
 // Whether the animations owner holds directly (an animated scroll, a fade)
 // have all stopped, once the zero timers that start them have run.
 inline bool animationsAtRest(const QObject *owner)

@@ -39,7 +39,11 @@ QCoro::Task<std::optional<QStringList>> pickTripDives(QWidget *context, QString 
     auto *scroll = clearScrollArea(Qt::Vertical, dialog);
     scroll->setObjectName(QStringLiteral("trip-assign-dialog"));
     scroll->setFixedHeight(kListHeight);
-    scroll->setMinimumWidth(std::max(0, std::min(width - 48, 640)));
+    // As wide as the dialog may be, less its padding: a dialog keeps 40 px
+    // from each side of the window, so a list any wider would lose its right
+    // edge and its scroll bar there.
+    const int dialogWidth = std::min(width, context->window()->width() - 80);
+    scroll->setMinimumWidth(std::max(0, std::min(dialogWidth - 48, 640)));
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -19,7 +19,6 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/clear_scroll_area.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
@@ -33,7 +32,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -151,18 +149,6 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
         });
     }
 
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    m_barTitle = new QLabel;
-    m_barTitle->setObjectName(QStringLiteral("trip-dossier-title"));
-    m_barTitle->setTextFormat(Qt::PlainText);
-    QFont barFont = m_barTitle->font();
-    barFont.setPixelSize(18);
-    barFont.setWeight(QFont::Bold);
-    m_barTitle->setFont(barFont);
     QList<QWidget *> actions;
     // A shared trip is another diver's: it is never offered for editing.
     if (!m_readOnly) {
@@ -172,16 +158,11 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
         connect(m_edit, &QAbstractButton::clicked, this, [this] { start(edit()); });
         actions.append(m_edit);
     }
-    column->addWidget(new TripPageTopBar(m_barTitle, actions));
-
-    auto *scroll = clearScrollArea(Qt::Vertical, content);
-    scroll->setObjectName(QStringLiteral("trip-dossier-scroll"));
-    column->addWidget(scroll, 1);
-
-    auto *list = new QWidget(scroll);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(16, 4, 16, 24);
-    rows->setSpacing(12);
+    const TripPageColumn column
+        = tripPageColumn(QStringLiteral("trip-dossier-title"), QStringLiteral("trip-dossier-scroll"), actions);
+    m_barTitle = column.title;
+    QWidget *list = column.list;
+    QVBoxLayout *rows = column.rows;
     m_errorLabel = new QLabel(list);
     m_errorLabel->setObjectName(QStringLiteral("trip-dossier-error"));
     m_errorLabel->setWordWrap(true);
@@ -221,12 +202,7 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
         m_shareSection = new TripShareSection(m_api, m_session, m_share, m_destinations, list);
         rows->addWidget(m_shareSection);
     }
-    rows->addStretch(1);
-    scroll->setWidget(list);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new OverlayGlassFrame(content, QStringLiteral("trip-dossier-column")));
+    finishTripPageColumn(this, column, QStringLiteral("trip-dossier-column"));
 
     changeEvent(nullptr);
     start(load());

@@ -141,18 +141,6 @@ TripMomentPage::TripMomentPage(
     m_thumbs = m_moment.thumbCount;
     m_reaction = m_moment.viewerReaction;
 
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    m_barTitle = new QLabel;
-    m_barTitle->setObjectName(QStringLiteral("trip-moment-bar-title"));
-    m_barTitle->setTextFormat(Qt::PlainText);
-    QFont barFont = m_barTitle->font();
-    barFont.setPixelSize(18);
-    barFont.setWeight(QFont::Bold);
-    m_barTitle->setFont(barFont);
     QList<QWidget *> actions;
     // Only the trip's owner writes its surface moments; a buddy who was
     // shared the trip reads them.
@@ -168,15 +156,11 @@ TripMomentPage::TripMomentPage(
         connect(m_delete, &QAbstractButton::clicked, this, [this] { start(deleteSurface()); });
         actions.append(m_delete);
     }
-    column->addWidget(new TripPageTopBar(m_barTitle, actions));
-
-    auto *scroll = clearScrollArea(Qt::Vertical, content);
-    scroll->setObjectName(QStringLiteral("trip-moment-scroll"));
-    column->addWidget(scroll, 1);
-    auto *list = new QWidget(scroll);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(16, 4, 16, 24);
-    rows->setSpacing(12);
+    const TripPageColumn column
+        = tripPageColumn(QStringLiteral("trip-moment-bar-title"), QStringLiteral("trip-moment-scroll"), actions);
+    m_barTitle = column.title;
+    QWidget *list = column.list;
+    QVBoxLayout *rows = column.rows;
 
     // The moment itself.
     auto *info = new GlassPanel(12, list);
@@ -276,12 +260,7 @@ TripMomentPage::TripMomentPage(
     compose->addWidget(m_send, 0, Qt::AlignBottom);
     socialColumn->addLayout(compose);
     rows->addWidget(social);
-    rows->addStretch(1);
-    scroll->setWidget(list);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new OverlayGlassFrame(content, QStringLiteral("trip-moment-column")));
+    finishTripPageColumn(this, column, QStringLiteral("trip-moment-column"));
 
     rebuildPeek();
     refresh();

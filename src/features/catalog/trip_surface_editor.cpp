@@ -8,7 +8,6 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_save_button.h"
 #include "widgets/bytes_thumb.h"
-#include "widgets/clear_scroll_area.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/floating_field.h"
@@ -25,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,33 +65,17 @@ TripSurfaceEditorPage::TripSurfaceEditorPage(
     : QWidget(parent)
     , m_api(api)
     , m_session(session)
-    , m_state(new SurfaceEditorState(api, std::move(session), trip.id, std::move(options), QDateTime::currentDateTime(),
-          this))
+    , m_state(new SurfaceEditorState(
+          api, std::move(session), trip.id, std::move(options), QDateTime::currentDateTime(), this))
 {
     setObjectName(QStringLiteral("trip-surface-editor"));
     setAttribute(Qt::WA_TranslucentBackground);
 
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_barTitle = new QLabel;
-    m_barTitle->setObjectName(QStringLiteral("trip-surface-bar-title"));
-    m_barTitle->setTextFormat(Qt::PlainText);
-    QFont barFont = m_barTitle->font();
-    barFont.setPixelSize(18);
-    barFont.setWeight(QFont::Bold);
-    m_barTitle->setFont(barFont);
-    column->addWidget(new TripPageTopBar(m_barTitle));
-
-    auto *scroll = clearScrollArea(Qt::Vertical, content);
-    scroll->setObjectName(QStringLiteral("trip-surface-scroll"));
-    column->addWidget(scroll, 1);
-
-    auto *list = new QWidget(scroll);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(16, 4, 16, 24);
-    rows->setSpacing(12);
+    const TripPageColumn column
+        = tripPageColumn(QStringLiteral("trip-surface-bar-title"), QStringLiteral("trip-surface-scroll"));
+    m_barTitle = column.title;
+    QWidget *list = column.list;
+    QVBoxLayout *rows = column.rows;
 
     m_error = new QLabel(list);
     m_error->setObjectName(QStringLiteral("trip-surface-error"));
@@ -157,12 +139,7 @@ TripSurfaceEditorPage::TripSurfaceEditorPage(
     saveRow->addStretch(1);
     saveRow->addWidget(m_save);
     rows->addLayout(saveRow);
-    rows->addStretch(1);
-    scroll->setWidget(list);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new OverlayGlassFrame(content, QStringLiteral("trip-surface-column")));
+    finishTripPageColumn(this, column, QStringLiteral("trip-surface-column"));
 
     connect(m_state, &SurfaceEditorState::changed, this, &TripSurfaceEditorPage::refresh);
     changeEvent(nullptr);
@@ -251,8 +228,8 @@ void TripSurfaceEditorPage::rebuildPhotos()
             [this, index] { m_state->removePhoto(index); }));
     }
     const int count = m_state->photoCount();
-    auto *add = new SatelliteChip(QString::number(count) + QStringLiteral("/")
-        + QString::number(SurfaceEditorState::maxPhotos));
+    auto *add = new SatelliteChip(
+        QString::number(count) + QStringLiteral("/") + QString::number(SurfaceEditorState::maxPhotos));
     add->setObjectName(QStringLiteral("trip-surface-add-photo"));
     add->setIcon(MaterialIcon::addAPhoto);
     add->setSelected(true);

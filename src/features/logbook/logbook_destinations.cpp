@@ -4,6 +4,7 @@
 #include "features/buddies/buddies_page.h"
 #include "features/buddies/join_qr_sheet.h"
 #include "features/catalog/catalog_group_editor.h"
+#include "features/catalog/smart_grouping_dialogs.h"
 #include "features/catalog/trip_dossier_page.h"
 #include "features/globe/nearby_operators.h"
 #include "features/globe/selection_panel.h"
@@ -92,6 +93,18 @@ QCoro::Task<bool> LogbookDestinations::openCategoryEditor(
     QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing)
 {
     co_return co_await showCategoryEditorPage(context, api, std::move(session), std::move(existing));
+}
+
+QCoro::Task<bool> LogbookDestinations::openSmartTripDialog(
+    QWidget *context, HttpKestrovaneApi &api, Session session, QList<DiveListItem> dives, QList<CatalogGroup> trips)
+{
+    co_return co_await showSmartTripDialog(api, context, std::move(dives), std::move(session), std::move(trips));
+}
+
+QCoro::Task<bool> LogbookDestinations::openSmartDiveGroupDialog(
+    QWidget *context, HttpKestrovaneApi &api, Session session, QList<DiveListItem> dives)
+{
+    co_return co_await showSmartDiveGroupDialog(api, context, std::move(dives), std::move(session));
 }
 
 QCoro::Task<void> LogbookDestinations::openTripDossier(

@@ -36,6 +36,11 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
     QCoro::Task<void> openTripDossier(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
         QList<DiveListItem> dives) override;
+    // The smart trip and smart group sheets.
+    QCoro::Task<bool> openSmartTripDialog(QWidget *context, HttpKestrovaneApi &api, Session session,
+        QList<DiveListItem> dives, QList<CatalogGroup> trips) override;
+    QCoro::Task<bool> openSmartDiveGroupDialog(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QList<DiveListItem> dives) override;
     // The buddies sheet (links, chats, shares, groups) and the join QR sheet.
     QCoro::Task<void> openBuddiesSheet(
         QWidget *context, HttpKestrovaneApi &api, Session session, int initialTab) override;

@@ -572,9 +572,10 @@ QCoro::Task<void> LogbookPage::openSmartTrip()
     if (!m_destinations)
         co_return;
     QPointer<LogbookPage> self(this);
+    // The catalogue holds the trips other divers share too: those are theirs to fill.
     QList<CatalogGroup> trips;
     for (const CatalogGroup &group : m_state->catalog()) {
-        if (group.isTrip())
+        if (group.isTrip() && !group.shared)
             trips.append(group);
     }
     const bool applied

@@ -8,6 +8,7 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/bytes_thumb.h"
 #include "widgets/cached_look.h"
+#include "widgets/clear_scroll_area.h"
 #include "widgets/network_image_loader.h"
 #include "widgets/overlay_host.h"
 #include "widgets/photo_viewer.h"
@@ -618,13 +619,8 @@ RecordSiteMapPage::RecordSiteMapPage(RecordSiteMapRequest request, QWidget *pare
     barRow->addWidget(directions, 0, Qt::AlignVCenter);
 
     if (!m_request.photos.isEmpty()) {
-        auto *scroll = new QScrollArea(this);
+        auto *scroll = clearScrollArea(Qt::Horizontal, this);
         scroll->setObjectName(QStringLiteral("record-site-map-photos"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setStyleSheet(
-            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto *row = new QWidget(scroll);
         auto *items = new QHBoxLayout(row);
         items->setContentsMargins(12, 0, 12, 12);
@@ -636,7 +632,6 @@ RecordSiteMapPage::RecordSiteMapPage(RecordSiteMapRequest request, QWidget *pare
         }
         items->addStretch(1);
         scroll->setWidget(row);
-        scroll->setWidgetResizable(true);
         m_strip = scroll;
     }
 }

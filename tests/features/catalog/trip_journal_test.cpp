@@ -134,13 +134,7 @@ protected:
         return widget && widget->isVisible();
     }
 
-    void press(const QString &key)
-    {
-        QWidget *widget = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (widget = find(key)) && widget->isVisible() && widget->isEnabled(); }))
-            << key.toStdString();
-        ASSERT_TRUE(clickInView(window.get(), widget)) << key.toStdString();
-    }
+    void press(const QString &key) { ASSERT_TRUE(pressWhenReady(window.get(), key)) << key.toStdString(); }
 
     bool chipEnabled(const QString &key)
     {
@@ -380,6 +374,21 @@ TEST_F(TripJournalTest, AssigningFetchesTheNewestDivesOnceAndSendsThemInTickingO
     press(QStringLiteral("trip-assign-cancel"));
     ASSERT_TRUE(waitUntil([&] { return !find(QStringLiteral("trip-assign-dialog")); }));
     EXPECT_EQ(server->requests("POST", tripPath("/dives")).size(), 1u);
+}
+
+TEST_F(TripJournalTest, ThePickerKeepsItsListInsideTheDialogInANarrowWindow)
+{
+    addDive("dive-1", 1);
+    window->resize(700, 900);
+    ASSERT_TRUE(open(trip));
+    press(QStringLiteral("trip-dossier-assign"));
+    ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("trip-assign-dialog")); }));
+    settleQueued();
+    QWidget *dialog = find(QStringLiteral("trip-assign"));
+    QWidget *list = find(QStringLiteral("trip-assign-dialog"));
+    const QRect inDialog(list->mapTo(dialog, QPoint(0, 0)), list->size());
+    EXPECT_TRUE(dialog->rect().contains(inDialog)) << inDialog.right() << " past " << dialog->width();
+    press(QStringLiteral("trip-assign-cancel"));
 }
 
 TEST_F(TripJournalTest, WithNothingLeftToAssignItSaysSo)

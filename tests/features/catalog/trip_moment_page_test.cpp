@@ -109,13 +109,7 @@ protected:
         return widget && widget->isVisible();
     }
 
-    void press(const QString &key)
-    {
-        QWidget *widget = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (widget = find(key)) && widget->isVisible() && widget->isEnabled(); }))
-            << key.toStdString();
-        ASSERT_TRUE(clickInView(window.get(), widget)) << key.toStdString();
-    }
+    void press(const QString &key) { ASSERT_TRUE(pressWhenReady(window.get(), key)) << key.toStdString(); }
 
     QString chip(const char *key) { return find<SatelliteChip>(QString::fromLatin1(key))->label(); }
 
@@ -176,8 +170,8 @@ TEST_F(TripMomentPageTest, ReactionsChangeOnlyWithTheServersAnswer)
         {"tapping it again takes it back", "trip-moment-react-heart", std::nullopt, "null", QStringLiteral("\u2665 2"),
             std::nullopt, {}},
         {"a refusal keeps the counts and says so", "trip-moment-react-thumb",
-            localapi::ScriptedAnswer{.method = "PUT", .path = reactions, .status = 500}, "\"thumb\"", QStringLiteral("\u2665 2"),
-            std::nullopt, QStringLiteral("Could not save the reaction")},
+            localapi::ScriptedAnswer{.method = "PUT", .path = reactions, .status = 500}, "\"thumb\"",
+            QStringLiteral("\u2665 2"), std::nullopt, QStringLiteral("Could not save the reaction")},
         {"an answer without comments keeps those shown", "trip-moment-react-heart",
             localapi::ScriptedAnswer{.method = "PUT",
                 .path = reactions,

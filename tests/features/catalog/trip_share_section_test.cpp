@@ -100,13 +100,7 @@ protected:
         return widget && widget->isVisible();
     }
 
-    void press(const QString &key)
-    {
-        QWidget *widget = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (widget = find(key)) && widget->isVisible() && widget->isEnabled(); }))
-            << key.toStdString();
-        ASSERT_TRUE(clickInView(window.get(), widget)) << key.toStdString();
-    }
+    void press(const QString &key) { ASSERT_TRUE(pressWhenReady(window.get(), key)) << key.toStdString(); }
 
     // A diver with an account, named as the server shows them.
     std::string diver(const std::string &email, const std::string &name)
@@ -123,8 +117,8 @@ protected:
     void card(const QString &name, const std::string &linkedUser)
     {
         run(createBuddy(*api, *session.accessToken, {.name = name}));
-        server->exec("UPDATE buddies SET linked_user_id = '" + linkedUser + "' WHERE name = '" + name.toStdString()
-            + "'");
+        server->exec(
+            "UPDATE buddies SET linked_user_id = '" + linkedUser + "' WHERE name = '" + name.toStdString() + "'");
     }
 
     QString snackAfter(const std::function<void()> &act)
@@ -219,7 +213,8 @@ TEST_F(TripShareSectionTest, TheLinkIsMintedCopiedTurnedOffAndOnAgain)
     EXPECT_FALSE(showing(QStringLiteral("trip-share-card")));
     EXPECT_EQ(find<QPushButton>(QStringLiteral("trip-dossier-share"))->text(), QStringLiteral("Turn link back on"));
     EXPECT_TRUE(showing(QStringLiteral("trip-share-prev-dead")));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("trip-share-prev-dead"))->text(), QStringLiteral("Previous link no longer works."));
+    EXPECT_EQ(
+        find<QLabel>(QStringLiteral("trip-share-prev-dead"))->text(), QStringLiteral("Previous link no longer works."));
 
     // Dismissing the note brings "Share trip" back; minting again clears it as well.
     press(QStringLiteral("trip-share-prev-dead-dismiss"));
@@ -291,13 +286,15 @@ TEST_F(TripShareSectionTest, BuddiesArePickedByAccountAndViewersChatAndLeave)
     // The picker: one entry per account, the card's name winning, a card-only buddy offered too.
     press(QStringLiteral("trip-share-buddy"));
     ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("trip-share-buddy-dialog")); }));
-    const QList<QPushButton *> options = find(QStringLiteral("trip-share-buddy-dialog"))->findChildren<QPushButton *>(
-        QRegularExpression(QStringLiteral("^trip-share-buddy-.+")));
+    const QList<QPushButton *> options
+        = find(QStringLiteral("trip-share-buddy-dialog"))
+              ->findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^trip-share-buddy-.+")));
     QStringList names;
     for (const QPushButton *option : options)
         names.append(option->text());
     EXPECT_EQ(names, (QStringList{QStringLiteral("Ana Server"), QStringLiteral("Bo Card"), QStringLiteral("Cy Card")}));
-    EXPECT_EQ(find(QStringLiteral("trip-share-buddy-dialog"))->findChild<QLabel *>(QStringLiteral("dialog-title"))->text(),
+    EXPECT_EQ(
+        find(QStringLiteral("trip-share-buddy-dialog"))->findChild<QLabel *>(QStringLiteral("dialog-title"))->text(),
         QStringLiteral("Share with a buddy"));
     press(QStringLiteral("trip-share-buddy-") + QString::fromStdString(bo));
     const QString boRow = QStringLiteral("trip-viewer-") + QString::fromStdString(bo);
@@ -333,9 +330,8 @@ TEST_F(TripShareSectionTest, BuddiesArePickedByAccountAndViewersChatAndLeave)
     run(page->load());
     ASSERT_TRUE(waitUntil([&] {
         const auto &viewers = page->viewers();
-        return std::any_of(viewers.begin(), viewers.end(), [&](const TripViewer &v) {
-            return v.userId == QString::fromStdString(cy) && !v.chatLinkId;
-        });
+        return std::any_of(viewers.begin(), viewers.end(),
+            [&](const TripViewer &v) { return v.userId == QString::fromStdString(cy) && !v.chatLinkId; });
     }));
     EXPECT_EQ(snackAfter([&] { press(cyChat); }), QStringLiteral("Chat could not be opened. Check the buddy link."));
     EXPECT_EQ(destinations.chats.size(), 2);
@@ -362,7 +358,8 @@ TEST_F(TripShareSectionTest, TheTalkWithoutViewersAsksForABuddyFirst)
 {
     TripDossierPage *page = open();
     ASSERT_TRUE(page);
-    EXPECT_EQ(snackAfter([&] { run(page->shareSection()->talk()); }), QStringLiteral("Invite a buddy to this trip first."));
+    EXPECT_EQ(
+        snackAfter([&] { run(page->shareSection()->talk()); }), QStringLiteral("Invite a buddy to this trip first."));
     EXPECT_TRUE(destinations.chats.isEmpty());
 }
 
@@ -376,9 +373,11 @@ TEST_F(TripShareSectionTest, TheInvitationSaysWhatTheServerAnswered)
         bool byReturn = false; // sent with the Return key instead of the button
     };
     const Case cases[] = {
-        {201, QStringLiteral(" new.buddy@example.test "), QStringLiteral("Invite sent (if this address belongs to Kestrovane).")},
+        {201, QStringLiteral(" new.buddy@example.test "),
+            QStringLiteral("Invite sent (if this address belongs to Kestrovane).")},
         {403, QStringLiteral("a@example.test"), QStringLiteral("Confirm your email to invite a diver."), true},
-        {422, QStringLiteral("not an address"), QStringLiteral("This email address looks invalid. Check the spelling.")},
+        {422, QStringLiteral("not an address"),
+            QStringLiteral("This email address looks invalid. Check the spelling.")},
         {429, QStringLiteral("b@example.test"), QStringLiteral("You sent too many invites today. Try again later.")},
         {500, QStringLiteral("c@example.test"), QStringLiteral("Invite could not be sent. Try again.")},
     };
@@ -390,7 +389,8 @@ TEST_F(TripShareSectionTest, TheInvitationSaysWhatTheServerAnswered)
         server->script({.method = "POST", .path = "/buddy-links", .status = c.status, .body = "{}"});
         press(QStringLiteral("trip-share-invite"));
         QLineEdit *field = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (field = find<QLineEdit>(QStringLiteral("trip-invite-email"))) && field->isVisible(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return (field = find<QLineEdit>(QStringLiteral("trip-invite-email"))) && field->isVisible(); }));
         EXPECT_TRUE(showing(QStringLiteral("trip-invite-dialog")));
         field->setFocus();
         QTest::keyClicks(field, c.address);
@@ -411,7 +411,8 @@ TEST_F(TripShareSectionTest, TheInvitationSaysWhatTheServerAnswered)
     server->clearLog();
     press(QStringLiteral("trip-share-invite"));
     QLineEdit *field = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (field = find<QLineEdit>(QStringLiteral("trip-invite-email"))) && field->isVisible(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (field = find<QLineEdit>(QStringLiteral("trip-invite-email"))) && field->isVisible(); }));
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("   "));
     press(QStringLiteral("trip-invite-send"));
@@ -430,7 +431,8 @@ TEST_F(TripShareSectionTest, TheMomentChipOpensTheEditorAndASaveReloadsTheJourna
     EXPECT_EQ(chip->label(), QStringLiteral("Above-water moment"));
     press(QStringLiteral("trip-journal-add-surface"));
     TripSurfaceEditorPage *editor = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (editor = window->findChild<TripSurfaceEditorPage *>()) && editor->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (editor = window->findChild<TripSurfaceEditorPage *>()) && editor->isVisible(); }));
     find<QLineEdit>(QStringLiteral("trip-surface-title"))->setText(QStringLiteral("Jetty"));
     server->clearLog();
     press(QStringLiteral("trip-surface-save"));

@@ -21,12 +21,12 @@
 
 #include <QBuffer>
 #include <QCalendarWidget>
-#include <QTimeZone>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -93,13 +93,7 @@ protected:
 
     template <typename T = QWidget> T *find(const QString &key) { return window->findChild<T *>(key); }
 
-    void press(const QString &key)
-    {
-        QWidget *widget = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (widget = find(key)) && widget->isVisible() && widget->isEnabled(); }))
-            << key.toStdString();
-        ASSERT_TRUE(clickInView(window.get(), widget)) << key.toStdString();
-    }
+    void press(const QString &key) { ASSERT_TRUE(pressWhenReady(window.get(), key)) << key.toStdString(); }
 
     // Picks count photos (shades from first) through the add chip.
     void pick(TripSurfaceEditorPage *page, int count, int first = 10)
@@ -280,7 +274,8 @@ TEST_F(TripSurfaceEditorTest, AFailureAtTheThirdOfFourKeepsTheLastTwoAndNothingI
     server->clearLog();
     press(QStringLiteral("trip-surface-save"));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(uploadedBytes(), (std::vector<std::string>{picked[2].bytes.toStdString(), picked[3].bytes.toStdString()}));
+    EXPECT_EQ(
+        uploadedBytes(), (std::vector<std::string>{picked[2].bytes.toStdString(), picked[3].bytes.toStdString()}));
     EXPECT_EQ(attaches(), 2u);
     EXPECT_EQ(server->requests("PATCH", momentsPath() + "/*").size(), 1u);
 }
@@ -288,7 +283,9 @@ TEST_F(TripSurfaceEditorTest, AFailureAtTheThirdOfFourKeepsTheLastTwoAndNothingI
 TEST_F(TripSurfaceEditorTest, SixPhotosAtMostAndEmptyTextsAreSentAsTheyAre)
 {
     const TripMoment stored = run(createSurfaceMoment(*api, *session.accessToken, trip.id,
-        {.title = QStringLiteral("Harbour"), .body = QStringLiteral("Koshari"), .occurredAt = QDateTime::currentDateTime()}));
+        {.title = QStringLiteral("Harbour"),
+            .body = QStringLiteral("Koshari"),
+            .occurredAt = QDateTime::currentDateTime()}));
     QStringList storedIds;
     for (int i = 0; i < 4; ++i) {
         storedIds.append(run(api->uploadEntityMedia(*session.accessToken, jpeg(40 * i), QStringLiteral("image/jpeg"),
@@ -375,7 +372,8 @@ TEST_F(TripSurfaceEditorTest, TheTimeTakesThePickedDayAndKeepsItsHourWhenNoTimeI
     ASSERT_TRUE(page);
     press(QStringLiteral("trip-surface-when"));
     DateTimePickerDialog *dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = window->findChild<DateTimePickerDialog *>()) && dialog->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = window->findChild<DateTimePickerDialog *>()) && dialog->isVisible(); }));
     ASSERT_TRUE(dialog->calendar());
     EXPECT_EQ(dialog->calendar()->minimumDate(), QDate(1990, 1, 1));
     EXPECT_EQ(dialog->calendar()->maximumDate(), QDateTime::currentDateTime().addDays(14).date());

@@ -38,6 +38,7 @@ class ScriptedDestinations : public PlaceholderDestinations
 public:
     bool answer = false;
     QStringList opened;
+    QStringList offeredTrips; // the names of the trips the smart trip sheet was given
 
     QCoro::Task<bool> openTripEditor(QWidget *, HttpKestrovaneApi &, Session, std::optional<CatalogGroup>) override
     {
@@ -53,6 +54,9 @@ public:
         QWidget *, HttpKestrovaneApi &, Session, QList<DiveListItem> dives, QList<CatalogGroup> trips) override
     {
         opened.append(QStringLiteral("smart-trip %1 %2").arg(dives.size()).arg(trips.size()));
+        offeredTrips.clear();
+        for (const CatalogGroup &trip : trips)
+            offeredTrips.append(trip.name);
         co_return answer;
     }
     QCoro::Task<bool> openSmartDiveGroupDialog(
@@ -535,6 +539,25 @@ TEST_F(LogbookToolbarTest, SmartDialogsReloadTheGlobeFirst)
     EXPECT_EQ(globe.reloadCount(), 1);
     EXPECT_TRUE(destinations.opened.last().startsWith(QStringLiteral("smart-trip %1 ").arg(dives)));
     ASSERT_TRUE(waitUntil([&] { return !page->state().loading(); }));
+}
+
+TEST_F(LogbookToolbarTest, SmartTripIsGivenOnlyTheDiversOwnTrips)
+{
+    server->seedDemoLogbook(demoEmail);
+    open(1200);
+    const auto sharedHeld = [&] {
+        const QList<CatalogGroup> &catalog = page->state().catalog();
+        return std::any_of(catalog.begin(), catalog.end(),
+            [](const CatalogGroup &g) { return g.shared && g.name == QStringLiteral("Komodo with Mara"); });
+    };
+    ASSERT_TRUE(waitUntil(sharedHeld)) << "the catalogue holds the shared trip";
+    click(QStringLiteral("logbook-tab-trips"));
+    ASSERT_TRUE(waitUntil([&] { return page->state().tab() == 1; }));
+    click(QStringLiteral("logbook-trip-smart"));
+    ASSERT_TRUE(waitUntil([&] { return !destinations.opened.isEmpty(); }));
+    EXPECT_TRUE(destinations.offeredTrips.contains(QStringLiteral("Bonaire 2021")));
+    EXPECT_FALSE(destinations.offeredTrips.contains(QStringLiteral("Komodo with Mara")));
+    ASSERT_TRUE(waitUntil(nothingInFlight));
 }
 
 TEST_F(LogbookToolbarTest, RowMenuButtonOffersItsKeyedEntries)
