@@ -216,6 +216,9 @@ void registerLogbookRowRoutes(Server::Impl &s)
             o["disclosure_id"] = nullptr;
             list.emplace_back(std::move(o));
         }
+        // Then one row per open share of another diver's personal file.
+        for (json::value &share : openDisclosureChats(server, *user))
+            list.emplace_back(std::move(share));
         ctx.json(200, list);
     });
 }

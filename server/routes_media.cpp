@@ -524,7 +524,8 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
             variant = "original";
         // The owner reads every item; a buddy reads the items of dives shared
         // with them and those of the moments of trips they view; whoever sees
-        // a group sees the covers of the group, its posts and its events. An
+        // a group sees the covers of the group, its posts and its events; the
+        // grantee of an open share of a personal file sees its card photos. An
         // account's profile picture is seen by the divers it is
         // related to: a buddy link either way (invitations included, as they
         // show the inviter) or a share either way.
@@ -536,8 +537,10 @@ CREATE TABLE IF NOT EXISTS media_upload_intents (
                   "(s.grantee_id = u.id AND s.owner_id = ?)))) OR "
                   "EXISTS (SELECT 1 FROM media_links l JOIN dives d ON l.entity_type = "
                   "'dive' AND l.entity_id = d.id WHERE l.media_id = m.id AND "
-                + sharedDivesCondition() + ") OR " + viewedMomentMedia() + " OR " + groupPictureCondition("m") + ")",
-            {ctx.params["id"], *user, *user, *user, *user, *user, *user, *user, *user, *user, *user, *user, *user});
+                + sharedDivesCondition() + ") OR " + viewedMomentMedia() + " OR " + groupPictureCondition("m") + " OR "
+                + disclosedMediaCondition("m", server.now()) + ")",
+            {ctx.params["id"], *user, *user, *user, *user, *user, *user, *user, *user, *user, *user, *user, *user,
+                *user});
         if (!row) {
             ctx.error(404, "Media not found");
             return;

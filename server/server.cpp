@@ -155,6 +155,7 @@ Server::Impl::Impl(Options o)
     registerSiteBoardRoutes(*this);
     registerBuddyRoutes(*this);
     registerChatRoutes(*this);
+    registerPersonalDisclosureRoutes(*this);
     registerJoinRoutes(*this);
     registerNoticeRoutes(*this);
     registerDirectoryRoutes(*this);
@@ -815,6 +816,7 @@ void Server::seedDemoLogbook(const std::string &email)
     localapi::seedSiteSightings(*d, userId(email));
     // After the dives and the shared sites' dives it shares and names.
     localapi::seedDemoSocial(*d, userId(email));
+    localapi::seedDemoDisclosures(*d, userId(email));
 }
 
 void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)

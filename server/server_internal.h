@@ -231,6 +231,19 @@ void registerChatRoutes(Server::Impl &server);
 std::optional<std::string> chatPeer(Server::Impl &server, const std::string &linkId, const std::string &user);
 std::string addChatMessage(Server::Impl &server, const std::string &linkId, const std::string &sender,
     const std::string &body, std::int64_t createdAt, std::optional<std::int64_t> readAt);
+// What divers share of their personal file (routes_personal.cpp): the table,
+// the grantee's list and seen mark, an open share's rows for the chat list,
+// and the condition (one parameter: the user) under which its card photos
+// are read.
+void registerPersonalDisclosureRoutes(Server::Impl &server);
+std::string addDisclosure(Server::Impl &server, const std::string &owner, const std::string &grantee,
+    const std::string &kind, const std::string &audience, const json::object &snapshot, std::int64_t createdAt,
+    std::int64_t expiresAt, std::optional<std::int64_t> revokedAt, std::optional<std::int64_t> seenAt);
+json::array openDisclosureChats(Server::Impl &server, const std::string &user);
+std::string disclosedMediaCondition(const std::string &alias, std::int64_t now);
+// Mara's medical file and Tobias's certificate for the demo account, with a
+// share that ran out and one already seen (once per database).
+void seedDemoDisclosures(Server::Impl &server, const std::string &demoUserId);
 // Join codes (routes_join.cpp).
 void registerJoinRoutes(Server::Impl &server);
 struct JoinCode

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/buddies/buddies_destinations.h"
+#include "features/chat/chat_destinations.h"
 #include "features/dive_edit/dive_edit_destinations.h"
 #include "features/globe/globe_destinations.h"
 #include "features/logbook/logbook_destinations.h"
@@ -12,6 +13,7 @@ class AppDestinations final : public GlobeDestinations,
                               public LogbookDestinations,
                               public DiveEditDestinations,
                               public MediaDestinations,
-                              public BuddiesDestinations
+                              public BuddiesDestinations,
+                              public ChatDestinations
 {
 };

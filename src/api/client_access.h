@@ -5,6 +5,7 @@
 // the client's authorised request and its thumbnail fetch, which are not part
 // of its public surface.
 
+#include "api/certification_media.h"
 #include "api/http_api.h"
 
 namespace client_access {
@@ -15,6 +16,7 @@ struct Members : HttpKestrovaneApi
     using HttpKestrovaneApi::authedGet;
     using HttpKestrovaneApi::authedPost;
     using HttpKestrovaneApi::authedRequest;
+    using HttpKestrovaneApi::hydrateMediaList;
     using HttpKestrovaneApi::thumbBytes;
 };
 
@@ -55,6 +57,15 @@ inline QCoro::Task<std::optional<QByteArray>> thumbBytes(
 {
     const auto fetch = &Members::thumbBytes;
     return (api.*fetch)(std::move(accessToken), std::move(mediaId));
+}
+
+// Copies of the items with their "thumb" bytes, one after the other; a video
+// or a failed fetch keeps none.
+inline QCoro::Task<QList<CertificationMedia>> hydrateMediaList(
+    HttpKestrovaneApi &api, QString accessToken, QList<CertificationMedia> items)
+{
+    const auto fetch = &Members::hydrateMediaList;
+    return (api.*fetch)(std::move(accessToken), std::move(items));
 }
 
 } // namespace client_access

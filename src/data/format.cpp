@@ -887,6 +887,11 @@ QString formatDiveStart(const QDateTime &startedAt)
     return g_dateLocale.toString(startedAt.toLocalTime(), QStringLiteral("d MMM yyyy · HH:mm"));
 }
 
+QString formatChatTime(const QDateTime &time)
+{
+    return g_dateLocale.toString(time.toLocalTime(), QStringLiteral("d MMM · HH:mm"));
+}
+
 // ---- Units -----------------------------------------------------------------
 
 double metersToDisplay(bool imperial, double meters)

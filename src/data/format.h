@@ -98,6 +98,8 @@ QString formatDateTime(const QDateTime &time, std::optional<bool> use24Hour = st
 // A dive's start as its editors title it: "d MMM yyyy · HH:mm" in the date
 // locale, in local time.
 QString formatDiveStart(const QDateTime &startedAt);
+// A chat row's time: "d MMM · HH:mm" in the date locale, in local time.
+QString formatChatTime(const QDateTime &time);
 
 // ---- Units -----------------------------------------------------------------
 // Stored values are metric; these convert for display only.

@@ -64,6 +64,11 @@ constexpr char16_t bluetooth = 0xe1a7;
 constexpr char16_t usb = 0xe1e0;
 constexpr char16_t folderOpen = 0xe2c8;
 constexpr char16_t attachFile = 0xe226;
+// The chat sheet's input row and the chat tab's rows.
+constexpr char16_t send = 0xe163;
+constexpr char16_t keyboard = 0xe312;
+constexpr char16_t mood = 0xe7f2;
+constexpr char16_t chatBubbleOutline = 0xe0cb;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the

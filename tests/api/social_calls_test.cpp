@@ -513,9 +513,10 @@ TEST_F(SocialCallsTest, TheSeededConversationsSharesAndNotices)
         }
     }
 
-    // With the invitation and the join request of the demo groups.
+    // With the invitation and the join request of the demo groups, and
+    // Mara's medical file shared.
     const QList<AppNotification> notices = run(listNotifications(*api, token));
-    ASSERT_EQ(notices.size(), 5);
+    ASSERT_EQ(notices.size(), 6);
     QStringList kinds;
     for (const AppNotification &notice : notices) {
         kinds.append(notice.kind);
@@ -523,12 +524,13 @@ TEST_F(SocialCallsTest, TheSeededConversationsSharesAndNotices)
         EXPECT_TRUE(notice.peerName().has_value());
     }
     kinds.sort();
-    EXPECT_EQ(kinds, QStringList({"buddy_invite", "chat", "dive_share", "group_invite", "group_join_request"}));
+    EXPECT_EQ(kinds,
+        QStringList({"buddy_invite", "chat", "dive_share", "group_invite", "group_join_request", "medical_shared"}));
     const auto invite = std::find_if(
         notices.cbegin(), notices.cend(), [](const AppNotification &n) { return n.kind == "buddy_invite"; });
     EXPECT_TRUE(invite->linkId().has_value());
     run(markNotificationRead(*api, token, notices[0].id));
-    EXPECT_EQ(run(listNotifications(*api, token)).size(), 4);
+    EXPECT_EQ(run(listNotifications(*api, token)).size(), 5);
 
     // The printed join link links the diver not yet linked.
     const std::optional<std::string> joinToken = server->lastMailedToken(demoEmail, "join");

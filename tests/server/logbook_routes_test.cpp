@@ -11,6 +11,7 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -381,3 +382,67 @@ TEST_F(LogbookRoutesTest, AnAcceptedOfferCopiesTheDiveWithItsPhotosIntoTheLogboo
 }
 
 } // namespace
+
+TEST_F(LogbookRoutesTest, DemoPersonalSharesAreSeededOnceAndOnlyTheOpenOnesReachTheChats)
+{
+    server->seedDemoLogbook("demo@kestrovane.local");
+    server->seedDemoLogbook("demo@kestrovane.local"); // a second run adds nothing
+    const bj::array shares = get("/me/personal/disclosures/incoming").as_array();
+    ASSERT_EQ(shares.size(), 4u) << "two open, one that ran out, one seen";
+    // Instants are UTC texts of one shape, so they compare as texts.
+    char nowText[32];
+    const std::time_t clock = std::time(nullptr);
+    std::strftime(nowText, sizeof nowText, "%Y-%m-%dT%H:%M:%S", std::gmtime(&clock));
+    int open = 0;
+    std::string medicalId;
+    for (const bj::value &value : shares) {
+        const bj::object &share = value.as_object();
+        const bool seen = !share.at("seen_at").is_null();
+        const std::string expires(share.at("expires_at").as_string());
+        const bool expired = expires < std::string(nowText);
+        if (seen || expired)
+            continue;
+        ++open;
+        if (share.at("kind") == "medical") {
+            medicalId = std::string(share.at("id").as_string());
+            EXPECT_EQ(share.at("owner_name"), "Mara Lindqvist");
+            EXPECT_EQ(share.at("audience"), "school");
+            EXPECT_EQ(share.at("medical").at("blood_type"), "A");
+            EXPECT_EQ(share.at("medical").at("rhesus"), "+");
+            EXPECT_EQ(share.at("medical").at("allergies"), "Penicilline");
+            EXPECT_EQ(share.at("medical").at("medication"), "Geen");
+        } else {
+            EXPECT_EQ(share.at("owner_name"), "Tobias Reyes");
+            EXPECT_EQ(share.at("audience"), "instructor");
+            const bj::object &card = share.at("certifications").at(0).as_object();
+            EXPECT_EQ(card.at("agency"), "PADI");
+            EXPECT_EQ(card.at("level"), "Rescue Diver");
+            ASSERT_EQ(card.at("media").as_array().size(), 2u);
+            for (const bj::value &photo : card.at("media").as_array())
+                EXPECT_TRUE(get("/media/" + std::string(photo.at("id").as_string()) + "/content").is_string());
+        }
+    }
+    EXPECT_EQ(open, 2);
+    ASSERT_FALSE(medicalId.empty());
+
+    std::vector<std::string> kinds;
+    const bj::value chats = get("/me/chats");
+    for (const bj::value &chat : chats.as_array()) {
+        if (!chat.at("disclosure_id").is_null()) {
+            kinds.emplace_back(chat.at("kind").as_string());
+            EXPECT_FALSE(chat.as_object().contains("link_id"));
+        }
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"certification_share", "medical_share"}));
+    bool notice = false;
+    const bj::value notices = get("/me/notifications?unread=true");
+    for (const bj::value &item : notices.as_array())
+        notice = notice || item.at("kind") == "medical_shared";
+    EXPECT_TRUE(notice);
+
+    EXPECT_EQ(send("POST", "/me/personal/disclosures/" + medicalId + "/seen").first, 204);
+    const bj::value after = get("/me/chats");
+    for (const bj::value &chat : after.as_array())
+        EXPECT_NE(chat.at("disclosure_id"), bj::value(medicalId)) << "a seen share leaves the chats";
+}

@@ -2,6 +2,7 @@
 
 #include "api/http_api.h"
 #include "api/social_calls.h"
+#include "data/format.h"
 #include "features/buddies/join_qr_sheet.h"
 #include "features/chat/chat_sheet.h"
 #include "l10n/ui_copy.h"
@@ -10,10 +11,13 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/overlay_host.h"
 #include "widgets/person_avatar.h"
+#include "widgets/row_check_box.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -91,11 +95,12 @@ void styleFilled(QPushButton *button)
 class ChatBadgeButton : public IconButton
 {
 public:
-    ChatBadgeButton(qint64 unread, QWidget *parent)
-        : IconButton(kChatBubbleOutline, 8, parent)
+    ChatBadgeButton(qint64 unread, QWidget *parent, char16_t icon = kChatBubbleOutline,
+        const QString &badgeKey = QStringLiteral("buddy-chat-badge"))
+        : IconButton(icon, 8, parent)
         , m_badge(new QLabel(this))
     {
-        m_badge->setObjectName(QStringLiteral("buddy-chat-badge"));
+        m_badge->setObjectName(badgeKey);
         m_badge->setAlignment(Qt::AlignCenter);
         m_badge->setText(QString::number(unread));
         QFont font = m_badge->font();
@@ -120,6 +125,93 @@ protected:
 private:
     QLabel *m_badge;
 };
+
+// A label that shows one line, cut with an ellipsis.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(QString text, QWidget *parent)
+        : QLabel(parent)
+        , m_full(std::move(text))
+    {
+        setTextFormat(Qt::PlainText);
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setAccessibleName(m_full);
+        setToolTip(m_full);
+        QLabel::setText(m_full);
+    }
+    const QString &fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        QString line = m_full;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QLabel::setText(fontMetrics().elidedText(line, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+// A conversation of the chat tab: the whole row opens it, also while busy.
+class ChatSummaryRow : public QAbstractButton
+{
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void enterEvent(QEnterEvent *event) override
+    {
+        m_hover = true;
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        m_hover = false;
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_hover && !isDown() && !hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor layer = kTeal;
+        layer.setAlphaF(isDown() ? 0.2 : 0.1);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(layer);
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint(); }
+
+private:
+    bool m_hover = false;
+};
+
+// A chat summary stands for a personal-data share rather than a conversation.
+bool isShareRow(const ChatSummary &chat)
+{
+    return chat.kind == QLatin1String("certification_share") || chat.kind == QLatin1String("medical_share")
+        || (chat.disclosureId && !chat.disclosureId->isEmpty());
+}
+
+QString chatRowKey(const ChatSummary &chat)
+{
+    if (!chat.linkId.isEmpty())
+        return QStringLiteral("buddy-chat-row-") + chat.linkId;
+    return QStringLiteral("chat-share-row-") + chat.disclosureId.value_or(chat.peerUserId);
+}
+
+// "Dive 12", or the word alone for a dive without number.
+QString diveNumberTitle(std::optional<qint64> number)
+{
+    return UiCopy::t("diveNumberLabel", {{"number", number ? QString::number(*number) : QString()}}).trimmed();
+}
 
 } // namespace
 
@@ -368,8 +460,13 @@ void BuddiesPage::fillBody()
             rows->addWidget(destinations->createGroupsOverview(m_api, m_state->session(), std::move(request)));
         }
         break;
+    case BuddiesState::Chat:
+        addChatSection(rows);
+        break;
+    case BuddiesState::Share:
+        addShareSection(rows);
+        break;
     default:
-        // The conversations and the shares have rows of their own.
         break;
     }
     rows->addStretch(1);
@@ -495,6 +592,285 @@ void BuddiesPage::addLinkSection(QVBoxLayout *rows)
     }
 }
 
+QLabel *BuddiesPage::sectionText(const QString &key, const QString &text, int pixelSize, int weight, bool muted)
+{
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    QLabel *label = plainLabel(key, pixelSize, weight, nullptr);
+    label->setText(text);
+    label->setAccessibleName(text);
+    setTextColor(label, muted ? surfaces.mutedInk : surfaces.ink);
+    return label;
+}
+
+void BuddiesPage::addChatSection(QVBoxLayout *rows)
+{
+    const BuddiesState &state = *m_state;
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    if (state.chats().isEmpty()) {
+        QLabel *empty = sectionText(QStringLiteral("chat-inbox-empty"),
+            UiCopy::t("noChatsOrShares") + QStringLiteral("\n\n") + UiCopy::t("certsIncoming") + QLatin1Char(' ')
+                + UiCopy::t("personalStaysYours"),
+            13, 400, true);
+        empty->setContentsMargins(0, 8, 0, 0);
+        rows->addWidget(empty);
+        return;
+    }
+    rows->addWidget(sectionText(QStringLiteral("chat-inbox-heading"), UiCopy::t("messages"), 15, 700, false));
+    rows->addSpacing(4);
+    rows->addWidget(sectionText(QStringLiteral("chat-inbox-text"), UiCopy::t("chatsWithLinked"), 12, 400, true));
+    rows->addSpacing(8);
+    for (const ChatSummary &chat : state.chats()) {
+        const bool share = isShareRow(chat);
+        auto *row = new ChatSummaryRow;
+        row->setObjectName(chatRowKey(chat));
+        row->setCursor(Qt::PointingHandCursor);
+        row->setAccessibleName(chat.peerDisplayName);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 6, 0, 6);
+        layout->setSpacing(12);
+        auto *avatar = new PersonAvatar(chat.peerDisplayName, 18, chat.avatarBytes.value_or(QByteArray()), row);
+        layout->addWidget(avatar);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *title = plainLabel(QStringLiteral("chat-row-title"), 14, 500, row);
+        title->setText(chat.peerDisplayName);
+        setTextColor(title, surfaces.ink);
+        const QString subtitle = chat.lastBody.value_or(UiCopy::t(share ? "certsShared" : "chat"));
+        auto *sub = new ElidedLabel(subtitle, row);
+        sub->setObjectName(QStringLiteral("chat-row-subtitle"));
+        QFont font = sub->font();
+        font.setPixelSize(12);
+        sub->setFont(font);
+        setTextColor(sub, surfaces.mutedInk);
+        texts->addWidget(title);
+        texts->addWidget(sub);
+        layout->addLayout(texts, 1);
+        auto *icon = new ChatBadgeButton(
+            chat.unread, row, share ? MaterialIcon::verified : kChatBubbleOutline, QStringLiteral("chat-row-badge"));
+        icon->setObjectName(QStringLiteral("chat-row-icon"));
+        icon->setAccessibleName(subtitle);
+        icon->setFocusPolicy(Qt::NoFocus);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(icon);
+        for (QWidget *child : row->findChildren<QWidget *>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(row, &QAbstractButton::clicked, this, [this, chat] { openChatSummary(chat); });
+        rows->addWidget(row);
+    }
+}
+
+void BuddiesPage::addShareSection(QVBoxLayout *rows)
+{
+    BuddiesState &state = *m_state;
+    const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    const bool busy = state.busy();
+    const QList<BuddyLinkItem> accepted = state.accepted();
+    if (accepted.isEmpty()) {
+        rows->addWidget(
+            sectionText(QStringLiteral("share-link-first"), UiCopy::t("linkFirstThenShare"), 13, 400, true));
+        return;
+    }
+    QPointer<BuddiesState> guard(m_state);
+    rows->addWidget(sectionText(QStringLiteral("share-who-heading"), UiCopy::t("whoWith"), 15, 700, false));
+    rows->addSpacing(6);
+    auto *chips = new QWidget;
+    chips->setObjectName(QStringLiteral("share-buddies"));
+    auto *flow = new FlowLayout(chips, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const BuddyLinkItem &link : accepted) {
+        auto *chip = new QPushButton(link.peerDisplayName, chips);
+        chip->setObjectName(QStringLiteral("share-buddy-") + link.peerUserId);
+        chip->setAccessibleName(link.peerDisplayName);
+        chip->setCheckable(true);
+        chip->setChecked(state.pickedBuddies().contains(link.peerUserId));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(QStringLiteral(
+            "QPushButton { padding: 6px 12px; border: 1px solid rgba(128,128,128,0.5); border-radius: 8px;"
+            " background: transparent; }"
+            "QPushButton:checked { background: rgba(20,184,166,0.22); border-color: #14B8A6; }"));
+        QPalette palette = chip->palette();
+        palette.setColor(QPalette::ButtonText, surfaces.ink);
+        chip->setPalette(palette);
+        const QString id = link.peerUserId;
+        connect(chip, &QPushButton::toggled, this, [guard, id](bool on) {
+            if (!guard)
+                return;
+            QStringList &picked = guard->pickedBuddies();
+            picked.removeAll(id);
+            if (on)
+                picked.append(id);
+        });
+        flow->addWidget(chip);
+    }
+    rows->addWidget(chips);
+    rows->addSpacing(16);
+    rows->addWidget(sectionText(QStringLiteral("share-what-heading"), UiCopy::t("whatShare"), 15, 700, false));
+    rows->addSpacing(6);
+    auto *all = new QPushButton(UiCopy::t("shareAllDivesWithSel"));
+    all->setObjectName(QStringLiteral("share-all-dives"));
+    all->setAccessibleName(all->text());
+    all->setEnabled(!busy);
+    all->setCursor(Qt::PointingHandCursor);
+    all->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgba(20,184,166,0.2); color: #0F766E; border: none; border-radius: 10px;"
+        " padding: 6px 14px; font-weight: 600; }"
+        "QPushButton:disabled { color: rgba(128,128,128,0.8); }"
+        "QPushButton:focus { border: 2px solid #0F766E; }"));
+    connect(all, &QPushButton::clicked, this, [guard] {
+        if (guard) [[maybe_unused]]
+            QCoro::Task<void> sharing = guard->share(true);
+    });
+    rows->addWidget(all, 0, Qt::AlignLeft);
+    rows->addSpacing(12);
+    rows->addWidget(sectionText(QStringLiteral("share-dives-heading"), UiCopy::t("specificDives"), 12, 400, true));
+
+    const auto tickRow = [&](const QString &key, const QString &title, const QString &subtitle, bool ticked,
+                             QStringList &(BuddiesState::*set)(), const QString &id) {
+        auto *row = new QWidget;
+        auto *layout = new QVBoxLayout(row);
+        layout->setContentsMargins(0, 2, 0, 2);
+        layout->setSpacing(0);
+        auto *box = new RowCheckBox(title, row);
+        box->setObjectName(key);
+        box->setAccessibleName(title);
+        box->setChecked(ticked);
+        box->setCursor(Qt::PointingHandCursor);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::WindowText, surfaces.ink);
+        box->setPalette(palette);
+        QLabel *sub = plainLabel(key + QStringLiteral("-date"), 11, 400, row);
+        sub->setText(subtitle);
+        sub->setContentsMargins(26, 0, 0, 0);
+        setTextColor(sub, surfaces.mutedInk);
+        connect(box, &QCheckBox::toggled, this, [guard, set, id](bool on) {
+            if (!guard)
+                return;
+            QStringList &picked = ((*guard).*set)();
+            picked.removeAll(id);
+            if (on)
+                picked.append(id);
+        });
+        layout->addWidget(box);
+        layout->addWidget(sub);
+        rows->addWidget(row);
+    };
+    const QList<DiveListItem> &dives = state.dives();
+    for (qsizetype i = 0; i < std::min<qsizetype>(dives.size(), 40); ++i) {
+        const DiveListItem &dive = dives[i];
+        const QString title
+            = dive.siteName && !dive.siteName->trimmed().isEmpty() ? *dive.siteName : diveNumberTitle(dive.number);
+        tickRow(QStringLiteral("share-dive-") + dive.id, title, formatDate(dive.startedAt.toLocalTime()),
+            state.pickedDives().contains(dive.id), &BuddiesState::pickedDives, dive.id);
+    }
+    QList<UserSite> busySites;
+    for (const UserSite &site : state.sites()) {
+        if (site.diveCount > 1)
+            busySites.append(site);
+    }
+    if (!busySites.isEmpty()) {
+        rows->addSpacing(8);
+        rows->addWidget(
+            sectionText(QStringLiteral("share-sites-heading"), UiCopy::t("sitesAllYourDives"), 12, 400, true));
+        for (const UserSite &site : busySites)
+            tickRow(QStringLiteral("share-site-") + site.id, site.name,
+                QString::number(site.diveCount) + QLatin1Char(' ') + UiCopy::t("shareDivesWord"),
+                state.pickedSites().contains(site.id), &BuddiesState::pickedSites, site.id);
+    }
+    rows->addSpacing(8);
+    auto *selected = new QPushButton(UiCopy::t("shareSelection"));
+    selected->setObjectName(QStringLiteral("share-selected"));
+    selected->setAccessibleName(selected->text());
+    selected->setEnabled(!busy);
+    selected->setCursor(Qt::PointingHandCursor);
+    styleFilled(selected);
+    connect(selected, &QPushButton::clicked, this, [guard] {
+        if (guard) [[maybe_unused]]
+            QCoro::Task<void> sharing = guard->share(false);
+    });
+    rows->addWidget(selected, 0, Qt::AlignLeft);
+    rows->addSpacing(24);
+
+    rows->addWidget(sectionText(QStringLiteral("share-now-heading"), UiCopy::t("nowShared"), 15, 700, false));
+    if (state.shares().isEmpty()) {
+        QLabel *nothing = sectionText(QStringLiteral("share-nothing"), UiCopy::t("nothingSharedYet"), 13, 400, true);
+        nothing->setContentsMargins(0, 8, 0, 0);
+        rows->addWidget(nothing);
+        return;
+    }
+    const auto sharedRow = [&](const QString &key, const QString &title, const QString &subtitle, QPushButton *stop) {
+        auto *row = new QWidget;
+        row->setObjectName(key);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(8, 2, 0, 2);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        QLabel *name = plainLabel(key + QStringLiteral("-title"), 13, 400, row);
+        name->setText(title);
+        setTextColor(name, surfaces.ink);
+        QLabel *sub = plainLabel(key + QStringLiteral("-subtitle"), 12, 400, row);
+        sub->setText(subtitle);
+        setTextColor(sub, surfaces.mutedInk);
+        texts->addWidget(name);
+        texts->addWidget(sub);
+        layout->addLayout(texts, 1);
+        stop->setParent(row);
+        layout->addWidget(stop);
+        rows->addWidget(row);
+    };
+    for (const ShareBuddyGroup &group : state.shares()) {
+        auto *header = new QWidget;
+        header->setObjectName(QStringLiteral("share-group-") + group.userId);
+        auto *layout = new QHBoxLayout(header);
+        layout->setContentsMargins(0, 8, 0, 4);
+        layout->setSpacing(12);
+        layout->addWidget(new PersonAvatar(group.name, 16, {}, header));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        QLabel *name = plainLabel(QStringLiteral("share-group-name-") + group.userId, 14, 600, header);
+        name->setText(group.name);
+        setTextColor(name, surfaces.ink);
+        const qsizetype n = group.dives.size();
+        QLabel *count = plainLabel(QStringLiteral("share-group-count-") + group.userId, 12, 400, header);
+        count->setText(QString::number(n) + QLatin1Char(' ') + UiCopy::t(n == 1 ? "shareDiveWord" : "shareDivesWord"));
+        setTextColor(count, surfaces.mutedInk);
+        texts->addWidget(name);
+        texts->addWidget(count);
+        layout->addLayout(texts, 1);
+        rows->addWidget(header);
+        for (const ShareDiveRef &dive : group.dives) {
+            QStringList parts;
+            if (dive.number)
+                parts.append(QLatin1Char('#') + QString::number(*dive.number));
+            if (dive.startedAt)
+                parts.append(formatDate(dive.startedAt->toLocalTime()));
+            const QString suffix = dive.id + QLatin1Char('-') + group.userId;
+            QPushButton *stop = textButton(QStringLiteral("unshare-dive-") + suffix, UiCopy::t("stop"), true);
+            const QString diveId = dive.id;
+            const QString userId = group.userId;
+            connect(stop, &QPushButton::clicked, this, [guard, diveId, userId] {
+                if (guard) [[maybe_unused]]
+                    QCoro::Task<void> stopping = guard->stopDive(diveId, userId);
+            });
+            sharedRow(QStringLiteral("shared-dive-") + suffix,
+                dive.siteName ? *dive.siteName : diveNumberTitle(dive.number), parts.join(QStringLiteral(" · ")), stop);
+        }
+        for (const ShareSiteRef &site : group.sites) {
+            if (site.diveCount <= 1)
+                continue;
+            const QString suffix = site.id + QLatin1Char('-') + group.userId;
+            QPushButton *stop = textButton(QStringLiteral("unshare-site-") + suffix, UiCopy::t("stop"), true);
+            const QString siteId = site.id;
+            const QString userId = group.userId;
+            connect(stop, &QPushButton::clicked, this, [guard, siteId, userId] {
+                if (guard) [[maybe_unused]]
+                    QCoro::Task<void> stopping = guard->stopSite(userId, siteId);
+            });
+            sharedRow(QStringLiteral("shared-site-") + suffix, UiCopy::t("shareAllDivesAt") + site.name,
+                QString::number(site.diveCount) + UiCopy::t("shareStopAllAtOnce"), stop);
+        }
+    }
+}
+
 void BuddiesPage::runAccept(const BuddyLinkItem &link)
 {
     HttpKestrovaneApi &api = m_api;
@@ -553,6 +929,24 @@ QCoro::Task<void> BuddiesPage::openChat(BuddyLinkItem link)
         .disclosureId = std::nullopt,
         .peerAvatar = link.avatarBytes,
         .peerAvatarMediaId = link.peerAvatarMediaId};
+    co_await destinations->openChatSheet(this, m_api, m_state->session(), std::move(request));
+    if (!self)
+        co_return;
+    co_await m_state->reload();
+}
+
+QCoro::Task<void> BuddiesPage::openChatSummary(ChatSummary summary)
+{
+    ShellDestinations *destinations = ShellDestinations::of(this);
+    if (!destinations)
+        co_return;
+    QPointer<BuddiesPage> self(this);
+    ChatSheetRequest request{.linkId = summary.linkId,
+        .peerName = summary.peerDisplayName,
+        .peerUserId = summary.peerUserId,
+        .disclosureId = summary.disclosureId,
+        .peerAvatar = summary.avatarBytes,
+        .peerAvatarMediaId = summary.peerAvatarMediaId};
     co_await destinations->openChatSheet(this, m_api, m_state->session(), std::move(request));
     if (!self)
         co_return;

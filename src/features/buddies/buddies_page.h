@@ -50,6 +50,9 @@ private:
     QWidget *linkRow(const BuddyLinkItem &link, const QString &key, const QString &subtitle, bool mutedSubtitle,
         QList<QWidget *> trailing);
     QPushButton *textButton(const QString &key, const QString &text, bool enabled);
+    void addChatSection(QVBoxLayout *rows);
+    void addShareSection(QVBoxLayout *rows);
+    QLabel *sectionText(const QString &key, const QString &text, int pixelSize, int weight, bool muted);
 
     void runAccept(const BuddyLinkItem &link);
     void runReject(const BuddyLinkItem &link);
@@ -57,6 +60,7 @@ private:
     QCoro::Task<void> unlink(BuddyLinkItem link);
     QCoro::Task<void> invite();
     QCoro::Task<void> openChat(BuddyLinkItem link);
+    QCoro::Task<void> openChatSummary(ChatSummary summary);
     QCoro::Task<void> showQr();
 
     HttpKestrovaneApi &m_api;

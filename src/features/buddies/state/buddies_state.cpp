@@ -98,6 +98,7 @@ QCoro::Task<void> BuddiesState::reload()
             co_return;
         // The link tab fills before the rest arrives.
         m_links = std::move(links);
+        dropUnlinkedBuddies();
         emit changed();
 
         QList<ChatSummary> chats = co_await m_api.listChats(token);
@@ -166,6 +167,59 @@ QCoro::Task<void> BuddiesState::run(Action action, std::optional<QString> ok)
         m_notice = std::move(ok);
     emit changed();
     co_await reload();
+}
+
+void BuddiesState::dropUnlinkedBuddies()
+{
+    const QList<BuddyLinkItem> linked = accepted();
+    m_pickedBuddies.removeIf([&linked](const QString &id) {
+        return std::none_of(
+            linked.cbegin(), linked.cend(), [&id](const BuddyLinkItem &link) { return link.peerUserId == id; });
+    });
+}
+
+QCoro::Task<void> BuddiesState::share(bool all)
+{
+    // Only buddies still linked: one whose link went since they were picked
+    // must not receive anything.
+    dropUnlinkedBuddies();
+    if (!token() || m_pickedBuddies.isEmpty()) {
+        setError(UiCopy::t("pickAtLeastOneBuddy"));
+        co_return;
+    }
+    if (!all && m_pickedDives.isEmpty() && m_pickedSites.isEmpty()) {
+        setError(UiCopy::t("pickDivesOrSitesOrAll"));
+        co_return;
+    }
+    const QStringList buddies = m_pickedBuddies;
+    const QStringList dives = all ? QStringList() : m_pickedDives;
+    const QStringList sites = all ? QStringList() : m_pickedSites;
+    Action action = [this, buddies, dives, sites, all](QString accessToken) -> QCoro::Task<void> {
+        QPointer<BuddiesState> self(this);
+        const qint64 granted = co_await m_api.createShares(accessToken, dives, buddies, sites, all);
+        if (!self)
+            co_return;
+        m_notice = granted > 0 ? QString::number(granted) + UiCopy::t("sharesGranted") : UiCopy::t("alreadyShared");
+        m_pickedDives.clear();
+        m_pickedSites.clear();
+    };
+    co_await run(std::move(action));
+}
+
+QCoro::Task<void> BuddiesState::stopDive(QString diveId, QString userId)
+{
+    HttpKestrovaneApi &api = m_api;
+    Action action = [&api, diveId, userId](
+                        QString accessToken) { return revokeDiveShare(api, std::move(accessToken), diveId, userId); };
+    co_await run(std::move(action), UiCopy::t("sharingStopped"));
+}
+
+QCoro::Task<void> BuddiesState::stopSite(QString userId, QString siteId)
+{
+    HttpKestrovaneApi &api = m_api;
+    Action action = [&api, userId, siteId](
+                        QString accessToken) { return revokeSiteShare(api, std::move(accessToken), userId, siteId); };
+    co_await run(std::move(action), UiCopy::t("siteNoLongerShared"));
 }
 
 QCoro::Task<void> BuddiesState::invite(QString email)

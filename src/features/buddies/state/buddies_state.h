@@ -80,6 +80,16 @@ public:
     // on failure the error line tells why and nothing reloads.
     QCoro::Task<void> run(Action action, std::optional<QString> ok = std::nullopt);
 
+    // Shares with the picked buddies that are still linked: every dive (all),
+    // else the picked dives and sites. Without a buddy, or (not all) without
+    // a dive or site, only the error line tells what is missing. On success
+    // the notice tells how many shares were made and the picked dives and
+    // sites empty; the picked buddies stay.
+    QCoro::Task<void> share(bool all);
+    // Stops sharing one dive, or all dives at one site, with one buddy.
+    QCoro::Task<void> stopDive(QString diveId, QString userId);
+    QCoro::Task<void> stopSite(QString userId, QString siteId);
+
     // Sends the e-mail invitation to the trimmed address. Nothing for a blank
     // address, while busy or signed out; an unconfirmed e-mail address only
     // explains itself. inviteSent tells the field to empty.
@@ -91,6 +101,8 @@ signals:
 
 private:
     std::optional<QString> token() const;
+    // Forgets picked buddies whose link has gone.
+    void dropUnlinkedBuddies();
 
     HttpKestrovaneApi &m_api;
     Session m_session;

@@ -1,0 +1,43 @@
+#pragma once
+
+// The card of another diver's personal-data share in a chat thread: the
+// title, who shared it as what until when, the medical lines or each
+// certification with its card photos, the seen button and the time, beside
+// the other diver's avatar like one of their messages.
+
+#include "api/personal_records.h"
+
+#include <QWidget>
+
+class QPushButton;
+
+class ChatShareCard : public QWidget
+{
+    Q_OBJECT
+public:
+    ChatShareCard(
+        const PersonalDisclosure &share, const QString &peerName, const QByteArray &avatar, QWidget *parent = nullptr);
+
+    const QString &shareId() const { return m_id; }
+    // The seen button is off while any write of the sheet runs.
+    void setBusy(bool busy);
+
+    // "Bloedgroep A+", the allergies and the medication, each only when known.
+    static QStringList medicalLines(const std::optional<MedicalDetails> &medical);
+    // The owner (else the peer), " deelde dit als ", the role in lower case,
+    // " tot ", the end date and a full stop.
+    static QString subtitle(const PersonalDisclosure &share, const QString &peerName);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    void seenPressed(const QString &shareId);
+    // A card photo of certification was pressed; index 0 for the front (or
+    // a back without front), 1 for the back beside a front.
+    void photoPressed(int certification, int index);
+
+private:
+    QString m_id;
+    QPushButton *m_seen = nullptr;
+};
