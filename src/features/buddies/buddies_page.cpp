@@ -160,24 +160,16 @@ private:
 class ChatSummaryRow : public QAbstractButton
 {
 public:
-    using QAbstractButton::QAbstractButton;
+    explicit ChatSummaryRow(QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+    {
+        setAttribute(Qt::WA_Hover); // repainted as the pointer comes and goes
+    }
 
 protected:
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_hover && !isDown() && !hasFocus())
+        if (!underMouse() && !isDown() && !hasFocus())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -188,9 +180,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
     }
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint(); }
-
-private:
-    bool m_hover = false;
 };
 
 // A chat summary stands for a personal-data share rather than a conversation.

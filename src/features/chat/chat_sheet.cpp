@@ -55,26 +55,15 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_Hover); // repainted as the pointer comes and goes
     }
 
 protected:
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (m_hover || isDown() || hasFocus()) {
+        if (underMouse() || isDown() || hasFocus()) {
             QColor layer = kTeal;
             layer.setAlphaF(isDown() ? 0.25 : 0.14);
             painter.setPen(Qt::NoPen);
@@ -96,7 +85,6 @@ protected:
 private:
     QString m_emoji;
     std::optional<QString> m_glyph;
-    bool m_hover = false;
 };
 
 // The emoji grid: 8 square cells a row, 2 px apart.

@@ -44,6 +44,13 @@ void ChatSheetState::setThread()
     emit threadChanged();
 }
 
+void ChatSheetState::fail(std::exception_ptr failure)
+{
+    m_busy = false;
+    m_error = humanizeApiError(failure);
+    emit changed();
+}
+
 void ChatSheetState::forgetPhotos(const PersonalDisclosure &share)
 {
     // Another diver's card photos do not outlive the share on this machine.
@@ -67,11 +74,8 @@ QCoro::Task<void> ChatSheetState::load()
         try {
             messages = co_await listChatMessages(m_api, token, m_peer.linkId);
         } catch (...) {
-            if (!self)
-                co_return;
-            m_busy = false;
-            m_error = humanizeApiError(std::current_exception());
-            emit changed();
+            if (self)
+                fail(std::current_exception());
             co_return;
         }
         if (!self)
@@ -160,11 +164,8 @@ QCoro::Task<bool> ChatSheetState::send(QString text)
         emit changed();
         co_return true;
     } catch (...) {
-        if (!self)
-            co_return false;
-        m_busy = false;
-        m_error = humanizeApiError(std::current_exception());
-        emit changed();
+        if (self)
+            fail(std::current_exception());
         co_return false;
     }
 }
@@ -190,11 +191,8 @@ QCoro::Task<bool> ChatSheetState::unlink()
     try {
         co_await deleteBuddyLink(m_api, *token(), m_peer.linkId);
     } catch (...) {
-        if (!self)
-            co_return false;
-        m_busy = false;
-        m_error = humanizeApiError(std::current_exception());
-        emit changed();
+        if (self)
+            fail(std::current_exception());
         co_return false;
     }
     // Busy stays on: the sheet closes.
@@ -231,11 +229,8 @@ QCoro::Task<std::optional<int>> ChatSheetState::revokeShares()
             }
         }
     } catch (...) {
-        if (!self)
-            co_return std::nullopt;
-        m_busy = false;
-        m_error = humanizeApiError(std::current_exception());
-        emit changed();
+        if (self)
+            fail(std::current_exception());
         co_return std::nullopt;
     }
     if (!self)
@@ -256,11 +251,8 @@ QCoro::Task<void> ChatSheetState::markSeen(QString disclosureId)
     try {
         co_await markDisclosureSeen(m_api, *accessToken, disclosureId);
     } catch (...) {
-        if (!self)
-            co_return;
-        m_busy = false;
-        m_error = humanizeApiError(std::current_exception());
-        emit changed();
+        if (self)
+            fail(std::current_exception());
         co_return;
     }
     if (!self)

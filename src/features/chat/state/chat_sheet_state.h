@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 class HttpKestrovaneApi;
@@ -82,6 +83,8 @@ private:
     std::optional<QString> token() const;
     void setThread();
     void forgetPhotos(const PersonalDisclosure &share);
+    // Ends the work under way with the failure's text.
+    void fail(std::exception_ptr failure);
 
     HttpKestrovaneApi &m_api;
     Session m_session;
