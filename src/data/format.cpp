@@ -1,5 +1,7 @@
 #include "data/format.h"
 
+#include "data/chat_times.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -887,9 +889,32 @@ QString formatDiveStart(const QDateTime &startedAt)
     return g_dateLocale.toString(startedAt.toLocalTime(), QStringLiteral("d MMM yyyy · HH:mm"));
 }
 
+namespace {
+
+QString chatTimeText(const QDateTime &wallTime)
+{
+    return g_dateLocale.toString(wallTime, QStringLiteral("d MMM · HH:mm"));
+}
+
+} // namespace
+
 QString formatChatTime(const QDateTime &time)
 {
-    return g_dateLocale.toString(time.toLocalTime(), QStringLiteral("d MMM · HH:mm"));
+    return chatTimeText(time.toLocalTime());
+}
+
+QString ChatTimes::text(const QDateTime &instant)
+{
+    if (!instant.isValid())
+        return formatChatTime(instant);
+    constexpr qint64 kQuarter = 15 * 60;
+    const qint64 seconds = instant.toSecsSinceEpoch();
+    const qint64 quarter = seconds / kQuarter - (seconds % kQuarter < 0 ? 1 : 0);
+    auto found = m_offsets.constFind(quarter);
+    if (found == m_offsets.cend())
+        found = m_offsets.insert(quarter, instant.toLocalTime().offsetFromUtc());
+    // A fixed offset is written as it stands, without asking the zone again.
+    return chatTimeText(instant.toOffsetFromUtc(*found));
 }
 
 // ---- Units -----------------------------------------------------------------

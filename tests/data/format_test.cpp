@@ -1,5 +1,8 @@
 #include "data/format.h"
+
+#include "data/chat_times.h"
 #include "support/qt_print.h"
+#include "support/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +414,37 @@ TEST(FormatDates, FollowTheUiLanguage)
     EXPECT_EQ(syncSystemLocale(), QStringLiteral("nl_BE.UTF-8"));
     EXPECT_EQ(formatDate(QDate(2024, 10, 1)), u8("1 okt. 2024"));
     syncSystemLocale(QStringLiteral("en"));
+}
+
+// A thread's times, worked out once per quarter hour, read as each time alone
+// does: on both sides of a clock change, in a zone a half hour off the hour,
+// and before 1970.
+TEST(FormatDates, ChatTimesOfAThreadReadAsEachTimeAlone)
+{
+    syncSystemLocale(QStringLiteral("en"));
+    const struct
+    {
+        const char *zone;
+        const char *utc;
+        const char *expected;
+    } cases[] = {
+        {"Europe/Amsterdam", "2024-03-31T00:59:59Z", "31 Mar · 01:59"},
+        {"Europe/Amsterdam", "2024-03-31T01:00:00Z", "31 Mar · 03:00"},
+        {"Europe/Amsterdam", "2024-10-27T00:59:00Z", "27 Oct · 02:59"},
+        {"Europe/Amsterdam", "2024-10-27T01:00:00Z", "27 Oct · 02:00"},
+        {"Australia/Adelaide", "2024-04-06T16:29:00Z", "7 Apr · 02:59"},
+        {"Australia/Adelaide", "2024-04-06T16:30:00Z", "7 Apr · 02:00"},
+        {"Asia/Kolkata", "1965-06-01T23:45:30Z", "2 Jun · 05:15"},
+    };
+    for (const auto &c : cases) {
+        ScopedTimeZone zone(c.zone);
+        ChatTimes times;
+        const QDateTime instant = QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODate);
+        // A neighbour first, so the quarter hour is already known.
+        times.text(instant.addSecs(instant.time().second() ? -1 : 1));
+        EXPECT_EQ(times.text(instant), u8(c.expected)) << c.zone << " " << c.utc;
+        EXPECT_EQ(times.text(instant), formatChatTime(instant)) << c.zone << " " << c.utc;
+    }
 }
 
 TEST(FormatLocales, CanonicalNames)

@@ -179,7 +179,7 @@ QVariant ChatThreadModel::data(const QModelIndex &index, int role) const
 struct ChatThreadDelegate::Measured
 {
     QSizeF body;
-    std::unique_ptr<QTextDocument> document; // only for a body with creatures
+    bool glyphs = false; // a body with creatures, drawn as a document
     QString time;
     qreal timeWidth = 0;
     qreal timeHeight = 0;
@@ -210,6 +210,7 @@ void ChatThreadDelegate::invalidate()
 {
     m_measured.clear();
     m_measuredWidth = -1;
+    m_times = {};
     m_avatar = QPixmap();
 }
 
@@ -229,19 +230,24 @@ const ChatThreadDelegate::Measured &ChatThreadDelegate::measure(const ChatMessag
     for (const ChatBodyPiece &piece : splitChatBody(message.body))
         glyphs = glyphs || piece.isGlyph();
     if (glyphs) {
-        measured->document = std::make_unique<QTextDocument>();
-        ChatBodyText::fill(*measured->document, message.body, VelkoSurfaces::light().ink);
-        measured->document->setTextWidth(textWidth);
-        const qreal ideal = std::min<qreal>(measured->document->idealWidth(), textWidth);
-        measured->document->setTextWidth(ideal);
-        measured->body = {ideal, measured->document->size().height()};
+        // One document measures every body with creatures, laid out once:
+        // at its ideal width the lines break where they broke at the full
+        // width, so the height is the same.
+        if (!m_scratch) {
+            m_scratch = std::make_unique<QTextDocument>();
+            m_scratch->setUndoRedoEnabled(false);
+        }
+        ChatBodyText::fill(*m_scratch, message.body, VelkoSurfaces::light().ink);
+        m_scratch->setTextWidth(textWidth);
+        measured->glyphs = true;
+        measured->body = {std::min<qreal>(m_scratch->idealWidth(), textWidth), m_scratch->size().height()};
     } else {
         QTextLayout layout(layoutText(message.body), bodyFont());
         qreal natural = 0;
         const qreal height = layoutPlain(layout, textWidth, &natural);
         measured->body = {std::min(natural, textWidth), height};
     }
-    measured->time = formatChatTime(message.createdAt);
+    measured->time = m_times.text(message.createdAt);
     const QFontMetricsF metrics(timeFont());
     measured->timeWidth = metrics.horizontalAdvance(measured->time);
     measured->timeHeight = metrics.height();
@@ -299,7 +305,7 @@ void ChatThreadDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->drawPixmap(QPoint(option.rect.left(), box.bottom() + 1 - kAvatar), m_avatar);
     }
     const QPointF textAt(box.left() + kPadX, box.top() + kPadY);
-    if (measured.document) {
+    if (measured.glyphs) {
         QTextDocument document;
         ChatBodyText::fill(document, message.body, surfaces.ink);
         document.setTextWidth(measured.body.width());

@@ -4,6 +4,8 @@
 // messages painted as bubbles (only the rows in sight are ever drawn), its
 // shares as real cards laid over their rows.
 
+#include "data/chat_times.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
@@ -70,6 +72,8 @@ private:
     QHash<QString, QPointer<ChatShareCard>> m_cards;
     mutable QHash<QString, std::shared_ptr<Measured>> m_measured;
     mutable int m_measuredWidth = -1;
+    mutable ChatTimes m_times;
+    mutable std::unique_ptr<QTextDocument> m_scratch; // measures bodies with creatures
     // The other diver's avatar as drawn beside their bubbles, made once.
     mutable QPixmap m_avatar;
 };

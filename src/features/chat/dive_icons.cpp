@@ -184,15 +184,15 @@ void ChatBodyText::fill(QTextDocument &document, const QString &text, const QCol
             continue;
         }
         const QString name = QStringLiteral("chat-glyph-") + piece.glyph;
-        if (!document.resource(QTextDocument::ImageResource, QUrl(name)).isValid()) {
-            // Painted once per kind for the whole process: a long thread
-            // holds many bodies with the same creatures.
-            static QHash<QString, QImage> painted;
-            auto found = painted.constFind(piece.glyph);
-            if (found == painted.cend())
-                found = painted.insert(piece.glyph, diveGlyphImage(piece.glyph, kGlyphSize, kGlyphMargin, 2.0));
-            document.addResource(QTextDocument::ImageResource, QUrl(name), *found);
-        }
+        // Painted once per kind for the whole process: a long thread holds
+        // many bodies with the same creatures. Handed to the document without
+        // asking it first: asking for a resource it lacks makes it look for a
+        // file of that name.
+        static QHash<QString, QImage> painted;
+        auto found = painted.constFind(piece.glyph);
+        if (found == painted.cend())
+            found = painted.insert(piece.glyph, diveGlyphImage(piece.glyph, kGlyphSize, kGlyphMargin, 2.0));
+        document.addResource(QTextDocument::ImageResource, QUrl(name), *found);
         QTextImageFormat image;
         image.setName(name);
         image.setWidth(kGlyphSize + 2 * kGlyphMargin);
