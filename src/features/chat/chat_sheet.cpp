@@ -134,9 +134,10 @@ ChatSheet::ChatSheet(HttpKestrovaneApi &api, Session session, ChatSheetRequest r
     m_panel->setObjectName(QStringLiteral("chat-sheet"));
     m_panel->setRadii({28, 28, 0, 0});
     m_panel->setFillRole(&VelkoSurfaces::bezelFill);
-    // It lies over the buddies sheet it is often opened from: the rows
-    // there must not read through the thread.
-    m_panel->setDenser(0.9);
+    // It lies over the buddies sheet it is often opened from, which its blur
+    // does not reach (only the backdrop is blurred): the rows there must not
+    // read through the thread, so the fill hides them whole.
+    m_panel->setDenser(1.0);
     outer->addWidget(m_panel);
 
     auto *column = new QVBoxLayout(m_panel);
