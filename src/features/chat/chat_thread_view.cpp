@@ -11,7 +11,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -49,13 +48,61 @@ QString keyOf(const ChatSheetState &state, const ChatThreadItem &item)
                         : QStringLiteral("chat-msg-") + state.messages().at(item.index).id;
 }
 
-// Lays out a plain body in lines of width at 1.25 times their height; the
-// same layout measures and paints it.
-qreal layoutPlain(QTextLayout &layout, qreal width, qreal *naturalWidth)
+constexpr qreal kGlyphSize = 22;
+constexpr qreal kGlyphMargin = 1;
+const QChar kGlyphStandIn(0x2003); // an em space, which never hangs at a line's end
+
+// A body as one text for a QTextLayout: each creature stands as an em space,
+// widened by letter spacing to the room its picture takes (22 px and 1 px
+// each side), so that the layout breaks and measures its lines with it. Line
+// breaks become line separators.
+struct BodyText
+{
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    QList<std::pair<int, QString>> glyphs; // position in text, creature
+};
+
+BodyText bodyText(const QString &body, const QFont &font)
+{
+    BodyText out;
+    const QList<ChatBodyPiece> pieces = splitChatBody(body);
+    QTextCharFormat wide;
+    for (const ChatBodyPiece &piece : pieces) {
+        if (!piece.isGlyph()) {
+            out.text += piece.text;
+            continue;
+        }
+        if (out.glyphs.isEmpty()) {
+            const qreal advance = QFontMetricsF(font).horizontalAdvance(QString(kGlyphStandIn));
+            wide.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            wide.setFontLetterSpacing(kGlyphSize + 2 * kGlyphMargin - advance);
+        }
+        out.glyphs.append({int(out.text.size()), piece.glyph});
+        out.formats.append({int(out.text.size()), 1, wide});
+        out.text += kGlyphStandIn;
+    }
+    out.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return out;
+}
+
+bool holdsGlyph(const QTextLine &line, const BodyText &body)
+{
+    const int begin = line.textStart();
+    const int end = begin + line.textLength();
+    return std::any_of(body.glyphs.cbegin(), body.glyphs.cend(),
+        [&](const std::pair<int, QString> &glyph) { return glyph.first >= begin && glyph.first < end; });
+}
+
+// Lays out a body in lines of width at 1.25 times their height; a line that
+// holds a creature is as high as the creature at least, its text centred on
+// it. The same layout measures and paints the body.
+qreal layoutBody(QTextLayout &layout, const BodyText &body, qreal width, qreal *naturalWidth)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
+    layout.setFormats(body.formats);
     layout.beginLayout();
     qreal y = 0;
     qreal widest = 0;
@@ -64,15 +111,31 @@ qreal layoutPlain(QTextLayout &layout, qreal width, qreal *naturalWidth)
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        const qreal extra = line.height() * (kLineHeight - 1);
-        line.setPosition(QPointF(0, y + extra / 2));
-        y += line.height() + extra;
+        const qreal height = body.glyphs.isEmpty() || !holdsGlyph(line, body)
+            ? line.height()
+            : std::max(line.height(), kGlyphSize);
+        line.setPosition(QPointF(0, y + (height * kLineHeight - line.height()) / 2));
+        y += height * kLineHeight;
         widest = std::max(widest, line.naturalTextWidth());
     }
     layout.endLayout();
     if (naturalWidth)
         *naturalWidth = widest;
     return y;
+}
+
+// The creatures of a laid-out body, each centred on its line.
+void paintGlyphs(QPainter &painter, const QTextLayout &layout, const BodyText &body, QPointF at)
+{
+    for (const auto &[position, kind] : body.glyphs) {
+        const QTextLine line = layout.lineForTextPosition(position);
+        if (!line.isValid())
+            continue;
+        const qreal x = at.x() + line.cursorToX(position) + kGlyphMargin;
+        const qreal middle = at.y() + line.y() + line.height() / 2;
+        paintDiveGlyph(painter, QRectF(x, middle - kGlyphSize / 2, kGlyphSize, kGlyphSize), kind,
+            QColor::fromRgba(kDiveGlyphTeal));
+    }
 }
 
 // The width a row has: the list's viewport, whatever the option says (a
@@ -83,13 +146,6 @@ int rowWidth(const QStyleOptionViewItem &option)
         view && view->viewport()->width() > 0)
         return view->viewport()->width();
     return option.rect.width() > 0 ? option.rect.width() : 300;
-}
-
-QString layoutText(const QString &body)
-{
-    QString text = body;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    return text;
 }
 
 } // namespace
@@ -179,7 +235,6 @@ QVariant ChatThreadModel::data(const QModelIndex &index, int role) const
 struct ChatThreadDelegate::Measured
 {
     QSizeF body;
-    bool glyphs = false; // a body with creatures, drawn as a document
     QString time;
     qreal timeWidth = 0;
     qreal timeHeight = 0;
@@ -226,27 +281,11 @@ const ChatThreadDelegate::Measured &ChatThreadDelegate::measure(const ChatMessag
     auto measured = std::make_shared<Measured>();
     const int room = message.mine ? width : width - kAvatar - kAvatarGap;
     const qreal textWidth = std::max(40, std::min(kBubbleMax, room) - 2 * kPadX);
-    bool glyphs = false;
-    for (const ChatBodyPiece &piece : splitChatBody(message.body))
-        glyphs = glyphs || piece.isGlyph();
-    if (glyphs) {
-        // One document measures every body with creatures, laid out once:
-        // at its ideal width the lines break where they broke at the full
-        // width, so the height is the same.
-        if (!m_scratch) {
-            m_scratch = std::make_unique<QTextDocument>();
-            m_scratch->setUndoRedoEnabled(false);
-        }
-        ChatBodyText::fill(*m_scratch, message.body, VelkoSurfaces::light().ink);
-        m_scratch->setTextWidth(textWidth);
-        measured->glyphs = true;
-        measured->body = {std::min<qreal>(m_scratch->idealWidth(), textWidth), m_scratch->size().height()};
-    } else {
-        QTextLayout layout(layoutText(message.body), bodyFont());
-        qreal natural = 0;
-        const qreal height = layoutPlain(layout, textWidth, &natural);
-        measured->body = {std::min(natural, textWidth), height};
-    }
+    const BodyText body = bodyText(message.body, bodyFont());
+    QTextLayout layout(body.text, bodyFont());
+    qreal natural = 0;
+    const qreal height = layoutBody(layout, body, textWidth, &natural);
+    measured->body = {std::min(natural, textWidth), height};
     measured->time = m_times.text(message.createdAt);
     const QFontMetricsF metrics(timeFont());
     measured->timeWidth = metrics.horizontalAdvance(measured->time);
@@ -305,19 +344,12 @@ void ChatThreadDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->drawPixmap(QPoint(option.rect.left(), box.bottom() + 1 - kAvatar), m_avatar);
     }
     const QPointF textAt(box.left() + kPadX, box.top() + kPadY);
-    if (measured.glyphs) {
-        QTextDocument document;
-        ChatBodyText::fill(document, message.body, surfaces.ink);
-        document.setTextWidth(measured.body.width());
-        painter->translate(textAt);
-        document.drawContents(painter);
-        painter->translate(-textAt);
-    } else {
-        QTextLayout layout(layoutText(message.body), bodyFont());
-        layoutPlain(layout, measured.body.width() + 1, nullptr);
-        painter->setPen(surfaces.ink);
-        layout.draw(painter, textAt);
-    }
+    const BodyText body = bodyText(message.body, bodyFont());
+    QTextLayout layout(body.text, bodyFont());
+    layoutBody(layout, body, measured.body.width() + 1, nullptr);
+    painter->setPen(surfaces.ink);
+    layout.draw(painter, textAt);
+    paintGlyphs(*painter, layout, body, textAt);
     painter->setFont(timeFont());
     painter->setPen(surfaces.mutedInk);
     painter->drawText(

@@ -18,7 +18,6 @@
 class ChatSheetState;
 class ChatShareCard;
 struct ChatMessage;
-class QTextDocument;
 
 class ChatThreadModel : public QAbstractListModel
 {
@@ -73,7 +72,6 @@ private:
     mutable QHash<QString, std::shared_ptr<Measured>> m_measured;
     mutable int m_measuredWidth = -1;
     mutable ChatTimes m_times;
-    mutable std::unique_ptr<QTextDocument> m_scratch; // measures bodies with creatures
     // The other diver's avatar as drawn beside their bubbles, made once.
     mutable QPixmap m_avatar;
 };

@@ -13,6 +13,7 @@
 #include "widgets/editor_window_test.h"
 #include "widgets/photo_viewer.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -208,6 +209,51 @@ TEST_P(ChatSheetTest, LoadsOnceMessagesThenTheReadMarkThenTheSharesOldestFirst)
     EXPECT_EQ(shown(QStringLiteral("chat-menu")), nullptr);
     EXPECT_EQ(shown(QStringLiteral("chat-input")), nullptr);
     EXPECT_EQ(shown(QStringLiteral("chat-emoji")), nullptr);
+}
+
+// A creature is painted in its bubble, beside the words around it, and opens
+// its line up to its own height; a body without one is plain text.
+TEST_P(ChatSheetTest, ACreatureIsPaintedInItsBubbleOnALineAsHighAsItself)
+{
+    addMessage("m1", peer, "Saw a :manta: today", 1000);
+    addMessage("m2", peer, "Saw a ray today", 2000);
+    open(withPeer());
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    ASSERT_EQ(rows(), QStringList({"chat-msg-m1", "chat-msg-m2"}));
+    ChatThreadView *view = sheet()->thread();
+    const QRect creature = view->visualRect(view->threadModel()->index(0));
+    const QRect plain = view->visualRect(view->threadModel()->index(1));
+    QFont body;
+    body.setPixelSize(15);
+    EXPECT_GE(creature.height() - plain.height(), qRound((22 - QFontMetricsF(body).height()) * 1.25) - 1)
+        << creature.height() << " against " << plain.height();
+
+    const QImage frame = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // The bubble starts after the avatar (24 px) and its gap (6 px), its text
+    // 12 px further in.
+    const int textLeft = 24 + 6 + 12;
+    const auto tealColumns = [&](const QRect &row) {
+        QList<int> columns;
+        for (int x = row.left() + 24 + 6; x <= row.right(); ++x) {
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                const QColor pixel = QColor::fromRgb(frame.pixel(x * frame.width() / view->viewport()->width(),
+                    y * frame.height() / view->viewport()->height()));
+                if (std::abs(pixel.red() - 0x14) < 12 && std::abs(pixel.green() - 0xB8) < 12
+                    && std::abs(pixel.blue() - 0xA6) < 12) {
+                    columns.append(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    const QList<int> painted = tealColumns(creature);
+    ASSERT_GE(painted.size(), 14) << "the manta is drawn";
+    EXPECT_LE(painted.last() - painted.first(), 22) << "within its 22 px";
+    const int wordsBefore = QFontMetrics(body).horizontalAdvance(QStringLiteral("Saw a "));
+    EXPECT_GE(painted.first(), creature.left() + textLeft + wordsBefore) << "after the words before it";
+    EXPECT_TRUE(tealColumns(plain).isEmpty());
+    closeSheet();
 }
 
 TEST_P(ChatSheetTest, AFailingAvatarReadMarkOrShareListKeepsTheMessages)
