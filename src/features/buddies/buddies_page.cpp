@@ -26,6 +26,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -433,7 +435,8 @@ void BuddiesPage::fillBody()
         rows->addStretch(1);
         rows->addWidget(spinner, 0, Qt::AlignCenter);
     }
-    switch (firstLoad ? -1 : m_state->tab()) {
+    const int tab = firstLoad ? -1 : m_state->tab();
+    switch (tab) {
     case BuddiesState::Link:
         addLinkSection(rows);
         break;
@@ -459,9 +462,24 @@ void BuddiesPage::fillBody()
         break;
     }
     rows->addStretch(1);
+    // A reload of the tab in sight keeps the list where the diver left it:
+    // after stopping a share far down, the next one is still in reach.
+    if (tab != m_listTab)
+        m_listOffset = 0;
+    else if (!m_offsetPending)
+        m_listOffset = m_list->verticalScrollBar()->value();
     QWidget *old = m_list->takeWidget();
     m_list->setWidget(body);
     m_listBody = body;
+    m_listTab = tab;
+    if (m_listOffset > 0 && !m_offsetPending) {
+        // The new rows have their heights once they are laid out.
+        m_offsetPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_offsetPending = false;
+            m_list->verticalScrollBar()->setValue(m_listOffset);
+        });
+    }
     // The rows may be in the middle of a click of theirs.
     if (old)
         old->deleteLater();

@@ -75,6 +75,9 @@ private:
     QLabel *m_notice;
     QScrollArea *m_list;
     QWidget *m_listBody = nullptr;
+    int m_listTab = -2; // the tab the list body shows, -1 the first load's spinner
+    int m_listOffset = 0; // where a reload puts the list back
+    bool m_offsetPending = false;
 
     // The invite block lives across rebuilds, so the address being typed
     // keeps its text and focus.

@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdio>
 #include <string>
@@ -233,6 +235,15 @@ TEST_P(BuddiesTabsTest, SharedNowCountsDivesAndStopsThem)
     server->script({.method = "DELETE", .path = "/shares/dives/d7/u-1", .status = 204});
     press(QStringLiteral("unshare-dive-d7-u-1"));
     ASSERT_TRUE(waitUntil([&] { return settled() && textOf(QStringLiteral("buddies-notice")) == "Sharing stopped."; }));
+    // The reload keeps the list where it was: the row just stopped is still
+    // in sight, not back at the top of the list.
+    auto *list = shown<QScrollArea>(QStringLiteral("buddies-list"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(waitUntil([&] {
+        QWidget *next = shown(QStringLiteral("unshare-dive-d7-u-1"));
+        return next && list->verticalScrollBar()->value() > 0
+            && list->viewport()->rect().contains(QRect(next->mapTo(list->viewport(), QPoint()), next->size()));
+    })) << list->verticalScrollBar()->value();
     server->script({.method = "DELETE", .path = "/shares/sites/s1/u-1", .status = 204});
     press(QStringLiteral("unshare-site-s1-u-1"));
     ASSERT_TRUE(
