@@ -19,12 +19,6 @@ QString trimmed(const std::optional<QString> &text)
 
 } // namespace
 
-bool operator==(const StorageQuota &a, const StorageQuota &b)
-{
-    return a.usedBytes == b.usedBytes && a.mediaBytes == b.mediaBytes && a.dbBytes == b.dbBytes
-        && a.limitBytes == b.limitBytes && a.warn == b.warn;
-}
-
 StorageQuota StorageQuota::fromJson(const boost::json::object &json)
 {
     StorageQuota quota;

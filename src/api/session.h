@@ -19,6 +19,8 @@ struct StorageQuota
     static StorageQuota fromJson(const boost::json::object &json);
     // used / limit clamped to 0..1, when there is a limit above 0.
     std::optional<double> fraction() const;
+
+    bool operator==(const StorageQuota &) const = default;
 };
 
 // The answer of "/me/profile".
@@ -98,8 +100,6 @@ struct Session
 
     bool operator==(const Session &) const = default;
 };
-
-bool operator==(const StorageQuota &a, const StorageQuota &b);
 
 // The user object of a sign-in answer, read into a Session with the given tokens.
 Session sessionFromUser(const boost::json::object &user, std::optional<QString> accessToken,
