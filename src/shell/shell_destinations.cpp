@@ -415,14 +415,15 @@ QWidget *PlaceholderDestinations::createGroupsOverview(
     return overview;
 }
 
-QWidget *groupHomePlaceholder(const QString &groupId)
+QWidget *groupHomePlaceholder(const QString &groupId, const QString &name)
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("group-home-page"));
     page->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(groupId, page);
-    label->setObjectName(QStringLiteral("group-home-id"));
+    auto *label = new QLabel(name, page);
+    label->setObjectName(QStringLiteral("group-home-name"));
+    label->setProperty("groupId", groupId);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     auto *close = new QPushButton(UiCopy::t("close"), page);
@@ -437,9 +438,10 @@ QWidget *groupHomePlaceholder(const QString &groupId)
 }
 
 QCoro::Task<void> PlaceholderDestinations::openGroupHomePage(
-    QWidget *context, HttpKestrovaneApi &, Session, QString groupId, std::optional<GroupCard>)
+    QWidget *context, HttpKestrovaneApi &, Session, QString groupId, std::optional<GroupCard> seed)
 {
-    co_await openPlaceholder(context, groupHomePlaceholder(groupId), OverlayOptions::page());
+    const QString name = seed ? seed->name : QString();
+    co_await openPlaceholder(context, groupHomePlaceholder(groupId, name), OverlayOptions::page());
 }
 
 QCoro::Task<void> PlaceholderDestinations::openDiscoverGroups(QWidget *context, HttpKestrovaneApi &, Session)

@@ -291,10 +291,11 @@ public:
     virtual QWidget *createInboxBell() = 0;
 };
 
-// The plain page of a group until the group page exists: the group's id
-// ("group-home-id") and a close button ("group-home-close"), keyed
-// "group-home-page". Opened as an overlay page.
-QWidget *groupHomePlaceholder(const QString &groupId);
+// The plain page of a group until the group page exists: the group's name
+// when it is known ("group-home-name", the id in its "groupId" property) and
+// a close button ("group-home-close"), keyed "group-home-page". Opened as an
+// overlay page.
+QWidget *groupHomePlaceholder(const QString &groupId, const QString &name = {});
 
 // Plain stand-ins for all of the above, until the features exist. An area is
 // an empty glass panel keyed "placeholder-" followed by its name; an opener
@@ -371,7 +372,7 @@ public:
     // empty list says there are no groups yet.
     QWidget *createGroupsOverview(
         HttpKestrovaneApi &api, const Session &session, GroupsOverviewRequest request) override;
-    // The group's id on a plain page (groupHomePlaceholder) until the group page exists.
+    // The group's name on a plain page (groupHomePlaceholder) until the group page exists.
     QCoro::Task<void> openGroupHomePage(QWidget *context, HttpKestrovaneApi &api, Session session, QString groupId,
         std::optional<GroupCard> seed = std::nullopt) override;
     QCoro::Task<void> openDiscoverGroups(QWidget *context, HttpKestrovaneApi &api, Session session) override;

@@ -178,6 +178,12 @@ void GroupEditSheet::showEvent(QShowEvent *event)
     refresh(); // made before it joined the window: the theme it shows in is known only now
 }
 
+void GroupEditSheet::paintEvent(QPaintEvent *)
+{
+    // The form's rows are clear: the body hides the rows of the screen below.
+    paintSheetBody(this);
+}
+
 void GroupEditSheet::retranslate()
 {
     const char *action = m_existing ? "save" : "groupCreate";

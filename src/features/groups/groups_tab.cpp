@@ -465,6 +465,35 @@ void GroupMark::paintEvent(QPaintEvent *)
 
 // ---- The cover crop ----
 
+namespace {
+
+// The crop's border line, above the letter mark, which as a child would
+// otherwise paint over it.
+class CropRing : public QWidget
+{
+public:
+    explicit CropRing(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath round;
+        round.addRoundedRect(box, 12, 12);
+        painter.setPen(QPen(VelkoSurfaces::of(this).panelBorder, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(round);
+    }
+};
+
+} // namespace
+
 GroupCoverCrop::GroupCoverCrop(HttpKestrovaneApi &api, const QString &name, const std::optional<QString> &coverMediaId,
     const std::optional<QString> &accessToken, int size, QWidget *parent)
     : QWidget(parent)
@@ -478,6 +507,9 @@ GroupCoverCrop::GroupCoverCrop(HttpKestrovaneApi &api, const QString &name, cons
     setAccessibleName(name);
     m_coverMediaId = coverMediaId && !coverMediaId->isEmpty() ? coverMediaId : std::nullopt;
     setObjectName(QStringLiteral("group-cover-crop-") + m_coverMediaId.value_or(name));
+    auto *ring = new CropRing(this);
+    ring->setGeometry(rect());
+    ring->raise();
     start(load());
 }
 
@@ -538,15 +570,10 @@ void GroupCoverCrop::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath round;
     round.addRoundedRect(box, 12, 12);
-    if (!m_picture.isNull()) {
-        painter.save();
-        painter.setClipPath(round);
-        m_picture.draw(painter, QRectF(rect()));
-        painter.restore();
-    }
-    painter.setPen(QPen(VelkoSurfaces::of(this).panelBorder, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(round);
+    if (m_picture.isNull())
+        return; // the mark shows; the ring above it draws the border
+    painter.setClipPath(round);
+    m_picture.draw(painter, QRectF(rect()));
 }
 
 // ---- The overview ----
@@ -827,8 +854,20 @@ void GroupsTab::setAnswerEnabled(const QString &groupId, bool enabled)
 {
     const bool allowed = enabled && !m_request.busy && m_session.accessToken && !m_session.accessToken->isEmpty();
     for (const QString &key : {QStringLiteral("group-accept-") + groupId, QStringLiteral("group-reject-") + groupId}) {
-        for (QPushButton *button : findChildren<QPushButton *>(key))
+        for (QPushButton *button : findChildren<QPushButton *>(key)) {
+            // A disabled button hands its focus to the next one in the chain,
+            // another invitation's Accept or a group's row, where the next
+            // Space would answer or open it: the focus waits on the overview.
+            if (!allowed && button->hasFocus()) {
+                m_answerFocus = button;
+                setFocus(Qt::OtherFocusReason);
+            }
             button->setEnabled(allowed);
+        }
+    }
+    if (allowed && m_answerFocus && hasFocus() && m_answerFocus->objectName().endsWith(groupId)) {
+        m_answerFocus->setFocus(Qt::OtherFocusReason);
+        m_answerFocus.clear();
     }
 }
 

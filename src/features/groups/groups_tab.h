@@ -130,6 +130,7 @@ private:
     GroupsOverviewRequest m_request;
     ShellDestinations *m_destinations;
     QSet<QString> m_answering; // invitations whose answer is under way
+    QPointer<QPushButton> m_answerFocus; // the answer button that had the focus while its answer runs
     QList<std::pair<QPointer<QLabel>, QColor VelkoSurfaces::*>> m_inked;
     QPointer<QPushButton> m_newButton;
     QPointer<QPushButton> m_discoverButton;

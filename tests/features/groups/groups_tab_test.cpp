@@ -16,6 +16,7 @@
 #include "widgets/logbook_photo_frame.h"
 #include "widgets/overlay_host.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -434,10 +435,23 @@ TEST_F(GroupsTabTest, AnsweringInvitations)
     server->clearLog();
 
     // Refused: the reason in a toast, the row stays, nothing reloads.
-    server->script({.method = "POST", .path = accepted, .status = 403, .body = R"({"detail":"group_frozen"})"});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    server->script(
+        {.method = "POST", .path = accepted, .status = 403, .body = R"({"detail":"group_frozen"})", .hang = true});
     const int reloads = overview->reloads;
-    click(shown(acceptKey));
+    QWidget *pressed = shown(acceptKey);
+    click(pressed);
+    // While the answer runs the focus waits on the overview, not on the next
+    // invitation's button or group, where a Space would answer or open it.
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("POST", accepted).empty(); }));
+    EXPECT_FALSE(pressed->isEnabled());
+    QWidget *waiting = QApplication::focusWidget();
+    EXPECT_TRUE(!waiting || !qobject_cast<QAbstractButton *>(waiting))
+        << (waiting ? waiting->objectName().toStdString() : std::string());
+    server->releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return toasts->contains(QStringLiteral("This group is frozen.")); }));
+    EXPECT_EQ(QApplication::focusWidget(), pressed) << "the focus goes back to the answer";
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     settleQueued();
     EXPECT_EQ(overview->reloads, reloads);
