@@ -393,6 +393,14 @@ void BuddiesPage::applyColors()
         palette.setColor(QPalette::ButtonText, surfaces.ink);
         button->setPalette(palette);
     }
+    const QString accent = surfaces.accent.name();
+    for (QPushButton *button : findChildren<QPushButton *>(QStringLiteral("share-all-dives"))) {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(20,184,166,0.2); color: %1; border: none;"
+                                             " border-radius: 10px; padding: 6px 14px; font-weight: 600; }"
+                                             "QPushButton:disabled { color: rgba(128,128,128,0.8); }"
+                                             "QPushButton:focus { border: 2px solid %1; }")
+                                  .arg(accent));
+    }
 }
 
 void BuddiesPage::rebuild()
@@ -718,11 +726,8 @@ void BuddiesPage::addShareSection(QVBoxLayout *rows)
     all->setAccessibleName(all->text());
     all->setEnabled(!busy);
     all->setCursor(Qt::PointingHandCursor);
-    all->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgba(20,184,166,0.2); color: #0F766E; border: none; border-radius: 10px;"
-        " padding: 6px 14px; font-weight: 600; }"
-        "QPushButton:disabled { color: rgba(128,128,128,0.8); }"
-        "QPushButton:focus { border: 2px solid #0F766E; }"));
+    // Its ink follows the theme (applyColors): the light theme's dark teal
+    // is nearly lost on the dark sheet.
     connect(all, &QPushButton::clicked, this, [guard] {
         if (guard) [[maybe_unused]]
             QCoro::Task<void> sharing = guard->share(true);
@@ -859,7 +864,8 @@ void BuddiesPage::addShareSection(QVBoxLayout *rows)
                     QCoro::Task<void> stopping = guard->stopDive(diveId, userId);
             });
             sharedRow(QStringLiteral("shared-dive-") + suffix,
-                dive.siteName ? *dive.siteName : diveNumberTitle(dive.number), parts.join(QStringLiteral(" · ")), stop);
+                dive.siteName && !dive.siteName->trimmed().isEmpty() ? *dive.siteName : diveNumberTitle(dive.number),
+                parts.join(QStringLiteral(" · ")), stop);
         }
         for (const ShareSiteRef &site : group.sites) {
             if (site.diveCount <= 1)

@@ -15,6 +15,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+QColor chatPeerFill(const VelkoSurfaces &surfaces)
+{
+    if (surfaces.ink.lightnessF() <= 0.5)
+        return surfaces.chipFill;
+    QColor fill = surfaces.ink;
+    fill.setAlphaF(0.09);
+    return fill;
+}
+
 namespace {
 
 const QColor kTeal = QColor::fromRgb(0x14B8A6);
@@ -33,7 +42,7 @@ protected:
         QColor border = kTeal;
         border.setAlphaF(0.35);
         painter.setPen(QPen(border, 1));
-        painter.setBrush(VelkoSurfaces::of(this).chipFill);
+        painter.setBrush(chatPeerFill(VelkoSurfaces::of(this)));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     }
 };

@@ -7,9 +7,16 @@
 
 #include "api/personal_records.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QPushButton;
+struct VelkoSurfaces;
+
+// The fill of what the other diver sent (bubbles and share cards): the
+// theme's chip fill in the light theme; in the dark one, whose chip fill is
+// the sheet's own colour, a trace of the light ink, so the bubble shows.
+QColor chatPeerFill(const VelkoSurfaces &surfaces);
 
 class ChatShareCard : public QWidget
 {

@@ -76,6 +76,9 @@ protected:
             return;
         }
         QFont font = painter.font();
+        // The colour emoji first: the text font has outline forms of many of
+        // them, which would stand black beside the coloured ones.
+        font.setFamilies({QStringLiteral("Noto Color Emoji"), font.family()});
         font.setPixelSize(22);
         painter.setFont(font);
         painter.setPen(VelkoSurfaces::of(this).ink);

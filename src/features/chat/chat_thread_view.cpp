@@ -50,9 +50,12 @@ QString keyOf(const ChatSheetState &state, const ChatThreadItem &item)
 
 constexpr qreal kGlyphSize = 22;
 constexpr qreal kGlyphMargin = 1;
-const QChar kGlyphStandIn(0x2003); // an em space, which never hangs at a line's end
+// A no-break space: a line may not end in it, so a creature after the last
+// word never hangs past the line's end, outside the width that sizes the
+// bubble. The spaces typed around a creature still break.
+const QChar kGlyphStandIn(0x00A0);
 
-// A body as one text for a QTextLayout: each creature stands as an em space,
+// A body as one text for a QTextLayout: each creature stands as a space,
 // widened by letter spacing to the room its picture takes (22 px and 1 px
 // each side), so that the layout breaks and measures its lines with it. Line
 // breaks become line separators.
@@ -111,9 +114,8 @@ qreal layoutBody(QTextLayout &layout, const BodyText &body, qreal width, qreal *
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        const qreal height = body.glyphs.isEmpty() || !holdsGlyph(line, body)
-            ? line.height()
-            : std::max(line.height(), kGlyphSize);
+        const qreal height
+            = body.glyphs.isEmpty() || !holdsGlyph(line, body) ? line.height() : std::max(line.height(), kGlyphSize);
         line.setPosition(QPointF(0, y + (height * kLineHeight - line.height()) / 2));
         y += height * kLineHeight;
         widest = std::max(widest, line.naturalTextWidth());
@@ -327,7 +329,7 @@ void ChatThreadDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QColor fill = kTeal;
     fill.setAlphaF(0.22);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(message.mine ? fill : surfaces.chipFill);
+    painter->setBrush(message.mine ? fill : chatPeerFill(surfaces));
     painter->drawRoundedRect(box, 14, 14);
     if (!message.mine) {
         // The other diver's avatar, bottom-aligned with the bubble.
