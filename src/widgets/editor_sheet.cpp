@@ -152,11 +152,12 @@ namespace {
 
 // The glass blurs only the backdrop, not the screens lying on it, so a page
 // over the globe or a list would let their text show through the glass's own
-// 80 %. The page's panel hides them the way sheets do.
+// 80 %. The page's panel hides them whole: pages open over other pages, and
+// even a few per cent of a page's white dark-theme text reads through.
 QColor overlayPageFill(const QWidget *context)
 {
     QColor fill = overlayGlassFill(context);
-    fill.setAlpha(std::max(fill.alpha(), 244));
+    fill.setAlpha(255);
     return fill;
 }
 

@@ -510,10 +510,15 @@ QCoro::Task<void> TripDossierPage::load()
             co_return;
         m_moments = std::move(moments);
         recompute();
-        if (m_selectedDay >= m_values.journalDays.size())
+        const bool dayGone = m_selectedDay >= m_values.journalDays.size();
+        if (dayGone)
             m_selectedDay = 0;
         m_loading = false;
         refresh();
+        // The strips still stand where the day that went was: the first day,
+        // now selected, comes into view.
+        if (dayGone && !m_values.journalDays.isEmpty())
+            m_journal->reveal(0);
     } catch (const std::exception &failure) {
         if (!self || generation != m_generation)
             co_return;

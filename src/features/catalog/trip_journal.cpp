@@ -34,7 +34,6 @@
 namespace {
 
 const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
-const QColor kPillInk = QColor::fromRgb(0xFF0B7C72);
 constexpr char16_t kSunny = 0xe430;
 constexpr char16_t kLinkOff = 0xe16f;
 constexpr int kRevealMs = 240;
@@ -176,7 +175,9 @@ void TripJournalDayCard::setValues(
 {
     // One line, ended by an ellipsis.
     m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, kWidth - 24));
-    m_title->setToolTip(title);
+    // On the card: the title lets the mouse through. Tool tips take markup
+    // when they look like it, so the trip's own text is escaped.
+    setToolTip(QStringLiteral("<qt>") + title.toHtmlEscaped() + QStringLiteral("</qt>"));
     m_date->setText(date);
     m_photos->setText(UiCopy::t("tripDayPhotos", {{"count", QString::number(photoCount)}}));
     setAccessibleName(title + QStringLiteral(", ") + date);
@@ -269,7 +270,7 @@ void TripJournalDayCard::restyle()
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     setInk(m_title, picture ? Qt::white : surfaces.ink, picture);
     setInk(m_date, picture ? Qt::white : surfaces.mutedInk, picture);
-    setInk(m_photos, picture ? Qt::white : kPillInk, picture);
+    setInk(m_photos, picture ? Qt::white : surfaces.accent, picture);
     update();
     m_shade->update();
 }
@@ -428,7 +429,7 @@ void TripJournalMomentRow::restyle()
     setMinimumHeight(picture ? kRowPictureHeight : 56);
     setInk(m_title, picture ? Qt::white : surfaces.ink, false);
     setInk(m_subtitle, picture ? Qt::white : surfaces.mutedInk, false);
-    setLabelInk(m_icon, picture ? QColor(Qt::white) : kPillInk);
+    setLabelInk(m_icon, picture ? QColor(Qt::white) : surfaces.accent);
     if (m_detach)
         m_detach->setInk(picture ? std::optional<QColor>(Qt::white) : std::nullopt);
     update();

@@ -160,7 +160,9 @@ void TripSurfaceEditorPage::refresh()
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     m_barTitle->setText(UiCopy::t("tripAddSurface"));
-    setTextColor(m_barTitle, surfaces.ink);
+    // Like the dossier's bar title, its colour through a style sheet: the
+    // page bar's style sheet would win over a palette.
+    m_barTitle->setStyleSheet(QStringLiteral("color: %1;").arg(surfaces.ink.name(QColor::HexArgb)));
     const std::optional<QString> &error = m_state->error();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
