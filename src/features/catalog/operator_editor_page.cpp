@@ -79,11 +79,16 @@ std::vector<SelectItem> selectItems(const QStringList &choices)
     return items;
 }
 
+// A field's trailing action: it keeps its room while hidden, so the field
+// does not grow under the typing hand when the address becomes usable.
 IconButton *trailingAction(const QString &key, char16_t icon)
 {
-    auto *button = new IconButton(icon, 6);
+    auto *button = new IconButton(icon, 2);
     button->setObjectName(key);
     button->setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy = button->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    button->setSizePolicy(policy);
     button->hide();
     return button;
 }

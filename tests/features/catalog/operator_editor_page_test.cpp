@@ -15,7 +15,9 @@
 #include "support/recording_launcher.h"
 #include "support/ui_test.h"
 #include "theme/material_icons.h"
+#include "theme/velko_surfaces.h"
 #include "widgets/busy_save_button.h"
+#include "widgets/editor_window_test.h"
 #include "widgets/icon_button.h"
 #include "widgets/overlay_host.h"
 
@@ -628,5 +630,37 @@ TEST_F(OperatorEditorPageTest, ARefusedSaveKeepsTheSheetOpenUnderItsErrorLine)
         EXPECT_FALSE(*result);
     }
 }
+
+// In the app's window, in both themes: fields filled before the sheet joined
+// the window still write in the theme's ink.
+class OperatorEditorThemeTest : public EditorWindowTest
+{
+};
+
+TEST_P(OperatorEditorThemeTest, StoredTextsShowInTheThemesInk)
+{
+    DiveSchool school = centreAt("Masbat Bay", "Dahab", "EG");
+    school.education = QStringLiteral("CMAS ** / AOW");
+    const DiveSchool created = run(api->createDiveSchool(token, school));
+    Session session;
+    session.accessToken = token;
+    std::optional<bool> closed;
+    auto sheet = collectInto(showOperatorEditorPage(*api, window.get(), session, created), &closed);
+    const struct
+    {
+        const char *key, *text;
+    } cases[] = {{"operator-editor-country", "Egypt"}, {"operator-editor-education", "Advanced Open Water Diver"}};
+    for (const auto &c : cases) {
+        QLineEdit *field = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (field = shown<QLineEdit>(QString::fromLatin1(c.key))) != nullptr; }));
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(field->palette().color(QPalette::Text), VelkoSurfaces::target(field).ink) << c.key;
+    }
+    ASSERT_TRUE(pressWhenReady(window.get(), QStringLiteral("operator-editor-close")));
+    ASSERT_TRUE(waitUntil([&] { return closed.has_value(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Themes, OperatorEditorThemeTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
 
 } // namespace
