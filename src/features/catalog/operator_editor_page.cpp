@@ -414,10 +414,13 @@ void OperatorEditorPage::recolor()
     setTextColor(m_mapLabel, surfaces.mutedInk);
     m_ratingIcon->setPixmap(materialIcon(MaterialIcon::starBorder, surfaces.mutedInk, 20).pixmap(20, 20));
     m_route->setIcon(materialIcon(MaterialIcon::place, surfaces.ink, 18));
+    // A tonal button: the accent's tint, which both themes' glass leaves visible.
+    QColor tonal = surfaces.accent;
+    tonal.setAlphaF(0.18f);
     m_route->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px; "
                                           "padding: 6px 16px; }"
                                           "QPushButton:disabled { color: %3; }")
-                               .arg(surfaces.chipFill.name(QColor::HexArgb), surfaces.ink.name(QColor::HexArgb),
+                               .arg(tonal.name(QColor::HexArgb), surfaces.ink.name(QColor::HexArgb),
                                    surfaces.mutedInk.name(QColor::HexArgb)));
 }
 
