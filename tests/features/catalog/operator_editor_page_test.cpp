@@ -223,7 +223,17 @@ TEST_F(OperatorEditorPageTest, ANewCentreWithOnlyANameSendsEveryKeyInOrderAndNev
     type(QStringLiteral("operator-editor-city"), QString());
 
     type(QStringLiteral("operator-editor-name"), QStringLiteral("  Reef Runners  "));
-    saveAndClose();
+    // While the save is under way the button says so and takes no second tap.
+    server->script(heldUntilReleased("POST", "/operators"));
+    auto *save = find<BusySaveButton>(QStringLiteral("operator-editor-save"));
+    press(QStringLiteral("operator-editor-save"));
+    ASSERT_TRUE(waitUntil([&] { return server->requests("POST", "/operators").size() == 1; }));
+    EXPECT_TRUE(showing(QStringLiteral("operator-editor-save-busy")));
+    EXPECT_FALSE(save->isEnabled());
+    clickOn(window.get(), centreOf(window.get(), save));
+    ASSERT_TRUE(waitUntil([&] { return answerHeldRequests(); }));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
     const auto posts = server->requests("POST", "/operators");
     ASSERT_EQ(posts.size(), 1u);
     const bj::object body = jsonBodyOf(posts[0]);
