@@ -866,4 +866,32 @@ void registerLogbookListRoutes(Server::Impl &s)
     registerTripJournalRoutes(s);
 }
 
+void seedDemoSchoolFacts(Server::Impl &server, const std::string &userId)
+{
+    std::lock_guard lock(server.db.mutex());
+    const std::string marker = "demo_school_facts_seeded:" + userId;
+    if (server.db.one("SELECT 1 FROM config WHERE key = ?", {marker}))
+        return;
+    server.db.run("INSERT INTO config(key, value) VALUES (?, ?)", {marker, isoInstant(server.now())});
+    // Written by an earlier version of the app: tank filling as the
+    // catalogue's entry number, "Not selected" for a list left alone, the
+    // older course label and the language as its number.
+    server.db.run("UPDATE operators SET country = 'NL', phone = '+31 111 412 345', email = "
+                  "'info@duikcentrumzeeland.example', website = 'duikcentrumzeeland.example', agency_number = "
+                  "'PADI S-21877', parties = 'Every day', shop_type = 'Local shop', tank_filling = '3', camera_rental "
+                  "= 'Not selected', gear_rental = '1', video = 'No Selection', group_size = 'Groups <10 persons', "
+                  "education = 'CMAS ** / AOW', main_language = '6', second_language = 'English', notes = "
+                  "'Shore dives in the Oosterschelde; the shop fills until 18:00.' WHERE owner_id = ? AND name = ?",
+        {userId, std::string("Duikcentrum Zeeland")});
+    // Typed in elsewhere: opening days the catalogue has no entry for, and a
+    // mail address that lacks its domain's ending.
+    server.db.run("UPDATE operators SET address = 'Masbat Bay', country = 'EG', phone = '+20 69 364 0522', email = "
+                  "'info@sinaidivers', website = 'sinaidivers.example', shop_url = 'https://sinaidivers.example/shop', "
+                  "parties = 'Saturday to Thursday', shop_type = 'Area shop', tank_filling = 'Air, Nitrox', "
+                  "camera_rental = 'Inhouse, reservation needed', gear_rental = 'Inhouse', group_size = 'Groups <5 "
+                  "persons', education = 'Divemaster', main_language = 'English', second_language = 'German', "
+                  "third_language = 'Dutch' WHERE owner_id = ? AND name = ?",
+        {userId, std::string("Sinai Divers")});
+}
+
 } // namespace localapi

@@ -28,6 +28,8 @@ constexpr Place places[] = {
     // Egypt, Red Sea
     {"Dahab", "EG", "South Sinai", "red-sea-north", 28.5091, 34.5136},
     {"Blue Hole, Dahab", "EG", "South Sinai", "red-sea-north", 28.5720, 34.5370},
+    {"Masbat Bay, Dahab", "EG", "South Sinai", "red-sea-north", 28.4985, 34.5180},
+    {"Mashraba, Dahab", "EG", "South Sinai", "red-sea-north", 28.4880, 34.5160},
     {"Sharm el-Sheikh", "EG", "South Sinai", "red-sea-north", 27.9158, 34.3299},
     {"Ras Mohammed", "EG", "South Sinai", "red-sea-north", 27.7330, 34.2540},
     {"Shaab Ali", "EG", "Red Sea", "red-sea-north", 27.8140, 33.9210},

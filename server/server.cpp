@@ -804,6 +804,7 @@ void Server::seedDemoGroups(const std::string &email)
 void Server::seedDemoLogbook(const std::string &email)
 {
     localapi::seedDemoLogbook(*d, userId(email));
+    localapi::seedDemoSchoolFacts(*d, userId(email));
     localapi::seedDemoGroups(*d, userId(email));
     localapi::seedDemoProfileDives(*d, userId(email));
     localapi::seedDemoSignoff(*d, userId(email));

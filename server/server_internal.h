@@ -328,6 +328,9 @@ void addDiveHearts(
 // never over dives the diver made; and an account with many dives for scrolling.
 void seedDemoLogbook(Server::Impl &server, const std::string &userId);
 void seedDemoProfileDives(Server::Impl &server, const std::string &userId);
+// The whole forms of two demo schools, one of them with values in the forms
+// of earlier versions (routes_logbook_lists.cpp). Once per database.
+void seedDemoSchoolFacts(Server::Impl &server, const std::string &userId);
 void seedLargeLogbook(Server::Impl &server, const std::string &email, const std::string &password, int dives);
 // A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").
 std::string isoInstant(std::int64_t secondsSinceEpoch);

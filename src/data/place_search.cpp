@@ -4,11 +4,12 @@
 #include "api/place_records.h"
 
 PlaceSearch::PlaceSearch(HttpKestrovaneApi &api, SignInClock &clock, std::function<Query(const QString &name)> query,
-    std::function<void(QList<GeoHit>)> answered)
+    std::function<void(QList<GeoHit>)> answered, std::function<void()> failed)
     : m_api(api)
     , m_clock(clock)
     , m_query(std::move(query))
     , m_answered(std::move(answered))
+    , m_failed(std::move(failed))
 { }
 
 PlaceSearch::~PlaceSearch()
@@ -34,12 +35,16 @@ QCoro::Task<void> PlaceSearch::run(int seq, QString token, Query query)
 {
     const std::shared_ptr<bool> alive = m_alive;
     QList<GeoHit> hits;
+    bool failed = false;
     try {
         hits = co_await m_api.geocodePlaces(token, query.text, query.countryCode);
     } catch (...) {
-        hits.clear();
+        failed = true;
     }
     if (!*alive || seq != m_seq)
         co_return;
-    m_answered(std::move(hits));
+    if (failed && m_failed)
+        m_failed();
+    else
+        m_answered(std::move(hits));
 }

@@ -33,9 +33,10 @@ public:
 
     // query turns the name given to schedule into the search when the wait
     // ends, so it adds the region and country as they are then; answered
-    // gets the hits, none for a failed search.
+    // gets the hits. A search that failed calls failed when given, else
+    // answered with no hits.
     PlaceSearch(HttpKestrovaneApi &api, SignInClock &clock, std::function<Query(const QString &name)> query,
-        std::function<void(QList<GeoHit>)> answered);
+        std::function<void(QList<GeoHit>)> answered, std::function<void()> failed = {});
     ~PlaceSearch();
     PlaceSearch(const PlaceSearch &) = delete;
     PlaceSearch &operator=(const PlaceSearch &) = delete;
@@ -52,6 +53,7 @@ private:
     SignInClock &m_clock;
     std::function<Query(const QString &name)> m_query;
     std::function<void(QList<GeoHit>)> m_answered;
+    std::function<void()> m_failed;
     int m_seq = 0;
     std::unique_ptr<SignInClock::Timer> m_timer;
     // Gone with the search, so an answer arriving later finds nobody.

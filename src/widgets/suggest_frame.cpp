@@ -311,6 +311,14 @@ void SuggestFieldFrame::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void SuggestFieldFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A field filled before it joined the window took the colours of no
+    // theme; the window's theme is known only now.
+    applyColours();
+}
+
 QString SuggestFieldFrame::trimmedText() const
 {
     return m_input->text().trimmed();

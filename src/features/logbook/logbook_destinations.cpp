@@ -4,6 +4,7 @@
 #include "features/buddies/buddies_page.h"
 #include "features/buddies/join_qr_sheet.h"
 #include "features/catalog/catalog_group_editor.h"
+#include "features/catalog/operator_editor_page.h"
 #include "features/catalog/smart_grouping_dialogs.h"
 #include "features/catalog/trip_dossier_page.h"
 #include "features/globe/nearby_operators.h"
@@ -95,6 +96,13 @@ QCoro::Task<bool> LogbookDestinations::openCategoryEditor(
     QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing)
 {
     co_return co_await showCategoryEditorPage(context, api, std::move(session), std::move(existing));
+}
+
+QCoro::Task<bool> LogbookDestinations::openOperatorEditor(
+    QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<DiveSchool> existing)
+{
+    co_return co_await showOperatorEditorPage(
+        api, context, std::move(session), std::move(existing), SignInClock::system());
 }
 
 QCoro::Task<bool> LogbookDestinations::openSmartTripDialog(

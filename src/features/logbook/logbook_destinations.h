@@ -37,6 +37,9 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
     QCoro::Task<void> openTripDossier(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
         QList<DiveListItem> dives) override;
+    // The dive-centre editor: a new centre, or the given one.
+    QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
+        std::optional<DiveSchool> existing = std::nullopt) override;
     // The smart trip and smart group sheets.
     QCoro::Task<bool> openSmartTripDialog(QWidget *context, HttpKestrovaneApi &api, Session session,
         QList<DiveListItem> dives, QList<CatalogGroup> trips) override;
