@@ -172,7 +172,7 @@ BuddyEditorPage::BuddyEditorPage(
     list->addWidget(m_countryList);
     list->addSpacing(8);
 
-    m_route = new QPushButton(body);
+    m_route = new QPushButton;
     m_route->setObjectName(QStringLiteral("buddy-editor-route"));
     m_route->setCursor(Qt::PointingHandCursor);
     m_route->setIcon(materialIcon(kDirections, kTeal, 18));
@@ -180,13 +180,14 @@ BuddyEditorPage::BuddyEditorPage(
     m_route->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; background: rgba(20,184,166,0.16); "
                                           "border: none; border-radius: 18px; padding: 0 16px; }"
                                           "QPushButton:hover { background: rgba(20,184,166,0.26); }"));
-    m_route->hide();
-    auto *routeRow = new QHBoxLayout;
-    routeRow->setContentsMargins(0, 0, 0, 0);
+    // The row goes with the button, so a hidden button leaves no gap.
+    m_routeRow = new QWidget(body);
+    auto *routeRow = new QHBoxLayout(m_routeRow);
+    routeRow->setContentsMargins(0, 0, 0, 8);
     routeRow->addWidget(m_route);
     routeRow->addStretch(1);
-    list->addLayout(routeRow);
-    list->addSpacing(8);
+    m_routeRow->hide();
+    list->addWidget(m_routeRow);
 
     m_websiteOpen = new IconButton(kOpenInNew, 6);
     m_websiteOpen->setObjectName(QStringLiteral("buddy-editor-website-open"));
@@ -332,6 +333,8 @@ void BuddyEditorPage::restyle()
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(surfaces.ink.name(QColor::HexArgb)));
     m_birthdayTitle->setStyleSheet(QStringLiteral("color: %1;").arg(surfaces.ink.name(QColor::HexArgb)));
     m_birthdayValue->setStyleSheet(QStringLiteral("color: %1;").arg(surfaces.mutedInk.name(QColor::HexArgb)));
+    // Inside the styled button a palette colour gives way to the style sheet's.
+    m_birthdayIcon->setStyleSheet(QStringLiteral("color: %1;").arg(kTeal.name(QColor::HexArgb)));
 }
 
 void BuddyEditorPage::refresh()
@@ -383,7 +386,7 @@ void BuddyEditorPage::fillCountryRows()
 void BuddyEditorPage::onContactChanged()
 {
     m_websiteOpen->setVisible(m_state->websiteUrl().has_value());
-    m_route->setVisible(m_state->isEditing() && m_state->routeAddress().has_value());
+    m_routeRow->setVisible(m_state->isEditing() && m_state->routeAddress().has_value());
 }
 
 QCoro::Task<void> BuddyEditorPage::save()

@@ -83,6 +83,7 @@ private:
     FieldTile *m_country;
     GlassPanel *m_countryList;
     QList<SuggestRow *> m_countryRows;
+    QWidget *m_routeRow;
     QPushButton *m_route;
     FieldTile *m_website;
     IconButton *m_websiteOpen;
