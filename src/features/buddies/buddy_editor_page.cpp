@@ -368,9 +368,15 @@ void BuddyEditorPage::fillCountryRows()
             && m_countryRows[i]->title() == suggestions[i].name;
     if (same)
         return;
-    qDeleteAll(m_countryRows);
-    m_countryRows.clear();
     auto *rows = static_cast<QVBoxLayout *>(m_countryList->layout());
+    // A tap on a row empties the list from inside that row's click: the rows
+    // go once the click has returned.
+    for (SuggestRow *row : std::as_const(m_countryRows)) {
+        row->hide();
+        rows->removeWidget(row);
+        row->deleteLater();
+    }
+    m_countryRows.clear();
     for (const NamedEntity &suggestion : suggestions) {
         auto *row = new SuggestRow(QStringLiteral("buddy-editor-country-") + suggestion.id, m_countryList);
         row->setTitle(suggestion.name);

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QByteArray>
 #include <QList>
 #include <QWidget>
 

@@ -585,9 +585,13 @@ TEST_F(BuddyEditorPageTest, AnImportOnlyAddsAndFindsItsCountry)
         importCard(QByteArray("BEGIN:VCARD\nFN:Bea Smit\nADR;TYPE=HOME:;;;;;;") + c.card + "\nEND:VCARD\n");
         EXPECT_EQ(text(QStringLiteral("buddy-editor-country")), QString::fromUtf8(c.field));
         EXPECT_TRUE(shown(QString::fromUtf8(c.row)));
-        const auto rows = shown(QStringLiteral("buddy-editor-country-list"))->findChildren<SuggestRow *>();
+        qsizetype rows = 0;
+        for (const SuggestRow *row : window->findChildren<SuggestRow *>()) {
+            if (row->isVisible() && row->objectName().startsWith(QLatin1String("buddy-editor-country-")))
+                ++rows;
+        }
         if (c.rows >= 0) {
-            EXPECT_EQ(rows.size(), c.rows);
+            EXPECT_EQ(rows, c.rows);
         }
         const std::optional<BuddyCard> card = exportCard();
         ASSERT_TRUE(card);

@@ -5,7 +5,6 @@
 
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
-#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
