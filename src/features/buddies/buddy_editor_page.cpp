@@ -440,7 +440,12 @@ QCoro::Task<void> BuddyEditorPage::importICard()
     if (m_state->busy)
         co_return;
     QPointer<BuddyEditorPage> self(this);
-    const std::optional<BuddyCard> card = co_await importBuddyCard(this);
+    std::optional<BuddyCard> card;
+    try {
+        card = co_await importBuddyCard(this);
+    } catch (...) {
+        // A picker that fails says nothing; the form stays as it was.
+    }
     if (!self || !card)
         co_return;
     m_state->mergeCard(*card);

@@ -49,10 +49,13 @@ public:
     QCoro::Task<std::optional<QList<PlatformFile>>> pickFiles(QWidget *, FilePickRequest) override
     {
         ++opened;
+        if (throws)
+            throw std::runtime_error("the picker went away");
         const std::optional<QList<PlatformFile>> answer = files; // a copy: GCC 12 moves out of a named member
         co_return answer;
     }
     std::optional<QList<PlatformFile>> files;
+    bool throws = false;
     int opened = 0;
 };
 
@@ -599,6 +602,27 @@ TEST_F(BuddyEditorPageTest, AnImportOnlyAddsAndFindsItsCountry)
         EXPECT_EQ(card->city, QStringLiteral("Zierikzee"));
     }
     EXPECT_TRUE(server->requests("*", "/buddies*").empty()) << "an import saves nothing";
+}
+
+TEST_F(BuddyEditorPageTest, AFailingPickerChangesNothingAndSaysNothing)
+{
+    open();
+    type(QStringLiteral("buddy-editor-name"), QStringLiteral("Ann Lee"));
+    picker.throws = true;
+    click(QStringLiteral("buddy-editor-avatar-pick"));
+    ASSERT_TRUE(waitUntil([&] { return picker.opened == 1 && !state().busy; }));
+    EXPECT_FALSE(shown<PersonAvatar>(QStringLiteral("buddy-editor-avatar"))->hasPicture());
+    EXPECT_TRUE(shown(QStringLiteral("buddy-editor-avatar-pick"))->isEnabled());
+    click(QStringLiteral("buddy-editor-icard-import"));
+    click(QStringLiteral("buddy-icard-from-file"));
+    ASSERT_TRUE(waitUntil([&] { return picker.opened == 2 && !shown(QStringLiteral("buddy-icard-from-file")); }));
+    settleQueued();
+    EXPECT_EQ(text(QStringLiteral("buddy-editor-name")), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(errorLine(), QString());
+    EXPECT_TRUE(toasts->texts().isEmpty()) << toasts->texts().join(u'|').toStdString();
+    const bj::object body = saveAndClose();
+    EXPECT_EQ(body, (bj::object{{"name", "Ann Lee"}}));
+    EXPECT_TRUE(server->requests("*", "/media*").empty());
 }
 
 TEST_F(BuddyEditorPageTest, AnExportWritesTheFormAndSaysSoOnlyWhenTheFileWasWritten)
