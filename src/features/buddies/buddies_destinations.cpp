@@ -1,6 +1,13 @@
 #include "features/buddies/buddies_destinations.h"
 
 #include "features/buddies/buddy_card_io.h"
+#include "features/buddies/buddy_editor_page.h"
+
+QCoro::Task<bool> BuddiesDestinations::openBuddyEditor(
+    QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<BuddyFiche> existing)
+{
+    co_return co_await showBuddyEditorPage(api, context, std::move(session), std::move(existing));
+}
 
 QCoro::Task<std::optional<BuddyCard>> BuddiesDestinations::importBuddyCard(QWidget *context)
 {
