@@ -21,8 +21,8 @@ QCoro::Task<void> undoAndReload(HttpKestrovaneApi *api, SmartApplyRecord record,
     std::optional<QString> failure;
     try {
         co_await runSmartApplyUndo(*api, std::move(record), std::move(session));
-    } catch (const std::exception &error) {
-        failure = humanizeApiError(error);
+    } catch (...) {
+        failure = humanizeApiError(std::current_exception());
     }
     // What was undone before a failure shows too.
     if (globe)

@@ -112,9 +112,12 @@ QWidget *segmentRow(const QString &key, const QStringList &keys, QList<std::pair
         const QString corner = i == 0 ? QStringLiteral("border-top-left-radius: 16px; border-bottom-left-radius: 16px;")
             : i == keys.size() - 1 ? QStringLiteral("border-top-right-radius: 16px; border-bottom-right-radius: 16px;")
                                    : QString();
+        // The focus shows as the segment's own teal outline: the style's
+        // square frame would stand inside the rounded ends.
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 10px; border: 1px solid rgba(128,128,128,0.5);"
-                                             " background: transparent; %1 }"
-                                             "QPushButton:checked { background: rgba(20,184,166,0.22); }")
+                                             " background: transparent; outline: none; %1 }"
+                                             "QPushButton:checked { background: rgba(20,184,166,0.22); }"
+                                             "QPushButton:focus { border-color: #14B8A6; }")
                                   .arg(corner));
         group->addButton(button, ids[i]);
         buttons.append({ids[i], button});
@@ -266,7 +269,7 @@ SmartGroupingSheet::SmartGroupingSheet(HttpKestrovaneApi &api, Session session, 
     m_confirm->setObjectName(m_prefix + QStringLiteral("-confirm"));
     AlertDialog::styleAction(m_confirm, AlertDialog::ActionStyle::Filled);
     m_confirm->setStyleSheet(m_confirm->styleSheet()
-        + QStringLiteral("QPushButton:disabled { background: rgba(127,127,127,0.35); color: rgba(255,255,255,0.8); }"));
+        + QStringLiteral("QPushButton:disabled { background: rgba(127,127,127,0.22); color: rgba(127,127,127,0.9); }"));
     header->addWidget(m_cancel);
     header->addWidget(m_confirm);
     column->addLayout(header);
@@ -767,6 +770,13 @@ QCoro::Task<bool> showSmartSheet(
     QWidget *context, SmartGroupingSheet *sheet, const QString &key, const QString &panelKey)
 {
     const std::shared_ptr<bool> applied = sheet->appliedFlag();
+    // An earlier apply's Undo would stand above the new sheet and its
+    // questions, and undo under a sheet that lists what it undid.
+    if (OverlayHost *host = OverlayHost::of(context)) {
+        const QWidget *toast = host->currentToast();
+        if (toast && toast->objectName() == QLatin1String("smart-apply-snackbar"))
+            host->hideToast();
+    }
     QWidget *chrome = editorSheetChrome(sheet, key, panelKey);
     const int width = context && context->window() ? context->window()->width() : 0;
     const std::optional<bool> closed

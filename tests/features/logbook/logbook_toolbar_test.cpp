@@ -538,7 +538,8 @@ TEST_F(LogbookToolbarTest, SmartDialogsReloadTheGlobeFirst)
     EXPECT_EQ(*requestsAtGlobeReload, before);
     EXPECT_EQ(globe.reloadCount(), 1);
     EXPECT_TRUE(destinations.opened.last().startsWith(QStringLiteral("smart-trip %1 ").arg(dives)));
-    ASSERT_TRUE(waitUntil([&] { return !page->state().loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->state().loading() && nothingInFlight(); }));
+    EXPECT_EQ(ownListRequests(), before + 1) << "the globe's reload is the logbook's one load";
 }
 
 TEST_F(LogbookToolbarTest, SmartTripIsGivenOnlyTheDiversOwnTrips)

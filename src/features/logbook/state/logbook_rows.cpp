@@ -96,8 +96,12 @@ QString schoolSubtitle(const DiveSchool &school)
     QStringList parts;
     if (present(school.city))
         parts.append(school.city->trimmed());
-    if (present(school.country))
-        parts.append(school.country->trimmed());
+    if (present(school.country)) {
+        // Centres are saved with the country's code: shown by its name.
+        const QString stored = school.country->trimmed();
+        const WorldCountry *country = stored.size() == 2 ? countryByCode(stored) : nullptr;
+        parts.append(country ? country->name() : stored);
+    }
     parts.append(divesText(school.diveCount));
     if (school.lastPriceAmount)
         parts.append(formatCurrencyAmount(textOf(school.lastPriceCurrency), *school.lastPriceAmount));

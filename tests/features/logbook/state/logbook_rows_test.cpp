@@ -91,6 +91,10 @@ TEST_F(LogbookRowsTest, DiveCentresByTheirFieldsOrTheCountryOfTheAddressesLastLi
     placed.country = QStringLiteral("Egypt");
     placed.diveCount = 12;
     EXPECT_EQ(logbook_rows::schoolSubtitle(placed), QStringLiteral("Dahab · Egypt · 12 duiken"));
+    placed.country = QStringLiteral("EG"); // as the centre editor saves it
+    EXPECT_EQ(logbook_rows::schoolSubtitle(placed), QStringLiteral("Dahab · Egypt · 12 duiken"));
+    placed.country = QStringLiteral("Atlantis");
+    EXPECT_EQ(logbook_rows::schoolSubtitle(placed), QStringLiteral("Dahab · Atlantis · 12 duiken"));
 }
 
 TEST_F(LogbookRowsTest, BuddiesByNameMailCityCountryCertificationOrPhoneButNotWorkPhone)
