@@ -19,8 +19,11 @@ BusySaveButton::BusySaveButton(const QString &objectName, QWidget *parent)
     setObjectName(objectName);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(40);
+    // The focus shows as a white ring: the style's frame around the label
+    // would stand as two stray lines inside the pill.
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
-                                 "20px; padding: 0 20px; font-weight: 600; }"
+                                 "20px; padding: 0 20px; font-weight: 600; outline: none; }"
+                                 "QPushButton:focus { border: 2px solid rgba(255,255,255,0.85); }"
                                  "QPushButton:disabled { background: %2; }")
                       .arg(kTeal.name(), kTeal.darker(130).name()));
     auto *row = new QHBoxLayout(m_busy);
