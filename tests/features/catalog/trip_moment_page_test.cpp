@@ -393,7 +393,7 @@ TEST_F(TripMomentPageTest, ThePageAnswersTrueOnlyAfterAChange)
 TEST_F(TripMomentPageTest, TheDossierReloadsOnlyWhenTheMomentPageReportsAChange)
 {
     surface(QStringLiteral("Harbour day"));
-    std::optional<QCoro::Task<void>> dossier;
+    std::optional<QCoro::Task<bool>> dossier;
     dossier.emplace(showTripDossierPage(window.get(), *api, session, trip));
     TripDossierPage *page = nullptr;
     ASSERT_TRUE(waitUntil([&] {
