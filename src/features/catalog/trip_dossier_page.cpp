@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -687,11 +688,31 @@ QCoro::Task<void> TripDossierPage::detach(QString diveId)
 QCoro::Task<void> TripDossierPage::openMoment(TripMoment moment)
 {
     QPointer<TripDossierPage> self(this);
-    const bool changed = co_await showTripMomentPage(this, m_api, std::move(moment), m_session, m_trip);
+    // Hearts and comments change no moment, so they reload nothing: the row
+    // takes the counts the moment page shows.
+    const std::function<void(const TripMoment &)> onSocial = [self](const TripMoment &shown) {
+        if (self)
+            self->applySocial(shown);
+    };
+    const bool changed = co_await showTripMomentPage(this, m_api, std::move(moment), m_session, m_trip, onSocial);
     if (!self || !changed)
         co_return;
     emit tripChanged();
     co_await load();
+}
+
+void TripDossierPage::applySocial(const TripMoment &shown)
+{
+    for (TripMoment &moment : m_moments) {
+        if (moment.id != shown.id || moment.kind != shown.kind)
+            continue;
+        moment.heartCount = shown.heartCount;
+        moment.thumbCount = shown.thumbCount;
+        moment.commentCount = shown.commentCount;
+        moment.viewerReaction = shown.viewerReaction;
+        m_journal->setJournal(m_values, m_moments, m_values.members, m_selectedDay);
+        return;
+    }
 }
 
 QCoro::Task<bool> showTripDossierPage(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,

@@ -86,6 +86,7 @@ private:
     QCoro::Task<void> assign();
     QCoro::Task<void> detach(QString diveId);
     QCoro::Task<void> openMoment(TripMoment moment);
+    void applySocial(const TripMoment &shown);
     void setBusy(bool busy);
     void snack(const QString &text);
     QWidget *buildActions();

@@ -270,6 +270,18 @@ TripMomentPage::TripMomentPage(
     start(loadSocial());
 }
 
+TripMoment TripMomentPage::shownMoment() const
+{
+    TripMoment shown = m_moment;
+    shown.heartCount = m_hearts;
+    shown.thumbCount = m_thumbs;
+    shown.viewerReaction = m_reaction;
+    // Before the comments came (or when they failed) the moment's own count stands.
+    if (!m_socialLoading && !m_socialError)
+        shown.commentCount = m_comments.size();
+    return shown;
+}
+
 std::optional<QString> TripMomentPage::token() const
 {
     if (!m_session.accessToken || m_session.accessToken->isEmpty())
@@ -579,6 +591,7 @@ QCoro::Task<void> TripMomentPage::loadSocial()
         m_socialLoading = false;
         rebuildComments();
         refreshSocial();
+        emit socialChanged();
     } catch (const std::exception &failure) {
         if (!self)
             co_return;
@@ -615,6 +628,7 @@ QCoro::Task<void> TripMomentPage::toggleReaction(QString kind)
         }
         m_reacting = false;
         refreshSocial();
+        emit socialChanged();
     } catch (const std::exception &failure) {
         if (!self)
             co_return;
@@ -643,6 +657,7 @@ QCoro::Task<void> TripMomentPage::sendComment()
         m_sending = false;
         rebuildComments();
         refreshSocial();
+        emit socialChanged();
     } catch (const std::exception &failure) {
         if (!self)
             co_return;
@@ -667,6 +682,7 @@ QCoro::Task<void> TripMomentPage::deleteComment(TripMomentComment comment)
         m_comments.removeIf([&comment](const TripMomentComment &shown) { return shown.id == comment.id; });
         rebuildComments();
         refreshSocial();
+        emit socialChanged();
     } catch (const std::exception &failure) {
         if (self)
             snack(humanizeApiError(failure));
@@ -754,13 +770,17 @@ QCoro::Task<void> TripMomentPage::deleteSurface()
     }
 }
 
-QCoro::Task<bool> showTripMomentPage(
-    QWidget *context, HttpKestrovaneApi &api, TripMoment moment, Session session, CatalogGroup trip)
+QCoro::Task<bool> showTripMomentPage(QWidget *context, HttpKestrovaneApi &api, TripMoment moment, Session session,
+    CatalogGroup trip, std::function<void(const TripMoment &)> onSocial)
 {
     OverlayHost *host = OverlayHost::of(context);
     if (!host)
         co_return false;
     auto *page = new TripMomentPage(api, std::move(session), std::move(moment), std::move(trip));
+    if (onSocial) {
+        QObject::connect(page, &TripMomentPage::socialChanged, page,
+            [page, onSocial = std::move(onSocial)] { onSocial(page->shownMoment()); });
+    }
     const std::optional<bool> closed = co_await host->push<bool>(page, overlayGlassOptions());
     co_return closed.value_or(false);
 }

@@ -1,7 +1,7 @@
 // A journal moment's page driven through the window against the local
 // server: reactions taken from the server's answers, comments posted,
-// kept on failure and deleted, what a buddy's shared trip allows, and what
-// the page answers its opener.
+// kept on failure and deleted, what a buddy's shared trip allows, what
+// the page answers its opener and the counts it hands the journal.
 
 #include "api/related_record_calls.h"
 #include "api/trip_journal_calls.h"
@@ -417,4 +417,42 @@ TEST_F(TripMomentPageTest, TheDossierReloadsOnlyWhenTheMomentPageReportsAChange)
     press(QStringLiteral("trip-moment-delete-yes"));
     ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", moments).empty() && !page->loading(); }));
     EXPECT_TRUE(page->moments().isEmpty());
+}
+
+TEST_F(TripMomentPageTest, TheJournalRowShowsTheCountsTheMomentPageEndedWithWithoutAReload)
+{
+    const TripMoment harbour = surface(QStringLiteral("Harbour day"));
+    heart(harbour, diver("mara@example.test", "Mara"));
+    std::optional<QCoro::Task<bool>> dossier;
+    dossier.emplace(showTripDossierPage(window.get(), *api, session, trip));
+    TripDossierPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (page = find<TripDossierPage>(QStringLiteral("trip-dossier-page"))) && !page->loading()
+            && nothingInFlight();
+    }));
+    const auto subtitle = [&] {
+        auto *label = find<QLabel>(QStringLiteral("trip-journal-moment-subtitle-") + harbour.id);
+        return label ? label->text() : QStringLiteral("(none)");
+    };
+    ASSERT_TRUE(subtitle().endsWith(QStringLiteral(" \u00B7 \u2665 1"))) << subtitle().toStdString();
+    const std::string moments = "/trips/" + trip.id.toStdString() + "/moments";
+    server->clearLog();
+
+    press(QStringLiteral("trip-journal-moment-") + harbour.id);
+    TripMomentPage *momentPage = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (momentPage = window->findChild<TripMomentPage *>()) && !momentPage->socialLoading()
+            && nothingInFlight();
+    }));
+    press(QStringLiteral("trip-moment-react-heart"));
+    ASSERT_TRUE(waitUntil([&] { return chip("trip-moment-react-heart") == QStringLiteral("\u2665 2"); }));
+    type(QStringLiteral("Lovely harbour"));
+    press(QStringLiteral("trip-moment-comment-send"));
+    ASSERT_TRUE(waitUntil([&] { return momentPage->comments().size() == 1 && !momentPage->sending(); }));
+    host->back();
+    ASSERT_TRUE(waitUntil([&] { return !window->findChild<TripMomentPage *>() && nothingInFlight(); }));
+    settleQueued();
+    EXPECT_TRUE(subtitle().endsWith(QStringLiteral(" \u00B7 \u2665 2 \u00B7 \U0001F4AC 1")))
+        << subtitle().toStdString();
+    EXPECT_TRUE(server->requests("GET", moments).empty());
 }
