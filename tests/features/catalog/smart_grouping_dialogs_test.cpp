@@ -189,7 +189,7 @@ TEST_P(SmartGroupingDialogsTest, GroupSheetAsksFirstAndARefusedUndoSaysSo)
     const int before = reloads();
     click(host->currentToast()->findChild<QWidget *>(QStringLiteral("smart-apply-undo")));
     ASSERT_TRUE(waitUntil([&] { return toastShown("smart-undo-failed"); }));
-    EXPECT_EQ(toastText(), QStringLiteral("Undo stopped part-way: Could not assign dives"));
+    EXPECT_EQ(toastText(), QStringLiteral("Undo stopped part-way: Could not remove dives from the trip"));
     EXPECT_EQ(reloads(), before + 1);
 }
 
