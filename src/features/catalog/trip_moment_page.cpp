@@ -25,6 +25,7 @@
 #include "widgets/satellite_chip.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -240,10 +241,12 @@ TripMomentPage::TripMomentPage(
     m_field = new QPlainTextEdit(social);
     m_field->setObjectName(QStringLiteral("trip-moment-comment-field"));
     m_field->setTabChangesFocus(true);
-    // One to four lines.
-    const int line = m_field->fontMetrics().lineSpacing();
-    m_field->setMinimumHeight(line + 16);
-    m_field->setMaximumHeight(4 * line + 16);
+    // One line to start with, growing with the text to four: the plain
+    // text layout counts wrapped lines, which change with the width as well.
+    const auto fit = [this] {
+        const int lines = std::clamp(m_field->document()->lineCount(), 1, 4);
+        m_field->setFixedHeight(lines * m_field->fontMetrics().lineSpacing() + 16);
+    };
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_field->toPlainText();
         if (text.size() > kMaxCommentLength) {
@@ -252,6 +255,9 @@ TripMomentPage::TripMomentPage(
             m_field->moveCursor(QTextCursor::End);
         }
     });
+    connect(m_field, &QPlainTextEdit::textChanged, this, fit);
+    connect(m_field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fit);
+    fit();
     compose->addWidget(m_field, 1);
     m_send = new QPushButton(social);
     m_send->setObjectName(QStringLiteral("trip-moment-comment-send"));

@@ -318,6 +318,43 @@ TEST_F(TripMomentPageTest, OnABuddysSharedTripOnlyTheirOwnCommentsGoAndMomentsSt
     EXPECT_EQ(chip("trip-moment-react-heart"), QStringLiteral("\u2665 0"));
 }
 
+TEST_F(TripMomentPageTest, TheCommentFieldStartsOneLineTallAndGrowsWithItsTextToFour)
+{
+    ASSERT_TRUE(open(surface(QStringLiteral("Harbour day")), trip));
+    auto *field = find<QPlainTextEdit>(QStringLiteral("trip-moment-comment-field"));
+    ASSERT_TRUE(field);
+    const int oneLine = field->height();
+    const int line = field->fontMetrics().lineSpacing();
+    const struct
+    {
+        const char *name;
+        QStringList paragraphs;
+        int lines;
+    } cases[] = {
+        {"a word", {QStringLiteral("Lovely")}, 1},
+        {"three paragraphs", {QStringLiteral("One"), QStringLiteral("two"), QStringLiteral("three")}, 3},
+        {"six stop at four",
+            {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                QStringLiteral("6")},
+            4},
+        {"a long one wraps", {QStringLiteral("What a calm harbour and such clear water ").repeated(12)}, 4},
+        {"cleared", {}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        for (qsizetype i = 0; i < c.paragraphs.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, c.paragraphs[i]);
+        }
+        EXPECT_TRUE(waitUntil([&] { return field->height() == oneLine + (c.lines - 1) * line; }))
+            << field->height() << " for " << c.lines << " lines of " << line;
+    }
+}
+
 TEST_F(TripMomentPageTest, ThePageAnswersTrueOnlyAfterAChange)
 {
     const struct
