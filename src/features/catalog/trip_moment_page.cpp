@@ -311,6 +311,7 @@ void TripMomentPage::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) {
         refresh();
         rebuildComments();
+        nameThumbs();
     }
 }
 
@@ -412,7 +413,6 @@ void TripMomentPage::rebuildThumbs()
     for (int i = 0; i < m_media.size(); ++i) {
         const DiveMediaItem &item = m_media[i];
         auto *thumb = new MomentThumb(i, item, m_api, access, strip);
-        thumb->setAccessibleName(UiCopy::t("tripDayPhotos", {{"count", QString::number(i + 1)}}));
         if (item.contentType.startsWith(QLatin1String("video/"))) {
             QLabel *play = materialIconLabel(MaterialIcon::playArrow, 28, Qt::white, thumb);
             play->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -425,6 +425,23 @@ void TripMomentPage::rebuildThumbs()
     row->addStretch(1);
     delete m_thumbStrip->takeWidget();
     m_thumbStrip->setWidget(strip);
+    nameThumbs();
+}
+
+void TripMomentPage::nameThumbs()
+{
+    QWidget *strip = m_thumbStrip->widget();
+    if (!strip)
+        return;
+    const QString count = QString::number(m_media.size());
+    for (int i = 0; i < m_media.size(); ++i) {
+        auto *thumb = strip->findChild<QAbstractButton *>(QStringLiteral("trip-moment-thumb-%1").arg(i));
+        if (!thumb)
+            continue;
+        const bool video = m_media[i].contentType.startsWith(QLatin1String("video/"));
+        thumb->setAccessibleName(UiCopy::t(
+            video ? "tripMomentVideoOf" : "tripMomentPhotoOf", {{"n", QString::number(i + 1)}, {"count", count}}));
+    }
 }
 
 void TripMomentPage::rebuildComments()

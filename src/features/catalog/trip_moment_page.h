@@ -77,6 +77,7 @@ private:
     void refresh();
     void refreshSocial();
     void rebuildThumbs();
+    void nameThumbs();
     void rebuildComments();
     void rebuildPeek();
     void snack(const QString &text);

@@ -17,6 +17,7 @@
 
 #include <boost/json.hpp>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -352,6 +353,24 @@ TEST_F(TripMomentPageTest, TheCommentFieldStartsOneLineTallAndGrowsWithItsTextTo
         }
         EXPECT_TRUE(waitUntil([&] { return field->height() == oneLine + (c.lines - 1) * line; }))
             << field->height() << " for " << c.lines << " lines of " << line;
+    }
+}
+
+TEST_F(TripMomentPageTest, ThumbnailsAreNamedByKindAndPlaceInTheStrip)
+{
+    const TripMoment harbour = surface(QStringLiteral("Harbour day"));
+    server->script({.method = "GET",
+        .path = "/media",
+        .status = 200,
+        .body = R"([{"id":"p1","content_type":"image/jpeg","scan_status":"clean"},
+                    {"id":"v1","content_type":"video/mp4","scan_status":"clean"}])",
+        .headers = {{"Content-Type", "application/json"}}});
+    ASSERT_TRUE(open(harbour, trip));
+    const QStringList names{QStringLiteral("Photo 1 of 2"), QStringLiteral("Video 2 of 2")};
+    for (int i = 0; i < names.size(); ++i) {
+        auto *thumb = find<QAbstractButton>(QStringLiteral("trip-moment-thumb-%1").arg(i));
+        ASSERT_TRUE(thumb) << i;
+        EXPECT_EQ(thumb->accessibleName(), names[i]);
     }
 }
 
