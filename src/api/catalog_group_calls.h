@@ -27,7 +27,8 @@ QList<CatalogGroup> readCatalogGroups(const QByteArray &answer, const QString &k
 // or errCatEdit, without the status.
 QCoro::Task<CatalogGroup> patchCatalogGroup(HttpKestrovaneApi &api, QString accessToken, CatalogGroup group);
 // Files dives into a trip, or takes them out of it again; answers how many
-// dives changed. Any answer but 200 fails with errTripAssign and the status.
+// dives changed. Any answer but 200 fails with the status and errTripAssign,
+// or errTripDetach for taking them out.
 QCoro::Task<qint64> assignDivesToTrip(HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString tripId);
 QCoro::Task<qint64> detachDivesFromTrip(
     HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString tripId);

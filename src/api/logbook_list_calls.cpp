@@ -134,8 +134,11 @@ QCoro::Task<CategoryConvertResult> HttpKestrovaneApi::convertCategoryToTrip(
 
 namespace {
 
-// POST of dive ids to a trip's path: the answer's "updated".
-QCoro::Task<qint64> tripDiveIds(HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString path)
+// POST of dive ids to a trip's path: the answer's "updated". A refusal
+// fails with the text of refusedKey, a literal, since the coroutine may
+// run on after its caller's statement.
+QCoro::Task<qint64> tripDiveIds(
+    HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString path, const char *refusedKey)
 {
     bj::array ids;
     ids.reserve(diveIds.size());
@@ -144,7 +147,7 @@ QCoro::Task<qint64> tripDiveIds(HttpKestrovaneApi &api, QString accessToken, QSt
     const QByteArray payload = json::serialize(bj::object{{"dive_ids", std::move(ids)}});
     const HttpResponse response = co_await client_access::post(api, api.endpoint(path), accessToken, payload);
     if (response.status != 200)
-        throw ApiException(UiCopy::t("errTripAssign"), response.status);
+        throw ApiException(UiCopy::t(refusedKey), response.status);
     co_return json::optInt(json::parseObject(response.body), "updated").value_or(0);
 }
 
@@ -176,7 +179,7 @@ QCoro::Task<CatalogGroup> patchCatalogGroup(HttpKestrovaneApi &api, QString acce
 QCoro::Task<qint64> assignDivesToTrip(HttpKestrovaneApi &api, QString accessToken, QStringList diveIds, QString tripId)
 {
     const QString path = QStringLiteral("/trips/") + HttpKestrovaneApi::pathSegment(tripId) + QStringLiteral("/dives");
-    co_return co_await tripDiveIds(api, std::move(accessToken), std::move(diveIds), path);
+    co_return co_await tripDiveIds(api, std::move(accessToken), std::move(diveIds), path, "errTripAssign");
 }
 
 QCoro::Task<qint64> detachDivesFromTrip(
@@ -184,7 +187,7 @@ QCoro::Task<qint64> detachDivesFromTrip(
 {
     const QString path
         = QStringLiteral("/trips/") + HttpKestrovaneApi::pathSegment(tripId) + QStringLiteral("/dives/detach");
-    co_return co_await tripDiveIds(api, std::move(accessToken), std::move(diveIds), path);
+    co_return co_await tripDiveIds(api, std::move(accessToken), std::move(diveIds), path, "errTripDetach");
 }
 
 namespace {

@@ -258,10 +258,11 @@ QCoro::Task<bool> PlaceholderDestinations::openCategoryEditor(
     co_return false;
 }
 
-QCoro::Task<void> PlaceholderDestinations::openTripDossier(
+QCoro::Task<bool> PlaceholderDestinations::openTripDossier(
     QWidget *context, HttpKestrovaneApi &, Session, CatalogGroup, QList<DiveListItem>)
 {
     co_await openPlaceholderSheet(context, QStringLiteral("trip-dossier"), "trip");
+    co_return false;
 }
 
 QCoro::Task<bool> PlaceholderDestinations::openOperatorEditor(

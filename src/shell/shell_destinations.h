@@ -183,8 +183,8 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing)
         = 0;
     // The trip's dossier over the page, with the logbook's dives; completes
-    // when it closes.
-    virtual QCoro::Task<void> openTripDossier(
+    // when it closes, with true when the trip or its dives changed there.
+    virtual QCoro::Task<bool> openTripDossier(
         QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip, QList<DiveListItem> dives)
         = 0;
     // A new dive centre, or the given one.
@@ -341,7 +341,7 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
     QCoro::Task<bool> openCategoryEditor(
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
-    QCoro::Task<void> openTripDossier(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
+    QCoro::Task<bool> openTripDossier(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
         QList<DiveListItem> dives) override;
     QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
         std::optional<DiveSchool> existing = std::nullopt) override;

@@ -212,7 +212,7 @@ TEST_F(CatalogGroupCallsTest, RefusalsGiveTheCallsTexts)
                 refuse("POST", "/trips/t1/dives/detach", 403);
                 return failureOf(detachDivesFromTrip(*api, token, {QStringLiteral("d1")}, QStringLiteral("t1")));
             },
-            "errTripAssign", 403},
+            "errTripDetach", 403},
         {"convert",
             [&] {
                 refuse("POST", "/categories/c1/convert-to-trip", 404);

@@ -406,9 +406,9 @@ void SmartGroupingSheet::retranslate()
     if (m_gapRow) {
         m_gapLabel->setText(UiCopy::t("smartTripGapDays"));
         m_gapValue->setAccessibleName(m_gapLabel->text());
-        m_gapDec->setAccessibleName(m_gapLabel->text() + QStringLiteral(" −"));
+        m_gapDec->setAccessibleName(UiCopy::t("smartTripGapShorter"));
         m_gapDec->setToolTip(m_gapDec->accessibleName());
-        m_gapInc->setAccessibleName(m_gapLabel->text() + QStringLiteral(" +"));
+        m_gapInc->setAccessibleName(UiCopy::t("smartTripGapLonger"));
         m_gapInc->setToolTip(m_gapInc->accessibleName());
     }
     rebuildList();

@@ -35,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -567,6 +569,7 @@ QCoro::Task<void> TripDossierPage::edit()
     const bool saved = co_await showTripEditorPage(this, m_api, m_session, m_trip);
     if (!self || !saved)
         co_return;
+    emit tripChanged();
     co_await load();
 }
 
@@ -607,6 +610,7 @@ QCoro::Task<void> TripDossierPage::addSurface()
     const std::optional<TripMoment> saved = co_await showTripSurfaceEditor(this, m_api, m_session, m_trip, options);
     if (!self || !saved)
         co_return;
+    emit tripChanged();
     co_await load();
 }
 
@@ -646,8 +650,10 @@ QCoro::Task<void> TripDossierPage::assign()
     const QString tripId = m_trip.id;
     try {
         co_await assignDivesToTrip(m_api, *access, *picked, tripId);
-        if (self)
+        if (self) {
+            emit tripChanged();
             co_await load();
+        }
     } catch (const std::exception &failure) {
         if (self)
             snack(humanizeApiError(failure));
@@ -667,8 +673,10 @@ QCoro::Task<void> TripDossierPage::detach(QString diveId)
     const QString tripId = m_trip.id;
     try {
         co_await detachDivesFromTrip(m_api, *access, ids, tripId);
-        if (self)
+        if (self) {
+            emit tripChanged();
             co_await load();
+        }
     } catch (const std::exception &failure) {
         if (self)
             snack(humanizeApiError(failure));
@@ -680,17 +688,45 @@ QCoro::Task<void> TripDossierPage::detach(QString diveId)
 QCoro::Task<void> TripDossierPage::openMoment(TripMoment moment)
 {
     QPointer<TripDossierPage> self(this);
-    const bool changed = co_await showTripMomentPage(this, m_api, std::move(moment), m_session, m_trip);
-    if (self && changed)
-        co_await load();
+    // Hearts and comments change no moment, so they reload nothing: the row
+    // takes the counts the moment page shows.
+    const std::function<void(const TripMoment &)> onSocial = [self](const TripMoment &shown) {
+        if (self)
+            self->applySocial(shown);
+    };
+    const bool changed = co_await showTripMomentPage(this, m_api, std::move(moment), m_session, m_trip, onSocial);
+    if (!self || !changed)
+        co_return;
+    emit tripChanged();
+    co_await load();
 }
 
-QCoro::Task<void> showTripDossierPage(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
+void TripDossierPage::applySocial(const TripMoment &shown)
+{
+    for (TripMoment &moment : m_moments) {
+        if (moment.id != shown.id || moment.kind != shown.kind)
+            continue;
+        moment.heartCount = shown.heartCount;
+        moment.thumbCount = shown.thumbCount;
+        moment.commentCount = shown.commentCount;
+        moment.viewerReaction = shown.viewerReaction;
+        m_journal->setJournal(m_values, m_moments, m_values.members, m_selectedDay);
+        return;
+    }
+}
+
+QCoro::Task<bool> showTripDossierPage(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
     QList<DiveListItem> dives, ShellDestinations *destinations)
 {
     OverlayHost *host = OverlayHost::of(context);
     if (!host)
-        co_return;
+        co_return false;
     auto *page = new TripDossierPage(api, std::move(session), std::move(trip), std::move(dives), destinations);
+    // The page is left by its back button or Escape, which answer nothing:
+    // what changed is heard while it is open. The flag is shared with the
+    // connection, which may still hear a late answer after this has returned.
+    const auto changed = std::make_shared<bool>(false);
+    QObject::connect(page, &TripDossierPage::tripChanged, page, [changed] { *changed = true; });
     co_await host->open(page, overlayGlassOptions());
+    co_return *changed;
 }

@@ -64,6 +64,11 @@ public:
     // The busy flag of the actions (and of minting the link); a shared trip is never busy.
     bool busy() const;
 
+signals:
+    // The trip's record or dives changed from here (an edit, dives assigned or
+    // unlinked, a moment added, changed or deleted): what lists trips is stale.
+    void tripChanged();
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -81,6 +86,7 @@ private:
     QCoro::Task<void> assign();
     QCoro::Task<void> detach(QString diveId);
     QCoro::Task<void> openMoment(TripMoment moment);
+    void applySocial(const TripMoment &shown);
     void setBusy(bool busy);
     void snack(const QString &text);
     QWidget *buildActions();
@@ -124,7 +130,7 @@ private:
     TripShareSection *m_shareSection = nullptr;
 };
 
-// Opens the page over context's window; completes when it is closed. The
-// page reports nothing back to its opener.
-QCoro::Task<void> showTripDossierPage(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
+// Opens the page over context's window; completes when it is closed, with
+// true when the trip changed while it was open (tripChanged).
+QCoro::Task<bool> showTripDossierPage(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
     QList<DiveListItem> dives = {}, ShellDestinations *destinations = nullptr);

@@ -326,6 +326,7 @@ void TripJournalMomentRow::setMoment(const TripMoment &moment, char16_t icon, bo
     m_icon->setObjectName(QStringLiteral("trip-journal-icon-") + moment.id);
     m_icon->setText(QString(QChar(icon)));
     m_title->setText(tripMomentTitle(moment));
+    m_subtitle->setObjectName(QStringLiteral("trip-journal-moment-subtitle-") + moment.id);
     m_subtitle->setText(tripMomentSubtitle(moment));
     setAccessibleName(m_title->text());
     const QString diveId = tripMomentDiveId(moment);

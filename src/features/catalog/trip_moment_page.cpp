@@ -25,6 +25,7 @@
 #include "widgets/satellite_chip.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -240,10 +241,12 @@ TripMomentPage::TripMomentPage(
     m_field = new QPlainTextEdit(social);
     m_field->setObjectName(QStringLiteral("trip-moment-comment-field"));
     m_field->setTabChangesFocus(true);
-    // One to four lines.
-    const int line = m_field->fontMetrics().lineSpacing();
-    m_field->setMinimumHeight(line + 16);
-    m_field->setMaximumHeight(4 * line + 16);
+    // One line to start with, growing with the text to four: the plain
+    // text layout counts wrapped lines, which change with the width as well.
+    const auto fit = [this] {
+        const int lines = std::clamp(m_field->document()->lineCount(), 1, 4);
+        m_field->setFixedHeight(lines * m_field->fontMetrics().lineSpacing() + 16);
+    };
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_field->toPlainText();
         if (text.size() > kMaxCommentLength) {
@@ -252,6 +255,9 @@ TripMomentPage::TripMomentPage(
             m_field->moveCursor(QTextCursor::End);
         }
     });
+    connect(m_field, &QPlainTextEdit::textChanged, this, fit);
+    connect(m_field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fit);
+    fit();
     compose->addWidget(m_field, 1);
     m_send = new QPushButton(social);
     m_send->setObjectName(QStringLiteral("trip-moment-comment-send"));
@@ -268,6 +274,18 @@ TripMomentPage::TripMomentPage(
     start(loadMedia());
     start(loadPeek());
     start(loadSocial());
+}
+
+TripMoment TripMomentPage::shownMoment() const
+{
+    TripMoment shown = m_moment;
+    shown.heartCount = m_hearts;
+    shown.thumbCount = m_thumbs;
+    shown.viewerReaction = m_reaction;
+    // Before the comments came (or when they failed) the moment's own count stands.
+    if (!m_socialLoading && !m_socialError)
+        shown.commentCount = m_comments.size();
+    return shown;
 }
 
 std::optional<QString> TripMomentPage::token() const
@@ -293,6 +311,7 @@ void TripMomentPage::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) {
         refresh();
         rebuildComments();
+        nameThumbs();
     }
 }
 
@@ -394,7 +413,6 @@ void TripMomentPage::rebuildThumbs()
     for (int i = 0; i < m_media.size(); ++i) {
         const DiveMediaItem &item = m_media[i];
         auto *thumb = new MomentThumb(i, item, m_api, access, strip);
-        thumb->setAccessibleName(UiCopy::t("tripDayPhotos", {{"count", QString::number(i + 1)}}));
         if (item.contentType.startsWith(QLatin1String("video/"))) {
             QLabel *play = materialIconLabel(MaterialIcon::playArrow, 28, Qt::white, thumb);
             play->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -407,6 +425,23 @@ void TripMomentPage::rebuildThumbs()
     row->addStretch(1);
     delete m_thumbStrip->takeWidget();
     m_thumbStrip->setWidget(strip);
+    nameThumbs();
+}
+
+void TripMomentPage::nameThumbs()
+{
+    QWidget *strip = m_thumbStrip->widget();
+    if (!strip)
+        return;
+    const QString count = QString::number(m_media.size());
+    for (int i = 0; i < m_media.size(); ++i) {
+        auto *thumb = strip->findChild<QAbstractButton *>(QStringLiteral("trip-moment-thumb-%1").arg(i));
+        if (!thumb)
+            continue;
+        const bool video = m_media[i].contentType.startsWith(QLatin1String("video/"));
+        thumb->setAccessibleName(UiCopy::t(
+            video ? "tripMomentVideoOf" : "tripMomentPhotoOf", {{"n", QString::number(i + 1)}, {"count", count}}));
+    }
 }
 
 void TripMomentPage::rebuildComments()
@@ -579,6 +614,7 @@ QCoro::Task<void> TripMomentPage::loadSocial()
         m_socialLoading = false;
         rebuildComments();
         refreshSocial();
+        emit socialChanged();
     } catch (const std::exception &failure) {
         if (!self)
             co_return;
@@ -615,6 +651,7 @@ QCoro::Task<void> TripMomentPage::toggleReaction(QString kind)
         }
         m_reacting = false;
         refreshSocial();
+        emit socialChanged();
     } catch (const std::exception &failure) {
         if (!self)
             co_return;
@@ -643,6 +680,7 @@ QCoro::Task<void> TripMomentPage::sendComment()
         m_sending = false;
         rebuildComments();
         refreshSocial();
+        emit socialChanged();
     } catch (const std::exception &failure) {
         if (!self)
             co_return;
@@ -667,6 +705,7 @@ QCoro::Task<void> TripMomentPage::deleteComment(TripMomentComment comment)
         m_comments.removeIf([&comment](const TripMomentComment &shown) { return shown.id == comment.id; });
         rebuildComments();
         refreshSocial();
+        emit socialChanged();
     } catch (const std::exception &failure) {
         if (self)
             snack(humanizeApiError(failure));
@@ -754,13 +793,17 @@ QCoro::Task<void> TripMomentPage::deleteSurface()
     }
 }
 
-QCoro::Task<bool> showTripMomentPage(
-    QWidget *context, HttpKestrovaneApi &api, TripMoment moment, Session session, CatalogGroup trip)
+QCoro::Task<bool> showTripMomentPage(QWidget *context, HttpKestrovaneApi &api, TripMoment moment, Session session,
+    CatalogGroup trip, std::function<void(const TripMoment &)> onSocial)
 {
     OverlayHost *host = OverlayHost::of(context);
     if (!host)
         co_return false;
     auto *page = new TripMomentPage(api, std::move(session), std::move(moment), std::move(trip));
+    if (onSocial) {
+        QObject::connect(page, &TripMomentPage::socialChanged, page,
+            [page, onSocial = std::move(onSocial)] { onSocial(page->shownMoment()); });
+    }
     const std::optional<bool> closed = co_await host->push<bool>(page, overlayGlassOptions());
     co_return closed.value_or(false);
 }

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class BusySpinner;
@@ -57,6 +58,14 @@ public:
 
     // The moment's photos and videos again (the retry chip does this).
     QCoro::Task<void> loadMedia();
+    // The moment with the reactions, the diver's own one and the comment
+    // count the page shows.
+    TripMoment shownMoment() const;
+
+signals:
+    // An answer of the server changed the reactions or comments shown
+    // (shownMoment()).
+    void socialChanged();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -68,6 +77,7 @@ private:
     void refresh();
     void refreshSocial();
     void rebuildThumbs();
+    void nameThumbs();
     void rebuildComments();
     void rebuildPeek();
     void snack(const QString &text);
@@ -128,6 +138,8 @@ private:
 
 // Opens the page over context's window. Completes with true when the page
 // closed itself after a change (an edit, a delete, the dive editor having
-// been open), false when it was left any other way.
-QCoro::Task<bool> showTripMomentPage(
-    QWidget *context, HttpKestrovaneApi &api, TripMoment moment, Session session, CatalogGroup trip);
+// been open), false when it was left any other way. Reactions and comments
+// change no moment: onSocial, when given, hears shownMoment() after each
+// answer that changed them, so the opener's counts follow the page's.
+QCoro::Task<bool> showTripMomentPage(QWidget *context, HttpKestrovaneApi &api, TripMoment moment, Session session,
+    CatalogGroup trip, std::function<void(const TripMoment &)> onSocial = {});

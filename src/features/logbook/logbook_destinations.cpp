@@ -117,10 +117,10 @@ QCoro::Task<bool> LogbookDestinations::openSmartDiveGroupDialog(
     co_return co_await showSmartDiveGroupDialog(api, context, std::move(dives), std::move(session));
 }
 
-QCoro::Task<void> LogbookDestinations::openTripDossier(
+QCoro::Task<bool> LogbookDestinations::openTripDossier(
     QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip, QList<DiveListItem> dives)
 {
-    co_await showTripDossierPage(context, api, std::move(session), std::move(trip), std::move(dives), this);
+    co_return co_await showTripDossierPage(context, api, std::move(session), std::move(trip), std::move(dives), this);
 }
 
 QCoro::Task<void> LogbookDestinations::openRecordSiteMap(

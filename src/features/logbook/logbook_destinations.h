@@ -35,7 +35,7 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
     QCoro::Task<bool> openCategoryEditor(
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<CatalogGroup> existing) override;
-    QCoro::Task<void> openTripDossier(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
+    QCoro::Task<bool> openTripDossier(QWidget *context, HttpKestrovaneApi &api, Session session, CatalogGroup trip,
         QList<DiveListItem> dives) override;
     // The dive-centre editor: a new centre, or the given one.
     QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session,

@@ -189,7 +189,7 @@ TEST_P(SmartGroupingDialogsTest, GroupSheetAsksFirstAndARefusedUndoSaysSo)
     const int before = reloads();
     click(host->currentToast()->findChild<QWidget *>(QStringLiteral("smart-apply-undo")));
     ASSERT_TRUE(waitUntil([&] { return toastShown("smart-undo-failed"); }));
-    EXPECT_EQ(toastText(), QStringLiteral("Undo stopped part-way: Could not assign dives"));
+    EXPECT_EQ(toastText(), QStringLiteral("Undo stopped part-way: Could not remove dives from the trip"));
     EXPECT_EQ(reloads(), before + 1);
 }
 
@@ -254,6 +254,14 @@ TEST_P(SmartGroupingDialogsTest, EmptyListsAndTheNarrowLabels)
     EXPECT_EQ(textOf(QStringLiteral("smart-trip-mode-country")), QStringLiteral("Country"));
     EXPECT_EQ(textOf(QStringLiteral("smart-trip-mode-window")), QStringLiteral("Dates"));
 
+    const std::pair<const char *, const char *> gapButtons[]
+        = {{"smart-trip-gap-dec", "Shorter gap"}, {"smart-trip-gap-inc", "Longer gap"}};
+    for (const auto &[key, name] : gapButtons) {
+        QWidget *button = shown(QString::fromLatin1(key));
+        ASSERT_TRUE(button) << key;
+        EXPECT_EQ(button->accessibleName(), QString::fromLatin1(name));
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(name));
+    }
     press(QStringLiteral("smart-trip-gap-dec"));
     press(QStringLiteral("smart-trip-gap-dec"));
     EXPECT_EQ(textOf(QStringLiteral("smart-trip-gap-value")), QStringLiteral("1"));

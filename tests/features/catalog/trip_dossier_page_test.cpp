@@ -141,7 +141,7 @@ protected:
     RecordingDestinations destinations;
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
-    std::optional<QCoro::Task<void>> task;
+    std::optional<QCoro::Task<bool>> task;
 };
 
 } // namespace

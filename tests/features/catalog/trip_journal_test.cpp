@@ -1,7 +1,7 @@
 // The dossier's journal and its actions, driven through the window against
 // the local server: days and their chips, cards and covers, the chosen day's
-// rows and its reveal, unlinking a dive, and assigning dives through the
-// picker with the page's busy flag.
+// rows and its reveal, unlinking a dive (and a refused unlink), and assigning
+// dives through the picker with the page's busy flag.
 
 #include "api/related_record_calls.h"
 #include "features/catalog/trip_dossier_page.h"
@@ -175,7 +175,7 @@ protected:
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
     std::unique_ptr<ToastLog> toasts;
-    std::optional<QCoro::Task<void>> task;
+    std::optional<QCoro::Task<bool>> task;
 };
 
 } // namespace
@@ -324,6 +324,18 @@ TEST_F(TripJournalTest, UnlinkingSendsTheDiveAndReloads)
     ASSERT_EQ(detach.size(), 1u);
     EXPECT_EQ(bj::parse(detach.front().body).as_object().at("dive_ids"), (bj::array{"dive-m1"}));
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
+}
+
+TEST_F(TripJournalTest, ARefusedUnlinkSaysSoAndKeepsTheRow)
+{
+    scriptMoments({{"m1", "dive", "2023-05-02T09:00:00Z"}});
+    TripDossierPage *page = open(trip);
+    ASSERT_TRUE(page);
+    server->script({.method = "POST", .path = tripPath("/dives/detach"), .status = 500});
+    EXPECT_EQ(snackAfter([&] { press(QStringLiteral("trip-dossier-detach-dive-m1")); }),
+        QStringLiteral("Could not remove dives from the trip"));
+    ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
+    EXPECT_EQ(rowIds(page), QStringList{QStringLiteral("m1")});
 }
 
 TEST_F(TripJournalTest, ASharedTripHasNoActionsAndNoUnlink)

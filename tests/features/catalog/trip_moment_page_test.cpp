@@ -1,7 +1,7 @@
 // A journal moment's page driven through the window against the local
 // server: reactions taken from the server's answers, comments posted,
-// kept on failure and deleted, what a buddy's shared trip allows, and what
-// the page answers its opener.
+// kept on failure and deleted, what a buddy's shared trip allows, what
+// the page answers its opener and the counts it hands the journal.
 
 #include "api/related_record_calls.h"
 #include "api/trip_journal_calls.h"
@@ -17,6 +17,7 @@
 
 #include <boost/json.hpp>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -318,6 +319,61 @@ TEST_F(TripMomentPageTest, OnABuddysSharedTripOnlyTheirOwnCommentsGoAndMomentsSt
     EXPECT_EQ(chip("trip-moment-react-heart"), QStringLiteral("\u2665 0"));
 }
 
+TEST_F(TripMomentPageTest, TheCommentFieldStartsOneLineTallAndGrowsWithItsTextToFour)
+{
+    ASSERT_TRUE(open(surface(QStringLiteral("Harbour day")), trip));
+    auto *field = find<QPlainTextEdit>(QStringLiteral("trip-moment-comment-field"));
+    ASSERT_TRUE(field);
+    const int oneLine = field->height();
+    const int line = field->fontMetrics().lineSpacing();
+    const struct
+    {
+        const char *name;
+        QStringList paragraphs;
+        int lines;
+    } cases[] = {
+        {"a word", {QStringLiteral("Lovely")}, 1},
+        {"three paragraphs", {QStringLiteral("One"), QStringLiteral("two"), QStringLiteral("three")}, 3},
+        {"six stop at four",
+            {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                QStringLiteral("6")},
+            4},
+        {"a long one wraps", {QStringLiteral("What a calm harbour and such clear water ").repeated(12)}, 4},
+        {"cleared", {}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        for (qsizetype i = 0; i < c.paragraphs.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, c.paragraphs[i]);
+        }
+        EXPECT_TRUE(waitUntil([&] { return field->height() == oneLine + (c.lines - 1) * line; }))
+            << field->height() << " for " << c.lines << " lines of " << line;
+    }
+}
+
+TEST_F(TripMomentPageTest, ThumbnailsAreNamedByKindAndPlaceInTheStrip)
+{
+    const TripMoment harbour = surface(QStringLiteral("Harbour day"));
+    server->script({.method = "GET",
+        .path = "/media",
+        .status = 200,
+        .body = R"([{"id":"p1","content_type":"image/jpeg","scan_status":"clean"},
+                    {"id":"v1","content_type":"video/mp4","scan_status":"clean"}])",
+        .headers = {{"Content-Type", "application/json"}}});
+    ASSERT_TRUE(open(harbour, trip));
+    const QStringList names{QStringLiteral("Photo 1 of 2"), QStringLiteral("Video 2 of 2")};
+    for (int i = 0; i < names.size(); ++i) {
+        auto *thumb = find<QAbstractButton>(QStringLiteral("trip-moment-thumb-%1").arg(i));
+        ASSERT_TRUE(thumb) << i;
+        EXPECT_EQ(thumb->accessibleName(), names[i]);
+    }
+}
+
 TEST_F(TripMomentPageTest, ThePageAnswersTrueOnlyAfterAChange)
 {
     const struct
@@ -393,7 +449,7 @@ TEST_F(TripMomentPageTest, ThePageAnswersTrueOnlyAfterAChange)
 TEST_F(TripMomentPageTest, TheDossierReloadsOnlyWhenTheMomentPageReportsAChange)
 {
     surface(QStringLiteral("Harbour day"));
-    std::optional<QCoro::Task<void>> dossier;
+    std::optional<QCoro::Task<bool>> dossier;
     dossier.emplace(showTripDossierPage(window.get(), *api, session, trip));
     TripDossierPage *page = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -417,4 +473,42 @@ TEST_F(TripMomentPageTest, TheDossierReloadsOnlyWhenTheMomentPageReportsAChange)
     press(QStringLiteral("trip-moment-delete-yes"));
     ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", moments).empty() && !page->loading(); }));
     EXPECT_TRUE(page->moments().isEmpty());
+}
+
+TEST_F(TripMomentPageTest, TheJournalRowShowsTheCountsTheMomentPageEndedWithWithoutAReload)
+{
+    const TripMoment harbour = surface(QStringLiteral("Harbour day"));
+    heart(harbour, diver("mara@example.test", "Mara"));
+    std::optional<QCoro::Task<bool>> dossier;
+    dossier.emplace(showTripDossierPage(window.get(), *api, session, trip));
+    TripDossierPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (page = find<TripDossierPage>(QStringLiteral("trip-dossier-page"))) && !page->loading()
+            && nothingInFlight();
+    }));
+    const auto subtitle = [&] {
+        auto *label = find<QLabel>(QStringLiteral("trip-journal-moment-subtitle-") + harbour.id);
+        return label ? label->text() : QStringLiteral("(none)");
+    };
+    ASSERT_TRUE(subtitle().endsWith(QStringLiteral(" \u00B7 \u2665 1"))) << subtitle().toStdString();
+    const std::string moments = "/trips/" + trip.id.toStdString() + "/moments";
+    server->clearLog();
+
+    press(QStringLiteral("trip-journal-moment-") + harbour.id);
+    TripMomentPage *momentPage = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (momentPage = window->findChild<TripMomentPage *>()) && !momentPage->socialLoading()
+            && nothingInFlight();
+    }));
+    press(QStringLiteral("trip-moment-react-heart"));
+    ASSERT_TRUE(waitUntil([&] { return chip("trip-moment-react-heart") == QStringLiteral("\u2665 2"); }));
+    type(QStringLiteral("Lovely harbour"));
+    press(QStringLiteral("trip-moment-comment-send"));
+    ASSERT_TRUE(waitUntil([&] { return momentPage->comments().size() == 1 && !momentPage->sending(); }));
+    host->back();
+    ASSERT_TRUE(waitUntil([&] { return !window->findChild<TripMomentPage *>() && nothingInFlight(); }));
+    settleQueued();
+    EXPECT_TRUE(subtitle().endsWith(QStringLiteral(" \u00B7 \u2665 2 \u00B7 \U0001F4AC 1")))
+        << subtitle().toStdString();
+    EXPECT_TRUE(server->requests("GET", moments).empty());
 }

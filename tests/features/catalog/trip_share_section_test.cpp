@@ -136,7 +136,7 @@ protected:
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
     std::unique_ptr<ToastLog> toasts;
-    std::optional<QCoro::Task<void>> task;
+    std::optional<QCoro::Task<bool>> task;
 };
 
 } // namespace

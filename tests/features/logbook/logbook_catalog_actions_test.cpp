@@ -29,12 +29,12 @@ public:
     QList<qsizetype> dossierDives;
     QList<SlideshowSelection> slideshows;
 
-    QCoro::Task<void> openTripDossier(
+    QCoro::Task<bool> openTripDossier(
         QWidget *, HttpKestrovaneApi &, Session, CatalogGroup trip, QList<DiveListItem> dives) override
     {
         dossiers.append(trip);
         dossierDives.append(dives.size());
-        co_return;
+        co_return false;
     }
     QCoro::Task<void> openSlideshowWizard(QWidget *, HttpKestrovaneApi &, Session, SlideshowSelection s) override
     {

@@ -2,12 +2,14 @@
 // against the local server: what a row says, which actions it offers in the
 // wide and the compact layout, what a tap, a button, a menu entry and the
 // keyboard do, the search and the order, and the globe's reload after a
-// change of the dives it shows.
+// change of the dives it shows (also one made in a trip's dossier).
 
 #include "auth/sign_in_clock.h"
 #include "data/format.h"
+#include "features/catalog/trip_dossier_page.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_catalog_rows.h"
+#include "features/logbook/logbook_destinations.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
@@ -37,11 +39,11 @@ public:
     QList<CatalogGroup> edited;
     QList<SlideshowSelection> slideshows;
 
-    QCoro::Task<void> openTripDossier(
+    QCoro::Task<bool> openTripDossier(
         QWidget *, HttpKestrovaneApi &, Session, CatalogGroup trip, QList<DiveListItem>) override
     {
         dossiers.append(trip);
-        co_return;
+        co_return false;
     }
     QCoro::Task<bool> openTripEditor(
         QWidget *, HttpKestrovaneApi &, Session, std::optional<CatalogGroup> existing) override
@@ -76,12 +78,13 @@ protected:
         server->seedDemoLogbook(demoEmail);
     }
 
-    void open(int width)
+    void open(int width, ShellDestinations *with = nullptr)
     {
         window = std::make_unique<QWidget>();
         window->resize(width, 720);
         host = new OverlayHost(window.get());
-        page = new LogbookPage(*api, signIn(), &globe, SignInClock::system(), &destinations, window.get());
+        ShellDestinations *opener = with ? with : &destinations;
+        page = new LogbookPage(*api, signIn(), &globe, SignInClock::system(), opener, window.get());
         page->setGeometry(window->rect());
         window->show();
         window->activateWindow();
@@ -559,4 +562,43 @@ TEST_F(LogbookCatalogRowsTest, ActionsAndOfferCardsStayAfterTheWidgetTabsWereSho
     const QModelIndex offer
         = page->model()->index(rowOf(QStringLiteral("logbook-adopt-") + page->state().adopts().first().id));
     EXPECT_TRUE(waitUntil([&] { return page->list()->indexWidget(offer) != nullptr; }));
+}
+
+TEST_F(LogbookCatalogRowsTest, DivesAssignedInTheDossierCountOnTheTripsRowOnceItCloses)
+{
+    LogbookDestinations real;
+    open(900, &real);
+    showTab(LogbookState::Tab::Trips);
+    const CatalogGroup trip = page->state().visibleGroups(true).first();
+    const QString rowKey = QStringLiteral("logbook-trip-") + trip.id;
+    const qint64 before = page->state().catalogCount(trip);
+    const auto counted = [&](qint64 count) {
+        return subtitleOf(rowKey).startsWith(QString::number(count) + QStringLiteral(" dives"));
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowOf(rowKey) > 0 && counted(before); }));
+    QString other;
+    for (const DiveListItem &dive : page->state().dives()) {
+        if (dive.tripId.value_or(QString()) != trip.id) {
+            other = dive.id;
+            break;
+        }
+    }
+    ASSERT_FALSE(other.isEmpty());
+
+    tapRow(rowKey);
+    TripDossierPage *dossier = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (dossier = window->findChild<TripDossierPage *>()) && dossier->isVisible() && !dossier->loading();
+    }));
+    ASSERT_TRUE(pressWhenReady(window.get(), QStringLiteral("trip-dossier-assign")));
+    ASSERT_TRUE(pressWhenReady(window.get(), QStringLiteral("trip-assign-dive-") + other));
+    ASSERT_TRUE(pressWhenReady(window.get(), QStringLiteral("trip-assign-confirm")));
+    const std::string assigned = "/trips/" + trip.id.toStdString() + "/dives";
+    ASSERT_TRUE(waitUntil(
+        [&] { return !server->requests("POST", assigned).empty() && !dossier->busy() && nothingInFlight(); }, 60000));
+    const int reloads = globe.reloadCount();
+    host->back();
+    ASSERT_TRUE(waitUntil([&] { return counted(before + 1) && !page->state().loading(); }, 60000));
+    // One reload, through the globe.
+    EXPECT_EQ(globe.reloadCount(), reloads + 1);
 }

@@ -374,7 +374,8 @@ TEST_F(SmartGroupingStateTest, UndoStopsAtTheFirstFailure)
     EXPECT_EQ(record.trips[0].diveIds, (QStringList{"a", "c"}));
     server->script({.method = "POST", .path = "/trips/*", .status = 403, .times = -1});
     server->clearLog();
-    EXPECT_EQ(failureText(runSmartApplyUndo(*api, record, session)), QStringLiteral("Could not assign dives"));
+    EXPECT_EQ(
+        failureText(runSmartApplyUndo(*api, record, session)), QStringLiteral("Could not remove dives from the trip"));
     EXPECT_EQ(writes().size(), 1u);
 
     // Without a token nothing is sent.
