@@ -305,6 +305,19 @@ QCoro::Task<void> GroupCoverChoice::loadExistingCover(QString mediaId)
     showPreview();
 }
 
+QCoro::Task<void> GroupCoverChoice::loadPickedCover(quint64 seq, QString mediaId)
+{
+    QPointer<GroupCoverChoice> self(this);
+    HttpKestrovaneApi *api = &m_api;
+    const QString token = m_session.accessToken.value_or(QString());
+    const std::optional<QByteArray> bytes = co_await loadGroupMediaBytes(token, *api, mediaId);
+    if (!self || m_coverSeq != seq || !bytes || bytes->isEmpty())
+        co_return;
+    m_bannerBytes = bytes;
+    m_coverMediaId = mediaId;
+    showPreview();
+}
+
 QCoro::Task<void> GroupCoverChoice::pickPhoto()
 {
     if (!m_session.accessToken || m_session.accessToken->isEmpty() || m_photoBusy)
@@ -335,13 +348,10 @@ QCoro::Task<void> GroupCoverChoice::pickPhoto()
                 }
                 showPreview();
                 emit choiceChanged();
+                // Not awaited: the choice is made, and another pick may follow
+                // before the picture arrives.
                 if (!held) {
-                    const std::optional<QByteArray> bytes = co_await loadGroupMediaBytes(token, *api, chosen->id);
-                    if (self && m_coverSeq == seq && bytes && !bytes->isEmpty()) {
-                        m_bannerBytes = bytes;
-                        m_coverMediaId = chosen->id;
-                        showPreview();
-                    }
+                    [[maybe_unused]] QCoro::Task<void> loading = loadPickedCover(seq, chosen->id);
                 }
             }
         } else if (self && source) {

@@ -84,6 +84,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The bytes of a library pick; kept only while no later pick took a number.
+    QCoro::Task<void> loadPickedCover(quint64 seq, QString mediaId);
     void showPreview();
     void setBusy(bool busy);
 

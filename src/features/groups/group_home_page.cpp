@@ -419,6 +419,7 @@ void GroupHomePage::rebuild()
         m_body = waitingBody();
         m_scroll = nullptr;
         m_column->addWidget(m_body);
+        m_body->show();
         return;
     }
     const GroupCard group = *m_group;
@@ -444,6 +445,10 @@ void GroupHomePage::rebuild()
     m_body = scroll;
     m_scroll = scroll;
     m_column->addWidget(scroll);
+    // Shown now, not on the layout's later turn: the page may be built
+    // again before that turn, and the body that was replaced must not be
+    // the one that shows.
+    scroll->show();
     scroll->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -1060,7 +1065,7 @@ QCoro::Task<void> GroupHomePage::changePhoto()
     const QString token = *m_session.accessToken;
     const QString groupId = m_group->id;
     m_coverBusy = true;
-    rebuild();
+    rebuildSoon();
     std::optional<QString> failure;
     try {
         const std::optional<QString> source = co_await showGroupCoverSourceSheet(this);

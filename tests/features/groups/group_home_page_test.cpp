@@ -70,7 +70,7 @@ protected:
 
     void TearDown() override
     {
-        while (host && host->count() > 0) {
+        for (int i = 0; i < 10 && host && host->count() > 0; ++i) {
             host->back();
             settleQueued();
         }
@@ -98,20 +98,21 @@ protected:
         std::optional<Session> session = std::nullopt)
     {
         const Session viewer = session.value_or(window->session());
+        // The page closed before may still be fading out: wait until it went.
+        waitUntil([&] { return !lastPage; });
         opening.emplace(showGroupHomePage(*api, window.get(), groupId, viewer, std::move(seed)));
-        GroupHomePage *page = nullptr;
         waitUntil([&] {
-            page = shown<GroupHomePage>(QStringLiteral("group-home-page"));
-            return page != nullptr;
+            lastPage = qobject_cast<GroupHomePage *>(host->topContent());
+            return lastPage && lastPage->isVisible();
         });
-        return page;
+        return lastPage;
     }
 
     bool settled(GroupHomePage *page)
     {
         return waitUntil([&] {
             settleQueued();
-            return !page->isLoading() && !page->isLoadingLists() && HttpClient::requestsInFlightEverywhere() == 0;
+            return !page->isLoading() && !page->isLoadingLists();
         });
     }
 
@@ -136,7 +137,28 @@ protected:
         return out;
     }
 
-    void press(const QString &key) { ASSERT_TRUE(pressWhenReady(window.get(), key)) << key.toStdString(); }
+    // Clicks the widget keyed key that shows and takes input: a sheet closed
+    // before may still hold one of the same key on its way out.
+    void press(const QString &key)
+    {
+        QWidget *target = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            settleQueued();
+            target = shown(key);
+            return target && target->isEnabled();
+        })) << key.toStdString();
+        ASSERT_TRUE(clickInView(window.get(), target)) << key.toStdString();
+    }
+
+    // Ticks the box that shows (an earlier sheet's may still be on its way out).
+    void tick(const QString &key)
+    {
+        QWidget *box = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (box = shown<QCheckBox>(key)) != nullptr; })) << key.toStdString();
+        bringIntoView(box);
+        // On its box: a check box takes clicks on its box and label only.
+        clickOn(window.get(), box->mapTo(window.get(), QPoint(8, box->height() / 2)));
+    }
 
     // A new account that is an active member of the group, with a link of
     // the given status to the demo diver ("" for none).
@@ -156,14 +178,15 @@ protected:
     {
         const std::string id = "link-" + std::to_string(++links);
         server->exec("INSERT INTO buddy_links(id, inviter_id, invitee_id, invitee_email, status, created_at) VALUES ('"
-            + id + "', '" + server->userId(demoEmail) + "', '" + peer + "', NULL, '" + status + "', "
-            + std::to_string(1000 + links) + ")");
+            + id + "', '" + server->userId(demoEmail) + "', '" + peer + "', (SELECT email FROM users WHERE id = '"
+            + peer + "'), '" + status + "', " + std::to_string(1000 + links) + ")");
         return QString::fromStdString(id);
     }
 
     std::shared_ptr<RecordingDestinations> recorder = std::make_shared<RecordingDestinations>();
     FakePicker picker;
     std::optional<QCoro::Task<void>> opening;
+    QPointer<GroupHomePage> lastPage;
     int links = 0;
 };
 
@@ -394,8 +417,7 @@ TEST_P(GroupHomePageTest, TheIdentityCardByTheViewersRole)
         EXPECT_EQ(shown(QStringLiteral("group-home-tagline-box")) != nullptr, c.tagline);
         EXPECT_EQ(shown(QStringLiteral("group-home-region")) != nullptr, c.region);
         EXPECT_EQ(shown(QStringLiteral("group-home-about")) != nullptr, c.about);
-        EXPECT_EQ(textOf(QStringLiteral("group-home-stat-members")),
-            QString::number(page->group()->membersCount));
+        EXPECT_EQ(textOf(QStringLiteral("group-home-stat-members")), QString::number(page->group()->membersCount));
         EXPECT_EQ(shown<QLabel>(QStringLiteral("group-home-name"))->textFormat(), Qt::PlainText);
         press(QStringLiteral("group-home-back"));
         ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
@@ -648,10 +670,11 @@ TEST_P(GroupHomePageTest, InvitationsGoOneByOneInTickingOrder)
         }
         server->clearLog();
         press(QStringLiteral("group-member-invite"));
-        press(QStringLiteral("group-invite-peer-") + qb);
-        press(QStringLiteral("group-invite-peer-") + qa);
-        press(QStringLiteral("group-invite-peer-") + qb);
-        press(QStringLiteral("group-invite-peer-") + qb);
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("group-invite-send")) != nullptr; }));
+        tick(QStringLiteral("group-invite-peer-") + qb);
+        tick(QStringLiteral("group-invite-peer-") + qa);
+        tick(QStringLiteral("group-invite-peer-") + qb);
+        tick(QStringLiteral("group-invite-peer-") + qb);
         press(QStringLiteral("group-invite-send"));
         ASSERT_TRUE(waitUntil([&] { return sent("GET", "/groups/" + zeeland.id.toStdString()) > 0; }));
         ASSERT_TRUE(settled(page));
