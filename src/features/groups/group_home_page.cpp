@@ -229,7 +229,8 @@ public:
         QLabel *name = plainLabel(member.displayName, surfaces.ink, 12, QFont::DemiBold, this);
         name->setObjectName(QStringLiteral("group-member-name-") + member.userId);
         name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        // Two lines at most, and room for two on every tile, so the row stays even.
+        name->setFixedHeight(name->fontMetrics().lineSpacing() * 2 + 2);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(name);
         if (member.isAdmin()) {

@@ -359,25 +359,24 @@ TEST_P(GroupHomePageTest, TheTabsFollowTheGroupsParts)
 TEST_P(GroupHomePageTest, OfTwoQuickReloadsTheNewerCardStays)
 {
     const GroupCard zeeland = group(QStringLiteral("Zeeland Divers"));
+    const std::string path = "/groups/" + zeeland.id.toStdString();
     GroupHomePage *page = open(zeeland.id, zeeland);
     ASSERT_TRUE(settled(page));
-    localapi::ScriptedAnswer slow = heldUntilReleased("GET", "/groups/" + zeeland.id.toStdString());
+    // The older reload's card is read late, after the newer one showed.
+    localapi::ScriptedAnswer slow;
+    slow.method = "GET";
+    slow.path = path;
+    slow.delay = std::chrono::milliseconds(1500);
     server->script(slow);
-    std::optional<bool> firstDone;
-    const auto first = [&]() -> QCoro::Task<bool> {
-        co_await page->load();
-        co_return true;
-    };
-    QCoro::Task<void> older = collectInto(first(), &firstDone);
-    ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", "/groups/" + zeeland.id.toStdString()).empty(); }));
+    server->clearLog();
+    QCoro::Task<void> older = page->load();
+    ASSERT_TRUE(waitUntil([&] { return sent("GET", path) == 1; }));
     server->exec("UPDATE dive_groups SET name = 'Zeeland Divers Club' WHERE id = " + sqlText(zeeland.id));
-    run(page->load());
-    ASSERT_TRUE(settled(page));
-    EXPECT_EQ(textOf(QStringLiteral("group-home-name")), QStringLiteral("Zeeland Divers Club"));
-    // The older answer, read before the rename, arrives last.
+    QCoro::Task<void> newer = page->load();
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("group-home-name")) == "Zeeland Divers Club"; }));
     server->exec("UPDATE dive_groups SET name = 'Zeeland Divers' WHERE id = " + sqlText(zeeland.id));
-    server->releaseHeld();
-    ASSERT_TRUE(waitUntil([&] { return firstDone.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return server->requests("GET", path).size() == 2 && !page->isLoadingLists(); }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     settleQueued();
     EXPECT_EQ(textOf(QStringLiteral("group-home-name")), QStringLiteral("Zeeland Divers Club"));
 }
