@@ -7,6 +7,7 @@
 #include "media/pick_image.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/editor_sheet.h"
 #include "widgets/library_media_thumb.h"
 #include "widgets/overlay_host.h"
 #include "widgets/root_modal_sheet.h"
@@ -118,6 +119,18 @@ private:
     QLabel *m_subtitle;
 };
 
+// The body of a cover sheet: opaque, so the page below never reads through.
+class SheetBody : public QWidget
+{
+public:
+    explicit SheetBody(QWidget *parent)
+        : QWidget(parent)
+    { }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintSheetBody(this); }
+};
+
 QLabel *inkedLabel(
     const QString &text, QColor VelkoSurfaces::*role, int pixelSize, QFont::Weight weight, QWidget *parent)
 {
@@ -138,7 +151,7 @@ QLabel *inkedLabel(
 QCoro::Task<std::optional<QString>> showGroupCoverSourceSheet(QWidget *context)
 {
     const std::function<QWidget *(QWidget *)> builder = [](QWidget *sheet) -> QWidget * {
-        auto *rows = new QWidget(sheet);
+        auto *rows = new SheetBody(sheet);
         rows->setObjectName(QStringLiteral("group-cover-source"));
         auto *layout = new QVBoxLayout(rows);
         layout->setContentsMargins(0, 8, 0, 16);
@@ -162,7 +175,7 @@ QCoro::Task<std::optional<LogbookMedia>> showGroupLibraryCoverSheet(
     HttpKestrovaneApi *client = &api;
     const std::optional<QString> token = accessToken;
     const std::function<QWidget *(QWidget *)> builder = [client, token, items](QWidget *sheet) -> QWidget * {
-        auto *body = new QWidget(sheet);
+        auto *body = new SheetBody(sheet);
         body->setObjectName(QStringLiteral("group-library-sheet"));
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(16, 12, 16, 16);
