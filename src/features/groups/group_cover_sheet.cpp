@@ -128,7 +128,7 @@ public:
     { }
 
 protected:
-    void paintEvent(QPaintEvent *) override { paintSheetBody(this); }
+    void paintEvent(QPaintEvent *) override { paintSheetBody(this, 255); }
 };
 
 QLabel *inkedLabel(

@@ -328,7 +328,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override { paintSheetBody(this); }
+    void paintEvent(QPaintEvent *) override { paintSheetBody(this, 255); }
 
 private:
     GroupInviteTicks m_ticks;
