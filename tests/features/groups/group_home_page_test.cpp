@@ -141,13 +141,13 @@ protected:
     // before may still hold one of the same key on its way out.
     void press(const QString &key)
     {
-        QWidget *target = nullptr;
+        // Found and clicked in one go: the page may be built anew between a
+        // look-up and a click, and a click that found nothing is tried again.
         ASSERT_TRUE(waitUntil([&] {
             settleQueued();
-            target = shown(key);
-            return target && target->isEnabled();
+            QWidget *target = shown(key);
+            return target && target->isEnabled() && clickInView(window.get(), target);
         })) << key.toStdString();
-        ASSERT_TRUE(clickInView(window.get(), target)) << key.toStdString();
     }
 
     // Ticks the box that shows (an earlier sheet's may still be on its way out).
