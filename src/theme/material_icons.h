@@ -69,6 +69,15 @@ constexpr char16_t send = 0xe163;
 constexpr char16_t keyboard = 0xe312;
 constexpr char16_t mood = 0xe7f2;
 constexpr char16_t chatBubbleOutline = 0xe0cb;
+// The group page's buttons, chips, pills and cover sources.
+constexpr char16_t personAdd = 0xe7fe;
+constexpr char16_t edit = 0xe3c9;
+constexpr char16_t logout = 0xe9ba;
+constexpr char16_t lock = 0xe897;
+constexpr char16_t event = 0xe878;
+constexpr char16_t photoLibrary = 0xe413;
+constexpr char16_t photoCamera = 0xe412;
+constexpr char16_t hourglassEmpty = 0xe88b;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the

@@ -10,6 +10,7 @@
 #include "features/globe/nearby_operators.h"
 #include "features/globe/selection_panel.h"
 #include "features/groups/group_edit_sheet.h"
+#include "features/groups/group_home_page.h"
 #include "features/groups/groups_tab.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
@@ -151,4 +152,10 @@ QWidget *LogbookDestinations::createGroupsOverview(
     HttpKestrovaneApi &api, const Session &session, GroupsOverviewRequest request)
 {
     return new GroupsTab(api, session, std::move(request), this);
+}
+
+QCoro::Task<void> LogbookDestinations::openGroupHomePage(
+    QWidget *context, HttpKestrovaneApi &api, Session session, QString groupId, std::optional<GroupCard> seed)
+{
+    co_await showGroupHomePage(api, context, std::move(groupId), std::move(session), std::move(seed));
 }

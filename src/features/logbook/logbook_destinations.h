@@ -56,4 +56,7 @@ public:
         QWidget *context, HttpKestrovaneApi &api, Session session, QList<BuddyLinkItem> acceptedLinks) override;
     QWidget *createGroupsOverview(
         HttpKestrovaneApi &api, const Session &session, GroupsOverviewRequest request) override;
+    // A group's own page, for the groups tab, a join link and the notices.
+    QCoro::Task<void> openGroupHomePage(QWidget *context, HttpKestrovaneApi &api, Session session, QString groupId,
+        std::optional<GroupCard> seed = std::nullopt) override;
 };

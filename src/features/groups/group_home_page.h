@@ -1,0 +1,142 @@
+#pragma once
+
+// A dive group's own page, an overlay page over the window: the identity
+// card (cover, name, tagline, pills, counters, the frozen notice and the
+// about text, with the admins' cover, QR and edit buttons), the tabs of the
+// group's parts the viewer may see, and the selected tab's body. Every change
+// goes to the server first and is followed by a whole reload; the page shows
+// only what the server answered.
+
+#include "api/buddy_records.h"
+#include "api/group_records.h"
+#include "api/session.h"
+#include "features/groups/state/group_home.h"
+#include "widgets/image_decode.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class AtmosphereBackdrop;
+class HttpKestrovaneApi;
+class QScrollArea;
+class QVBoxLayout;
+
+class GroupHomePage : public QWidget
+{
+    Q_OBJECT
+public:
+    // A seed of this group shows at once while the page loads; one of
+    // another group is ignored. The first load starts at once.
+    GroupHomePage(HttpKestrovaneApi &api, Session session, QString groupId,
+        std::optional<GroupCard> seed = std::nullopt, QWidget *parent = nullptr);
+
+    // The whole reload: the card, then the four lists together, with the
+    // buddy links and the covers alongside. Only the newest of overlapping
+    // loads applies anything. A failure before a group showed is the page's
+    // error; after, a toast, and the page keeps what it showed.
+    QCoro::Task<void> load();
+
+    const std::optional<GroupCard> &group() const { return m_group; }
+    const QList<GroupMembership> &members() const { return m_members; }
+    const QList<GroupEvent> &events() const { return m_events; }
+    const QList<GroupPost> &newsPosts() const { return m_newsPosts; }
+    const QList<GroupPost> &threads() const { return m_threads; }
+    const QList<BuddyLinkItem> &buddyLinks() const { return m_buddyLinks; }
+    const std::optional<QByteArray> &coverBytes() const { return m_coverBytes; }
+    const QHash<QString, QByteArray> &eventCovers() const { return m_eventCovers; }
+    const QHash<QString, QByteArray> &postCovers() const { return m_postCovers; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingLists() const { return m_loadingLists; }
+    bool isCoverBusy() const { return m_coverBusy; }
+    const std::optional<QString> &error() const { return m_error; }
+    // The selected tab among the visible ones.
+    int tab() const { return m_tab; }
+    QList<GroupHomeTab> visibleTabs() const { return groupVisibleTabs(m_group); }
+    bool isActiveMember() const { return m_group && m_group->isActive(); }
+    bool isAdmin() const { return m_group && m_group->isAdmin(); }
+    // The picture of a cover's "card" variant; nothing when it is missing,
+    // empty or failed.
+    QCoro::Task<std::optional<QByteArray>> cardBytes(QString accessToken, QString mediaId);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Builds the page anew from the state (coalesced to one build per turn
+    // of the event loop when asked for later).
+    void rebuild();
+    void rebuildSoon();
+    QWidget *waitingBody();
+    QWidget *identityCard(const GroupCard &group);
+    QWidget *hero(const GroupCard &group);
+    QWidget *tabBar(const QList<GroupHomeTab> &tabs);
+    QWidget *tabBody(const GroupCard &group, const QString &tabId);
+    QWidget *membersBody(const GroupCard &group);
+    QWidget *memberTile(const GroupMembership &member);
+    QWidget *itemList(const QStringList &keys, const QStringList &titles);
+    QWidget *spinner();
+    void closePage();
+    void toast(const QString &text, const QString &key);
+
+    QCoro::Task<void> loadLists(quint64 load, QString token, GroupCard card);
+    QCoro::Task<void> loadMembers(quint64 load, QString token, GroupCard card);
+    QCoro::Task<void> loadEvents(quint64 load, QString token, GroupCard card);
+    QCoro::Task<void> loadNews(quint64 load, QString token, GroupCard card);
+    QCoro::Task<void> loadThreads(quint64 load, QString token, GroupCard card);
+    QCoro::Task<void> loadBuddyLinks(QString token);
+    QCoro::Task<void> hydrateGroupCover(quint64 load, QString token, std::optional<QString> coverId);
+    QCoro::Task<void> hydrateItemCovers(quint64 load, QString token);
+    QCoro::Task<void> hydrateItemCover(quint64 load, QString token, QString mediaId, QString itemId, bool event);
+
+    QCoro::Task<void> changePhoto();
+    QCoro::Task<void> editGroup(GroupCard group);
+    QCoro::Task<void> showQr();
+    QCoro::Task<void> openMemberChat(GroupMembership member, BuddyLinkItem link);
+    QCoro::Task<void> inviteBuddies(GroupCard group);
+    QCoro::Task<void> leave();
+
+    HttpKestrovaneApi &m_api;
+    Session m_session;
+    QString m_groupId;
+
+    std::optional<GroupCard> m_group;
+    QList<GroupMembership> m_members;
+    QList<GroupEvent> m_events;
+    QList<GroupPost> m_newsPosts;
+    QList<GroupPost> m_threads;
+    std::optional<QByteArray> m_coverBytes;
+    // Replaced by a copy with the new entry, never changed in place, so a
+    // body built from the map keeps the one it read.
+    QHash<QString, QByteArray> m_eventCovers;
+    QHash<QString, QByteArray> m_postCovers;
+    bool m_loading = true;
+    bool m_loadingLists = false;
+    bool m_coverBusy = false;
+    std::optional<QString> m_error;
+    int m_tab = 0;
+    QList<BuddyLinkItem> m_buddyLinks;
+    LoadGeneration m_loads;
+    bool m_rebuildQueued = false;
+    // The cover decoded once per picture, not per build.
+    CoverPicture m_coverPicture;
+    QByteArray m_coverPictureBytes;
+
+    AtmosphereBackdrop *m_backdrop;
+    QVBoxLayout *m_column;
+    QPointer<QWidget> m_body;
+    QPointer<QScrollArea> m_scroll;
+};
+
+// Opens the group's page on the window's overlay layer; completes when it closes.
+QCoro::Task<void> showGroupHomePage(HttpKestrovaneApi &api, QWidget *context, QString groupId, Session session,
+    std::optional<GroupCard> seed = std::nullopt);
