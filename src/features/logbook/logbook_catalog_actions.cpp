@@ -65,19 +65,12 @@ QCoro::Task<void> openDossier(Context context, CatalogGroup trip)
     if (!context.destinations)
         co_return;
     QPointer<QWidget> from(context.from);
-    QPointer<GlobeSelectionController> globe(context.globe);
     const QList<DiveListItem> dives = context.state->dives();
     const bool changed = co_await context.destinations->openTripDossier(
         context.from, *context.api, context.state->session(), trip, dives);
     if (!changed || !from)
         co_return;
-    // The globe's reload reaches the logbook too (its state reloads on a new
-    // reload count): a load of its own would ask for everything twice.
-    if (globe) {
-        globe->requestReload();
-        co_return;
-    }
-    co_await context.state->load();
+    co_await context.state->reloadAfterChange();
 }
 
 QCoro::Task<void> editGroup(Context context, CatalogGroup group)

@@ -596,17 +596,6 @@ QCoro::Task<void> LogbookPage::addGroup()
         co_await self->m_state->load();
 }
 
-void LogbookPage::reloadAfterSmartApply()
-{
-    // The globe's reload reaches the logbook too (its state reloads on a new
-    // reload count): a load of its own would ask for everything twice.
-    if (m_globe) {
-        m_globe->requestReload();
-        return;
-    }
-    [[maybe_unused]] QCoro::Task<void> loading = m_state->load();
-}
-
 QCoro::Task<void> LogbookPage::openSmartTrip()
 {
     if (!m_destinations)
@@ -622,7 +611,7 @@ QCoro::Task<void> LogbookPage::openSmartTrip()
         = co_await m_destinations->openSmartTripDialog(this, m_api, m_state->session(), m_state->dives(), trips);
     if (!self || !applied)
         co_return;
-    reloadAfterSmartApply();
+    co_await self->m_state->reloadAfterChange();
 }
 
 QCoro::Task<void> LogbookPage::openSmartDiveGroup()
@@ -634,7 +623,7 @@ QCoro::Task<void> LogbookPage::openSmartDiveGroup()
         = co_await m_destinations->openSmartDiveGroupDialog(this, m_api, m_state->session(), m_state->dives());
     if (!self || !applied)
         co_return;
-    reloadAfterSmartApply();
+    co_await self->m_state->reloadAfterChange();
 }
 
 QCoro::Task<void> LogbookPage::openBuddiesLinkSection()

@@ -83,7 +83,6 @@ public:
     QCoro::Task<void> addMedia();
     QCoro::Task<void> addGroup();
     QCoro::Task<void> openSmartTrip();
-    void reloadAfterSmartApply();
     QCoro::Task<void> openSmartDiveGroup();
     QCoro::Task<void> openBuddiesLinkSection();
     QCoro::Task<void> openSlideshow();

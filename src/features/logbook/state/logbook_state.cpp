@@ -955,6 +955,15 @@ void LogbookState::markSiteSuggested(const QString &siteId)
         emit changed();
 }
 
+QCoro::Task<void> LogbookState::reloadAfterChange()
+{
+    if (m_globe) {
+        m_globe->requestReload();
+        co_return;
+    }
+    co_await load();
+}
+
 GlobeSelectionController *LogbookState::globe() const
 {
     return m_globe;

@@ -146,6 +146,10 @@ public:
     // The one reload: own dives and shared dives page by page, then the lists
     // beside them. Never throws; a failure of the own dives becomes error().
     QCoro::Task<void> load();
+    // The reload after a change elsewhere: through the attached globe, whose
+    // reload reaches this state too (a load of its own would ask for
+    // everything twice), else a load.
+    QCoro::Task<void> reloadAfterChange();
     QCoro::Task<void> loadExtras(QString accessToken);
     // The dive completed with the name and id of its first matching trip or category.
     DiveListItem withCatalog(const DiveListItem &dive) const;
