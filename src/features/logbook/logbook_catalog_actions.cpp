@@ -78,7 +78,6 @@ QCoro::Task<void> editGroup(Context context, CatalogGroup group)
     if (!context.destinations)
         co_return;
     QPointer<QWidget> from(context.from);
-    QPointer<GlobeSelectionController> globe(context.globe);
     const std::optional<CatalogGroup> existing = group;
     bool saved = false;
     if (group.isTrip())
@@ -89,9 +88,7 @@ QCoro::Task<void> editGroup(Context context, CatalogGroup group)
             context.from, *context.api, context.state->session(), existing);
     if (!saved || !from)
         co_return;
-    if (globe)
-        globe->requestReload();
-    co_await context.state->load();
+    co_await context.state->reloadAfterChange();
 }
 
 QCoro::Task<void> confirmDelete(Context context, CatalogGroup group)
@@ -101,7 +98,6 @@ QCoro::Task<void> confirmDelete(Context context, CatalogGroup group)
     if (access.isEmpty() || !host)
         co_return;
     QPointer<QWidget> from(context.from);
-    QPointer<GlobeSelectionController> globe(context.globe);
     // Dives the server counts but this page has not loaded still get unlinked.
     const qint64 count = context.state->catalogCount(group);
     const bool cascade = count > 0;
@@ -132,9 +128,7 @@ QCoro::Task<void> confirmDelete(Context context, CatalogGroup group)
     }
     if (!from)
         co_return;
-    if (globe)
-        globe->requestReload();
-    co_await context.state->load();
+    co_await context.state->reloadAfterChange();
 }
 
 QCoro::Task<void> convertCategory(Context context, CatalogGroup category)

@@ -159,9 +159,7 @@ QCoro::Task<void> LogbookDiveActions::openEditor(DiveListItem dive, bool readOnl
     const bool saved = co_await showNewDivePage(m_api, m_page, session, std::move(options));
     if (readOnly || !saved || !self || !self->m_page)
         co_return;
-    if (self->m_globe)
-        self->m_globe->requestReload();
-    co_await self->m_state.load();
+    co_await self->m_state.reloadAfterChange();
 }
 
 void LogbookDiveActions::followStep(const DiveListItem &dive)
@@ -302,7 +300,5 @@ QCoro::Task<void> LogbookDiveActions::confirmDelete(DiveListItem dive)
         self->snack(humanizeApiError(failure), QStringLiteral("logbook-snack"));
         co_return;
     }
-    if (self->m_globe)
-        self->m_globe->requestReload();
-    co_await self->m_state.load();
+    co_await self->m_state.reloadAfterChange();
 }

@@ -180,9 +180,7 @@ QCoro::Task<void> editBuddy(Context context, BuddyFiche buddy)
         context.from, *context.api, context.state->session(), existing);
     if (!saved || !from)
         co_return;
-    if (GlobeSelectionController *globe = context.state->globe())
-        globe->requestReload();
-    co_await context.state->load();
+    co_await context.state->reloadAfterChange();
 }
 
 QCoro::Task<void> confirmDeleteBuddy(Context context, BuddyFiche buddy)

@@ -426,9 +426,7 @@ QCoro::Task<void> editSite(Context context, UserSite site)
         context.from, *context.api, context.state->session(), markers, std::move(request));
     if (!saved || !from)
         co_return;
-    if (globe)
-        globe->requestReload();
-    co_await context.state->load();
+    co_await context.state->reloadAfterChange();
 }
 
 void followSiteStep(Context context, const UserSite &site)
@@ -506,9 +504,7 @@ QCoro::Task<void> suggestSite(Context context, UserSite site)
         co_return;
     context.state->markSiteSuggested(site.id);
     toast(from, UiCopy::t("suggestSent"));
-    if (GlobeSelectionController *globe = context.state->globe())
-        globe->requestReload();
-    co_await context.state->load();
+    co_await context.state->reloadAfterChange();
 }
 
 QCoro::Task<void> confirmDeleteSite(Context context, UserSite site)
