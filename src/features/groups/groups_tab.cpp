@@ -375,12 +375,13 @@ private:
     std::optional<VelkoSurfaces> m_built;
 };
 
-// The "Admin" pill: bold 11 px dark teal on the accent at 18 %, fully
-// rounded, in every theme and over a photo alike.
+// The "Admin" pill: bold 11 px teal on the accent at 18 %, fully rounded.
+// The teal is the dark one under dark ink (the light theme without a photo)
+// and the bright one under light ink, where the dark teal cannot be read.
 class AdminPill : public QLabel
 {
 public:
-    AdminPill(const QString &key, const QString &text)
+    AdminPill(const QString &key, const QString &text, const QColor &ink)
         : QLabel(text)
     {
         setObjectName(key);
@@ -388,7 +389,7 @@ public:
         setFont(pixelFont(font(), 11, QFont::Bold));
         setContentsMargins(8, 2, 8, 2);
         setAlignment(Qt::AlignCenter);
-        inkText(this, kDarkTeal);
+        inkText(this, ink.lightnessF() > 0.5 ? kTeal : kDarkTeal);
     }
 
     static QColor fill()
@@ -791,7 +792,7 @@ QWidget *GroupsTab::activeRow(const GroupCard &card)
         icon->setAccessibleName(UiCopy::t(isPublic ? "groupPublic" : "groupPrivate"));
         parts.append(icon);
         if (admin)
-            parts.append(new AdminPill(QStringLiteral("group-admin-") + id, UiCopy::t("groupAdmin")));
+            parts.append(new AdminPill(QStringLiteral("group-admin-") + id, UiCopy::t("groupAdmin"), surfaces.ink));
         auto *count = new QLabel(QString::number(members));
         count->setObjectName(QStringLiteral("group-members-") + id);
         count->setTextFormat(Qt::PlainText);

@@ -151,7 +151,8 @@ TEST_P(GroupsInShellTest, TheLogbooksGroupsKeepTheirPicturesAcrossWidthsAndTheme
                 EXPECT_LT(lightestInk(key), 150) << key.toStdString();
             }
         }
-        EXPECT_EQ(ink(QStringLiteral("group-admin-") + zeeland.id), QColor::fromRgba(0xFF0B7C72));
+        // Over its cover the pill's teal is the bright one, which light ink needs.
+        EXPECT_EQ(ink(QStringLiteral("group-admin-") + zeeland.id), QColor(0x14, 0xB8, 0xA6));
         EXPECT_EQ(ink(QStringLiteral("group-title-") + wrecks.id), theme.ink) << "on glass, the theme's ink";
         EXPECT_EQ(ink(QStringLiteral("group-section-invites")), theme.ink);
         EXPECT_TRUE(shown(QStringLiteral("group-accept-") + owls.id));

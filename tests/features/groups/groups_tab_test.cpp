@@ -413,7 +413,7 @@ TEST_F(GroupsTabTest, ARowOverItsCoverWritesInThePhotosWhiteInks)
     EXPECT_EQ(ink("group-subtitle-c1"), muted);
     EXPECT_EQ(ink("group-members-c1"), muted);
     EXPECT_EQ(ink("group-visibility-c1"), muted);
-    EXPECT_EQ(ink("group-admin-c1"), QColor::fromRgba(0xFF0B7C72)) << "the pill keeps its own colours";
+    EXPECT_EQ(ink("group-admin-c1"), QColor(0x14, 0xB8, 0xA6)) << "the dark teal cannot be read over a photo";
     // The row without a cover is glass, in the theme's ink.
     EXPECT_TRUE(shown(QStringLiteral("group-glass-g1")));
     EXPECT_EQ(ink("group-title-g1"), VelkoSurfaces::light().ink);
