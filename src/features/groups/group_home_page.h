@@ -28,6 +28,7 @@ class AtmosphereBackdrop;
 class HttpKestrovaneApi;
 class QScrollArea;
 class QVBoxLayout;
+struct VelkoSurfaces;
 
 class GroupHomePage : public QWidget
 {
@@ -85,6 +86,9 @@ private:
     QWidget *memberTile(const GroupMembership &member);
     QWidget *itemList(const QStringList &keys, const QStringList &titles);
     QWidget *spinner();
+    // One equal-width cell of a card's stats row: the value in large teal
+    // digits over its label. Added to the row with stretch 1.
+    QWidget *eventStat(const VelkoSurfaces &surfaces, qint64 value, const QString &label);
     void closePage();
     void toast(const QString &text, const QString &key);
 
