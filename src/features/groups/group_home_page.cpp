@@ -757,6 +757,8 @@ QWidget *GroupHomePage::tabBody(const GroupCard &group, const QString &tabId)
 {
     if (tabId == QLatin1String("members"))
         return membersBody(group);
+    if (tabId != QLatin1String("events"))
+        return postsBody(group, tabId == QLatin1String("news"));
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("group-home-body-") + tabId);
@@ -779,17 +781,6 @@ QWidget *GroupHomePage::tabBody(const GroupCard &group, const QString &tabId)
         for (const GroupEvent &event : m_events) {
             keys << QStringLiteral("group-event-") + event.id;
             titles << event.title;
-        }
-    } else {
-        const bool news = tabId == QLatin1String("news");
-        const QList<GroupPost> &posts = news ? m_newsPosts : m_threads;
-        if (m_loadingLists && posts.isEmpty()) {
-            column->addWidget(spinner());
-            return body;
-        }
-        for (const GroupPost &post : posts) {
-            keys << QStringLiteral("group-post-") + post.id;
-            titles << post.title;
         }
     }
     column->addWidget(itemList(keys, titles));
