@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The cover, full width and 140 px high, cropped to fill, in 12 px corners.
@@ -77,6 +79,7 @@ GroupThreadSheet::GroupThreadSheet(GroupPost post, QList<GroupComment> comments,
     QScrollArea *scroll = clearScrollArea(Qt::Vertical);
     scroll->setObjectName(QStringLiteral("group-thread-scroll"));
     auto *body = new QWidget;
+    m_body = body;
     body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 4, 16, 20);
@@ -196,6 +199,18 @@ GroupThreadSheet::GroupThreadSheet(GroupPost post, QList<GroupComment> comments,
     }
     column->addStretch(1);
     refresh();
+}
+
+int GroupThreadSheet::heightForWidth(int width) const
+{
+    const QMargins margins = layout()->contentsMargins();
+    return margins.top() + margins.bottom() + m_body->layout()->totalHeightForWidth(width);
+}
+
+QSize GroupThreadSheet::sizeHint() const
+{
+    const int width = std::max(320, m_body->layout()->sizeHint().width());
+    return {width, heightForWidth(width)};
 }
 
 QString GroupThreadSheet::replyText() const

@@ -42,6 +42,12 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 
+    // As tall as all it holds: the sheet grows with it up to its cap, and
+    // only then does the column scroll.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
 signals:
     void reactRequested(const QString &kind);
     void lockRequested(bool locked);
@@ -61,6 +67,7 @@ private:
     GroupPost m_post;
     GroupThreadViewer m_viewer;
     bool m_busy = false;
+    QWidget *m_body = nullptr;
     QList<QLabel *> m_inked;
     QList<QLabel *> m_muted;
     QList<QWidget *> m_actions;
