@@ -69,6 +69,9 @@ constexpr char16_t send = 0xe163;
 constexpr char16_t keyboard = 0xe312;
 constexpr char16_t mood = 0xe7f2;
 constexpr char16_t chatBubbleOutline = 0xe0cb;
+// The group page's news links and comment threads.
+constexpr char16_t openInNew = 0xe89e;
+constexpr char16_t deleteOutline = 0xe92e;
 // The group page's buttons, chips, pills and cover sources.
 constexpr char16_t personAdd = 0xe7fe;
 constexpr char16_t edit = 0xe3c9;

@@ -61,6 +61,10 @@ public:
 
     // The banner's tap.
     QCoro::Task<void> pickPhoto();
+    // Takes up a choice made in an earlier opening of the editor: a library
+    // item (its picture loaded here), or a file's bytes, name and type.
+    void restoreChoice(std::optional<QString> libraryMediaId, std::optional<QByteArray> fileBytes,
+        std::optional<QString> filename, std::optional<QString> contentType);
     QCoro::Task<void> loadExistingCover(QString mediaId);
 
     // The picture shown: the picked file's, else the library pick's own

@@ -716,6 +716,28 @@ QWidget *GroupHomePage::spinner()
     return box;
 }
 
+QWidget *GroupHomePage::eventStat(const VelkoSurfaces &surfaces, qint64 value, const QString &label)
+{
+    auto *cell = new QWidget;
+    cell->setObjectName(QStringLiteral("group-stat"));
+    cell->setAccessibleName(QString::number(value) + QLatin1Char(' ') + label);
+    auto *column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel *digits = plainLabel(QString::number(value), kTeal, 20, QFont::ExtraBold, cell);
+    digits->setObjectName(QStringLiteral("group-stat-value"));
+    digits->setWordWrap(false);
+    digits->setAlignment(Qt::AlignHCenter);
+    column->addWidget(digits);
+    QLabel *caption = plainLabel(label, surfaces.mutedInk, 11, QFont::DemiBold, cell);
+    caption->setObjectName(QStringLiteral("group-stat-label"));
+    caption->setAlignment(Qt::AlignHCenter);
+    column->addWidget(caption);
+    // Equal widths: every cell of a row asks for the same room.
+    cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return cell;
+}
+
 QWidget *GroupHomePage::itemList(const QStringList &keys, const QStringList &titles)
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
@@ -735,6 +757,8 @@ QWidget *GroupHomePage::tabBody(const GroupCard &group, const QString &tabId)
 {
     if (tabId == QLatin1String("members"))
         return membersBody(group);
+    if (tabId != QLatin1String("events"))
+        return postsBody(group, tabId == QLatin1String("news"));
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("group-home-body-") + tabId);
@@ -757,17 +781,6 @@ QWidget *GroupHomePage::tabBody(const GroupCard &group, const QString &tabId)
         for (const GroupEvent &event : m_events) {
             keys << QStringLiteral("group-event-") + event.id;
             titles << event.title;
-        }
-    } else {
-        const bool news = tabId == QLatin1String("news");
-        const QList<GroupPost> &posts = news ? m_newsPosts : m_threads;
-        if (m_loadingLists && posts.isEmpty()) {
-            column->addWidget(spinner());
-            return body;
-        }
-        for (const GroupPost &post : posts) {
-            keys << QStringLiteral("group-post-") + post.id;
-            titles << post.title;
         }
     }
     column->addWidget(itemList(keys, titles));

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -25,9 +26,12 @@
 #include <optional>
 
 class AtmosphereBackdrop;
+class GroupThreadSheet;
+struct GroupPostDraft;
 class HttpKestrovaneApi;
 class QScrollArea;
 class QVBoxLayout;
+struct VelkoSurfaces;
 
 class GroupHomePage : public QWidget
 {
@@ -85,8 +89,33 @@ private:
     QWidget *memberTile(const GroupMembership &member);
     QWidget *itemList(const QStringList &keys, const QStringList &titles);
     QWidget *spinner();
+    // One equal-width cell of a card's stats row: the value in large teal
+    // digits over its label. Added to the row with stretch 1.
+    QWidget *eventStat(const VelkoSurfaces &surfaces, qint64 value, const QString &label);
     void closePage();
     void toast(const QString &text, const QString &key);
+
+    // News and discussions (group_home_posts.cpp).
+    QWidget *postsBody(const GroupCard &group, bool news);
+    QWidget *postCard(const VelkoSurfaces &surfaces, const GroupCard &group, const GroupPost &post, bool thread);
+    QWidget *reactChip(const GroupCard &group, const GroupPost &post, const QString &kind, const QString &emoji);
+    bool canManagePost(const GroupPost &post) const;
+    QImage postPicture(const QString &postId);
+    // Opens a news link in the browser, asking twice; only a web address
+    // with a host is handed on.
+    void openHttpUrl(const QString &url);
+    QCoro::Task<void> editPost(GroupCard group, QString kind, std::optional<GroupPost> existing);
+    QCoro::Task<void> applyPostPhoto(QString postId, GroupPostDraft draft);
+    QCoro::Task<void> openThread(GroupCard group, GroupPost post);
+    // The reaction toggle of a card or a thread sheet: the chip's kind, or
+    // none when it is the viewer's reaction already.
+    QCoro::Task<void> reactToPost(GroupPost post, QString kind, QPointer<GroupThreadSheet> sheet);
+    QCoro::Task<void> replyToThread(GroupPost post, QString text, QPointer<GroupThreadSheet> sheet);
+    QCoro::Task<void> deleteThreadComment(GroupPost post, QString commentId, QPointer<GroupThreadSheet> sheet);
+    QCoro::Task<void> lockThread(GroupPost post, bool locked, QPointer<GroupThreadSheet> sheet);
+    // A thread sheet's call has ended: a refusal says why and leaves the
+    // sheet open with what it holds; else the sheet closes and the page reloads.
+    QCoro::Task<void> finishThreadAction(std::optional<QString> failure, QPointer<GroupThreadSheet> sheet);
 
     QCoro::Task<void> loadLists(quint64 load, QString token, GroupCard card);
     QCoro::Task<void> loadMembers(quint64 load, QString token, GroupCard card);
@@ -130,6 +159,9 @@ private:
     // The cover decoded once per picture, not per build.
     CoverPicture m_coverPicture;
     QByteArray m_coverPictureBytes;
+    // The posts' covers decoded once per picture, not per build.
+    QHash<QString, QByteArray> m_postPictureBytes;
+    QHash<QString, QImage> m_postPictures;
 
     AtmosphereBackdrop *m_backdrop;
     QVBoxLayout *m_column;

@@ -72,3 +72,34 @@ QList<LogbookMedia> groupCoverCandidates(const QList<LogbookMedia> &library)
     }
     return out;
 }
+
+bool groupCanManagePost(
+    const std::optional<GroupCard> &group, const GroupPost &post, const std::optional<QString> &viewerUserId)
+{
+    if (!group || !group->isActive() || group->frozen)
+        return false;
+    if (group->isAdmin())
+        return true;
+    return viewerUserId && !viewerUserId->isEmpty() && post.authorId == *viewerUserId;
+}
+
+qint64 groupReactionCount(const GroupPost &post, const QString &kind)
+{
+    for (const auto &[name, count] : post.reactions) {
+        if (name == kind)
+            return count;
+    }
+    return 0;
+}
+
+QList<GroupReactionKind> groupReactionKinds()
+{
+    return {{QStringLiteral("heart"), QString::fromUtf16(u"\u2764")},
+        {QStringLiteral("thumb"), QString::fromUtf16(u"\U0001F44D")},
+        {QStringLiteral("wow"), QString::fromUtf16(u"\U0001F62E")}};
+}
+
+QString groupLockedTitle(const GroupPost &post)
+{
+    return post.locked ? QString::fromUtf16(u"\U0001F512 ") + post.title : post.title;
+}

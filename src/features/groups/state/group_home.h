@@ -3,7 +3,7 @@
 // What the group page decides without its widgets: which of the group's
 // parts are switched on, which tabs the viewer sees, the buddy link behind a
 // member's chat mark, the buddies an admin may still invite, the library
-// pictures that may become a cover, and which of overlapping loads may apply
+// pictures that may become a cover, who may edit a post, and which of overlapping loads may apply
 // its answers.
 
 #include "api/buddy_records.h"
@@ -50,6 +50,27 @@ QList<BuddyLinkItem> groupMemberInviteCandidates(
 // server scanned as clean, in the library's order. A picture still pending or
 // rejected never becomes something a whole group sees.
 QList<LogbookMedia> groupCoverCandidates(const QList<LogbookMedia> &library);
+
+// Whether the viewer may edit a post: an active member of a group that is
+// not frozen, and the group's admin or the post's author.
+bool groupCanManagePost(
+    const std::optional<GroupCard> &group, const GroupPost &post, const std::optional<QString> &viewerUserId);
+
+// A reaction kind and the emoji its chips and counts show.
+struct GroupReactionKind
+{
+    QString kind;
+    QString emoji;
+};
+// "heart", "thumb" and "wow", in that order everywhere.
+QList<GroupReactionKind> groupReactionKinds();
+// The title as cards show it: a lock and a blank before a locked one's.
+QString groupLockedTitle(const GroupPost &post);
+// The mark under a discussion's comment count.
+inline constexpr char16_t kGroupCommentsMark[] = u"\U0001F4AC";
+
+// The post's count for a reaction kind; 0 when the answer gave none.
+qint64 groupReactionCount(const GroupPost &post, const QString &kind);
 
 // Numbers the loads of a screen: only the newest one started applies what it
 // read, so an older answer that arrives last never undoes a newer one.
