@@ -331,6 +331,34 @@ QCoro::Task<void> GroupCoverChoice::loadPickedCover(quint64 seq, QString mediaId
     showPreview();
 }
 
+void GroupCoverChoice::restoreChoice(std::optional<QString> libraryMediaId, std::optional<QByteArray> bytes,
+    std::optional<QString> filename, std::optional<QString> contentType)
+{
+    const quint64 seq = ++m_coverSeq;
+    if (libraryMediaId && !libraryMediaId->isEmpty()) {
+        LogbookMedia item;
+        item.id = *libraryMediaId;
+        m_libraryPick = item;
+        m_pickedBytes.reset();
+        m_pickedFilename.reset();
+        m_pickedContentType.reset();
+        showPreview();
+        emit choiceChanged();
+        [[maybe_unused]] QCoro::Task<void> loading = loadPickedCover(seq, item.id);
+        return;
+    }
+    if (bytes && filename && contentType) {
+        m_libraryPick.reset();
+        m_pickedBytes = std::move(bytes);
+        m_pickedFilename = std::move(filename);
+        m_pickedContentType = std::move(contentType);
+        m_bannerBytes = m_pickedBytes;
+        m_coverMediaId = QStringLiteral("device");
+        showPreview();
+        emit choiceChanged();
+    }
+}
+
 QCoro::Task<void> GroupCoverChoice::pickPhoto()
 {
     if (!m_session.accessToken || m_session.accessToken->isEmpty() || m_photoBusy)

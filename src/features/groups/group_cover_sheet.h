@@ -61,6 +61,10 @@ public:
 
     // The banner's tap.
     QCoro::Task<void> pickPhoto();
+    // Puts back a choice made in an earlier opening of the editor (one the
+    // server refused to save): a library item by its id, or a file's bytes.
+    void restoreChoice(std::optional<QString> libraryMediaId, std::optional<QByteArray> bytes,
+        std::optional<QString> filename, std::optional<QString> contentType);
     QCoro::Task<void> loadExistingCover(QString mediaId);
 
     // The picture shown: the picked file's, else the library pick's own

@@ -10,6 +10,7 @@
 #include "api/buddy_records.h"
 #include "api/group_records.h"
 #include "api/session.h"
+#include "features/groups/state/group_events.h"
 #include "features/groups/state/group_home.h"
 #include "widgets/image_decode.h"
 
@@ -22,6 +23,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class AtmosphereBackdrop;
@@ -84,6 +86,10 @@ private:
     QWidget *membersBody(const GroupCard &group);
     QWidget *memberTile(const GroupMembership &member);
     QWidget *itemList(const QStringList &keys, const QStringList &titles);
+    QWidget *eventsBody(const GroupCard &group);
+    QWidget *eventCard(const GroupCard &group, const GroupEvent &event);
+    QWidget *rsvpChip(const GroupCard &group, const GroupEvent &event, const QString &status, const QString &label);
+    bool canManageEvent(const GroupEvent &event) const;
     QWidget *spinner();
     void closePage();
     void toast(const QString &text, const QString &key);
@@ -104,6 +110,15 @@ private:
     QCoro::Task<void> openMemberChat(GroupMembership member, BuddyLinkItem link);
     QCoro::Task<void> inviteBuddies(GroupCard group);
     QCoro::Task<void> leave();
+    // "delete", "horizon" or an answer ("yes", "maybe", "no"): the call, then
+    // a reload; a refusal is a toast and nothing reloads.
+    QCoro::Task<void> onEventAction(GroupCard group, GroupEvent event, QString action);
+    // The editor, then the create or patch and the cover. A refused save
+    // opens the editor again on what was typed; the cover step runs only for
+    // an event the server kept.
+    QCoro::Task<void> editEvent(GroupCard group, std::optional<GroupEvent> existing);
+    // The failure's text, none when the cover was set or none was chosen.
+    QCoro::Task<std::optional<QString>> applyEventPhoto(QString token, QString eventId, GroupEventDraft draft);
 
     HttpKestrovaneApi &m_api;
     Session m_session;
@@ -130,6 +145,14 @@ private:
     // The cover decoded once per picture, not per build.
     CoverPicture m_coverPicture;
     QByteArray m_coverPictureBytes;
+    // The events' covers decoded once per picture: the band and the thumbnail.
+    struct EventPictures
+    {
+        QByteArray bytes;
+        std::shared_ptr<CoverPicture> band;
+        std::shared_ptr<CoverPicture> thumb;
+    };
+    QHash<QString, EventPictures> m_eventPictures;
 
     AtmosphereBackdrop *m_backdrop;
     QVBoxLayout *m_column;
