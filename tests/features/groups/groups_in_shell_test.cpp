@@ -180,4 +180,47 @@ TEST_P(GroupsInShellTest, TheGroupsQrCodeIsTheShellsJoinQrSheetForTheGroup)
     EXPECT_FALSE(recorder->qr.front().diveId || recorder->qr.front().buddyId);
 }
 
+TEST_P(GroupsInShellTest, DiscoveringJoinsTheOpenGroupAndAsksToJoinAnother)
+{
+    server->seedDemoGroups(demoEmail);
+    const auto publicId = [&](const QString &name) {
+        for (const GroupCard &c : run(api->discoverGroups(token, name)).items) {
+            if (c.name == name)
+                return c.id;
+        }
+        ADD_FAILURE() << "no group " << name.toStdString();
+        return QString();
+    };
+    const QString photo = publicId(QStringLiteral("Oosterschelde Photo Divers"));
+    const QString blueHole = publicId(QStringLiteral("Blue Hole Freedivers"));
+    const QString zeeland = group(QStringLiteral("Zeeland Divers")).id;
+    window->resize(1280, 900);
+    ASSERT_TRUE(openGroupsTab());
+    const auto shownKey = [&](const QString &key) { return waitUntil([&] { return shown(key) != nullptr; }); };
+    const auto join = [&](const QString &id) {
+        ASSERT_TRUE(pressWhenReady(window.get(), QStringLiteral("group-discover")));
+        ASSERT_TRUE(shownKey(QStringLiteral("discover-groups-sheet")));
+        ASSERT_TRUE(pressWhenReady(window.get(), QStringLiteral("group-discover-join-") + id));
+        ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("discover-groups-sheet")); }));
+    };
+
+    const QString northSea = group(QStringLiteral("North Sea Wreck Hunters")).id;
+    const auto top = [&](const QString &key) {
+        settleLayout();
+        QWidget *widget = shown(key);
+        return widget ? widget->mapTo(window.get(), QPoint()).y() : -1;
+    };
+
+    // Joined: the open group is one of the diver's groups, below the requests.
+    join(photo);
+    ASSERT_TRUE(shownKey(QStringLiteral("group-row-") + photo));
+    EXPECT_GT(top(QStringLiteral("group-row-") + photo), top(QStringLiteral("group-row-") + northSea));
+
+    // Asked: the request group waits among the pending requests.
+    join(blueHole);
+    ASSERT_TRUE(shownKey(QStringLiteral("group-row-") + blueHole));
+    EXPECT_GT(top(QStringLiteral("group-row-") + blueHole), top(QStringLiteral("group-section-requests")));
+    EXPECT_LT(top(QStringLiteral("group-row-") + blueHole), top(QStringLiteral("group-row-") + zeeland));
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, GroupsInShellTest, ::testing::Values(ThemeMode::Light), themeName);
