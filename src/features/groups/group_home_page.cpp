@@ -842,6 +842,28 @@ QWidget *GroupHomePage::spinner()
     return box;
 }
 
+QWidget *GroupHomePage::eventStat(const VelkoSurfaces &surfaces, qint64 value, const QString &label)
+{
+    auto *cell = new QWidget;
+    cell->setObjectName(QStringLiteral("group-stat"));
+    cell->setAccessibleName(QString::number(value) + QLatin1Char(' ') + label);
+    auto *column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel *digits = plainLabel(QString::number(value), kTeal, 20, QFont::ExtraBold, cell);
+    digits->setObjectName(QStringLiteral("group-stat-value"));
+    digits->setWordWrap(false);
+    digits->setAlignment(Qt::AlignHCenter);
+    column->addWidget(digits);
+    QLabel *caption = plainLabel(label, surfaces.mutedInk, 11, QFont::DemiBold, cell);
+    caption->setObjectName(QStringLiteral("group-stat-label"));
+    caption->setAlignment(Qt::AlignHCenter);
+    column->addWidget(caption);
+    // Equal widths: every cell of a row asks for the same room.
+    cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return cell;
+}
+
 QWidget *GroupHomePage::itemList(const QStringList &keys, const QStringList &titles)
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);

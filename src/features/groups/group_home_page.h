@@ -30,6 +30,7 @@ class AtmosphereBackdrop;
 class HttpKestrovaneApi;
 class QScrollArea;
 class QVBoxLayout;
+struct VelkoSurfaces;
 
 class GroupHomePage : public QWidget
 {
@@ -91,6 +92,9 @@ private:
     QWidget *rsvpChip(const GroupCard &group, const GroupEvent &event, const QString &status, const QString &label);
     bool canManageEvent(const GroupEvent &event) const;
     QWidget *spinner();
+    // One equal-width cell of a card's stats row: the value in large teal
+    // digits over its label. Added to the row with stretch 1.
+    QWidget *eventStat(const VelkoSurfaces &surfaces, qint64 value, const QString &label);
     void closePage();
     void toast(const QString &text, const QString &key);
 
