@@ -436,23 +436,6 @@ private:
     bool m_acts;
 };
 
-// One equal-width stats cell: the value in large teal digits over its label.
-QWidget *eventStat(const VelkoSurfaces &surfaces, qint64 value, const QString &label, QWidget *parent)
-{
-    auto *cell = new QWidget(parent);
-    auto *column = new QVBoxLayout(cell);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QLabel *number = plainLabel(QString::number(value), kTeal, 20, QFont::ExtraBold, cell);
-    number->setAlignment(Qt::AlignHCenter);
-    column->addWidget(number);
-    QLabel *caption = plainLabel(label, surfaces.mutedInk, 11, QFont::DemiBold, cell);
-    caption->setAlignment(Qt::AlignHCenter);
-    column->addWidget(caption);
-    cell->setAccessibleName(label + QStringLiteral(": ") + number->text());
-    return cell;
-}
-
 // The answers in their fixed order, with their labels.
 struct RsvpAnswer
 {
@@ -1045,7 +1028,7 @@ QWidget *GroupHomePage::eventCard(const GroupCard &group, const GroupEvent &even
     statRow->setSpacing(0);
     const qint64 counts[] = {event.yesCount, event.maybeCount, event.noCount};
     for (int i = 0; i < 3; ++i)
-        statRow->addWidget(eventStat(surfaces, counts[i], UiCopy::t(kRsvpAnswers[i].labelKey), stats), 1);
+        statRow->addWidget(eventStat(surfaces, counts[i], UiCopy::t(kRsvpAnswers[i].labelKey)), 1);
     texts->addWidget(stats);
     column->addLayout(texts);
     if (manages) {
