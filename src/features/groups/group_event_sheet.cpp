@@ -329,7 +329,9 @@ GroupEventSheet::GroupEventSheet(HttpKestrovaneApi &api, Session session, std::o
             m_lon = m_existing->longitude;
         }
     } else {
-        m_starts = QDateTime::currentDateTime().addSecs(7 * 24 * 3600);
+        // A week from now to the second: the start travels in whole seconds.
+        const QDateTime now = QDateTime::currentDateTime();
+        m_starts = now.addMSecs(-now.time().msec()).addSecs(7 * 24 * 3600);
     }
     m_place->edit()->setText(placeText);
     if (m_lat && m_lon) {
@@ -393,6 +395,8 @@ void GroupEventSheet::retranslate()
     m_lonField->setLabel(UiCopy::t("groupLon"));
     m_save->setText(UiCopy::t("save"));
     m_save->setAccessibleName(m_save->text());
+    m_gps->setText(m_gpsBusy ? UiCopy::t("gps") + QStringLiteral("…") : UiCopy::t("diveUseGps"));
+    m_gps->setAccessibleName(UiCopy::t("diveUseGps"));
     refresh();
 }
 

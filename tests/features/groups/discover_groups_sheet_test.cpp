@@ -231,7 +231,7 @@ TEST_F(DiscoverGroupsSheetTest, OnlyTheNewestOfOverlappingSearchesShowsAndEndsBu
     ASSERT_EQ(sheet->results().size(), 1);
     EXPECT_EQ(sheet->results().front().name, QStringLiteral("Blue Hole Freedivers"));
     // The first search's answer, every public group, comes last and is dropped.
-    ASSERT_TRUE(answerHeldRequests());
+    ASSERT_TRUE(waitUntil([&] { return answerHeldRequests(); }));
     settleQueued();
     EXPECT_EQ(searches().size(), 2u);
     EXPECT_FALSE(sheet->busy());

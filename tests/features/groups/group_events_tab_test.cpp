@@ -3,6 +3,7 @@
 // answers, the menu with the horizon and delete, refusals, and creating and
 // editing events through the editor with their covers.
 
+#include "features/groups/group_cover_sheet.h"
 #include "features/groups/group_event_sheet.h"
 #include "features/groups/group_home_page.h"
 #include "features/logbook/logbook_destinations.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <boost/json.hpp>
 
@@ -420,10 +422,10 @@ TEST_P(GroupEventsTabTest, APatchWithoutAPositionSendsNoneAndARefusedCreateKeeps
     press(QStringLiteral("group-library-media-") + item);
     ASSERT_TRUE(waitUntil([&] { return sheet->coverChoice()->libraryPick().has_value(); }));
     server->clearLog();
+    const QPointer<GroupEventSheet> first(sheet);
     press(QStringLiteral("group-event-save"));
     ASSERT_TRUE(waitUntil([&] { return sent("POST", events) == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !toasts.texts().isEmpty(); }));
-    const QPointer<GroupEventSheet> first(sheet);
     GroupEventSheet *again = nullptr;
     ASSERT_TRUE(waitUntil([&] { return !first && (again = visibleEditor()) != nullptr; }));
     ASSERT_TRUE(settled());
@@ -432,11 +434,15 @@ TEST_P(GroupEventsTabTest, APatchWithoutAPositionSendsNoneAndARefusedCreateKeeps
     EXPECT_DOUBLE_EQ(again->latitude().value_or(0), 51.65);
     ASSERT_TRUE(again->coverChoice()->libraryPick().has_value());
     EXPECT_EQ(again->coverChoice()->libraryPick()->id, item);
+    // The preview of the picked picture may be read again; nothing is linked or uploaded.
     for (const auto &request : server->requestLog())
-        EXPECT_NE(request.path.rfind("/media/", 0), 0u) << request.method << " " << request.path;
+        EXPECT_FALSE(request.method != "GET" && request.path.rfind("/media/", 0) == 0)
+            << request.method << " " << request.path;
 
-    // Saved again, it goes out with its cover.
-    press(QStringLiteral("group-event-save"));
+    // Saved again, it goes out with its cover (the click goes to the button
+    // itself: the refusal's toast may still lie over the bottom of the sheet).
+    QTest::mouseClick(shown<QPushButton>(QStringLiteral("group-event-save")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sent("POST", events) == 2; })) << sent("POST", events);
     ASSERT_TRUE(waitUntil([&] { return sent("POST", "/media/" + item.toStdString() + "/attach") == 1; }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(sent("POST", events), 2u);
