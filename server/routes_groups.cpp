@@ -9,6 +9,7 @@
 #include "server_internal.h"
 #include "text.h"
 
+#include <algorithm>
 #include <set>
 
 namespace localapi {
@@ -368,6 +369,14 @@ json::object page(json::array items)
         {"items", std::move(items)}, {"total", total}, {"offset", 0}, {"limit", std::max<std::int64_t>(20, total)}};
 }
 
+// A paging parameter of the query: its digits within low..high, else fallback.
+std::int64_t pageNumber(const std::string &text, std::int64_t fallback, std::int64_t low, std::int64_t high)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return fallback;
+    return std::clamp<std::int64_t>(std::stoll(text), low, high);
+}
+
 // An instant of a request body ("2026-07-04T18:00:00.000Z"); none when unreadable.
 std::optional<std::int64_t> instantOf(const json::object &body, const char *key)
 {
@@ -464,6 +473,12 @@ std::optional<EventFields> eventFields(Ctx &ctx, const json::object &body)
     f.startsAt = *starts;
     f.latitude = numberOf(body, "latitude");
     f.longitude = numberOf(body, "longitude");
+    // A position is both coordinates on the globe, or none.
+    if (f.latitude.has_value() != f.longitude.has_value()
+        || (f.latitude && !(*f.latitude >= -90 && *f.latitude <= 90 && *f.longitude >= -180 && *f.longitude <= 180))) {
+        ctx.error(422, "latitude and longitude must both lie on the globe");
+        return std::nullopt;
+    }
     return f;
 }
 
@@ -531,16 +546,23 @@ void registerGroupRoutes(Server::Impl &s)
 
     s.route("GET", "/groups", userRoute(Body::None, [](const UserRequest &r) {
         const std::string q = folded(trimmed(r.ctx.query("q")));
+        // A page of the matches: offset from 0, at most 100 a page, 20 unless asked.
+        const std::int64_t offset = pageNumber(r.ctx.query("offset"), 0, 0, 1000000);
+        const std::int64_t limit = pageNumber(r.ctx.query("limit"), 20, 1, 100);
         json::array items;
+        std::int64_t total = 0;
         for (const DbRow &row :
             r.server.db.query("SELECT id, name, tagline, region FROM dive_groups WHERE visibility = "
                               "'public' ORDER BY name COLLATE NOCASE, id")) {
             if (!q.empty() && folded(row.text(1)).find(q) == std::string::npos
                 && folded(row.text(2)).find(q) == std::string::npos && folded(row.text(3)).find(q) == std::string::npos)
                 continue;
-            items.emplace_back(groupCard(r.server, row.text(0), r.user));
+            if (total >= offset && total < offset + limit)
+                items.emplace_back(groupCard(r.server, row.text(0), r.user));
+            ++total;
         }
-        r.ctx.json(200, page(std::move(items)));
+        r.ctx.json(
+            200, json::object{{"items", std::move(items)}, {"total", total}, {"offset", offset}, {"limit", limit}});
     }));
 
     s.route("POST", "/groups", userRoute(Body::Json, [](const UserRequest &r) {

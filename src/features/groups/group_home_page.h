@@ -10,6 +10,7 @@
 #include "api/buddy_records.h"
 #include "api/group_records.h"
 #include "api/session.h"
+#include "features/groups/state/group_events.h"
 #include "features/groups/state/group_home.h"
 #include "widgets/image_decode.h"
 
@@ -23,6 +24,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class AtmosphereBackdrop;
@@ -87,7 +89,10 @@ private:
     QWidget *tabBody(const GroupCard &group, const QString &tabId);
     QWidget *membersBody(const GroupCard &group);
     QWidget *memberTile(const GroupMembership &member);
-    QWidget *itemList(const QStringList &keys, const QStringList &titles);
+    QWidget *eventsBody(const GroupCard &group);
+    QWidget *eventCard(const GroupCard &group, const GroupEvent &event);
+    QWidget *rsvpChip(const GroupCard &group, const GroupEvent &event, const QString &status, const QString &label);
+    bool canManageEvent(const GroupEvent &event) const;
     QWidget *spinner();
     // One equal-width cell of a card's stats row: the value in large teal
     // digits over its label. Added to the row with stretch 1.
@@ -133,6 +138,15 @@ private:
     QCoro::Task<void> openMemberChat(GroupMembership member, BuddyLinkItem link);
     QCoro::Task<void> inviteBuddies(GroupCard group);
     QCoro::Task<void> leave();
+    // "delete", "horizon" or an answer ("yes", "maybe", "no"): the call, then
+    // a reload; a refusal is a toast and nothing reloads.
+    QCoro::Task<void> onEventAction(GroupCard group, GroupEvent event, QString action);
+    // The editor, then the create or patch and the cover. A refused save
+    // opens the editor again on what was typed; the cover step runs only for
+    // an event the server kept.
+    QCoro::Task<void> editEvent(GroupCard group, std::optional<GroupEvent> existing);
+    // The failure's text, none when the cover was set or none was chosen.
+    QCoro::Task<std::optional<QString>> applyEventPhoto(QString token, QString eventId, GroupEventDraft draft);
 
     HttpKestrovaneApi &m_api;
     Session m_session;
@@ -162,6 +176,14 @@ private:
     // The posts' covers decoded once per picture, not per build.
     QHash<QString, QByteArray> m_postPictureBytes;
     QHash<QString, QImage> m_postPictures;
+    // The events' covers decoded once per picture: the band and the thumbnail.
+    struct EventPictures
+    {
+        QByteArray bytes;
+        std::shared_ptr<CoverPicture> band;
+        std::shared_ptr<CoverPicture> thumb;
+    };
+    QHash<QString, EventPictures> m_eventPictures;
 
     AtmosphereBackdrop *m_backdrop;
     QVBoxLayout *m_column;

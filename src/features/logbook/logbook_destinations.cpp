@@ -9,6 +9,7 @@
 #include "features/catalog/trip_dossier_page.h"
 #include "features/globe/nearby_operators.h"
 #include "features/globe/selection_panel.h"
+#include "features/groups/discover_groups_sheet.h"
 #include "features/groups/group_edit_sheet.h"
 #include "features/groups/group_home_page.h"
 #include "features/groups/groups_tab.h"
@@ -158,4 +159,9 @@ QCoro::Task<void> LogbookDestinations::openGroupHomePage(
     QWidget *context, HttpKestrovaneApi &api, Session session, QString groupId, std::optional<GroupCard> seed)
 {
     co_await showGroupHomePage(api, context, std::move(groupId), std::move(session), std::move(seed));
+}
+
+QCoro::Task<void> LogbookDestinations::openDiscoverGroups(QWidget *context, HttpKestrovaneApi &api, Session session)
+{
+    co_await showDiscoverGroupsSheet(api, context, std::move(session));
 }

@@ -59,4 +59,6 @@ public:
     // A group's own page, for the groups tab, a join link and the notices.
     QCoro::Task<void> openGroupHomePage(QWidget *context, HttpKestrovaneApi &api, Session session, QString groupId,
         std::optional<GroupCard> seed = std::nullopt) override;
+    // The discovery of public groups, for the groups tab.
+    QCoro::Task<void> openDiscoverGroups(QWidget *context, HttpKestrovaneApi &api, Session session) override;
 };

@@ -181,4 +181,67 @@ TEST_P(GroupsInShellTest, TheGroupsQrCodeIsTheShellsJoinQrSheetForTheGroup)
     EXPECT_FALSE(recorder->qr.front().diveId || recorder->qr.front().buddyId);
 }
 
+TEST_P(GroupsInShellTest, DiscoveringJoinsTheOpenGroupAndAsksToJoinAnother)
+{
+    server->seedDemoGroups(demoEmail);
+    const auto publicId = [&](const QString &name) {
+        for (const GroupCard &c : run(api->discoverGroups(token, name)).items) {
+            if (c.name == name)
+                return c.id;
+        }
+        ADD_FAILURE() << "no group " << name.toStdString();
+        return QString();
+    };
+    const QString photo = publicId(QStringLiteral("Oosterschelde Photo Divers"));
+    const QString blueHole = publicId(QStringLiteral("Blue Hole Freedivers"));
+    window->resize(1280, 900);
+    LogbookPage *logbook = openGroupsTab();
+    ASSERT_TRUE(logbook);
+    const auto shownKey = [&](const QString &key) { return waitUntil([&] { return shown(key) != nullptr; }); };
+    // The shown one of a key: the overview is built anew on every reload.
+    const auto press = [&](const QString &key) {
+        return waitUntil([&] {
+            settleQueued();
+            // The overview's rows lie in the logbook's list: its last one holds the link.
+            for (QListView *list : logbook->findChildren<QListView *>())
+                list->scrollToBottom();
+            settleQueued();
+            QWidget *target = shown(key);
+            return target && target->isEnabled() && clickInView(window.get(), target);
+        });
+    };
+    const auto join = [&](const QString &id) {
+        ASSERT_TRUE(press(QStringLiteral("group-discover")));
+        ASSERT_TRUE(shownKey(QStringLiteral("discover-groups-sheet")));
+        ASSERT_TRUE(press(QStringLiteral("group-discover-join-") + id));
+        ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("discover-groups-sheet")); }));
+    };
+
+    const auto top = [&](const QString &key) {
+        settleLayout();
+        QWidget *widget = shown(key);
+        return widget ? widget->mapTo(window.get(), QPoint()).y() : -1;
+    };
+
+    // Joined: the open group is one of the diver's groups (only those rows
+    // carry the group-row key; the waiting requests are plain glass rows).
+    join(photo);
+    ASSERT_TRUE(shownKey(QStringLiteral("group-row-") + photo));
+
+    // Asked: the request group waits among the pending requests, at the top.
+    join(blueHole);
+    const auto atTop = [&](const QString &key) {
+        return waitUntil([&] {
+            for (QListView *list : logbook->findChildren<QListView *>())
+                list->scrollToTop();
+            settleQueued();
+            return shown(key) != nullptr;
+        });
+    };
+    ASSERT_TRUE(atTop(QStringLiteral("group-glass-") + blueHole));
+    ASSERT_TRUE(atTop(QStringLiteral("group-section-requests")));
+    EXPECT_FALSE(shown(QStringLiteral("group-row-") + blueHole));
+    EXPECT_GT(top(QStringLiteral("group-glass-") + blueHole), top(QStringLiteral("group-section-requests")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, GroupsInShellTest, ::testing::Values(ThemeMode::Light), themeName);
