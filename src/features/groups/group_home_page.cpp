@@ -9,6 +9,7 @@
 #include "features/groups/state/groups_overview.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
+#include "shell/app_window.h"
 #include "shell/shell_destinations.h"
 #include "theme/atmosphere_backdrop.h"
 #include "theme/material_icons.h"
@@ -24,11 +25,13 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -401,6 +404,7 @@ void GroupHomePage::rebuildSoon()
 
 void GroupHomePage::rebuild()
 {
+    ++m_builds;
     int scrolled = 0;
     if (m_scroll)
         scrolled = m_scroll->verticalScrollBar()->value();
@@ -1196,6 +1200,29 @@ QCoro::Task<void> GroupHomePage::leave()
     closePage();
 }
 
+namespace {
+
+// The page comes in over the window in a short fade where the window runs
+// animations; the effect goes when the fade ends, so the page paints
+// straight again.
+void fadeIn(QWidget *page, const QWidget *context)
+{
+    const auto *root = qobject_cast<const AppWindow *>(context->window());
+    if (root && !root->animationsEnabled())
+        return;
+    auto *effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0);
+    page->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(220);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
 QCoro::Task<void> showGroupHomePage(
     HttpKestrovaneApi &api, QWidget *context, QString groupId, Session session, std::optional<GroupCard> seed)
 {
@@ -1203,6 +1230,7 @@ QCoro::Task<void> showGroupHomePage(
     if (!host)
         co_return;
     auto *page = new GroupHomePage(api, std::move(session), std::move(groupId), std::move(seed));
+    fadeIn(page, context);
     const OverlayOptions options = overlayGlassOptions();
     co_await host->open(page, options);
 }
