@@ -25,8 +25,8 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 #include <QThread>
+#include <QUrlQuery>
 
 #include <QCoro/QCoroTask>
 
@@ -171,7 +171,8 @@ struct Fixture
                     + ", 'Zeelandbrug', '" + media + "', '" + me + "', 1700000000);";
             } else {
                 const std::string kind = i < 2 * kItems ? "news" : "discussion";
-                sql += "INSERT INTO group_posts(id, group_id, kind, title, body, cover_media_id, author_id, created_at) "
+                sql += "INSERT INTO group_posts(id, group_id, kind, title, body, cover_media_id, author_id, "
+                       "created_at) "
                        "VALUES ('bench-"
                     + kind + "-" + n + "', '" + group + "', '" + kind + "', 'Post " + n
                     + "', 'Four Saturdays on the Oosterschelde.', '" + media + "', '" + me + "', " + at + ");";

@@ -472,7 +472,8 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
         const std::string path = "/media/" + c.cover.toStdString() + "/content";
         const std::size_t fetches = sent("GET", path);
         const bool changed = page->group()->coverMediaId != c.cover;
-        server->exec("UPDATE dive_groups SET cover_media_id = " + sqlText(c.cover) + " WHERE id = " + sqlText(zeeland.id));
+        server->exec(
+            "UPDATE dive_groups SET cover_media_id = " + sqlText(c.cover) + " WHERE id = " + sqlText(zeeland.id));
         if (c.held)
             server->script(heldUntilReleased("GET", path));
         run(page->load());
