@@ -33,6 +33,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -117,10 +118,11 @@ struct Fixture
             return;
         db.emplace(dbPath);
         seed();
-        window.resize(1000, 800);
-        window.show();
-        page = new GroupHomePage(api, session, groupId, std::nullopt, &window);
-        page->setGeometry(window.rect());
+        window = new QWidget;
+        window->resize(1000, 800);
+        window->show();
+        page = new GroupHomePage(api, session, groupId, std::nullopt, window);
+        page->setGeometry(window->rect());
         page->show();
         // The first load fills the byte cache with every cover.
         settle(page->load());
@@ -128,12 +130,20 @@ struct Fixture
             && page->newsPosts().size() == kItems && page->threads().size() == kItems
             && page->eventCovers().size() == kItems && page->postCovers().size() == 2 * kItems
             && page->coverBytes().has_value();
+        if (!ready)
+            std::fprintf(stderr, "seeded: %lld members, %lld events, %lld news, %lld discussions, %lld item covers\n",
+                qlonglong(page->members().size()), qlonglong(page->events().size()),
+                qlonglong(page->newsPosts().size()), qlonglong(page->threads().size()),
+                qlonglong(page->eventCovers().size() + page->postCovers().size()));
     }
     ~Fixture()
     {
-        delete page;
         server.terminate();
         server.waitForFinished(5000);
+        // Widgets go only while the application still stands (this fixture
+        // lives until the program's end, past the benchmarks' main).
+        if (QCoreApplication::instance())
+            delete window;
     }
 
     // Zeeland Divers of the demo grows to 1,000 members, 20 events and 20
@@ -148,7 +158,9 @@ struct Fixture
         const std::string cover = db->text("SELECT cover_media_id FROM dive_groups WHERE id = '" + group + "'");
         std::string sql = "BEGIN; DELETE FROM group_events WHERE group_id = '" + group
             + "'; DELETE FROM group_posts WHERE group_id = '" + group + "';";
-        for (int i = 0; i < kMembers - 6; ++i) {
+        const int listed = std::stoi(db->text("SELECT COUNT(*) FROM dive_group_members WHERE group_id = '" + group
+            + "' AND membership IN ('active', 'invited')"));
+        for (int i = 0; i < kMembers - listed; ++i) {
             const std::string n = std::to_string(i);
             const std::string id = "bench-user-" + n;
             sql += "INSERT INTO users(id, email, display_name, created_at) VALUES ('" + id + "', 'diver" + n
@@ -242,7 +254,7 @@ struct Fixture
     Session session;
     std::optional<Database> db;
     QString groupId;
-    QWidget window;
+    QWidget *window = nullptr;
     GroupHomePage *page = nullptr;
     bool ready = false;
 };

@@ -668,6 +668,11 @@ TEST_P(GroupHomePageTest, MemberTilesOpenChatsOnlyOverAcceptedLinks)
         ASSERT_TRUE(waitUntil([&] { return recorder->chats.size() == before + 1; }));
         EXPECT_EQ(recorder->chats.last().linkId, *c.chatLink);
         EXPECT_EQ(recorder->chats.last().peerUserId, c.userId);
+        const auto member = std::find_if(page->members().begin(), page->members().end(),
+            [&](const GroupMembership &m) { return m.userId == c.userId; });
+        ASSERT_NE(member, page->members().end());
+        EXPECT_EQ(recorder->chats.last().peerName, member->displayName);
+        EXPECT_EQ(recorder->chats.last().peerAvatarMediaId, member->avatarMediaId);
     }
     EXPECT_NE(secondLink, QStringLiteral("link-3"));
     EXPECT_TRUE(shown(QStringLiteral("group-member-admin-") + me)) << "the viewer's own tile says Admin too";
