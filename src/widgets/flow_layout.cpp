@@ -19,13 +19,30 @@ FlowLayout::~FlowLayout()
 void FlowLayout::addItem(QLayoutItem *item)
 {
     m_items.append(item);
+    m_hfwWidth = -1;
 }
 
 QLayoutItem *FlowLayout::takeAt(int index)
 {
     if (index < 0 || index >= m_items.size())
         return nullptr;
+    m_hfwWidth = -1;
     return m_items.takeAt(index);
+}
+
+int FlowLayout::heightForWidth(int width) const
+{
+    if (width != m_hfwWidth) {
+        m_hfwHeight = arrange(QRect(0, 0, width, 0), false);
+        m_hfwWidth = width;
+    }
+    return m_hfwHeight;
+}
+
+void FlowLayout::invalidate()
+{
+    m_hfwWidth = -1;
+    QLayout::invalidate();
 }
 
 QSize FlowLayout::minimumSize() const

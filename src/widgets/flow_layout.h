@@ -18,7 +18,10 @@ public:
 
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    // Kept for the last width asked until the layout changes: a long flow is
+    // asked for its height again and again while the layouts above it settle.
+    int heightForWidth(int width) const override;
+    void invalidate() override;
     QSize sizeHint() const override { return minimumSize(); }
     QSize minimumSize() const override;
     void setGeometry(const QRect &rect) override;
@@ -28,6 +31,8 @@ private:
     int arrange(const QRect &rect, bool apply) const;
 
     QList<QLayoutItem *> m_items;
+    mutable int m_hfwWidth = -1;
+    mutable int m_hfwHeight = 0;
     int m_horizontalSpacing;
     int m_verticalSpacing;
 };

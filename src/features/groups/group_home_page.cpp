@@ -10,6 +10,7 @@
 #include "features/groups/state/groups_overview.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
+#include "shell/app_window.h"
 #include "shell/shell_destinations.h"
 #include "theme/atmosphere_backdrop.h"
 #include "theme/material_icons.h"
@@ -26,6 +27,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +36,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,6 +44,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -211,63 +216,98 @@ QPushButton *circleButton(char16_t icon, const QString &key, const QString &tool
 }
 
 // A member's tile: avatar, name, the admin label and, for a buddy the viewer
-// can write to, the chat mark. Only such a tile acts on a tap.
+// can write to, the chat mark. Only such a tile acts on a tap. The avatar (the
+// initial on teal) and the name are painted: a large group has a thousand
+// tiles, built again with every reload, and a widget less per tile and part
+// is what keeps that quick.
 class MemberTile : public QAbstractButton
 {
 public:
     MemberTile(const GroupMembership &member, bool opensChat, const VelkoSurfaces &surfaces, bool dark, QWidget *parent)
         : QAbstractButton(parent)
+        , m_name(member.displayName)
+        , m_initial(personAvatarInitial(member.displayName))
+        , m_ink(surfaces.ink)
     {
         setObjectName(QStringLiteral("group-member-") + member.userId);
-        setFixedWidth(96);
         setFocusPolicy(opensChat ? Qt::StrongFocus : Qt::NoFocus);
         setCursor(opensChat ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        QString accessible = member.displayName;
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 4, 0, 4);
-        column->setSpacing(0);
-        auto *avatar = new PersonAvatar(member.displayName, 28, {}, this);
-        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(avatar, 0, Qt::AlignHCenter);
-        column->addSpacing(6);
-        QLabel *name = plainLabel(member.displayName, surfaces.ink, 12, QFont::DemiBold, this);
-        name->setObjectName(QStringLiteral("group-member-name-") + member.userId);
-        name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        m_nameFont = font();
+        m_nameFont.setPixelSize(12);
+        m_nameFont.setWeight(QFont::DemiBold);
         // Two lines at most, and room for two on every tile, so the row stays even.
-        name->setFixedHeight(name->fontMetrics().lineSpacing() * 2 + 2);
-        name->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(name);
+        m_nameTop = kPad + 2 * kAvatarRadius + 6;
+        m_nameHeight = QFontMetrics(m_nameFont).lineSpacing() * 2 + 2;
+        int y = m_nameTop + m_nameHeight;
+        QString accessible = member.displayName;
         if (member.isAdmin()) {
             // The dark teal reads on the light glass only.
             QLabel *admin = plainLabel(UiCopy::t("groupAdmin"), dark ? kTeal : kDarkTeal, 11, QFont::Bold, this);
             admin->setObjectName(QStringLiteral("group-member-admin-") + member.userId);
             admin->setAlignment(Qt::AlignHCenter);
             admin->setAttribute(Qt::WA_TransparentForMouseEvents);
-            column->addWidget(admin);
+            const int height = admin->heightForWidth(kWidth);
+            admin->setGeometry(0, y, kWidth, height);
+            y += height;
             accessible += QStringLiteral(", ") + admin->text();
         }
         if (opensChat) {
             QLabel *mark = materialIconLabel(MaterialIcon::chatBubbleOutline, 14, kTeal, this);
             mark->setObjectName(QStringLiteral("group-member-chat-") + member.userId);
             mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-            column->addWidget(mark, 0, Qt::AlignHCenter);
+            const QSize size = mark->sizeHint();
+            mark->setGeometry((kWidth - size.width()) / 2, y, size.width(), size.height());
+            y += size.height();
         }
-        column->addStretch(1);
+        m_height = y + kPad;
+        setFixedSize(kWidth, m_height);
         setAccessibleName(accessible);
     }
 
-    QSize sizeHint() const override { return {96, layout()->sizeHint().height()}; }
+    QSize sizeHint() const override { return {kWidth, m_height}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!hasFocus())
-            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(kTeal, 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        const QRectF circle((kWidth - 2 * kAvatarRadius) / 2.0, kPad, 2 * kAvatarRadius, 2 * kAvatarRadius);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kTeal);
+        painter.drawEllipse(circle);
+        QFont initialFont = font();
+        initialFont.setPixelSize(int(std::lround(0.85 * kAvatarRadius)));
+        initialFont.setWeight(QFont::Bold);
+        painter.setFont(initialFont);
+        painter.setPen(Qt::white);
+        painter.drawText(circle, Qt::AlignCenter, m_initial);
+        // The name is the diver's own text, drawn as it is.
+        const QRect nameBox(0, m_nameTop, kWidth, m_nameHeight);
+        painter.save();
+        painter.setClipRect(nameBox);
+        painter.setFont(m_nameFont);
+        painter.setPen(m_ink);
+        painter.drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_name);
+        painter.restore();
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(kTeal, 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        }
     }
+
+private:
+    static constexpr int kWidth = 96;
+    static constexpr int kPad = 4;
+    static constexpr int kAvatarRadius = 28;
+
+    QString m_name;
+    QString m_initial;
+    QColor m_ink;
+    QFont m_nameFont;
+    int m_nameTop = 0;
+    int m_nameHeight = 0;
+    int m_height = 0;
 };
 
 // The picker of buddies to invite: ticks in ticking order, and Invite
@@ -510,6 +550,7 @@ void GroupHomePage::rebuildSoon()
 
 void GroupHomePage::rebuild()
 {
+    ++m_builds;
     int scrolled = 0;
     if (m_scroll)
         scrolled = m_scroll->verticalScrollBar()->value();
@@ -1158,11 +1199,16 @@ QCoro::Task<void> GroupHomePage::load()
         co_return;
     QPointer<GroupHomePage> self(this);
     const quint64 load = m_loads.start();
+    // A reload keeps showing what the page has until the answers come: only
+    // the waiting state, an error and an empty list's spinner change now.
+    const bool changesNow = !m_group || m_error || m_members.isEmpty() || m_events.isEmpty() || m_newsPosts.isEmpty()
+        || m_threads.isEmpty();
     if (!m_group)
         m_loading = true;
     m_error.reset();
     m_loadingLists = true;
-    rebuildSoon();
+    if (changesNow)
+        rebuildSoon();
     HttpKestrovaneApi *api = &m_api;
     const QString token = *m_session.accessToken;
     const QString groupId = m_groupId;
@@ -1295,8 +1341,15 @@ QCoro::Task<void> GroupHomePage::loadBuddyLinks(QString token)
         const QList<BuddyLinkItem> links = co_await api->listBuddyLinks(token);
         if (!self)
             co_return;
+        const bool same = std::equal(links.begin(), links.end(), m_buddyLinks.begin(), m_buddyLinks.end(),
+            [](const BuddyLinkItem &a, const BuddyLinkItem &b) {
+                return a.id == b.id && a.status == b.status && a.peerUserId == b.peerUserId
+                    && a.peerDisplayName == b.peerDisplayName && a.avatarBytes == b.avatarBytes;
+            });
         m_buddyLinks = links;
-        rebuildSoon();
+        // The same links show the same chat marks: nothing to build again.
+        if (!same)
+            rebuildSoon();
     } catch (...) {
         // The chat marks and candidates stay as they were.
     }
@@ -1322,7 +1375,7 @@ QCoro::Task<void> GroupHomePage::hydrateGroupCover(quint64 load, QString token, 
         co_return;
     QPointer<GroupHomePage> self(this);
     const std::optional<QByteArray> bytes = co_await cardBytes(token, *coverId);
-    if (!self || !bytes || !m_loads.isNewest(load))
+    if (!self || !bytes || !m_loads.isNewest(load) || m_coverBytes == bytes)
         co_return;
     m_coverBytes = bytes;
     rebuildSoon();
@@ -1351,6 +1404,9 @@ QCoro::Task<void> GroupHomePage::hydrateItemCover(
     QPointer<GroupHomePage> self(this);
     const std::optional<QByteArray> bytes = co_await cardBytes(token, mediaId);
     if (!self || !bytes || !m_loads.isNewest(load))
+        co_return;
+    const QHash<QString, QByteArray> &shown = event ? m_eventCovers : m_postCovers;
+    if (const auto found = shown.constFind(itemId); found != shown.constEnd() && *found == *bytes)
         co_return;
     QHash<QString, QByteArray> covers = event ? m_eventCovers : m_postCovers;
     covers.insert(itemId, *bytes);
@@ -1610,6 +1666,29 @@ QCoro::Task<std::optional<QString>> GroupHomePage::applyEventPhoto(
     co_return failure;
 }
 
+namespace {
+
+// The page comes in over the window in a short fade where the window runs
+// animations; the effect goes when the fade ends, so the page paints
+// straight again.
+void fadeIn(QWidget *page, const QWidget *context)
+{
+    const auto *root = qobject_cast<const AppWindow *>(context->window());
+    if (root && !root->animationsEnabled())
+        return;
+    auto *effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0);
+    page->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(220);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
 QCoro::Task<void> showGroupHomePage(
     HttpKestrovaneApi &api, QWidget *context, QString groupId, Session session, std::optional<GroupCard> seed)
 {
@@ -1617,6 +1696,7 @@ QCoro::Task<void> showGroupHomePage(
     if (!host)
         co_return;
     auto *page = new GroupHomePage(api, std::move(session), std::move(groupId), std::move(seed));
+    fadeIn(page, context);
     const OverlayOptions options = overlayGlassOptions();
     co_await host->open(page, options);
 }

@@ -63,6 +63,10 @@ public:
     bool isLoadingLists() const { return m_loadingLists; }
     bool isCoverBusy() const { return m_coverBusy; }
     const std::optional<QString> &error() const { return m_error; }
+    // How often the page was built, and whether a build waits for the next
+    // turn of the event loop: the page is settled when none waits.
+    quint64 builds() const { return m_builds; }
+    bool isRebuildQueued() const { return m_rebuildQueued; }
     // The selected tab among the visible ones.
     int tab() const { return m_tab; }
     QList<GroupHomeTab> visibleTabs() const { return groupVisibleTabs(m_group); }
@@ -170,6 +174,7 @@ private:
     QList<BuddyLinkItem> m_buddyLinks;
     LoadGeneration m_loads;
     bool m_rebuildQueued = false;
+    quint64 m_builds = 0;
     // The cover decoded once per picture, not per build.
     CoverPicture m_coverPicture;
     QByteArray m_coverPictureBytes;

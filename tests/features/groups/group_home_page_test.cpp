@@ -10,9 +10,11 @@
 #include "media/pick_image.h"
 #include "support/png_bytes.h"
 
+#include "shell/shell_factory.h"
 #include "widgets/editor_window_test.h"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 
 namespace {
@@ -447,13 +449,53 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
     GroupHomePage *page = open(zeeland.id, zeeland);
     ASSERT_TRUE(settled(page));
     ASSERT_TRUE(waitUntil([&] { return page->coverBytes().has_value(); }));
-    const std::string coverPath = "/media/" + zeeland.coverMediaId->toStdString() + "/content";
-    const std::size_t coverFetches = sent("GET", coverPath);
-    // An unchanged cover id keeps the picture and fetches nothing again.
-    run(page->load());
-    ASSERT_TRUE(settled(page));
-    EXPECT_TRUE(page->coverBytes().has_value());
-    EXPECT_EQ(sent("GET", coverPath), coverFetches);
+    EXPECT_FALSE(shown(QStringLiteral("group-home-mark"))) << "the cover shows, not the letter mark";
+    // The cover through reloads: an unchanged id keeps the picture without
+    // fetching it again; a changed one drops the old picture at once and
+    // shows the new one when it came; a broken one leaves the navy band.
+    const QString fresh
+        = QString::fromStdString(server->addMedia(me, "image/png", pngBytes(Qt::blue, QSize(160, 90)).toStdString()));
+    const QString broken = QString::fromStdString(server->addMedia(me, "image/png", "not a picture at all"));
+    const struct
+    {
+        const char *what;
+        QString cover;
+        bool held; // the new cover's bytes wait until released
+        bool picture; // a picture shows in the end
+    } covers[] = {
+        {"unchanged", *zeeland.coverMediaId, false, true},
+        {"changed", fresh, true, true},
+        {"broken", broken, false, false},
+    };
+    for (const auto &c : covers) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "/media/" + c.cover.toStdString() + "/content";
+        const std::size_t fetches = sent("GET", path);
+        const bool changed = page->group()->coverMediaId != c.cover;
+        server->exec(
+            "UPDATE dive_groups SET cover_media_id = " + sqlText(c.cover) + " WHERE id = " + sqlText(zeeland.id));
+        if (c.held)
+            server->script(heldUntilReleased("GET", path));
+        run(page->load());
+        ASSERT_TRUE(settled(page));
+        if (!changed) {
+            EXPECT_TRUE(page->coverBytes().has_value());
+            ASSERT_TRUE(waitUntilNoRequestInFlight());
+            EXPECT_EQ(sent("GET", path), fetches) << "fetched once";
+            EXPECT_FALSE(shown(QStringLiteral("group-home-mark")));
+            continue;
+        }
+        if (c.held) {
+            ASSERT_TRUE(waitUntil([&] { return sent("GET", path) > fetches; }));
+            settleQueued();
+            EXPECT_FALSE(page->coverBytes().has_value()) << "the old picture is gone";
+            EXPECT_TRUE(shown(QStringLiteral("group-home-mark")));
+            server->releaseHeld();
+        }
+        ASSERT_TRUE(waitUntil([&] { return page->coverBytes().has_value(); }));
+        settleQueued();
+        EXPECT_EQ(shown(QStringLiteral("group-home-mark")) == nullptr, c.picture);
+    }
 
     // Dismissing a step sends nothing and gives the button back.
     for (const char *step : {"source", "library", "picker"}) {
@@ -506,7 +548,13 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
     press(QStringLiteral("group-cover-device"));
     ASSERT_TRUE(waitUntil([&] { return !page->isCoverBusy(); }));
     ASSERT_TRUE(waitUntil([&] { return page->group()->coverMediaId && *page->group()->coverMediaId != clean; }));
+    const auto linked = server->requests("POST", "/media/" + page->group()->coverMediaId->toStdString() + "/attach");
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(jsonBodyOf(linked.front()).at("entity_type").as_string(), "group");
+    EXPECT_EQ(jsonBodyOf(linked.front()).at("role").as_string(), "hero");
     ASSERT_TRUE(waitUntil([&] { return page->coverBytes().has_value(); }));
+    settleQueued();
+    EXPECT_FALSE(shown(QStringLiteral("group-home-mark")));
 }
 
 TEST_P(GroupHomePageTest, MediaBytesTryTheVariantsInTurn)
@@ -620,6 +668,11 @@ TEST_P(GroupHomePageTest, MemberTilesOpenChatsOnlyOverAcceptedLinks)
         ASSERT_TRUE(waitUntil([&] { return recorder->chats.size() == before + 1; }));
         EXPECT_EQ(recorder->chats.last().linkId, *c.chatLink);
         EXPECT_EQ(recorder->chats.last().peerUserId, c.userId);
+        const auto member = std::find_if(page->members().begin(), page->members().end(),
+            [&](const GroupMembership &m) { return m.userId == c.userId; });
+        ASSERT_NE(member, page->members().end());
+        EXPECT_EQ(recorder->chats.last().peerName, member->displayName);
+        EXPECT_EQ(recorder->chats.last().peerAvatarMediaId, member->avatarMediaId);
     }
     EXPECT_NE(secondLink, QStringLiteral("link-3"));
     EXPECT_TRUE(shown(QStringLiteral("group-member-admin-") + me)) << "the viewer's own tile says Admin too";
@@ -730,3 +783,118 @@ TEST_P(GroupHomePageTest, AJoinLinkOpensThePageOfTheJoinedGroup)
     EXPECT_TRUE(shown<GroupHomePage>(QStringLiteral("group-home-page")));
 }
 INSTANTIATE_TEST_SUITE_P(Themes, GroupHomePageTest, ::testing::Values(ThemeMode::Light), themeName);
+
+namespace {
+
+// Notes, as each group page shows, whether it comes in through a fade.
+class ShowWatch : public QObject
+{
+public:
+    QList<bool> fading;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *page = qobject_cast<GroupHomePage *>(watched))
+                fading.append(qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect()) != nullptr);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// The running app's own root and shell, as the program builds them.
+class GroupPageInTheShippedShellTest : public RootWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        RootWindowTest::SetUp();
+        UiCopy::bind(QStringLiteral("en"));
+        AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<LogbookDestinations>(); }));
+        server->seedDemoGroups(demoEmail);
+        window = std::make_unique<AppWindow>(*api, *offline, settings, std::make_unique<MemorySessionStore>(), &hub);
+        window->theme().setTransitionDuration(0);
+        window->resize(1000, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const Session session = signIn();
+        SpotlightStore(session.userId.value_or(QString())).mark();
+        IntentStore(session.userId.value_or(QString())).save({.done = true});
+        window->onSignedIn(session);
+        ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+        ASSERT_TRUE(waitUntilNoRequestInFlight());
+        qApp->installEventFilter(&watch);
+    }
+
+    void TearDown() override
+    {
+        qApp->removeEventFilter(&watch);
+        RootWindowTest::TearDown();
+        AppWindow::setShellFactory({});
+    }
+
+    template <typename T = QWidget> T *shown(const QString &key) const
+    {
+        for (T *widget : window->findChildren<T *>(key)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    // Follows a join link whose answer names the group, says yes to it and
+    // waits for the page of that group.
+    GroupHomePage *followJoinLink(const QString &groupId, const QString &name)
+    {
+        server->script({.method = "POST",
+            .path = "/me/join/*",
+            .status = 200,
+            .body = R"({"group_id":")" + groupId.toStdString() + R"("})"});
+        window->acceptJoinUri(QUrl(QStringLiteral("https://kestrovane.com/j/invite-%1").arg(++joins)));
+        QWidget *accept = nullptr;
+        if (!waitUntil([&] { return (accept = shown(QStringLiteral("join-confirm-accept"))) != nullptr; }))
+            return nullptr;
+        clickOn(window.get(), centreOf(window.get(), accept));
+        GroupHomePage *page = nullptr;
+        waitUntil([&] {
+            auto *label = shown<QLabel>(QStringLiteral("group-home-name"));
+            page = shown<GroupHomePage>(QStringLiteral("group-home-page"));
+            return page && label && label->text() == name;
+        });
+        return page;
+    }
+
+    ShowWatch watch;
+    int joins = 0;
+};
+
+TEST_F(GroupPageInTheShippedShellTest, AJoinLinkOpensThePageOfTheJoinedGroupWithAFade)
+{
+    GroupCard zeeland;
+    for (const GroupCard &c : run(api->listMyGroups(window->session().accessToken.value_or(QString()))).items) {
+        if (c.name == QLatin1String("Zeeland Divers"))
+            zeeland = c;
+    }
+    ASSERT_FALSE(zeeland.id.isEmpty());
+    ASSERT_TRUE(window->session().groups);
+    GroupHomePage *page = followJoinLink(zeeland.id, zeeland.name);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->group());
+    EXPECT_EQ(page->group()->id, zeeland.id);
+    EXPECT_EQ(OverlayHost::of(window.get())->topContent(), page) << "on the window's overlay layer";
+    EXPECT_EQ(watch.fading, QList<bool>{true}) << "it comes in through a fade";
+    EXPECT_TRUE(waitUntil([&] { return page->graphicsEffect() == nullptr; })) << "and paints straight after it";
+
+    // Without animations the page is there at once.
+    QWidget *back = shown(QStringLiteral("group-home-back"));
+    ASSERT_TRUE(back);
+    clickOn(window.get(), centreOf(window.get(), back));
+    ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("group-home-page")); }));
+    window->setAnimationsEnabled(false);
+    page = followJoinLink(zeeland.id, zeeland.name);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(watch.fading, (QList<bool>{true, false}));
+}
