@@ -93,6 +93,8 @@ TEST_F(NearbyOperatorsScreenTest, AdoptingFromASearchedListKeepsTheSearchAndTheO
     // Nine centres fold away behind their heading; the diver opens them and searches.
     auto *picker = list.findChild<PanelPickerBase *>(QStringLiteral("nearby-operators-picker"));
     ASSERT_FALSE(picker->isOpen());
+    // Marked, since the new list may be made where the old one lay in memory.
+    picker->setProperty("first-list", true);
     auto *toggle = list.findChild<QWidget *>(picker->options().title + QStringLiteral("-toggle"));
     ASSERT_TRUE(toggle);
     QTest::mouseClick(toggle, Qt::LeftButton);
@@ -114,7 +116,7 @@ TEST_F(NearbyOperatorsScreenTest, AdoptingFromASearchedListKeepsTheSearchAndTheO
     // A new list, as the diver left the old one (the old one is hidden until it goes).
     auto *newPicker = shownChild<PanelPickerBase>(list, QStringLiteral("nearby-operators-picker"));
     ASSERT_TRUE(newPicker);
-    EXPECT_NE(newPicker, picker);
+    EXPECT_FALSE(newPicker->property("first-list").toBool());
     EXPECT_TRUE(newPicker->isOpen());
     search = shownChild<QLineEdit>(list, QStringLiteral("nearby-operators-search"));
     ASSERT_TRUE(search);
