@@ -74,7 +74,7 @@ struct PersonalDisclosure
 };
 
 // GET /me/personal/disclosures/incoming: any status outside 2xx fails with
-// the Dutch words for unloaded incoming certifications. Every photo without
+// errIncomingShares (received certifications not loaded). Every photo without
 // bytes gets its "thumb" bytes, one after the other (none for a video or a
 // failed fetch).
 QCoro::Task<QList<PersonalDisclosure>> listIncomingDisclosures(HttpKestrovaneApi &api, QString accessToken);

@@ -103,7 +103,7 @@ TEST_F(PersonalRecordsTest, RefusedListsAndOddRecords)
 {
     server->script({.method = "GET", .path = "/me/personal/disclosures/incoming", .status = 500, .body = "{}"});
     EXPECT_EQ(failureText(listIncomingDisclosures(*api, token)),
-        QStringLiteral("Ontvangen brevetten konden niet worden geladen"));
+        QStringLiteral("Received certifications could not be loaded"));
     server->script({.method = "POST", .path = "/me/personal/disclosures/x/seen", .status = 200, .body = ""});
     run(markDisclosureSeen(*api, token, QStringLiteral("x")));
 

@@ -340,7 +340,7 @@ TEST_F(LiveComputerRunTest, ToolParseHasNoModeWordAndAPrivateTempFileThatGoes)
 TEST_F(LiveComputerRunTest, FailuresReadAsTheTextsOfTheRun)
 {
     const QString hint = UiCopy::t("liveUsbPermissionHint");
-    const QString decodeFailed = QStringLiteral("Dump decoderen mislukt. Controleer merk en type.");
+    const QString decodeFailed = QStringLiteral("Could not decode the dump. Check brand and model.");
     enum Call { download, decode };
     const struct
     {
@@ -353,7 +353,7 @@ TEST_F(LiveComputerRunTest, FailuresReadAsTheTextsOfTheRun)
         {"last stderr line", "tool", download, "echo 'opening' >&2; echo 'Device busy' >&2; echo '' >&2; exit 2",
             "Device busy"},
         {"stdout of the tool as it is", "tool", download, "printf '%s' '  plain failure  '; exit 3", "plain failure"},
-        {"empty output with code 0", "tool", download, "exit 0", "USB-HID download mislukt."},
+        {"empty output with code 0", "tool", download, "exit 0", "USB-HID download failed."},
         {"udev hint added once", "tool", download, "echo 'USB-HID openen mislukt (errno 13)' >&2; exit 1",
             "USB-HID openen mislukt (errno 13) " + hint},
         {"hint not added twice", "tool", download, "echo 'USB-HID openen mislukt: zie udev' >&2; exit 1",
@@ -362,8 +362,8 @@ TEST_F(LiveComputerRunTest, FailuresReadAsTheTextsOfTheRun)
             "echo 'noise' >&2; printf '%s' '{\"error\":\"Computer zegt nee\"}'; exit 1", "Computer zegt nee"},
         {"helper stderr", "helper", download, "echo ' stuck ' >&2; exit 1", "stuck"},
         {"helper says nothing", "helper", download, "exit 5",
-            "Live uitlezen is mislukt. Controleer USB-rechten (udev/plugdev) of kies een dumpbestand."},
-        {"helper gives an empty dump", "helper", download, "exit 0", "De helper gaf een lege dump terug."},
+            "Live reading failed. Check USB permissions (udev/plugdev) or choose a dump file."},
+        {"helper gives an empty dump", "helper", download, "exit 0", "The helper returned an empty dump."},
         {"parse gives no dump", "tool", decode, "printf '%s' '{\"format\":\"other\"}'", decodeFailed},
         {"parse gives nothing", "helper", decode, "exit 0", decodeFailed},
         {"parse says why", "tool", decode, "echo ' wrong model ' >&2; exit 0", "wrong model"},
@@ -416,8 +416,7 @@ TEST_F(LiveComputerRunTest, HelpersAreTriedInOrderFromTheApplicationDirectoryOnl
     const QString noHelper = failureText(m_scanner.download(perdixHit()));
     QDir::setCurrent(before);
     EXPECT_EQ(noHelper, UiCopy::t("liveNoHelper"));
-    EXPECT_EQ(
-        noHelper, QStringLiteral("Geen libdc-helper gevonden. Plaats libdc-helper naast de app of kies een dump."));
+    EXPECT_EQ(noHelper, QStringLiteral("No libdc-helper found. Put libdc-helper next to the app or choose a dump."));
     EXPECT_FALSE(anythingRan());
 
     // No "py" on the path: commands 2 and 3 fail to start, python3 runs the copy under helper/.

@@ -164,6 +164,41 @@ TEST(UiCopy, TableIsWholeAndConsistent)
     }
 }
 
+TEST(UiCopy, OnlyLanguageFreeTextsReadTheSameInEveryLanguage)
+{
+    // A text that is the Dutch one in every other language is a row nobody
+    // translated, unless it holds no words of a language: a name, a unit, a
+    // symbol, a shortcut or bare placeholders. The fixed GPS label is kept as
+    // it is on purpose.
+    const QSet<QString> languageFree = {QStringLiteral("appFooter"), QStringLiteral("compassN"),
+        QStringLiteral("condUv"), QStringLiteral("emoji"), QStringLiteral("gearGps"), QStringLiteral("gearShorty"),
+        QStringLiteral("globeMapAttribution"), QStringLiteral("globeTempDepth0"), QStringLiteral("globeTempDepth10"),
+        QStringLiteral("globeTempDepth20"), QStringLiteral("globeTempDepth30"), QStringLiteral("globeTempTap"),
+        QStringLiteral("gps"), QStringLiteral("gpsEllipsis"), QStringLiteral("kindNSites"),
+        QStringLiteral("linkBluetooth"), QStringLiteral("linkUsb"), QStringLiteral("mapAttributionImagery"),
+        QStringLiteral("mfaShort"), QStringLiteral("moreHorizon"), QStringLiteral("moreImportLogSub"),
+        QStringLiteral("nitrox"), QStringLiteral("odblLicence"), QStringLiteral("odmContributors"),
+        QStringLiteral("ok"), QStringLiteral("sac"), QStringLiteral("searchShortcutHint"),
+        QStringLiteral("signoffDepthValue"), QStringLiteral("signoffFactNone"), QStringLiteral("signoffMinutesValue"),
+        QStringLiteral("siteGpsLabel"), QStringLiteral("slideshowAspect169"), QStringLiteral("slideshowAspect916"),
+        QStringLiteral("slideshowExport"), QStringLiteral("slideshowHoldValue"), QStringLiteral("slideshowTitleRange"),
+        QStringLiteral("smartTripCountryName"), QStringLiteral("sortAZ"), QStringLiteral("sortZA"),
+        QStringLiteral("spotlightHorizonTitle"), QStringLiteral("storyReel"),
+        QStringLiteral("timelineSuggestCountryHint"), QStringLiteral("timelineSuggestUrlHint"),
+        QStringLiteral("tripadvisor"), QStringLiteral("tripMapAttribution"), QStringLiteral("validationDmLabel"),
+        QStringLiteral("wikipediaName")};
+    for (std::string_view key : UiCopy::keys()) {
+        const QString dutch = UiCopy::translate("nl", key);
+        bool same = true;
+        for (std::string_view language : UiCopy::languages)
+            same = same && UiCopy::has(language, key) && UiCopy::translate(language, key) == dutch;
+        if (same) {
+            EXPECT_TRUE(languageFree.contains(QString::fromLatin1(key.data(), qsizetype(key.size()))))
+                << key << " reads \"" << dutch.toStdString() << "\" in every language";
+        }
+    }
+}
+
 TEST(AppLocalizations, PluralAndFixedTexts)
 {
     const auto &en = AppLocalizations::forLanguage(u"en");

@@ -16,9 +16,9 @@
 
 namespace {
 
-const QString kEmail = QStringLiteral("Vul een geldig e-mailadres in of laat het veld leeg.");
-const QString kPhone = QStringLiteral("Vul een geldig telefoonnummer in of laat het veld leeg.");
-const QString kWebsite = QStringLiteral("Vul een geldige website in of laat het veld leeg.");
+const QString kEmail = QStringLiteral("Enter a valid email address or leave the field empty.");
+const QString kPhone = QStringLiteral("Enter a valid phone number or leave the field empty.");
+const QString kWebsite = QStringLiteral("Enter a valid website or leave the field empty.");
 
 QString shown(const std::optional<QString> &text)
 {

@@ -114,9 +114,9 @@ TEST_F(GlobeSearchPaletteTest, DiscoverRowsFollowSectionsAndTheStripShowsAllRece
     hits << hit(QStringLiteral("site"), QStringLiteral("Odd"), QStringLiteral("own"), QStringLiteral("o"),
         QStringLiteral("elsewhere"));
     EXPECT_EQ(shape(discoverRows(hits)),
-        (QStringList{QStringLiteral("# Recente zoekopdrachten"), QStringLiteral("R1"), QStringLiteral("R2"),
-            QStringLiteral("R3"), QStringLiteral("# Jouw laatste duikgebied"), QStringLiteral("Last"),
-            QStringLiteral("# Populaire bestemmingen"), QStringLiteral("Popular")}));
+        (QStringList{QStringLiteral("# Recent searches"), QStringLiteral("R1"), QStringLiteral("R2"),
+            QStringLiteral("R3"), QStringLiteral("# Your last dive area"), QStringLiteral("Last"),
+            QStringLiteral("# Popular destinations"), QStringLiteral("Popular")}));
     const QStringList strip = labels(suggestionHits(hits));
     EXPECT_EQ(strip.mid(0, 5),
         (QStringList{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"), QStringLiteral("R4"),

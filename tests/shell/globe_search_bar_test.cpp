@@ -345,8 +345,8 @@ TEST_F(GlobeSearchBarTest, ChoosingASiteSelectsTheGlobesOwnMarkerAndRemembersIt)
     // The next opening lists it first among the recent searches.
     clickField();
     ASSERT_TRUE(waitUntil([&] { return !rows().isEmpty(); }));
-    EXPECT_EQ(rows().mid(0, 2),
-        (QStringList{QStringLiteral("# Recente zoekopdrachten"), QStringLiteral("search-hit-site-Reef")}));
+    EXPECT_EQ(
+        rows().mid(0, 2), (QStringList{QStringLiteral("# Recent searches"), QStringLiteral("search-hit-site-Reef")}));
 }
 
 TEST_F(GlobeSearchBarTest, ChoosingAPlaceSelectsARegionTitledInTheUiLanguage)

@@ -181,7 +181,7 @@ TEST_F(MapLayersTest, ClusterPinsSayWhatTheyStandForAndTheirTextsArePlain)
     ASSERT_EQ(pins->cells().size(), 1u);
     const SiteCell &pin = pins->cells().front().cell;
     EXPECT_EQ(pin.toolTip(), QStringLiteral("South Sinai · Own dive"));
-    EXPECT_EQ(pin.accessibleText(), QStringLiteral("South Sinai, Own dive, 12 duiken"));
+    EXPECT_EQ(pin.accessibleText(), QStringLiteral("South Sinai, Own dive, 12 dives"));
 
     GlobeMarker single = marker("s", 27.5, 34.0, "other");
     single.edit().label = QStringLiteral("<i>Mara's</i> reef");
@@ -191,7 +191,7 @@ TEST_F(MapLayersTest, ClusterPinsSayWhatTheyStandForAndTheirTextsArePlain)
     const SiteCell &buddyPin = pins->cells().front().cell;
     // The texts stay as they came, tags and all.
     EXPECT_EQ(buddyPin.toolTip(), QStringLiteral("<i>Mara's</i> reef · Buddy · <b>Mara</b>"));
-    EXPECT_EQ(buddyPin.accessibleText(), QStringLiteral("<i>Mara's</i> reef, Buddy · <b>Mara</b>, 2 duiken"));
+    EXPECT_EQ(buddyPin.accessibleText(), QStringLiteral("<i>Mara's</i> reef, Buddy · <b>Mara</b>, 2 dives"));
 }
 
 TEST_F(MapLayersTest, DotsTakeTheirColourSizeAndTooltipFromTheCell)

@@ -149,11 +149,11 @@ TEST_F(SiteCellTest, BadgeOnlyForClustersFallbackWithoutAPhotoAndTheWishListRing
     EXPECT_EQ(one.diameter(), SiteCell::photoDiameter);
     EXPECT_EQ(SiteCell(single, QColor(), false, true, false).diameter(), SiteCell::photoDiameterEmphasised);
 
-    // What it says: the name, the layer and the dives, " duiken" in every language.
+    // What it says: the name, the layer and the dives, in the bound language.
     EXPECT_EQ(one.toolTip(), QStringLiteral("Reef single · Own dive"));
-    EXPECT_EQ(one.accessibleText(), QStringLiteral("Reef single, Own dive, 2 duiken"));
+    EXPECT_EQ(one.accessibleText(), QStringLiteral("Reef single, Own dive, 2 dives"));
     UiCopy::bind(QStringLiteral("de"));
-    EXPECT_EQ(one.accessibleText(), QStringLiteral("Reef single, Eigener Tauchgang, 2 duiken"));
+    EXPECT_EQ(one.accessibleText(), QStringLiteral("Reef single, Eigener Tauchgang, 2 Tauchgänge"));
     UiCopy::bind(QStringLiteral("en"));
 }
 

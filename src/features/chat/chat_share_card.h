@@ -29,10 +29,11 @@ public:
     // The seen button is off while any write of the sheet runs.
     void setBusy(bool busy);
 
-    // "Bloedgroep A+", the allergies and the medication, each only when known.
+    // The blood type ("Blood type A+"), the allergies and the medication, each
+    // only when known, in the bound language.
     static QStringList medicalLines(const std::optional<MedicalDetails> &medical);
-    // The owner (else the peer), " deelde dit als ", the role in lower case,
-    // " tot ", the end date and a full stop.
+    // The owner (else the peer), " shared this as ", the role in lower case,
+    // " until ", the end date and a full stop, in the bound language.
     static QString subtitle(const PersonalDisclosure &share, const QString &peerName);
 
     bool hasHeightForWidth() const override { return true; }

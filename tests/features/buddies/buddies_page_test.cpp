@@ -341,7 +341,7 @@ TEST_P(BuddiesPageTest, TheInviteSendsOnlyAnAddressAndOnlyWhenConfirmed)
     open(0, unverified);
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
     EXPECT_FALSE(shown<QPushButton>(QStringLiteral("buddy-show-qr"))->isEnabled());
-    EXPECT_EQ(textOf(QStringLiteral("buddy-show-qr")), QStringLiteral("Toon QR"));
+    EXPECT_EQ(textOf(QStringLiteral("buddy-show-qr")), QStringLiteral("Show QR"));
     typeInto(QStringLiteral("buddy-invite-email"), QStringLiteral("lena@example.test"));
     press(QStringLiteral("buddy-invite-send"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("buddies-error")) != nullptr; }));

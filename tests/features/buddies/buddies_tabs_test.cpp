@@ -169,7 +169,7 @@ TEST_P(BuddiesTabsTest, SharingAsksForABuddyAndSomethingThenSendsThePickedOnes)
     EXPECT_EQ(shown(QStringLiteral("share-dive-d41")), nullptr) << "the 41st dive is not offered";
     EXPECT_EQ(shown<QCheckBox>(QStringLiteral("share-dive-d2"))->text(), QStringLiteral("Dive 2"));
     EXPECT_TRUE(shown(QStringLiteral("share-site-s1")));
-    EXPECT_EQ(textOf(QStringLiteral("share-site-s1-date")), QStringLiteral("3 duiken"));
+    EXPECT_EQ(textOf(QStringLiteral("share-site-s1-date")), QStringLiteral("3 dives"));
     EXPECT_EQ(shown(QStringLiteral("share-site-s2")), nullptr) << "a one-dive site is not offered";
     EXPECT_EQ(textOf(QStringLiteral("share-nothing")), QStringLiteral("Nothing specifically shared yet."));
 
@@ -187,7 +187,7 @@ TEST_P(BuddiesTabsTest, SharingAsksForABuddyAndSomethingThenSendsThePickedOnes)
     ASSERT_TRUE(waitUntil([&] { return settled() && server->requests("POST", "/shares").size() == 1; }));
     const std::string sent = server->requests("POST", "/shares")[0].body;
     EXPECT_EQ(sent, R"({"grantee_user_ids":["u-1"],"all_dives":true})");
-    EXPECT_EQ(textOf(QStringLiteral("buddies-notice")), QStringLiteral("3 deling(en) gezet."));
+    EXPECT_EQ(textOf(QStringLiteral("buddies-notice")), QStringLiteral("3 share(s) granted."));
     ASSERT_TRUE(waitUntil([&] { return shown<QCheckBox>(QStringLiteral("share-dive-d1")) != nullptr; }));
     EXPECT_FALSE(shown<QCheckBox>(QStringLiteral("share-dive-d1"))->isChecked());
     EXPECT_TRUE(page()->state().pickedDives().isEmpty());
@@ -223,13 +223,14 @@ TEST_P(BuddiesTabsTest, SharedNowCountsDivesAndStopsThem)
         R"({"user_id":"u-2","name":"Mara","dives":[]},)"
         R"({"user_id":"u-3","name":"Ines","dives":[{"id":"a"},{"id":"b"}]}]})");
     open(BuddiesState::Share);
-    EXPECT_EQ(textOf(QStringLiteral("share-group-count-u-1")), QStringLiteral("1 duik"));
-    EXPECT_EQ(textOf(QStringLiteral("share-group-count-u-2")), QStringLiteral("0 duiken"));
-    EXPECT_EQ(textOf(QStringLiteral("share-group-count-u-3")), QStringLiteral("2 duiken"));
+    EXPECT_EQ(textOf(QStringLiteral("share-group-count-u-1")), QStringLiteral("1 dive"));
+    EXPECT_EQ(textOf(QStringLiteral("share-group-count-u-2")), QStringLiteral("0 dives"));
+    EXPECT_EQ(textOf(QStringLiteral("share-group-count-u-3")), QStringLiteral("2 dives"));
     EXPECT_TRUE(textOf(QStringLiteral("shared-dive-d7-u-1-subtitle")).startsWith(QStringLiteral("#7 · ")));
     EXPECT_EQ(textOf(QStringLiteral("shared-dive-a-u-3-subtitle")), QString());
-    EXPECT_EQ(textOf(QStringLiteral("shared-site-s1-u-1-title")), QStringLiteral("Alle duiken op Blue Hole"));
-    EXPECT_EQ(textOf(QStringLiteral("shared-site-s1-u-1-subtitle")), QStringLiteral("3 duiken in één keer stoppen"));
+    EXPECT_EQ(textOf(QStringLiteral("shared-site-s1-u-1-title")), QStringLiteral("All dives at Blue Hole"));
+    EXPECT_EQ(
+        textOf(QStringLiteral("shared-site-s1-u-1-subtitle")), QStringLiteral("3 dives: stop sharing all at once"));
     EXPECT_EQ(shown(QStringLiteral("shared-site-s2-u-1")), nullptr);
 
     server->script({.method = "DELETE", .path = "/shares/dives/d7/u-1", .status = 204});

@@ -39,9 +39,9 @@ namespace {
 
 namespace bj = boost::json;
 
-const QString kEmailText = QStringLiteral("Vul een geldig e-mailadres in of laat het veld leeg.");
-const QString kPhoneText = QStringLiteral("Vul een geldig telefoonnummer in of laat het veld leeg.");
-const QString kWebsiteText = QStringLiteral("Vul een geldige website in of laat het veld leeg.");
+const QString kEmailText = QStringLiteral("Enter a valid email address or leave the field empty.");
+const QString kPhoneText = QStringLiteral("Enter a valid phone number or leave the field empty.");
+const QString kWebsiteText = QStringLiteral("Enter a valid website or leave the field empty.");
 
 class FakePicker final : public FilePicker
 {

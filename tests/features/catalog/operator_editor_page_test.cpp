@@ -205,7 +205,8 @@ TEST_F(OperatorEditorPageTest, ANewCentreWithOnlyANameSendsEveryKeyInOrderAndNev
     EXPECT_TRUE(showing(QStringLiteral("new-operator-page")));
     EXPECT_TRUE(showing(QStringLiteral("operator-editor-page")));
     EXPECT_EQ(find<QLabel>(QStringLiteral("operator-editor-title"))->text(), QStringLiteral("New dive centre"));
-    EXPECT_EQ(find<QComboBox>(QStringLiteral("operator-editor-tank"))->accessibleName(), QStringLiteral("Tankvulling"));
+    EXPECT_EQ(
+        find<QComboBox>(QStringLiteral("operator-editor-tank"))->accessibleName(), QStringLiteral("Tank filling"));
     EXPECT_EQ(
         find<QComboBox>(QStringLiteral("operator-editor-lang-2"))->accessibleName(), QStringLiteral("Second language"));
     press(QStringLiteral("operator-editor-close"));
@@ -388,9 +389,9 @@ TEST_F(OperatorEditorPageTest, ValuesOfEarlierVersionsShowAsTodaysAndTheRestSave
 
 TEST_F(OperatorEditorPageTest, TheFirstFailingContactCheckIsShownAndNothingIsSent)
 {
-    const QString email = QStringLiteral("Vul een geldig e-mailadres in of laat het veld leeg.");
-    const QString phone = QStringLiteral("Vul een geldig telefoonnummer in of laat het veld leeg.");
-    const QString website = QStringLiteral("Vul een geldige website in of laat het veld leeg.");
+    const QString email = QStringLiteral("Enter a valid email address or leave the field empty.");
+    const QString phone = QStringLiteral("Enter a valid phone number or leave the field empty.");
+    const QString website = QStringLiteral("Enter a valid website or leave the field empty.");
     const struct
     {
         const char *email, *phone, *website, *shop;

@@ -236,8 +236,8 @@ TEST_P(ChatSheetTest, ACreatureIsPaintedInItsBubbleOnALineAsHighAsItself)
         QList<int> columns;
         for (int x = row.left() + 24 + 6; x <= row.right(); ++x) {
             for (int y = row.top(); y <= row.bottom(); ++y) {
-                const QColor pixel = QColor::fromRgb(frame.pixel(x * frame.width() / view->viewport()->width(),
-                    y * frame.height() / view->viewport()->height()));
+                const QColor pixel = QColor::fromRgb(frame.pixel(
+                    x * frame.width() / view->viewport()->width(), y * frame.height() / view->viewport()->height()));
                 if (std::abs(pixel.red() - 0x14) < 12 && std::abs(pixel.green() - 0xB8) < 12
                     && std::abs(pixel.blue() - 0xA6) < 12) {
                     columns.append(x);
@@ -271,7 +271,7 @@ TEST_P(ChatSheetTest, AFailingAvatarReadMarkOrShareListKeepsTheMessages)
         {"the read mark is no JSON", {.method = "POST", .path = "/me/chats/L1/read", .status = 200, .body = "ok"},
             QString()},
         {"the shares fail", {.method = "GET", .path = "/me/personal/disclosures/incoming", .status = 500, .body = "{}"},
-            QStringLiteral("Ontvangen brevetten konden niet worden geladen")},
+            QStringLiteral("Received certifications could not be loaded")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,7 +363,7 @@ TEST_P(ChatSheetTest, TheEmojiPanelInsertsAtTheCaret)
     clickInScroll(island, QStringLiteral("chat-emoji-panel"));
     EXPECT_EQ(input->textCursor().position(), before + 3);
     EXPECT_TRUE(shown(QStringLiteral("chat-emoji-block"))) << "the panel stays open";
-    EXPECT_EQ(shown(QStringLiteral("chat-dive-shark"))->toolTip(), QStringLiteral("Haai"));
+    EXPECT_EQ(shown(QStringLiteral("chat-dive-shark"))->toolTip(), QStringLiteral("Shark"));
 }
 
 TEST_P(ChatSheetTest, RevokeWithdrawsOnlyThePeersSharesDivesThenSites)
@@ -461,10 +461,10 @@ TEST_P(ChatSheetTest, ShareCardsReadAsSharedAndLeaveWhenSeen)
             out.append(label->text());
         return out;
     };
-    EXPECT_EQ(lines("med"), QStringList({"Bloedgroep A+", "Medicatie: Geen"}));
-    EXPECT_EQ(lines("norh"), QStringList({"Bloedgroep A"}));
+    EXPECT_EQ(lines("med"), QStringList({"Blood type A+", "Medication: Geen"}));
+    EXPECT_EQ(lines("norh"), QStringList({"Blood type A"}));
     EXPECT_TRUE(textOf(QStringLiteral("chat-share-subtitle-med"))
-                    .startsWith(QStringLiteral("Tobias Reyes deelde dit als dive centre tot ")))
+                    .startsWith(QStringLiteral("Tobias Reyes shared this as dive centre until ")))
         << textOf(QStringLiteral("chat-share-subtitle-med")).toStdString();
     EXPECT_EQ(textOf(QStringLiteral("chat-share-title-both")), QStringLiteral("Certifications shared"));
     EXPECT_EQ(textOf(QStringLiteral("chat-share-cert-1")), QStringLiteral("Nitrox"));

@@ -395,7 +395,7 @@ TEST_F(ComputerImportSheetTest, PickLimitOneAndHtmPagesCloseWithoutAnImport)
     click(QStringLiteral("computer-import-pick-dump"));
     click(QStringLiteral("computer-import-submit"));
     ASSERT_TRUE(waitUntil([&] { return pickSheetOpen(); }));
-    EXPECT_EQ(find<QPushButton>(QStringLiteral("import-pick-confirm"))->text(), u"Overnemen");
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("import-pick-confirm"))->text(), u"Use this dive");
     click(QStringLiteral("import-pick-2"));
     click(QStringLiteral("import-pick-confirm"));
     ASSERT_TRUE(waitUntil([&] { return done; }));
@@ -461,12 +461,12 @@ TEST_F(ComputerImportSheetTest, RemembersTheComputerAndForgetsIt)
     EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("computer-import-source-bluetooth"))->isChecked());
     EXPECT_TRUE(shown(QStringLiteral("computer-import-no-hits")));
 
-    // A scan failure shows without a leading "Exception: "; the link's Dutch texts as they are.
-    const QString dutch = UiCopy::t("liveReadFailed");
-    link->scanFailure = QStringLiteral("Exception: ") + dutch;
+    // A scan failure shows without a leading "Exception: "; the link's texts as they are.
+    const QString failure = UiCopy::t("liveReadFailed");
+    link->scanFailure = QStringLiteral("Exception: ") + failure;
     click(QStringLiteral("computer-import-scan"));
     ASSERT_TRUE(waitUntil([&] { return !message().isEmpty(); }));
-    EXPECT_EQ(message(), dutch);
+    EXPECT_EQ(message(), failure);
     link->scanFailure.reset();
     link->hits = {LiveComputerHit{QStringLiteral("1"), QStringLiteral("Perdix"), ComputerLinkKind::usb, {}, {}}};
     click(QStringLiteral("computer-import-scan"));

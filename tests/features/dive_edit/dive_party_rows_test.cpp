@@ -15,10 +15,10 @@
 #include "features/screen_waits.h"
 #include "media/pick_image.h"
 #include "offline/offline_engine.h"
+#include "support/png_bytes.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/person_avatar.h"
 #include "widgets/suggest_field.h"
-#include "support/png_bytes.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -191,7 +191,8 @@ protected:
 
 TEST_P(DivePartyRowsTest, TypingAfterAPickLeavingTheFieldsAndAvatars)
 {
-    const std::string avatar = server->addMedia(user(), "image/png", pngBytes(qRgb(20, 120, 200), QSize(32, 32)).toStdString());
+    const std::string avatar
+        = server->addMedia(user(), "image/png", pngBytes(qRgb(20, 120, 200), QSize(32, 32)).toStdString());
     addBuddy("b-mara", "Mara Lindqvist", "mara@example.com", {}, avatar);
     addBuddy("b-jeroen", "Jeroen Bakker", "jeroen@example.com");
     NewDivePage *editor = open();
@@ -326,8 +327,8 @@ TEST_P(DivePartyRowsTest, AnUnlinkedPersonGetsTheSheetWithTheEditorsAddress)
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("validate-dive-sheet")) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return !validationPosts().empty(); })) << overlaysShown();
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("validation-send-email")) != nullptr; }));
-    EXPECT_EQ(shown<QPushButton>(QStringLiteral("validation-send-email"))->text(),
-        QStringLiteral("Stuur e-mail (j***@x.nl)"));
+    EXPECT_EQ(
+        shown<QPushButton>(QStringLiteral("validation-send-email"))->text(), QStringLiteral("Send email (j***@x.nl)"));
     const auto posts = validationPosts();
     ASSERT_FALSE(posts.empty()) << overlaysShown() << " / " << s.sheetMessage.value_or(QString()).toStdString();
     EXPECT_EQ(boost::json::serialize(jsonBodyOf(posts.front()).at("channels")), R"(["qr"])");
@@ -464,7 +465,7 @@ TEST_P(DivePartyRowsTest, AMailedRequestConfirmedElsewhereShowsInTheOwnersRow)
     tap(shown(QStringLiteral("party-validate-divemaster-dm-vera")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("validation-send-email")) != nullptr; }));
     EXPECT_EQ(shown<QPushButton>(QStringLiteral("validation-send-email"))->text(),
-        QStringLiteral("Stuur e-mail (v***@example.test)"));
+        QStringLiteral("Send email (v***@example.test)"));
     ASSERT_TRUE(waitUntil([&] {
         auto *send = shown<QPushButton>(QStringLiteral("validation-send-email"));
         return send && send->isEnabled() && !validationPosts().empty();

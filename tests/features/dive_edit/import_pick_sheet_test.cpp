@@ -146,7 +146,7 @@ TEST_F(ImportPickSheetTest, PicksAndOverwriteChoicesByMode)
         open(four, c.limit);
         auto *confirmButton = find<QPushButton>(QStringLiteral("import-pick-confirm"));
         EXPECT_FALSE(confirmButton->isEnabled()) << "nothing picked yet";
-        EXPECT_EQ(confirmButton->text(), c.limit == 1 ? QStringLiteral("Overnemen") : UiCopy::t("moreImport"));
+        EXPECT_EQ(confirmButton->text(), c.limit == 1 ? QStringLiteral("Use this dive") : UiCopy::t("moreImport"));
         for (qint64 i = 0; i < 4; ++i)
             EXPECT_FALSE(switchShown(i));
         c.steps(*this);
@@ -174,7 +174,7 @@ TEST_F(ImportPickSheetTest, RowsShowStartAndDetailsAndCancelGivesNothing)
         shown.append(label->text());
     EXPECT_TRUE(shown.contains(u"Blue Hole · 18.0 m · 3 min"));
     EXPECT_TRUE(shown.contains(u"No extra details"));
-    EXPECT_TRUE(shown.contains(u"3 duik(en) in het bestand"));
+    EXPECT_TRUE(shown.contains(u"3 dive(s) in the file"));
     EXPECT_EQ(find<QAbstractButton>(QStringLiteral("import-pick-0"))->text(), importPickStartText(full.startedAt));
     EXPECT_TRUE(importPickStartText(full.startedAt).contains(u" · 08:30"));
 

@@ -145,7 +145,7 @@ TEST_P(SignoffSheetsTest, RequestSheetReusesTheOpenRequestCountsDownRenewsCopies
         .email = QStringLiteral(" jan@x.nl ")});
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("validation-qr")); }));
     EXPECT_TRUE(posts(dive).empty()); // the open request was reused
-    EXPECT_EQ(textOf(QStringLiteral("validate-dive-title")), QStringLiteral("Valideer duik van Demo"));
+    EXPECT_EQ(textOf(QStringLiteral("validate-dive-title")), QStringLiteral("Validate Demo’s dive"));
     EXPECT_EQ(textOf(QStringLiteral("validate-dive-hint")),
         QStringLiteral("Have your buddy scan this QR to confirm the dive."));
     EXPECT_EQ(shown<MfaQrImage>(QStringLiteral("validation-qr"))->shows(), MfaQrImage::Shows::DrawnCode);
@@ -185,14 +185,14 @@ TEST_P(SignoffSheetsTest, RequestSheetReusesTheOpenRequestCountsDownRenewsCopies
 
     // Copy puts the token on the clipboard.
     tap(shown(QStringLiteral("validation-copy-token")));
-    ASSERT_TRUE(waitUntil([&] { return toastShows(QStringLiteral("Live-code gekopieerd.")); }));
+    ASSERT_TRUE(waitUntil([&] { return toastShows(QStringLiteral("Live code copied.")); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), textOf(QStringLiteral("validation-live-token")));
 
     // The e-mail button names the masked address and mails the open request.
-    EXPECT_EQ(textOf(QStringLiteral("validation-send-email")), QStringLiteral("Stuur e-mail (j***@x.nl)"));
+    EXPECT_EQ(textOf(QStringLiteral("validation-send-email")), QStringLiteral("Send email (j***@x.nl)"));
     server->exec("UPDATE buddies SET email = 'jan@x.nl' WHERE id = '" + buddy + "'");
     tap(shown(QStringLiteral("validation-send-email")));
-    ASSERT_TRUE(waitUntil([&] { return toastShows(QStringLiteral("E-mail verstuurd naar j***@x.nl.")); }));
+    ASSERT_TRUE(waitUntil([&] { return toastShows(QStringLiteral("Email sent to j***@x.nl.")); }));
     EXPECT_FALSE(shown(QStringLiteral("validate-dive-error")));
     ASSERT_EQ(posts(dive).size(), 1u);
     EXPECT_EQ(boost::json::serialize(jsonBodyOf(posts(dive).back())),
@@ -255,7 +255,7 @@ TEST_P(SignoffSheetsTest, ConfirmSheetForABuddyNeedsNoCredentialsAndDismissingAn
     DiveValidation shownRequest = request;
     shownRequest.ownerDisplayName = std::nullopt;
     openConfirm(shownRequest);
-    EXPECT_EQ(textOf(QStringLiteral("confirm-validation-title")), QStringLiteral("Duik bevestigen van Duiker"));
+    EXPECT_EQ(textOf(QStringLiteral("confirm-validation-title")), QStringLiteral("Confirm this diver’s dive"));
     EXPECT_FALSE(shown(QStringLiteral("validation-credentials")));
     EXPECT_FALSE(shown(QStringLiteral("validation-fact-operator")));
     pressKey(window.get(), Qt::Key_Escape);

@@ -239,7 +239,7 @@ TEST_F(TimelineStripTest, AFailedFeedShowsItsCardFirstAndItCannotBeTapped)
     ASSERT_EQ(cards.size(), 1);
     TimelineCard *error = card(QStringLiteral("feed-error"));
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->secondLine(), u"Vernieuw de tijdlijn om opnieuw te proberen.");
+    EXPECT_EQ(error->secondLine(), u"Refresh the timeline to try again.");
     RecordingLauncher launcher;
     tap(QStringLiteral("feed-error"));
     QCoreApplication::processEvents();
@@ -262,9 +262,9 @@ TEST_F(TimelineStripTest, TheSuggestionDialogChecksTheAddressAndSendsTheTrimmedF
     ASSERT_TRUE(url && country && send && error);
 
     const std::pair<const char *, const char *> refused[] = {
-        {"   ", "Vul een https-URL in."},
-        {"http://x.org/feed", "Alleen https-URLs."},
-        {"https://", "Alleen https-URLs."},
+        {"   ", "Enter an https URL."},
+        {"http://x.org/feed", "Only https URLs."},
+        {"https://", "Only https URLs."},
     };
     for (const auto &[typed, text] : refused) {
         url->clear();

@@ -221,7 +221,7 @@ TEST_F(DiveSaveTest, ChecksStopTheSaveBeforeAnyWrite)
         s->buddyQuery.setText(QStringLiteral("Mara"));
         s->buddyEmail.setText(QStringLiteral("mara@"));
         EXPECT_EQ(save(*s), std::nullopt);
-        EXPECT_EQ(s->sheetMessage, QStringLiteral("Vul een geldig e-mailadres in of laat het veld leeg."));
+        EXPECT_EQ(s->sheetMessage, QStringLiteral("Enter a valid email address or leave the field empty."));
         EXPECT_FALSE(s->saving);
         s->newBuddy = false;
         s->buddyQuery.setText({});
@@ -229,7 +229,7 @@ TEST_F(DiveSaveTest, ChecksStopTheSaveBeforeAnyWrite)
         s->extraParty[0]->email->setText(QStringLiteral("no address"));
         EXPECT_EQ(optionalContactError(*s), std::nullopt);
         s->level = QStringLiteral("advanced");
-        EXPECT_EQ(optionalContactError(*s), QStringLiteral("Vul een geldig e-mailadres in of laat het veld leeg."));
+        EXPECT_EQ(optionalContactError(*s), QStringLiteral("Enter a valid email address or leave the field empty."));
     }
     EXPECT_TRUE(writes().empty());
 }

@@ -96,12 +96,12 @@ TEST_F(TimelineStateTest, TheSixteenNewestShowAndAFailedFeedPutsItsCardFirst)
             expected << QStringLiteral("own-d%1").arg(i);
         EXPECT_EQ(idsOf(events), expected);
         if (failed) {
-            EXPECT_EQ(events[0].title, u"Buddy-activiteit niet geladen");
+            EXPECT_EQ(events[0].title, u"Buddy activity not loaded");
             EXPECT_EQ(events[0].kind, u"feed_error");
         }
         const TimelineEvent &newest = events[failed ? 1 : 0];
         EXPECT_EQ(newest.title, u"Reef 20");
-        EXPECT_EQ(newest.body, u"#20 · Jouw duik");
+        EXPECT_EQ(newest.body, u"#20 · Your dive");
         EXPECT_EQ(newest.heartCount, 2);
         EXPECT_FALSE(newest.canHeart);
     }

@@ -165,18 +165,28 @@ TEST_F(SiteEditorStateTest, AnInvalidTypedPositionKeepsTheLastValidOne)
     EXPECT_EQ(s->latText.text(), QStringLiteral("91"));
 }
 
-TEST_F(SiteEditorStateTest, NoGpsFixShowsTheFixedDutchLineInEveryLanguage)
+TEST_F(SiteEditorStateTest, NoGpsFixShowsTheLineInTheBoundLanguage)
 {
-    for (const char *language : {"nl", "en"}) {
-        SCOPED_TRACE(language);
-        UiCopy::bind(QString::fromLatin1(language));
+    const struct
+    {
+        const char *language;
+        const char *error;
+    } cases[] = {
+        {"nl", "GPS-positie kon niet worden bepaald."},
+        {"en", "GPS position could not be determined."},
+        {"de", "GPS-Position konnte nicht ermittelt werden."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        UiCopy::bind(QString::fromLatin1(c.language));
         auto s = editor(std::nullopt, false, {}, std::make_shared<NoFix>());
         ASSERT_TRUE(settle([&] { return s->gpsAvailable; }));
         run(s->useGps());
         EXPECT_FALSE(s->locating);
-        EXPECT_EQ(s->error, QStringLiteral("GPS-positie kon niet worden bepaald."));
+        EXPECT_EQ(s->error, QString::fromUtf8(c.error));
         EXPECT_FALSE(s->latitude);
     }
+    UiCopy::bind(QStringLiteral("en"));
 }
 
 TEST_F(SiteEditorStateTest, PlaceSearchWaitsForQuietAndSendsTheLastName)
