@@ -87,6 +87,16 @@ template <typename T> QCoro::Task<std::optional<T>> readWithinLimit(QCoro::Task<
     }
 }
 
+// The stored snapshot, or none when the credential store could not give it.
+QCoro::Task<std::optional<Session>> snapshotOrNone(QCoro::Task<std::optional<Session>> read)
+{
+    try {
+        co_return co_await std::move(read);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 // A save that may outlive the window: the store is kept alive by the task.
 QCoro::Task<void> saveDetached(std::shared_ptr<SessionStore> store, Session session)
 {
@@ -460,17 +470,17 @@ QCoro::Task<void> AppWindow::restoreSession()
     QPointer<AppWindow> self(this);
     std::optional<QString> token;
     std::optional<Session> snapshot;
+    // Both reads start at once, but the credential store answers them one
+    // after the other, and only a restore without the server needs the
+    // snapshot: the refresh starts as soon as the token is there.
+    QCoro::Task<std::optional<Session>> snapshotRead;
     try {
         // The connection the refresh will use opens while the credential
         // store answers.
         m_api.preconnect();
-        // Both reads at once: each is a round trip to the credential store.
         QCoro::Task<std::optional<QString>> tokenRead = readWithinLimit(m_sessions->readRefreshToken());
-        QCoro::Task<std::optional<Session>> snapshotRead = readWithinLimit(m_sessions->readSnapshot());
+        snapshotRead = readWithinLimit(m_sessions->readSnapshot());
         token = co_await std::move(tokenRead);
-        if (!self)
-            co_return;
-        snapshot = co_await std::move(snapshotRead);
         if (!self)
             co_return;
     } catch (...) {
@@ -480,12 +490,16 @@ QCoro::Task<void> AppWindow::restoreSession()
         }
         co_return;
     }
-    if (!token && !snapshot) {
-        m_restoring = false;
-        showHome();
-        co_return;
-    }
     if (!token) {
+        QCoro::Task<std::optional<Session>> reading = snapshotOrNone(std::move(snapshotRead));
+        snapshot = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!snapshot) {
+            m_restoring = false;
+            showHome();
+            co_return;
+        }
         co_await restoreFromCache(token, snapshot);
         co_return;
     }
@@ -538,6 +552,10 @@ QCoro::Task<void> AppWindow::restoreSession()
         co_return;
     }
     m_offline.markWaiting();
+    QCoro::Task<std::optional<Session>> reading = snapshotOrNone(std::move(snapshotRead));
+    snapshot = co_await std::move(reading);
+    if (!self)
+        co_return;
     co_await restoreFromCache(token, snapshot);
 }
 
