@@ -4,6 +4,7 @@
 #include "data/format.h"
 #include "data/location_source.h"
 #include "data/place_search.h"
+#include "data/run_detached.h"
 #include "features/groups/group_cover_sheet.h"
 #include "features/site/site_map.h"
 #include "l10n/ui_copy.h"
@@ -36,13 +37,8 @@ constexpr char16_t kRadioOn = 0xe837;
 constexpr char16_t kRadioOff = 0xe836;
 const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
 const QColor kErrorRed = QColor(0xE5, 0x39, 0x35);
-// The Part's own text for a position from the device, in every language.
+// The fixed label of a position from the device, the same in every language.
 const QString kGpsLabel = QStringLiteral("Huidige GPS-positie");
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
 
 void inkText(QWidget *widget, const QColor &colour)
 {
@@ -340,7 +336,7 @@ GroupEventSheet::GroupEventSheet(HttpKestrovaneApi &api, Session session, std::o
         m_lonField->edit()->setText(formatCoord(*m_lon, 5));
     }
 
-    connect(m_when, &QAbstractButton::clicked, this, [this] { start(pickWhen()); });
+    connect(m_when, &QAbstractButton::clicked, this, [this] { runDetached(pickWhen()); });
     connect(m_place->edit(), &QLineEdit::textEdited, this, [this] { scheduleGeocode(); });
     connect(m_latField->edit(), &QLineEdit::textEdited, this, [this] { onManualCoords(); });
     connect(m_lonField->edit(), &QLineEdit::textEdited, this, [this] { onManualCoords(); });
@@ -348,14 +344,14 @@ GroupEventSheet::GroupEventSheet(HttpKestrovaneApi &api, Session session, std::o
         if (m_titleWrong && !m_title->edit()->text().trimmed().isEmpty())
             markTitle(false);
     });
-    connect(m_gps, &QPushButton::clicked, this, [this] { start(useGps()); });
+    connect(m_gps, &QPushButton::clicked, this, [this] { runDetached(useGps()); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 
     retranslate();
     refreshPosition();
     if (!m_lat && !placeText.trimmed().isEmpty())
         scheduleGeocode();
-    start(probeGps());
+    runDetached(probeGps());
 }
 
 GroupEventSheet::~GroupEventSheet() = default;

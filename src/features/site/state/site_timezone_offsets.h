@@ -28,7 +28,7 @@ std::optional<UtcOffset> parseUtcOffset(const QString &text);
 // "UTC+05:30", "UTC-00:30"; zero is "UTC+00:00".
 QString formatUtcOffset(UtcOffset offset);
 
-// The Part of the guess that knows no time-zone database: never for a list
+// The part of the guess that knows no time-zone database: never for a list
 // of countries without summer time, else for Europe, the Americas and Oceania.
 bool likelyObservesDst(const QString &countryCode, const std::optional<QString> &region);
 // Whether the system's tzdata has any zone of the country in daylight saving
