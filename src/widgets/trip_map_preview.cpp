@@ -1,6 +1,7 @@
 #include "widgets/trip_map_preview.h"
 
 #include "api/http_api.h"
+#include "data/run_detached.h"
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
 #include "theme/glass_panel.h"
@@ -37,11 +38,6 @@ constexpr double kFoldPan = 65536; // a pan longer than 256 px folds into the ce
 int clampZoom(int zoom)
 {
     return std::clamp(zoom, TripMapTiles::kMinZoom, TripMapTiles::kMaxZoom);
-}
-
-template <typename T> void start(T task)
-{
-    [[maybe_unused]] T running = std::move(task);
 }
 
 } // namespace
@@ -153,7 +149,7 @@ void TripGlobePin::loadThumb()
             // The pin keeps its icon.
         }
     };
-    start(fetch(self, m_api, *m_token, *mediaId));
+    runDetached(fetch(self, m_api, *m_token, *mediaId));
 }
 
 // ---- The map ----

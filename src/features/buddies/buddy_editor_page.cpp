@@ -1,6 +1,7 @@
 #include "features/buddies/buddy_editor_page.h"
 
 #include "data/format.h"
+#include "data/run_detached.h"
 #include "features/buddies/buddy_card_io.h"
 #include "features/buddies/state/buddy_editor_state.h"
 #include "features/dive_edit/dive_form_tiles.h"
@@ -41,11 +42,6 @@ constexpr char16_t kDirections = 0xe52e;
 constexpr char16_t kOpenInNew = 0xe89e;
 constexpr char16_t kCalendar = 0xe935; // calendar_today
 constexpr char16_t kPeople = 0xe7fb;
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
 
 FieldTile *textTile(const QString &key, std::optional<char16_t> icon, EditorText &text, Qt::InputMethodHints keyboard,
     QWidget *trailing = nullptr, std::function<void(const QString &)> onChanged = {})
@@ -262,13 +258,13 @@ BuddyEditorPage::BuddyEditorPage(
         edit->setCursorPosition(cursor);
     });
 
-    connect(m_save, &QPushButton::clicked, this, [this] { start(save()); });
-    connect(m_import, &QAbstractButton::clicked, this, [this] { start(importICard()); });
-    connect(m_export, &QAbstractButton::clicked, this, [this] { start(exportICard()); });
-    connect(m_portrait, &QPushButton::clicked, this, [this] { start(pickAvatar()); });
-    connect(m_route, &QPushButton::clicked, this, [this] { start(routeAddress()); });
-    connect(m_websiteOpen, &QAbstractButton::clicked, this, [this] { start(openWebsite()); });
-    connect(m_birthday, &QPushButton::clicked, this, [this] { start(pickBirthday()); });
+    connect(m_save, &QPushButton::clicked, this, [this] { runDetached(save()); });
+    connect(m_import, &QAbstractButton::clicked, this, [this] { runDetached(importICard()); });
+    connect(m_export, &QAbstractButton::clicked, this, [this] { runDetached(exportICard()); });
+    connect(m_portrait, &QPushButton::clicked, this, [this] { runDetached(pickAvatar()); });
+    connect(m_route, &QPushButton::clicked, this, [this] { runDetached(routeAddress()); });
+    connect(m_websiteOpen, &QAbstractButton::clicked, this, [this] { runDetached(openWebsite()); });
+    connect(m_birthday, &QPushButton::clicked, this, [this] { runDetached(pickBirthday()); });
     connect(m_birthdayClear, &QAbstractButton::clicked, this, [this] { m_state->setBirthday(std::nullopt); });
 
     retranslate();

@@ -5,6 +5,7 @@
 #include "api/http_api.h"
 #include "api/related_record_calls.h"
 #include "data/format.h"
+#include "data/run_detached.h"
 #include "l10n/ui_copy.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_save_button.h"
@@ -28,11 +29,6 @@
 namespace {
 
 const QColor kTeal(0x14, 0xB8, 0xA6);
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
 
 // The subtitles of a category's flags name the group with this word in every
 // language.
@@ -153,8 +149,8 @@ CatalogGroupEditor::CatalogGroupEditor(
         days->addWidget(m_endTile, 1);
         list->addLayout(days);
         list->addSpacing(12);
-        connect(m_startTile, &QPushButton::clicked, this, [this] { start(pickDate(true)); });
-        connect(m_endTile, &QPushButton::clicked, this, [this] { start(pickDate(false)); });
+        connect(m_startTile, &QPushButton::clicked, this, [this] { runDetached(pickDate(true)); });
+        connect(m_endTile, &QPushButton::clicked, this, [this] { runDetached(pickDate(false)); });
     }
     const bool category = !isTrip();
     m_flags = {
@@ -190,8 +186,8 @@ CatalogGroupEditor::CatalogGroupEditor(
     }
     list->addStretch(1);
 
-    connect(m_save, &QPushButton::clicked, this, [this] { start(save()); });
-    connect(m_name->edit(), &QLineEdit::returnPressed, this, [this] { start(save()); });
+    connect(m_save, &QPushButton::clicked, this, [this] { runDetached(save()); });
+    connect(m_name->edit(), &QLineEdit::returnPressed, this, [this] { runDetached(save()); });
     // A name starts with a capital, as a sentence does.
     connect(m_name->edit(), &QLineEdit::textEdited, this, [this](const QString &text) {
         QLineEdit *edit = m_name->edit();

@@ -3,6 +3,7 @@
 #include "api/http_api.h"
 #include "data/contact_checks.h"
 #include "data/countries.h"
+#include "data/run_detached.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/site/site_map.h"
 #include "l10n/ui_copy.h"
@@ -38,11 +39,6 @@ constexpr char16_t kNotes = 0xe26c;
 constexpr char16_t kOpenInNew = 0xe89e;
 const QColor kAmber(0xFFF59E0B);
 
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
-
 QCoro::Task<void> launchUri(QUrl uri)
 {
     co_await launchContactUri(uri);
@@ -52,7 +48,7 @@ QCoro::Task<void> launchUri(QUrl uri)
 void launch(const std::optional<QUrl> &uri)
 {
     if (uri)
-        start(launchUri(*uri));
+        runDetached(launchUri(*uri));
 }
 
 // The icon of each facility list, in the order of operatorChoiceFields.
@@ -228,7 +224,7 @@ OperatorEditorPage::OperatorEditorPage(
     m_route->setObjectName(QStringLiteral("operator-editor-route"));
     m_route->setCursor(Qt::PointingHandCursor);
     m_route->setMinimumHeight(36);
-    connect(m_route, &QPushButton::clicked, this, [this] { start(openRoute()); });
+    connect(m_route, &QPushButton::clicked, this, [this] { runDetached(openRoute()); });
     card->addWidget(m_route, 0, Qt::AlignLeft);
     m_mapCard->hide();
     list->addWidget(m_mapCard);
@@ -315,7 +311,7 @@ OperatorEditorPage::OperatorEditorPage(
     list->addWidget(m_notes);
     list->addStretch(1);
 
-    connect(m_save, &QPushButton::clicked, this, [this] { start(save()); });
+    connect(m_save, &QPushButton::clicked, this, [this] { runDetached(save()); });
     connect(m_state, &OperatorEditorState::changed, this, [this] { refresh(); });
     if (s.existing) {
         // After the first frame, so the sheet shows before the look-up starts.

@@ -1,6 +1,7 @@
 #include "features/catalog/smart_grouping_dialogs.h"
 
 #include "data/format.h"
+#include "data/run_detached.h"
 #include "features/catalog/catalog_group_editor.h"
 #include "features/catalog/smart_apply_undo.h"
 #include "features/catalog/state/smart_grouping_state.h"
@@ -34,11 +35,6 @@ namespace {
 using Mode = SmartGroupingState::Mode;
 
 const QColor kError(0xE5, 0x39, 0x35);
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
 
 const char *modeKey(int mode)
 {
@@ -625,7 +621,7 @@ void SmartTripDialog::chooseMode(int mode)
 
 void SmartTripDialog::confirm()
 {
-    start(apply());
+    runDetached(apply());
 }
 
 QCoro::Task<void> SmartTripDialog::apply()
@@ -736,7 +732,7 @@ void SmartDiveGroupDialog::chooseMode(int mode)
 
 void SmartDiveGroupDialog::confirm()
 {
-    start(askAndApply());
+    runDetached(askAndApply());
 }
 
 QCoro::Task<void> SmartDiveGroupDialog::askAndApply()

@@ -5,6 +5,7 @@
 #include "api/http_api.h"
 #include "api/trip_journal_calls.h"
 #include "data/format.h"
+#include "data/run_detached.h"
 #include "features/catalog/catalog_group_editor.h"
 #include "features/catalog/state/trip_journal_values.h"
 #include "features/catalog/state/trip_share_state.h"
@@ -47,11 +48,6 @@ constexpr char16_t kChatBubble = 0xe0cb;
 const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
 const QColor kPillInk = QColor::fromRgb(0xFF0B7C72);
 constexpr int kMapHeight = 220;
-
-template <typename T> void start(T task)
-{
-    [[maybe_unused]] T running = std::move(task);
-}
 
 // The square badge beside the trip's name.
 class TripBadge : public QWidget
@@ -157,7 +153,7 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
         m_edit = new IconButton(kEdit, 8);
         m_edit->setObjectName(QStringLiteral("trip-dossier-edit"));
         m_edit->setCursor(Qt::PointingHandCursor);
-        connect(m_edit, &QAbstractButton::clicked, this, [this] { start(edit()); });
+        connect(m_edit, &QAbstractButton::clicked, this, [this] { runDetached(edit()); });
         actions.append(m_edit);
     }
     const TripPageColumn column
@@ -192,12 +188,13 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
     connect(m_journal, &TripJournal::momentOpened, this, [this](const QString &momentId) {
         for (const TripMoment &moment : std::as_const(m_moments)) {
             if (moment.id == momentId) {
-                start(openMoment(moment));
+                runDetached(openMoment(moment));
                 return;
             }
         }
     });
-    connect(m_journal, &TripJournal::detachRequested, this, [this](const QString &diveId) { start(detach(diveId)); });
+    connect(
+        m_journal, &TripJournal::detachRequested, this, [this](const QString &diveId) { runDetached(detach(diveId)); });
     rows->addWidget(m_journal);
     if (!m_readOnly) {
         rows->addSpacing(4); // 16 before the sharing section
@@ -207,7 +204,7 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
     finishTripPageColumn(this, column, QStringLiteral("trip-dossier-column"));
 
     changeEvent(nullptr);
-    start(load());
+    runDetached(load());
 }
 
 QWidget *TripDossierPage::buildHeader()
@@ -270,7 +267,7 @@ QWidget *TripDossierPage::buildHeader()
                                               "QPushButton:disabled { color: rgba(127, 127, 127, 160); "
                                               "border-color: rgba(127, 127, 127, 120); }")
                                    .arg(kTeal.name()));
-    connect(m_slideshow, &QPushButton::clicked, this, [this] { start(openSlideshow()); });
+    connect(m_slideshow, &QPushButton::clicked, this, [this] { runDetached(openSlideshow()); });
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(m_slideshow);
     buttonRow->addStretch(1);
@@ -301,12 +298,12 @@ QWidget *TripDossierPage::buildActions()
     m_talk = chip("trip-talk", kChatBubble);
     m_talk->setOnTap([this] {
         if (m_shareSection)
-            start(m_shareSection->talk());
+            runDetached(m_shareSection->talk());
     });
     m_assign = chip("trip-dossier-assign", MaterialIcon::link);
-    m_assign->setOnTap([this] { start(assign()); });
+    m_assign->setOnTap([this] { runDetached(assign()); });
     m_addSurface = chip("trip-journal-add-surface", kSunny);
-    m_addSurface->setOnTap([this] { start(addSurface()); });
+    m_addSurface->setOnTap([this] { runDetached(addSurface()); });
     column->addWidget(chips);
     const auto hint = [actions, column](const char *key) {
         auto *label = new QLabel(actions);
@@ -499,9 +496,9 @@ QCoro::Task<void> TripDossierPage::load()
     const QString tripId = m_trip.id;
     QPointer<TripDossierPage> self(this);
     try {
-        start(refreshTrip(generation, *access, tripId));
+        runDetached(refreshTrip(generation, *access, tripId));
         if (!m_readOnly)
-            start(loadShare(generation, *access, tripId));
+            runDetached(loadShare(generation, *access, tripId));
         QList<TripMoment> moments;
         try {
             moments = (co_await listTripMoments(m_api, *access, tripId)).items;

@@ -1,6 +1,7 @@
 #include "features/catalog/trip_journal.h"
 
 #include "api/http_api.h"
+#include "data/run_detached.h"
 #include "features/catalog/state/trip_journal_values.h"
 #include "l10n/ui_copy.h"
 #include "shell/app_window.h"
@@ -38,11 +39,6 @@ constexpr char16_t kSunny = 0xe430;
 constexpr char16_t kLinkOff = 0xe16f;
 constexpr int kRevealMs = 240;
 constexpr int kRowPictureHeight = 76;
-
-template <typename T> void start(T task)
-{
-    [[maybe_unused]] T running = std::move(task);
-}
 
 QLabel *textLabel(const QString &key, int px, QFont::Weight weight, QWidget *parent)
 {
@@ -202,7 +198,7 @@ void TripJournalDayCard::load()
     const std::optional<QString> mediaId = logbookPhotoMediaId(url);
     if (mediaId) {
         if (m_token)
-            start(fetch(*mediaId, *m_token, m_generation));
+            runDetached(fetch(*mediaId, *m_token, m_generation));
         return;
     }
     // A cover on another host: loaded as it is, without the API's token.
@@ -361,7 +357,7 @@ void TripJournalMomentRow::setMoment(const TripMoment &moment, char16_t icon, bo
         m_shade = nullptr;
         const std::optional<QString> mediaId = coverUrl ? logbookPhotoMediaId(*coverUrl) : std::nullopt;
         if (mediaId && m_token)
-            start(fetch(*mediaId, *m_token, m_generation));
+            runDetached(fetch(*mediaId, *m_token, m_generation));
     }
     restyle();
 }

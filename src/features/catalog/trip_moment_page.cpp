@@ -5,6 +5,7 @@
 #include "api/http_api.h"
 #include "api/trip_journal_calls.h"
 #include "data/format.h"
+#include "data/run_detached.h"
 #include "features/catalog/state/trip_journal_values.h"
 #include "features/catalog/trip_surface_editor.h"
 #include "features/dive_edit/dive_story_peek.h"
@@ -46,11 +47,6 @@ const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
 constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kDelete = 0xe872;
 constexpr int kThumb = 72;
-
-template <typename T> void start(T task)
-{
-    [[maybe_unused]] T running = std::move(task);
-}
 
 QLabel *textLabel(const QString &key, int px, QFont::Weight weight, QWidget *parent)
 {
@@ -149,12 +145,12 @@ TripMomentPage::TripMomentPage(
         m_edit = new IconButton(kEdit, 8);
         m_edit->setObjectName(QStringLiteral("trip-moment-edit"));
         m_edit->setCursor(Qt::PointingHandCursor);
-        connect(m_edit, &QAbstractButton::clicked, this, [this] { start(editSurface()); });
+        connect(m_edit, &QAbstractButton::clicked, this, [this] { runDetached(editSurface()); });
         actions.append(m_edit);
         m_delete = new IconButton(kDelete, 8);
         m_delete->setObjectName(QStringLiteral("trip-moment-delete"));
         m_delete->setCursor(Qt::PointingHandCursor);
-        connect(m_delete, &QAbstractButton::clicked, this, [this] { start(deleteSurface()); });
+        connect(m_delete, &QAbstractButton::clicked, this, [this] { runDetached(deleteSurface()); });
         actions.append(m_delete);
     }
     const TripPageColumn column
@@ -192,13 +188,13 @@ TripMomentPage::TripMomentPage(
     m_retry->setObjectName(QStringLiteral("trip-moment-media-retry"));
     m_retry->setIcon(MaterialIcon::refresh);
     m_retry->setSelected(true);
-    m_retry->setOnTap([this] { start(loadMedia()); });
+    m_retry->setOnTap([this] { runDetached(loadMedia()); });
     infoColumn->addWidget(m_retry, 0, Qt::AlignLeft);
     if (m_moment.kind == QLatin1String("dive")) {
         m_openDive = new QPushButton(info);
         m_openDive->setObjectName(QStringLiteral("trip-moment-open-dive"));
         styleFilled(m_openDive);
-        connect(m_openDive, &QPushButton::clicked, this, [this] { start(openDive()); });
+        connect(m_openDive, &QPushButton::clicked, this, [this] { runDetached(openDive()); });
         infoColumn->addWidget(m_openDive, 0, Qt::AlignLeft);
     }
     rows->addWidget(info);
@@ -214,10 +210,10 @@ TripMomentPage::TripMomentPage(
     reactions->setSpacing(8);
     m_heart = new SatelliteChip(QString(), social);
     m_heart->setObjectName(QStringLiteral("trip-moment-react-heart"));
-    m_heart->setOnTap([this] { start(toggleReaction(QStringLiteral("heart"))); });
+    m_heart->setOnTap([this] { runDetached(toggleReaction(QStringLiteral("heart"))); });
     m_thumb = new SatelliteChip(QString(), social);
     m_thumb->setObjectName(QStringLiteral("trip-moment-react-thumb"));
-    m_thumb->setOnTap([this] { start(toggleReaction(QStringLiteral("thumb"))); });
+    m_thumb->setOnTap([this] { runDetached(toggleReaction(QStringLiteral("thumb"))); });
     reactions->addWidget(m_heart);
     reactions->addWidget(m_thumb);
     reactions->addStretch(1);
@@ -262,7 +258,7 @@ TripMomentPage::TripMomentPage(
     m_send = new QPushButton(social);
     m_send->setObjectName(QStringLiteral("trip-moment-comment-send"));
     styleFilled(m_send);
-    connect(m_send, &QPushButton::clicked, this, [this] { start(sendComment()); });
+    connect(m_send, &QPushButton::clicked, this, [this] { runDetached(sendComment()); });
     compose->addWidget(m_send, 0, Qt::AlignBottom);
     socialColumn->addLayout(compose);
     rows->addWidget(social);
@@ -271,9 +267,9 @@ TripMomentPage::TripMomentPage(
     rebuildPeek();
     refresh();
     // The three loads run side by side.
-    start(loadMedia());
-    start(loadPeek());
-    start(loadSocial());
+    runDetached(loadMedia());
+    runDetached(loadPeek());
+    runDetached(loadSocial());
 }
 
 TripMoment TripMomentPage::shownMoment() const
@@ -477,7 +473,7 @@ void TripMomentPage::rebuildComments()
             remove->setToolTip(UiCopy::t("delete"));
             remove->setAccessibleName(UiCopy::t("delete"));
             remove->setCursor(Qt::PointingHandCursor);
-            connect(remove, &QAbstractButton::clicked, this, [this, comment] { start(deleteComment(comment)); });
+            connect(remove, &QAbstractButton::clicked, this, [this, comment] { runDetached(deleteComment(comment)); });
             line->addWidget(remove, 0, Qt::AlignTop);
         }
         column->addWidget(row);

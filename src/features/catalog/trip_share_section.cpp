@@ -1,6 +1,7 @@
 #include "features/catalog/trip_share_section.h"
 
 #include "auth/browser_opener.h"
+#include "data/run_detached.h"
 #include "features/catalog/state/trip_share_state.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
@@ -34,11 +35,6 @@ constexpr char16_t kLinkOff = 0xe16f;
 constexpr char16_t kPeople = 0xe7fb;
 constexpr char16_t kChat = 0xe0b7;
 const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
-
-template <typename T> void start(T task)
-{
-    [[maybe_unused]] T running = std::move(task);
-}
 
 QLabel *smallText(const QString &key, QWidget *parent, int pixels = 12)
 {
@@ -85,8 +81,8 @@ int tripShareDialogWidth(int windowWidth)
     return std::max(280, int(windowWidth * 0.7));
 }
 
-TripShareSection::TripShareSection(HttpKestrovaneApi &api, Session session, TripShareState *state,
-    ShellDestinations *destinations, QWidget *parent)
+TripShareSection::TripShareSection(
+    HttpKestrovaneApi &api, Session session, TripShareState *state, ShellDestinations *destinations, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_session(std::move(session))
@@ -134,12 +130,13 @@ TripShareSection::TripShareSection(HttpKestrovaneApi &api, Session session, Trip
     m_mint->setObjectName(QStringLiteral("trip-dossier-share"));
     m_mint->setCursor(Qt::PointingHandCursor);
     m_mint->setMinimumHeight(38);
-    m_mint->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 19px; "
-                                         "padding: 0 18px; font-weight: 600; }"
-                                         "QPushButton:disabled { background: rgba(127, 127, 127, 120); }")
-                              .arg(kTeal.name()));
+    m_mint->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 19px; "
+                       "padding: 0 18px; font-weight: 600; }"
+                       "QPushButton:disabled { background: rgba(127, 127, 127, 120); }")
+            .arg(kTeal.name()));
     m_mint->setIcon(materialIcon(kShare, Qt::white, 18));
-    connect(m_mint, &QPushButton::clicked, this, [this] { start(m_state->mint()); });
+    connect(m_mint, &QPushButton::clicked, this, [this] { runDetached(m_state->mint()); });
     auto *mintRow = new QHBoxLayout;
     mintRow->addWidget(m_mint);
     mintRow->addStretch(1);
@@ -175,11 +172,11 @@ TripShareSection::TripShareSection(HttpKestrovaneApi &api, Session session, Trip
     auto *linkFlow = new FlowLayout(linkChips, 8, 8);
     linkFlow->setContentsMargins(0, 0, 0, 0);
     m_copy = chip(QStringLiteral("trip-share-copy"), MaterialIcon::link, linkChips);
-    m_copy->setOnTap([this] { start(copyLink()); });
+    m_copy->setOnTap([this] { runDetached(copyLink()); });
     m_native = chip(QStringLiteral("trip-share-native"), kShare, linkChips);
-    m_native->setOnTap([this] { start(shareLink()); });
+    m_native->setOnTap([this] { runDetached(shareLink()); });
     m_revoke = chip(QStringLiteral("trip-share-revoke"), kLinkOff, linkChips);
-    m_revoke->setOnTap([this] { start(m_state->revoke()); });
+    m_revoke->setOnTap([this] { runDetached(m_state->revoke()); });
     linkFlow->addWidget(m_copy);
     linkFlow->addWidget(m_native);
     linkFlow->addWidget(m_revoke);
@@ -194,11 +191,11 @@ TripShareSection::TripShareSection(HttpKestrovaneApi &api, Session session, Trip
     auto *buddyFlow = new FlowLayout(buddyChips, 8, 8);
     buddyFlow->setContentsMargins(0, 0, 0, 0);
     m_buddy = chip(QStringLiteral("trip-share-buddy"), kPeople, buddyChips);
-    m_buddy->setOnTap([this] { start(addBuddy()); });
+    m_buddy->setOnTap([this] { runDetached(addBuddy()); });
     m_invite = chip(QStringLiteral("trip-share-invite"), MaterialIcon::mail, buddyChips);
-    m_invite->setOnTap([this] { start(inviteByEmail()); });
+    m_invite->setOnTap([this] { runDetached(inviteByEmail()); });
     m_qr = chip(QStringLiteral("trip-share-qr"), MaterialIcon::qrCode, buddyChips);
-    m_qr->setOnTap([this] { start(showBuddyQr()); });
+    m_qr->setOnTap([this] { runDetached(showBuddyQr()); });
     buddyFlow->addWidget(m_buddy);
     buddyFlow->addWidget(m_invite);
     buddyFlow->addWidget(m_qr);
@@ -324,7 +321,7 @@ void TripShareSection::rebuildViewers()
         chat->setCursor(Qt::PointingHandCursor);
         chat->setToolTip(UiCopy::t("tripTalk"));
         chat->setAccessibleName(UiCopy::t("tripTalk"));
-        connect(chat, &QAbstractButton::clicked, this, [this, viewer] { start(chatWith(viewer)); });
+        connect(chat, &QAbstractButton::clicked, this, [this, viewer] { runDetached(chatWith(viewer)); });
         line->addWidget(chat);
         auto *remove = new IconButton(kLinkOff, 6, row);
         remove->setObjectName(QStringLiteral("trip-viewer-remove-") + viewer.userId);
@@ -333,7 +330,8 @@ void TripShareSection::rebuildViewers()
         const QString stop = UiCopy::t("tripViewerRemove", {{"name", viewer.name}});
         remove->setToolTip(stop);
         remove->setAccessibleName(stop);
-        connect(remove, &QAbstractButton::clicked, this, [this, viewer] { start(m_state->removeViewer(viewer)); });
+        connect(
+            remove, &QAbstractButton::clicked, this, [this, viewer] { runDetached(m_state->removeViewer(viewer)); });
         line->addWidget(remove);
         column->addWidget(row);
     }

@@ -2,6 +2,7 @@
 
 #include "api/http_api.h"
 #include "data/format.h"
+#include "data/run_detached.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
 #include "theme/material_icons.h"
@@ -32,11 +33,6 @@ constexpr char16_t kEvent = 0xe878;
 constexpr char16_t kCancel = 0xe5c9;
 constexpr int kThumb = 72;
 constexpr int kCorner = 10;
-
-template <typename T> void start(T task)
-{
-    [[maybe_unused]] T running = std::move(task);
-}
 
 // A 72 px picture with a small remove button over its top right corner.
 QWidget *removableTile(QWidget *picture, const QString &removeKey, bool enabled, std::function<void()> onRemove)
@@ -112,7 +108,7 @@ TripSurfaceEditorPage::TripSurfaceEditorPage(
     whenTexts->addWidget(m_whenTitle);
     whenTexts->addWidget(m_whenValue);
     whenRow->addLayout(whenTexts, 1);
-    connect(m_when, &QPushButton::clicked, this, [this] { start(pickWhen()); });
+    connect(m_when, &QPushButton::clicked, this, [this] { runDetached(pickWhen()); });
     rows->addWidget(m_when);
 
     m_bodyLabel = new QLabel(list);
@@ -134,7 +130,7 @@ TripSurfaceEditorPage::TripSurfaceEditorPage(
     rows->addWidget(m_photoRow);
 
     m_save = new BusySaveButton(QStringLiteral("trip-surface-save"), list);
-    connect(m_save, &QPushButton::clicked, this, [this] { start(save()); });
+    connect(m_save, &QPushButton::clicked, this, [this] { runDetached(save()); });
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch(1);
     saveRow->addWidget(m_save);
@@ -143,7 +139,7 @@ TripSurfaceEditorPage::TripSurfaceEditorPage(
 
     connect(m_state, &SurfaceEditorState::changed, this, &TripSurfaceEditorPage::refresh);
     changeEvent(nullptr);
-    start(m_state->loadExisting());
+    runDetached(m_state->loadExisting());
 }
 
 void TripSurfaceEditorPage::changeEvent(QEvent *event)
@@ -217,7 +213,7 @@ void TripSurfaceEditorPage::rebuildPhotos()
         thumb->setAccessibleName(UiCopy::t("photo"));
         const QString id = item.id;
         flow->addWidget(removableTile(thumb, QStringLiteral("trip-surface-existing-remove-") + id, !busy,
-            [this, id] { start(m_state->removeStored(id)); }));
+            [this, id] { runDetached(m_state->removeStored(id)); }));
     }
     const QList<SurfacePhoto> &photos = m_state->photos();
     for (qsizetype i = 0; i < photos.size(); ++i) {
@@ -237,7 +233,7 @@ void TripSurfaceEditorPage::rebuildPhotos()
     add->setSelected(true);
     add->setAccessibleName(UiCopy::t("addPhotos"));
     add->setChipEnabled(count < SurfaceEditorState::maxPhotos && !m_picking && !busy);
-    add->setOnTap([this] { start(pickPhotos()); });
+    add->setOnTap([this] { runDetached(pickPhotos()); });
     flow->addWidget(add);
 }
 

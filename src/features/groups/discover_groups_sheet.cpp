@@ -2,6 +2,7 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "data/run_detached.h"
 #include "features/groups/group_home_page.h"
 #include "features/groups/groups_tab.h"
 #include "features/groups/state/group_events.h"
@@ -28,11 +29,6 @@ namespace {
 constexpr char16_t kOpenInNew = 0xe89e;
 const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
 const QColor kErrorRed = QColor(0xE5, 0x39, 0x35);
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
 
 // A text's colour by the palette and by a style sheet rule alike: a style
 // sheet around the sheet would override the palette alone.
@@ -115,10 +111,10 @@ DiscoverGroupsSheet::DiscoverGroupsSheet(HttpKestrovaneApi &api, Session session
     scroll->setWidget(rows);
     column->addWidget(scroll, 1);
 
-    connect(m_searchButton, &QPushButton::clicked, this, [this] { start(search()); });
-    connect(m_query->edit(), &QLineEdit::returnPressed, this, [this] { start(search()); });
+    connect(m_searchButton, &QPushButton::clicked, this, [this] { runDetached(search()); });
+    connect(m_query->edit(), &QLineEdit::returnPressed, this, [this] { runDetached(search()); });
     retranslate();
-    start(search());
+    runDetached(search());
 }
 
 void DiscoverGroupsSheet::changeEvent(QEvent *event)
@@ -222,7 +218,7 @@ QWidget *DiscoverGroupsSheet::row(const GroupCard &group)
                            " background: transparent; }"
                            "QPushButton:focus { border: 1px solid #14B8A6; border-radius: 6px; }"));
         const GroupCard card = group;
-        connect(joinButton, &QPushButton::clicked, this, [this, card] { start(join(card)); });
+        connect(joinButton, &QPushButton::clicked, this, [this, card] { runDetached(join(card)); });
         line->addWidget(joinButton, 0, Qt::AlignVCenter);
     } else {
         auto *open = new IconButton(kOpenInNew, 8, box);
@@ -230,7 +226,7 @@ QWidget *DiscoverGroupsSheet::row(const GroupCard &group)
         open->setToolTip(UiCopy::t("open"));
         open->setAccessibleName(UiCopy::t("open") + QStringLiteral(": ") + group.name);
         const GroupCard card = group;
-        connect(open, &QAbstractButton::clicked, this, [this, card] { start(openGroup(card)); });
+        connect(open, &QAbstractButton::clicked, this, [this, card] { runDetached(openGroup(card)); });
         line->addWidget(open, 0, Qt::AlignVCenter);
     }
     return box;

@@ -2,6 +2,7 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "data/run_detached.h"
 #include "l10n/ui_copy.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_save_button.h"
@@ -22,11 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
 
 // A text's colour by the palette and by a style sheet rule alike: a style
 // sheet around the sheet would override the palette alone.
@@ -158,8 +154,8 @@ GroupEditSheet::GroupEditSheet(HttpKestrovaneApi &api, Session session, QList<Bu
     list->addWidget(m_submit);
     list->addStretch(1);
 
-    connect(m_submit, &QPushButton::clicked, this, [this] { start(save()); });
-    connect(m_name->edit(), &QLineEdit::returnPressed, this, [this] { start(save()); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { runDetached(save()); });
+    connect(m_name->edit(), &QLineEdit::returnPressed, this, [this] { runDetached(save()); });
     retranslate();
 }
 

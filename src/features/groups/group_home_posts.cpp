@@ -10,6 +10,7 @@
 #include "api/http_api.h"
 #include "data/format.h"
 #include "data/group_links.h"
+#include "data/run_detached.h"
 #include "features/groups/group_post_sheet.h"
 #include "features/groups/group_thread_sheet.h"
 #include "l10n/ui_copy.h"
@@ -36,11 +37,6 @@ namespace {
 
 const QColor kNavy = QColor::fromRgba(0xFF163044);
 const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
 
 QString postTime(const QDateTime &time)
 {
@@ -361,7 +357,7 @@ QWidget *GroupHomePage::postsBody(const GroupCard &group, bool news)
         const QString kind = news ? QStringLiteral("news") : QStringLiteral("discussion");
         chip->setOnTap([this, kind] {
             if (m_group)
-                start(editPost(*m_group, kind, std::nullopt));
+                runDetached(editPost(*m_group, kind, std::nullopt));
         });
         column->addWidget(chip, 0, Qt::AlignLeft);
     }
@@ -399,8 +395,8 @@ QWidget *GroupHomePage::postCard(
         pencil->setToolTip(UiCopy::t("edit"));
         pencil->setAccessibleName(UiCopy::t("edit"));
         const QString kind = post.kind;
-        connect(
-            pencil, &QAbstractButton::clicked, this, [this, group, kind, post] { start(editPost(group, kind, post)); });
+        connect(pencil, &QAbstractButton::clicked, this,
+            [this, group, kind, post] { runDetached(editPost(group, kind, post)); });
         header->setPencil(pencil);
     }
     inner->addWidget(header);
@@ -453,11 +449,11 @@ QWidget *GroupHomePage::postCard(
     }
     inner->addLayout(texts);
     if (thread) {
-        connect(tap, &QAbstractButton::clicked, this, [this, group, post] { start(openThread(group, post)); });
+        connect(tap, &QAbstractButton::clicked, this, [this, group, post] { runDetached(openThread(group, post)); });
     } else if (manage) {
         const QString kind = post.kind;
-        connect(
-            tap, &QAbstractButton::clicked, this, [this, group, kind, post] { start(editPost(group, kind, post)); });
+        connect(tap, &QAbstractButton::clicked, this,
+            [this, group, kind, post] { runDetached(editPost(group, kind, post)); });
     }
     column->addWidget(tap);
 
@@ -510,7 +506,7 @@ QWidget *GroupHomePage::reactChip(const GroupCard &, const GroupPost &post, cons
     chip->setObjectName(QStringLiteral("group-post-react-") + kind + QLatin1Char('-') + post.id);
     chip->setAccessibleName(label);
     chip->setSelected(post.viewerReaction == kind);
-    chip->setOnTap([this, post, kind] { start(reactToPost(post, kind, nullptr)); });
+    chip->setOnTap([this, post, kind] { runDetached(reactToPost(post, kind, nullptr)); });
     return chip;
 }
 
@@ -651,19 +647,19 @@ QCoro::Task<void> GroupHomePage::openThread(GroupCard group, GroupPost post)
     const QPointer<GroupThreadSheet> guard(sheet);
     connect(sheet, &GroupThreadSheet::reactRequested, this, [this, post, guard](const QString &kind) {
         guard->setBusy(true);
-        start(reactToPost(post, kind, guard));
+        runDetached(reactToPost(post, kind, guard));
     });
     connect(sheet, &GroupThreadSheet::replyRequested, this, [this, post, guard](const QString &text) {
         guard->setBusy(true);
-        start(replyToThread(post, text, guard));
+        runDetached(replyToThread(post, text, guard));
     });
     connect(sheet, &GroupThreadSheet::deleteRequested, this, [this, post, guard](const QString &commentId) {
         guard->setBusy(true);
-        start(deleteThreadComment(post, commentId, guard));
+        runDetached(deleteThreadComment(post, commentId, guard));
     });
     connect(sheet, &GroupThreadSheet::lockRequested, this, [this, post, guard](bool locked) {
         guard->setBusy(true);
-        start(lockThread(post, locked, guard));
+        runDetached(lockThread(post, locked, guard));
     });
     auto *body = new KeyboardSheet(sheet, std::nullopt, 0.92);
     const OverlayOptions options = editorSheetOptions(window()->width());

@@ -3,6 +3,7 @@
 #include "api/failures.h"
 #include "api/group_records.h"
 #include "api/http_api.h"
+#include "data/run_detached.h"
 #include "features/groups/group_edit_sheet.h"
 #include "features/groups/state/groups_overview.h"
 #include "l10n/ui_copy.h"
@@ -43,11 +44,6 @@ constexpr int kCoverSize = 44;
 constexpr int kTrailingMax = 168;
 // Where the faded parts of the compact form are opaque and take input again.
 constexpr double kFadeEnd = 116;
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
 
 // Gives a text its colour by the palette and by a style sheet rule alike:
 // inside a list that has a style sheet (the logbook's) a label's palette is
@@ -511,7 +507,7 @@ GroupCoverCrop::GroupCoverCrop(HttpKestrovaneApi &api, const QString &name, cons
     auto *ring = new CropRing(this);
     ring->setGeometry(rect());
     ring->raise();
-    start(load());
+    runDetached(load());
 }
 
 void GroupCoverCrop::setCover(const QString &name, const std::optional<QString> &coverMediaId)
@@ -528,7 +524,7 @@ void GroupCoverCrop::setCover(const QString &name, const std::optional<QString> 
     m_decodedFor = QSize();
     m_mark->show();
     update();
-    start(load());
+    runDetached(load());
 }
 
 QCoro::Task<void> GroupCoverCrop::load()
@@ -692,7 +688,7 @@ void GroupsTab::build()
         create->setEnabled(!m_request.busy);
         create->setFont(pixelFont(create->font(), 14, QFont::DemiBold));
         m_newButton = create;
-        connect(create, &QPushButton::clicked, this, [this] { start(createGroup()); });
+        connect(create, &QPushButton::clicked, this, [this] { runDetached(createGroup()); });
         auto *discover = new QPushButton(materialIcon(kExplore, kTeal, 18), UiCopy::t("groupsDiscover"));
         discover->setObjectName(QStringLiteral("group-discover"));
         discover->setAccessibleName(discover->text());
@@ -701,7 +697,7 @@ void GroupsTab::build()
         discover->setEnabled(!m_request.busy);
         discover->setFont(pixelFont(discover->font(), 14, QFont::DemiBold));
         m_discoverButton = discover;
-        connect(discover, &QPushButton::clicked, this, [this] { start(openDiscover()); });
+        connect(discover, &QPushButton::clicked, this, [this] { runDetached(openDiscover()); });
         flow->addWidget(create);
         flow->addWidget(discover);
         column->addWidget(buttons);
@@ -760,7 +756,7 @@ QWidget *GroupsTab::discoverLink()
     link->setEnabled(!m_request.busy);
     link->setFont(pixelFont(link->font(), 14, QFont::DemiBold));
     m_discoverLink = link;
-    connect(link, &QPushButton::clicked, this, [this] { start(openDiscover()); });
+    connect(link, &QPushButton::clicked, this, [this] { runDetached(openDiscover()); });
     // Aligned to the start of the line.
     auto *line = new QWidget;
     line->setObjectName(QStringLiteral("group-discover-line"));
@@ -805,7 +801,7 @@ QWidget *GroupsTab::activeRow(const GroupCard &card)
     QPointer<GroupsTab> self(this);
     content.onTap = [self, seed] {
         if (self)
-            start(self->openGroup(seed));
+            runDetached(self->openGroup(seed));
     };
     return new GroupGlassRow(m_api, m_session.accessToken, std::move(content));
 }
@@ -829,11 +825,11 @@ QWidget *GroupsTab::inviteRow(const GroupCard &card)
         QPushButton *reject = textButton(QStringLiteral("group-reject-") + id, UiCopy::t("reject"), enabled);
         connect(accept, &QPushButton::clicked, self, [self, id] {
             if (self)
-                start(self->answerInvite(id, true));
+                runDetached(self->answerInvite(id, true));
         });
         connect(reject, &QPushButton::clicked, self, [self, id] {
             if (self)
-                start(self->answerInvite(id, false));
+                runDetached(self->answerInvite(id, false));
         });
         return new TrailingStrip({accept, reject}, 0);
     };

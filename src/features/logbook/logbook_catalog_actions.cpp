@@ -2,6 +2,7 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "data/run_detached.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
@@ -17,11 +18,6 @@ void toast(QWidget *from, const QString &text)
 {
     if (OverlayHost *host = OverlayHost::of(from))
         host->showToast({.text = text, .key = QStringLiteral("logbook-toast")});
-}
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
 }
 
 std::optional<QString> accessToken(const Context &context)

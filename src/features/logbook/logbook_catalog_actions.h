@@ -8,6 +8,7 @@
 
 #include "api/dive_records.h"
 #include "api/logbook_records.h"
+#include "data/run_detached.h"
 #include "shell/shell_destinations.h"
 
 #include <QCoro/QCoroTask>
@@ -40,11 +41,10 @@ struct SlideshowArgs
     std::optional<QString> title;
 };
 
-// What every row action of the page shares: the page's toast, starting an
-// action that runs on by itself (it checks the page after every await), and
-// the session's access token (none when signed out or empty).
+// What every row action of the page shares: the page's toast and the
+// session's access token (none when signed out or empty). An action runs on
+// by itself through runDetached and checks the page after every await.
 void toast(QWidget *from, const QString &text);
-void start(QCoro::Task<void> task);
 std::optional<QString> accessToken(const Context &context);
 
 // The selection a slideshow opens with: a group gives its id as trip or

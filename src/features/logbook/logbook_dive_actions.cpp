@@ -4,6 +4,7 @@
 #include "api/dive_social_records.h"
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "data/run_detached.h"
 #include "features/dive_edit/dive_delete_dialog.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/logbook/logbook_dive_list.h"
@@ -44,16 +45,6 @@ void LogbookDiveActions::snack(const QString &text, const QString &key)
         host->showToast({.text = text, .key = key});
 }
 
-namespace {
-
-// Starts an action and lets it run on by itself.
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
-
-} // namespace
-
 void LogbookDiveActions::run(const QString &action, const QString &diveId)
 {
     const std::optional<DiveListItem> found = find(diveId);
@@ -62,28 +53,28 @@ void LogbookDiveActions::run(const QString &action, const QString &diveId)
     const DiveListItem &dive = *found;
     if (action == QLatin1String("profile")) {
         if (dive.hasProfile)
-            start(openProfile(dive));
+            runDetached(openProfile(dive));
         else
             m_state.highlight(dive);
     } else if (action == QLatin1String("badge")) {
         if (const std::optional<QString> label = dive_rows::badgeLabel(dive, m_state.catalogNames()))
             m_state.setQuery(*label);
     } else if (action == QLatin1String("heart")) {
-        start(toggleHeart(dive));
+        runDetached(toggleHeart(dive));
     } else if (action == QLatin1String("view")) {
-        start(m_state.isShared(dive) ? viewShared(dive) : openDive(dive));
+        runDetached(m_state.isShared(dive) ? viewShared(dive) : openDive(dive));
     } else if (action == QLatin1String("route")) {
-        start(routeDive(dive));
+        runDetached(routeDive(dive));
     } else if (action == QLatin1String("share")) {
-        start(shareDive(dive));
+        runDetached(shareDive(dive));
     } else if (action == QLatin1String("send")) {
-        start(sendDiveToBuddy(dive));
+        runDetached(sendDiveToBuddy(dive));
     } else if (action == QLatin1String("print")) {
-        start(printDive(dive));
+        runDetached(printDive(dive));
     } else if (action == QLatin1String("edit")) {
-        start(edit(dive));
+        runDetached(edit(dive));
     } else if (action == QLatin1String("delete")) {
-        start(confirmDelete(dive));
+        runDetached(confirmDelete(dive));
     }
 }
 
@@ -96,13 +87,13 @@ void LogbookDiveActions::tapRow(const QString &diveId)
     if (!dive || (host && host->count() > 0))
         return;
     if (m_state.isShared(*dive)) {
-        start(viewShared(*dive));
+        runDetached(viewShared(*dive));
         return;
     }
     // An own dive's tap picks its row before it is highlighted and opened.
     m_state.pickRow(QStringLiteral("dive"), dive->id);
     m_state.highlight(*dive);
-    start(openDive(*dive));
+    runDetached(openDive(*dive));
 }
 
 QCoro::Task<void> LogbookDiveActions::openDive(DiveListItem dive)

@@ -4,6 +4,7 @@
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "data/media_info.h"
+#include "data/run_detached.h"
 #include "features/logbook/logbook_site_rows.h"
 #include "features/logbook/state/logbook_state.h"
 #include "features/media/media_editor_page.h"
@@ -20,7 +21,6 @@ namespace logbook_media_rows {
 namespace {
 
 using logbook_catalog_actions::accessToken;
-using logbook_catalog_actions::start;
 using logbook_catalog_actions::toast;
 
 constexpr char16_t kShare = 0xe80d;
@@ -42,11 +42,11 @@ QList<LogbookRowAction> mediaActions()
 void runMediaAction(const Context &context, const LogbookMedia &media, const QString &value)
 {
     if (value == QLatin1String("share"))
-        start(shareMedia(context, media));
+        runDetached(shareMedia(context, media));
     else if (value == QLatin1String("edit"))
-        start(editMedia(context, media));
+        runDetached(editMedia(context, media));
     else if (value == QLatin1String("delete"))
-        start(confirmDeleteMedia(context, media));
+        runDetached(confirmDeleteMedia(context, media));
 }
 
 } // namespace
@@ -68,7 +68,7 @@ QWidget *mediaRow(Context context, const LogbookMedia &media, bool compact)
         .surfaces = surfaces,
         .selected = false,
         .glass = true,
-        .onTap = [context, media] { start(editMedia(context, media)); }};
+        .onTap = [context, media] { runDetached(editMedia(context, media)); }};
     return new LogbookTile(std::move(content));
 }
 

@@ -6,6 +6,7 @@
 #include "api/http_api.h"
 #include "api/logbook_row_records.h"
 #include "contacts/vcard.h"
+#include "data/run_detached.h"
 #include "features/groups/state/groups_overview.h"
 #include "features/logbook/state/logbook_rows.h"
 #include "features/logbook/state/logbook_state.h"
@@ -25,7 +26,6 @@ namespace logbook_people_rows {
 namespace {
 
 using logbook_catalog_actions::accessToken;
-using logbook_catalog_actions::start;
 using logbook_catalog_actions::toast;
 
 constexpr char16_t kChat = 0xe0cb;
@@ -45,23 +45,23 @@ QCoro::Task<void> reloadLogbook(QPointer<LogbookState> state)
 void runBuddyAction(const Context &context, const BuddyFiche &buddy, const QString &value)
 {
     if (value == QLatin1String("slideshow"))
-        start(logbook_catalog_actions::openSlideshow(context, {.buddyId = buddy.id, .title = buddy.name}));
+        runDetached(logbook_catalog_actions::openSlideshow(context, {.buddyId = buddy.id, .title = buddy.name}));
     else if (value == QLatin1String("chat"))
-        start(openBuddyChat(context, buddy));
+        runDetached(openBuddyChat(context, buddy));
     else if (value == QLatin1String("icard"))
-        start(exportBuddyCard(context, buddy));
+        runDetached(exportBuddyCard(context, buddy));
     else if (value == QLatin1String("edit"))
-        start(editBuddy(context, buddy));
+        runDetached(editBuddy(context, buddy));
     else if (value == QLatin1String("delete"))
-        start(confirmDeleteBuddy(context, buddy));
+        runDetached(confirmDeleteBuddy(context, buddy));
 }
 
 void runOperatorAction(const Context &context, const DiveSchool &school, const QString &value)
 {
     if (value == QLatin1String("edit"))
-        start(editOperator(context, school));
+        runDetached(editOperator(context, school));
     else if (value == QLatin1String("delete"))
-        start(confirmDeleteOperator(context, school));
+        runDetached(confirmDeleteOperator(context, school));
 }
 
 // A question with Cancel and a filled Delete; true on an explicit yes.
@@ -124,7 +124,7 @@ QWidget *buddyRow(Context context, const BuddyFiche &buddy, bool compact)
         .glass = true,
         .onTap = [context, buddy] {
             context.state->activateRow(
-                buddy.id, QStringLiteral("buddy"), [context, buddy] { start(editBuddy(context, buddy)); }, {});
+                buddy.id, QStringLiteral("buddy"), [context, buddy] { runDetached(editBuddy(context, buddy)); }, {});
         }};
     return new LogbookTile(std::move(content));
 }
@@ -164,8 +164,8 @@ QWidget *operatorRow(Context context, const DiveSchool &school, bool compact)
         .selected = context.state->isPicked(QStringLiteral("operator"), school.id),
         .glass = true,
         .onTap = [context, school] {
-            context.state->activateRow(
-                school.id, QStringLiteral("operator"), [context, school] { start(editOperator(context, school)); }, {});
+            context.state->activateRow(school.id, QStringLiteral("operator"),
+                [context, school] { runDetached(editOperator(context, school)); }, {});
         }};
     return new LogbookTile(std::move(content));
 }

@@ -4,6 +4,7 @@
 #include "api/http_api.h"
 #include "api/logbook_row_records.h"
 #include "data/format.h"
+#include "data/run_detached.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_rows.h"
@@ -27,7 +28,6 @@
 #include <algorithm>
 
 using logbook_catalog_actions::accessToken;
-using logbook_catalog_actions::start;
 using logbook_catalog_actions::toast;
 
 namespace {
@@ -301,28 +301,28 @@ void runSiteAction(const Context &context, const UserSite &site, const QString &
         // The same road as a dive row's directions.
         if (site.latitude && site.longitude) {
             if (context.destinations)
-                start(
+                runDetached(
                     context.destinations->openSiteDirections(context.from, site.name, *site.latitude, *site.longitude));
             else
-                start([](QString name, double latitude, double longitude) -> QCoro::Task<void> {
+                runDetached([](QString name, double latitude, double longitude) -> QCoro::Task<void> {
                     co_await openSiteDirections(std::move(name), latitude, longitude);
                 }(site.name, *site.latitude, *site.longitude));
         }
     } else if (value == QLatin1String("slideshow")) {
-        start(logbook_catalog_actions::openSlideshow(context, {.siteId = site.id, .title = site.name}));
+        runDetached(logbook_catalog_actions::openSlideshow(context, {.siteId = site.id, .title = site.name}));
     } else if (value == QLatin1String("print")) {
         if (context.destinations)
-            start([](Context c, QString id) -> QCoro::Task<void> {
+            runDetached([](Context c, QString id) -> QCoro::Task<void> {
                 const QStringList dives;
                 const QStringList sites{id};
                 co_await c.destinations->openPrintWizard(c.from, *c.api, c.state->session(), dives, sites);
             }(context, site.id));
     } else if (value == QLatin1String("suggest")) {
-        start(suggestSite(context, site));
+        runDetached(suggestSite(context, site));
     } else if (value == QLatin1String("edit")) {
-        start(editSite(context, site));
+        runDetached(editSite(context, site));
     } else if (value == QLatin1String("delete")) {
-        start(confirmDeleteSite(context, site));
+        runDetached(confirmDeleteSite(context, site));
     }
 }
 
@@ -394,7 +394,7 @@ QWidget *siteRow(Context context, const UserSite &site, bool compact)
                 if (placeable)
                     globe = [state, site] { state->highlightSite(site); };
                 state->activateRow(
-                    site.id, QStringLiteral("site"), [context, site] { start(editSite(context, site)); }, globe);
+                    site.id, QStringLiteral("site"), [context, site] { runDetached(editSite(context, site)); }, globe);
             }};
         return new LogbookTile(std::move(content));
     };

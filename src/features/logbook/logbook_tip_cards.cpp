@@ -2,6 +2,7 @@
 
 #include "api/deployment.h"
 #include "data/onboarding_stores.h"
+#include "data/run_detached.h"
 #include "l10n/ui_copy.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
@@ -34,11 +35,6 @@ constexpr char16_t kAddLocation = 0xe567;
 constexpr char16_t kPlayCircle = 0xe038;
 constexpr int kCardHeight = 76;
 constexpr int kCardGap = 8;
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
 
 // The content of the video dialog: title and close, the player (16:9,
 // rounded), and the way out to the browser.
@@ -308,7 +304,7 @@ void LogbookTipCard::keyPressEvent(QKeyEvent *event)
 
 void LogbookTipCard::open()
 {
-    start(openLogbookTipVideo(this, m_tip));
+    runDetached(openLogbookTipVideo(this, m_tip));
 }
 
 // ---- The strip ----

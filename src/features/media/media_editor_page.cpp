@@ -4,6 +4,7 @@
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "data/media_info.h"
+#include "data/run_detached.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
 #include "media/share_media.h"
@@ -38,11 +39,6 @@ constexpr char16_t kCamera = 0xe3b0;
 constexpr char16_t kPhoto = 0xe410;
 constexpr int kTitleLimit = 200;
 constexpr int kRadius = 16;
-
-void start(QCoro::Task<void> task)
-{
-    [[maybe_unused]] QCoro::Task<void> running = std::move(task);
-}
 
 bool startsWithVideo(const QString &type)
 {
@@ -186,7 +182,7 @@ MediaEditorPage::MediaEditorPage(
         m_pick->setObjectName(QStringLiteral("media-editor-pick"));
         m_pick->setCursor(Qt::PointingHandCursor);
         m_pick->setMinimumHeight(40);
-        connect(m_pick, &QPushButton::clicked, this, [this] { start(pick()); });
+        connect(m_pick, &QPushButton::clicked, this, [this] { runDetached(pick()); });
         list->addWidget(m_pick);
     }
     list->addSpacing(12);
@@ -204,8 +200,8 @@ MediaEditorPage::MediaEditorPage(
     list->addWidget(m_info);
     list->addStretch(1);
 
-    connect(m_save, &QPushButton::clicked, this, [this] { start(save()); });
-    connect(m_share, &QAbstractButton::clicked, this, [this] { start(share()); });
+    connect(m_save, &QPushButton::clicked, this, [this] { runDetached(save()); });
+    connect(m_share, &QAbstractButton::clicked, this, [this] { runDetached(share()); });
     // A title starts with a capital, as a sentence does.
     connect(m_titleEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (!text.isEmpty() && text.at(0).isLower() && m_titleEdit->cursorPosition() == 1) {
@@ -351,7 +347,7 @@ void MediaEditorPage::showEvent(QShowEvent *event)
     QPointer<MediaEditorPage> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            start(self->loadOriginal());
+            runDetached(self->loadOriginal());
     });
 }
 
@@ -466,7 +462,7 @@ QCoro::Task<void> MediaEditorPage::save()
         if (!m_existing) {
             showUploadRetry(this, *m_error, [self] {
                 if (self)
-                    start(self->save());
+                    runDetached(self->save());
             });
         }
         co_return;
