@@ -188,8 +188,8 @@ QString logDurationLabel(qint64 seconds)
     if (hours < 1)
         return QString::number(minutes) + QStringLiteral(" min");
     if (minutes < 1)
-        return QString::number(hours) + QStringLiteral(" u");
-    return QString::number(hours) + QStringLiteral(" u ") + QString::number(minutes) + QStringLiteral(" min");
+        return UiCopy::t("logHours", {{"hours", QString::number(hours)}});
+    return UiCopy::t("logHoursMinutes", {{"hours", QString::number(hours)}, {"minutes", QString::number(minutes)}});
 }
 
 quint32 stableTextHash(const QString &text)

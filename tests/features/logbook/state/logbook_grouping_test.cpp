@@ -170,10 +170,16 @@ TEST(LogbookGrouping, ChronologicalTiesByIdAndDurationLabels)
     EXPECT_EQ(dives[order[1]].id, QStringLiteral("a"));
     EXPECT_EQ(dives[order[2]].id, QStringLiteral("b"));
 
-    const std::pair<qint64, const char *> labels[] = {{0, "0 min"}, {59, "0 min"}, {60, "1 min"}, {3600, "1 u"},
-        {3660, "1 u 1 min"}, {7259, "2 u"}, {-5, "0 min"}, {45 * 3600 + 59 * 60, "45 u 59 min"}};
+    const std::pair<qint64, const char *> labels[] = {{0, "0 min"}, {59, "0 min"}, {60, "1 min"}, {3600, "1 h"},
+        {3660, "1 h 1 min"}, {7259, "2 h"}, {-5, "0 min"}, {45 * 3600 + 59 * 60, "45 h 59 min"}};
     for (const auto &[seconds, label] : labels)
         EXPECT_EQ(logDurationLabel(seconds), QString::fromUtf8(label)) << seconds;
+    // The hours' sign is the language's own.
+    UiCopy::bind(QStringLiteral("nl"));
+    EXPECT_EQ(logDurationLabel(3660), QStringLiteral("1 u 1 min"));
+    UiCopy::bind(QStringLiteral("de"));
+    EXPECT_EQ(logDurationLabel(7200), QStringLiteral("2 Std."));
+    UiCopy::bind(QStringLiteral("en"));
 }
 
 TEST(LogbookGrouping, AccentIsAFixedPaletteEntry)
