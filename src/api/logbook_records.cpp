@@ -5,6 +5,7 @@
 #include "api/json.h"
 #include "api/record_texts.h"
 #include "data/format.h"
+#include "l10n/ui_copy.h"
 
 #include <boost/json.hpp>
 
@@ -228,7 +229,7 @@ QString DiveSchool::subtitle() const
         parts.append(*city);
     if (country && !country->isEmpty())
         parts.append(*country);
-    parts.append(QString::number(diveCount) + QStringLiteral(" duiken"));
+    parts.append(UiCopy::t("nDivesPlain", {{"count", QString::number(diveCount)}}));
     if (lastPriceAmount)
         parts.append(formatCurrencyAmount(lastPriceCurrency.value_or(QString()), *lastPriceAmount));
     return parts.join(QStringLiteral(" · "));

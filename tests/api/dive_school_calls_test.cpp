@@ -94,7 +94,7 @@ TEST(DiveSchoolRecord, ReadsDefaultsWritesNullsAndJoinsItsSubtitle)
     const DiveSchool bare = DiveSchool::fromJson(boost::json::parse(R"({"id":"s1","latitude":"north"})").as_object());
     EXPECT_TRUE(bare.name.isEmpty());
     EXPECT_EQ(bare.diveCount, 0);
-    EXPECT_EQ(bare.subtitle(), QStringLiteral("0 duiken"));
+    EXPECT_EQ(bare.subtitle(), QStringLiteral("0 dives"));
     const boost::json::object out = bare.toJson();
     EXPECT_FALSE(out.contains("id"));
     EXPECT_EQ(out.size(), 22u);
@@ -104,12 +104,12 @@ TEST(DiveSchoolRecord, ReadsDefaultsWritesNullsAndJoinsItsSubtitle)
     school.city = QString();
     school.country = QStringLiteral("Egypt");
     school.diveCount = 1;
-    EXPECT_EQ(school.subtitle(), QStringLiteral("Egypt · 1 duiken"));
+    EXPECT_EQ(school.subtitle(), QStringLiteral("Egypt · 1 dives"));
     school.city = QStringLiteral("Dahab");
     school.diveCount = 3;
     school.lastPriceAmount = 45;
     school.lastPriceCurrency = QStringLiteral("EUR");
-    EXPECT_EQ(school.subtitle(), QStringLiteral("Dahab · Egypt · 3 duiken · ") + formatCurrencyAmount("EUR", 45));
+    EXPECT_EQ(school.subtitle(), QStringLiteral("Dahab · Egypt · 3 dives · ") + formatCurrencyAmount("EUR", 45));
     setSystemLocaleNameSource({});
 
     // A mistyped member makes the school unreadable.

@@ -301,9 +301,9 @@ TEST_F(LogbookCatalogRowsTest, RowsShowCountDatesMarksAndTheActionsTheyAllow)
     for (const DiveListItem &dive : firstFour)
         sites.append(LogbookDiveModel::titleOf(dive));
     EXPECT_EQ(subtitleOf(QStringLiteral("logbook-category-six")),
-        QStringLiteral("6 duiken · ") + sites.join(QStringLiteral(", ")) + QStringLiteral(" · …"));
+        QStringLiteral("6 dives · ") + sites.join(QStringLiteral(", ")) + QStringLiteral(" · …"));
     EXPECT_EQ(subtitleOf(QStringLiteral("logbook-category-shut")),
-        QStringLiteral("0 duiken · Vergrendeld · Do not print · Verborgen"));
+        QStringLiteral("0 dives · Locked · Do not print · Hidden"));
     EXPECT_TRUE(button(QStringLiteral("logbook-category-convert-shut")));
     EXPECT_TRUE(button(QStringLiteral("logbook-category-edit-shut")));
     EXPECT_FALSE(button(QStringLiteral("logbook-category-delete-shut")));

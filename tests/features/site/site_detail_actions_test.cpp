@@ -136,8 +136,8 @@ TEST_F(SiteDetailActionsTest, OwnDivesAndABuddysSharesAtTheSite)
     EXPECT_FALSE(shareName->text().isEmpty());
     const auto *shareLine = window->findChild<QLabel *>(QStringLiteral("site-detail-share-line"));
     ASSERT_TRUE(shareLine);
-    // "<count> duiken  ·  <last date>  ·  <deepest>"
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]* duiken  ·  .+  ·  [0-9.]+ m$"))
+    // "<count> dives  ·  <last date>  ·  <deepest>"
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]* dives  ·  .+  ·  [0-9.]+ m$"))
                     .match(shareLine->text())
                     .hasMatch())
         << shareLine->text().toStdString();

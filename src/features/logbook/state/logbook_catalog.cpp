@@ -27,9 +27,7 @@ QString tripSubtitle(const CatalogGroup &group, qint64 count)
 
 QString categorySubtitle(const CatalogGroup &group, const QList<DiveListItem> &dives, qint64 count)
 {
-    // The count word and the locked and hidden marks are fixed Dutch words in
-    // every language, as the row has always shown them.
-    QStringList parts{QString::number(count) + QStringLiteral(" duiken")};
+    QStringList parts{UiCopy::t("nDivesPlain", {{"count", QString::number(count)}})};
     if (!dives.isEmpty()) {
         QStringList sites;
         for (qsizetype i = 0; i < dives.size() && i < 4; ++i) {
@@ -44,11 +42,11 @@ QString categorySubtitle(const CatalogGroup &group, const QList<DiveListItem> &d
             parts.append(QStringLiteral("…"));
     }
     if (group.locked)
-        parts.append(QStringLiteral("Vergrendeld"));
+        parts.append(UiCopy::t("locked"));
     if (!group.printable)
         parts.append(UiCopy::t("doNotPrint"));
     if (!group.displayed)
-        parts.append(QStringLiteral("Verborgen"));
+        parts.append(UiCopy::t("catalogHidden"));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -39,8 +39,7 @@ template <typename Record> void sortByName(QList<Record> &records, bool ascendin
 
 QString divesText(qint64 count)
 {
-    // " duiken" is the list's fixed word in every language.
-    return QString::number(count) + QStringLiteral(" duiken");
+    return UiCopy::t("nDivesPlain", {{"count", QString::number(count)}});
 }
 
 } // namespace

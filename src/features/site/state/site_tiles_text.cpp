@@ -82,8 +82,7 @@ QString shareInitial(const QString &displayName)
 
 QString shareLine(const SiteShare &share)
 {
-    // The count's word is the same in every language.
-    QStringList parts{QString::number(share.diveCount) + QStringLiteral(" duiken")};
+    QStringList parts{UiCopy::t("nDivesPlain", {{"count", QString::number(share.diveCount)}})};
     if (share.lastStartedAt)
         parts.append(formatDate(share.lastStartedAt->toLocalTime()));
     if (share.lastMaxDepthM)

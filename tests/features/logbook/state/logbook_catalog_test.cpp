@@ -137,10 +137,10 @@ TEST_F(LogbookCatalogTest, CategorySubtitleListsFourSitesThenAnEllipsisAndItsMar
     for (int i = 0; i < 4; ++i)
         sites.append(own[i].siteName.value_or(QStringLiteral("Dive ") + QString::number(*own[i].number)));
     EXPECT_EQ(logbook_catalog::categorySubtitle(wrecks, own, state->catalogCount(wrecks)),
-        QStringLiteral("6 duiken · ") + sites.join(QStringLiteral(", ")) + QStringLiteral(" · … · Vergrendeld · ")
-            + UiCopy::t("doNotPrint") + QStringLiteral(" · Verborgen"));
+        QStringLiteral("6 dives · ") + sites.join(QStringLiteral(", ")) + QStringLiteral(" · … · Locked · ")
+            + UiCopy::t("doNotPrint") + QStringLiteral(" · Hidden"));
     const CatalogGroup &empty = state->catalog()[1];
-    EXPECT_EQ(logbook_catalog::categorySubtitle(empty, {}, state->catalogCount(empty)), QStringLiteral("3 duiken"));
+    EXPECT_EQ(logbook_catalog::categorySubtitle(empty, {}, state->catalogCount(empty)), QStringLiteral("3 dives"));
 }
 
 TEST_F(LogbookCatalogTest, VisibleGroupsFollowTheQueryAndTheSort)

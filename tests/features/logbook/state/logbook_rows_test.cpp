@@ -55,9 +55,9 @@ TEST_F(LogbookRowsTest, SitesAreFoundByNameRegionOrCountryAndSortedByName)
 
     UserSite counted = sites[2];
     counted.diveCount = 3;
-    EXPECT_EQ(logbook_rows::siteSubtitle(counted), QStringLiteral("3 duiken")) << "no separator without a region";
+    EXPECT_EQ(logbook_rows::siteSubtitle(counted), QStringLiteral("3 dives")) << "no separator without a region";
     counted.region = QStringLiteral("Þingvellir");
-    EXPECT_EQ(logbook_rows::siteSubtitle(counted), QStringLiteral("Þingvellir · 3 duiken"));
+    EXPECT_EQ(logbook_rows::siteSubtitle(counted), QStringLiteral("Þingvellir · 3 dives"));
 }
 
 TEST_F(LogbookRowsTest, DiveCentresByTheirFieldsOrTheCountryOfTheAddressesLastLine)
@@ -90,11 +90,11 @@ TEST_F(LogbookRowsTest, DiveCentresByTheirFieldsOrTheCountryOfTheAddressesLastLi
     placed.city = QStringLiteral("Dahab");
     placed.country = QStringLiteral("Egypt");
     placed.diveCount = 12;
-    EXPECT_EQ(logbook_rows::schoolSubtitle(placed), QStringLiteral("Dahab · Egypt · 12 duiken"));
+    EXPECT_EQ(logbook_rows::schoolSubtitle(placed), QStringLiteral("Dahab · Egypt · 12 dives"));
     placed.country = QStringLiteral("EG"); // as the centre editor saves it
-    EXPECT_EQ(logbook_rows::schoolSubtitle(placed), QStringLiteral("Dahab · Egypt · 12 duiken"));
+    EXPECT_EQ(logbook_rows::schoolSubtitle(placed), QStringLiteral("Dahab · Egypt · 12 dives"));
     placed.country = QStringLiteral("Atlantis");
-    EXPECT_EQ(logbook_rows::schoolSubtitle(placed), QStringLiteral("Dahab · Atlantis · 12 duiken"));
+    EXPECT_EQ(logbook_rows::schoolSubtitle(placed), QStringLiteral("Dahab · Atlantis · 12 dives"));
 }
 
 TEST_F(LogbookRowsTest, BuddiesByNameMailCityCountryCertificationOrPhoneButNotWorkPhone)

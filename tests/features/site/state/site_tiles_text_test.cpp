@@ -64,9 +64,9 @@ TEST(SiteDiveTiles, SignOffRolesAndShareLines)
     EXPECT_EQ(shareInitial(QStringLiteral("Mara")), QStringLiteral("M"));
     SiteShare share;
     share.diveCount = 3;
-    EXPECT_EQ(shareLine(share), QStringLiteral("3 duiken"));
+    EXPECT_EQ(shareLine(share), QStringLiteral("3 dives"));
     share.lastMaxDepthM = 21.0;
-    EXPECT_EQ(shareLine(share), QStringLiteral("3 duiken  ·  21.0 m"));
+    EXPECT_EQ(shareLine(share), QStringLiteral("3 dives  ·  21.0 m"));
 }
 
 TEST(SiteBoardChips, ChipsInOrderAndTheSuppressionLine)
