@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -138,6 +139,14 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
     void enterEvent(QEnterEvent *event) override
     {
@@ -443,6 +452,9 @@ void GroupEventSheet::refreshHits()
     if (m_geocoding)
         return;
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    // Tab goes from the place field through the suggestions to the
+    // coordinates, the order they show in.
+    QWidget *previous = m_place->edit();
     for (qsizetype i = 0; i < m_geoHits.size(); ++i) {
         const GeoHit hit = m_geoHits.at(i);
         const bool chosen = m_lat && m_lon && *m_lat == hit.latitude && *m_lon == hit.longitude;
@@ -451,7 +463,11 @@ void GroupEventSheet::refreshHits()
         connect(row, &QAbstractButton::clicked, this,
             [this, hit] { applyCoords(QStringLiteral("geocode"), hit.latitude, hit.longitude, hit.label); });
         m_hitRows->addWidget(row);
+        setTabOrder(previous, row);
+        previous = row;
     }
+    if (previous != m_place->edit())
+        setTabOrder(previous, m_latField->edit());
 }
 
 void GroupEventSheet::refreshPosition()
