@@ -160,6 +160,17 @@ protected:
     }
 };
 
+// The outline of a text field: the theme's ink on a clear fill, the error
+// colour when the field is marked.
+QString fieldOutline(const char *type, const VelkoSurfaces &surfaces, bool wrong)
+{
+    const QString border = wrong ? kErrorRed.name() : surfaces.panelBorder.name(QColor::HexArgb);
+    return QStringLiteral("%1 { color: %2; background: transparent; border: %3px solid %4; border-radius: 8px;"
+                          " padding: 4px 8px; }")
+        .arg(QLatin1String(type), surfaces.ink.name(QColor::HexArgb), wrong ? QStringLiteral("2") : QStringLiteral("1"),
+            border);
+}
+
 QString filledButtonStyle(const VelkoSurfaces &surfaces)
 {
     return QStringLiteral("QPushButton { color: white; background: #14B8A6; border: none; border-radius: 14px;"
@@ -396,7 +407,6 @@ void GroupEventSheet::retranslate()
     m_title->setLabel(UiCopy::t("groupName"));
     m_bodyLabel->setText(UiCopy::t("groupAbout"));
     m_body->setAccessibleName(m_bodyLabel->text());
-    m_body->setPlaceholderText(m_bodyLabel->text());
     m_whenCaption->setText(UiCopy::t("groupWhen"));
     m_place->setLabel(UiCopy::t("groupPlace"));
     m_positionCaption->setText(UiCopy::t("position"));
@@ -418,7 +428,9 @@ void GroupEventSheet::refresh()
     inkText(m_whenValue, surfaces.ink);
     inkText(m_positionCaption, surfaces.mutedInk);
     inkText(m_coords, surfaces.ink);
-    m_body->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; }").arg(surfaces.ink.name(QColor::HexArgb)));
+    m_body->setStyleSheet(fieldOutline("QPlainTextEdit", surfaces, false));
+    for (FloatingField *field : {m_place, m_latField, m_lonField})
+        field->edit()->setStyleSheet(fieldOutline("QLineEdit", surfaces, false));
     m_save->setStyleSheet(filledButtonStyle(surfaces));
     m_gps->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(20, 184, 166, 0.18);"
                                         " border: none; border-radius: 20px; padding: 0 16px; }"
@@ -505,9 +517,7 @@ void GroupEventSheet::refreshPosition()
 void GroupEventSheet::markTitle(bool wrong)
 {
     m_titleWrong = wrong;
-    const QString rule = wrong
-        ? QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 6px; }").arg(kErrorRed.name())
-        : QString();
+    const QString rule = fieldOutline("QLineEdit", VelkoSurfaces::target(this), wrong);
     if (m_title->edit()->styleSheet() != rule)
         m_title->edit()->setStyleSheet(rule);
     m_title->setHelper(wrong ? UiCopy::t("enterName") : QString());

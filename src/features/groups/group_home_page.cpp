@@ -1584,6 +1584,9 @@ QCoro::Task<void> GroupHomePage::onEventAction(GroupCard group, GroupEvent event
         toast(*failure, QStringLiteral("group-event-failed"));
         co_return;
     }
+    // The wish list is on another screen: say that the site went there.
+    if (action == QLatin1String("horizon"))
+        toast(UiCopy::t("siteOnHorizon"), QStringLiteral("group-event-on-horizon"));
     co_await load();
 }
 

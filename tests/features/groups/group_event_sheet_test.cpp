@@ -478,7 +478,7 @@ TEST_F(GroupEventSheetTest, SaveHandsBackTheDraftAndABlankTitleMarksTheField)
     EXPECT_EQ(field(QStringLiteral("group-event-place"))->text(), QStringLiteral("Den Osse "));
 
     type(QStringLiteral("group-event-title"), QStringLiteral("  Night dive  "));
-    EXPECT_TRUE(title->styleSheet().isEmpty());
+    EXPECT_FALSE(title->styleSheet().contains(QStringLiteral("#e53935")));
     auto *body = shown<QPlainTextEdit>(QStringLiteral("group-event-body"));
     body->setFocus();
     QTest::keyClicks(body, QStringLiteral(" Bring a torch. "));
