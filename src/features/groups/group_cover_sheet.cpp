@@ -31,21 +31,53 @@ namespace {
 
 const QColor kNavy = QColor::fromRgba(0xFF163044);
 
+// A tappable row of a sheet. It shows where the keyboard is (a tinted
+// fill, also under the mouse) and Enter or Space picks it.
+class TapRow : public QPushButton
+{
+public:
+    explicit TapRow(QWidget *parent)
+        : QPushButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFlat(true);
+        setAutoDefault(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus() && !underMouse() && !isDown())
+            return;
+        const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(surfaces.chipFill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 10, 10);
+        if (hasFocus()) {
+            painter.setPen(QPen(surfaces.accent, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(4.75, 1.75, -4.75, -1.75), 10, 10);
+        }
+    }
+};
+
 // A row of a sheet: an icon, a title and an optional second line; a tap
 // closes the sheet with answer.
-class SheetRow : public QPushButton
+class SheetRow : public TapRow
 {
 public:
     SheetRow(char16_t icon, const char *titleKey, const char *subtitleKey, const QString &key, QVariant answer,
         QWidget *parent)
-        : QPushButton(parent)
+        : TapRow(parent)
         , m_glyph(icon)
         , m_titleKey(titleKey)
         , m_subtitleKey(subtitleKey)
     {
         setObjectName(key);
-        setCursor(Qt::PointingHandCursor);
-        setFlat(true);
         setMinimumHeight(56);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(20, 8, 20, 8);
@@ -82,7 +114,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override
     {
-        QPushButton::changeEvent(event);
+        TapRow::changeEvent(event);
         if (event->type() == QEvent::LanguageChange)
             retranslate();
         else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
@@ -90,7 +122,7 @@ protected:
     }
     void showEvent(QShowEvent *event) override
     {
-        QPushButton::showEvent(event);
+        TapRow::showEvent(event);
         recolour();
     }
 
@@ -190,23 +222,23 @@ QCoro::Task<std::optional<LogbookMedia>> showGroupLibraryCoverSheet(
         }
         auto *scroll = new QScrollArea(body);
         scroll->setObjectName(QStringLiteral("group-library-scroll"));
+        // The rows take the keyboard, not the area around them.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setStyleSheet(
-            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport, "
+                                             "QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
         auto *list = new QWidget;
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(4);
         for (const LogbookMedia &item : items) {
-            auto *row = new QPushButton(list);
+            auto *row = new TapRow(list);
             row->setObjectName(QStringLiteral("group-library-media-") + item.id);
-            row->setFlat(true);
-            row->setCursor(Qt::PointingHandCursor);
             row->setAccessibleName(item.displayTitle());
             row->setMinimumHeight(52);
             auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(4, 4, 4, 4);
+            line->setContentsMargins(10, 4, 10, 4);
             line->setSpacing(12);
             auto *thumb = new LibraryMediaThumb(item, *client, token, 44, 44, 44, QStringLiteral("thumb"), row);
             thumb->setAttribute(Qt::WA_TransparentForMouseEvents);

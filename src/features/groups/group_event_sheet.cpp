@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -135,6 +136,14 @@ protected:
         painter.setBrush(tint);
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
     void enterEvent(QEnterEvent *event) override
     {
         QAbstractButton::enterEvent(event);
@@ -146,6 +155,17 @@ protected:
         update();
     }
 };
+
+// The outline of a text field: the theme's ink on a clear fill, the error
+// colour when the field is marked.
+QString fieldOutline(const char *type, const VelkoSurfaces &surfaces, bool wrong)
+{
+    const QString border = wrong ? kErrorRed.name() : surfaces.panelBorder.name(QColor::HexArgb);
+    return QStringLiteral("%1 { color: %2; background: transparent; border: %3px solid %4; border-radius: 8px;"
+                          " padding: 4px 8px; }")
+        .arg(QLatin1String(type), surfaces.ink.name(QColor::HexArgb), wrong ? QStringLiteral("2") : QStringLiteral("1"),
+            border);
+}
 
 QString filledButtonStyle(const VelkoSurfaces &surfaces)
 {
@@ -383,7 +403,6 @@ void GroupEventSheet::retranslate()
     m_title->setLabel(UiCopy::t("groupName"));
     m_bodyLabel->setText(UiCopy::t("groupAbout"));
     m_body->setAccessibleName(m_bodyLabel->text());
-    m_body->setPlaceholderText(m_bodyLabel->text());
     m_whenCaption->setText(UiCopy::t("groupWhen"));
     m_place->setLabel(UiCopy::t("groupPlace"));
     m_positionCaption->setText(UiCopy::t("position"));
@@ -405,7 +424,9 @@ void GroupEventSheet::refresh()
     inkText(m_whenValue, surfaces.ink);
     inkText(m_positionCaption, surfaces.mutedInk);
     inkText(m_coords, surfaces.ink);
-    m_body->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; }").arg(surfaces.ink.name(QColor::HexArgb)));
+    m_body->setStyleSheet(fieldOutline("QPlainTextEdit", surfaces, false));
+    for (FloatingField *field : {m_place, m_latField, m_lonField})
+        field->edit()->setStyleSheet(fieldOutline("QLineEdit", surfaces, false));
     m_save->setStyleSheet(filledButtonStyle(surfaces));
     m_gps->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(20, 184, 166, 0.18);"
                                         " border: none; border-radius: 20px; padding: 0 16px; }"
@@ -439,6 +460,9 @@ void GroupEventSheet::refreshHits()
     if (m_geocoding)
         return;
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
+    // Tab goes from the place field through the suggestions to the
+    // coordinates, the order they show in.
+    QWidget *previous = m_place->edit();
     for (qsizetype i = 0; i < m_geoHits.size(); ++i) {
         const GeoHit hit = m_geoHits.at(i);
         const bool chosen = m_lat && m_lon && *m_lat == hit.latitude && *m_lon == hit.longitude;
@@ -447,7 +471,11 @@ void GroupEventSheet::refreshHits()
         connect(row, &QAbstractButton::clicked, this,
             [this, hit] { applyCoords(QStringLiteral("geocode"), hit.latitude, hit.longitude, hit.label); });
         m_hitRows->addWidget(row);
+        setTabOrder(previous, row);
+        previous = row;
     }
+    if (previous != m_place->edit())
+        setTabOrder(previous, m_latField->edit());
 }
 
 void GroupEventSheet::refreshPosition()
@@ -485,9 +513,7 @@ void GroupEventSheet::refreshPosition()
 void GroupEventSheet::markTitle(bool wrong)
 {
     m_titleWrong = wrong;
-    const QString rule = wrong
-        ? QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 6px; }").arg(kErrorRed.name())
-        : QString();
+    const QString rule = fieldOutline("QLineEdit", VelkoSurfaces::target(this), wrong);
     if (m_title->edit()->styleSheet() != rule)
         m_title->edit()->setStyleSheet(rule);
     m_title->setHelper(wrong ? UiCopy::t("enterName") : QString());

@@ -325,8 +325,8 @@ public:
         auto *scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setStyleSheet(
-            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport, "
+                                             "QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
         auto *list = new QWidget;
         auto *column = new QVBoxLayout(list);
         column->setContentsMargins(16, 8, 16, 24);
@@ -581,7 +581,8 @@ void GroupHomePage::rebuild()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport, "
+                                         "QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(12, 12, 12, 16);
@@ -1583,6 +1584,9 @@ QCoro::Task<void> GroupHomePage::onEventAction(GroupCard group, GroupEvent event
         toast(*failure, QStringLiteral("group-event-failed"));
         co_return;
     }
+    // The wish list is on another screen: say that the site went there.
+    if (action == QLatin1String("horizon"))
+        toast(UiCopy::t("siteOnHorizon"), QStringLiteral("group-event-on-horizon"));
     co_await load();
 }
 

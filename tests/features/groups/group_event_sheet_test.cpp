@@ -398,6 +398,30 @@ TEST_F(GroupEventSheetTest, ASuggestionAFixAndAMapTapWriteFiveDecimalsWithTheirS
                     ->findChild<QLabel *>(QStringLiteral("group-event-geo-mark"))
                     ->property("chosen")
                     .toBool());
+    // The keyboard reaches the suggestions next after the place field, Enter
+    // takes one, and the coordinates follow the last one.
+    closeSheet();
+    sheet = open();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("group-event-gps")) != nullptr; }));
+    type(QStringLiteral("group-event-place"), QStringLiteral("Zeelandbrug"));
+    lookUp();
+    QWidget *firstHit = shown(QStringLiteral("group-event-geo-0"));
+    ASSERT_TRUE(firstHit);
+    pressKey(window.get(), Qt::Key_Tab);
+    EXPECT_TRUE(firstHit->hasFocus());
+    pressKey(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sheet->coordSource() == QStringLiteral("geocode"); }));
+    EXPECT_EQ(field(QStringLiteral("group-event-lat"))->text(), QStringLiteral("51.61500"));
+    QWidget *lastHit = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        if (QWidget *row = shown(QStringLiteral("group-event-geo-") + QString::number(i)))
+            lastHit = row;
+    }
+    ASSERT_TRUE(lastHit);
+    lastHit->setFocus(Qt::TabFocusReason);
+    pressKey(window.get(), Qt::Key_Tab);
+    EXPECT_TRUE(field(QStringLiteral("group-event-lat"))->hasFocus());
+
     // Typing a place never moves the position.
     type(QStringLiteral("group-event-place"), QStringLiteral("Zierikzee"));
     EXPECT_DOUBLE_EQ(sheet->latitude().value_or(0), 51.615);
@@ -454,7 +478,7 @@ TEST_F(GroupEventSheetTest, SaveHandsBackTheDraftAndABlankTitleMarksTheField)
     EXPECT_EQ(field(QStringLiteral("group-event-place"))->text(), QStringLiteral("Den Osse "));
 
     type(QStringLiteral("group-event-title"), QStringLiteral("  Night dive  "));
-    EXPECT_TRUE(title->styleSheet().isEmpty());
+    EXPECT_FALSE(title->styleSheet().contains(QStringLiteral("#e53935")));
     auto *body = shown<QPlainTextEdit>(QStringLiteral("group-event-body"));
     body->setFocus();
     QTest::keyClicks(body, QStringLiteral(" Bring a torch. "));

@@ -281,12 +281,18 @@ TEST_P(GroupEventsTabTest, AnswersTheHorizonAndDeleteGoToTheServerAndReload)
     EXPECT_EQ(sent("PUT", rsvp), 2u);
     EXPECT_TRUE(shown<SatelliteChip>(QStringLiteral("group-event-rsvp-maybe-") + atSite)->isSelected());
 
-    // The horizon: the site goes on the diver's wish list, no question asked.
+    // The horizon: the site goes on the diver's wish list, no question
+    // asked, and a toast says so.
     server->clearLog();
-    choose(atSite, QStringLiteral("group-event-horizon-") + atSite);
-    ASSERT_TRUE(waitUntil([&] { return sent("GET", card) == 1; }));
-    EXPECT_EQ(sent("POST", "/groups/" + zeeland.id.toStdString() + "/events/" + atSite.toStdString() + "/horizon"), 1u);
-    ASSERT_TRUE(settled());
+    {
+        ToastLog toasts(host);
+        choose(atSite, QStringLiteral("group-event-horizon-") + atSite);
+        ASSERT_TRUE(waitUntil([&] { return sent("GET", card) == 1; }));
+        EXPECT_EQ(
+            sent("POST", "/groups/" + zeeland.id.toStdString() + "/events/" + atSite.toStdString() + "/horizon"), 1u);
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(toasts.contains(QStringLiteral("Site on Horizon")));
+    }
 
     // A refusal is a toast, and nothing reloads.
     server->clearLog();

@@ -555,6 +555,28 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
     ASSERT_TRUE(waitUntil([&] { return page->coverBytes().has_value(); }));
     settleQueued();
     EXPECT_FALSE(shown(QStringLiteral("group-home-mark")));
+
+    // The keyboard picks as well: each sheet's first row has the focus and
+    // Enter takes it.
+    server->clearLog();
+    press(QStringLiteral("group-cover"));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *row = shown(QStringLiteral("group-cover-logbook"));
+        return row && row->hasFocus();
+    }));
+    pressKey(window.get(), Qt::Key_Return);
+    const QString prefix = QStringLiteral("group-library-media-");
+    QString focused;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *row = QApplication::focusWidget();
+        focused = row && row->isVisible() ? row->objectName() : QString();
+        return focused.startsWith(prefix);
+    }));
+    const QString picked = focused.mid(prefix.size());
+    pressKey(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !page->isCoverBusy(); }));
+    EXPECT_EQ(server->requests("POST", "/media/" + picked.toStdString() + "/attach").size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return page->group()->coverMediaId == picked; }));
 }
 
 TEST_P(GroupHomePageTest, MediaBytesTryTheVariantsInTurn)
