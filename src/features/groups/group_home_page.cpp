@@ -616,6 +616,13 @@ void GroupHomePage::replacePart(QPointer<QWidget> &part, QWidget *replacement, i
 void GroupHomePage::rebuild()
 {
     const bool all = std::exchange(m_rebuildAll, false);
+    if (all && m_tiles) {
+        // Made in the old theme or language: made anew.
+        m_tiles->hide();
+        m_tiles->deleteLater();
+        m_tiles = nullptr;
+        m_tileEntries.clear();
+    }
     const QByteArray coverBytes = m_coverBytes.value_or(QByteArray());
     if (coverBytes != m_coverPictureBytes) {
         m_coverPictureBytes = coverBytes;
@@ -1252,13 +1259,9 @@ QWidget *GroupHomePage::membersBody(const GroupCard &group)
     if (m_loadingLists && m_members.isEmpty()) {
         column->addWidget(spinner());
     } else {
-        auto *tiles = new QWidget(body);
-        tiles->setObjectName(QStringLiteral("group-member-tiles"));
-        auto *flow = new FlowLayout(tiles, 10, 12);
-        flow->setContentsMargins(0, 0, 0, 0);
-        for (const GroupMembership &member : m_members)
-            flow->addWidget(memberTile(member));
+        QWidget *tiles = memberTiles();
         column->addWidget(tiles);
+        tiles->show();
     }
     if (group.isActive() && !group.frozen) {
         column->addSpacing(12);
@@ -1285,6 +1288,53 @@ QWidget *GroupHomePage::memberTile(const GroupMembership &member)
             [this, who, chat] { [[maybe_unused]] QCoro::Task<void> t = openMemberChat(who, chat); });
     }
     return tile;
+}
+
+QWidget *GroupHomePage::memberTiles()
+{
+    if (!m_tiles) {
+        m_tiles = new QWidget;
+        m_tiles->setObjectName(QStringLiteral("group-member-tiles"));
+        auto *flow = new FlowLayout(m_tiles, 10, 12);
+        flow->setContentsMargins(0, 0, 0, 0);
+        m_tileEntries.clear();
+    }
+    QLayout *flow = m_tiles->layout();
+    while (QLayoutItem *item = flow->takeAt(0))
+        delete item;
+    QHash<QString, MemberTileEntry> kept;
+    kept.reserve(m_members.size());
+    for (const GroupMembership &member : m_members) {
+        const bool own = m_session.userId && member.userId == *m_session.userId;
+        const std::optional<BuddyLinkItem> link = own ? std::nullopt : groupMemberLink(m_buddyLinks, member.userId);
+        const std::optional<QString> linkId = link ? std::optional<QString>(link->id) : std::nullopt;
+        QWidget *tile = nullptr;
+        if (const auto found = m_tileEntries.find(member.userId); found != m_tileEntries.end()) {
+            if (found->tile && found->member == member && found->linkId == linkId)
+                tile = found->tile;
+            else if (found->tile) {
+                found->tile->hide();
+                found->tile->deleteLater();
+            }
+            m_tileEntries.erase(found);
+        }
+        if (!tile) {
+            tile = memberTile(member);
+            tile->setParent(m_tiles);
+        }
+        flow->addWidget(tile);
+        kept.insert(member.userId, MemberTileEntry{member, linkId, tile});
+    }
+    // The members who left the list take their tiles with them.
+    for (const MemberTileEntry &gone : std::as_const(m_tileEntries)) {
+        if (gone.tile) {
+            gone.tile->hide();
+            gone.tile->deleteLater();
+        }
+    }
+    m_tileEntries = std::move(kept);
+    flow->invalidate();
+    return m_tiles;
 }
 
 void GroupHomePage::closePage()

@@ -135,6 +135,10 @@ private:
     QWidget *tabBody(const GroupCard &group, const QString &tabId);
     QWidget *membersBody(const GroupCard &group);
     QWidget *memberTile(const GroupMembership &member);
+    // The members' tiles brought up to the list: a tile whose member and chat
+    // link are unchanged is kept (and moved into the new body), the others
+    // are made anew or go.
+    QWidget *memberTiles();
     QWidget *eventsBody(const GroupCard &group);
     QWidget *eventCard(const GroupCard &group, const GroupEvent &event);
     QWidget *rsvpChip(const GroupCard &group, const GroupEvent &event, const QString &status, const QString &label);
@@ -243,6 +247,16 @@ private:
     QPointer<QWidget> m_cardPart;
     QPointer<QWidget> m_tabsPart;
     QPointer<QWidget> m_bodyPart;
+    // The members' tiles, kept from one build of the members tab to the
+    // next, by user id with what each was made from.
+    struct MemberTileEntry
+    {
+        GroupMembership member;
+        std::optional<QString> linkId;
+        QPointer<QWidget> tile;
+    };
+    QPointer<QWidget> m_tiles;
+    QHash<QString, MemberTileEntry> m_tileEntries;
     std::optional<CardKey> m_cardKey;
     std::optional<TabsKey> m_tabsKey;
     std::optional<BodyKey> m_bodyKey;
