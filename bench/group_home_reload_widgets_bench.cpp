@@ -282,6 +282,9 @@ void GroupReloadAgainstItsGets(benchmark::State &state)
     double anchorNs = 0;
     double workNs = 0;
     long rounds = 0;
+    // The parts of the page built by the reloads (the card, the tab bar, a
+    // tab's body): a changed tagline should build the card alone.
+    double parts = 0;
     const auto anchor = [&f, &anchorNs] {
         const Clock::time_point start = Clock::now();
         bench::await(anchored(f));
@@ -295,11 +298,13 @@ void GroupReloadAgainstItsGets(benchmark::State &state)
         const QString tagline = QStringLiteral("Round %1 of the club").arg(rounds);
         f.db->exec("UPDATE dive_groups SET tagline = '" + tagline.toStdString() + "' WHERE id = '"
             + f.groupId.toStdString() + "'");
+        const quint64 buildsBefore = f.page->builds();
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
         f.settle(f.page->load());
         workNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
         state.PauseTiming();
+        parts += double(f.page->builds() - buildsBefore);
         bool showsTagline = false;
         for (QLabel *label : f.page->findChildren<QLabel *>(QStringLiteral("group-home-tagline")))
             showsTagline = showsTagline || (label->isVisible() && label->text() == tagline);
@@ -316,6 +321,7 @@ void GroupReloadAgainstItsGets(benchmark::State &state)
         state.counters["anchor_us"] = anchorNs / double(rounds) / 1000.0;
         state.counters["work_us"] = workNs / double(rounds) / 1000.0;
         state.counters["ratio"] = anchorNs > 0 ? workNs / anchorNs : 0.0;
+        state.counters["parts_built"] = parts / double(rounds);
     }
     state.counters["members"] = kMembers;
 }

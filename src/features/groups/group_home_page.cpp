@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -527,14 +528,14 @@ void GroupHomePage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     m_backdrop->setGeometry(rect());
     // Built before the page joined the window: take the theme it shows in.
-    rebuildSoon();
+    rebuildAllSoon();
 }
 
 void GroupHomePage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
-        rebuildSoon();
+        rebuildAllSoon();
 }
 
 void GroupHomePage::rebuildSoon()
@@ -548,15 +549,79 @@ void GroupHomePage::rebuildSoon()
     });
 }
 
+void GroupHomePage::rebuildAllSoon()
+{
+    m_rebuildAll = true;
+    rebuildSoon();
+}
+
+bool GroupHomePage::BodyKey::operator==(const BodyKey &other) const
+{
+    // A tile reads a link's id, status and peer; the rest is the chat's own.
+    const auto sameLink = [](const BuddyLinkItem &a, const BuddyLinkItem &b) {
+        return a.id == b.id && a.status == b.status && a.peerUserId == b.peerUserId;
+    };
+    return tabId == other.tabId && groupId == other.groupId && membership == other.membership
+        && viewerStatus == other.viewerStatus && frozen == other.frozen && modules == other.modules
+        && waitingForList == other.waitingForList && members == other.members
+        && std::equal(links.begin(), links.end(), other.links.begin(), other.links.end(), sameLink)
+        && events == other.events && eventCovers == other.eventCovers && posts == other.posts
+        && postCovers == other.postCovers;
+}
+
+GroupHomePage::BodyKey GroupHomePage::bodyKey(const GroupCard &group, const QString &tabId) const
+{
+    BodyKey key;
+    key.tabId = tabId;
+    key.groupId = group.id;
+    key.membership = group.membership;
+    key.viewerStatus = group.viewerStatus;
+    key.frozen = group.frozen;
+    key.modules = group.modules;
+    if (tabId == QLatin1String("members")) {
+        key.waitingForList = m_loadingLists && m_members.isEmpty();
+        key.members = m_members;
+        key.links = m_buddyLinks;
+    } else if (tabId == QLatin1String("events")) {
+        key.waitingForList = m_loadingLists && m_events.isEmpty();
+        key.events = m_events;
+        key.eventCovers = m_eventCovers;
+    } else {
+        const QList<GroupPost> &posts = tabId == QLatin1String("news") ? m_newsPosts : m_threads;
+        key.waitingForList = m_loadingLists && posts.isEmpty();
+        key.posts = posts;
+        key.postCovers = m_postCovers;
+    }
+    return key;
+}
+
+void GroupHomePage::replacePart(QPointer<QWidget> &part, QWidget *replacement, int index)
+{
+    if (part) {
+        part->hide();
+        m_parts->removeWidget(part);
+        part->deleteLater();
+    }
+    part = replacement;
+    if (!replacement)
+        return;
+    m_parts->insertWidget(index, replacement);
+    // Shown now, not on the layout's later turn: the part may be replaced
+    // again before that turn, and the one replaced must not be the one that
+    // shows.
+    replacement->show();
+    ++m_builds;
+}
+
 void GroupHomePage::rebuild()
 {
-    ++m_builds;
-    int scrolled = 0;
-    if (m_scroll)
-        scrolled = m_scroll->verticalScrollBar()->value();
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
+    const bool all = std::exchange(m_rebuildAll, false);
+    if (all && m_tiles) {
+        // Made in the old theme or language: made anew.
+        m_tiles->hide();
+        m_tiles->deleteLater();
+        m_tiles = nullptr;
+        m_tileEntries.clear();
     }
     const QByteArray coverBytes = m_coverBytes.value_or(QByteArray());
     if (coverBytes != m_coverPictureBytes) {
@@ -567,41 +632,91 @@ void GroupHomePage::rebuild()
             : CoverPicture(decodePicture(m_coverPictureBytes, {.cover = QSize(960, 256)}));
     }
     if (m_loading || m_error || !m_group) {
-        m_body = waitingBody();
-        m_scroll = nullptr;
-        m_column->addWidget(m_body);
-        m_body->show();
+        const std::optional<QString> waitingKey = m_loading ? std::nullopt : m_error;
+        if (m_waiting && !all && m_waitingKey == waitingKey)
+            return;
+        if (m_scroll) {
+            m_scroll->hide();
+            m_scroll->deleteLater();
+            m_scroll = nullptr;
+            m_parts = nullptr;
+            m_cardKey.reset();
+            m_tabsKey.reset();
+            m_bodyKey.reset();
+        }
+        if (m_waiting) {
+            m_waiting->hide();
+            m_waiting->deleteLater();
+        }
+        m_waiting = waitingBody();
+        m_waitingKey = waitingKey;
+        m_column->addWidget(m_waiting);
+        m_waiting->show();
+        ++m_builds;
         return;
     }
+    if (m_waiting) {
+        m_waiting->hide();
+        m_waiting->deleteLater();
+        m_waiting = nullptr;
+        m_waitingKey.reset();
+    }
+    if (!m_scroll) {
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("group-home-scroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *list = new QWidget;
+        m_parts = new QVBoxLayout(list);
+        m_parts->setContentsMargins(12, 12, 12, 16);
+        m_parts->setSpacing(12);
+        m_parts->addStretch(1);
+        scroll->setWidget(list);
+        // The backdrop shows through: plain transparent grounds, no style
+        // sheet, which would be matched against every widget of the page.
+        scroll->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        list->setAutoFillBackground(false);
+        m_scroll = scroll;
+        m_column->addWidget(scroll);
+        scroll->show();
+        m_cardKey.reset();
+        m_tabsKey.reset();
+        m_bodyKey.reset();
+    }
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     const GroupCard group = *m_group;
     const QList<GroupHomeTab> tabs = visibleTabs();
     m_tab = groupClampedTab(m_tab, tabs.size());
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("group-home-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport, "
-                                         "QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }"));
-    auto *list = new QWidget;
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(12, 12, 12, 16);
-    column->setSpacing(12);
-    column->addWidget(identityCard(group));
-    if (!tabs.isEmpty()) {
-        column->addWidget(tabBar(tabs));
-        column->addWidget(tabBody(group, tabs.at(m_tab).id));
+
+    const CardKey cardKey{group, m_coverPictureBytes, m_coverBusy};
+    if (all || m_cardKey != cardKey) {
+        replacePart(m_cardPart, identityCard(group), 0);
+        m_cardKey = cardKey;
     }
-    column->addStretch(1);
-    scroll->setWidget(list);
-    m_body = scroll;
-    m_scroll = scroll;
-    m_column->addWidget(scroll);
-    // Shown now, not on the layout's later turn: the page may be built
-    // again before that turn, and the body that was replaced must not be
-    // the one that shows.
-    scroll->show();
-    scroll->verticalScrollBar()->setValue(scrolled);
+    if (tabs.isEmpty()) {
+        replacePart(m_bodyPart, nullptr, 0);
+        replacePart(m_tabsPart, nullptr, 0);
+        m_tabsKey.reset();
+        m_bodyKey.reset();
+    } else {
+        TabsKey tabsKey;
+        for (const GroupHomeTab &tab : tabs)
+            tabsKey.ids.append(tab.id);
+        tabsKey.selected = m_tab;
+        if (all || m_tabsKey != tabsKey) {
+            replacePart(m_tabsPart, tabBar(tabs), 1);
+            m_tabsKey = tabsKey;
+        }
+        const QString tabId = tabs.at(m_tab).id;
+        BodyKey key = bodyKey(group, tabId);
+        if (all || m_bodyKey != key) {
+            replacePart(m_bodyPart, tabBody(group, tabId), 2);
+            m_bodyKey = std::move(key);
+        }
+    }
+    m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 QWidget *GroupHomePage::waitingBody()
@@ -1144,13 +1259,9 @@ QWidget *GroupHomePage::membersBody(const GroupCard &group)
     if (m_loadingLists && m_members.isEmpty()) {
         column->addWidget(spinner());
     } else {
-        auto *tiles = new QWidget(body);
-        tiles->setObjectName(QStringLiteral("group-member-tiles"));
-        auto *flow = new FlowLayout(tiles, 10, 12);
-        flow->setContentsMargins(0, 0, 0, 0);
-        for (const GroupMembership &member : m_members)
-            flow->addWidget(memberTile(member));
+        QWidget *tiles = memberTiles();
         column->addWidget(tiles);
+        tiles->show();
     }
     if (group.isActive() && !group.frozen) {
         column->addSpacing(12);
@@ -1177,6 +1288,53 @@ QWidget *GroupHomePage::memberTile(const GroupMembership &member)
             [this, who, chat] { [[maybe_unused]] QCoro::Task<void> t = openMemberChat(who, chat); });
     }
     return tile;
+}
+
+QWidget *GroupHomePage::memberTiles()
+{
+    if (!m_tiles) {
+        m_tiles = new QWidget;
+        m_tiles->setObjectName(QStringLiteral("group-member-tiles"));
+        auto *flow = new FlowLayout(m_tiles, 10, 12);
+        flow->setContentsMargins(0, 0, 0, 0);
+        m_tileEntries.clear();
+    }
+    QLayout *flow = m_tiles->layout();
+    while (QLayoutItem *item = flow->takeAt(0))
+        delete item;
+    QHash<QString, MemberTileEntry> kept;
+    kept.reserve(m_members.size());
+    for (const GroupMembership &member : m_members) {
+        const bool own = m_session.userId && member.userId == *m_session.userId;
+        const std::optional<BuddyLinkItem> link = own ? std::nullopt : groupMemberLink(m_buddyLinks, member.userId);
+        const std::optional<QString> linkId = link ? std::optional<QString>(link->id) : std::nullopt;
+        QWidget *tile = nullptr;
+        if (const auto found = m_tileEntries.find(member.userId); found != m_tileEntries.end()) {
+            if (found->tile && found->member == member && found->linkId == linkId)
+                tile = found->tile;
+            else if (found->tile) {
+                found->tile->hide();
+                found->tile->deleteLater();
+            }
+            m_tileEntries.erase(found);
+        }
+        if (!tile) {
+            tile = memberTile(member);
+            tile->setParent(m_tiles);
+        }
+        flow->addWidget(tile);
+        kept.insert(member.userId, MemberTileEntry{member, linkId, tile});
+    }
+    // The members who left the list take their tiles with them.
+    for (const MemberTileEntry &gone : std::as_const(m_tileEntries)) {
+        if (gone.tile) {
+            gone.tile->hide();
+            gone.tile->deleteLater();
+        }
+    }
+    m_tileEntries = std::move(kept);
+    flow->invalidate();
+    return m_tiles;
 }
 
 void GroupHomePage::closePage()

@@ -22,6 +22,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -63,7 +64,8 @@ public:
     bool isLoadingLists() const { return m_loadingLists; }
     bool isCoverBusy() const { return m_coverBusy; }
     const std::optional<QString> &error() const { return m_error; }
-    // How often the page was built, and whether a build waits for the next
+    // How often a part of the page (the card, the tab bar, the tab's body or
+    // the waiting state) was built, and whether a build waits for the next
     // turn of the event loop: the page is settled when none waits.
     quint64 builds() const { return m_builds; }
     bool isRebuildQueued() const { return m_rebuildQueued; }
@@ -82,10 +84,50 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Builds the page anew from the state (coalesced to one build per turn
-    // of the event loop when asked for later).
+    // Brings the page up to its state (coalesced to one pass per turn of the
+    // event loop when asked for later): each part, the identity card, the tab
+    // bar and the selected tab's body, is built anew only when what it shows
+    // changed, so a reload that changed the tagline leaves a thousand member
+    // tiles as they are. A new theme or language builds every part.
     void rebuild();
     void rebuildSoon();
+    void rebuildAllSoon();
+    // What each part was built from; equal keys show the same.
+    struct CardKey
+    {
+        GroupCard group;
+        QByteArray coverBytes;
+        bool coverBusy = false;
+        bool operator==(const CardKey &) const = default;
+    };
+    struct TabsKey
+    {
+        QStringList ids;
+        int selected = 0;
+        bool operator==(const TabsKey &) const = default;
+    };
+    struct BodyKey
+    {
+        QString tabId;
+        // The group as far as the bodies read it: who the viewer is in it
+        // and what may be done; its texts and counters are the card's.
+        QString groupId;
+        std::optional<GroupMembership> membership;
+        std::optional<QString> viewerStatus;
+        bool frozen = false;
+        QList<GroupModule> modules;
+        bool waitingForList = false;
+        // Only the shown tab's lists are filled in.
+        QList<GroupMembership> members;
+        QList<BuddyLinkItem> links;
+        QList<GroupEvent> events;
+        QHash<QString, QByteArray> eventCovers;
+        QList<GroupPost> posts;
+        QHash<QString, QByteArray> postCovers;
+        bool operator==(const BodyKey &other) const;
+    };
+    BodyKey bodyKey(const GroupCard &group, const QString &tabId) const;
+    void replacePart(QPointer<QWidget> &part, QWidget *replacement, int index);
     QWidget *waitingBody();
     QWidget *identityCard(const GroupCard &group);
     QWidget *hero(const GroupCard &group);
@@ -93,6 +135,10 @@ private:
     QWidget *tabBody(const GroupCard &group, const QString &tabId);
     QWidget *membersBody(const GroupCard &group);
     QWidget *memberTile(const GroupMembership &member);
+    // The members' tiles brought up to the list: a tile whose member and chat
+    // link are unchanged is kept (and moved into the new body), the others
+    // are made anew or go.
+    QWidget *memberTiles();
     QWidget *eventsBody(const GroupCard &group);
     QWidget *eventCard(const GroupCard &group, const GroupEvent &event);
     QWidget *rsvpChip(const GroupCard &group, const GroupEvent &event, const QString &status, const QString &label);
@@ -174,6 +220,7 @@ private:
     QList<BuddyLinkItem> m_buddyLinks;
     LoadGeneration m_loads;
     bool m_rebuildQueued = false;
+    bool m_rebuildAll = false;
     quint64 m_builds = 0;
     // The cover decoded once per picture, not per build.
     CoverPicture m_coverPicture;
@@ -192,8 +239,29 @@ private:
 
     AtmosphereBackdrop *m_backdrop;
     QVBoxLayout *m_column;
-    QPointer<QWidget> m_body;
+    // The waiting or failed state, or the scroll area with the loaded page's
+    // column of parts.
+    QPointer<QWidget> m_waiting;
     QPointer<QScrollArea> m_scroll;
+    QVBoxLayout *m_parts = nullptr;
+    QPointer<QWidget> m_cardPart;
+    QPointer<QWidget> m_tabsPart;
+    QPointer<QWidget> m_bodyPart;
+    // The members' tiles, kept from one build of the members tab to the
+    // next, by user id with what each was made from.
+    struct MemberTileEntry
+    {
+        GroupMembership member;
+        std::optional<QString> linkId;
+        QPointer<QWidget> tile;
+    };
+    QPointer<QWidget> m_tiles;
+    QHash<QString, MemberTileEntry> m_tileEntries;
+    std::optional<CardKey> m_cardKey;
+    std::optional<TabsKey> m_tabsKey;
+    std::optional<BodyKey> m_bodyKey;
+    // What the waiting state shows: the spinner or the error.
+    std::optional<std::optional<QString>> m_waitingKey;
 };
 
 // Opens the group's page on the window's overlay layer; completes when it closes.

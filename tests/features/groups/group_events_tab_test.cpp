@@ -102,7 +102,9 @@ protected:
     {
         return waitUntil([&] {
             settleQueued();
-            return page && !page->isLoading() && !page->isLoadingLists() && nothingInFlight();
+            // Settled: nothing loading, nothing sent, and what came in is built.
+            return page && !page->isLoading() && !page->isLoadingLists() && nothingInFlight()
+                && !page->isRebuildQueued();
         });
     }
 

@@ -114,7 +114,7 @@ protected:
     {
         return waitUntil([&] {
             settleQueued();
-            return !page->isLoading() && !page->isLoadingLists();
+            return !page->isLoading() && !page->isLoadingLists() && !page->isRebuildQueued();
         });
     }
 
