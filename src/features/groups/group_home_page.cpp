@@ -255,6 +255,8 @@ public:
         if (opensChat) {
             QLabel *mark = materialIconLabel(MaterialIcon::chatBubbleOutline, 14, kTeal, this);
             mark->setObjectName(QStringLiteral("group-member-chat-") + member.userId);
+            // A rule of its own: a style sheet around the page would give it the ink.
+            mark->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colourCss(kTeal)));
             mark->setAttribute(Qt::WA_TransparentForMouseEvents);
             const QSize size = mark->sizeHint();
             mark->setGeometry((kWidth - size.width()) / 2, y, size.width(), size.height());
