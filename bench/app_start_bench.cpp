@@ -1,12 +1,16 @@
 // The start a user sees: the application's own binary, from exec to the first
 // painted frame of its window and to the first painted frame of the restored
-// shell, against a bare Qt Widgets window's first frame (bench/start_probe.cpp),
+// shell, against a bare Qt Widgets window's first frame (bench/bare_window.cpp),
 // each a new process, in interleaved rounds. Both draw on an X server of their
-// own (Xvfb), and the app reads its stored sign-in from a Secret Service
-// (gnome-keyring, unlocked, in a D-Bus session of its own) and restores it
-// against the local API server running in this process, as the cloud. A fresh
-// sign-in is stored before each round (untimed, bench/start_probe.cpp), since a
-// refresh spends its token. The counters are medians over the rounds.
+// own (Xvfb), kept from resetting between them as a desktop's server never
+// does: by default Xvfb starts over each time its last client leaves, and the
+// program started next waits on that (a bare window then took 60 to 70 ms in
+// place of 40, which made every ratio look better than it is). The app reads
+// its stored sign-in from a Secret Service (gnome-keyring, unlocked, in a
+// D-Bus session of its own) and restores it against the local API server
+// running in this process, as the cloud. A fresh sign-in is stored before each
+// round (untimed, bench/start_probe.cpp), since a refresh spends its token.
+// The counters are medians over the rounds.
 //
 // KESTROVANE_START_BASELINE_APP names another build of the application (an
 // earlier one, kept aside) to start in the same rounds, so a change to the
@@ -123,7 +127,8 @@ struct Desktop
         // An X server of our own: it prints the display it took.
         const QByteArray display = x.start(QStringLiteral("Xvfb"),
             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("1400x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                QStringLiteral("1400x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-noreset")},
             env);
         env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display));
         const QByteArray address = bus.start(QStringLiteral("dbus-daemon"),

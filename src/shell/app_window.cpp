@@ -238,7 +238,18 @@ AppWindow::AppWindow(HttpKestrovaneApi &api, OfflineEngine &offline, QSettings &
         m_pendingJoinToken = joinTokenFromUri(*start);
 
     showHome();
-    restoreSession();
+    // The restore starts here: the spinner is the home, and the connection
+    // the refresh will use opens while the window comes up. The credential
+    // store's first read loads its library and opens its bus connection on
+    // this thread, a few milliseconds that would hold up the window's first
+    // frame: it waits for that frame, or runs at once for a window not shown.
+    m_api.preconnect();
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            beginRestoreReads();
+        else
+            QTimer::singleShot(kFrameFallback, this, &AppWindow::beginRestoreReads);
+    });
     bindMailLinks();
 }
 
@@ -311,6 +322,7 @@ void AppWindow::noteFrame()
     if (!m_windowFramed && windowHandle() && windowHandle()->isExposed()) {
         m_windowFramed = true;
         emit windowFramed(m_home);
+        beginRestoreReads();
         // The restore waits for the credential store and the server from here
         // on: the pictures of the home to come are made meanwhile.
         if (m_restoring)
@@ -465,6 +477,14 @@ void AppWindow::takeClientSession(const Session &incoming)
     emit sessionChanged(m_session);
 }
 
+void AppWindow::beginRestoreReads()
+{
+    if (m_restoreReadsBegun)
+        return;
+    m_restoreReadsBegun = true;
+    restoreSession();
+}
+
 QCoro::Task<void> AppWindow::restoreSession()
 {
     QPointer<AppWindow> self(this);
@@ -475,13 +495,10 @@ QCoro::Task<void> AppWindow::restoreSession()
     // snapshot: the refresh starts as soon as the token is there.
     QCoro::Task<std::optional<Session>> snapshotRead;
     try {
-        // The connection the refresh will use opens while the credential
-        // store answers.
-        m_api.preconnect();
         QCoro::Task<std::optional<QString>> tokenRead = readWithinLimit(m_sessions->readRefreshToken());
         snapshotRead = readWithinLimit(m_sessions->readSnapshot());
         token = co_await std::move(tokenRead);
-        if (!self)
+        if (!self || !m_restoring)
             co_return;
     } catch (...) {
         if (self) {
@@ -493,7 +510,7 @@ QCoro::Task<void> AppWindow::restoreSession()
     if (!token) {
         QCoro::Task<std::optional<Session>> reading = snapshotOrNone(std::move(snapshotRead));
         snapshot = co_await std::move(reading);
-        if (!self)
+        if (!self || !m_restoring)
             co_return;
         if (!snapshot) {
             m_restoring = false;
@@ -510,12 +527,12 @@ QCoro::Task<void> AppWindow::restoreSession()
         // server; its late answer still reaches the root as a remembered session.
         QCoro::Task<Session> refreshing = withinRestoreLimit(m_api.refresh(*token));
         const Session session = co_await std::move(refreshing);
-        if (!self)
+        if (!self || !m_restoring)
             co_return;
         // Past the limit the attach goes on and the shell opens meanwhile.
         QCoro::Task<bool> attaching = attachWithinLimit(session.accountKey());
         co_await std::move(attaching);
-        if (!self)
+        if (!self || !m_restoring)
             co_return;
         m_session = session;
         m_restoredLate.reset();
@@ -537,7 +554,7 @@ QCoro::Task<void> AppWindow::restoreSession()
         const std::optional<int> status = error.status();
         rejected = status && (*status == 400 || *status == 401 || *status == 403);
     } catch (...) { }
-    if (!self)
+    if (!self || !m_restoring)
         co_return;
     if (rejected) {
         // The server no longer knows the sign-in: forget it.
@@ -545,7 +562,7 @@ QCoro::Task<void> AppWindow::restoreSession()
             QCoro::Task<void> clearing = m_sessions->clear();
             co_await withinRestoreLimit(completed(std::move(clearing)));
         } catch (...) { }
-        if (!self)
+        if (!self || !m_restoring)
             co_return;
         m_restoring = false;
         showHome();
@@ -554,7 +571,7 @@ QCoro::Task<void> AppWindow::restoreSession()
     m_offline.markWaiting();
     QCoro::Task<std::optional<Session>> reading = snapshotOrNone(std::move(snapshotRead));
     snapshot = co_await std::move(reading);
-    if (!self)
+    if (!self || !m_restoring)
         co_return;
     co_await restoreFromCache(token, snapshot);
 }
@@ -625,7 +642,7 @@ QCoro::Task<void> AppWindow::restoreFromCache(std::optional<QString> token, std:
             }
             co_return;
         }
-        if (!self)
+        if (!self || !m_restoring)
             co_return;
     }
     // Without this the client would know no refresh token, and the first
@@ -796,6 +813,9 @@ void AppWindow::onSignedIn(const Session &session)
     // Only the first success of a sign-in screen signs in.
     if (m_session.isSignedIn())
         return;
+    // A sign-in ends a restore still under way: what it would restore is older.
+    m_restoring = false;
+    m_restoreReadsBegun = true;
     m_session = session;
     // The preferences exist before the shell that reads them is built.
     bindPrefs();

@@ -153,6 +153,10 @@ private:
     void applyLanguage();
     void showHome();
     void takeClientSession(const Session &session);
+    // Starts the restore's reads of the credential store once: after the
+    // window's first frame when the window is on its way to the screen, at
+    // once when it is not shown.
+    void beginRestoreReads();
     QCoro::Task<void> restoreSession();
     // Makes what the first frame of the coming home paints while the start
     // waits for the server, one step per turn of the event loop.
@@ -198,6 +202,7 @@ private:
     OverlayHost *m_overlays = nullptr;
     std::unique_ptr<ClientUpdateChecker> m_updates;
     bool m_windowFramed = false;
+    bool m_restoreReadsBegun = false;
     bool m_homeFramed = false;
     std::vector<std::function<void()>> m_frameWork;
     QTimer *m_frameFallback = nullptr;

@@ -28,14 +28,25 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 
 namespace {
 
-// A memory store whose entries a test can write one by one.
+// A memory store whose entries a test can write one by one, and which tells
+// when it is read.
 class SeededStore : public MemorySessionStore
 {
 public:
     using MemorySessionStore::writeEntry;
+    std::function<void()> onRead;
+
+protected:
+    QCoro::Task<std::optional<QByteArray>> readEntry(QString key) override
+    {
+        if (onRead)
+            onRead();
+        return MemorySessionStore::readEntry(std::move(key));
+    }
 };
 
 class AppRootTest : public RootWindowTest
@@ -85,6 +96,38 @@ TEST_F(AppRootTest, AnEmptyStoreShowsTheSignInScreenWithoutAskingTheServerToRest
     ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
     EXPECT_TRUE(server->requests("POST", "/auth/refresh").empty());
     EXPECT_TRUE(find<LoginPage>("login-page"));
+}
+
+TEST_F(AppRootTest, TheStoreIsReadAfterTheWindowsFirstFrameOrAtOnceForAWindowNotShown)
+{
+    // The store's first read holds up the thread a while (a real one loads its
+    // library and connects to the desktop's bus): the window's first frame
+    // goes first. A window that is never shown restores all the same.
+    for (const bool shown : {true, false}) {
+        run(store->save(signIn()));
+        bool framed = false;
+        int readsBeforeFrame = 0;
+        int reads = 0;
+        store->onRead = [&] {
+            ++reads;
+            readsBeforeFrame += framed ? 0 : 1;
+        };
+        window = std::make_unique<AppWindow>(*api, *offline, settings, std::move(ownedStore), &hub);
+        QObject::connect(window.get(), &AppWindow::windowFramed, [&] { framed = true; });
+        if (shown)
+            window->show();
+        ASSERT_TRUE(waitForHome(AppWindow::Home::Shell)) << shown;
+        EXPECT_GT(reads, 0) << shown;
+        if (shown)
+            EXPECT_EQ(readsBeforeFrame, 0) << "the store was read before the window's first frame";
+        else
+            EXPECT_FALSE(framed);
+        ASSERT_TRUE(waitUntil([&] { return answerHeldRequests(); }));
+        store->onRead = nullptr;
+        window.reset();
+        ownedStore = std::make_unique<SeededStore>();
+        store = ownedStore.get();
+    }
 }
 
 TEST_F(AppRootTest, ARefusedRefreshClearsTheStoreAndShowsTheSignInScreen)

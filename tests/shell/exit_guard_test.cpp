@@ -27,6 +27,8 @@ protected:
         window = std::make_unique<AppWindow>(*api, offline, settings);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // Nothing is stored: the restore ends on the sign-in screen.
+        ASSERT_TRUE(waitUntil([&] { return window->home() == AppWindow::Home::SignIn; }));
     }
 
     void TearDown() override
