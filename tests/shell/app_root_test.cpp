@@ -130,6 +130,22 @@ TEST_F(AppRootTest, TheStoreIsReadAfterTheWindowsFirstFrameOrAtOnceForAWindowNot
     }
 }
 
+TEST_F(AppRootTest, ASignInBeforeTheRestoreReadsTheStoreEndsTheRestore)
+{
+    // The sign-in saves its session: a restore that went on would find that
+    // token, spend it on a refresh and build the shell a second time.
+    const Session session = signIn();
+    server->clearLog();
+    window = std::make_unique<AppWindow>(*api, *offline, settings, std::move(ownedStore), &hub);
+    window->show();
+    window->onSignedIn(session);
+    ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    ASSERT_TRUE(waitUntil([&] { return window->homeFramePainted(); }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_TRUE(server->requests("POST", "/auth/refresh").empty());
+    EXPECT_EQ(window->session().accessToken, session.accessToken);
+}
+
 TEST_F(AppRootTest, ARefusedRefreshClearsTheStoreAndShowsTheSignInScreen)
 {
     run(store->save(cachedSession()));
