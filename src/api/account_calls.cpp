@@ -8,7 +8,10 @@
 
 namespace {
 
-const QString avatarUploadFailed = QStringLiteral("Profielfoto kon niet worden geüpload");
+QString avatarUploadFailed()
+{
+    return UiCopy::t("errAvatarUpload");
+}
 
 QString lowerDetail(const QByteArray &body)
 {
@@ -79,11 +82,11 @@ QCoro::Task<ProfileMe> HttpKestrovaneApi::uploadAvatar(
 {
     const HttpResponse upload = co_await sendUpload(accessToken, bytes, contentType, fileName);
     if (upload.status != 201)
-        throw ApiException(mediaUploadError(upload, avatarUploadFailed), upload.status);
+        throw ApiException(mediaUploadError(upload, avatarUploadFailed()), upload.status);
     const std::optional<QString> mediaId = json::optId(json::parseObject(upload.body), "id");
     // Without an id there is nothing to link; linking "null" would only fail later.
     if (!mediaId || mediaId->isEmpty())
-        throw ApiException(avatarUploadFailed, upload.status);
+        throw ApiException(avatarUploadFailed(), upload.status);
 
     boost::json::object body;
     body["media_id"] = json::toJsonString(*mediaId);

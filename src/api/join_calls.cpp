@@ -95,9 +95,8 @@ QCoro::Task<JoinAccept> HttpKestrovaneApi::acceptJoin(QString accessToken, QStri
 {
     const QUrl url = endpoint(QStringLiteral("/me/join/%1/accept").arg(pathSegment(joinToken)));
     const HttpResponse response = co_await authedPost(url, accessToken, QByteArray("{}"));
-    // The same words in every language.
     if (response.status == 400 || response.status == 404)
-        throw ApiException(QStringLiteral("Deze uitnodiging is niet meer geldig."));
+        throw ApiException(UiCopy::t("errInviteGone"));
     if (response.status == 403)
         throw ApiException(groupErrorText(403, response.body, UiCopy::t("errBuddyLink")));
     if (response.status != 200)

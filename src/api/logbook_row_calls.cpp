@@ -43,8 +43,7 @@ QCoro::Task<SiteCatalogSuggestion> HttpKestrovaneApi::suggestSiteForCatalog(QStr
     if (response.status != 201) {
         const QString detail = json::jsonDetail(response.body).trimmed();
         // The catalogue's own word when the server gives none.
-        throw ApiException(
-            detail.isEmpty() ? QStringLiteral("Locatie kon niet worden voorgesteld.") : detail, response.status);
+        throw ApiException(detail.isEmpty() ? UiCopy::t("errSuggestLocation") : detail, response.status);
     }
     co_return SiteCatalogSuggestion::fromJson(json::parseObject(response.body));
 }

@@ -261,7 +261,7 @@ QCoro::Task<LogbookMedia> HttpKestrovaneApi::uploadLibraryMedia(
         const HttpResponse uploaded = co_await sendMediaUpload(accessToken, bytes, contentType, filename);
         // The library's own fixed text, without a status.
         if (uploaded.status != 201)
-            throw ApiException(mediaUploadError(uploaded, QStringLiteral("Foto of video kon niet worden geüpload")));
+            throw ApiException(mediaUploadError(uploaded, UiCopy::t("errMediaUpload")));
         record = LogbookMedia::fromJson(json::parseObject(uploaded.body));
         if (!trimmed.isEmpty()) {
             if (std::optional<LogbookMedia> renamed = co_await renamedOrNone(*this, accessToken, record->id, trimmed))

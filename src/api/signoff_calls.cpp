@@ -39,12 +39,13 @@ QString scanValidationError(const HttpResponse &response)
     return validationError(response, UiCopy::t("errScanCheck"));
 }
 
-const QString requestFailed = QStringLiteral("Validatie kon niet worden aangevraagd.");
-const QString listFailed = QStringLiteral("Validaties konden niet worden geladen.");
-const QString qrFailed = QStringLiteral("QR-code kon niet worden geladen.");
-const QString refreshFailed = QStringLiteral("Code kon niet worden vernieuwd.");
-const QString declineFailed = QStringLiteral("Weigeren is niet gelukt.");
-const QString credentialsFailed = QStringLiteral("Beroepsgegevens konden niet worden geladen.");
+// Text keys of the fallbacks, read in the bound language when a call fails.
+constexpr std::string_view requestFailed = "errValidationRequest";
+constexpr std::string_view listFailed = "errValidationsLoad";
+constexpr std::string_view qrFailed = "errValidationQr";
+constexpr std::string_view refreshFailed = "errValidationRenew";
+constexpr std::string_view declineFailed = "errValidationDecline";
+constexpr std::string_view credentialsFailed = "errProCredentials";
 
 // A list answer: not a list reads as none, and non-object elements are skipped.
 QList<DiveValidation> validationList(const QByteArray &body)
@@ -92,7 +93,7 @@ QCoro::Task<DiveValidation> HttpKestrovaneApi::requestDiveValidation(
     const QUrl url = endpoint(QStringLiteral("/dives/%1/validations").arg(pathSegment(diveId)));
     const HttpResponse response = co_await authedPost(url, accessToken, json::serialize(body));
     if (response.status != 200 && response.status != 201)
-        throw ApiException(validationError(response, requestFailed));
+        throw ApiException(validationError(response, UiCopy::t(requestFailed)));
     co_return DiveValidation::fromJson(json::parseObject(response.body));
 }
 
@@ -101,7 +102,7 @@ QCoro::Task<QList<DiveValidation>> HttpKestrovaneApi::listDiveValidations(QStrin
     const QUrl url = endpoint(QStringLiteral("/dives/%1/validations").arg(pathSegment(diveId)));
     const HttpResponse response = co_await authedGet(url, accessToken);
     if (response.status != 200)
-        throw ApiException(validationError(response, listFailed));
+        throw ApiException(validationError(response, UiCopy::t(listFailed)));
     co_return validationList(response.body);
 }
 
@@ -112,7 +113,7 @@ QCoro::Task<QList<DiveValidation>> HttpKestrovaneApi::listMyValidations(QString 
         query.addQueryItem(QStringLiteral("status"), status);
     const HttpResponse response = co_await authedGet(endpoint(QStringLiteral("/me/validations"), query), accessToken);
     if (response.status != 200)
-        throw ApiException(validationError(response, listFailed));
+        throw ApiException(validationError(response, UiCopy::t(listFailed)));
     co_return validationList(response.body);
 }
 
@@ -122,7 +123,7 @@ QCoro::Task<ValidationQr> HttpKestrovaneApi::getDiveValidationQr(QString accessT
         = endpoint(QStringLiteral("/dives/%1/validations/%2/qr").arg(pathSegment(diveId), pathSegment(requestId)));
     const HttpResponse response = co_await authedGet(url, accessToken);
     if (response.status != 200)
-        throw ApiException(validationError(response, qrFailed));
+        throw ApiException(validationError(response, UiCopy::t(qrFailed)));
     co_return ValidationQr::fromJson(json::parseObject(response.body));
 }
 
@@ -133,7 +134,7 @@ QCoro::Task<ValidationQr> HttpKestrovaneApi::refreshDiveValidation(
         = endpoint(QStringLiteral("/dives/%1/validations/%2/refresh").arg(pathSegment(diveId), pathSegment(requestId)));
     const HttpResponse response = co_await authedPost(url, accessToken);
     if (response.status != 200)
-        throw ApiException(validationError(response, refreshFailed));
+        throw ApiException(validationError(response, UiCopy::t(refreshFailed)));
     co_return ValidationQr::fromJson(json::parseObject(response.body));
 }
 
@@ -174,7 +175,7 @@ QCoro::Task<DiveValidation> HttpKestrovaneApi::declineDiveValidation(
     const QUrl url = endpoint(QStringLiteral("/validations/%1/decline").arg(pathSegment(requestId)));
     const HttpResponse response = co_await authedPost(url, accessToken, json::serialize(body));
     if (response.status != 200)
-        throw ApiException(validationError(response, declineFailed));
+        throw ApiException(validationError(response, UiCopy::t(declineFailed)));
     co_return DiveValidation::fromJson(json::parseObject(response.body));
 }
 
@@ -183,7 +184,7 @@ QCoro::Task<QList<ProfessionalCredential>> HttpKestrovaneApi::listProfessionalCr
     const HttpResponse response
         = co_await authedGet(endpoint(QStringLiteral("/me/professional-credentials")), accessToken);
     if (response.status != 200)
-        throw ApiException(validationError(response, credentialsFailed));
+        throw ApiException(validationError(response, UiCopy::t(credentialsFailed)));
     const bj::value value = json::parse(response.body);
     QList<ProfessionalCredential> out;
     if (const bj::array *list = value.if_array()) {

@@ -104,9 +104,7 @@ QCoro::Task<void> rejectBuddyLink(HttpKestrovaneApi &api, QString accessToken, Q
     const HttpResponse response = co_await client_access::request(api, "POST", url, accessToken, QByteArray("{}"));
     if (response.status == 200 || response.status == 204)
         co_return;
-    // The same words in every language.
-    throw ApiException(
-        buddyLinkActionError(response.status, response.body, QStringLiteral("Uitnodiging kon niet worden geweigerd.")));
+    throw ApiException(buddyLinkActionError(response.status, response.body, UiCopy::t("errInviteDecline")));
 }
 
 QCoro::Task<void> deleteBuddyLink(HttpKestrovaneApi &api, QString accessToken, QString linkId)

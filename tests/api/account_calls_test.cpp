@@ -77,7 +77,7 @@ TEST_F(AccountCallsTest, AvatarUploadRefusalsGiveTheirTextsAndLinkNothing)
         {403, R"({"detail":"storage_quota_exceeded"})", quota},
         {429, "{}", rateLimitWaitMessage(3600)},
         {429, R"({"retry_after_s":30})", rateLimitWaitMessage(30)},
-        {500, "<html>down</html>", QStringLiteral("Profielfoto kon niet worden geüpload")},
+        {500, "<html>down</html>", UiCopy::t("errAvatarUpload")},
     };
     for (const auto &c : cases) {
         server->clearLog();

@@ -56,8 +56,8 @@ TEST_F(JoinCallsTest, RefusalsBecomeTheirTexts)
         std::string body;
         QString text;
     } cases[] = {
-        {404, "{}", QStringLiteral("Deze uitnodiging is niet meer geldig.")},
-        {400, "{}", QStringLiteral("Deze uitnodiging is niet meer geldig.")},
+        {404, "{}", QStringLiteral("This invite is no longer valid.")},
+        {400, "{}", QStringLiteral("This invite is no longer valid.")},
         {403, R"({"detail":"Group is full"})", QStringLiteral("Group is full")},
         {403, R"({"detail":"group_frozen"})", QStringLiteral("This group is frozen.")},
         {500, "{}", QStringLiteral("Could not link.")},

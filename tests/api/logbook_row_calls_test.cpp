@@ -80,7 +80,7 @@ TEST_F(LogbookRowCallsTest, SuggestingFollowsTheCataloguesRules)
         server->clearScripts();
         server->script({.method = "POST", .path = "/*", .status = status, .body = body});
         const ApiException bare = failureOf(api->suggestSiteForCatalog(token, complete->id));
-        EXPECT_EQ(bare.message(), QStringLiteral("Locatie kon niet worden voorgesteld.")) << body;
+        EXPECT_EQ(bare.message(), UiCopy::t("errSuggestLocation")) << body;
         EXPECT_EQ(bare.status(), status) << body;
     }
 }

@@ -122,7 +122,7 @@ TEST_F(MediaUploadTest, TheLibraryTellsARefusalInItsOwnWordsWithoutAStatus)
     server->script(answer("POST", "/media/upload", 500));
     const ApiException failure = failureOf(api->uploadLibraryMedia(
         token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("a.jpg"), QStringLiteral("Reef")));
-    EXPECT_EQ(failure.message(), QStringLiteral("Foto of video kon niet worden geüpload"));
+    EXPECT_EQ(failure.message(), UiCopy::t("errMediaUpload"));
     EXPECT_EQ(failure.status(), std::nullopt);
 }
 

@@ -149,7 +149,7 @@ TEST_F(SignoffCallsTest, InboxListsRequestsAddressedToTheValidatorWhoDeclines)
 
 TEST_F(SignoffCallsTest, RefusalsGiveTheTextOfTheirCodeOrStatus)
 {
-    const QString requestFallback = QStringLiteral("Validatie kon niet worden aangevraagd.");
+    const QString requestFallback = UiCopy::t("errValidationRequest");
     const struct
     {
         int status;
@@ -203,17 +203,17 @@ TEST_F(SignoffCallsTest, ScanRefusalsKeepTheirStatus)
 TEST_F(SignoffCallsTest, OtherCallsFallBackToTheirOwnTexts)
 {
     server->script({.method = "*", .path = "/*", .status = 500, .body = "{}", .times = -1});
-    EXPECT_EQ(failureOf(api->listDiveValidations(token, QStringLiteral("d"))).message(),
-        QStringLiteral("Validaties konden niet worden geladen."));
+    EXPECT_EQ(
+        failureOf(api->listDiveValidations(token, QStringLiteral("d"))).message(), UiCopy::t("errValidationsLoad"));
     EXPECT_EQ(failureOf(api->getDiveValidationQr(token, QStringLiteral("d"), QStringLiteral("r"))).message(),
-        QStringLiteral("QR-code kon niet worden geladen."));
+        UiCopy::t("errValidationQr"));
     EXPECT_EQ(failureOf(api->refreshDiveValidation(token, QStringLiteral("d"), QStringLiteral("r"))).message(),
-        QStringLiteral("Code kon niet worden vernieuwd."));
+        UiCopy::t("errValidationRenew"));
     EXPECT_EQ(
         failureOf(api->confirmDiveValidation(token, {}, QStringLiteral("h"), {}, {}, QStringLiteral("r"))).message(),
         UiCopy::t("errConfirmFailed"));
     EXPECT_EQ(failureOf(api->declineDiveValidation(token, {}, QStringLiteral("r"))).message(),
-        QStringLiteral("Weigeren is niet gelukt."));
+        UiCopy::t("errValidationDecline"));
 }
 
 TEST_F(SignoffCallsTest, ListAnswersThatAreNoListOfObjectsReadLeniently)
@@ -394,6 +394,5 @@ TEST_F(SignoffCallsTest, ProfessionalCredentialsInTheirOrder)
     server->script({.method = "GET", .path = "/me/professional-credentials", .status = 200, .body = "{}"});
     EXPECT_TRUE(run(api->listProfessionalCredentials(token)).isEmpty());
     server->script({.method = "GET", .path = "/me/professional-credentials", .status = 500, .body = "oops"});
-    EXPECT_EQ(failureText(api->listProfessionalCredentials(token)),
-        QStringLiteral("Beroepsgegevens konden niet worden geladen."));
+    EXPECT_EQ(failureText(api->listProfessionalCredentials(token)), UiCopy::t("errProCredentials"));
 }

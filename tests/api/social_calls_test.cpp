@@ -149,7 +149,7 @@ TEST_F(SocialCallsTest, RefusalsBecomeTheirTexts)
     const auto share = [&] { return discard(api->createShares(token, {id}, {id})); };
     const auto mint = [&] { return discard(mintJoin(*api, token, {.intent = QStringLiteral("group")})); };
     const auto join = [&] { return discard(api->acceptJoin(token, id)); };
-    const QString invalidInvite = QStringLiteral("Deze uitnodiging is niet meer geldig.");
+    const QString invalidInvite = UiCopy::t("errInviteGone");
     const struct
     {
         Call call;
@@ -176,8 +176,8 @@ TEST_F(SocialCallsTest, RefusalsBecomeTheirTexts)
         {accept, "POST", "/buddy-links/x1/accept", 500, R"({"detail":"Not found"})", UiCopy::t("errInviteAccept"), 500},
         {accept, "POST", "/buddy-links/x1/accept", 409, R"({"detail":"Email verification required"})",
             UiCopy::t("errConfirmEmailFirst"), 409},
-        {reject, "POST", "/buddy-links/x1/reject", 404, R"({"detail":"Not found"})",
-            QStringLiteral("Uitnodiging kon niet worden geweigerd."), std::nullopt},
+        {reject, "POST", "/buddy-links/x1/reject", 404, R"({"detail":"Not found"})", UiCopy::t("errInviteDecline"),
+            std::nullopt},
         {share, "POST", "/shares", 201, R"({"granted":1})", UiCopy::t("errShareFail"), std::nullopt},
         {mint, "POST", "/me/join-codes", 403, R"({"detail":"group_frozen"})", UiCopy::t("errGroupFrozen"),
             std::nullopt},
@@ -598,8 +598,7 @@ TEST_F(SocialCallsTest, TheServerActsOnlyForTheParties)
     const JoinMint code = run(mintJoin(*lea->api, lea->token, {.intent = QStringLiteral("buddy")}));
     EXPECT_TRUE(code.url.startsWith(QString::fromStdString(server->baseUrl()) + "/j/"));
     const QString joinToken = code.url.section(u'/', -1);
-    EXPECT_EQ(failureText(lea->api->acceptJoin(lea->token, joinToken)),
-        QStringLiteral("Deze uitnodiging is niet meer geldig."));
+    EXPECT_EQ(failureText(lea->api->acceptJoin(lea->token, joinToken)), UiCopy::t("errInviteGone"));
     run(api->acceptJoin(token, joinToken));
     run(api->acceptJoin(token, joinToken));
     int links = 0;
@@ -607,7 +606,7 @@ TEST_F(SocialCallsTest, TheServerActsOnlyForTheParties)
         links += link.peerUserId == QString::fromStdString(leaId) ? 1 : 0;
     EXPECT_EQ(links, 1);
     server->exec("UPDATE join_codes SET expires_at = 0");
-    EXPECT_EQ(failureText(api->acceptJoin(token, joinToken)), QStringLiteral("Deze uitnodiging is niet meer geldig."));
+    EXPECT_EQ(failureText(api->acceptJoin(token, joinToken)), UiCopy::t("errInviteGone"));
 }
 
 TEST_F(SocialCallsTest, PathIdsStayOneSegment)

@@ -555,7 +555,7 @@ TEST_F(JoinLinkTest, ALaterLaunchsLinkAsksTheSameAndAGoneInvitationSaysSo)
     EXPECT_EQ(accepts(), 1u);
     const auto *text = host.currentToast()->findChild<QLabel *>(QStringLiteral("toast-text"));
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->text(), QStringLiteral("Deze uitnodiging is niet meer geldig."));
+    EXPECT_EQ(text->text(), QStringLiteral("This invite is no longer valid."));
 }
 
 TEST_F(JoinLinkTest, ALaterLaunchsLinkWhileSignedOutWaitsForTheSignIn)
