@@ -319,6 +319,17 @@ protected:
     }
 };
 
+// A thread action's call: nothing when the server took it, else the text to show.
+template <typename T> QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<T> call)
+{
+    try {
+        co_await std::move(call);
+    } catch (...) {
+        co_return humanizeApiError(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 bool GroupHomePage::canManagePost(const GroupPost &post) const
@@ -671,19 +682,13 @@ QCoro::Task<void> GroupHomePage::reactToPost(GroupPost post, QString kind, QPoin
     if (!m_session.accessToken || m_session.accessToken->isEmpty())
         co_return;
     QPointer<GroupHomePage> self(this);
-    HttpKestrovaneApi *api = &m_api;
-    const QString token = *m_session.accessToken;
-    const QString groupId = m_groupId;
     // The viewer's own reaction taken again takes it away.
     std::optional<QString> sent;
     if (post.viewerReaction != kind)
         sent = kind;
-    std::optional<QString> failure;
-    try {
-        co_await api->reactGroupPost(token, groupId, post.id, sent);
-    } catch (...) {
-        failure = humanizeApiError(std::current_exception());
-    }
+    QCoro::Task<std::optional<QString>> reacting
+        = failureOf(m_api.reactGroupPost(*m_session.accessToken, m_groupId, post.id, sent));
+    const std::optional<QString> failure = co_await std::move(reacting);
     if (self)
         co_await finishThreadAction(failure, sheet);
 }
@@ -693,15 +698,9 @@ QCoro::Task<void> GroupHomePage::replyToThread(GroupPost post, QString text, QPo
     if (!m_session.accessToken || m_session.accessToken->isEmpty())
         co_return;
     QPointer<GroupHomePage> self(this);
-    HttpKestrovaneApi *api = &m_api;
-    const QString token = *m_session.accessToken;
-    const QString groupId = m_groupId;
-    std::optional<QString> failure;
-    try {
-        co_await api->createGroupComment(token, groupId, post.id, text);
-    } catch (...) {
-        failure = humanizeApiError(std::current_exception());
-    }
+    QCoro::Task<std::optional<QString>> replying
+        = failureOf(m_api.createGroupComment(*m_session.accessToken, m_groupId, post.id, text));
+    const std::optional<QString> failure = co_await std::move(replying);
     if (self)
         co_await finishThreadAction(failure, sheet);
 }
@@ -712,15 +711,9 @@ QCoro::Task<void> GroupHomePage::deleteThreadComment(
     if (!m_session.accessToken || m_session.accessToken->isEmpty())
         co_return;
     QPointer<GroupHomePage> self(this);
-    HttpKestrovaneApi *api = &m_api;
-    const QString token = *m_session.accessToken;
-    const QString groupId = m_groupId;
-    std::optional<QString> failure;
-    try {
-        co_await api->deleteGroupComment(token, groupId, post.id, commentId);
-    } catch (...) {
-        failure = humanizeApiError(std::current_exception());
-    }
+    QCoro::Task<std::optional<QString>> deleting
+        = failureOf(m_api.deleteGroupComment(*m_session.accessToken, m_groupId, post.id, commentId));
+    const std::optional<QString> failure = co_await std::move(deleting);
     if (self)
         co_await finishThreadAction(failure, sheet);
 }
@@ -730,17 +723,11 @@ QCoro::Task<void> GroupHomePage::lockThread(GroupPost post, bool locked, QPointe
     if (!m_session.accessToken || m_session.accessToken->isEmpty())
         co_return;
     QPointer<GroupHomePage> self(this);
-    HttpKestrovaneApi *api = &m_api;
-    const QString token = *m_session.accessToken;
-    const QString groupId = m_groupId;
     HttpKestrovaneApi::GroupPostChanges changes;
     changes.locked = locked;
-    std::optional<QString> failure;
-    try {
-        co_await api->patchGroupPost(token, groupId, post.id, changes);
-    } catch (...) {
-        failure = humanizeApiError(std::current_exception());
-    }
+    QCoro::Task<std::optional<QString>> locking
+        = failureOf(m_api.patchGroupPost(*m_session.accessToken, m_groupId, post.id, changes));
+    const std::optional<QString> failure = co_await std::move(locking);
     if (self)
         co_await finishThreadAction(failure, sheet);
 }
