@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -815,9 +816,62 @@ QByteArray serializePretty(const bj::value &value)
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
+namespace {
+
+bool holdsNonFiniteReal(const bj::value &value)
+{
+    switch (value.kind()) {
+    case bj::kind::double_:
+        return !std::isfinite(value.get_double());
+    case bj::kind::array:
+        return std::ranges::any_of(value.get_array(), holdsNonFiniteReal);
+    case bj::kind::object:
+        return std::ranges::any_of(
+            value.get_object(), [](const bj::key_value_pair &entry) { return holdsNonFiniteReal(entry.value()); });
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool nullNonFiniteReals(bj::value &value)
+{
+    switch (value.kind()) {
+    case bj::kind::double_:
+        if (std::isfinite(value.get_double()))
+            return false;
+        value = nullptr;
+        return true;
+    case bj::kind::array: {
+        bool found = false;
+        for (bj::value &element : value.get_array())
+            found = nullNonFiniteReals(element) || found;
+        return found;
+    }
+    case bj::kind::object: {
+        bool found = false;
+        for (bj::key_value_pair &entry : value.get_object())
+            found = nullNonFiniteReals(entry.value()) || found;
+        return found;
+    }
+    default:
+        return false;
+    }
+}
+
 QByteArray serialize(const bj::value &value)
 {
-    const std::string text = bj::serialize(value);
+    // Boost.JSON writes an infinite real as the bare word Infinity, which no
+    // JSON reader takes back; such a value is written from a copy without it.
+    std::string text;
+    if (holdsNonFiniteReal(value)) {
+        bj::value copy = value;
+        nullNonFiniteReals(copy);
+        text = bj::serialize(copy);
+    } else {
+        text = bj::serialize(value);
+    }
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 

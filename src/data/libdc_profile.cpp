@@ -24,6 +24,9 @@ std::optional<bj::value> parseDump(const QByteArray &bytes)
     bj::value value = bj::parse(bj::string_view(bytes.constData(), size_t(bytes.size())), ec);
     if (ec)
         return std::nullopt;
+    // An overflowing literal (1e829) parses as infinity, which JSON cannot
+    // write back: it is read as not recorded, as null would be.
+    json::nullNonFiniteReals(value);
     return value;
 }
 

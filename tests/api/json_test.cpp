@@ -280,6 +280,16 @@ TEST(JsonWriter, PrettyTextIndentsByTwoAndReadsBack)
     EXPECT_EQ(back.at("a"), value.at("a"));
 }
 
+TEST(JsonWriter, CompactTextWritesRealsThatAreNotFiniteAsNull)
+{
+    bj::object value = json::parseObject(R"({"a":[1.5,1e829],"o":{"d":-1e999},"s":"Infinity"})");
+    value["nan"] = std::numeric_limits<double>::quiet_NaN();
+    const QByteArray text = json::serialize(value);
+    EXPECT_EQ(text, QByteArray(R"({"a":[1.5E0,null],"o":{"d":null},"s":"Infinity","nan":null})"));
+    EXPECT_TRUE(value.at("a").as_array().at(1).is_double()) << "the value written stays as it was";
+    EXPECT_EQ(json::serialize(json::parse(text)), text);
+}
+
 TEST(RecordTexts, ReadLikeTheValueReadersAndStayApartFromEachOther)
 {
     const bj::object record = obj(R"({"ascii": "Blue Hole", "accents": "Chloé à Sète", "wide": "🐢 turtle",

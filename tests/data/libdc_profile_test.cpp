@@ -248,6 +248,28 @@ TEST(LibdcDump, EnrichmentKeepsNumbersAndReplacesWhatIsMissingOrMistyped)
     EXPECT_EQ(enrichedDive(bare), bare);
 }
 
+TEST(LibdcDump, EnrichmentOfOverflowingLiteralsWritesADumpThatReadsBack)
+{
+    // 1e829 parses as infinity; it is as good as not recorded.
+    const QByteArray input = R"({"format":"kestrovane.libdc/1","dives":[{"samples":[)"
+                             R"({"time_s":0,"depth_m":0},{"time_s":1e829,"depth_m":3},)"
+                             R"({"time_s":60,"depth_m":12,"temp_c":1e400},{"time_s":120,"depth_m":0}],)"
+                             R"("max_depth_m":1e999}]})";
+    const QByteArray output = enrichLibdcDump(input);
+    ASSERT_TRUE(looksLikeLibdcJson(output)) << output.constData();
+    EXPECT_EQ(enrichLibdcDump(output), output);
+    const bj::object dive = parsedObject(output).at("dives").as_array().at(0).as_object();
+    EXPECT_EQ(dive.at("max_depth_m"), bj::value(12.0)) << "an infinite depth is replaced like a missing one";
+    EXPECT_TRUE(dive.at("samples").as_array().at(1).at("time_s").is_null());
+
+    const std::optional<DiveProfile> before = profileFromLibdcDump(input, 0);
+    const std::optional<DiveProfile> after = profileFromLibdcDump(output, 0);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->points, after->points);
+    EXPECT_EQ(before->points.size(), 3);
+    EXPECT_FALSE(after->points.at(1).c);
+}
+
 TEST(LibdcDump, EnrichmentGivesBackWhatItCannotReadByteForByte)
 {
     const QByteArray cases[] = {

@@ -58,12 +58,6 @@ std::optional<bj::value> parseDump(const QByteArray &bytes, bj::storage_ptr stor
     return value;
 }
 
-QByteArray serialized(const bj::value &value)
-{
-    const std::string text = bj::serialize(value);
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
-
 void showProfile(DiveEditorState &state, const DiveProfile &profile)
 {
     state.profiles = QList<DiveProfile>{profile};
@@ -182,7 +176,7 @@ QByteArray ensureDumpStarted(const QByteArray &dump, const QDateTime &startedAt)
         if (missing)
             dive["started_at"] = start;
     }
-    return serialized(*parsed);
+    return json::serialize(*parsed);
 }
 
 std::optional<QByteArray> rewriteDumpSamples(const QByteArray &dump, qint64 index, const DiveProfile &profile)
@@ -213,7 +207,7 @@ std::optional<QByteArray> rewriteDumpSamples(const QByteArray &dump, qint64 inde
         samples.emplace_back(std::move(sample));
     }
     entry.get_object()["samples"] = std::move(samples);
-    return serialized(*parsed);
+    return json::serialize(*parsed);
 }
 
 void rewritePendingDump(DiveEditorState &state, const DiveProfile &profile)

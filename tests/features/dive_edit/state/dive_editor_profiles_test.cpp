@@ -362,10 +362,11 @@ TEST_F(DiveEditorProfilesTest, MissingStartTimesGetTheEditorsStart)
 {
     const QByteArray dump = R"({"format":"kestrovane.libdc/1","dives":[{"samples":[],"x":1},{"started_at":null},)"
                             R"({"started_at":""},{"started_at":1714552200},{"started_at":"2024-05-01T08:30:00Z"},)"
-                            R"("not an entry"],"tail":0.5})";
+                            R"("not an entry"],"tail":0.5,"far":1e829})";
     const QByteArray out = ensureDumpStarted(dump, state->startedAt);
     const bj::object parsed = dumpObject(out);
-    EXPECT_EQ(keysOf(parsed), (std::vector<std::string>{"format", "dives", "tail"}));
+    EXPECT_EQ(keysOf(parsed), (std::vector<std::string>{"format", "dives", "tail", "far"}));
+    EXPECT_TRUE(parsed.at("far").is_null()) << "an overflowing literal is written back as JSON can read it";
     const bj::array &dives = parsed.at("dives").as_array();
     const char *const start = "2025-03-09T10:15:00.000Z";
     EXPECT_EQ(dives[0].at("started_at"), start);
