@@ -10,8 +10,53 @@ namespace json {
 
 namespace bj = boost::json;
 
-// Builds the value as Boost.JSON's own parser does, except that a real is
-// converted again from its whole text with std::from_chars.
+namespace {
+
+// Whether Boost.JSON's own reading of the real's text is already correctly
+// rounded: it converts the digits to a double and multiplies or divides once
+// by a power of ten, which is exact for at most 15 digits (below 2^53) and a
+// power of ten that a double holds exactly (up to 10^22).
+bool boostReadsExactly(std::string_view text)
+{
+    int digits = 0;
+    int fraction = 0;
+    bool inFraction = false;
+    std::size_t at = text.starts_with('-') ? 1 : 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            fraction += inFraction ? 1 : 0;
+        } else if (c == '.') {
+            inFraction = true;
+        } else {
+            break;
+        }
+    }
+    if (digits > 15)
+        return false;
+    int exponent = 0;
+    if (at < text.size()) {
+        ++at; // the e or E
+        const bool negative = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+            ++at;
+        for (; at < text.size(); ++at) {
+            if (exponent > 1000)
+                return false;
+            exponent = exponent * 10 + (text[at] - '0');
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    const int scale = exponent - fraction;
+    return scale >= -22 && scale <= 22;
+}
+
+} // namespace
+
+// Builds the value as Boost.JSON's own parser does, except that a real whose
+// reading may be a unit in the last place off is converted again from its
+// whole text with std::from_chars.
 struct ExactParser::Handler
 {
     static constexpr std::size_t max_object_size = bj::object::max_size();
@@ -75,12 +120,20 @@ struct ExactParser::Handler
     }
     bool on_double(double d, bj::string_view s, bj::error_code &)
     {
-        number.append(s.data(), s.size());
-        double exact = 0;
-        const char *end = number.data() + number.size();
-        const auto [at, ec] = std::from_chars(number.data(), end, exact);
-        if (ec == std::errc() && at == end)
-            d = exact;
+        // A number inside one write arrives whole; only one cut by the end of
+        // a write is put together first.
+        std::string_view text(s.data(), s.size());
+        if (!number.empty()) {
+            number.append(text);
+            text = number;
+        }
+        if (!boostReadsExactly(text)) {
+            double exact = 0;
+            const char *end = text.data() + text.size();
+            const auto [at, ec] = std::from_chars(text.data(), end, exact);
+            if (ec == std::errc() && at == end)
+                d = exact;
+        }
         number.clear();
         // A real beyond the range of a double (1e999) reads as null, as the
         // writer writes a real that is not finite: read again, it stays null.
@@ -106,16 +159,18 @@ struct ExactParser::Handler
 
 struct ExactParser::Impl
 {
-    explicit Impl(const bj::parse_options &options)
+    Impl(const bj::parse_options &options, bj::storage_ptr storage)
         : parser(options)
+        , storage(std::move(storage))
     { }
     bj::basic_parser<Handler> parser;
+    bj::storage_ptr storage;
 };
 
-ExactParser::ExactParser(const bj::parse_options &options)
-    : m_impl(std::make_unique<Impl>(options))
+ExactParser::ExactParser(const bj::parse_options &options, bj::storage_ptr storage)
+    : m_impl(std::make_unique<Impl>(options, std::move(storage)))
 {
-    m_impl->parser.handler().stack.reset();
+    m_impl->parser.handler().stack.reset(m_impl->storage);
 }
 
 ExactParser::~ExactParser() = default;
@@ -123,7 +178,7 @@ ExactParser::~ExactParser() = default;
 std::size_t ExactParser::writeSome(std::string_view text, boost::system::error_code &ec)
 {
     m_impl->parser.reset();
-    m_impl->parser.handler().stack.reset();
+    m_impl->parser.handler().stack.reset(m_impl->storage);
     m_impl->parser.handler().number.clear();
     return m_impl->parser.write_some(false, text.data(), text.size(), ec);
 }
@@ -133,9 +188,10 @@ bj::value ExactParser::release()
     return m_impl->parser.handler().stack.release();
 }
 
-bj::value parseExact(std::string_view text, boost::system::error_code &ec, const bj::parse_options &options)
+bj::value parseExact(
+    std::string_view text, boost::system::error_code &ec, const bj::parse_options &options, bj::storage_ptr storage)
 {
-    ExactParser parser(options);
+    ExactParser parser(options, std::move(storage));
     const std::size_t used = parser.writeSome(text, ec);
     if (ec)
         return nullptr;

@@ -17,7 +17,8 @@ namespace json {
 class ExactParser
 {
 public:
-    explicit ExactParser(const boost::json::parse_options &options = {});
+    // Values are made in the given storage (an arena for a large document).
+    explicit ExactParser(const boost::json::parse_options &options = {}, boost::json::storage_ptr storage = {});
     ~ExactParser();
     ExactParser(const ExactParser &) = delete;
     ExactParser &operator=(const ExactParser &) = delete;
@@ -36,7 +37,7 @@ private:
 };
 
 // The whole text as one JSON value, with nothing after it but blanks.
-boost::json::value parseExact(
-    std::string_view text, boost::system::error_code &ec, const boost::json::parse_options &options = {});
+boost::json::value parseExact(std::string_view text, boost::system::error_code &ec,
+    const boost::json::parse_options &options = {}, boost::json::storage_ptr storage = {});
 
 } // namespace json

@@ -833,32 +833,28 @@ bool holdsNonFiniteReal(const bj::value &value)
     }
 }
 
-} // namespace
-
-bool nullNonFiniteReals(bj::value &value)
+// Replaces every real inside the value that is not finite by null.
+void nullNonFiniteReals(bj::value &value)
 {
     switch (value.kind()) {
     case bj::kind::double_:
-        if (std::isfinite(value.get_double()))
-            return false;
-        value = nullptr;
-        return true;
-    case bj::kind::array: {
-        bool found = false;
+        if (!std::isfinite(value.get_double()))
+            value = nullptr;
+        break;
+    case bj::kind::array:
         for (bj::value &element : value.get_array())
-            found = nullNonFiniteReals(element) || found;
-        return found;
-    }
-    case bj::kind::object: {
-        bool found = false;
+            nullNonFiniteReals(element);
+        break;
+    case bj::kind::object:
         for (bj::key_value_pair &entry : value.get_object())
-            found = nullNonFiniteReals(entry.value()) || found;
-        return found;
-    }
+            nullNonFiniteReals(entry.value());
+        break;
     default:
-        return false;
+        break;
     }
 }
+
+} // namespace
 
 QByteArray serialize(const bj::value &value)
 {

@@ -126,9 +126,6 @@ QString jsonDetail(const QByteArray &body);
 // (an overflowing literal parses as infinity) is written as null, as JSON has
 // no text for it, so the bytes always parse again.
 QByteArray serialize(const bj::value &value);
-// Replaces every real inside the value that is not finite by null; true when
-// there was one.
-bool nullNonFiniteReals(bj::value &value);
 // Readable serialisation with an indent of two spaces per level, appended to
 // out as if the value stood at the given level. Reals keep a fraction or an
 // exponent so they read back as reals; a real that is not finite (which JSON

@@ -1,5 +1,6 @@
 #include "data/libdc_profile.h"
 
+#include "api/exact_json_parser.h"
 #include "api/json.h"
 
 #include <boost/json.hpp>
@@ -16,17 +17,17 @@ struct Unreadable
 {
 };
 
-std::optional<bj::value> parseDump(const QByteArray &bytes)
+std::optional<bj::value> parseDump(const QByteArray &bytes, bj::storage_ptr storage)
 {
     // Boost.JSON refuses malformed UTF-8 inside strings and any byte outside
     // them that JSON does not allow, so this is the strict UTF-8 decoding too.
+    // Reals are read exactly, so a dump enriched and read again keeps its
+    // numbers; one beyond a double's range (1e829) reads as null, not recorded.
     boost::system::error_code ec;
-    bj::value value = bj::parse(bj::string_view(bytes.constData(), size_t(bytes.size())), ec);
+    bj::value value
+        = json::parseExact(std::string_view(bytes.constData(), size_t(bytes.size())), ec, {}, std::move(storage));
     if (ec)
         return std::nullopt;
-    // An overflowing literal (1e829) parses as infinity, which JSON cannot
-    // write back: it is read as not recorded, as null would be.
-    json::nullNonFiniteReals(value);
     return value;
 }
 
@@ -231,7 +232,10 @@ std::optional<DiveProfile> profileFromLibdcDump(
     const QByteArray &bytes, qint64 index, const std::optional<QString> &model, ProfileDetail detail)
 {
     try {
-        const std::optional<bj::value> root = parseDump(bytes);
+        // One arena for the document: a dump is millions of small values,
+        // freed at once.
+        bj::monotonic_resource arena(size_t(bytes.size()) * 2);
+        const std::optional<bj::value> root = parseDump(bytes, &arena);
         if (!root || !root->is_object())
             return std::nullopt;
         const bj::object &top = root->get_object();
@@ -264,7 +268,8 @@ std::optional<DiveProfile> profileFromLibdcDump(
 QByteArray enrichLibdcDump(const QByteArray &bytes)
 {
     try {
-        std::optional<bj::value> root = parseDump(bytes);
+        bj::monotonic_resource arena(size_t(bytes.size()) * 2);
+        std::optional<bj::value> root = parseDump(bytes, &arena);
         if (!root || !root->is_object())
             return bytes;
         bj::value *dives = root->get_object().if_contains("dives");

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace bj = boost::json;
 
@@ -247,6 +250,33 @@ TEST(ExactJsonParser, ReadsRealsCorrectlyRounded)
         json::parseExact(broken, ec);
         EXPECT_TRUE(ec) << broken;
     }
+    // Reals of every length and scale, around where Boost.JSON's own reading
+    // stops being exact (16 digits, powers of ten beyond 10^22), plain and
+    // with an exponent: each reads as strtod reads it.
+    std::mt19937_64 random(20261219);
+    std::vector<std::string> texts;
+    for (int digits = 1; digits <= 19; ++digits) {
+        for (int exponent = -40; exponent <= 40; ++exponent) {
+            std::string mantissa;
+            for (int i = 0; i < digits; ++i)
+                mantissa += char('1' + random() % 9);
+            const std::size_t point = 1 + random() % mantissa.size();
+            std::string plain = mantissa.substr(0, point);
+            if (point < mantissa.size())
+                plain += "." + mantissa.substr(point);
+            texts.push_back(plain + "e" + std::to_string(exponent));
+            texts.push_back("-" + plain + "E" + std::to_string(exponent));
+            texts.push_back(exponent < 0 ? "0." + std::string(size_t(-exponent), '0') + mantissa : plain);
+        }
+    }
+    std::string list;
+    for (const std::string &text : texts)
+        list += (list.empty() ? "[" : ",") + text;
+    const bj::value reals = json::parseExact(list + "]", ec);
+    ASSERT_FALSE(ec);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(reals.at(i).to_number<double>(), std::strtod(texts[i].c_str(), nullptr)) << texts[i];
+
     // One value at a time, what follows left alone.
     json::ExactParser parser;
     const std::string_view two = R"({"a":1.5} [2])";

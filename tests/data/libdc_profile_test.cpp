@@ -248,16 +248,18 @@ TEST(LibdcDump, EnrichmentKeepsNumbersAndReplacesWhatIsMissingOrMistyped)
     EXPECT_EQ(enrichedDive(bare), bare);
 }
 
-TEST(LibdcDump, EnrichmentOfOverflowingLiteralsWritesADumpThatReadsBack)
+TEST(LibdcDump, EnrichmentWritesNumbersThatReadBackTheSame)
 {
-    // 1e829 parses as infinity; it is as good as not recorded.
+    // 1e829 is beyond a double and as good as not recorded; the vendor's real
+    // is one Boost.JSON alone reads a unit in the last place off.
     const QByteArray input = R"({"format":"kestrovane.libdc/1","dives":[{"samples":[)"
                              R"({"time_s":0,"depth_m":0},{"time_s":1e829,"depth_m":3},)"
                              R"({"time_s":60,"depth_m":12,"temp_c":1e400},{"time_s":120,"depth_m":0}],)"
-                             R"("max_depth_m":1e999}]})";
+                             R"("max_depth_m":1e999,"vendor_gain":6.88888888888889E58}]})";
     const QByteArray output = enrichLibdcDump(input);
     ASSERT_TRUE(looksLikeLibdcJson(output)) << output.constData();
     EXPECT_EQ(enrichLibdcDump(output), output);
+    EXPECT_TRUE(output.contains(R"("vendor_gain":6.88888888888889E58)")) << output.constData();
     const bj::object dive = parsedObject(output).at("dives").as_array().at(0).as_object();
     EXPECT_EQ(dive.at("max_depth_m"), bj::value(12.0)) << "an infinite depth is replaced like a missing one";
     EXPECT_TRUE(dive.at("samples").as_array().at(1).at("time_s").is_null());

@@ -1,5 +1,6 @@
 #include "features/dive_edit/state/dive_editor_profiles.h"
 
+#include "api/exact_json_parser.h"
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "api/import_records.h"
@@ -52,7 +53,8 @@ void writeTemperature(const DiveEditorState &state, EditorText &field, double ce
 std::optional<bj::value> parseDump(const QByteArray &bytes, bj::storage_ptr storage = {})
 {
     bj::error_code error;
-    bj::value value = bj::parse(bj::string_view(bytes.constData(), size_t(bytes.size())), error, std::move(storage));
+    bj::value value
+        = json::parseExact(std::string_view(bytes.constData(), size_t(bytes.size())), error, {}, std::move(storage));
     if (error || !value.is_object())
         return std::nullopt;
     return value;
