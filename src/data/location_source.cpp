@@ -22,14 +22,28 @@ QString DesktopLocationSource::settingsKey()
     return QStringLiteral("location/fixed_position");
 }
 
+namespace {
+
+// The setting's text. Written by hand without quotes (fixed_position=51.6,3.9),
+// the settings file reads it as a list of the two numbers: they are joined again.
+QString fixedPositionText()
+{
+    const QVariant value = QSettings().value(DesktopLocationSource::settingsKey());
+    if (value.metaType() == QMetaType::fromType<QStringList>())
+        return value.toStringList().join(u',');
+    return value.toString();
+}
+
+} // namespace
+
 QCoro::Task<bool> DesktopLocationSource::isAvailable()
 {
-    co_return parseFixedPosition(QSettings().value(settingsKey()).toString()).has_value();
+    co_return parseFixedPosition(fixedPositionText()).has_value();
 }
 
 QCoro::Task<std::optional<DeviceLocation>> DesktopLocationSource::current()
 {
-    co_return parseFixedPosition(QSettings().value(settingsKey()).toString());
+    co_return parseFixedPosition(fixedPositionText());
 }
 
 std::function<std::shared_ptr<LocationSource>()> &locationSourceFactory()

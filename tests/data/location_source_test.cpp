@@ -40,6 +40,13 @@ TEST(DesktopLocation, AnswersTheFixedPositionOfTheSettings)
             EXPECT_DOUBLE_EQ(got->longitude, c.position->longitude) << label;
         }
     }
+    // Written by hand without quotes, the settings file gives the two numbers as a list.
+    QSettings().setValue(DesktopLocationSource::settingsKey(), QStringList{"12.084", "-68.284"});
+    const std::optional<DeviceLocation> unquoted = run(currentLocation(std::make_shared<DesktopLocationSource>()));
+    ASSERT_TRUE(unquoted);
+    EXPECT_DOUBLE_EQ(unquoted->longitude, -68.284);
+    QSettings().setValue(DesktopLocationSource::settingsKey(), QStringList{"12.084", "-68.284", "3"});
+    EXPECT_FALSE(run(locationAvailable(std::make_shared<DesktopLocationSource>())));
     QSettings().remove(DesktopLocationSource::settingsKey());
     // No source at all is the same as none.
     EXPECT_FALSE(run(locationAvailable(nullptr)));
