@@ -2,6 +2,7 @@
 
 #include "api/exact_json_parser.h"
 #include "api/json.h"
+#include "data/libdc_document.h"
 
 #include <boost/json.hpp>
 
@@ -17,20 +18,6 @@ struct Unreadable
 {
 };
 
-std::optional<bj::value> parseDump(const QByteArray &bytes, bj::storage_ptr storage)
-{
-    // Boost.JSON refuses malformed UTF-8 inside strings and any byte outside
-    // them that JSON does not allow, so this is the strict UTF-8 decoding too.
-    // Reals are read exactly, so a dump enriched and read again keeps its
-    // numbers; one beyond a double's range (1e829) reads as null, not recorded.
-    boost::system::error_code ec;
-    bj::value value
-        = json::parseExact(std::string_view(bytes.constData(), size_t(bytes.size())), ec, {}, std::move(storage));
-    if (ec)
-        return std::nullopt;
-    return value;
-}
-
 double realOf(const bj::value &number)
 {
     if (number.is_double())
@@ -40,9 +27,8 @@ double realOf(const bj::value &number)
     return double(number.get_uint64());
 }
 
-// An optional number of a sample: absent or null give none, another kind
-// spoils the dump. A value JSON cannot carry back (an overflowing literal that
-// parsed as infinity) counts as not recorded.
+// An optional number of a sample: absent or null give none (an overflowing
+// literal reads as null), another kind spoils the dump.
 std::optional<double> optionalReal(const bj::object &object, std::string_view key)
 {
     const bj::value *value = object.if_contains(key);
@@ -50,10 +36,7 @@ std::optional<double> optionalReal(const bj::object &object, std::string_view ke
         return std::nullopt;
     if (!value->is_number())
         throw Unreadable{};
-    const double real = realOf(*value);
-    if (!std::isfinite(real))
-        return std::nullopt;
-    return real;
+    return realOf(*value);
 }
 
 std::optional<QString> optionalText(const bj::object &object, std::string_view key)
@@ -102,12 +85,11 @@ QList<DiveProfilePoint> readPoints(const bj::object &dive)
         if (!depth || !depth->is_number())
             continue;
         const std::optional<qint64> time = wholeSeconds(sample->if_contains("time_s"));
-        const double metres = realOf(*depth);
-        if (!time || !std::isfinite(metres))
+        if (!time)
             continue;
         DiveProfilePoint point;
         point.t = *time;
-        point.d = metres;
+        point.d = realOf(*depth);
         point.c = optionalReal(*sample, "temp_c");
         point.p = optionalReal(*sample, "pressure_bar");
         points.append(std::move(point));
@@ -223,6 +205,16 @@ void enrichDiveRow(bj::object &dive)
 
 } // namespace
 
+std::optional<bj::value> parseLibdcDocument(const QByteArray &bytes, bj::storage_ptr storage)
+{
+    boost::system::error_code ec;
+    bj::value value
+        = json::parseExact(std::string_view(bytes.constData(), size_t(bytes.size())), ec, {}, std::move(storage));
+    if (ec || !value.is_object())
+        return std::nullopt;
+    return value;
+}
+
 QList<DiveProfilePoint> thinnedProfilePoints(const QList<DiveProfilePoint> &points)
 {
     return capped(points);
@@ -235,8 +227,8 @@ std::optional<DiveProfile> profileFromLibdcDump(
         // One arena for the document: a dump is millions of small values,
         // freed at once.
         bj::monotonic_resource arena(size_t(bytes.size()) * 2);
-        const std::optional<bj::value> root = parseDump(bytes, &arena);
-        if (!root || !root->is_object())
+        const std::optional<bj::value> root = parseLibdcDocument(bytes, &arena);
+        if (!root)
             return std::nullopt;
         const bj::object &top = root->get_object();
         const bj::value *dives = top.if_contains("dives");
@@ -269,8 +261,8 @@ QByteArray enrichLibdcDump(const QByteArray &bytes)
 {
     try {
         bj::monotonic_resource arena(size_t(bytes.size()) * 2);
-        std::optional<bj::value> root = parseDump(bytes, &arena);
-        if (!root || !root->is_object())
+        std::optional<bj::value> root = parseLibdcDocument(bytes, &arena);
+        if (!root)
             return bytes;
         bj::value *dives = root->get_object().if_contains("dives");
         if (!dives || !dives->is_array())

@@ -1,12 +1,12 @@
 #include "features/dive_edit/state/dive_editor_profiles.h"
 
-#include "api/exact_json_parser.h"
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "api/import_records.h"
 #include "api/json.h"
 #include "data/format.h"
 #include "data/kestrovane_htm_profile.h"
+#include "data/libdc_document.h"
 #include "data/libdc_profile.h"
 #include "data/live_computer.h"
 #include "features/dive_edit/state/dive_editor_state.h"
@@ -46,18 +46,6 @@ void writeLength(const DiveEditorState &state, EditorText &field, double meters)
 void writeTemperature(const DiveEditorState &state, EditorText &field, double celsius)
 {
     field.setValueText(formatTempValue(state.fahrenheit(), celsius, 1), celsius);
-}
-
-// The dump as a JSON object, or none when it is no JSON object (invalid UTF-8
-// included: the parser checks it).
-std::optional<bj::value> parseDump(const QByteArray &bytes, bj::storage_ptr storage = {})
-{
-    bj::error_code error;
-    bj::value value
-        = json::parseExact(std::string_view(bytes.constData(), size_t(bytes.size())), error, {}, std::move(storage));
-    if (error || !value.is_object())
-        return std::nullopt;
-    return value;
 }
 
 void showProfile(DiveEditorState &state, const DiveProfile &profile)
@@ -161,7 +149,7 @@ void takeImportedDive(DiveEditorState &state, const ImportCandidate &candidate, 
 
 QByteArray ensureDumpStarted(const QByteArray &dump, const QDateTime &startedAt)
 {
-    std::optional<bj::value> parsed = parseDump(dump);
+    std::optional<bj::value> parsed = parseLibdcDocument(dump);
     if (!parsed)
         return dump;
     bj::value *dives = parsed->get_object().if_contains("dives");
@@ -186,7 +174,7 @@ std::optional<QByteArray> rewriteDumpSamples(const QByteArray &dump, qint64 inde
     // One arena for the whole document: a long dump is tens of megabytes of
     // small values, freed at once.
     bj::monotonic_resource arena(size_t(dump.size()) * 2);
-    std::optional<bj::value> parsed = parseDump(dump, &arena);
+    std::optional<bj::value> parsed = parseLibdcDocument(dump, &arena);
     if (!parsed)
         return std::nullopt;
     bj::value *dives = parsed->get_object().if_contains("dives");
