@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace localapi {
@@ -58,6 +59,32 @@ Db::Db(const std::string &path)
     // checkpoints sync): a crash of the server loses nothing, a power cut
     // may lose the last moments, which a stand-in for the cloud can afford.
     execScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;");
+}
+
+std::string Db::serialize()
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_int64 size = 0;
+    unsigned char *bytes = sqlite3_serialize(m_db, "main", &size, 0);
+    if (!bytes)
+        throw std::runtime_error("cannot copy the database");
+    std::string image(reinterpret_cast<const char *>(bytes), size_t(size));
+    sqlite3_free(bytes);
+    return image;
+}
+
+void Db::deserialize(const std::string &image)
+{
+    std::lock_guard lock(m_mutex);
+    auto *bytes = static_cast<unsigned char *>(sqlite3_malloc64(image.size()));
+    if (!bytes)
+        throw std::runtime_error("out of memory");
+    std::memcpy(bytes, image.data(), image.size());
+    // SQLite owns the bytes from here, also when it refuses them.
+    if (sqlite3_deserialize(m_db, "main", bytes, sqlite3_int64(image.size()), sqlite3_int64(image.size()),
+            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)
+        != SQLITE_OK)
+        throw std::runtime_error(std::string("cannot load the database: ") + sqlite3_errmsg(m_db));
 }
 
 Db::~Db()

@@ -50,6 +50,11 @@ public:
 
     std::recursive_mutex &mutex() { return m_mutex; }
 
+    // The whole database as bytes, and the database replaced by such bytes
+    // (held in memory from then on).
+    std::string serialize();
+    void deserialize(const std::string &image);
+
     // The statements run from here to commit() as one transaction, under the
     // store's lock; left without commit() (an exception), they are undone.
     class Transaction

@@ -198,13 +198,6 @@ struct Pin
     std::optional<std::string> photo, lastDive, source, buddy;
 };
 
-json::value textOrNull(const std::optional<std::string> &text)
-{
-    if (!text || text->empty())
-        return nullptr;
-    return json::value(*text);
-}
-
 // Built only for the pins shown one by one: a world view groups thousands.
 json::object markerOf(const Pin &pin, const std::string &layer, bool compact)
 {
@@ -215,16 +208,16 @@ json::object markerOf(const Pin &pin, const std::string &layer, bool compact)
     m["lon"] = pin.lon;
     m["label"] = pin.label;
     m["dive_count"] = pin.dives;
-    m["photo_url"] = compact ? json::value(nullptr) : textOrNull(pin.photo);
+    m["photo_url"] = compact ? json::value(nullptr) : nonEmptyTextOrNull(pin.photo);
     m["clustered"] = 1;
     if (layer == "own")
-        m["last_dive_at"] = textOrNull(pin.lastDive);
-    m["country_code"] = textOrNull(pin.countryCode);
-    m["region"] = textOrNull(pin.region);
+        m["last_dive_at"] = nonEmptyTextOrNull(pin.lastDive);
+    m["country_code"] = nonEmptyTextOrNull(pin.countryCode);
+    m["region"] = nonEmptyTextOrNull(pin.region);
     if (layer == "external")
-        m["external_source"] = textOrNull(pin.source);
+        m["external_source"] = nonEmptyTextOrNull(pin.source);
     if (layer == "other")
-        m["buddy_name"] = textOrNull(pin.buddy);
+        m["buddy_name"] = nonEmptyTextOrNull(pin.buddy);
     return m;
 }
 
@@ -408,14 +401,14 @@ void appendClustered(json::array &items, const std::string &layer, int level, st
         const std::string label = !region.empty() ? region : !country.empty() ? country : members.front()->label;
         m["label"] = compact ? std::string() : label;
         m["dive_count"] = dives;
-        m["photo_url"] = compact ? json::value(nullptr) : textOrNull(photo);
+        m["photo_url"] = compact ? json::value(nullptr) : nonEmptyTextOrNull(photo);
         m["clustered"] = std::int64_t(members.size());
         m["cluster_id"] = cell.id(layer);
         m["cluster_level"] = spanLevelOf(level);
         m["parent_id"]
             = level > 0 ? json::value(Cell{level - 1, cell.x / 2, cell.y / 2}.id(layer)) : json::value(nullptr);
-        m["country_code"] = textOrNull(country);
-        m["region"] = textOrNull(region);
+        m["country_code"] = nonEmptyTextOrNull(country);
+        m["region"] = nonEmptyTextOrNull(region);
         items.push_back(std::move(m));
     }
 }

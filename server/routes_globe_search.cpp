@@ -196,13 +196,6 @@ CREATE TABLE IF NOT EXISTS globe_places (
     }
 }
 
-json::value textOrNull(const std::optional<std::string> &text)
-{
-    if (!text || text->empty())
-        return nullptr;
-    return json::value(*text);
-}
-
 // One candidate answer with what ordering needs.
 struct Candidate
 {
@@ -262,10 +255,10 @@ json::object catalogHit(const DbRow &row)
     o["subtitle"] = joined({sourceName(row.text(5)), row.optText(3).value_or(""), englishCountry(code)});
     o["lat"] = row.real(6);
     o["lon"] = row.real(7);
-    o["country_code"] = textOrNull(code);
-    o["region"] = textOrNull(row.optText(3));
+    o["country_code"] = nonEmptyTextOrNull(code);
+    o["region"] = nonEmptyTextOrNull(row.optText(3));
     o["external_source"] = row.text(5);
-    o["photo_url"] = textOrNull(row.optText(8));
+    o["photo_url"] = nonEmptyTextOrNull(row.optText(8));
     o["dive_count"] = 0;
     return o;
 }
@@ -304,9 +297,9 @@ json::object placeHit(Server::Impl &server, const DbRow &row)
     o["lon"] = row.real(6);
     o["bbox"] = bboxText(west, south, east, north);
     o["country_code"] = code;
-    o["region"] = textOrNull(row.optText(3));
+    o["region"] = nonEmptyTextOrNull(row.optText(3));
     o["site_count"] = count;
-    o["photo_url"] = textOrNull(row.optText(11));
+    o["photo_url"] = nonEmptyTextOrNull(row.optText(11));
     o["preview"] = std::move(preview);
     return o;
 }
@@ -330,9 +323,9 @@ json::object ownHit(const DbRow &row)
     o["subtitle"] = joined({row.optText(3).value_or(""), englishCountry(code)});
     o["lat"] = row.real(4);
     o["lon"] = row.real(5);
-    o["country_code"] = textOrNull(code);
-    o["region"] = textOrNull(row.optText(3));
-    o["photo_url"] = textOrNull(row.optText(6));
+    o["country_code"] = nonEmptyTextOrNull(code);
+    o["region"] = nonEmptyTextOrNull(row.optText(3));
+    o["photo_url"] = nonEmptyTextOrNull(row.optText(6));
     o["dive_count"] = row.integer(7);
     return o;
 }
@@ -364,9 +357,9 @@ json::object otherHit(const DbRow &row)
     o["subtitle"] = joined({"Buddy", row.optText(3).value_or(""), englishCountry(code)});
     o["lat"] = row.real(4);
     o["lon"] = row.real(5);
-    o["country_code"] = textOrNull(code);
-    o["region"] = textOrNull(row.optText(3));
-    o["photo_url"] = textOrNull(row.optText(6));
+    o["country_code"] = nonEmptyTextOrNull(code);
+    o["region"] = nonEmptyTextOrNull(row.optText(3));
+    o["photo_url"] = nonEmptyTextOrNull(row.optText(6));
     o["buddy_name"] = row.text(7);
     o["dive_count"] = row.integer(8);
     return o;

@@ -36,16 +36,6 @@ CREATE TABLE IF NOT EXISTS horizon_trips (
 )SQL");
 }
 
-json::value textOrNull(const DbRow &row, size_t i)
-{
-    return row.isNull(i) ? json::value(nullptr) : json::value(row.text(i));
-}
-
-json::value realOrNull(const DbRow &row, size_t i)
-{
-    return row.isNull(i) ? json::value(nullptr) : json::value(row.real(i));
-}
-
 // The planned trips of user, with what the sites filed under each say.
 json::array horizonTrips(Server::Impl &server, const std::string &user)
 {

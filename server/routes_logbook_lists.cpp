@@ -82,11 +82,6 @@ CREATE INDEX IF NOT EXISTS buddies_owner ON buddies(owner_id);
     }
 }
 
-json::value textOrNull(const DbRow &row, size_t i)
-{
-    return row.isNull(i) ? json::value(nullptr) : json::value(row.text(i));
-}
-
 json::array idsOf(const std::vector<DbRow> &rows)
 {
     json::array ids;

@@ -28,7 +28,7 @@ CREATE INDEX IF NOT EXISTS site_catalog_suggestions_site ON site_catalog_suggest
 )SQL");
 }
 
-json::value textOrNull(const std::optional<std::string> &text)
+json::value presentTextOrNull(const std::optional<std::string> &text)
 {
     return text ? json::value(*text) : json::value(nullptr);
 }
@@ -207,9 +207,9 @@ void registerLogbookRowRoutes(Server::Impl &s)
             json::object o;
             o["link_id"] = row.text(0);
             o["peer_user_id"] = row.text(1);
-            o["peer_display_name"] = textOrNull(row.optText(2));
-            o["peer_avatar_media_id"] = textOrNull(row.optText(3));
-            o["last_body"] = textOrNull(row.optText(4));
+            o["peer_display_name"] = presentTextOrNull(row.optText(2));
+            o["peer_avatar_media_id"] = presentTextOrNull(row.optText(3));
+            o["last_body"] = presentTextOrNull(row.optText(4));
             o["last_at"] = row.isNull(5) ? json::value(nullptr) : json::value(isoInstant(row.integer(5)));
             o["unread"] = row.integer(6);
             o["kind"] = "chat";

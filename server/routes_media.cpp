@@ -37,7 +37,7 @@ const char *const mediaColumns
     = "id, content_type, title, scan_status, COALESCE(byte_size, LENGTH(CAST(bytes AS BLOB))), "
       "width_px, height_px, taken_at, gps_latitude, gps_longitude, camera, source, created_at";
 
-json::value orNull(const DbRow &row, size_t i, bool integer)
+json::value columnOrNull(const DbRow &row, size_t i, bool integer)
 {
     if (row.isNull(i))
         return nullptr;
@@ -51,11 +51,11 @@ json::object libraryItem(const DbRow &row)
     const std::string id = row.text(0);
     item["id"] = id;
     item["content_type"] = row.text(1);
-    item["title"] = orNull(row, 2, false);
+    item["title"] = columnOrNull(row, 2, false);
     item["scan_status"] = row.text(3);
     item["byte_size"] = row.integer(4);
-    item["width_px"] = orNull(row, 5, true);
-    item["height_px"] = orNull(row, 6, true);
+    item["width_px"] = columnOrNull(row, 5, true);
+    item["height_px"] = columnOrNull(row, 6, true);
     item["exif_taken_at"] = row.isNull(7) ? json::value(nullptr) : json::value(isoInstant(row.integer(7)));
     item["gps_latitude"] = row.isNull(8) ? json::value(nullptr) : json::value(row.real(8));
     item["gps_longitude"] = row.isNull(9) ? json::value(nullptr) : json::value(row.real(9));

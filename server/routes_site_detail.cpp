@@ -67,16 +67,6 @@ END;
     }
 }
 
-json::value textOrNull(const DbRow &row, size_t i)
-{
-    return row.isNull(i) ? json::value(nullptr) : json::value(row.text(i));
-}
-
-json::value realOrNull(const DbRow &row, size_t i)
-{
-    return row.isNull(i) ? json::value(nullptr) : json::value(row.real(i));
-}
-
 std::optional<double> optReal(const DbRow &row, size_t i)
 {
     if (row.isNull(i))

@@ -31,20 +31,6 @@ CREATE INDEX IF NOT EXISTS sites_owner ON sites(owner_id, name);
 )SQL");
 }
 
-json::value textOrNull(const DbRow &row, size_t i)
-{
-    if (row.isNull(i))
-        return nullptr;
-    return json::value(row.text(i));
-}
-
-json::value realOrNull(const DbRow &row, size_t i)
-{
-    if (row.isNull(i))
-        return nullptr;
-    return json::value(row.real(i));
-}
-
 } // namespace
 
 void seedDemoSites(Server::Impl &server, const std::string &userId)

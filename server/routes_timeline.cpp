@@ -85,11 +85,6 @@ void seedNews(Server::Impl &server)
     }
 }
 
-json::value textOrNull(const DbRow &row, size_t i)
-{
-    return row.isNull(i) ? json::value(nullptr) : json::value(row.text(i));
-}
-
 std::string logLevelOf(const std::string &body)
 {
     boost::system::error_code ec;

@@ -84,6 +84,22 @@ json::value scriptToJson(const ScriptedAnswer &a)
     return o;
 }
 
+// What the routes make of an empty in-memory database (their tables and
+// catalogues) is the same for every server of a process: the first one keeps
+// a copy, and the next ones start from it, so a process that starts hundreds
+// of servers (the tests) builds the catalogues once. The routes' seeding then
+// finds its rows, as it does in a database kept from an earlier run.
+std::mutex &freshDatabaseMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::string &freshDatabaseImage()
+{
+    static std::string image;
+    return image;
+}
+
 } // namespace
 
 std::optional<std::string> LoggedRequest::header(const std::string &lowerName) const
@@ -138,6 +154,15 @@ Server::Impl::Impl(Options o)
     , db(options.dbPath)
     , clientUpdate(options.clientUpdate)
 {
+    const bool inMemory = options.dbPath == ":memory:";
+    bool fromCopy = false;
+    if (inMemory) {
+        std::lock_guard lock(freshDatabaseMutex());
+        if (!freshDatabaseImage().empty()) {
+            db.deserialize(freshDatabaseImage());
+            fromCopy = true;
+        }
+    }
     migrate();
     registerClientRoutes(*this);
     registerAuthRoutes(*this);
@@ -171,6 +196,11 @@ Server::Impl::Impl(Options o)
     registerTimelineRoutes(*this);
 
     registerDiveRoutes(*this);
+    if (inMemory && !fromCopy) {
+        std::lock_guard lock(freshDatabaseMutex());
+        if (freshDatabaseImage().empty())
+            freshDatabaseImage() = db.serialize();
+    }
     // One catch-all handler per method: the router works on the raw target,
     // so that an encoded "/" inside an id stays inside its segment.
     const auto handler

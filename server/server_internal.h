@@ -335,4 +335,21 @@ void seedLargeLogbook(Server::Impl &server, const std::string &email, const std:
 // A Unix time as an ISO-8601 UTC text ("2024-05-01T08:30:00Z").
 std::string isoInstant(std::int64_t secondsSinceEpoch);
 
+// A column as JSON: null where the row holds none.
+inline json::value textOrNull(const DbRow &row, size_t i)
+{
+    return row.isNull(i) ? json::value(nullptr) : json::value(row.text(i));
+}
+inline json::value realOrNull(const DbRow &row, size_t i)
+{
+    return row.isNull(i) ? json::value(nullptr) : json::value(row.real(i));
+}
+// A text as JSON: null where there is none or it is empty.
+inline json::value nonEmptyTextOrNull(const std::optional<std::string> &text)
+{
+    if (!text || text->empty())
+        return nullptr;
+    return json::value(*text);
+}
+
 } // namespace localapi

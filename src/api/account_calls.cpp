@@ -13,14 +13,14 @@ QString avatarUploadFailed()
     return UiCopy::t("errAvatarUpload");
 }
 
-QString lowerDetail(const QByteArray &body)
+QString lowerAccountDetail(const QByteArray &body)
 {
     return json::jsonDetail(body).toLower();
 }
 
 QString emailChangeError(int status, const QByteArray &body)
 {
-    const QString detail = lowerDetail(body);
+    const QString detail = lowerAccountDetail(body);
     if (detail.contains(QLatin1String("current password")))
         return UiCopy::t("errCurrentPassword");
     if (detail.contains(QLatin1String("already in use")))
@@ -36,7 +36,7 @@ QString emailChangeError(int status, const QByteArray &body)
 
 QString passwordChangeError(const QByteArray &body)
 {
-    const QString detail = lowerDetail(body);
+    const QString detail = lowerAccountDetail(body);
     if (detail.contains(QLatin1String("current password")))
         return UiCopy::t("errCurrentPassword");
     if (detail.contains(QLatin1String("at least 10")))

@@ -32,15 +32,6 @@ bj::value optionalValue(const std::optional<qint64> &number)
     return number ? bj::value(std::int64_t(*number)) : bj::value(nullptr);
 }
 
-bj::array textArray(const QStringList &texts)
-{
-    bj::array out;
-    out.reserve(size_t(texts.size()));
-    for (const QString &text : texts)
-        out.emplace_back(json::toJsonString(text));
-    return out;
-}
-
 bj::array objectArray(const std::vector<bj::object> &objects)
 {
     bj::array out;
@@ -235,7 +226,7 @@ bj::object DiveDraft::toJson() const
     setIf("visibility_hor_m", visibilityHorM);
     setIf("visibility_ver_m", visibilityVerM);
     if (!buddyIds.isEmpty())
-        out["buddy_ids"] = textArray(buddyIds);
+        out["buddy_ids"] = json::toJsonTextArray(buddyIds);
     setIf("divemaster_id", divemasterId);
     setIf("instructor_id", instructorId);
     setIf("category_id", categoryId);
@@ -296,7 +287,7 @@ bj::object DiveDraft::toPatchJson() const
     out["sea_state"] = optionalValue(seaState);
     out["wavesize"] = optionalValue(wavesize);
     out["suit"] = optionalValue(suit);
-    out["buddy_ids"] = textArray(buddyIds);
+    out["buddy_ids"] = json::toJsonTextArray(buddyIds);
     out["divemaster_id"] = optionalValue(divemasterId);
     out["instructor_id"] = optionalValue(instructorId);
     out["category_id"] = optionalValue(categoryId);

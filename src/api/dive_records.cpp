@@ -209,15 +209,6 @@ const bj::array *listOrNone(const bj::value *value, std::string_view key)
 // list of thousands would otherwise move each one into the list).
 void readSummary(const bj::object &json, SummaryShape &shape, DiveListItem &dive);
 
-bj::array textArray(const QStringList &texts)
-{
-    bj::array out;
-    out.reserve(size_t(texts.size()));
-    for (const QString &text : texts)
-        out.emplace_back(json::toJsonString(text));
-    return out;
-}
-
 } // namespace
 
 DiveListItem DiveListItem::fromJson(const bj::object &json)
@@ -419,15 +410,15 @@ bj::object DiveListItem::toJson() const
     if (createdAt)
         out.emplace("created_at", json::instantText(*createdAt));
     putText(out, "owner_name", ownerName);
-    out.emplace("buddy_ids", textArray(buddyIds));
-    out.emplace("buddy_names", textArray(buddyNames));
+    out.emplace("buddy_ids", json::toJsonTextArray(buddyIds));
+    out.emplace("buddy_names", json::toJsonTextArray(buddyNames));
     putText(out, "instructor_id", instructorId);
     putText(out, "instructor_name", instructorName);
     putText(out, "divemaster_id", divemasterId);
     putText(out, "divemaster_name", divemasterName);
     out.emplace("locked", locked);
     out.emplace("printable", printable);
-    out.emplace("confirmed_roles", textArray(confirmedRoles));
+    out.emplace("confirmed_roles", json::toJsonTextArray(confirmedRoles));
     putText(out, "category_id", categoryId);
     putText(out, "category_name", categoryName);
     putText(out, "trip_id", tripId);

@@ -11,7 +11,7 @@
 
 namespace {
 
-double requiredNumber(const boost::json::object &json, std::string_view key)
+double cellNumber(const boost::json::object &json, std::string_view key)
 {
     const std::optional<double> number = json::optNumber(json, key);
     if (!number)
@@ -55,9 +55,9 @@ GlobePageResult GlobePageResult::fromJson(const QByteArray &bytes)
 GlobeTempCell GlobeTempCell::fromJson(const boost::json::object &json)
 {
     GlobeTempCell cell;
-    cell.latitude = requiredNumber(json, "lat");
-    cell.longitude = requiredNumber(json, "lon");
-    cell.celsius = requiredNumber(json, "celsius");
+    cell.latitude = cellNumber(json, "lat");
+    cell.longitude = cellNumber(json, "lon");
+    cell.celsius = cellNumber(json, "celsius");
     cell.mode = json::stringOr(json, "mode", cell.mode);
     cell.kind = json::stringOr(json, "kind", cell.kind);
     cell.diveCount = json::intOr(json, "dive_count", 0);

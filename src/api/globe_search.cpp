@@ -7,7 +7,7 @@
 
 namespace {
 
-double requiredNumber(const boost::json::object &json, std::string_view key)
+double hitNumber(const boost::json::object &json, std::string_view key)
 {
     const std::optional<double> number = json::optNumber(json, key);
     if (!number)
@@ -31,7 +31,7 @@ GlobeSearchHit readHit(const boost::json::object &json, bool preview)
     hit.layer = json::optString(json, "layer");
     hit.label = json::stringOr(json, "label");
     hit.subtitle = json::optString(json, "subtitle");
-    hit.position = {requiredNumber(json, "lat"), requiredNumber(json, "lon")};
+    hit.position = {hitNumber(json, "lat"), hitNumber(json, "lon")};
     hit.bbox = json::stringOr(json, "bbox");
     hit.countryCode = json::optString(json, "country_code");
     hit.region = json::optString(json, "region");

@@ -277,6 +277,15 @@ bj::string toJsonString(const QString &text)
     return bj::string(utf8.constData(), size_t(utf8.size()));
 }
 
+bj::array toJsonTextArray(const QStringList &texts)
+{
+    bj::array out;
+    out.reserve(size_t(texts.size()));
+    for (const QString &text : texts)
+        out.emplace_back(toJsonString(text));
+    return out;
+}
+
 std::optional<QString> optString(const bj::object &object, std::string_view key)
 {
     return optString(member(object, key), key);

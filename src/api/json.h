@@ -43,6 +43,8 @@ const bj::value *member(const bj::object &object, std::string_view key);
 
 QString toQString(bj::string_view text);
 bj::string toJsonString(const QString &text);
+// The texts as a JSON array of strings.
+bj::array toJsonTextArray(const QStringList &texts);
 
 // Strict readers: missing or null give the default or nothing; another kind throws.
 std::optional<QString> optString(const bj::object &object, std::string_view key);

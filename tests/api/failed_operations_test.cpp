@@ -19,7 +19,7 @@ namespace bj = boost::json;
 
 namespace {
 
-DiveDraft draftAt(const QString &iso)
+DiveDraft failedDraftAt(const QString &iso)
 {
     DiveDraft draft;
     draft.startedAt = QDateTime::fromString(iso, Qt::ISODateWithMs);
@@ -28,7 +28,7 @@ DiveDraft draftAt(const QString &iso)
     return draft;
 }
 
-localapi::ScriptedAnswer answer(std::string method, std::string path, int status, int times = 1)
+localapi::ScriptedAnswer failedAnswer(std::string method, std::string path, int status, int times = 1)
 {
     localapi::ScriptedAnswer a;
     a.method = std::move(method);
@@ -68,11 +68,11 @@ protected:
 
 TEST_F(FailedOperationsTest, ARefusedPatchIsListedAndItsDiscardLetsTheDivesPhotoGo)
 {
-    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2024-06-01T09:00:00.000Z"))));
+    const DiveListItem dive = run(api->createDive(token, failedDraftAt(QStringLiteral("2024-06-01T09:00:00.000Z"))));
     ASSERT_EQ(offline->pendingCount(), 0);
     const std::string path = "/dives/" + dive.id.toStdString();
-    server->script(answer("PATCH", path, 422, -1));
-    run(api->patchDive(token, dive.id, draftAt(QStringLiteral("2024-06-01T09:05:00.000Z"))));
+    server->script(failedAnswer("PATCH", path, 422, -1));
+    run(api->patchDive(token, dive.id, failedDraftAt(QStringLiteral("2024-06-01T09:05:00.000Z"))));
     // The photo waits behind the refused change of its dive.
     run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive.id, QStringLiteral("a.jpg")));
     EXPECT_TRUE(server->requests("POST", "/media/upload").empty());
@@ -102,10 +102,10 @@ TEST_F(FailedOperationsTest, ARefusedPatchIsListedAndItsDiscardLetsTheDivesPhoto
 
 TEST_F(FailedOperationsTest, APhotoRefusedWithoutAnOverlappingDiveStaysWithItsBytes)
 {
-    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2024-06-02T09:00:00.000Z"))));
+    const DiveListItem dive = run(api->createDive(token, failedDraftAt(QStringLiteral("2024-06-02T09:00:00.000Z"))));
     for (const int status : {400, 404}) {
         server->clearLog();
-        server->script(answer("POST", "/media/upload", status));
+        server->script(failedAnswer("POST", "/media/upload", status));
         run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive.id, QStringLiteral("a.jpg")));
         const auto failed = offline->failedOperations();
         ASSERT_EQ(failed.size(), 1) << status << ": the photo was dropped";
@@ -121,7 +121,7 @@ TEST_F(FailedOperationsTest, APhotoRefusedWithoutAnOverlappingDiveStaysWithItsBy
 
 TEST_F(FailedOperationsTest, AChangeOrDumpForADiveTheServerDoesNotKnowStaysRefused)
 {
-    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2024-06-04T09:00:00.000Z"))));
+    const DiveListItem dive = run(api->createDive(token, failedDraftAt(QStringLiteral("2024-06-04T09:00:00.000Z"))));
     const std::string path = "/dives/" + dive.id.toStdString();
     const struct
     {
@@ -137,7 +137,7 @@ TEST_F(FailedOperationsTest, AChangeOrDumpForADiveTheServerDoesNotKnowStaysRefus
             [&] { run(api->attachDiveImport(token, "dump", dive.id, 0, QStringLiteral("libdivecomputer"))); }},
     };
     for (const auto &c : cases) {
-        server->script(answer(c.method, c.path, 404));
+        server->script(failedAnswer(c.method, c.path, 404));
         c.write();
         const auto failed = offline->failedOperations();
         ASSERT_EQ(failed.size(), 1) << c.method << " " << c.path << ": dropped without a word";
@@ -154,9 +154,9 @@ TEST_F(FailedOperationsTest, AChangeOrDumpForADiveTheServerDoesNotKnowStaysRefus
 
 TEST_F(FailedOperationsTest, ARefusedPhotoTitleStaysQueuedAndTryAgainSetsItWithoutASecondUpload)
 {
-    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2024-06-03T09:00:00.000Z"))));
+    const DiveListItem dive = run(api->createDive(token, failedDraftAt(QStringLiteral("2024-06-03T09:00:00.000Z"))));
     server->clearLog();
-    server->script(answer("PATCH", "/media/*", 500));
+    server->script(failedAnswer("PATCH", "/media/*", 500));
     run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive.id, QStringLiteral("a.jpg"),
         QStringLiteral("Manta at the cleaning station")));
 
@@ -183,10 +183,10 @@ TEST_F(FailedOperationsTest, ARefusedPhotoTitleStaysQueuedAndTryAgainSetsItWitho
 
 TEST_F(FailedOperationsTest, APhotoSentDuringAFlushKeepsItsRefusedTitleQueuedAndTryAgainSetsItWithoutASecondUpload)
 {
-    const DiveListItem busy = run(api->createDive(token, draftAt(QStringLiteral("2024-06-04T09:00:00.000Z"))));
-    const DiveListItem dive = run(api->createDive(token, draftAt(QStringLiteral("2024-06-05T09:00:00.000Z"))));
+    const DiveListItem busy = run(api->createDive(token, failedDraftAt(QStringLiteral("2024-06-04T09:00:00.000Z"))));
+    const DiveListItem dive = run(api->createDive(token, failedDraftAt(QStringLiteral("2024-06-05T09:00:00.000Z"))));
     const std::string busyPath = "/dives/" + busy.id.toStdString();
-    server->script(answer("PATCH", busyPath, 503));
+    server->script(failedAnswer("PATCH", busyPath, 503));
     run(api->patchDive(token, busy.id, std::nullopt, QStringLiteral("cat-1")));
     ASSERT_EQ(offline->pendingCount(), 1);
     server->clearLog();
@@ -203,7 +203,7 @@ TEST_F(FailedOperationsTest, APhotoSentDuringAFlushKeepsItsRefusedTitleQueuedAnd
     server->script(heldUntilReleased("PATCH", busyPath));
     QCoro::Task<DiveListResult> listing = api->listDives(token);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests("PATCH", busyPath).size() == 1; }, 20000));
-    server->script(answer("PATCH", "/media/*", 500));
+    server->script(failedAnswer("PATCH", "/media/*", 500));
     run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive.id, QStringLiteral("a.jpg"),
         QStringLiteral("Turtle on the wreck")));
     ASSERT_EQ(server->requests("POST", "/media/upload").size(), 1u) << "the photo did not go up during the flush";
@@ -240,8 +240,8 @@ TEST_F(FailedOperationsTest, APhotoSentDuringAFlushKeepsItsRefusedTitleQueuedAnd
 
 TEST_F(FailedOperationsTest, DiscardingANewDivesCreateDropsTheDive)
 {
-    server->script(answer("POST", "/dives", 422, -1));
-    const DiveListItem local = run(api->createDive(token, draftAt(QStringLiteral("2024-06-03T09:00:00.000Z"))));
+    server->script(failedAnswer("POST", "/dives", 422, -1));
+    const DiveListItem local = run(api->createDive(token, failedDraftAt(QStringLiteral("2024-06-03T09:00:00.000Z"))));
     run(api->uploadDiveMedia(token, "jpeg", QStringLiteral("image/jpeg"), local.id, QStringLiteral("a.jpg")));
     ASSERT_EQ(offline->pendingCount(), 2);
     ASSERT_EQ(offline->failedOperations().size(), 1);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QStringList kAllLayers{QStringLiteral("own"), QStringLiteral("external"), QStringLiteral("other")};
+const QStringList kSearchLayers{QStringLiteral("own"), QStringLiteral("external"), QStringLiteral("other")};
 
 } // namespace
 
@@ -22,7 +22,7 @@ class GlobeSearchCallsTest : public SignedInServerTest
 {
 protected:
     GlobeSearchResult search(const QString &text, std::optional<double> lat = std::nullopt,
-        std::optional<double> lon = std::nullopt, QStringList layers = kAllLayers)
+        std::optional<double> lon = std::nullopt, QStringList layers = kSearchLayers)
     {
         return run(api->searchGlobe(token, layers, text, lat, lon));
     }

@@ -18,7 +18,7 @@ namespace bj = boost::json;
 
 namespace {
 
-localapi::ScriptedAnswer answer(std::string method, std::string path, int status, std::string body = "{}",
+localapi::ScriptedAnswer uploadAnswer(std::string method, std::string path, int status, std::string body = "{}",
     std::vector<std::pair<std::string, std::string>> headers = {})
 {
     localapi::ScriptedAnswer a;
@@ -106,7 +106,7 @@ TEST_F(MediaUploadTest, RefusedPhotoUploadsSayWhy)
         {429, "{}", {{"Retry-After", "45"}}, rateLimitWaitMessage(45)},
     };
     for (const auto &c : cases) {
-        server->script(answer("POST", "/media/upload", c.status, c.body, c.headers));
+        server->script(uploadAnswer("POST", "/media/upload", c.status, c.body, c.headers));
         const ApiException failure = failureOf(api->uploadEntityMedia(
             token, "jpeg", QStringLiteral("image/jpeg"), dive, QStringLiteral("dive"), QStringLiteral("a.jpg")));
         EXPECT_EQ(failure.message(), c.text) << c.status << c.body;
@@ -119,7 +119,7 @@ TEST_F(MediaUploadTest, RefusedPhotoUploadsSayWhy)
 
 TEST_F(MediaUploadTest, TheLibraryTellsARefusalInItsOwnWordsWithoutAStatus)
 {
-    server->script(answer("POST", "/media/upload", 500));
+    server->script(uploadAnswer("POST", "/media/upload", 500));
     const ApiException failure = failureOf(api->uploadLibraryMedia(
         token, "jpeg", QStringLiteral("image/jpeg"), QStringLiteral("a.jpg"), QStringLiteral("Reef")));
     EXPECT_EQ(failure.message(), UiCopy::t("errMediaUpload"));
@@ -164,7 +164,7 @@ TEST_F(MediaUploadTest, AnUploadIsLinkedAndTitledOnce)
 TEST_F(MediaUploadTest, AFailedRenameAfterUploadAndLinkStillAnswersTheId)
 {
     const QString dive = newDive();
-    server->script(answer("PATCH", "/media/*", 500));
+    server->script(uploadAnswer("PATCH", "/media/*", 500));
     const QString id = run(api->uploadEntityMedia(token, "jpeg", QStringLiteral("image/jpeg"), dive,
         QStringLiteral("dive"), QStringLiteral("a.jpg"), QStringLiteral("gallery"), QStringLiteral("Blue Hole 3")));
     EXPECT_FALSE(id.isEmpty());
@@ -278,7 +278,7 @@ TEST_F(SignedVideoTest, ThePutCarriesOnlyTheIntentsOwnHeaders)
 {
     // An intent that tries to name the host, a token and the body's framing.
     const std::string address = server->baseUrl() + "/storage/uploads/not-a-token";
-    server->script(answer("POST", "/media/intents", 201,
+    server->script(uploadAnswer("POST", "/media/intents", 201,
         R"({"id":"m1","upload_url":")" + address
             + R"(","headers":{"Content-Type":"video/mp4","x-upload-tag":7,"Authorization":"Bearer stolen",)"
               R"("Host":"elsewhere.example","Content-Length":"1","Transfer-Encoding":"chunked","Bad Name":"x"}})"));
@@ -308,13 +308,13 @@ TEST_F(SignedVideoTest, RefusalsOfTheThreeSteps)
         EXPECT_TRUE(server->requestLog().empty());
     }
     for (const int status : {413, 422}) {
-        server->script(answer("POST", "/media/intents", status));
+        server->script(uploadAnswer("POST", "/media/intents", status));
         const ApiException failure = failureOf(uploadVideo(videoBytes(100)));
         EXPECT_EQ(failure.message(), tooLarge);
         EXPECT_EQ(failure.status(), status);
     }
     {
-        server->script(answer("POST", "/media/intents", 429));
+        server->script(uploadAnswer("POST", "/media/intents", 429));
         const ApiException failure = failureOf(uploadVideo(videoBytes(100)));
         EXPECT_EQ(failure.message(), rateLimitWaitMessage(3600));
         EXPECT_EQ(failure.status(), 429);
@@ -326,14 +326,14 @@ TEST_F(SignedVideoTest, RefusalsOfTheThreeSteps)
             = run(api->authedPost(api->endpoint(QStringLiteral("/media/intents")), token, json::serialize(ask)));
         ASSERT_EQ(intent.status, 201);
         const std::string id(bj::parse(intent.body.toStdString()).at("id").as_string());
-        server->script(answer("POST", "/media/intents", 201, intent.body.toStdString()));
-        server->script(answer("POST", "/media/" + id + "/complete", 413));
+        server->script(uploadAnswer("POST", "/media/intents", 201, intent.body.toStdString()));
+        server->script(uploadAnswer("POST", "/media/" + id + "/complete", 413));
         const ApiException failure = failureOf(uploadVideo(videoBytes(100)));
         EXPECT_EQ(failure.message(), tooLarge);
         EXPECT_EQ(failure.status(), 413);
     }
     {
-        server->script(answer("PUT", "/storage/uploads/*", 500));
+        server->script(uploadAnswer("PUT", "/storage/uploads/*", 500));
         const ApiException failure = failureOf(uploadVideo(videoBytes(100)));
         EXPECT_EQ(failure.message(), QStringLiteral("Photo could not be uploaded"));
         EXPECT_EQ(failure.status(), 500);
@@ -345,7 +345,7 @@ TEST_F(SignedVideoTest, AnUploadAddressInTheClearToAnotherHostIsNeverUsed)
 {
     for (const char *address : {"http://203.0.113.7/storage/uploads/abc", "ftp://127.0.0.1/x", "/storage/uploads/abc",
              "http://user:pw@127.0.0.1/x"}) {
-        server->script(answer("POST", "/media/intents", 201,
+        server->script(uploadAnswer("POST", "/media/intents", 201,
             std::string(R"({"id":"m1","upload_url":")") + address + R"(","headers":{}})"));
         server->clearLog();
         const ApiException failure = failureOf(uploadVideo(videoBytes(100)));

@@ -18,7 +18,7 @@ namespace bj = boost::json;
 namespace {
 
 // What a call failed with, whatever its kind; null when it succeeded.
-template <typename T> std::exception_ptr errorOf(QCoro::Task<T> task)
+template <typename T> std::exception_ptr detailErrorOf(QCoro::Task<T> task)
 {
     try {
         run(std::move(task));
@@ -131,7 +131,7 @@ TEST_F(SiteDetailCallsTest, TheRecordIsReadStrictlyAsAWhole)
             const SiteDetail site = run(api->getSite(token, QStringLiteral("s1")));
             EXPECT_TRUE(c.holds(site)) << c.what;
         } else {
-            EXPECT_TRUE(isUnreadable(errorOf(api->getSite(token, QStringLiteral("s1"))))) << c.what;
+            EXPECT_TRUE(isUnreadable(detailErrorOf(api->getSite(token, QStringLiteral("s1"))))) << c.what;
         }
     }
     EXPECT_EQ(server->requests("GET", "/sites/s1").size(), std::size(cases));

@@ -21,7 +21,7 @@ public:
     ~WithSystemLocale() { setSystemLocaleNameSource(nullptr); }
 };
 
-QString u8(const char *text)
+QString utf8Text(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -76,7 +76,7 @@ TEST(ParseLocaleNumber, ReadsGroupingAndDecimalsByTheNumberLocale)
     };
     for (const auto &c : cases) {
         WithSystemLocale locale(c.locale);
-        EXPECT_EQ(parseLocaleNumber(u8(c.text)), c.value) << c.locale << " '" << c.text << "'";
+        EXPECT_EQ(parseLocaleNumber(utf8Text(c.text)), c.value) << c.locale << " '" << c.text << "'";
     }
 }
 
@@ -117,7 +117,7 @@ TEST(ParseLocaleNumber, ReadsWhatTheNumberLocaleWrites)
     };
     for (const auto &c : pasted) {
         WithSystemLocale locale(c.locale);
-        EXPECT_EQ(parseLocaleNumber(u8(c.text)), c.value) << c.locale << " '" << c.text << "'";
+        EXPECT_EQ(parseLocaleNumber(utf8Text(c.text)), c.value) << c.locale << " '" << c.text << "'";
     }
 }
 
@@ -195,7 +195,7 @@ TEST(ParseLatLonPair, ReadsLinksDegreesAndPlainPairs)
         {"https://example.com/@52.37,500", std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(parseLatLonPair(u8(c.text)), c.pair) << c.text;
+        EXPECT_EQ(parseLatLonPair(utf8Text(c.text)), c.pair) << c.text;
 }
 
 TEST(ParseLatLonPair, ReadsDegreesMinutesAndSeconds)
@@ -218,7 +218,7 @@ TEST(ParseLatLonPair, ReadsDegreesMinutesAndSeconds)
         {"115° 13′ E 8° 39′ S", -8.65, 115.21667},
     };
     for (const auto &c : cases) {
-        const auto pair = parseLatLonPair(u8(c.text));
+        const auto pair = parseLatLonPair(utf8Text(c.text));
         ASSERT_TRUE(pair) << c.text;
         EXPECT_NEAR(pair->latitude, c.latitude, 1e-4) << c.text;
         EXPECT_NEAR(pair->longitude, c.longitude, 1e-4) << c.text;
@@ -230,10 +230,10 @@ TEST(ParseLatLonPair, ReadsLinkNumbersWithAFullStopInEveryLocale)
     // A link is written by a machine: "0.123" in it is never grouping, even
     // where the number locale groups with a full stop.
     WithSystemLocale locale("de_DE.UTF-8");
-    EXPECT_EQ(parseLatLonPair(u8("https://maps.google.com/?q=0.123,45.5")), (LatLonPair{0.123, 45.5}));
-    EXPECT_EQ(parseLatLonPair(u8("https://www.google.com/maps/@52.370,4.895,15z")), (LatLonPair{52.37, 4.895}));
+    EXPECT_EQ(parseLatLonPair(utf8Text("https://maps.google.com/?q=0.123,45.5")), (LatLonPair{0.123, 45.5}));
+    EXPECT_EQ(parseLatLonPair(utf8Text("https://www.google.com/maps/@52.370,4.895,15z")), (LatLonPair{52.37, 4.895}));
     // Typed numbers still follow the locale.
-    EXPECT_EQ(parseLatLonPair(u8("52,37; 4,89")), (LatLonPair{52.37, 4.89}));
+    EXPECT_EQ(parseLatLonPair(utf8Text("52,37; 4,89")), (LatLonPair{52.37, 4.89}));
 }
 
 TEST(ParseLatLonPair, HugePastesEndQuickly)
@@ -293,8 +293,8 @@ TEST(ParseLatLonPair, LongPastesTakeWorkInProportion)
         return readerSteps() - before;
     };
     for (const auto &shape : shapes) {
-        const QString unit = u8(shape.unit);
-        const auto paste = [&](qsizetype size) { return u8(shape.prefix) + unit.repeated(size / unit.size()); };
+        const QString unit = utf8Text(shape.unit);
+        const auto paste = [&](qsizetype size) { return utf8Text(shape.prefix) + unit.repeated(size / unit.size()); };
         const qint64 shortSteps = stepsFor(paste(1000));
         const qint64 longSteps = stepsFor(paste(100000));
         EXPECT_GT(shortSteps, 0) << shape.shape;
@@ -307,19 +307,19 @@ TEST(FormatUnits, ConvertForDisplayOnly)
     WithSystemLocale locale("en_US.UTF-8");
     EXPECT_EQ(formatDepth(10.0, true), QStringLiteral("32.8 ft"));
     EXPECT_EQ(formatDepth(10.0, false), QStringLiteral("10.0 m"));
-    EXPECT_EQ(formatDepth(std::nullopt, true), u8("—"));
+    EXPECT_EQ(formatDepth(std::nullopt, true), utf8Text("—"));
     EXPECT_EQ(formatDepth(1234.0, false, 0), QStringLiteral("1,234 m"));
-    EXPECT_EQ(formatTemp(20.0, true), u8("68.0 °F"));
-    EXPECT_EQ(formatTemp(-0.01, false), u8("0.0 °C"));
-    EXPECT_EQ(formatTemp(std::nullopt, false), u8("—"));
+    EXPECT_EQ(formatTemp(20.0, true), utf8Text("68.0 °F"));
+    EXPECT_EQ(formatTemp(-0.01, false), utf8Text("0.0 °C"));
+    EXPECT_EQ(formatTemp(std::nullopt, false), utf8Text("—"));
     EXPECT_EQ(formatTempValue(true, 1000.0, 0), QStringLiteral("1832"));
     EXPECT_DOUBLE_EQ(metersToDisplay(true, 1), 3.280839895);
     EXPECT_EQ(depthUnit(true), QStringLiteral("ft"));
-    EXPECT_EQ(tempUnit(false), u8("°C"));
+    EXPECT_EQ(tempUnit(false), utf8Text("°C"));
 
     WithSystemLocale german("de_DE.UTF-8");
     EXPECT_EQ(formatDepth(10.0, true), QStringLiteral("32,8 ft"));
-    EXPECT_EQ(formatTemp(20.0, true), u8("68,0 °F"));
+    EXPECT_EQ(formatTemp(20.0, true), utf8Text("68,0 °F"));
 }
 
 TEST(FormatUnits, TemperatureBandsInFahrenheit)
@@ -339,8 +339,8 @@ TEST(FormatUnits, TemperatureBandsInFahrenheit)
         {"10–15 °F", "10–15 °F"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(formatTempBandLabel(u8(c.band), true), u8(c.fahrenheit)) << c.band;
-    EXPECT_EQ(formatTempBandLabel(u8("10–15 °C"), false), u8("10–15 °C"));
+        EXPECT_EQ(formatTempBandLabel(utf8Text(c.band), true), utf8Text(c.fahrenheit)) << c.band;
+    EXPECT_EQ(formatTempBandLabel(utf8Text("10–15 °C"), false), utf8Text("10–15 °C"));
 }
 
 TEST(FormatNumbers, DecimalsAndInputsFollowTheNumberLocale)
@@ -370,17 +370,17 @@ TEST(FormatNumbers, CoordinatesIgnoreTheLocale)
 TEST(FormatNumbers, PricesUseTheCurrencySymbolAndDigits)
 {
     WithSystemLocale dutch("nl_NL.UTF-8");
-    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("eur"), 1234.5), u8("€\u00a01.234,50"));
-    EXPECT_EQ(formatCurrencyAmount(QStringLiteral(" JPY "), 1234.5), u8("¥\u00a01.235"));
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("eur"), 1234.5), utf8Text("€\u00a01.234,50"));
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral(" JPY "), 1234.5), utf8Text("¥\u00a01.235"));
     EXPECT_EQ(formatCurrencyAmount(QString(), 1234.5), QStringLiteral("1.234,5"));
     EXPECT_EQ(formatCurrencyAmount(QStringLiteral("  "), 12), QStringLiteral("12"));
     // A code no formatter can know: the plain amount and the code as typed.
     EXPECT_EQ(formatCurrencyAmount(QStringLiteral("euro"), 12), QStringLiteral("12,00 euro"));
-    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("XYZ"), 12), u8("XYZ\u00a012,00"));
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("XYZ"), 12), utf8Text("XYZ\u00a012,00"));
 
     WithSystemLocale english("en_US.UTF-8");
     EXPECT_EQ(formatCurrencyAmount(QStringLiteral("USD"), 1234.5), QStringLiteral("$1,234.50"));
-    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("GBP"), 0.125), u8("£0.13"));
+    EXPECT_EQ(formatCurrencyAmount(QStringLiteral("GBP"), 0.125), utf8Text("£0.13"));
 }
 
 TEST(FormatDates, FollowTheUiLanguage)
@@ -400,10 +400,10 @@ TEST(FormatDates, FollowTheUiLanguage)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(syncSystemLocale(QString::fromLatin1(c.language)), QString::fromLatin1(c.language));
-        EXPECT_EQ(formatDate(time), u8(c.date)) << c.language;
-        EXPECT_EQ(formatTime(time, false), u8(c.time12)) << c.language;
+        EXPECT_EQ(formatDate(time), utf8Text(c.date)) << c.language;
+        EXPECT_EQ(formatTime(time, false), utf8Text(c.time12)) << c.language;
         EXPECT_EQ(formatTime(time, true), QStringLiteral("14:07")) << c.language;
-        EXPECT_EQ(formatDateTime(time, true), u8(c.date) + QStringLiteral(" 14:07")) << c.language;
+        EXPECT_EQ(formatDateTime(time, true), utf8Text(c.date) + QStringLiteral(" 14:07")) << c.language;
     }
     syncSystemLocale(QStringLiteral("en"));
     EXPECT_EQ(formatTime(QTime(0, 5), false), QStringLiteral("12:05 AM"));
@@ -412,7 +412,7 @@ TEST(FormatDates, FollowTheUiLanguage)
     // Without a language the operating system's locale name is taken.
     WithSystemLocale locale("nl_BE.UTF-8");
     EXPECT_EQ(syncSystemLocale(), QStringLiteral("nl_BE.UTF-8"));
-    EXPECT_EQ(formatDate(QDate(2024, 10, 1)), u8("1 okt. 2024"));
+    EXPECT_EQ(formatDate(QDate(2024, 10, 1)), utf8Text("1 okt. 2024"));
     syncSystemLocale(QStringLiteral("en"));
 }
 
@@ -442,7 +442,7 @@ TEST(FormatDates, ChatTimesOfAThreadReadAsEachTimeAlone)
         const QDateTime instant = QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODate);
         // A neighbour first, so the quarter hour is already known.
         times.text(instant.addSecs(instant.time().second() ? -1 : 1));
-        EXPECT_EQ(times.text(instant), u8(c.expected)) << c.zone << " " << c.utc;
+        EXPECT_EQ(times.text(instant), utf8Text(c.expected)) << c.zone << " " << c.utc;
         EXPECT_EQ(times.text(instant), formatChatTime(instant)) << c.zone << " " << c.utc;
     }
 }

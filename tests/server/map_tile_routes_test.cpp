@@ -19,7 +19,7 @@ namespace {
 
 const std::string kDataDir = "/usr/share/marble/data";
 
-httplib::Result get(localapi::Server &server, const std::string &path)
+httplib::Result getTile(localapi::Server &server, const std::string &path)
 {
     httplib::Client client(server.baseUrl());
     client.set_read_timeout(120);
@@ -34,7 +34,7 @@ std::string tilePath(const char *service, int z, int y, int x)
 
 QImage tile(localapi::Server &server, const char *service, int z, int y, int x)
 {
-    const auto answer = get(server, tilePath(service, z, y, x));
+    const auto answer = getTile(server, tilePath(service, z, y, x));
     if (!answer || answer->status != 200 || answer->get_header_value("Content-Type") != "image/png")
         return {};
     return QImage::fromData(QByteArray::fromStdString(answer->body), "PNG");
@@ -51,7 +51,7 @@ QColor colourAt(localapi::Server &server, const char *service, int z, double lat
     return image.pixelColor(int(p.x()) - x * 256, int(p.y()) - y * 256);
 }
 
-bool near(const QColor &a, const QColor &b, int tolerance)
+bool nearColour(const QColor &a, const QColor &b, int tolerance)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
@@ -78,7 +78,7 @@ TEST(MapTileRoutes, TilesInsideTheGridAreWebMercatorPngsAndNothingElseIsFound)
              "/ArcGIS/rest/services/World_Street_Map/MapServer/tile/0/0",
              "/ArcGIS/rest/services/World_Topo_Map/MapServer/tile/0/0/0",
              "/ArcGIS/rest/services/..%2FWorld_Street_Map/MapServer/tile/0/0/0"}) {
-        const auto answer = get(server, path);
+        const auto answer = getTile(server, path);
         ASSERT_TRUE(answer) << path;
         EXPECT_EQ(answer->status, 404) << path;
     }
@@ -108,7 +108,7 @@ TEST(MapTileRoutes, StreetTilesShowLandAndSeaWhereTheyAre)
     for (int z : {6, 9}) {
         for (const auto &c : cases) {
             const QColor got = colourAt(server, "World_Street_Map", z, c.latitude, c.longitude);
-            EXPECT_TRUE(near(got, c.isLand ? land : sea, 16))
+            EXPECT_TRUE(nearColour(got, c.isLand ? land : sea, 16))
                 << c.place << " at zoom " << z << ": " << got.red() << "," << got.green() << "," << got.blue();
         }
     }
@@ -137,7 +137,7 @@ TEST(MapTileRoutes, ImageryTilesAreTheBlueMarbleReprojected)
         const QColor expected(picture->at(u, v, 0), picture->at(u, v, 1), picture->at(u, v, 2));
         for (int z : {2, 5}) {
             const QColor got = colourAt(server, "World_Imagery", z, p.latitude, p.longitude);
-            EXPECT_TRUE(near(got, expected, 28))
+            EXPECT_TRUE(nearColour(got, expected, 28))
                 << p.latitude << "," << p.longitude << " at zoom " << z << ": " << got.name().toStdString() << " for "
                 << expected.name().toStdString();
         }

@@ -8,6 +8,7 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/overlay_host.h"
+#include "data/unit_factors.h"
 
 #include <QAbstractTableModel>
 #include <QBoxLayout>
@@ -41,7 +42,6 @@ constexpr int kCellFontPx = 13;
 
 // A typed foot is exactly this many metres; a shown metre is 3.280839895 ft.
 constexpr double kMetresPerFoot = 0.3048000000012192;
-constexpr double kPsiPerBar = 14.5037738;
 
 QLabel *textLabel(QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
 {

@@ -7,6 +7,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
+#include "data/unit_factors.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr char16_t kPropaneTank = 0xec58;
-constexpr double kCuFtPerLiter = 0.0353146667;
-constexpr double kPsiPerBar = 14.5037738;
 const QString kDot2 = QStringLiteral("  ·  ");
 const QString kDot3 = QStringLiteral("   ·   ");
 

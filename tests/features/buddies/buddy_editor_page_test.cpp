@@ -43,7 +43,7 @@ const QString kEmailText = QStringLiteral("Enter a valid email address or leave 
 const QString kPhoneText = QStringLiteral("Enter a valid phone number or leave the field empty.");
 const QString kWebsiteText = QStringLiteral("Enter a valid website or leave the field empty.");
 
-class FakePicker final : public FilePicker
+class BuddyPhotoPicker final : public FilePicker
 {
 public:
     QCoro::Task<std::optional<QList<PlatformFile>>> pickFiles(QWidget *, FilePickRequest) override
@@ -59,7 +59,7 @@ public:
     int opened = 0;
 };
 
-class FakeSaveDialog final : public SaveFileChooser
+class BuddyCardSaveDialog final : public SaveFileChooser
 {
 public:
     QCoro::Task<std::optional<QString>> choosePath(QWidget *, SaveFileRequest request) override
@@ -250,8 +250,8 @@ protected:
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
     std::unique_ptr<ToastLog> toasts;
-    FakePicker picker;
-    FakeSaveDialog saver;
+    BuddyPhotoPicker picker;
+    BuddyCardSaveDialog saver;
     QTemporaryDir files;
     std::optional<bool> result;
     std::optional<QCoro::Task<void>> running;

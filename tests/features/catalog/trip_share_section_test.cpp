@@ -38,7 +38,7 @@ namespace {
 namespace bj = boost::json;
 
 // Records the chats and QR sheets the section opens.
-class RecordingDestinations final : public PlaceholderDestinations
+class ShareDestinations final : public PlaceholderDestinations
 {
 public:
     QCoro::Task<void> openChatSheet(QWidget *, HttpKestrovaneApi &, Session, ChatSheetRequest request) override
@@ -132,7 +132,7 @@ protected:
     Session session;
     std::string me;
     CatalogGroup trip;
-    RecordingDestinations destinations;
+    ShareDestinations destinations;
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
     std::unique_ptr<ToastLog> toasts;

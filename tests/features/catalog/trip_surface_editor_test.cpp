@@ -34,7 +34,7 @@ namespace {
 
 namespace bj = boost::json;
 
-class FakePicker final : public FilePicker
+class SurfacePhotoPicker final : public FilePicker
 {
 public:
     QCoro::Task<std::optional<QList<PlatformFile>>> pickFiles(QWidget *, FilePickRequest) override
@@ -48,7 +48,7 @@ public:
     int opened = 0;
 };
 
-QByteArray jpeg(int shade)
+QByteArray surfaceJpeg(int shade)
 {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(QColor(shade, 255 - shade, 90));
@@ -100,7 +100,7 @@ protected:
     {
         picker.files.clear();
         for (int i = 0; i < count; ++i)
-            picker.files.append({QStringLiteral("photo%1.jpg").arg(first + i), jpeg(first + 20 * i)});
+            picker.files.append({QStringLiteral("photo%1.jpg").arg(first + i), surfaceJpeg(first + 20 * i)});
         const int opened = picker.opened;
         press(QStringLiteral("trip-surface-add-photo"));
         ASSERT_TRUE(waitUntil([&] { return picker.opened > opened && !page->picking(); }));
@@ -138,7 +138,7 @@ protected:
 
     Session session;
     CatalogGroup trip;
-    FakePicker picker;
+    SurfacePhotoPicker picker;
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
     std::optional<std::optional<TripMoment>> result;
@@ -288,7 +288,7 @@ TEST_F(TripSurfaceEditorTest, SixPhotosAtMostAndEmptyTextsAreSentAsTheyAre)
             .occurredAt = QDateTime::currentDateTime()}));
     QStringList storedIds;
     for (int i = 0; i < 4; ++i) {
-        storedIds.append(run(api->uploadEntityMedia(*session.accessToken, jpeg(40 * i), QStringLiteral("image/jpeg"),
+        storedIds.append(run(api->uploadEntityMedia(*session.accessToken, surfaceJpeg(40 * i), QStringLiteral("image/jpeg"),
             stored.id, QStringLiteral("trip_moment"), QStringLiteral("s.jpg"))));
     }
     SurfaceEditorOptions options;

@@ -51,7 +51,7 @@ public:
     void cancel() override { }
 };
 
-class FakePicker final : public FilePicker
+class ProfileFilePicker final : public FilePicker
 {
 public:
     QCoro::Task<std::optional<QList<PlatformFile>>> pickFiles(QWidget *, FilePickRequest) override
@@ -61,7 +61,7 @@ public:
     QList<QList<PlatformFile>> files;
 };
 
-const char *kCatalogue = R"([{"id":"shearwater","label":"Shearwater","models":["Perdix 2","Teric"]}])";
+const char *kProfileCatalogue = R"([{"id":"shearwater","label":"Shearwater","models":["Perdix 2","Teric"]}])";
 
 QByteArray jpegBytes()
 {
@@ -186,7 +186,7 @@ protected:
     }
 
     TempSettings preferences;
-    FakePicker picker;
+    ProfileFilePicker picker;
     std::optional<bool> closed;
     std::optional<QCoro::Task<void>> opened;
 };
@@ -280,7 +280,7 @@ TEST_P(DiveProfileCardTest, AComputerDumpFillsTheFormAndTheSaveAttachesIt)
     catalogue.method = "GET";
     catalogue.path = "/imports/computers";
     catalogue.status = 200;
-    catalogue.body = kCatalogue;
+    catalogue.body = kProfileCatalogue;
     catalogue.times = -1;
     server->script(catalogue);
     NewDivePage *editor = openNewDive();

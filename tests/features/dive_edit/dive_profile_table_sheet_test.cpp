@@ -21,7 +21,7 @@ namespace {
 
 enum { Time, Depth, Temp, Pressure, Remove };
 
-DiveProfilePoint sample(qint64 t, double d, std::optional<double> c = {}, std::optional<double> p = {})
+DiveProfilePoint tableSample(qint64 t, double d, std::optional<double> c = {}, std::optional<double> p = {})
 {
     DiveProfilePoint point;
     point.t = t;
@@ -148,7 +148,7 @@ protected:
 
 TEST_F(DiveProfileTableTest, ShowsAndReadsTheLogbookUnits)
 {
-    open(profileOf({sample(0, 0), sample(3725, 18.4, 25.0, 200.0), sample(3800, 5)}), true, true);
+    open(profileOf({tableSample(0, 0), tableSample(3725, 18.4, 25.0, 200.0), tableSample(3800, 5)}), true, true);
     EXPECT_EQ(shown(0, Time), u"0:00");
     EXPECT_EQ(shown(1, Time), u"62:05");
     EXPECT_EQ(shown(1, Depth), u"60.4");
@@ -177,7 +177,7 @@ TEST_F(DiveProfileTableTest, ShowsAndReadsTheLogbookUnits)
 
 TEST_F(DiveProfileTableTest, MetricCellsTakeADecimalComma)
 {
-    open(profileOf({sample(0, 0), sample(60, 10, 20.0, 180.0)}));
+    open(profileOf({tableSample(0, 0), tableSample(60, 10, 20.0, 180.0)}));
     EXPECT_EQ(view()->model()->headerData(Depth, Qt::Horizontal).toString(), u"Depth (m)");
     EXPECT_EQ(view()->model()->headerData(Pressure, Qt::Horizontal).toString(), u"Pressure (bar)");
     type(1, Depth, QStringLiteral("12,5"));
@@ -195,8 +195,8 @@ TEST_F(DiveProfileTableTest, MetricCellsTakeADecimalComma)
 // to whole bar, and in imperial units 200 bar as 2901 psi, 200.02 bar.
 TEST_F(DiveProfileTableTest, ApplyWithoutAnEditReturnsTheSamplesExactly)
 {
-    const QList<DiveProfilePoint> samples = {sample(0, 0.0, 24.56, 200.0), sample(20, 3.337, std::nullopt, 199.37),
-        sample(65, 18.437, 22.04), sample(65, 18.2, 21.9, 187.5), sample(3725, 0.41, 23.0, 61.0)};
+    const QList<DiveProfilePoint> samples = {tableSample(0, 0.0, 24.56, 200.0), tableSample(20, 3.337, std::nullopt, 199.37),
+        tableSample(65, 18.437, 22.04), tableSample(65, 18.2, 21.9, 187.5), tableSample(3725, 0.41, 23.0, 61.0)};
     for (const bool imperial : {false, true}) {
         SCOPED_TRACE(imperial ? "imperial" : "metric");
         result.reset();
@@ -212,7 +212,7 @@ TEST_F(DiveProfileTableTest, ApplyWithoutAnEditReturnsTheSamplesExactly)
 
 TEST_F(DiveProfileTableTest, AddedRowsAreReadAndSortedIntoPlace)
 {
-    open(profileOf({sample(0, 0), sample(60, 8), sample(180, 10), sample(240, 0)}));
+    open(profileOf({tableSample(0, 0), tableSample(60, 8), tableSample(180, 10), tableSample(240, 0)}));
     click("dive-profile-table-add");
     ASSERT_EQ(rows(), 5);
     EXPECT_EQ(shown(4, Time), u"4:30");
@@ -220,9 +220,9 @@ TEST_F(DiveProfileTableTest, AddedRowsAreReadAndSortedIntoPlace)
     type(4, Depth, QStringLiteral("12,5"));
     const DiveProfile out = applied();
     ASSERT_EQ(out.points.size(), 5);
-    EXPECT_EQ(out.points[2], sample(135, 12.5));
-    EXPECT_EQ(out.points[1], sample(60, 8));
-    EXPECT_EQ(out.points[3], sample(180, 10));
+    EXPECT_EQ(out.points[2], tableSample(135, 12.5));
+    EXPECT_EQ(out.points[1], tableSample(60, 8));
+    EXPECT_EQ(out.points[3], tableSample(180, 10));
 }
 
 TEST_F(DiveProfileTableTest, RowsTypedOutOfOrderComeBackSortedAndEmptyRowsAreSkipped)
@@ -243,7 +243,7 @@ TEST_F(DiveProfileTableTest, RowsTypedOutOfOrderComeBackSortedAndEmptyRowsAreSki
     type(4, Time, QStringLiteral("60")); // the same time keeps its row order
     type(4, Depth, QStringLiteral("6"));
     const DiveProfile out = applied();
-    EXPECT_EQ(out.points, (QList<DiveProfilePoint>{sample(60, 5), sample(60, 6), sample(120, 10)}));
+    EXPECT_EQ(out.points, (QList<DiveProfilePoint>{tableSample(60, 5), tableSample(60, 6), tableSample(120, 10)}));
     EXPECT_EQ(out.sampleCount, 3);
 }
 
@@ -265,7 +265,7 @@ TEST_F(DiveProfileTableTest, ApplyWithoutAnyDepthKeepsTheSheetOpen)
 
 TEST_F(DiveProfileTableTest, TheResultKeepsEverythingButTheSamples)
 {
-    DiveProfile profile = profileOf({sample(0, 0), sample(30, 4)});
+    DiveProfile profile = profileOf({tableSample(0, 0), tableSample(30, 4)});
     profile.computerId = QStringLiteral("perdix-1");
     profile.label = QStringLiteral("Perdix");
     profile.downsampled = true;
@@ -294,7 +294,7 @@ TEST_F(DiveProfileTableTest, TheResultKeepsEverythingButTheSamples)
 
 TEST_F(DiveProfileTableTest, AddAndDeleteRows)
 {
-    open(profileOf({sample(750, 12)}));
+    open(profileOf({tableSample(750, 12)}));
     const auto removable = [&](int row) { return cell(row, Remove).flags().testFlag(Qt::ItemIsEnabled); };
     EXPECT_FALSE(removable(0));
     clickCell(0, Remove);
@@ -325,7 +325,7 @@ TEST_F(DiveProfileTableTest, AddAndDeleteRows)
 
 TEST_F(DiveProfileTableTest, CellsLetOnlyNumberCharactersIn)
 {
-    open(profileOf({sample(0, 0)}));
+    open(profileOf({tableSample(0, 0)}));
     clickCell(0, Depth);
     ASSERT_TRUE(waitUntil([&] { return editor() && editor()->hasFocus(); }));
     editor()->selectAll();
@@ -342,7 +342,7 @@ TEST_F(DiveProfileTableTest, ALongRecordingOpensAtOnceAndScrollsToItsEnd)
     QList<DiveProfilePoint> samples;
     samples.reserve(kSamples);
     for (int i = 0; i < kSamples; ++i)
-        samples.append(sample(i, i % 100 * 0.25, 20.0, 220.0 - i / 1000.0));
+        samples.append(tableSample(i, i % 100 * 0.25, 20.0, 220.0 - i / 1000.0));
     open(profileOf(samples));
     EXPECT_EQ(rows(), kSamples);
     EXPECT_TRUE(view()->viewport()->rect().contains(view()->visualRect(cell(0, Time))));

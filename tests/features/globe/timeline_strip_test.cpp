@@ -32,7 +32,7 @@
 namespace {
 
 // Records what the timeline opens instead of showing it.
-class RecordingDestinations : public TestDestinations
+class StripDestinations : public TestDestinations
 {
 public:
     QCoro::Task<void> openChatSheet(QWidget *, HttpKestrovaneApi &, Session, ChatSheetRequest request) override
@@ -123,7 +123,7 @@ protected:
     TempSettings temp;
     FakeClock clock;
     GlobeSelectionController selection;
-    RecordingDestinations destinations;
+    StripDestinations destinations;
     std::unique_ptr<QWidget> window;
     GlobePage *page = nullptr;
 };

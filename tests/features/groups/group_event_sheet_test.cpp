@@ -27,7 +27,7 @@
 namespace {
 
 // A device position decided by the test, counting how often it is asked.
-class FakeLocation : public LocationSource
+class EventFakeLocation : public LocationSource
 {
 public:
     bool available = true;
@@ -172,7 +172,7 @@ protected:
     static constexpr std::chrono::milliseconds PlaceSearch_delay{280};
     Session session;
     FakeClock clock;
-    std::shared_ptr<FakeLocation> location = std::make_shared<FakeLocation>();
+    std::shared_ptr<EventFakeLocation> location = std::make_shared<EventFakeLocation>();
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
     std::optional<std::optional<GroupEventDraft>> result;

@@ -19,7 +19,7 @@
 
 namespace {
 
-class RecordingDestinations : public LogbookDestinations
+class GroupPageDestinations : public LogbookDestinations
 {
 public:
     QList<ChatSheetRequest> chats;
@@ -49,7 +49,7 @@ public:
     int opened = 0;
 };
 
-std::string sqlText(const QString &text)
+std::string homeSqlText(const QString &text)
 {
     return "'" + text.toStdString() + "'";
 }
@@ -169,7 +169,7 @@ protected:
     {
         const std::string id = server->createUser(email, "pw pw pw pw");
         if (!membership.empty())
-            server->exec("INSERT INTO dive_group_members(group_id, user_id, membership, role) VALUES (" + sqlText(g.id)
+            server->exec("INSERT INTO dive_group_members(group_id, user_id, membership, role) VALUES (" + homeSqlText(g.id)
                 + ", '" + id + "', '" + membership + "', 'member')");
         if (!linkStatus.empty())
             link(id, linkStatus);
@@ -185,7 +185,7 @@ protected:
         return QString::fromStdString(id);
     }
 
-    std::shared_ptr<RecordingDestinations> recorder = std::make_shared<RecordingDestinations>();
+    std::shared_ptr<GroupPageDestinations> recorder = std::make_shared<GroupPageDestinations>();
     FakePicker picker;
     std::optional<QCoro::Task<void>> opening;
     QPointer<GroupHomePage> lastPage;
@@ -314,7 +314,7 @@ TEST_P(GroupHomePageTest, TheTabsFollowTheGroupsParts)
     const std::string path = "/groups/" + zeeland.id.toStdString();
     const auto setModules = [&](const std::string &json) {
         server->exec("UPDATE dive_groups SET modules = " + (json.empty() ? std::string("NULL") : "'" + json + "'")
-            + " WHERE id = " + sqlText(zeeland.id));
+            + " WHERE id = " + homeSqlText(zeeland.id));
     };
     GroupHomePage *page = open(zeeland.id, zeeland);
     ASSERT_TRUE(settled(page));
@@ -373,10 +373,10 @@ TEST_P(GroupHomePageTest, OfTwoQuickReloadsTheNewerCardStays)
     server->clearLog();
     QCoro::Task<void> older = page->load();
     ASSERT_TRUE(waitUntil([&] { return sent("GET", path) == 1; }));
-    server->exec("UPDATE dive_groups SET name = 'Zeeland Divers Club' WHERE id = " + sqlText(zeeland.id));
+    server->exec("UPDATE dive_groups SET name = 'Zeeland Divers Club' WHERE id = " + homeSqlText(zeeland.id));
     QCoro::Task<void> newer = page->load();
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("group-home-name")) == "Zeeland Divers Club"; }));
-    server->exec("UPDATE dive_groups SET name = 'Zeeland Divers' WHERE id = " + sqlText(zeeland.id));
+    server->exec("UPDATE dive_groups SET name = 'Zeeland Divers' WHERE id = " + homeSqlText(zeeland.id));
     ASSERT_TRUE(waitUntil([&] { return server->requests("GET", path).size() == 2 && !page->isLoadingLists(); }));
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     settleQueued();
@@ -389,8 +389,8 @@ TEST_P(GroupHomePageTest, TheIdentityCardByTheViewersRole)
     const GroupCard wrecks = group(QStringLiteral("Red Sea Wreck Club"));
     const GroupCard frozen = group(QStringLiteral("Bonaire 2021 crew"));
     server->exec("UPDATE dive_groups SET tagline = '   ', region = '   ', about = 'Wrecks only.' WHERE id = "
-        + sqlText(wrecks.id));
-    server->exec("UPDATE dive_groups SET about = '  ' WHERE id = " + sqlText(frozen.id));
+        + homeSqlText(wrecks.id));
+    server->exec("UPDATE dive_groups SET about = '  ' WHERE id = " + homeSqlText(frozen.id));
     const QStringList buttons{"group-home-back", "group-cover", "group-qr", "group-edit"};
     const struct
     {
@@ -425,7 +425,7 @@ TEST_P(GroupHomePageTest, TheIdentityCardByTheViewersRole)
     }
     // "About" needs its part switched on.
     server->exec(
-        "UPDATE dive_groups SET modules = '[{\"id\":\"about\",\"enabled\":false}]' WHERE id = " + sqlText(zeeland.id));
+        "UPDATE dive_groups SET modules = '[{\"id\":\"about\",\"enabled\":false}]' WHERE id = " + homeSqlText(zeeland.id));
     GroupHomePage *page = open(zeeland.id);
     ASSERT_TRUE(settled(page));
     EXPECT_FALSE(shown(QStringLiteral("group-home-about")));
@@ -444,8 +444,8 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
     const QString pending
         = QString::fromStdString(server->addMedia(me, "image/png", pngBytes(Qt::green).toStdString()));
     const QString video = QString::fromStdString(server->addMedia(me, "video/mp4", "not really a video"));
-    server->exec("UPDATE media SET scan_status = 'clean' WHERE id IN (" + sqlText(clean) + ", " + sqlText(video) + ")");
-    server->exec("UPDATE media SET scan_status = 'pending' WHERE id = " + sqlText(pending));
+    server->exec("UPDATE media SET scan_status = 'clean' WHERE id IN (" + homeSqlText(clean) + ", " + homeSqlText(video) + ")");
+    server->exec("UPDATE media SET scan_status = 'pending' WHERE id = " + homeSqlText(pending));
     GroupHomePage *page = open(zeeland.id, zeeland);
     ASSERT_TRUE(settled(page));
     ASSERT_TRUE(waitUntil([&] { return page->coverBytes().has_value(); }));
@@ -473,7 +473,7 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
         const std::size_t fetches = sent("GET", path);
         const bool changed = page->group()->coverMediaId != c.cover;
         server->exec(
-            "UPDATE dive_groups SET cover_media_id = " + sqlText(c.cover) + " WHERE id = " + sqlText(zeeland.id));
+            "UPDATE dive_groups SET cover_media_id = " + homeSqlText(c.cover) + " WHERE id = " + homeSqlText(zeeland.id));
         if (c.held)
             server->script(heldUntilReleased("GET", path));
         run(page->load());
@@ -622,7 +622,7 @@ TEST_P(GroupHomePageTest, ASlowLibraryLoadNeverCoversALaterDevicePick)
 {
     const std::string me = server->userId(demoEmail);
     const QString item = QString::fromStdString(server->addMedia(me, "image/png", pngBytes(Qt::red).toStdString()));
-    server->exec("UPDATE media SET scan_status = 'clean' WHERE id = " + sqlText(item));
+    server->exec("UPDATE media SET scan_status = 'clean' WHERE id = " + homeSqlText(item));
     auto *choice = new GroupCoverChoice(*api, window->session(),
         {QStringLiteral("group-event-photo"), QStringLiteral("group-event-photo-preview-"), "groupEventPhoto"},
         std::nullopt, std::nullopt);
@@ -731,7 +731,7 @@ TEST_P(GroupHomePageTest, InvitationsGoOneByOneInTickingOrder)
         SCOPED_TRACE(refused ? "A refused" : "both sent");
         ToastLog toasts(host);
         if (refused) {
-            server->exec("DELETE FROM dive_group_members WHERE group_id = " + sqlText(zeeland.id) + " AND user_id IN ('"
+            server->exec("DELETE FROM dive_group_members WHERE group_id = " + homeSqlText(zeeland.id) + " AND user_id IN ('"
                 + a + "', '" + b + "')");
             localapi::ScriptedAnswer notLinked;
             notLinked.method = "POST";
@@ -770,7 +770,7 @@ TEST_P(GroupHomePageTest, LeavingClosesThePageUnlessTheLastAdminTries)
     const GroupCard wrecks = group(QStringLiteral("Red Sea Wreck Club"));
     const GroupCard frozenOut = group(QStringLiteral("Zeeland Divers"));
     // The demo diver becomes the only admin of Zeeland Divers.
-    server->exec("UPDATE dive_group_members SET role = 'member' WHERE group_id = " + sqlText(frozenOut.id)
+    server->exec("UPDATE dive_group_members SET role = 'member' WHERE group_id = " + homeSqlText(frozenOut.id)
         + " AND user_id <> '" + server->userId(demoEmail) + "'");
     ToastLog toasts(host);
     GroupHomePage *page = open(frozenOut.id);

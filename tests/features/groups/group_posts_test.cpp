@@ -20,7 +20,7 @@
 
 namespace {
 
-class FakePicker final : public FilePicker
+class PostPhotoPicker final : public FilePicker
 {
 public:
     QCoro::Task<std::optional<QList<PlatformFile>>> pickFiles(QWidget *, FilePickRequest) override
@@ -52,7 +52,7 @@ QCoro::Task<void> editDraft(HttpKestrovaneApi &api, QWidget *context, std::optio
     out->emplace(draft);
 }
 
-std::string sqlText(const QString &text)
+std::string postsSqlText(const QString &text)
 {
     return "'" + text.toStdString() + "'";
 }
@@ -227,7 +227,7 @@ protected:
     GroupCard zeeland;
     std::string path;
     std::string me;
-    FakePicker picker;
+    PostPhotoPicker picker;
     std::optional<QCoro::Task<void>> opening;
     QPointer<GroupHomePage> page;
 };
@@ -238,9 +238,9 @@ TEST_P(GroupPostsTest, CardsShowTheLockTheMetaLineTheLastReplyAndEveryCount)
     const QString parking = post(QStringLiteral("Parking at the bridge"));
     // A reply without an author name, on a post whose author has none either.
     sql("UPDATE users SET display_name = '' WHERE id = (SELECT author_id FROM group_posts WHERE id = "
-        + sqlText(drysuit) + ")");
-    sql("INSERT INTO group_comments(id, post_id, author_id, body, created_at) VALUES ('late', " + sqlText(drysuit)
-        + ", (SELECT author_id FROM group_posts WHERE id = " + sqlText(drysuit) + "), 'See you there', "
+        + postsSqlText(drysuit) + ")");
+    sql("INSERT INTO group_comments(id, post_id, author_id, body, created_at) VALUES ('late', " + postsSqlText(drysuit)
+        + ", (SELECT author_id FROM group_posts WHERE id = " + postsSqlText(drysuit) + "), 'See you there', "
         + "(SELECT MAX(created_at) + 60 FROM group_comments))");
     open("discussions");
     for (const GroupPost &p : page->threads()) {
@@ -289,7 +289,7 @@ TEST_P(GroupPostsTest, TitlesTextsAndNamesStayPlainText)
     const QString drysuit = post(QStringLiteral("Drysuit or semi-dry in April?"));
     sql("UPDATE group_posts SET title = '<b>Bold</b> <a href=\"https://evil.example\">x</a>', body = "
         "'<img src=x onerror=alert(1)>' WHERE id = "
-        + sqlText(drysuit));
+        + postsSqlText(drysuit));
     open("discussions");
     auto *title = shown<QLabel>(QStringLiteral("group-post-title-") + drysuit);
     ASSERT_TRUE(title);
@@ -307,7 +307,7 @@ TEST_P(GroupPostsTest, TitlesTextsAndNamesStayPlainText)
 TEST_P(GroupPostsTest, ReactionsToggleThenReloadAndARefusalReloadsNothing)
 {
     const QString drysuit = post(QStringLiteral("Drysuit or semi-dry in April?"));
-    sql("INSERT INTO group_post_reactions(post_id, user_id, kind, created_at) VALUES (" + sqlText(drysuit) + ", '" + me
+    sql("INSERT INTO group_post_reactions(post_id, user_id, kind, created_at) VALUES (" + postsSqlText(drysuit) + ", '" + me
         + "', 'heart', 1)");
     open("discussions");
     const std::string reactions = path + "/posts/" + drysuit.toStdString() + "/reactions";
@@ -369,7 +369,7 @@ TEST_P(GroupPostsTest, ANewsLinkOpensOnlyAsAWebAddress)
         {"javascript:alert(1)", "file:///etc/passwd", "mailto:club@example.org", "localhost:8080"}) {
         SCOPED_TRACE(stored);
         closePage();
-        sql(std::string("UPDATE group_posts SET link_url = '") + stored + "' WHERE id = " + sqlText(boat));
+        sql(std::string("UPDATE group_posts SET link_url = '") + stored + "' WHERE id = " + postsSqlText(boat));
         catcher.opened.clear();
         ToastLog toasts(host);
         open("news");
@@ -383,7 +383,7 @@ TEST_P(GroupPostsTest, ANewsLinkOpensOnlyAsAWebAddress)
     // A desktop that refuses both asks: the diver is told. A handler whose
     // method takes no address is one that refuses.
     closePage();
-    sql("UPDATE group_posts SET link_url = 'example.org/Boat' WHERE id = " + sqlText(boat));
+    sql("UPDATE group_posts SET link_url = 'example.org/Boat' WHERE id = " + postsSqlText(boat));
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "refuse");
     int asks = 0;
     const QtMessageHandler previous = qInstallMessageHandler(nullptr);
@@ -414,7 +414,7 @@ TEST_P(GroupPostsTest, TheThreadSheetFollowsTheViewer)
     ASSERT_FALSE(maras.isEmpty());
     ASSERT_FALSE(mine.isEmpty());
     const std::string membership = "UPDATE dive_group_members SET membership = '%1', role = '%2' WHERE user_id = '" + me
-        + "' AND group_id = " + sqlText(zeeland.id);
+        + "' AND group_id = " + postsSqlText(zeeland.id);
     const struct
     {
         const char *viewer;
@@ -437,7 +437,7 @@ TEST_P(GroupPostsTest, TheThreadSheetFollowsTheViewer)
         SCOPED_TRACE(c.viewer);
         sql(QString::fromStdString(membership).arg(QLatin1String(c.membership), QLatin1String(c.role)).toStdString());
         sql(std::string("UPDATE dive_groups SET frozen = ") + (c.frozen ? "1" : "0")
-            + " WHERE id = " + sqlText(zeeland.id));
+            + " WHERE id = " + postsSqlText(zeeland.id));
         open("discussions");
         EXPECT_EQ(shown(QStringLiteral("group-discussion-new")) != nullptr, c.reply) << "the new discussion chip";
         EXPECT_FALSE(shown(QStringLiteral("group-post-edit-") + parking) && c.frozen) << "no pencil when frozen";
@@ -557,7 +557,7 @@ TEST_P(GroupPostsTest, ThreadActionsSendCloseAndReloadOrStayOpenOnARefusal)
 TEST_P(GroupPostsTest, AFrozenGroupOffersNoChangeOfItsPosts)
 {
     const QString boat = post(QStringLiteral("Boat trips booked for spring"), "news");
-    sql("UPDATE dive_groups SET frozen = 1 WHERE id = " + sqlText(zeeland.id));
+    sql("UPDATE dive_groups SET frozen = 1 WHERE id = " + postsSqlText(zeeland.id));
     open("news");
     EXPECT_FALSE(shown(QStringLiteral("group-news-new")));
     EXPECT_FALSE(shown(QStringLiteral("group-post-edit-") + boat));
@@ -570,7 +570,7 @@ TEST_P(GroupPostsTest, AFrozenGroupOffersNoChangeOfItsPosts)
 
     // Unfrozen, the admin's tap and pencil open the editor.
     closePage();
-    sql("UPDATE dive_groups SET frozen = 0 WHERE id = " + sqlText(zeeland.id));
+    sql("UPDATE dive_groups SET frozen = 0 WHERE id = " + postsSqlText(zeeland.id));
     open("news");
     press(QStringLiteral("group-post-") + boat);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("group-post-sheet")) != nullptr; }));

@@ -32,7 +32,7 @@
 
 namespace {
 
-class RecordingDestinations : public PlaceholderDestinations
+class CatalogRowDestinations : public PlaceholderDestinations
 {
 public:
     QList<CatalogGroup> dossiers;
@@ -224,7 +224,7 @@ protected:
     }
 
     GlobeSelectionController globe;
-    RecordingDestinations destinations;
+    CatalogRowDestinations destinations;
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
     LogbookPage *page = nullptr;

@@ -36,7 +36,7 @@
 namespace {
 
 // The real openers, and a record of the later pages asked for.
-class RecordingDestinations : public DiveEditDestinations
+class DiveRowDestinations : public DiveEditDestinations
 {
 public:
     QCoro::Task<void> openStoryCard(QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId) override
@@ -140,7 +140,7 @@ protected:
     std::string divePath(const QString &id, const char *tail = "") const { return "/dives/" + id.toStdString() + tail; }
 
     GlobeSelectionController globe;
-    RecordingDestinations destinations;
+    DiveRowDestinations destinations;
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
     LogbookPage *page = nullptr;

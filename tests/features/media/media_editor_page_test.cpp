@@ -75,7 +75,7 @@ public:
     bool fails = false;
 };
 
-class NoPlayer final : public VideoPlayer
+class EditorNoPlayer final : public VideoPlayer
 {
 public:
     QCoro::Task<void> initialise() override { co_return; }
@@ -107,7 +107,7 @@ protected:
         setSharedFilesDirectory(m_dir.filePath(QStringLiteral("share")));
         VideoEnvironment::current().makePlayer = [this](const VideoSource &source) -> std::unique_ptr<VideoPlayer> {
             sources.push_back(source);
-            return std::make_unique<NoPlayer>();
+            return std::make_unique<EditorNoPlayer>();
         };
         host = showOverlayWindow(window, {1000, 800});
         ASSERT_TRUE(host);

@@ -90,7 +90,7 @@ QImage painted(const TimezoneMapPainter &painter, QSize size, QSizeF paintSize =
     return image;
 }
 
-bool near(const QColor &a, const QColor &b, int tolerance = 3)
+bool nearColour(const QColor &a, const QColor &b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
@@ -119,17 +119,17 @@ TEST_F(SiteTimezoneTest, ThePainterTintsTheBandsAndPlacesTheMarks)
         // The site's band in teal at 36 %, the diver's in amber at 32 %, odd bands darker.
         QColor siteTint = teal;
         siteTint.setAlphaF(0.36f);
-        EXPECT_TRUE(near(at(image, bandMiddle, 110), siteTint)) << longitude;
+        EXPECT_TRUE(nearColour(at(image, bandMiddle, 110), siteTint)) << longitude;
         QColor youTint = amber;
         youTint.setAlphaF(0.32f);
-        EXPECT_TRUE(near(at(image, 21 * 10 + 7, 110), youTint)) << longitude;
+        EXPECT_TRUE(nearColour(at(image, 21 * 10 + 7, 110), youTint)) << longitude;
         EXPECT_EQ(at(image, 14 * 10 + 5, 110).alpha(), 0) << longitude;
         EXPECT_NEAR(at(image, 15 * 10 + 5, 110).alpha(), 26, 2) << longitude;
         // The marker at the site's position, in full teal.
         const double x = timezoneLonToX(longitude, 240);
-        EXPECT_TRUE(near(at(image, x, int(timezoneLatToY(30, 140))), teal, 8)) << longitude;
+        EXPECT_TRUE(nearColour(at(image, x, int(timezoneLatToY(30, 140))), teal, 8)) << longitude;
         // The diver's meridian at 135°.
-        EXPECT_TRUE(near(at(image, timezoneLonToX(135, 240), 50), amber, 8)) << longitude;
+        EXPECT_TRUE(nearColour(at(image, timezoneLonToX(135, 240), 50), amber, 8)) << longitude;
     }
 
     // Site and diver in one band: the blend at 48 %.
@@ -141,8 +141,8 @@ TEST_F(SiteTimezoneTest, ThePainterTintsTheBandsAndPlacesTheMarks)
     ASSERT_TRUE(same.showYou);
     QColor blend = lerpColor(same.siteColor, same.deviceColor, 0.35);
     blend.setAlphaF(0.48f);
-    EXPECT_TRUE(near(same.bandColor(12).value(), blend, 1));
-    EXPECT_TRUE(near(at(painted(same, {240, 140}), 125, 110), blend));
+    EXPECT_TRUE(nearColour(same.bandColor(12).value(), blend, 1));
+    EXPECT_TRUE(nearColour(at(painted(same, {240, 140}), 125, 110), blend));
 
     // Without "you" only the site's band is tinted, and no meridian is drawn.
     TimezoneMapPainter alone = same;

@@ -11,6 +11,7 @@
 #include "data/live_computer.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
+#include "data/unit_factors.h"
 
 #include <boost/json.hpp>
 
@@ -23,14 +24,6 @@ namespace bj = boost::json;
 
 namespace {
 
-constexpr double kFeetPerMeter = 3.280839895;
-constexpr double kPsiPerBar = 14.5037738;
-constexpr double kCuFtPerLiter = 0.0353146667;
-
-bool blank(const EditorText &field)
-{
-    return field.text().trimmed().isEmpty();
-}
 
 QString wholeMinutes(double seconds)
 {

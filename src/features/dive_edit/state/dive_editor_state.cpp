@@ -10,6 +10,7 @@
 #include "data/place_search.h"
 #include "features/dive_edit/state/early_hero_photo.h"
 #include "l10n/ui_copy.h"
+#include "data/unit_factors.h"
 
 #include <QLocale>
 #include <QSet>
@@ -23,11 +24,6 @@ namespace {
 // Shared by every editor: only the newest stepping editor loads.
 int g_hydrationTicketCounter = 0;
 
-constexpr double kFeetPerMeter = 3.280839895;
-constexpr double kMetersPerFoot = 0.3048000000012192;
-constexpr double kPoundsPerKg = 2.2046226218;
-constexpr double kPsiPerBar = 14.5037738;
-constexpr double kCuFtPerLiter = 0.0353146667;
 constexpr qint64 kTwelveHoursMs = 12LL * 3600 * 1000;
 
 QString textOr(const std::optional<QString> &value, const QString &fallback)
@@ -38,11 +34,6 @@ QString textOr(const std::optional<QString> &value, const QString &fallback)
 QString nullText(const std::optional<QString> &value)
 {
     return textOr(value, QStringLiteral("null"));
-}
-
-bool blank(const EditorText &field)
-{
-    return field.text().trimmed().isEmpty();
 }
 
 bool sameMinute(const std::optional<QDateTime> &a, const QDateTime &b)

@@ -75,6 +75,12 @@ private:
     std::optional<double> m_writtenValue;
 };
 
+// Whether a field holds nothing but blanks.
+inline bool blank(const EditorText &field)
+{
+    return field.text().trimmed().isEmpty();
+}
+
 // A choice of the conditions: key, Dutch fallback label and level.
 struct ConditionOption
 {

@@ -3,17 +3,13 @@
 
 #include "data/format.h"
 #include "features/dive_edit/state/dive_editor_state.h"
+#include "data/unit_factors.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double kFeetPerMeter = 3.280839895;
-constexpr double kKgPerPound = 0.45359237;
-constexpr double kPoundsPerKg = 2.2046226218;
-constexpr double kPsiPerBar = 14.5037738;
-constexpr double kCuFtPerLiter = 0.0353146667;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "features/dive_edit/state/category_save_gate.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
+#include "data/unit_factors.h"
 
 #include <QPointer>
 #include <QSet>
@@ -24,12 +25,6 @@ namespace bj = boost::json;
 
 namespace {
 
-constexpr double kKgPerPound = 0.45359237;
-
-bool blank(const EditorText &text)
-{
-    return text.text().trimmed().isEmpty();
-}
 
 std::optional<QString> trimmedOrNone(const EditorText &text)
 {

@@ -12,6 +12,11 @@
 
 namespace {
 
+bool hasSearchText(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
 // Minutes of a duration, half away from zero.
 qint64 minutesOf(qint64 seconds)
 {
@@ -21,11 +26,6 @@ qint64 minutesOf(qint64 seconds)
 QString languageKey()
 {
     return UiCopy::boundLanguage() + QLatin1Char('/') + dateLocaleName();
-}
-
-bool hasText(const std::optional<QString> &text)
-{
-    return text && !text->isEmpty();
 }
 
 } // namespace
@@ -65,9 +65,9 @@ QStringList LogbookSearch::buddySearchTerms(const DiveListItem &dive) const
             if (fiche.id != id)
                 continue;
             terms.append(fiche.name);
-            if (hasText(fiche.email))
+            if (hasSearchText(fiche.email))
                 terms.append(*fiche.email);
-            if (hasText(fiche.city))
+            if (hasSearchText(fiche.city))
                 terms.append(*fiche.city);
         }
     }

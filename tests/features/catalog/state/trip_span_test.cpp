@@ -10,7 +10,7 @@
 
 namespace {
 
-QDateTime utc(const char *text)
+QDateTime utcAt(const char *text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
 }
@@ -36,21 +36,21 @@ TEST(TripSpan, CountsLocalCalendarDays)
         const char *last;
     } cases[] = {
         // 23:30 UTC on the 7th is the 8th two hours east of UTC, the 7th in UTC.
-        {"UTC-2", {utc("2024-05-07T23:30:00Z")}, {}, {}, false, 1, "2024-05-08", "2024-05-08"},
-        {"UTC0", {utc("2024-05-07T23:30:00Z")}, {}, {}, false, 1, "2024-05-07", "2024-05-07"},
-        {"UTC-2", {utc("2024-05-06T12:00:00Z"), utc("2024-05-07T23:30:00Z")}, {}, {}, true, 3, "2024-05-06",
+        {"UTC-2", {utcAt("2024-05-07T23:30:00Z")}, {}, {}, false, 1, "2024-05-08", "2024-05-08"},
+        {"UTC0", {utcAt("2024-05-07T23:30:00Z")}, {}, {}, false, 1, "2024-05-07", "2024-05-07"},
+        {"UTC-2", {utcAt("2024-05-06T12:00:00Z"), utcAt("2024-05-07T23:30:00Z")}, {}, {}, true, 3, "2024-05-06",
             "2024-05-08"},
         // Across the spring change (29 March 2026) and the autumn one (25 October 2026).
         {"Europe/Amsterdam", {}, day("2026-03-25"), day("2026-04-02"), false, 9, "2026-03-25", "2026-04-02"},
         {"Europe/Amsterdam", {}, day("2026-10-22"), day("2026-10-30"), false, 9, "2026-10-22", "2026-10-30"},
-        {"Europe/Amsterdam", {utc("2026-03-25T06:00:00Z"), utc("2026-04-02T20:00:00Z")}, {}, {}, true, 9, "2026-03-25",
+        {"Europe/Amsterdam", {utcAt("2026-03-25T06:00:00Z"), utcAt("2026-04-02T20:00:00Z")}, {}, {}, true, 9, "2026-03-25",
             "2026-04-02"},
         // An end before the start is the same span as the two swapped.
         {"Europe/Amsterdam", {}, day("2026-04-02"), day("2026-03-25"), false, 9, "2026-03-25", "2026-04-02"},
         // Stated days with everything inside; one dive past the end widens the span.
-        {"Europe/Amsterdam", {utc("2024-06-03T08:00:00Z")}, day("2024-06-01"), day("2024-06-08"), true, 8, "2024-06-01",
+        {"Europe/Amsterdam", {utcAt("2024-06-03T08:00:00Z")}, day("2024-06-01"), day("2024-06-08"), true, 8, "2024-06-01",
             "2024-06-08"},
-        {"Europe/Amsterdam", {utc("2024-06-09T08:00:00Z")}, day("2024-06-01"), day("2024-06-08"), true, 9, "2024-06-01",
+        {"Europe/Amsterdam", {utcAt("2024-06-09T08:00:00Z")}, day("2024-06-01"), day("2024-06-08"), true, 9, "2024-06-01",
             "2024-06-09"},
         {"Europe/Amsterdam", {}, day("2024-06-01"), day("2024-06-01"), false, 1, "2024-06-01", "2024-06-01"},
         // Only a start day.
@@ -84,7 +84,7 @@ TEST(TripSpan, CountsLocalCalendarDays)
 TEST(TripSpan, CalendarDayIsTheLocalMidnight)
 {
     const ScopedTimeZone zone("UTC-2");
-    const QDateTime midnight = tripCalendarDay(utc("2024-05-07T23:30:00Z"));
+    const QDateTime midnight = tripCalendarDay(utcAt("2024-05-07T23:30:00Z"));
     EXPECT_EQ(midnight.timeSpec(), Qt::LocalTime);
     EXPECT_EQ(midnight.date(), day("2024-05-08"));
     EXPECT_EQ(midnight.time(), QTime(0, 0));

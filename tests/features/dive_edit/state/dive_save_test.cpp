@@ -29,7 +29,7 @@ namespace bj = boost::json;
 
 namespace {
 
-localapi::ScriptedAnswer answer(std::string method, std::string path, int status, std::string body = {}, int times = 1)
+localapi::ScriptedAnswer saveAnswer(std::string method, std::string path, int status, std::string body = {}, int times = 1)
 {
     localapi::ScriptedAnswer a;
     a.method = std::move(method);
@@ -261,7 +261,7 @@ TEST_F(DiveSaveTest, RequiredFieldsReadTheEntryUnits)
 
 TEST_F(DiveSaveTest, OverlapInThePreviewStopsWithTheOverlapDialog)
 {
-    server->script(answer("GET", "/dives/preview", 200,
+    server->script(saveAnswer("GET", "/dives/preview", 200,
         R"({"number": 7, "day_index": 1, "day_total": 1, "overlap_dive_id": "other-dive", "overlap_number": null})"));
     auto s = editor();
     fill(*s);
@@ -473,7 +473,7 @@ TEST_F(DiveSaveTest, FailureAfterTheWriteKeepsTheDiveAndTheRetryPatchesIt)
     s->pendingMedia << PendingMedia{std::nullopt, QStringLiteral("a.jpg"), "jpeg-a", QStringLiteral("image/jpeg")};
     s->sightings << SightingDraft{taxon("taxon-chelonia-mydas"), std::nullopt, std::nullopt};
     // The sighting is refused once: the dive and its photo are kept.
-    server->script(answer("POST", "/dives/*", 500, R"({"detail": "busy"})", 1));
+    server->script(saveAnswer("POST", "/dives/*", 500, R"({"detail": "busy"})", 1));
     EXPECT_EQ(save(*s), std::nullopt);
     ASSERT_TRUE(s->savedDiveId);
     EXPECT_EQ(s->sheetMessage, QStringLiteral("Species could not be added to the dive"));
@@ -500,7 +500,7 @@ TEST_F(DiveSaveTest, RefusedPhotoUploadStaysQueuedAndTheDiveIsKept)
     auto s = editor();
     fill(*s);
     s->pendingMedia << PendingMedia{std::nullopt, QStringLiteral("a.jpg"), "jpeg-a", QStringLiteral("image/jpeg")};
-    server->script(answer("POST", "/media/upload", 500, R"({"detail": "disk full"})", 1));
+    server->script(saveAnswer("POST", "/media/upload", 500, R"({"detail": "disk full"})", 1));
     const std::optional<QString> id = save(*s);
     ASSERT_TRUE(id);
     // The outbox keeps the photo and sends it with the next flush.
@@ -526,7 +526,7 @@ TEST_F(DiveSaveTest, LibraryItemsAreAttachedByIdAndARefusedAttachUploadsTheirByt
     // The first item's attach is refused: its card bytes go up as a new upload.
     s->pendingMedia << PendingMedia{refused, QStringLiteral("r.jpg"), {}, QStringLiteral("image/jpeg")}
                     << PendingMedia{library, QStringLiteral("l.jpg"), {}, QStringLiteral("image/jpeg")};
-    server->script(answer("POST", "/media/" + refused.toStdString() + "/attach", 403));
+    server->script(saveAnswer("POST", "/media/" + refused.toStdString() + "/attach", 403));
     asked.adoptPhotos = false;
     const std::optional<QString> id = save(*s);
     ASSERT_TRUE(id) << s->sheetMessage.value_or(QString()).toStdString();
@@ -551,8 +551,8 @@ TEST_F(DiveSaveTest, ALibraryItemThatCanNeitherBeAttachedNorReadIsNamedAndStaysP
     fill(*s);
     s->pendingMedia << PendingMedia{gone, QStringLiteral("wreck.jpg"), {}, QStringLiteral("image/jpeg")}
                     << PendingMedia{kept, QStringLiteral("reef.jpg"), {}, QStringLiteral("image/jpeg")};
-    server->script(answer("POST", "/media/" + gone.toStdString() + "/attach", 404, {}, -1));
-    server->script(answer("GET", "/media/" + gone.toStdString() + "/content", 404, {}, -1));
+    server->script(saveAnswer("POST", "/media/" + gone.toStdString() + "/attach", 404, {}, -1));
+    server->script(saveAnswer("GET", "/media/" + gone.toStdString() + "/content", 404, {}, -1));
     asked.adoptPhotos = false;
     EXPECT_FALSE(save(*s)) << "the save does not report success";
     ASSERT_TRUE(s->savedDiveId) << "the dive itself is stored";
@@ -575,7 +575,7 @@ TEST_F(DiveSaveTest, ABuddyAvatarWhoseTitleIsRefusedIsNamedAndNotSentAgain)
     s->newBuddy = true;
     s->buddyQuery.setText(QStringLiteral("Mara Visser"));
     s->buddyPhoto = PendingMedia{std::nullopt, QStringLiteral("mara.jpg"), "jpeg-mara", QStringLiteral("image/jpeg")};
-    server->script(answer("PATCH", "/media/*", 500));
+    server->script(saveAnswer("PATCH", "/media/*", 500));
     EXPECT_FALSE(save(*s)) << "the save does not report success";
     ASSERT_TRUE(s->savedDiveId) << "the dive itself is stored";
     EXPECT_EQ(s->sheetMessage, QStringLiteral("The photo of Mara Visser is saved, but its title could not be set."));

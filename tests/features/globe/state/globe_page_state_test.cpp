@@ -50,7 +50,7 @@ private:
     DeviceLocation m_position;
 };
 
-bool nearly(LatLng a, LatLng b)
+bool nearlyAt(LatLng a, LatLng b)
 {
     return std::abs(a.latitude - b.latitude) < 1e-9 && std::abs(a.longitude - b.longitude) < 1e-9;
 }
@@ -171,20 +171,20 @@ TEST_F(GlobePageStateTest, TheDevicePositionNeverHoldsThePageUp)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             const auto turns = view.callsOf<RecordingGlobeView::Turn>();
             return std::any_of(turns.begin(), turns.end(),
-                [&](const RecordingGlobeView::Turn &turn) { return !turn.animate && nearly(turn.position, c.home); });
+                [&](const RecordingGlobeView::Turn &turn) { return !turn.animate && nearlyAt(turn.position, c.home); });
         })) << c.name;
-        EXPECT_TRUE(nearly(view.center(), c.home)) << c.name;
-        EXPECT_TRUE(nearly(page->home(), c.home)) << c.name;
+        EXPECT_TRUE(nearlyAt(view.center(), c.home)) << c.name;
+        EXPECT_TRUE(nearlyAt(page->home(), c.home)) << c.name;
         ASSERT_TRUE(selection.home()) << c.name;
-        EXPECT_TRUE(nearly(*selection.home(), c.home)) << c.name;
+        EXPECT_TRUE(nearlyAt(*selection.home(), c.home)) << c.name;
 
         // A position that comes after the limit changes nothing.
         if (auto *slow = dynamic_cast<SlowLocation *>(source.get())) {
             clock.advance(60s);
             ASSERT_TRUE(QTest::qWaitFor([&] { return slow->answered; }));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(nearly(view.center(), defaultGlobeHome));
-            EXPECT_TRUE(nearly(*selection.home(), defaultGlobeHome));
+            EXPECT_TRUE(nearlyAt(view.center(), defaultGlobeHome));
+            EXPECT_TRUE(nearlyAt(*selection.home(), defaultGlobeHome));
         }
         ASSERT_TRUE(waitUntilAnswered());
     }
@@ -269,7 +269,7 @@ TEST_F(GlobePageStateTest, ACameraTargetWinsOverAFocusAndBothGoWithoutASecondNot
     EXPECT_FALSE(selection.pendingFocus());
     const auto turns = view.callsOf<RecordingGlobeView::Turn>();
     ASSERT_EQ(turns.size(), 1u);
-    EXPECT_TRUE(nearly(turns.front().position, target));
+    EXPECT_TRUE(nearlyAt(turns.front().position, target));
     EXPECT_EQ(turns.front().ms, GlobePageState::focusTurnMs);
     EXPECT_DOUBLE_EQ(view.zoom(), 1.5);
     ASSERT_EQ(page->history().views().size(), 1);
@@ -369,7 +369,7 @@ TEST_F(GlobePageStateTest, TheHistorySettlesOncePerPauseAndRestoresWithoutEntrie
     page->viewMoved();
     clock.advance(GlobePageState::historySettle);
     ASSERT_EQ(page->history().views().size(), 1);
-    EXPECT_TRUE(nearly({page->history().views()[0].latitude, page->history().views()[0].longitude}, a));
+    EXPECT_TRUE(nearlyAt({page->history().views()[0].latitude, page->history().views()[0].longitude}, a));
 
     // A drag that ends where it began pushes nothing.
     page->dragStarted();
@@ -388,7 +388,7 @@ TEST_F(GlobePageStateTest, TheHistorySettlesOncePerPauseAndRestoresWithoutEntrie
     page->goBackView();
     clock.advance(GlobePageState::historySettle);
     ASSERT_EQ(page->history().views().size(), 2);
-    EXPECT_TRUE(nearly(view.center(), b));
+    EXPECT_TRUE(nearlyAt(view.center(), b));
     EXPECT_DOUBLE_EQ(view.zoom(), 1);
 
     // Back twice before the restore settled: both go, the camera ends on the second.
@@ -396,9 +396,9 @@ TEST_F(GlobePageStateTest, TheHistorySettlesOncePerPauseAndRestoresWithoutEntrie
     page->goBackView();
     clock.advance(GlobePageState::historySettle);
     EXPECT_TRUE(page->history().isEmpty());
-    EXPECT_TRUE(nearly(view.center(), a));
+    EXPECT_TRUE(nearlyAt(view.center(), a));
     page->goBackView();
-    EXPECT_TRUE(nearly(view.center(), a)) << "nothing to go back to";
+    EXPECT_TRUE(nearlyAt(view.center(), a)) << "nothing to go back to";
 }
 
 TEST_F(GlobePageStateTest, ARestoreTurnsAnimatedOrJumpsWhenMotionIsReduced)

@@ -15,7 +15,7 @@ namespace {
 
 const QDateTime kStart(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc());
 
-DiveListItem dive(const QString &id, qint64 startOffsetS = 0, std::optional<qint64> durationS = 2400)
+DiveListItem groupedDive(const QString &id, qint64 startOffsetS = 0, std::optional<qint64> durationS = 2400)
 {
     DiveListItem d;
     d.id = id;
@@ -31,7 +31,7 @@ DiveListItem inTrip(DiveListItem d, const QString &tripId, std::optional<QString
     return d;
 }
 
-CatalogGroup group(const QString &id, const QString &name, const QString &kind, bool calcStats = true)
+CatalogGroup catalogGroup(const QString &id, const QString &name, const QString &kind, bool calcStats = true)
 {
     CatalogGroup g;
     g.id = id;
@@ -45,10 +45,10 @@ CatalogGroup group(const QString &id, const QString &name, const QString &kind, 
 
 TEST(LogbookGrouping, RunsFollowTheListOrder)
 {
-    const CatalogNames names({group("trip-t", "T", "trip"), group("trip-u", "U", "trip")});
-    const DiveListItem a = inTrip(dive("A"), "trip-t");
-    const DiveListItem b = inTrip(dive("B"), "trip-t");
-    const DiveListItem other = inTrip(dive("X"), "trip-u");
+    const CatalogNames names({catalogGroup("trip-t", "T", "trip"), catalogGroup("trip-u", "U", "trip")});
+    const DiveListItem a = inTrip(groupedDive("A"), "trip-t");
+    const DiveListItem b = inTrip(groupedDive("B"), "trip-t");
+    const DiveListItem other = inTrip(groupedDive("X"), "trip-u");
 
     // Adjacent dives of one trip: one run, labelled by the trip's name.
     const QList<DiveListItem> adjacent{a, b};
@@ -72,16 +72,16 @@ TEST(LogbookGrouping, RunsFollowTheListOrder)
 
 TEST(LogbookGrouping, KeysAndLabelsWithoutNames)
 {
-    const CatalogNames names({group("cat-w", "Wreck", "category")});
+    const CatalogNames names({catalogGroup("cat-w", "Wreck", "category")});
     // A trip id whose name is nowhere: grouped by the id, labelled by the category.
-    DiveListItem unknownTrip = inTrip(dive("A"), "trip-gone");
+    DiveListItem unknownTrip = inTrip(groupedDive("A"), "trip-gone");
     unknownTrip.categoryId = QStringLiteral("cat-w");
     // The same without a category: no header.
-    const DiveListItem bare = inTrip(dive("B"), "trip-gone-2");
+    const DiveListItem bare = inTrip(groupedDive("B"), "trip-gone-2");
     // Names without ids and nothing at all.
-    DiveListItem namedOnly = dive("C");
+    DiveListItem namedOnly = groupedDive("C");
     namedOnly.tripName = QStringLiteral("  Bonaire  ");
-    const DiveListItem nothing = dive("D");
+    const DiveListItem nothing = groupedDive("D");
 
     EXPECT_EQ(catalogKey(unknownTrip, names), QStringLiteral("t:trip-gone"));
     EXPECT_EQ(catalogKey(namedOnly, names), QStringLiteral("tn:Bonaire"));
@@ -100,11 +100,11 @@ TEST(LogbookGrouping, KeysAndLabelsWithoutNames)
 
 TEST(LogbookGrouping, CategoriesBesideATrip)
 {
-    const CatalogNames names({group("trip-t", "T", "trip"), group("cat-w", "Wreck", "category"),
-        group("cat-n", "Night", "category"), group("cat-x", "", "category")});
+    const CatalogNames names({catalogGroup("trip-t", "T", "trip"), catalogGroup("cat-w", "Wreck", "category"),
+        catalogGroup("cat-n", "Night", "category"), catalogGroup("cat-x", "", "category")});
     QList<DiveListItem> dives;
     for (const char *category : {"cat-w", "cat-n", "cat-w", "cat-x", ""}) {
-        DiveListItem d = inTrip(dive(QString::number(dives.size())), "trip-t");
+        DiveListItem d = inTrip(groupedDive(QString::number(dives.size())), "trip-t");
         if (*category)
             d.categoryId = QString::fromLatin1(category);
         dives.append(d);
@@ -114,7 +114,7 @@ TEST(LogbookGrouping, CategoriesBesideATrip)
     EXPECT_EQ(categoriesBeside(dives, runs[0], names), QStringLiteral("Wreck · Night"));
 
     // A category run has nothing beside it.
-    DiveListItem wreck = dive("W");
+    DiveListItem wreck = groupedDive("W");
     wreck.categoryId = QStringLiteral("cat-w");
     const QList<DiveListItem> category{wreck};
     EXPECT_EQ(categoriesBeside(category, groupedVisible(category, names)[0], names), std::nullopt);
@@ -130,15 +130,15 @@ TEST(LogbookGrouping, SurfaceIntervalsAndRunningTotals)
         DiveListItem next;
         std::optional<int> interval;
     };
-    DiveListItem lateByAMillisecond = dive("next", hour + 12 * hour);
+    DiveListItem lateByAMillisecond = groupedDive("next", hour + 12 * hour);
     lateByAMillisecond.startedAt = lateByAMillisecond.startedAt.addMSecs(1);
     const Case cases[] = {
-        {"starts at the previous end", dive("prev", 0, hour), dive("next", hour), 0},
-        {"exactly twelve hours later", dive("prev", 0, hour), dive("next", hour + 12 * hour), 720},
-        {"a millisecond more", dive("prev", 0, hour), lateByAMillisecond, std::nullopt},
-        {"overlapping", dive("prev", 0, hour), dive("next", hour - 60), std::nullopt},
-        {"previous without duration ends at its start", dive("prev", 0, std::nullopt), dive("next", 600), 10},
-        {"fraction of a minute dropped", dive("prev", 0, 60), dive("next", 60 + 119), 1},
+        {"starts at the previous end", groupedDive("prev", 0, hour), groupedDive("next", hour), 0},
+        {"exactly twelve hours later", groupedDive("prev", 0, hour), groupedDive("next", hour + 12 * hour), 720},
+        {"a millisecond more", groupedDive("prev", 0, hour), lateByAMillisecond, std::nullopt},
+        {"overlapping", groupedDive("prev", 0, hour), groupedDive("next", hour - 60), std::nullopt},
+        {"previous without duration ends at its start", groupedDive("prev", 0, std::nullopt), groupedDive("next", 600), 10},
+        {"fraction of a minute dropped", groupedDive("prev", 0, 60), groupedDive("next", 60 + 119), 1},
     };
     for (const Case &c : cases) {
         const QList<DiveListItem> dives{c.next, c.previous}; // not in time order
@@ -150,9 +150,9 @@ TEST(LogbookGrouping, SurfaceIntervalsAndRunningTotals)
 
     // A dive of a trip kept out of the statistics keeps the total before it;
     // the next counted dive adds only its own time. Each total includes its own dive.
-    const QList<CatalogGroup> catalog{group("trip-free", "Pool", "trip", false)};
-    const QList<DiveListItem> dives{dive("1", 0, 1800), inTrip(dive("2", 4 * hour, 3000), "trip-free"),
-        dive("3", 8 * hour, 600), dive("4", 9 * hour, std::nullopt)};
+    const QList<CatalogGroup> catalog{catalogGroup("trip-free", "Pool", "trip", false)};
+    const QList<DiveListItem> dives{groupedDive("1", 0, 1800), inTrip(groupedDive("2", 4 * hour, 3000), "trip-free"),
+        groupedDive("3", 8 * hour, 600), groupedDive("4", 9 * hour, std::nullopt)};
     const QHash<QString, qint64> totals
         = runningDurations(dives, divesChronological(dives), statsExcludedGroups(catalog));
     EXPECT_EQ(totals.value(QStringLiteral("1")), 1800);
@@ -163,7 +163,7 @@ TEST(LogbookGrouping, SurfaceIntervalsAndRunningTotals)
 
 TEST(LogbookGrouping, ChronologicalTiesByIdAndDurationLabels)
 {
-    const QList<DiveListItem> dives{dive("b", 0), dive("a", 0), dive("c", -60)};
+    const QList<DiveListItem> dives{groupedDive("b", 0), groupedDive("a", 0), groupedDive("c", -60)};
     const QList<qsizetype> order = divesChronological(dives);
     ASSERT_EQ(order.size(), 3);
     EXPECT_EQ(dives[order[0]].id, QStringLiteral("c"));
@@ -196,8 +196,8 @@ TEST(LogbookGrouping, AccentIsAFixedPaletteEntry)
 TEST(LogbookGrouping, ContentFillsAndRows)
 {
     UiCopy::bind(QStringLiteral("en"));
-    const CatalogNames names({group("trip-t", "T", "trip")});
-    const QList<DiveListItem> own{inTrip(dive("A", 100), "trip-t"), inTrip(dive("B", 0), "trip-t"), dive("C", -100)};
+    const CatalogNames names({catalogGroup("trip-t", "T", "trip")});
+    const QList<DiveListItem> own{inTrip(groupedDive("A", 100), "trip-t"), inTrip(groupedDive("B", 0), "trip-t"), groupedDive("C", -100)};
     const QList<DiveListItem> none;
     using Fill = LogbookDivesContent::Fill;
     using Kind = LogbookDivesContent::Row::Kind;

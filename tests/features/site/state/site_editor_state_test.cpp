@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-localapi::ScriptedAnswer answer(std::string path, std::string body, std::chrono::milliseconds delay = {})
+localapi::ScriptedAnswer siteAnswer(std::string path, std::string body, std::chrono::milliseconds delay = {})
 {
     localapi::ScriptedAnswer a;
     a.method = "GET";
@@ -219,8 +219,8 @@ TEST_F(SiteEditorStateTest, PlaceSearchWaitsForQuietAndSendsTheLastName)
 TEST_F(SiteEditorStateTest, AnOlderPlaceAnswerArrivingLastIsDropped)
 {
     auto s = editor();
-    server->script(answer("/meteo/geocode", R"({"items":[{"label":"Old","latitude":1,"longitude":2}]})", 600ms));
-    server->script(answer("/meteo/geocode", R"({"items":[{"label":"New","latitude":3,"longitude":4}]})"));
+    server->script(siteAnswer("/meteo/geocode", R"({"items":[{"label":"Old","latitude":1,"longitude":2}]})", 600ms));
+    server->script(siteAnswer("/meteo/geocode", R"({"items":[{"label":"New","latitude":3,"longitude":4}]})"));
     s->onNameEdited(QStringLiteral("Old"));
     clock.advance(280ms);
     ASSERT_TRUE(settle([&] { return server->requests("GET", "/meteo/geocode").size() == 1; }));
@@ -552,7 +552,7 @@ TEST_F(SiteEditorStateTest, OnlyAStoredSiteWithAPhotoHoldsTheForm)
 
     // A photo that cannot be had: the hold ends as soon as that is clear.
     site.photoUrl = QString::fromStdString(server->baseUrl() + "/outside/gone.jpg");
-    localapi::ScriptedAnswer gone = answer("/outside/gone.jpg", "");
+    localapi::ScriptedAnswer gone = siteAnswer("/outside/gone.jpg", "");
     gone.status = 404;
     server->script(gone);
     auto s = editor(site);
