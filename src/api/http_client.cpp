@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
@@ -17,6 +18,12 @@ namespace {
 
 HttpClient *g_installed = nullptr;
 int g_inFlightEverywhere = 0;
+// Every client of the process, for closeIdleConnectionsEverywhere.
+QSet<HttpClient *> &liveClients()
+{
+    static QSet<HttpClient *> clients;
+    return clients;
+}
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
@@ -160,6 +167,18 @@ HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
 {
     m_manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    liveClients().insert(this);
+}
+
+HttpClient::~HttpClient()
+{
+    liveClients().remove(this);
+}
+
+void HttpClient::closeIdleConnectionsEverywhere()
+{
+    for (HttpClient *client : std::as_const(liveClients()))
+        client->m_manager.clearConnectionCache();
 }
 
 void HttpClient::preconnect(const QUrl &origin)

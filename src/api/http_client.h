@@ -75,6 +75,7 @@ class HttpClient : public QObject
     Q_OBJECT
 public:
     explicit HttpClient(QObject *parent = nullptr);
+    ~HttpClient() override;
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
     // Sends the request and writes the body of a 200 answer to sink in chunks
@@ -89,6 +90,10 @@ public:
     int requestsInFlight() const { return m_inFlight; }
     // The same over every client of the process.
     static int requestsInFlightEverywhere();
+    // Closes the kept-alive connections no request uses, in every client of
+    // the process. A local server stopping waits out each such connection's
+    // keep-alive time (5 s) otherwise: tests close them before they stop one.
+    static void closeIdleConnectionsEverywhere();
     // Opens a connection to the origin (and sets up the network stack) ahead
     // of the first request, which then finds it ready. Nothing is sent;
     // failures show with the request.

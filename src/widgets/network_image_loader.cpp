@@ -61,7 +61,9 @@ size_t qHash(const NetworkImageLoader::Request &request, size_t seed) noexcept
 
 NetworkImageLoader::NetworkImageLoader(QObject *parent, int cacheKilobytes)
     : QObject(parent)
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    // A child of the loader, so that tests find the process-wide loader's
+    // manager and close its kept-alive connections before a server stops.
+    , m_network(std::make_unique<QNetworkAccessManager>(this))
     , m_cache(cacheKilobytes)
 {
     // An https address must never be sent on to plain http.

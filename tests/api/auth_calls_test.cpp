@@ -315,7 +315,7 @@ TEST_F(AuthCallsTest, LogoutWithTheServerUnreachableStillForgetsTheTokens)
         = []() -> QCoro::Task<MediaBytesCache::Bytes> { co_return QByteArray("bytes"); };
     run(mediaCache->get(QStringLiteral("m1"), QStringLiteral("thumb"), loader));
     ASSERT_TRUE(mediaCache->inMemory(QStringLiteral("m1"), QStringLiteral("thumb")));
-    server->stop();
+    stopServer();
     EXPECT_THROW(run(api->logout(QString())), NetworkError) << "the transport failure still reaches the caller";
     EXPECT_FALSE(api->accessToken());
     EXPECT_FALSE(api->refreshToken());

@@ -696,7 +696,7 @@ TEST_F(DiveCallsTest, ASiteListWithoutTheServerAnswersOnlyThatSitesStoredDives)
     };
 
     EXPECT_TRUE(onlyThatSite(run(api->listDives(token, 20, 0, false, siteId)))) << "from the server";
-    server->stop();
+    stopServer();
     EXPECT_TRUE(onlyThatSite(run(api->listDives(token, 20, 0, false, siteId)))) << "server stopped";
     EXPECT_EQ(offline->link(), OfflineLink::Waiting);
     EXPECT_EQ(run(api->listDives(token, 20, 0, false, QStringLiteral("no-such-site"))).items.size(), 0);

@@ -198,7 +198,7 @@ TEST_F(HttpApiTest, TransportFailuresReadAsNetworkTrouble)
         EXPECT_TRUE(isTransientNetworkError(e)) << e.what();
     }
 
-    server->stop();
+    stopServer();
     try {
         run(api->authedGet(api->endpoint(QStringLiteral("/probe")), QStringLiteral("t")));
         FAIL() << "a stopped server must fail";

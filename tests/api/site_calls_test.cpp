@@ -101,7 +101,7 @@ TEST_F(SiteCallsTest, AStoppedServerAnswersTheStoredSites)
     offline->markOnline();
     const QList<UserSite> fetched = run(api->listMySites(token));
     ASSERT_FALSE(fetched.isEmpty());
-    server->stop();
+    stopServer();
     EXPECT_EQ(run(api->listMySites(token)), fetched);
     EXPECT_EQ(offline->link(), OfflineLink::Waiting);
 }

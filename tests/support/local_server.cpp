@@ -4,6 +4,8 @@
 #include "api/http_client.h"
 #include "l10n/ui_copy.h"
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QTest>
 
 void LocalServerTest::SetUp()
@@ -28,7 +30,26 @@ void LocalServerTest::TearDown()
     // coroutine would otherwise wait for ever, and its frame leak.
     EXPECT_TRUE(QTest::qWaitFor([&] { return answerHeldRequests(); }, 20000));
     api.reset();
+    stopServer();
+}
+
+void LocalServerTest::stopServer()
+{
+    testsupport::closeIdleConnections();
     server->stop();
+}
+
+void testsupport::closeIdleConnections()
+{
+    HttpClient::closeIdleConnectionsEverywhere();
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        for (QNetworkAccessManager *manager : app->findChildren<QNetworkAccessManager *>())
+            manager->clearConnectionCache();
+    }
+    // Connections of managers destroyed a moment ago close once their
+    // deferred deletions run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 bool LocalServerTest::answerHeldRequests()

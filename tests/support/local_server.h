@@ -45,6 +45,12 @@ inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, std::exception_ptr &e
     loop.quit();
 }
 
+// Closes every kept-alive connection of the process that no request uses:
+// those of the API clients and of the network managers under the application
+// object (the shared image loader's). Without it a local server's stop waits
+// out each one's keep-alive time, 5 s.
+void closeIdleConnections();
+
 } // namespace testsupport
 
 // Runs a task to its end on a test event loop and gives its result, or throws
@@ -142,6 +148,10 @@ protected:
     // Lets the requests a hanging script holds go; whether no request of the
     // process is under way any more. Teardown waits on it.
     bool answerHeldRequests();
+
+    // Stops the server, as its host going down would, without waiting out
+    // the connections the client keeps alive.
+    void stopServer();
 
     static constexpr const char *demoEmail = "diver@example.test";
     static constexpr const char *demoPassword = "correct horse battery";

@@ -154,6 +154,7 @@ protected:
         QTest::qWait(0);
         ASSERT_TRUE(waitUntil([&] { return cache->downloadsInFlight() == 0; }, 30000));
         VideoEnvironment::reset();
+        testsupport::closeIdleConnections();
         server->stop();
         qputenv("TMPDIR", previousTemp);
     }
