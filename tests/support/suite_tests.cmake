@@ -2,19 +2,22 @@
 # kestrovane_add_suite_tests in tests/CMakeLists.txt): lists the program's
 # tests and adds one ctest entry per test suite, which runs that suite's tests
 # in one process (--gtest_filter=Suite.*). The list is made again whenever the
-# program is newer than it.
+# program or this script is newer than it.
 #
 # Set by the include file: SUITE_CMAKE (the cmake program), SUITE_PROGRAM, SUITE_LIST (the file written),
 # SUITE_LAUNCHER (a command put before the program, may be empty),
 # SUITE_ENVIRONMENT, SUITE_BASE_TIMEOUT and SUITE_TEST_TIMEOUT (seconds: a
-# suite gets the base plus this much per test).
+# suite gets the base plus this much per test). A suite's cost is its number
+# of tests, so that a cold run starts the large suites first and no long one
+# is left to run alone at the end.
 
 if(NOT EXISTS "${SUITE_PROGRAM}")
   add_test("${SUITE_PROGRAM}_NOT_BUILT" "${SUITE_PROGRAM}_NOT_BUILT")
   return()
 endif()
 
-if(NOT EXISTS "${SUITE_LIST}" OR "${SUITE_PROGRAM}" IS_NEWER_THAN "${SUITE_LIST}")
+if(NOT EXISTS "${SUITE_LIST}" OR "${SUITE_PROGRAM}" IS_NEWER_THAN "${SUITE_LIST}"
+    OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${SUITE_LIST}")
   execute_process(
     COMMAND "${SUITE_CMAKE}" -E env ${SUITE_ENVIRONMENT} ${SUITE_LAUNCHER} "${SUITE_PROGRAM}" --gtest_list_tests
     OUTPUT_VARIABLE listing
@@ -52,7 +55,8 @@ if(NOT EXISTS "${SUITE_LIST}" OR "${SUITE_PROGRAM}" IS_NEWER_THAN "${SUITE_LIST}
     math(EXPR timeout "${SUITE_BASE_TIMEOUT} + ${SUITE_TEST_TIMEOUT} * ${count}")
     string(APPEND content
       "add_test([==[${suite}]==] ${SUITE_LAUNCHER} [==[${SUITE_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${SUITE_ENVIRONMENT}]==] TIMEOUT ${timeout})\n")
+      "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${SUITE_ENVIRONMENT}]==] TIMEOUT ${timeout}"
+      " COST ${count})\n")
   endforeach()
   file(WRITE "${SUITE_LIST}" "${content}")
 endif()
