@@ -5,7 +5,12 @@
         -> theme, widgets, media, location, app, updates -> shell -> features/* -> main
 
 The shell reaches the features only through the openers of ShellDestinations,
-which each feature's destinations implement.
+which each feature's destinations implement. So do the features among
+themselves: no file of a feature (its state/, its screens, its destinations)
+includes a file of another feature, and a feature's destinations include only
+that feature's own screens. src/app_destinations.h and src/main.cpp include
+the features' destinations (features/<f>/<f>_destinations.h) and nothing else
+of them.
 
 A feature's state/ folder is core: it includes no Qt widget or GUI header and
 no header of a layer above it. Prints each include that breaks a rule and
@@ -39,6 +44,18 @@ def layer(path: str) -> str:
 ORDER = ["core", "state", "widgets", "shell", "feature", "main"]
 
 
+def feature_of(path: str):
+    """The feature a file or an include path under features/ belongs to, else None."""
+    parts = path.split("/")
+    return parts[1] if parts[0] == "features" and len(parts) > 2 else None
+
+
+def is_destinations(path: str) -> bool:
+    """Whether the path is a feature's destinations header, features/<f>/<f>_destinations.h."""
+    parts = path.split("/")
+    return len(parts) == 3 and parts[0] == "features" and parts[2] == f"{parts[1]}_destinations.h"
+
+
 def main() -> int:
     src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent / "src")
     faults = []
@@ -66,10 +83,16 @@ def main() -> int:
                 # Shared widgets and the shell serve every feature: none of
                 # them depends on one feature's state.
                 faults.append(f"{where}: {own} may not include a feature's state")
+            elif feature_of(rel) and feature_of(target) and feature_of(rel) != feature_of(target):
+                # A feature opens another one's screens through the shell's
+                # openers, so each can change its screens without the others.
+                faults.append(f"{where}: features/{feature_of(rel)} may not include features/{feature_of(target)}")
+            elif own == "main" and feature_of(target) and not is_destinations(target):
+                faults.append(f"{where}: main includes only the features' destinations")
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) point up the layers (see docs/architecture.md, 'Where things live')")
+        print(f"{len(faults)} include(s) break the layers (see docs/architecture.md, 'Where things live')")
     return 1 if faults else 0
 
 

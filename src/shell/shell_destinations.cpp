@@ -178,6 +178,21 @@ QCoro::Task<bool> PlaceholderDestinations::openNewDive(
     co_return false;
 }
 
+QCoro::Task<bool> PlaceholderDestinations::openDiveEditor(
+    QWidget *context, HttpKestrovaneApi &, Session, DiveEditorRequest request)
+{
+    const char *titleKey = request.existingDiveId ? "editDive" : "newDive";
+    co_await openPlaceholderSheet(context, QStringLiteral("dive-editor"), titleKey);
+    co_return false;
+}
+
+QCoro::Task<bool> PlaceholderDestinations::openDiveDelete(
+    QWidget *context, HttpKestrovaneApi &, Session, QString, QString)
+{
+    co_await openPlaceholderSheet(context, QStringLiteral("dive-delete"), "deleteDiveQ");
+    co_return false;
+}
+
 QCoro::Task<bool> PlaceholderDestinations::openSiteEditor(
     QWidget *context, HttpKestrovaneApi &, Session, QList<GlobeMarker>, SiteEditorRequest request)
 {
@@ -272,9 +287,11 @@ QCoro::Task<bool> PlaceholderDestinations::openOperatorEditor(
     co_return false;
 }
 
-QCoro::Task<bool> PlaceholderDestinations::openMediaEditor(QWidget *context, HttpKestrovaneApi &, Session)
+QCoro::Task<bool> PlaceholderDestinations::openMediaEditor(
+    QWidget *context, HttpKestrovaneApi &, Session, std::optional<LogbookMedia> existing)
 {
-    co_await openPlaceholderSheet(context, QStringLiteral("media-editor"), "moreNewMedia");
+    const char *titleKey = existing ? "editMedia" : "moreNewMedia";
+    co_await openPlaceholderSheet(context, QStringLiteral("media-editor"), titleKey);
     co_return false;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "api/buddy_records.h"
+#include "api/dive_records.h"
+#include "api/dive_social_records.h"
 #include "api/globe_marker.h"
 #include "api/group_records.h"
 #include "api/logbook_records.h"
+#include "api/media_records.h"
 #include "api/session.h"
+#include "api/site_life.h"
 #include "api/user_site.h"
 #include "contacts/buddy_card.h"
 #include "data/onboarding_stores.h"
@@ -21,7 +25,6 @@
 class GlobeSelectionController;
 struct BuddyLinkItem;
 struct CatalogGroup;
-struct DiveListItem;
 struct TaxonHit;
 
 // What a slideshow shows: dives, a site, a trip or category, a buddy, or,
@@ -50,6 +53,30 @@ struct JoinQrRequest
     std::optional<QString> buddyId;
     std::optional<QString> groupId;
     std::optional<QString> role;
+};
+
+// What the dive editor opens on: an existing dive (its id, and its row as a
+// seed to show before the dive is read), or a new one, at a site when one is
+// given. The rest are what the opening screen knows and hands on.
+struct DiveEditorRequest
+{
+    std::optional<QString> existingDiveId;
+    std::optional<DiveListItem> seed;
+    QList<GlobeMarker> sites;
+    std::optional<QString> siteId;
+    std::optional<QString> siteLabel;
+    bool prefillFromSite = false;
+    // The site's nearby life when the opener already has it: a new dive
+    // prefilled from the site takes it instead of asking for it.
+    std::optional<SiteLife> siteLife;
+    bool readOnly = false;
+    std::optional<QList<DiveListItem>> dayPeers;
+    // The list to step through; the editor steps only when it holds the opened dive.
+    std::optional<QList<DiveListItem>> stepDives;
+    bool stepNewestFirst = true;
+    std::function<bool(const DiveListItem &)> stepReadOnly;
+    std::function<void(const DiveListItem &)> onStepTo;
+    std::function<void(DiveHeart)> onHeart;
 };
 
 // What the site editor opens on: the site to edit (none: a new one) and,
@@ -152,6 +179,17 @@ public:
     virtual QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session,
         QList<GlobeMarker> sites, std::optional<QString> siteId, std::optional<QString> siteLabel)
         = 0;
+    // The dive editor on what the request says: a dive of a list, stepping
+    // through it, or a new dive at a site.
+    virtual QCoro::Task<bool> openDiveEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, DiveEditorRequest request)
+        = 0;
+    // Asks whether to delete the dive (label names it), offering the photos
+    // and videos only it uses, and deletes it: true when it was deleted,
+    // false when the diver said no. A failed delete reaches the caller.
+    virtual QCoro::Task<bool> openDiveDelete(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId, QString label)
+        = 0;
     virtual QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
         QList<GlobeMarker> sites, SiteEditorRequest request = {})
         = 0;
@@ -191,7 +229,10 @@ public:
     virtual QCoro::Task<bool> openOperatorEditor(
         QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<DiveSchool> existing = std::nullopt)
         = 0;
-    virtual QCoro::Task<bool> openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session) = 0;
+    // The media editor adds a photo or video to the library, or edits the given item.
+    virtual QCoro::Task<bool> openMediaEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<LogbookMedia> existing = std::nullopt)
+        = 0;
     // The group editor in create mode, offering the accepted buddy links.
     virtual QCoro::Task<void> openCreateGroup(
         QWidget *context, HttpKestrovaneApi &api, Session session, QList<BuddyLinkItem> acceptedLinks)
@@ -325,6 +366,10 @@ public:
     void setSelectionPanelSession(QWidget *panel, const Session &session) override;
     QCoro::Task<bool> openNewDive(QWidget *context, HttpKestrovaneApi &api, Session session, QList<GlobeMarker> sites,
         std::optional<QString> siteId, std::optional<QString> siteLabel) override;
+    QCoro::Task<bool> openDiveEditor(
+        QWidget *context, HttpKestrovaneApi &api, Session session, DiveEditorRequest request) override;
+    QCoro::Task<bool> openDiveDelete(
+        QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId, QString label) override;
     QCoro::Task<bool> openSiteEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
         QList<GlobeMarker> sites, SiteEditorRequest request = {}) override;
     QCoro::Task<bool> openSiteCard(QWidget *context, HttpKestrovaneApi &api, Session session, SiteSelection selection,
@@ -345,7 +390,8 @@ public:
         QList<DiveListItem> dives) override;
     QCoro::Task<bool> openOperatorEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
         std::optional<DiveSchool> existing = std::nullopt) override;
-    QCoro::Task<bool> openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session) override;
+    QCoro::Task<bool> openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session,
+        std::optional<LogbookMedia> existing = std::nullopt) override;
     QCoro::Task<void> openCreateGroup(
         QWidget *context, HttpKestrovaneApi &api, Session session, QList<BuddyLinkItem> acceptedLinks) override;
     QCoro::Task<bool> openSmartTripDialog(QWidget *context, HttpKestrovaneApi &api, Session session,

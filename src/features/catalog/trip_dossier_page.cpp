@@ -691,7 +691,9 @@ QCoro::Task<void> TripDossierPage::openMoment(TripMoment moment)
         if (self)
             self->applySocial(shown);
     };
-    const bool changed = co_await showTripMomentPage(this, m_api, std::move(moment), m_session, m_trip, onSocial);
+    ShellDestinations *destinations = m_destinations ? m_destinations : ShellDestinations::of(this);
+    const bool changed
+        = co_await showTripMomentPage(this, m_api, std::move(moment), m_session, m_trip, onSocial, destinations);
     if (!self || !changed)
         co_return;
     emit tripChanged();

@@ -9,8 +9,8 @@
 #include "features/catalog/state/trip_journal_values.h"
 #include "features/catalog/trip_surface_editor.h"
 #include "features/dive_edit/dive_story_peek.h"
-#include "features/dive_edit/new_dive_page.h"
 #include "l10n/ui_copy.h"
+#include "shell/shell_destinations.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -124,13 +124,14 @@ protected:
 
 } // namespace
 
-TripMomentPage::TripMomentPage(
-    HttpKestrovaneApi &api, Session session, TripMoment moment, CatalogGroup trip, QWidget *parent)
+TripMomentPage::TripMomentPage(HttpKestrovaneApi &api, Session session, TripMoment moment, CatalogGroup trip,
+    ShellDestinations *destinations, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_session(std::move(session))
     , m_moment(std::move(moment))
     , m_trip(std::move(trip))
+    , m_destinations(destinations)
 {
     setObjectName(QStringLiteral("trip-moment-page"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -732,10 +733,13 @@ void TripMomentPage::openViewer(int index)
 
 QCoro::Task<void> TripMomentPage::openDive()
 {
+    ShellDestinations *destinations = m_destinations ? m_destinations : ShellDestinations::of(this);
+    if (!destinations)
+        co_return;
     QPointer<TripMomentPage> self(this);
-    NewDiveOptions options;
-    options.existingDiveId = diveId();
-    co_await showNewDivePage(m_api, this, m_session, std::move(options));
+    DiveEditorRequest request;
+    request.existingDiveId = diveId();
+    co_await destinations->openDiveEditor(this, m_api, m_session, std::move(request));
     // The dive may have changed: the journal reads it again.
     if (self)
         OverlayHost::close(this, QVariant(true));
@@ -790,12 +794,12 @@ QCoro::Task<void> TripMomentPage::deleteSurface()
 }
 
 QCoro::Task<bool> showTripMomentPage(QWidget *context, HttpKestrovaneApi &api, TripMoment moment, Session session,
-    CatalogGroup trip, std::function<void(const TripMoment &)> onSocial)
+    CatalogGroup trip, std::function<void(const TripMoment &)> onSocial, ShellDestinations *destinations)
 {
     OverlayHost *host = OverlayHost::of(context);
     if (!host)
         co_return false;
-    auto *page = new TripMomentPage(api, std::move(session), std::move(moment), std::move(trip));
+    auto *page = new TripMomentPage(api, std::move(session), std::move(moment), std::move(trip), destinations);
     if (onSocial) {
         QObject::connect(page, &TripMomentPage::socialChanged, page,
             [page, onSocial = std::move(onSocial)] { onSocial(page->shownMoment()); });

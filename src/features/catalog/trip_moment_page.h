@@ -32,6 +32,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class SatelliteChip;
+class ShellDestinations;
 
 class TripMomentPage : public QWidget
 {
@@ -39,8 +40,10 @@ class TripMomentPage : public QWidget
 public:
     static constexpr int kMaxCommentLength = 2000;
 
-    TripMomentPage(
-        HttpKestrovaneApi &api, Session session, TripMoment moment, CatalogGroup trip, QWidget *parent = nullptr);
+    // destinations open the dive editor of a dive moment (none: the shell's
+    // of the page's window).
+    TripMomentPage(HttpKestrovaneApi &api, Session session, TripMoment moment, CatalogGroup trip,
+        ShellDestinations *destinations = nullptr, QWidget *parent = nullptr);
 
     const TripMoment &moment() const { return m_moment; }
     const QList<DiveMediaItem> &media() const { return m_media; }
@@ -96,6 +99,7 @@ private:
     const Session m_session;
     TripMoment m_moment;
     const CatalogGroup m_trip;
+    ShellDestinations *m_destinations;
 
     QList<DiveMediaItem> m_media;
     bool m_mediaLoading = true;
@@ -142,4 +146,5 @@ private:
 // change no moment: onSocial, when given, hears shownMoment() after each
 // answer that changed them, so the opener's counts follow the page's.
 QCoro::Task<bool> showTripMomentPage(QWidget *context, HttpKestrovaneApi &api, TripMoment moment, Session session,
-    CatalogGroup trip, std::function<void(const TripMoment &)> onSocial = {});
+    CatalogGroup trip, std::function<void(const TripMoment &)> onSocial = {},
+    ShellDestinations *destinations = nullptr);

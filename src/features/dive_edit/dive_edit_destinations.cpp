@@ -2,6 +2,7 @@
 
 #include "data/libdc_profile.h"
 #include "features/dive_edit/computer_import_sheet.h"
+#include "features/dive_edit/dive_delete_dialog.h"
 #include "features/dive_edit/dive_profile_viewer.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/paste_validation_sheet.h"
@@ -21,6 +22,26 @@ QCoro::Task<bool> DiveEditDestinations::openNewDive(QWidget *context, HttpKestro
     options.siteId = std::move(siteId);
     options.siteLabel = std::move(siteLabel);
     co_return co_await showNewDivePage(api, context, std::move(session), std::move(options));
+}
+
+QCoro::Task<bool> DiveEditDestinations::openDiveEditor(
+    QWidget *context, HttpKestrovaneApi &api, Session session, DiveEditorRequest request)
+{
+    NewDiveOptions options;
+    static_cast<DiveEditorRequest &>(options) = std::move(request);
+    co_return co_await showNewDivePage(api, context, std::move(session), std::move(options));
+}
+
+QCoro::Task<bool> DiveEditDestinations::openDiveDelete(
+    QWidget *context, HttpKestrovaneApi &api, Session session, QString diveId, QString label)
+{
+    QPointer<QWidget> from(context);
+    const QString token = session.accessToken.value_or(QString());
+    const std::optional<bool> withMedia = co_await showDiveDeleteDialog(context, token, api, label, diveId);
+    if (!withMedia || !from)
+        co_return false;
+    co_await deleteDiveWithChoice(from, token, api, *withMedia, diveId);
+    co_return true;
 }
 
 QCoro::Task<void> DiveEditDestinations::openComputerImport(QWidget *context, HttpKestrovaneApi &api, Session session)

@@ -1,14 +1,16 @@
 #pragma once
 
-// The dive editor: the one entry (showNewDivePage) every screen opens it
-// with, and NewDivePage, the frame that draws a DiveEditorState: header row,
-// loading chrome, hearts, the dive number line, the sheet message and the
-// footer with its step buttons.
+// The dive editor: the one entry (showNewDivePage) its openers in
+// DiveEditDestinations and its own screens open it with, and NewDivePage,
+// the frame that draws a DiveEditorState: header row, loading chrome,
+// hearts, the dive number line, the sheet message and the footer with its
+// step buttons.
 
 #include "api/dive_records.h"
 #include "api/globe_marker.h"
 #include "api/session.h"
 #include "features/dive_edit/state/dive_editor_state.h"
+#include "shell/shell_destinations.h"
 #include "widgets/editor_step.h"
 
 #include <QCoro/QCoroTask>
@@ -141,26 +143,10 @@ private:
     DiveProfileCard *m_profileInset = nullptr;
 };
 
-struct NewDiveOptions
+// What the shell's opener hands over (DiveEditorRequest), and the clock of
+// the loading's waits: the system clock when none.
+struct NewDiveOptions : DiveEditorRequest
 {
-    std::optional<QString> existingDiveId;
-    std::optional<DiveListItem> seed;
-    QList<GlobeMarker> sites;
-    std::optional<QString> siteId;
-    std::optional<QString> siteLabel;
-    bool prefillFromSite = false;
-    // The site's nearby life when the opener already has it: a new dive
-    // prefilled from the site takes it instead of asking for it.
-    std::optional<SiteLife> siteLife;
-    bool readOnly = false;
-    std::optional<QList<DiveListItem>> dayPeers;
-    // The list to step through; the editor steps only when it holds the opened dive.
-    std::optional<QList<DiveListItem>> stepDives;
-    bool stepNewestFirst = true;
-    std::function<bool(const DiveListItem &)> stepReadOnly;
-    std::function<void(const DiveListItem &)> onStepTo;
-    std::function<void(DiveHeart)> onHeart;
-    // The clock of the loading's waits; the system clock when none.
     SignInClock *clock = nullptr;
 };
 

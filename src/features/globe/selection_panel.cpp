@@ -5,7 +5,6 @@
 #include "data/countries.h"
 #include "data/format.h"
 #include "data/logbook_prefs.h"
-#include "features/dive_edit/new_dive_page.h"
 #include "features/globe/nearby_operators.h"
 #include "features/globe/state/nearby_sites.h"
 #include "features/globe/state/selection_cards_text.h"
@@ -302,14 +301,17 @@ QCoro::Task<void> SelectionPanel::loadSeason(QString bbox)
 
 QCoro::Task<void> SelectionPanel::openOwnDive(DiveListItem dive)
 {
-    NewDiveOptions options;
-    options.sites = m_selection.worldMarkers();
-    options.siteId = dive.siteId;
-    options.siteLabel = dive.siteName;
-    options.existingDiveId = dive.id;
-    options.seed = dive;
+    ShellDestinations *destinations = ShellDestinations::of(this);
+    if (!destinations)
+        co_return;
+    DiveEditorRequest request;
+    request.sites = m_selection.worldMarkers();
+    request.siteId = dive.siteId;
+    request.siteLabel = dive.siteName;
+    request.existingDiveId = dive.id;
+    request.seed = dive;
     QPointer self(this);
-    const bool saved = co_await showNewDivePage(m_api, this, m_session, std::move(options));
+    const bool saved = co_await destinations->openDiveEditor(this, m_api, m_session, std::move(request));
     if (!self || !saved)
         co_return;
     m_selection.requestReload();
@@ -563,12 +565,15 @@ QWidget *SelectionPanel::buildSiteCard(const SiteSelection &site, QWidget *paren
         [[maybe_unused]] auto launch = openTripadvisor(countryName, site.name);
     });
     connect(logDive, &QPushButton::clicked, this, [this, site] {
-        NewDiveOptions options;
-        options.sites = m_selection.worldMarkers();
-        options.siteId = site.siteId;
-        options.siteLabel = site.name;
-        options.prefillFromSite = true;
-        [[maybe_unused]] auto editor = showNewDivePage(m_api, this, m_session, std::move(options));
+        ShellDestinations *destinations = ShellDestinations::of(this);
+        if (!destinations)
+            return;
+        DiveEditorRequest request;
+        request.sites = m_selection.worldMarkers();
+        request.siteId = site.siteId;
+        request.siteLabel = site.name;
+        request.prefillFromSite = true;
+        [[maybe_unused]] auto editor = destinations->openDiveEditor(this, m_api, m_session, std::move(request));
     });
     return box;
 }

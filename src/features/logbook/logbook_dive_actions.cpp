@@ -5,8 +5,6 @@
 #include "api/failures.h"
 #include "api/http_api.h"
 #include "data/run_detached.h"
-#include "features/dive_edit/dive_delete_dialog.h"
-#include "features/dive_edit/new_dive_page.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/state/logbook_dive_rows.h"
 #include "features/logbook/state/logbook_state.h"
@@ -122,32 +120,34 @@ QCoro::Task<void> LogbookDiveActions::openEditor(DiveListItem dive, bool readOnl
         co_return;
     QPointer<LogbookDiveActions> self(this);
     m_state.highlight(dive);
-    NewDiveOptions options;
+    if (!m_destinations)
+        co_return;
+    DiveEditorRequest request;
     if (m_globe)
-        options.sites = m_globe->worldMarkers();
-    options.siteId = dive.siteId;
-    options.siteLabel = dive.siteName;
-    options.existingDiveId = dive.id;
-    options.seed = dive;
+        request.sites = m_globe->worldMarkers();
+    request.siteId = dive.siteId;
+    request.siteLabel = dive.siteName;
+    request.existingDiveId = dive.id;
+    request.seed = dive;
     // The editor steps through exactly the list the diver sees.
-    options.stepDives = m_state.visible();
-    options.stepNewestFirst = m_state.newestFirst();
-    options.dayPeers = m_state.showShared() ? m_state.sharedDives() : m_state.dives();
-    options.stepReadOnly = [self](const DiveListItem &step) { return self && self->m_state.opensReadOnly(step); };
-    options.onStepTo = [self](const DiveListItem &step) {
+    request.stepDives = m_state.visible();
+    request.stepNewestFirst = m_state.newestFirst();
+    request.dayPeers = m_state.showShared() ? m_state.sharedDives() : m_state.dives();
+    request.stepReadOnly = [self](const DiveListItem &step) { return self && self->m_state.opensReadOnly(step); };
+    request.onStepTo = [self](const DiveListItem &step) {
         if (self)
             self->followStep(step);
     };
     if (readOnly) {
-        options.readOnly = true;
+        request.readOnly = true;
         const QString id = dive.id;
-        options.onHeart = [self, id](DiveHeart heart) {
+        request.onHeart = [self, id](DiveHeart heart) {
             if (self && self->m_page)
                 self->m_state.applyHeart(id, heart.heartCount, heart.hearted);
         };
     }
     const Session session = m_state.session();
-    const bool saved = co_await showNewDivePage(m_api, m_page, session, std::move(options));
+    const bool saved = co_await m_destinations->openDiveEditor(m_page, m_api, session, std::move(request));
     if (readOnly || !saved || !self || !self->m_page)
         co_return;
     co_await self->m_state.reloadAfterChange();
@@ -269,19 +269,18 @@ QCoro::Task<void> LogbookDiveActions::sendDiveToBuddy(DiveListItem dive)
 QCoro::Task<void> LogbookDiveActions::confirmDelete(DiveListItem dive)
 {
     const std::optional<QString> token = m_state.session().accessToken;
-    if (!token || token->isEmpty() || !m_page)
+    if (!token || token->isEmpty() || !m_destinations || !m_page)
         co_return;
     QPointer<LogbookDiveActions> self(this);
     const QString site
         = dive.siteName && !dive.siteName->trimmed().isEmpty() ? dive.siteName->trimmed() : UiCopy::t("diveLocation");
     const QString label = UiCopy::t(
         "deleteDiveBody", {{"number", dive.number ? QString::number(*dive.number) : QString()}, {"site", site}});
-    const std::optional<bool> withMedia = co_await showDiveDeleteDialog(m_page, *token, m_api, label, dive.id);
-    if (!withMedia || !self || !self->m_page)
-        co_return;
+    const Session session = m_state.session();
+    bool deleted = false;
     std::exception_ptr failure;
     try {
-        co_await deleteDiveWithChoice(self->m_page, *token, self->m_api, *withMedia, dive.id);
+        deleted = co_await m_destinations->openDiveDelete(m_page, m_api, session, dive.id, label);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -291,5 +290,6 @@ QCoro::Task<void> LogbookDiveActions::confirmDelete(DiveListItem dive)
         self->snack(humanizeApiError(failure), QStringLiteral("logbook-snack"));
         co_return;
     }
-    co_await self->m_state.reloadAfterChange();
+    if (deleted)
+        co_await self->m_state.reloadAfterChange();
 }

@@ -26,8 +26,9 @@ class LogbookDiveActions : public QObject
     Q_OBJECT
 public:
     // page: the logbook page (the overlays open over its window; the actions
-    // stop when it is gone). destinations open the profile viewer, directions,
-    // story card and print wizard (none: those open nothing).
+    // stop when it is gone). destinations open the dive editor, the delete
+    // dialog, the profile viewer, directions, story card and print wizard
+    // (none: those open nothing).
     LogbookDiveActions(QWidget *page, HttpKestrovaneApi &api, LogbookState &state, GlobeSelectionController *globe,
         ShellDestinations *destinations);
 

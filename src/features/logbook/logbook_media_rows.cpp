@@ -7,9 +7,9 @@
 #include "data/run_detached.h"
 #include "features/logbook/logbook_site_rows.h"
 #include "features/logbook/state/logbook_state.h"
-#include "features/media/media_editor_page.h"
 #include "l10n/ui_copy.h"
 #include "media/share_media.h"
+#include "shell/shell_destinations.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/library_media_thumb.h"
 #include "widgets/overlay_host.h"
@@ -74,10 +74,12 @@ QWidget *mediaRow(Context context, const LogbookMedia &media, bool compact)
 
 QCoro::Task<void> editMedia(Context context, LogbookMedia media)
 {
+    if (!context.destinations)
+        co_return;
     QPointer<QWidget> from(context.from);
     const Session session = context.state->session();
     const std::optional<LogbookMedia> existing = media;
-    const bool saved = co_await showMediaEditorPage(context.from, *context.api, session, existing);
+    const bool saved = co_await context.destinations->openMediaEditor(context.from, *context.api, session, existing);
     if (!from || !saved)
         co_return;
     co_await context.state->load();

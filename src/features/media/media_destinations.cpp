@@ -2,8 +2,8 @@
 
 #include "features/media/media_editor_page.h"
 
-QCoro::Task<bool> MediaDestinations::openMediaEditor(QWidget *context, HttpKestrovaneApi &api, Session session)
+QCoro::Task<bool> MediaDestinations::openMediaEditor(
+    QWidget *context, HttpKestrovaneApi &api, Session session, std::optional<LogbookMedia> existing)
 {
-    const std::optional<LogbookMedia> none;
-    co_return co_await showMediaEditorPage(context, api, std::move(session), none);
+    co_return co_await showMediaEditorPage(context, api, std::move(session), std::move(existing));
 }

@@ -3,7 +3,6 @@
 #include "data/countries.h"
 #include "data/logbook_prefs.h"
 #include "data/reference_tables.h"
-#include "features/dive_edit/new_dive_page.h"
 #include "features/site/season_strip.h"
 #include "features/site/site_conditions_card.h"
 #include "features/site/site_detail_sections.h"
@@ -226,12 +225,13 @@ SitePill *pill(char16_t glyph, const QString &key, const QString &text, QWidget 
 } // namespace
 
 SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSelection selection,
-    QList<GlobeMarker> sites, bool framed, QWidget *parent)
+    QList<GlobeMarker> sites, bool framed, ShellDestinations *destinations, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_state(new SiteDetailState(api, std::move(session), std::move(selection), this))
     , m_sites(std::move(sites))
     , m_framed(framed)
+    , m_destinations(destinations)
 {
     setObjectName(QStringLiteral("site-detail-page"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -543,11 +543,16 @@ void SiteDetailPage::refreshHeader()
     setAccessibleName(s.displayName());
 }
 
+ShellDestinations *SiteDetailPage::destinations() const
+{
+    return m_destinations ? m_destinations : ShellDestinations::of(this);
+}
+
 QCoro::Task<void> SiteDetailPage::openDirections()
 {
     const LatLng position = m_state->displayPosition();
     const QString name = m_state->displayName();
-    if (ShellDestinations *destinations = ShellDestinations::of(this))
+    if (ShellDestinations *destinations = this->destinations())
         co_await destinations->openSiteDirections(this, name, position.latitude, position.longitude);
     else
         co_await ::openSiteDirections(name, position.latitude, position.longitude);
@@ -670,7 +675,7 @@ QWidget *SiteDetailPage::buildLoadedArea()
     column->addSpacing(8);
     const QString operatorsKey = QStringLiteral("site-detail-operators");
     QWidget *operators = nullptr;
-    if (ShellDestinations *destinations = ShellDestinations::of(this))
+    if (ShellDestinations *destinations = this->destinations())
         operators = destinations->createNearbyOperators(
             m_api, s.session(), s.selection(), QStringLiteral("site-detail-"), operatorsKey);
     if (!operators) {
@@ -841,7 +846,7 @@ void SiteDetailPage::refreshLife()
             [self](const TaxonHit &taxon) {
                 if (!self)
                     return;
-                if (ShellDestinations *destinations = ShellDestinations::of(self)) {
+                if (ShellDestinations *destinations = self->destinations()) {
                     [[maybe_unused]] auto card
                         = destinations->openTaxonCard(self, self->m_api, self->m_state->session(), taxon);
                 }
@@ -864,14 +869,18 @@ void SiteDetailPage::snack(const QString &text)
 
 QCoro::Task<void> SiteDetailPage::openDive(DiveListItem dive)
 {
+    ShellDestinations *destinations = this->destinations();
+    if (!destinations)
+        co_return;
     QPointer<SiteDetailPage> self(this);
-    NewDiveOptions options;
-    options.sites = m_sites;
-    options.siteId = dive.siteId.value_or(m_state->siteId());
-    options.siteLabel = dive.siteName.value_or(m_state->displayName());
-    options.existingDiveId = dive.id;
-    options.seed = dive;
-    const bool saved = co_await showNewDivePage(m_api, this, m_state->session(), std::move(options));
+    DiveEditorRequest request;
+    request.sites = m_sites;
+    request.siteId = dive.siteId.value_or(m_state->siteId());
+    request.siteLabel = dive.siteName.value_or(m_state->displayName());
+    request.existingDiveId = dive.id;
+    request.seed = dive;
+    const Session session = m_state->session();
+    const bool saved = co_await destinations->openDiveEditor(this, m_api, session, std::move(request));
     if (!self || !saved)
         co_return;
     if (GlobeSelectionController *globe = GlobeScope::of(this))
@@ -881,14 +890,17 @@ QCoro::Task<void> SiteDetailPage::openDive(DiveListItem dive)
 
 void SiteDetailPage::newDive()
 {
-    NewDiveOptions options;
-    options.sites = m_sites;
-    options.siteId = m_state->siteId();
-    options.siteLabel = m_state->displayName();
-    options.prefillFromSite = true;
-    options.siteLife = m_state->life();
+    ShellDestinations *destinations = this->destinations();
+    if (!destinations)
+        return;
+    DiveEditorRequest request;
+    request.sites = m_sites;
+    request.siteId = m_state->siteId();
+    request.siteLabel = m_state->displayName();
+    request.prefillFromSite = true;
+    request.siteLife = m_state->life();
     // The page does not wait for the editor: a new dive changes nothing shown here.
-    [[maybe_unused]] auto editor = showNewDivePage(m_api, this, m_state->session(), std::move(options));
+    [[maybe_unused]] auto editor = destinations->openDiveEditor(this, m_api, m_state->session(), std::move(request));
 }
 
 QCoro::Task<void> SiteDetailPage::linkCatalog()
@@ -1174,21 +1186,23 @@ QWidget *SiteDetailPage::buildPhotos(QWidget *parent)
     return strip;
 }
 
-QCoro::Task<void> showSiteDetailPage(
-    HttpKestrovaneApi &api, QWidget *context, Session session, SiteSelection selection, QList<GlobeMarker> sites)
+QCoro::Task<void> showSiteDetailPage(HttpKestrovaneApi &api, QWidget *context, Session session, SiteSelection selection,
+    QList<GlobeMarker> sites, ShellDestinations *destinations)
 {
     OverlayHost *host = OverlayHost::of(context);
     if (!host)
         co_return;
-    auto *page = new SiteDetailPage(api, std::move(session), std::move(selection), std::move(sites), true);
+    auto *page
+        = new SiteDetailPage(api, std::move(session), std::move(selection), std::move(sites), true, destinations);
     const OverlayOptions options = overlayGlassOptions();
     co_await host->open(page, options);
 }
 
-QCoro::Task<void> showSiteDetailSheet(
-    HttpKestrovaneApi &api, QWidget *context, Session session, SiteSelection selection, QList<GlobeMarker> sites)
+QCoro::Task<void> showSiteDetailSheet(HttpKestrovaneApi &api, QWidget *context, Session session,
+    SiteSelection selection, QList<GlobeMarker> sites, ShellDestinations *destinations)
 {
-    auto *page = new SiteDetailPage(api, std::move(session), std::move(selection), std::move(sites), false);
+    auto *page
+        = new SiteDetailPage(api, std::move(session), std::move(selection), std::move(sites), false, destinations);
     QWidget *sheet = editorSheetChrome(page, QStringLiteral("site-detail-sheet"));
     co_await showEditorBottomSheet<bool>(context, sheet);
 }

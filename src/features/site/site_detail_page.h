@@ -38,6 +38,7 @@ class TripadvisorTextButton;
 class CommunityBoardStrip;
 class HorizonDiscButton;
 class QPushButton;
+class ShellDestinations;
 struct DiveListItem;
 
 class SiteDetailPage : public QWidget
@@ -45,9 +46,11 @@ class SiteDetailPage : public QWidget
     Q_OBJECT
 public:
     // framed: on a glass frame of its own, as an overlay page; otherwise it
-    // fills the sheet it is placed in. The load starts at once.
+    // fills the sheet it is placed in. The load starts at once. destinations
+    // open the dive editor, directions, the species card and the nearby
+    // centres (none: the shell's of the page's window).
     SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSelection selection, QList<GlobeMarker> sites = {},
-        bool framed = true, QWidget *parent = nullptr);
+        bool framed = true, ShellDestinations *destinations = nullptr, QWidget *parent = nullptr);
     ~SiteDetailPage() override;
 
     SiteDetailState &state() const { return *m_state; }
@@ -90,11 +93,13 @@ private:
     void snack(const QString &text);
     void fadeIn();
     QCoro::Task<void> openDirections();
+    ShellDestinations *destinations() const;
 
     HttpKestrovaneApi &m_api;
     SiteDetailState *m_state;
     QList<GlobeMarker> m_sites;
     bool m_framed;
+    ShellDestinations *m_destinations;
     bool m_faded = false;
     bool m_closing = false;
     bool m_notesExpanded = false;
@@ -130,9 +135,9 @@ private:
 
 // Shows the page over the whole window, over a black 26 % barrier, fading
 // in; completes when it closes.
-QCoro::Task<void> showSiteDetailPage(
-    HttpKestrovaneApi &api, QWidget *context, Session session, SiteSelection selection, QList<GlobeMarker> sites = {});
+QCoro::Task<void> showSiteDetailPage(HttpKestrovaneApi &api, QWidget *context, Session session, SiteSelection selection,
+    QList<GlobeMarker> sites = {}, ShellDestinations *destinations = nullptr);
 // The page inside an editor sheet at 0.92 of the window's height, as the
 // dive editor shows it over its own sheet; completes when it closes.
-QCoro::Task<void> showSiteDetailSheet(
-    HttpKestrovaneApi &api, QWidget *context, Session session, SiteSelection selection, QList<GlobeMarker> sites = {});
+QCoro::Task<void> showSiteDetailSheet(HttpKestrovaneApi &api, QWidget *context, Session session,
+    SiteSelection selection, QList<GlobeMarker> sites = {}, ShellDestinations *destinations = nullptr);

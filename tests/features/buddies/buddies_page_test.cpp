@@ -2,8 +2,9 @@
 // server: its tabs, its loading, the action runner, and the link tab's rows,
 // invitation and link actions.
 
+#include "features/buddies/buddies_destinations.h"
 #include "features/buddies/buddies_page.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/groups/groups_destinations.h"
 
 #include "support/fake_clock.h"
 #include "widgets/alert_dialog.h"
@@ -16,6 +17,11 @@
 #include <string>
 
 namespace {
+
+// The sheet's own openers (the join QR sheet) and its groups tab's overview.
+class SheetDestinations final : public BuddiesDestinations, public GroupsDestinations
+{
+};
 
 std::string linkJson(const std::string &id, const std::string &direction, const std::string &status,
     const std::string &peerUserId, const std::string &name, const std::string &email = {})
@@ -41,7 +47,7 @@ std::string listJson(std::initializer_list<std::string> items)
 class BuddiesPageTest : public EditorWindowTest
 {
 protected:
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<SheetDestinations>(); }
 
     void SetUp() override
     {

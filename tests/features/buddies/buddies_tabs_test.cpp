@@ -2,10 +2,11 @@
 // local server: the conversation rows and their chat sheet, and sharing dives
 // and sites with linked buddies, the shared list and its stop buttons.
 
+#include "features/buddies/buddies_destinations.h"
 #include "features/buddies/buddies_page.h"
 #include "features/chat/chat_destinations.h"
 #include "features/chat/chat_sheet.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/groups/groups_destinations.h"
 
 #include "theme/material_icons.h"
 #include "widgets/editor_window_test.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-class TabDestinations final : public LogbookDestinations, public ChatDestinations
+class TabDestinations final : public BuddiesDestinations, public GroupsDestinations, public ChatDestinations
 {
 };
 

@@ -5,8 +5,8 @@
 // links through a recording launcher, and a refused save.
 
 #include "api/http_api.h"
+#include "features/catalog/catalog_destinations.h"
 #include "features/catalog/operator_editor_page.h"
-#include "features/logbook/logbook_destinations.h"
 #include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "support/fake_clock.h"
@@ -197,8 +197,8 @@ DiveSchool centreAt(const char *address, const char *city, const char *country)
 
 TEST_F(OperatorEditorPageTest, ANewCentreWithOnlyANameSendsEveryKeyInOrderAndNeverLooksItsAddressUp)
 {
-    // The logbook's opener shows this editor.
-    LogbookDestinations destinations;
+    // The catalogue's opener shows this editor.
+    CatalogDestinations destinations;
     std::optional<bool> opened;
     auto opener = collectInto(destinations.openOperatorEditor(window.get(), *api, session), &opened);
     ASSERT_TRUE(waitForPage());

@@ -7,6 +7,7 @@
 #include "api/trip_journal_calls.h"
 #include "features/catalog/trip_dossier_page.h"
 #include "features/catalog/trip_moment_page.h"
+#include "features/dive_edit/dive_edit_destinations.h"
 #include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
@@ -93,7 +94,8 @@ protected:
     {
         closedWith.reset();
         running.emplace(collectInto(
-            showTripMomentPage(window.get(), *api, std::move(moment), session, std::move(on)), &closedWith));
+            showTripMomentPage(window.get(), *api, std::move(moment), session, std::move(on), {}, &destinations),
+            &closedWith));
         TripMomentPage *page = nullptr;
         waitUntil([&] { return (page = window->findChild<TripMomentPage *>()) && page->isVisible(); });
         if (page)
@@ -138,6 +140,8 @@ protected:
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
     std::unique_ptr<ToastLog> toasts;
+    // The dive editor of a dive moment.
+    DiveEditDestinations destinations;
     std::optional<bool> closedWith;
     std::optional<QCoro::Task<void>> running;
 };

@@ -8,7 +8,7 @@
 
 #include "api/http_api.h"
 #include "api/related_record_calls.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/globe/globe_destinations.h"
 #include "features/screen_waits.h"
 #include "features/site/season_strip.h"
 #include "l10n/ui_copy.h"
@@ -31,6 +31,19 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The globe's real panels in a main area whose globe page stays a
+// placeholder: the real page loads the world's markers from the server in
+// place of the test's own snapshot, and the panels are what is looked at.
+class PanelDestinations final : public GlobeDestinations
+{
+public:
+    QWidget *createGlobePage(
+        HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection) override
+    {
+        return PlaceholderDestinations::createGlobePage(api, session, selection);
+    }
+};
 
 GlobeMarker site(const QString &id, LatLng position, qint64 dives = 1)
 {
@@ -331,7 +344,7 @@ TEST_F(SelectionPanelTest, TheMainAreaAsksThroughItsShownPanelAndPassesOnANewSes
     session.emailVerified = false;
     const GlobeMarker picked = site(QStringLiteral("picked"), {28.57, 34.54});
     controller.setWorldSnapshot({picked}, {});
-    LogbookDestinations destinations;
+    PanelDestinations destinations;
     GlobeSearchController search;
     QWidget window;
     window.resize(1200, 800);

@@ -6,7 +6,7 @@
 #include "features/groups/group_cover_sheet.h"
 #include "features/groups/group_event_sheet.h"
 #include "features/groups/group_home_page.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/groups/groups_destinations.h"
 #include "features/screen_waits.h"
 #include "media/pick_image.h"
 #include "support/png_bytes.h"
@@ -33,7 +33,7 @@ std::string sqlText(const QString &text)
 class GroupEventsTabTest : public EditorWindowTest
 {
 protected:
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<GroupsDestinations>(); }
 
     void SetUp() override
     {

@@ -5,7 +5,7 @@
 
 #include "features/groups/group_cover_sheet.h"
 #include "features/groups/group_home_page.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/groups/groups_destinations.h"
 #include "features/screen_waits.h"
 #include "media/pick_image.h"
 #include "support/png_bytes.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-class GroupPageDestinations : public LogbookDestinations
+class GroupPageDestinations : public GroupsDestinations
 {
 public:
     QList<ChatSheetRequest> chats;
@@ -835,7 +835,7 @@ protected:
     {
         RootWindowTest::SetUp();
         UiCopy::bind(QStringLiteral("en"));
-        AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<LogbookDestinations>(); }));
+        AppWindow::setShellFactory(appShellFactory([] { return std::make_shared<GroupsDestinations>(); }));
         server->seedDemoGroups(demoEmail);
         window = std::make_unique<AppWindow>(*api, *offline, settings, std::make_unique<MemorySessionStore>(), &hub);
         window->theme().setTransitionDuration(0);

@@ -5,7 +5,7 @@
 
 #include "features/groups/group_home_page.h"
 #include "features/groups/group_post_sheet.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/groups/groups_destinations.h"
 #include "features/screen_waits.h"
 #include "media/pick_image.h"
 #include "support/png_bytes.h"

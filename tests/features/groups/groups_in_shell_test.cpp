@@ -2,6 +2,7 @@
 // groups tab with the demo's groups at a wide and a narrow window in both
 // themes, and the group's join QR code through the shell's opener.
 
+#include "features/groups/groups_destinations.h"
 #include "features/groups/groups_tab.h"
 #include "features/logbook/logbook_destinations.h"
 #include "features/logbook/logbook_dive_list.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-class QrRecordingDestinations : public LogbookDestinations
+class QrRecordingDestinations : public LogbookDestinations, public GroupsDestinations
 {
 public:
     QList<JoinQrRequest> qr;

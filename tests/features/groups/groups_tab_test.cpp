@@ -6,7 +6,7 @@
 
 #include "api/buddy_records.h"
 #include "api/group_records.h"
-#include "features/logbook/logbook_destinations.h"
+#include "features/groups/groups_destinations.h"
 #include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
@@ -31,7 +31,7 @@
 namespace {
 
 // Destinations that note what the overview opened, and open nothing.
-class RecordingDestinations : public LogbookDestinations
+class RecordingDestinations : public GroupsDestinations
 {
 public:
     QStringList opened;

@@ -6,10 +6,10 @@
 
 #include "auth/sign_in_clock.h"
 #include "data/format.h"
+#include "features/catalog/catalog_destinations.h"
 #include "features/catalog/trip_dossier_page.h"
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/logbook_catalog_rows.h"
-#include "features/logbook/logbook_destinations.h"
 #include "features/logbook/logbook_dive_list.h"
 #include "features/logbook/logbook_page.h"
 #include "features/logbook/state/logbook_state.h"
@@ -566,7 +566,7 @@ TEST_F(LogbookCatalogRowsTest, ActionsAndOfferCardsStayAfterTheWidgetTabsWereSho
 
 TEST_F(LogbookCatalogRowsTest, DivesAssignedInTheDossierCountOnTheTripsRowOnceItCloses)
 {
-    LogbookDestinations real;
+    CatalogDestinations real;
     open(900, &real);
     showTab(LogbookState::Tab::Trips);
     const CatalogGroup trip = page->state().visibleGroups(true).first();

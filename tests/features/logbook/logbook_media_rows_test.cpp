@@ -10,6 +10,7 @@
 #include "features/logbook/logbook_site_rows.h"
 #include "features/logbook/logbook_toolbar.h"
 #include "features/logbook/state/logbook_state.h"
+#include "features/media/media_destinations.h"
 #include "features/media/media_editor_page.h"
 #include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
@@ -87,7 +88,7 @@ protected:
         host = new OverlayHost(window.get());
         toasts = std::make_unique<ToastLog>(host);
         session = signIn();
-        page = new LogbookPage(*api, session, &globe, SignInClock::system(), nullptr, window.get());
+        page = new LogbookPage(*api, session, &globe, SignInClock::system(), &destinations, window.get());
         page->setGeometry(window->rect());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -132,6 +133,8 @@ protected:
 
     QString reef, turtle, boat, clip, untitled;
     NoShare share;
+    // The media editor of a row.
+    MediaDestinations destinations;
     Session session;
     GlobeSelectionController globe;
     std::unique_ptr<QWidget> window;

@@ -6,6 +6,7 @@
 
 #include "api/http_api.h"
 #include "data/format.h"
+#include "features/dive_edit/dive_edit_destinations.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/screen_waits.h"
 #include "features/site/site_detail_sections.h"
@@ -81,7 +82,8 @@ protected:
 
     SiteDetailPage *open(SiteSelection selection, std::optional<Session> as = std::nullopt)
     {
-        task.emplace(showSiteDetailPage(*api, window.get(), as.value_or(session), std::move(selection)));
+        task.emplace(
+            showSiteDetailPage(*api, window.get(), as.value_or(session), std::move(selection), {}, &destinations));
         SiteDetailPage *page = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (page = window->findChild<SiteDetailPage *>()) && page->isVisible(); }));
         EXPECT_TRUE(page && waitUntil([&] { return settled(page); }));
@@ -109,6 +111,8 @@ protected:
         return server->requests(method, path).size();
     }
 
+    // The dive editor of the page's new dive.
+    DiveEditDestinations destinations;
     Session session;
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;

@@ -3,8 +3,8 @@
 
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/site_field.h"
-#include "features/logbook/logbook_destinations.h"
 #include "features/screen_waits.h"
+#include "features/site/site_destinations.h"
 #include "features/site/site_detail_page.h"
 #include "features/site/state/site_detail_state.h"
 #include "widgets/editor_window_test.h"
@@ -19,7 +19,7 @@ namespace {
 class SiteDetailOpenerTest : public EditorWindowTest
 {
 protected:
-    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<LogbookDestinations>(); }
+    std::shared_ptr<ShellDestinations> destinations() override { return std::make_shared<SiteDestinations>(); }
 
     std::optional<bool> saved;
     std::optional<QCoro::Task<void>> opened;
