@@ -2,6 +2,7 @@
 
 #include "api/http_api.h"
 #include "api/site_detail.h"
+#include "editing/altitude_classes.h"
 #include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"

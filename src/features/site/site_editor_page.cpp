@@ -4,6 +4,7 @@
 #include "api/http_api.h"
 #include "data/countries.h"
 #include "data/location_source.h"
+#include "editing/altitude_classes.h"
 #include "features/dive_edit/library_media_picker.h"
 #include "features/site/site_map.h"
 #include "l10n/ui_copy.h"

@@ -1,7 +1,7 @@
 // The early header photo against the local server with a hand-driven clock:
 // where its bytes come from, who gets the token, and when the form's hold ends.
 
-#include "features/dive_edit/state/early_hero_photo.h"
+#include "editing/early_hero_photo.h"
 
 #include "api/http_api.h"
 #include "support/fake_clock.h"
@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string pngBytes = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(64, 'p');
+const std::string pngSignatureBytes = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(64, 'p');
 
 class EarlyHeroPhotoTest : public SignedInServerTest
 {
@@ -78,7 +78,7 @@ TEST_F(EarlyHeroPhotoTest, WhereTheBytesComeFromAndWhenTheHoldEnds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ++round;
-        const std::string id = server->addMedia(owner, "image/png", pngBytes);
+        const std::string id = server->addMedia(owner, "image/png", pngSignatureBytes);
         const std::string contentPath = "/media/" + id + "/content";
         const std::string outsidePath = "/outside/hero-" + std::to_string(round) + ".jpg";
         const std::string path = c.content ? contentPath : outsidePath;
@@ -96,7 +96,7 @@ TEST_F(EarlyHeroPhotoTest, WhereTheBytesComeFromAndWhenTheHoldEnds)
             direct.method = "GET";
             direct.path = path;
             direct.status = c.directStatus;
-            direct.body = c.directStatus == 200 ? pngBytes : std::string();
+            direct.body = c.directStatus == 200 ? pngSignatureBytes : std::string();
             direct.headers = {{"Content-Type", "image/png"}};
             direct.delay = c.directDelay;
             server->script(direct);

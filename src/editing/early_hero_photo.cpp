@@ -1,4 +1,4 @@
-#include "features/dive_edit/state/early_hero_photo.h"
+#include "editing/early_hero_photo.h"
 
 #include "api/http_api.h"
 #include "api/http_client.h"
