@@ -17,7 +17,7 @@
 #include "features/logbook/state/logbook_state.h"
 #include "features/site/site_detail_page.h"
 #include "features/site/site_editor_page.h"
-#include "features/site/site_map.h"
+#include "features/site/record_site_map_page.h"
 #include "widgets/editor_sheet.h"
 
 #include <utility>

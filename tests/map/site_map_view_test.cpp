@@ -2,7 +2,7 @@
 // gestures committed to a new centre and zoom, the tile window across the
 // antimeridian, the pin on the nearer copy and re-centring on new inputs.
 
-#include "features/site/state/site_map_view.h"
+#include "map/site_map_view.h"
 
 #include "map/basemap_tiles.h"
 

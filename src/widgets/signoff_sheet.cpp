@@ -1,4 +1,4 @@
-#include "features/dive_edit/signoff_sheet.h"
+#include "widgets/signoff_sheet.h"
 
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"

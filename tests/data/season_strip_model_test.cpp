@@ -2,7 +2,7 @@
 // height and bars, the climate stubs, and the texts of the tooltips, the
 // fact panels, the month's life and the attribution.
 
-#include "features/site/state/season_strip_model.h"
+#include "data/season_strip_model.h"
 
 #include "data/format.h"
 #include "l10n/ui_copy.h"

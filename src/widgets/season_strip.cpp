@@ -1,9 +1,7 @@
-#include "features/site/season_strip.h"
+#include "widgets/season_strip.h"
 
 #include "data/logbook_prefs.h"
 #include "l10n/ui_copy.h"
-#include "shell/app_window.h"
-#include "shell/shell_destinations.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/pixel_font.h"
@@ -437,12 +435,11 @@ private:
 };
 
 SeasonStrip::SeasonStrip(
-    HttpKestrovaneApi &api, Session session, QString keyPrefix, QString lifeKeyPrefix, Texts texts, QWidget *parent)
+    QString keyPrefix, QString lifeKeyPrefix, std::function<bool()> animationsOn, Texts texts, QWidget *parent)
     : QWidget(parent)
-    , m_api(api)
-    , m_session(std::move(session))
     , m_prefix(std::move(keyPrefix))
     , m_lifePrefix(std::move(lifeKeyPrefix))
+    , m_animationsOn(std::move(animationsOn))
     , m_texts(std::move(texts))
 {
     setObjectName(m_prefix);
@@ -479,8 +476,7 @@ SeasonUnits SeasonStrip::units() const
 
 bool SeasonStrip::animationsOn() const
 {
-    const auto *window = qobject_cast<const AppWindow *>(this->window());
-    return !window || window->animationsEnabled();
+    return !m_animationsOn || m_animationsOn();
 }
 
 void SeasonStrip::setSeason(std::optional<SiteSeason> season, bool busy)
@@ -762,11 +758,7 @@ QWidget *SeasonStrip::monthLife(int month)
         for (const SeasonLifeRow &row : rows) {
             auto *tile = new TaxonRow(row, m_lifePrefix + QLatin1Char('-') + row.taxon.id, block);
             const TaxonHit taxon = row.taxon;
-            connect(tile, &QAbstractButton::clicked, this, [this, taxon] {
-                // The card loads the full taxon itself; the strip does not wait for it.
-                if (ShellDestinations *destinations = ShellDestinations::of(this)) [[maybe_unused]]
-                    auto card = destinations->openTaxonCard(window(), m_api, m_session, taxon);
-            });
+            connect(tile, &QAbstractButton::clicked, this, [this, taxon] { emit taxonClicked(taxon); });
             column->addWidget(tile);
             column->addSpacing(8);
         }

@@ -1,4 +1,4 @@
-#include "features/dive_edit/state/profile_chart_metrics.h"
+#include "data/profile_chart_metrics.h"
 
 #include <gtest/gtest.h>
 

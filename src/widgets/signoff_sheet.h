@@ -1,8 +1,8 @@
 #pragma once
 
-// What the sign-off sheets share: a scrolling column on the sheet fill with
-// labels that take the theme's ink, muted ink or error colour, and the opener
-// that puts such a sheet on the window's overlay layer.
+// What the sign-off sheets and the join QR sheet share: a scrolling column on
+// the sheet fill with labels that take the theme's ink, muted ink or error
+// colour, and the opener that puts such a sheet on the window's overlay layer.
 
 #include "widgets/editor_sheet.h"
 #include "widgets/overlay_host.h"

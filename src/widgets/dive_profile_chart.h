@@ -6,7 +6,7 @@
 // and the detailed profile viewer, which alone picks samples.
 
 #include "api/dive_profile.h"
-#include "features/dive_edit/state/profile_chart_metrics.h"
+#include "data/profile_chart_metrics.h"
 
 #include <QColor>
 #include <QImage>

@@ -2,7 +2,7 @@
 // limits, the wheel about the mouse, a drag, a pinch, the street and
 // satellite switch against the local server's tiles, and new coordinates.
 
-#include "features/site/site_map.h"
+#include "widgets/site_map.h"
 
 #include "api/deployment.h"
 #include "map/basemap_tiles.h"

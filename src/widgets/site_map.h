@@ -1,15 +1,13 @@
 #pragma once
 
 // The small tiled map of one position with a red pin, on satellite or street
-// tiles, and the full-window map of a record's position. The static form stays
-// centred on the position; the interactive one is dragged, pinched,
-// double-clicked and zoomed with the wheel (state/site_map_view.h).
+// tiles, as the site pages, the dive-centre editor and the group events show
+// it. The static form stays centred on the position; the interactive one is
+// dragged, pinched, double-clicked and zoomed with the wheel
+// (map/site_map_view.h).
 
-#include "features/site/state/site_map_view.h"
-#include "shell/shell_destinations.h"
+#include "map/site_map_view.h"
 #include "widgets/cached_look.h"
-
-#include <QCoro/QCoroTask>
 
 #include <QHash>
 #include <QImage>
@@ -126,29 +124,3 @@ protected:
 private:
     char16_t m_icon;
 };
-
-// The full-window page of a record's position: the interactive map, the
-// title and place line, back and directions, and the record's photos.
-class RecordSiteMapPage : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit RecordSiteMapPage(RecordSiteMapRequest request, QWidget *parent = nullptr);
-
-    SiteMapPreview *map() const { return m_map; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QCoro::Task<void> openDirections();
-
-    RecordSiteMapRequest m_request;
-    SiteMapPreview *m_map = nullptr;
-    QWidget *m_bar = nullptr;
-    QWidget *m_strip = nullptr;
-};
-
-// Opens the page over the whole window; completes when it closes.
-QCoro::Task<void> showRecordSiteMap(QWidget *context, RecordSiteMapRequest request);

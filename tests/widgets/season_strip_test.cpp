@@ -4,7 +4,7 @@
 // new inputs, and the panels that appear at once with animations off and grow
 // in with them on.
 
-#include "features/site/season_strip.h"
+#include "widgets/season_strip.h"
 
 #include "api/http_api.h"
 #include "data/format.h"
@@ -96,8 +96,9 @@ protected:
         window->resize(900, height);
         auto *holder = new QWidget(window.get());
         auto *column = new QVBoxLayout(holder);
+        const auto animationsOn = [this] { return window->animationsEnabled(); };
         auto *strip = new SeasonStrip(
-            api, Session{}, QStringLiteral("site-detail-season"), QStringLiteral("site-detail-life"), {}, holder);
+            QStringLiteral("site-detail-season"), QStringLiteral("site-detail-life"), animationsOn, {}, holder);
         column->addWidget(strip);
         column->addStretch(1);
         holder->setGeometry(0, 0, 700, 2000);
@@ -176,7 +177,8 @@ TEST_F(SeasonStripTest, BodiesFollowTheirPriority)
     EXPECT_FALSE(shown(QStringLiteral("site-detail-season-empty")));
 
     // The area's own texts.
-    auto *area = new SeasonStrip(api, Session{}, QStringLiteral("area-season"), QStringLiteral("area-season-life"),
+    const auto animationsOn = [this] { return window->animationsEnabled(); };
+    auto *area = new SeasonStrip(QStringLiteral("area-season"), QStringLiteral("area-season-life"), animationsOn,
         {UiCopy::t("littleSeasonDataArea"), std::nullopt}, window.get());
     area->setSeason(SiteSeason{}, false);
     area->show();

@@ -1,9 +1,9 @@
-#include "features/dive_edit/dive_story_peek.h"
+#include "features/catalog/dive_story_peek.h"
 
-#include "features/dive_edit/dive_profile_chart.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/dive_profile_chart.h"
 #include "widgets/trip_map_preview.h"
 
 #include <QBoxLayout>

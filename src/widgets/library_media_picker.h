@@ -3,7 +3,7 @@
 // Choosing items of the account's media library: a sheet with one check row
 // per item (the first 80 the library lists) and an Add button that hands
 // back the ticked items in the order of the list. The dive editor turns them
-// into pending media of the dive; other screens can use the sheet alone.
+// into pending media of the dive, the site editor into photos of the site.
 
 #include "api/media_records.h"
 
@@ -13,7 +13,6 @@
 
 #include <optional>
 
-class DiveEditorState;
 class HttpKestrovaneApi;
 class QCheckBox;
 class QPushButton;
@@ -43,8 +42,3 @@ private:
 // was dismissed.
 QCoro::Task<std::optional<QList<LogbookMedia>>> showLibraryMediaPicker(
     QWidget *context, HttpKestrovaneApi &api, std::optional<QString> accessToken, QList<LogbookMedia> items);
-
-// The dive editor's pick: loads the library, opens the sheet and adds the
-// chosen items as pending media. A library that cannot be loaded says why in
-// the editor's message line.
-QCoro::Task<void> pickLibraryMediaForDive(QWidget *context, DiveEditorState &state, HttpKestrovaneApi &api);

@@ -1,11 +1,11 @@
 #pragma once
 
-// The building blocks of the dive editor's form: a titled group, a text-field
-// row, a tappable caption/value row, a select row, the amber panel for
-// details of a record that does not exist yet and a visibility card. Each
-// takes what it shows and its callbacks when it is made; the page updates
-// them in place, none of them talks to the API. The species thumbnail is the
-// shared TaxonThumb (widgets/taxon_thumb.h).
+// The building blocks of the editors' forms (the dive, buddy and dive-centre
+// editors): a titled group, a text-field row, a tappable caption/value row, a
+// select row, the amber panel for details of a record that does not exist yet
+// and a visibility card. Each takes what it shows and its callbacks when it
+// is made; the page updates them in place, none of them talks to the API. The
+// species thumbnail is the shared TaxonThumb (widgets/taxon_thumb.h).
 
 #include "theme/glass_panel.h"
 
@@ -25,6 +25,11 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
+
+// Writes what the user types in edit into text, and shows every change of
+// text (loading's writes too) in edit. Only textEdited reaches the state, so
+// the editor's own writes never count as typing.
+void bindEditorText(QLineEdit *edit, EditorText *text);
 
 // One entry of a select: the stored value and its label.
 struct SelectItem

@@ -6,24 +6,26 @@
 // the climate and the dives and, for the month tapped, its marine life. A
 // tap on a month selects it, a second tap lets it go; the selection survives
 // new inputs. The panels grow and shrink in 180 ms while the window's
-// animations are on. What it shows is worked out by
-// features/site/state/season_strip_model.h.
+// animations are on. What it shows is worked out by data/season_strip_model.h.
+// The site page and the globe's selection panel show it; a click on a species
+// row is theirs to answer (taxonClicked), as is whether the window's
+// animations are on.
 //
 // Every key is built from the caller's prefix P: P, P-bevel, P-busy, P-chart,
 // P-month-<m>, P-dive-bar-<m>, P-climate(-bevel), P-water, P-dives(-bevel),
 // P-dives-legend, P-month-life; species rows are <life prefix>-<taxon id>.
 
-#include "api/session.h"
 #include "api/site_life.h"
-#include "features/site/state/season_strip_model.h"
+#include "api/taxon_hit.h"
+#include "data/season_strip_model.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class GlassPanel;
-class HttpKestrovaneApi;
 class LogbookPrefs;
 class QLabel;
 class QVariantAnimation;
@@ -40,7 +42,9 @@ public:
         std::optional<QString> tooWide; // instead of "zoomForSeason"
     };
 
-    SeasonStrip(HttpKestrovaneApi &api, Session session, QString keyPrefix, QString lifeKeyPrefix, Texts texts = {},
+    // animationsOn says whether the window's animations are on; it is asked
+    // whenever the panels change, and without it they always are.
+    SeasonStrip(QString keyPrefix, QString lifeKeyPrefix, std::function<bool()> animationsOn, Texts texts = {},
         QWidget *parent = nullptr);
     ~SeasonStrip() override;
 
@@ -54,6 +58,10 @@ public:
     void tapMonth(int month);
     // The height the panels are heading to, and whether they are still moving.
     bool panelsAnimating() const;
+
+signals:
+    // A species row of the month's life was clicked: the owner opens its card.
+    void taxonClicked(TaxonHit taxon);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -76,10 +84,9 @@ private:
     QString key(const char *suffix) const;
     SeasonUnits units() const;
 
-    HttpKestrovaneApi &m_api;
-    Session m_session;
     QString m_prefix;
     QString m_lifePrefix;
+    std::function<bool()> m_animationsOn;
     Texts m_texts;
     std::optional<SiteSeason> m_season;
     bool m_busy = false;

@@ -1,4 +1,4 @@
-#include "features/dive_edit/dive_profile_chart.h"
+#include "widgets/dive_profile_chart.h"
 
 #include "data/buhlmann.h"
 #include "l10n/ui_copy.h"

@@ -2,9 +2,9 @@
 // select guard, typing through a field tile, the row and privacy cards'
 // clicks, the subtitle cut at two lines and the species thumbnail's fish.
 
-#include "features/dive_edit/dive_form_tiles.h"
+#include "widgets/form_tiles.h"
 
-#include "features/dive_edit/state/dive_editor_state.h"
+#include "editing/editor_text.h"
 #include "support/wheel_event.h"
 #include "theme/material_icons.h"
 #include "widgets/editor_window_test.h"

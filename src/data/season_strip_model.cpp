@@ -1,4 +1,4 @@
-#include "features/site/state/season_strip_model.h"
+#include "data/season_strip_model.h"
 
 #include "data/format.h"
 #include "l10n/ui_copy.h"

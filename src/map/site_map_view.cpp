@@ -1,4 +1,4 @@
-#include "features/site/state/site_map_view.h"
+#include "map/site_map_view.h"
 
 #include "map/basemap_tiles.h"
 

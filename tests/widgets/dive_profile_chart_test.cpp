@@ -1,6 +1,6 @@
 #include "data/buhlmann.h"
-#include "features/dive_edit/dive_profile_chart.h"
 #include "l10n/ui_copy.h"
+#include "widgets/dive_profile_chart.h"
 
 #include "support/ui_test.h"
 

@@ -1,7 +1,6 @@
-#include "features/dive_edit/dive_form_tiles.h"
+#include "widgets/form_tiles.h"
 
-#include "features/dive_edit/new_dive_page.h"
-#include "features/dive_edit/state/dive_editor_state.h"
+#include "editing/editor_text.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -73,6 +72,16 @@ void bindEditorPlainText(QPlainTextEdit *edit, EditorText *text, std::function<v
 }
 
 } // namespace
+
+void bindEditorText(QLineEdit *edit, EditorText *text)
+{
+    edit->setText(text->text());
+    QObject::connect(edit, &QLineEdit::textEdited, text, [text](const QString &typed) { text->setText(typed); });
+    QObject::connect(text, &EditorText::textChanged, edit, [edit](const QString &value) {
+        if (edit->text() != value)
+            edit->setText(value);
+    });
+}
 
 std::optional<QString> dropdownValue(const std::optional<QString> &value, const std::vector<SelectItem> &items)
 {

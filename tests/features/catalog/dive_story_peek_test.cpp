@@ -1,12 +1,12 @@
 // The dive story peek as built from its inputs: which parts show, the stars,
 // the map and the empty box.
 
-#include "features/dive_edit/dive_story_peek.h"
+#include "features/catalog/dive_story_peek.h"
 
-#include "features/dive_edit/dive_profile_chart.h"
 #include "l10n/ui_copy.h"
 #include "support/ui_test.h"
 #include "theme/material_icons.h"
+#include "widgets/dive_profile_chart.h"
 
 #include <gtest/gtest.h>
 
