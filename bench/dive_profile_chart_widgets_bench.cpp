@@ -15,10 +15,10 @@
 #include "api/dive_profile.h"
 #include "api/http_api.h"
 #include "data/buhlmann.h"
-#include "features/dive_edit/dive_profile_chart.h"
+#include "data/profile_chart_metrics.h"
 #include "features/dive_edit/dive_profile_viewer.h"
-#include "features/dive_edit/state/profile_chart_metrics.h"
 #include "offline/offline_engine.h"
+#include "widgets/dive_profile_chart.h"
 
 #include "interleaved_ratio.h"
 #include "json_reading.h"

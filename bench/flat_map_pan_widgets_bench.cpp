@@ -11,13 +11,13 @@
 
 #include "auth/sign_in_clock.h"
 #include "features/globe/globe_map.h"
-#include "features/site/site_map.h"
 #include "interleaved_ratio.h"
 #include "map/basemap_tiles.h"
 #include "map_tile_server.h"
 #include "widgets/map_pins.h"
 #include "widgets/map_tiles.h"
 #include "widgets/site_cell.h"
+#include "widgets/site_map.h"
 
 #include <benchmark/benchmark.h>
 

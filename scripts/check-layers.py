@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that includes only point down the layers of src/.
 
-    api, auth, offline, data, map, l10n, contacts -> features/*/state
+    api, auth, offline, data, map, l10n, contacts, editing -> features/*/state
         -> theme, widgets, media, location, app, updates -> shell -> features/* -> main
 
 The shell reaches the features only through the openers of ShellDestinations,
@@ -20,7 +20,7 @@ import pathlib
 import re
 import sys
 
-CORE_DIRS = {"api", "auth", "offline", "data", "l10n", "map", "contacts"}
+CORE_DIRS = {"api", "auth", "offline", "data", "l10n", "map", "contacts", "editing"}
 UI_BASE_DIRS = {"theme", "widgets", "media", "location", "app", "updates"}
 # Qt's modules above Core and Network: the core library does not link them.
 GUI_MODULE = re.compile(r"^(Qt(Gui|Widgets|DBus|Svg|OpenGL|PrintSupport)/|Q(Widget|Application|Painter|Image|Pixmap|Icon|Color|Font|Gui)\b)")

@@ -81,6 +81,9 @@ constexpr char16_t event = 0xe878;
 constexpr char16_t photoLibrary = 0xe413;
 constexpr char16_t photoCamera = 0xe412;
 constexpr char16_t hourglassEmpty = 0xe88b;
+// The site map's zoom-out button and its pin.
+constexpr char16_t remove = 0xe15b;
+constexpr char16_t locationOn = 0xe0c8;
 } // namespace MaterialIcon
 
 // The Material Icons font at a pixel size, loaded on first use from the

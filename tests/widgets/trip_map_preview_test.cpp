@@ -2,7 +2,7 @@
 // local server's imagery stand-in for, its zoom limits and dragging, and the
 // dive story peek's map.
 
-#include "features/dive_edit/dive_story_peek.h"
+#include "features/catalog/dive_story_peek.h"
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
 #include "support/local_server.h"

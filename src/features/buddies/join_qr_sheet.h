@@ -7,8 +7,8 @@
 #include "api/join_codes.h"
 #include "api/session.h"
 #include "auth/sign_in_clock.h"
-#include "features/dive_edit/signoff_sheet.h"
 #include "shell/shell_destinations.h"
+#include "widgets/signoff_sheet.h"
 
 #include <QDateTime>
 

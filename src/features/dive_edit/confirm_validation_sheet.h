@@ -7,7 +7,7 @@
 
 #include "api/session.h"
 #include "api/signoff_records.h"
-#include "features/dive_edit/signoff_sheet.h"
+#include "widgets/signoff_sheet.h"
 
 #include <QList>
 

@@ -2,7 +2,6 @@
 
 #include "api/http_api.h"
 #include "api/logbook_records.h"
-#include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
@@ -10,6 +9,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
+#include "widgets/form_tiles.h"
 #include "widgets/operator_suggest_field.h"
 #include "widgets/overlay_host.h"
 #include "widgets/suggest_field.h"

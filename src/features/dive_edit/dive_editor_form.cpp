@@ -2,7 +2,6 @@
 
 #include "data/format.h"
 #include "features/dive_edit/dive_context_rows.h"
-#include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/dive_party_rows.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "features/dive_edit/tank_card.h"
@@ -10,6 +9,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
+#include "widgets/form_tiles.h"
 #include "widgets/suggest_field.h"
 
 #include <QCheckBox>

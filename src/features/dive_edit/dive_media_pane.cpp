@@ -2,7 +2,7 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
-#include "features/dive_edit/library_media_picker.h"
+#include "features/dive_edit/dive_library_pick.h"
 #include "features/dive_edit/state/dive_editor_layout.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "features/dive_edit/state/dive_media_rules.h"

@@ -1,9 +1,9 @@
 #include "features/dive_edit/dive_party_rows.h"
 
 #include "api/logbook_records.h"
-#include "features/dive_edit/dive_form_tiles.h"
+#include "data/reference_tables.h"
+#include "editing/field_choices.h"
 #include "features/dive_edit/state/dive_editor_state.h"
-#include "features/dive_edit/state/party_slot.h"
 #include "features/dive_edit/state/validation_copy.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
@@ -11,6 +11,7 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
+#include "widgets/form_tiles.h"
 #include "widgets/person_avatar.h"
 #include "widgets/suggest_field.h"
 

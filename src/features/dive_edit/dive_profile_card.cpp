@@ -4,8 +4,6 @@
 #include "data/format.h"
 #include "data/live_computer.h"
 #include "features/dive_edit/computer_import_sheet.h"
-#include "features/dive_edit/dive_form_tiles.h"
-#include "features/dive_edit/dive_profile_chart.h"
 #include "features/dive_edit/dive_profile_table_sheet.h"
 #include "features/dive_edit/dive_profile_viewer.h"
 #include "features/dive_edit/state/dive_editor_layout.h"
@@ -15,6 +13,8 @@
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/dive_profile_chart.h"
+#include "widgets/form_tiles.h"
 #include "widgets/overlay_host.h"
 
 #include <QButtonGroup>

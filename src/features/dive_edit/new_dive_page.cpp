@@ -7,7 +7,6 @@
 #include "data/location_source.h"
 #include "features/dive_edit/dive_context_rows.h"
 #include "features/dive_edit/dive_editor_form.h"
-#include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/dive_media_pane.h"
 #include "features/dive_edit/dive_party_rows.h"
 #include "features/dive_edit/dive_profile_card.h"
@@ -25,6 +24,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/date_time_picker.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/form_tiles.h"
 #include "widgets/icon_button.h"
 #include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
@@ -122,16 +122,6 @@ void scrollIntoView(QScrollArea *area, QWidget *widget)
 }
 
 } // namespace
-
-void bindEditorText(QLineEdit *edit, EditorText *text)
-{
-    edit->setText(text->text());
-    QObject::connect(edit, &QLineEdit::textEdited, text, [text](const QString &typed) { text->setText(typed); });
-    QObject::connect(text, &EditorText::textChanged, edit, [edit](const QString &value) {
-        if (edit->text() != value)
-            edit->setText(value);
-    });
-}
 
 NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs args,
     std::function<void(DiveHeart)> onHeart, std::optional<EditorStepNav> stepNav, SignInClock &clock, QWidget *parent)

@@ -28,7 +28,6 @@ class DiveSiteRows;
 class EditorPinnedFooter;
 class HttpKestrovaneApi;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class CollapsingRecordHeroScroll;
 class IconButton;
@@ -37,11 +36,6 @@ class QVBoxLayout;
 class QToolButton;
 class SignInClock;
 class VelkoSheetCloseButton;
-
-// Writes what the user types in edit into text, and shows every change of
-// text (loading's writes too) in edit. Only textEdited reaches the state, so
-// the editor's own writes never count as typing.
-void bindEditorText(QLineEdit *edit, EditorText *text);
 
 class NewDivePage : public QWidget
 {

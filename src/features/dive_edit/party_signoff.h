@@ -4,8 +4,8 @@
 // request (an in-app request for a person with an account, else the request
 // sheet with live code, QR code and e-mail) and the offer after a save.
 
-#include "features/dive_edit/signoff_sheet.h"
 #include "features/dive_edit/state/validation_copy.h"
+#include "widgets/signoff_sheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

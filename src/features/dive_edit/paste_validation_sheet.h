@@ -5,7 +5,7 @@
 // check it; the confirmation sheet then opens for the request.
 
 #include "api/session.h"
-#include "features/dive_edit/signoff_sheet.h"
+#include "widgets/signoff_sheet.h"
 
 #include <optional>
 

@@ -2,13 +2,14 @@
 
 #include "api/http_api.h"
 #include "api/site_detail.h"
-#include "features/dive_edit/dive_form_tiles.h"
+#include "editing/altitude_classes.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
+#include "widgets/form_tiles.h"
 #include "widgets/suggest_field.h"
 
 #include <QEvent>

@@ -1,13 +1,13 @@
 #include "features/dive_edit/tank_card.h"
 
 #include "data/format.h"
-#include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
 #include "data/unit_factors.h"
+#include "widgets/form_tiles.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -9,7 +9,7 @@
 #include "api/session.h"
 #include "api/signoff_records.h"
 #include "auth/sign_in_clock.h"
-#include "features/dive_edit/signoff_sheet.h"
+#include "widgets/signoff_sheet.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -8,10 +8,10 @@
 #include "features/globe/nearby_operators.h"
 #include "features/globe/state/nearby_sites.h"
 #include "features/globe/state/selection_cards_text.h"
-#include "features/site/season_strip.h"
 #include "l10n/ui_copy.h"
 #include "location/tripadvisor.h"
 #include "map/marker_clusters.h"
+#include "shell/app_window.h"
 #include "shell/shell_destinations.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
@@ -22,6 +22,7 @@
 #include "widgets/logbook_prefs_scope.h"
 #include "widgets/panel_picker.h"
 #include "widgets/remote_photo.h"
+#include "widgets/season_strip.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -399,8 +400,17 @@ void SelectionPanel::rebuild()
             SeasonStrip::Texts texts;
             texts.littleData = UiCopy::t("littleSeasonDataArea");
             texts.tooWide = UiCopy::t("zoomForSeason");
+            const auto animationsOn = [this] {
+                const auto *window = qobject_cast<const AppWindow *>(this->window());
+                return !window || window->animationsEnabled();
+            };
             m_seasonStrip = new SeasonStrip(
-                m_api, m_session, QStringLiteral("area-season"), QStringLiteral("area-season-life"), texts);
+                QStringLiteral("area-season"), QStringLiteral("area-season-life"), animationsOn, texts);
+            connect(m_seasonStrip, &SeasonStrip::taxonClicked, this, [this](const TaxonHit &taxon) {
+                // The card loads the full taxon itself; the strip does not wait for it.
+                if (ShellDestinations *destinations = ShellDestinations::of(this)) [[maybe_unused]]
+                    auto card = destinations->openTaxonCard(window(), m_api, m_session, taxon);
+            });
             m_seasonStrip->setSeason(m_season, m_seasonBusy || m_seasonFor != box);
         }
         column->addWidget(m_seasonStrip);

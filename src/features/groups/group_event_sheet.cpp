@@ -6,7 +6,6 @@
 #include "data/place_search.h"
 #include "data/run_detached.h"
 #include "features/groups/group_cover_sheet.h"
-#include "features/site/site_map.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/pixel_font.h"
@@ -16,6 +15,7 @@
 #include "widgets/editor_sheet.h"
 #include "widgets/floating_field.h"
 #include "widgets/overlay_host.h"
+#include "widgets/site_map.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "auth/sign_in_clock.h"
 #include "features/site/site_detail_page.h"
 #include "features/site/site_editor_page.h"
-#include "features/site/site_map.h"
+#include "features/site/record_site_map_page.h"
 #include "widgets/editor_sheet.h"
 
 #include <utility>

@@ -3,11 +3,9 @@
 #include "data/countries.h"
 #include "data/logbook_prefs.h"
 #include "data/reference_tables.h"
-#include "features/site/season_strip.h"
 #include "features/site/site_conditions_card.h"
 #include "features/site/site_detail_sections.h"
 #include "features/site/site_icons.h"
-#include "features/site/site_map.h"
 #include "features/site/site_timezone.h"
 #include "features/site/state/site_detail_state.h"
 #include "features/site/state/site_facts.h"
@@ -32,6 +30,8 @@
 #include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
 #include "widgets/photo_viewer.h"
+#include "widgets/season_strip.h"
+#include "widgets/site_map.h"
 #include "widgets/tripadvisor_text_button.h"
 
 #include <QEvent>
@@ -743,8 +743,14 @@ QWidget *SiteDetailPage::buildLoadedArea()
     }
 
     column->addSpacing(20);
+    const auto animations = [this] { return animationsOn(this); };
     m_seasonStrip = new SeasonStrip(
-        m_api, s.session(), QStringLiteral("site-detail-season"), QStringLiteral("site-detail-life"), {}, area);
+        QStringLiteral("site-detail-season"), QStringLiteral("site-detail-life"), animations, {}, area);
+    connect(m_seasonStrip, &SeasonStrip::taxonClicked, this, [this](const TaxonHit &taxon) {
+        // The card loads the full taxon itself; the strip does not wait for it.
+        if (ShellDestinations *destinations = ShellDestinations::of(this)) [[maybe_unused]]
+            auto card = destinations->openTaxonCard(window(), m_api, m_state->session(), taxon);
+    });
     m_seasonShown = 0; // takes the state's season on the refresh that follows
     column->addWidget(m_seasonStrip);
 

@@ -4,8 +4,7 @@
 #include "api/http_api.h"
 #include "data/countries.h"
 #include "data/location_source.h"
-#include "features/dive_edit/library_media_picker.h"
-#include "features/site/site_map.h"
+#include "editing/altitude_classes.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
 #include "theme/material_icons.h"
@@ -16,8 +15,10 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/image_decode.h"
+#include "widgets/library_media_picker.h"
 #include "widgets/photo_viewer.h"
 #include "widgets/record_photo_banner.h"
+#include "widgets/site_map.h"
 #include "widgets/tripadvisor_text_button.h"
 
 #include <QAction>

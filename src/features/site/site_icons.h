@@ -1,10 +1,9 @@
 #pragma once
 
-// Material icon glyphs of the site map and the site page's facts, beside the
-// shared ones of theme/material_icons.h.
+// Material icon glyphs of the site pages and their facts, beside the shared
+// ones of theme/material_icons.h.
 namespace SiteIcon {
 
-constexpr char16_t remove = 0xe15b;
 constexpr char16_t directions = 0xe52e;
 constexpr char16_t openInNew = 0xe89e;
 constexpr char16_t waves = 0xe176;
@@ -13,6 +12,5 @@ constexpr char16_t air = 0xefd8;
 constexpr char16_t tune = 0xe429;
 constexpr char16_t storage = 0xe1db;
 constexpr char16_t warning = 0xe002;
-constexpr char16_t locationOn = 0xe0c8;
 
 } // namespace SiteIcon

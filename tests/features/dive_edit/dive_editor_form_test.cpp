@@ -6,10 +6,10 @@
 
 #include "api/http_api.h"
 #include "app_destinations.h"
-#include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/screen_waits.h"
 #include "widgets/editor_window_test.h"
+#include "widgets/form_tiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

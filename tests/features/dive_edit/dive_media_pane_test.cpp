@@ -12,11 +12,11 @@
 #include "api/dive_records.h"
 #include "api/http_api.h"
 #include "app_destinations.h"
-#include "features/dive_edit/library_media_picker.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "features/screen_waits.h"
 #include "widgets/editor_window_test.h"
+#include "widgets/library_media_picker.h"
 #include "widgets/photo_viewer.h"
 
 #include <QCheckBox>

@@ -4,11 +4,11 @@
 
 #include "features/dive_edit/dive_profile_viewer.h"
 
-#include "features/dive_edit/dive_profile_chart.h"
 #include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 #include "support/ui_test.h"
+#include "widgets/dive_profile_chart.h"
 #include "widgets/overlay_host.h"
 
 #include <QCheckBox>

@@ -7,11 +7,11 @@
 
 #include "api/http_api.h"
 #include "data/location_source.h"
-#include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/screen_waits.h"
 #include "support/test_destinations.h"
 #include "widgets/editor_window_test.h"
+#include "widgets/form_tiles.h"
 #include "widgets/suggest_field.h"
 
 #include <QClipboard>

@@ -8,12 +8,12 @@
 #include "api/http_api.h"
 #include "app_destinations.h"
 #include "data/format.h"
-#include "features/dive_edit/dive_form_tiles.h"
 #include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "features/screen_waits.h"
 #include "l10n/ui_copy.h"
 #include "widgets/editor_window_test.h"
+#include "widgets/form_tiles.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Records the shortcuts' openers; the species page opens its placeholder.
-class RecordingDestinations : public TestDestinations
+class HomeRecordingDestinations : public TestDestinations
 {
 public:
     QCoro::Task<void> openBuddiesSheet(QWidget *, HttpKestrovaneApi &, Session, int tab) override
@@ -127,7 +127,7 @@ protected:
     TempSettings temp;
     FakeClock clock;
     GlobeSelectionController selection;
-    RecordingDestinations destinations;
+    HomeRecordingDestinations destinations;
     std::unique_ptr<QWidget> window;
     GlobePage *page = nullptr;
 };

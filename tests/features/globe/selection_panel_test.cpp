@@ -10,7 +10,6 @@
 #include "api/related_record_calls.h"
 #include "features/globe/globe_destinations.h"
 #include "features/screen_waits.h"
-#include "features/site/season_strip.h"
 #include "l10n/ui_copy.h"
 #include "shell/globe_search.h"
 #include "shell/main_area.h"
@@ -21,6 +20,7 @@
 #include "theme/theme_controller.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/panel_picker.h"
+#include "widgets/season_strip.h"
 
 #include <QAbstractButton>
 #include <QLabel>

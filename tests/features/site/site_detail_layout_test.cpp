@@ -7,7 +7,6 @@
 #include "api/http_api.h"
 #include "data/reference_tables.h"
 #include "features/screen_waits.h"
-#include "features/site/site_map.h"
 #include "features/site/state/site_detail_state.h"
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
@@ -15,6 +14,7 @@
 #include "support/recording_launcher.h"
 #include "support/ui_test.h"
 #include "widgets/overlay_host.h"
+#include "widgets/site_map.h"
 
 #include <QAbstractButton>
 #include <QLabel>

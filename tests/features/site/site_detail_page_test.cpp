@@ -9,7 +9,6 @@
 #include "data/format.h"
 #include "data/logbook_prefs.h"
 #include "features/screen_waits.h"
-#include "features/site/season_strip.h"
 #include "features/site/site_conditions_card.h"
 #include "features/site/state/site_detail_state.h"
 #include "features/site/state/site_timezone_offsets.h"
@@ -20,6 +19,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
+#include "widgets/season_strip.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "contacts/vcard.h"
 #include "data/contact_checks.h"
 #include "data/countries.h"
-#include "features/dive_edit/state/dive_save.h"
-#include "features/dive_edit/state/party_slot.h"
+#include "editing/field_choices.h"
+#include "editing/media_title.h"
 #include "l10n/ui_copy.h"
 
 #include <QPointer>

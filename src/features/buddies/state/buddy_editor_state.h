@@ -17,7 +17,7 @@
 #include "api/related_record_calls.h"
 #include "api/session.h"
 #include "contacts/buddy_card.h"
-#include "features/dive_edit/state/dive_editor_state.h"
+#include "editing/editor_text.h"
 
 #include <QCoro/QCoroTask>
 

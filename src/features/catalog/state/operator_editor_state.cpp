@@ -7,6 +7,7 @@
 #include "data/countries.h"
 #include "data/place_search.h"
 #include "data/reference_tables.h"
+#include "editing/field_choices.h"
 #include "l10n/ui_copy.h"
 
 #include <QPointer>

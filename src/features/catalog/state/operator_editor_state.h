@@ -12,7 +12,7 @@
 #include "api/named_entity.h"
 #include "api/session.h"
 #include "auth/sign_in_clock.h"
-#include "features/dive_edit/state/dive_editor_state.h"
+#include "editing/editor_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

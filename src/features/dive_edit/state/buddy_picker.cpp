@@ -8,8 +8,8 @@
 #include "api/http_api.h"
 #include "api/logbook_records.h"
 #include "api/related_record_calls.h"
+#include "editing/field_choices.h"
 #include "features/dive_edit/state/dive_editor_state.h"
-#include "features/dive_edit/state/party_slot.h"
 #include "l10n/ui_copy.h"
 
 #include <QPointer>

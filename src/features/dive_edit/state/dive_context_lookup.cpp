@@ -6,6 +6,7 @@
 #include "api/http_api.h"
 #include "data/countries.h"
 #include "data/format.h"
+#include "editing/field_choices.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 
 namespace {

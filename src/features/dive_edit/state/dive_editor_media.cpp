@@ -9,8 +9,8 @@
 #include "api/http_api.h"
 #include "api/media_bytes_cache.h"
 #include "api/media_urls.h"
+#include "editing/early_hero_photo.h"
 #include "features/dive_edit/state/dive_media_rules.h"
-#include "features/dive_edit/state/early_hero_photo.h"
 
 #include <QPointer>
 

@@ -31,7 +31,11 @@
 #include "contacts/buddy_card.h"
 #include "data/edit_tracking.h"
 #include "data/gas_usage.h"
+#include "editing/condition_options.h"
+#include "editing/editor_text.h"
+#include "editing/site_search_delay.h"
 #include "features/dive_edit/state/buddy_hits.h"
+#include "features/dive_edit/state/party_slot.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -50,60 +54,8 @@ class LogbookPrefs;
 class LocationSource;
 class PlaceSearch;
 
-// One text of the form. setText is the user's typing; setValueText is the
-// editor writing a metric value in the entry unit, which the unit readers
-// return unchanged as long as the text is the one written (so a value that
-// only went through one decimal in feet reads back as stored).
-class EditorText : public QObject
-{
-    Q_OBJECT
-public:
-    explicit EditorText(QString initial = {}, QObject *parent = nullptr);
-
-    const QString &text() const { return m_text; }
-    void setText(const QString &text);
-    void setValueText(const QString &text, double metricValue);
-    // The metric value the current text was written from, or none once it changed.
-    std::optional<double> writtenValue() const;
-
-signals:
-    void textChanged(const QString &text);
-
-private:
-    QString m_text;
-    QString m_writtenText;
-    std::optional<double> m_writtenValue;
-};
-
-// Whether a field holds nothing but blanks.
-inline bool blank(const EditorText &field)
-{
-    return field.text().trimmed().isEmpty();
-}
-
-// A choice of the conditions: key, Dutch fallback label and level.
-struct ConditionOption
-{
-    const char *key;
-    const char *dutch;
-    std::optional<int> level;
-
-    // The text-table key of the label: "cond_" + key.
-    QString copyKey() const;
-};
-
-const std::vector<ConditionOption> &currentOptions();
-const std::vector<ConditionOption> &waveOptions();
-const std::vector<ConditionOption> &weatherOptions();
 // The 16 wetsuit sizes, "Diveskin" to "Other…".
 const QStringList &wetsuitSizes();
-
-// The key for a stored condition text: its key, its Dutch label (any case), or
-// the one option with its level as a whole number. None for blank or "0".
-std::optional<QString> matchConditionKey(
-    const std::vector<ConditionOption> &options, const std::optional<QString> &text);
-// The first option with that level.
-std::optional<QString> conditionKeyForLevel(const std::vector<ConditionOption> &options, qint64 level);
 
 // Whole minutes from the end of the previous dive to the start, when that is
 // 0 to 12 hours; none otherwise.
@@ -148,44 +100,6 @@ struct SightingDraft
     std::optional<QString> sightingId;
     std::optional<PendingMedia> photo;
 };
-
-// One extra person of the dive party: the second buddy, the divemaster or the instructor.
-struct PartySlot
-{
-    PartySlot(QString role, QString labelKey, QString newLabelKey, QObject *owner);
-
-    QString role;
-    QString labelKey;
-    QString newLabelKey;
-    std::optional<QString> buddyId;
-    EditorText *query;
-    std::optional<QByteArray> photoBytes;
-    std::optional<QString> photoName;
-    // A new person typed into the slot: the details its address-book entry
-    // gets on save.
-    bool isNew = false;
-    EditorText *name;
-    EditorText *email;
-    EditorText *city;
-    EditorText *country;
-    EditorText *certification;
-    EditorText *certNumber;
-    EditorText *agency;
-    std::optional<QString> countryCode;
-    QString photoMime = QStringLiteral("image/jpeg");
-    // ---- the slot's pickers (data/party_slot.cpp, data/buddy_picker.cpp) ----
-    QList<NamedEntity> hits;
-    QList<NamedEntity> countryChoices;
-    // Empties the new-person panel and drops the photo; the person field,
-    // the chosen id and the hits stay.
-    void clearExtras();
-};
-
-// The altitude classes of a new site, key then chip label.
-const std::vector<std::pair<QString, QString>> &altitudeClasses();
-
-// Country rows for a country suggestion field: source "country", at most 12.
-QList<NamedEntity> countryChoicesFor(const QString &text);
 
 // What the opener hands the editor.
 struct DiveEditorArgs
@@ -352,7 +266,7 @@ public:
     // Whether the entry-units fold is open.
     bool unitsOpen = false;
     // ---- the site field and its look-ups (site_lookup.cpp) ----
-    static constexpr std::chrono::milliseconds siteSearchDelay{220};
+    static constexpr std::chrono::milliseconds siteSearchDelay = editorSiteSearchDelay;
     static constexpr std::chrono::milliseconds nearbyDelay{400};
     static constexpr int nearbyRadiusMeters = 40000;
     // The device position; without one (or while it reports unavailable)

@@ -10,6 +10,7 @@
 #include "data/countries.h"
 #include "data/format.h"
 #include "data/gas_usage.h"
+#include "editing/media_title.h"
 #include "features/dive_edit/state/category_save_gate.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
@@ -195,12 +196,6 @@ QString overlapBodyText(const DiveEditorState &state)
         ? state.preview.overlapStartedAt->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
         : QString();
     return UiCopy::t("diveOverlapBody", {{"number", number}, {"when", when}});
-}
-
-QString mediaSubjectTitle(const QString &base, qint64 number)
-{
-    const QString trimmed = base.trimmed();
-    return (trimmed.isEmpty() ? QStringLiteral("Foto") : trimmed) + u' ' + QString::number(number);
 }
 
 QCoro::Task<std::optional<QString>> ensureSlotCreated(HttpKestrovaneApi &api, QString accessToken, PartySlot &slot)

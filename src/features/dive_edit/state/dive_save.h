@@ -35,8 +35,6 @@ QString joinItems(const QStringList &keys);
 std::optional<QString> optionalContactError(const DiveEditorState &state);
 // The overlap dialog's body for the preview as it stands.
 QString overlapBodyText(const DiveEditorState &state);
-// "Blue Hole 3": the trimmed base, a blank and the number; "Foto" for a blank base.
-QString mediaSubjectTitle(const QString &base, qint64 number);
 
 // The buddy id to save for a slot: the chosen one, none for a blank slot,
 // else a new address-book entry. Does not change the slot.

@@ -1,19 +1,47 @@
 #pragma once
 
-// The editor's party slots (PartySlot, in data/dive_editor_state.h) and the
-// suggestion builders of the person panels: countries, training agencies and
-// recreational courses. The buddy editor, the dossier and the certification
-// and school editors use the builders too.
+// The dive editor's party slots: the second buddy, the divemaster and the
+// instructor, each with its person field and new-person panel. Their
+// suggestion rows come from editing/field_choices.h.
 
 #include "api/named_entity.h"
-#include "data/reference_tables.h"
+#include "editing/editor_text.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 
-// At most 12 countries matching the text, the preferred ones first; source
-// "country", the code as id and second line (defined with the site look-ups).
-QList<NamedEntity> countryChoicesFor(const QString &text);
-// Every recreational course whose name contains the trimmed text, any case;
-// source "padi", second line "PADI · Recreational".
-QList<NamedEntity> brevetChoicesFor(const QString &query);
+#include <optional>
+
+// One extra person of the dive party: the second buddy, the divemaster or the instructor.
+struct PartySlot
+{
+    PartySlot(QString role, QString labelKey, QString newLabelKey, QObject *owner);
+
+    QString role;
+    QString labelKey;
+    QString newLabelKey;
+    std::optional<QString> buddyId;
+    EditorText *query;
+    std::optional<QByteArray> photoBytes;
+    std::optional<QString> photoName;
+    // A new person typed into the slot: the details its address-book entry
+    // gets on save.
+    bool isNew = false;
+    EditorText *name;
+    EditorText *email;
+    EditorText *city;
+    EditorText *country;
+    EditorText *certification;
+    EditorText *certNumber;
+    EditorText *agency;
+    std::optional<QString> countryCode;
+    QString photoMime = QStringLiteral("image/jpeg");
+    // ---- the slot's pickers (party_slot.cpp, buddy_picker.cpp) ----
+    QList<NamedEntity> hits;
+    QList<NamedEntity> countryChoices;
+    // Empties the new-person panel and drops the photo; the person field,
+    // the chosen id and the hits stay.
+    void clearExtras();
+};

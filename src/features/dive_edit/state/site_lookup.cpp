@@ -8,39 +8,11 @@
 #include "data/format.h"
 #include "data/location_source.h"
 #include "data/place_search.h"
+#include "editing/field_choices.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
 
 #include <QPointer>
-
-const std::vector<std::pair<QString, QString>> &altitudeClasses()
-{
-    static const std::vector<std::pair<QString, QString>> classes = {
-        {QStringLiteral("0..850"), QStringLiteral("0..850 [m]")},
-        {QStringLiteral("850..1650"), QStringLiteral("850..1650 [m]")},
-        {QStringLiteral("1650..2650"), QStringLiteral("1650..2650 [m]")},
-        {QStringLiteral("2650..4000"), QStringLiteral("2650..4000 [m]")},
-        {QStringLiteral(">4000"), QStringLiteral(">4000 [m]")},
-    };
-    return classes;
-}
-
-QList<NamedEntity> countryChoicesFor(const QString &text)
-{
-    QList<NamedEntity> rows;
-    for (const WorldCountry *country : countriesMatching(text.trimmed())) {
-        if (rows.size() >= 12)
-            break;
-        NamedEntity row;
-        row.id = country->code;
-        row.name = country->name();
-        row.source = QStringLiteral("country");
-        row.secondary = country->code;
-        row.countryCode = country->code;
-        rows.append(row);
-    }
-    return rows;
-}
 
 void DiveEditorState::setLocationSource(std::shared_ptr<LocationSource> source)
 {

@@ -9,7 +9,8 @@
 #include "data/format.h"
 #include "data/location_source.h"
 #include "data/reference_tables.h"
-#include "features/dive_edit/state/early_hero_photo.h"
+#include "editing/early_hero_photo.h"
+#include "editing/field_choices.h"
 #include "l10n/ui_copy.h"
 
 #include <QPointer>

@@ -19,7 +19,8 @@
 #include "auth/sign_in_clock.h"
 #include "data/edit_tracking.h"
 #include "data/place_search.h"
-#include "features/dive_edit/state/dive_editor_state.h"
+#include "editing/editor_text.h"
+#include "editing/site_search_delay.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -66,7 +67,7 @@ class SiteEditorState : public QObject, public HydrationEditTracking
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds geocodeDelay = PlaceSearch::delay;
-    static constexpr std::chrono::milliseconds copySearchDelay = DiveEditorState::siteSearchDelay;
+    static constexpr std::chrono::milliseconds copySearchDelay = editorSiteSearchDelay;
 
     // stepping: the editor was built by a step host (edits are tracked only
     // then, and only for an existing site).

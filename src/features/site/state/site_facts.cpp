@@ -3,7 +3,7 @@
 #include "api/deployment.h"
 #include "data/format.h"
 #include "data/reference_tables.h"
-#include "features/dive_edit/state/dive_editor_state.h"
+#include "editing/condition_options.h"
 #include "l10n/ui_copy.h"
 
 #include <cmath>

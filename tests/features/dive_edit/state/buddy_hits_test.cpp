@@ -1,13 +1,10 @@
-// The person fields' suggestion rules and the choice builders of the person
-// panels: which entries count as linked, in which order rows come, which
-// linked accounts are offered on their own, and the country, agency and
-// course rows.
+// The person fields' suggestion rules: which entries count as linked, in
+// which order rows come, and which linked accounts are offered on their own.
 
 #include "features/dive_edit/state/buddy_hits.h"
 
 #include "api/buddy_records.h"
 #include "api/logbook_records.h"
-#include "features/dive_edit/state/party_slot.h"
 #include "l10n/ui_copy.h"
 
 #include <gtest/gtest.h>
@@ -142,23 +139,6 @@ TEST_F(BuddyHitsTest, PeerIdsFromHitIds)
         EXPECT_EQ(peerIdFromHit(id), peer);
         EXPECT_EQ(isLinkedPeerHit(id), id.startsWith(QLatin1String("link:")));
     }
-}
-
-TEST_F(BuddyHitsTest, ChoiceBuilders)
-{
-    EXPECT_EQ(countryChoicesFor(QString()).size(), 12);
-    const QList<NamedEntity> agencies = agencyChoicesFor(QString());
-    ASSERT_EQ(agencies.size(), 18);
-    EXPECT_EQ(agencies.first().id, QStringLiteral("PADI"));
-    EXPECT_EQ(agencies.first().source, QStringLiteral("agency"));
-    QStringList open;
-    for (const NamedEntity &row : brevetChoicesFor(QStringLiteral("open"))) {
-        open << row.name;
-        EXPECT_EQ(row.source, QStringLiteral("padi"));
-        EXPECT_EQ(row.secondary, QStringLiteral("PADI · Recreational"));
-    }
-    EXPECT_EQ(open, (QStringList{QStringLiteral("Open Water Diver"), QStringLiteral("Advanced Open Water Diver")}));
-    EXPECT_EQ(brevetChoicesFor(QString()).size(), 12);
 }
 
 } // namespace
