@@ -3,7 +3,7 @@
 #include "api/buddy_records.h"
 #include "api/logbook_records.h"
 #include "data/logbook_prefs.h"
-#include "features/groups/state/groups_overview.h"
+#include "data/group_sections.h"
 #include "features/logbook/logbook_adopt_card.h"
 #include "features/logbook/logbook_catalog_actions.h"
 #include "features/logbook/logbook_catalog_rows.h"

@@ -7,7 +7,7 @@
 #include "api/logbook_row_records.h"
 #include "contacts/vcard.h"
 #include "data/run_detached.h"
-#include "features/groups/state/groups_overview.h"
+#include "data/group_sections.h"
 #include "features/logbook/state/logbook_rows.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"

@@ -2,7 +2,7 @@
 
 #include "api/buddy_records.h"
 #include "data/media_info.h"
-#include "features/groups/state/groups_overview.h"
+#include "data/group_sections.h"
 #include "features/logbook/logbook_media_rows.h"
 #include "features/logbook/logbook_people_rows.h"
 #include "features/logbook/logbook_site_rows.h"

@@ -2,22 +2,6 @@
 
 #include "l10n/ui_copy.h"
 
-GroupsOverviewSections GroupsOverviewSections::of(const QList<GroupCard> &groups)
-{
-    GroupsOverviewSections sections;
-    for (const GroupCard &card : groups) {
-        if (!card.viewerStatus)
-            continue;
-        if (*card.viewerStatus == QLatin1String("invited"))
-            sections.invited.append(card);
-        else if (*card.viewerStatus == QLatin1String("requested"))
-            sections.requested.append(card);
-        else if (*card.viewerStatus == QLatin1String("active"))
-            sections.active.append(card);
-    }
-    return sections;
-}
-
 QString groupActiveSubtitle(const GroupCard &card)
 {
     if (!card.tagline.isEmpty())
@@ -50,16 +34,6 @@ std::optional<QString> groupCoverUrl(const std::optional<QString> &coverMediaId)
 QString groupJoinModeFor(const QString &visibility)
 {
     return visibility == QLatin1String("public") ? QStringLiteral("request") : QStringLiteral("invite");
-}
-
-QList<BuddyLinkItem> groupInviteCandidates(const QList<BuddyLinkItem> &links)
-{
-    QList<BuddyLinkItem> out;
-    for (const BuddyLinkItem &link : links) {
-        if (link.status == QLatin1String("accepted") && !link.peerUserId.isEmpty())
-            out.append(link);
-    }
-    return out;
 }
 
 void GroupInviteTicks::set(const QString &userId, bool ticked)

@@ -1,5 +1,5 @@
 // What the groups overview and the group sheet decide without widgets: the
-// sections, the rows' second lines, the letter marks, the buddies a new
+// rows' second lines, the letter marks, the buddies a new
 // group may invite and the order they were ticked in.
 
 #include "features/groups/state/groups_overview.h"
@@ -22,14 +22,6 @@ GroupCard card(
     return c;
 }
 
-QStringList ids(const QList<GroupCard> &cards)
-{
-    QStringList out;
-    for (const GroupCard &c : cards)
-        out.append(c.id);
-    return out;
-}
-
 BuddyLinkItem buddyLink(const char *status, const char *peer)
 {
     BuddyLinkItem l;
@@ -40,17 +32,6 @@ BuddyLinkItem buddyLink(const char *status, const char *peer)
 }
 
 } // namespace
-
-TEST(GroupsOverview, SectionsKeepListOrderAndLeaveOtherStatusesOut)
-{
-    const GroupsOverviewSections sections = GroupsOverviewSections::of(
-        {card("a1", "active"), card("i1", "invited"), card("l1", "left"), card("r1", "requested"),
-            card("n1", std::nullopt), card("a2", "active"), card("i2", "invited"), card("x1", "Active")});
-    EXPECT_EQ(ids(sections.invited), (QStringList{"i1", "i2"}));
-    EXPECT_EQ(ids(sections.requested), (QStringList{"r1"}));
-    EXPECT_EQ(ids(sections.active), (QStringList{"a1", "a2"}));
-    EXPECT_TRUE(GroupsOverviewSections::of({card("l1", "left"), card("n1", std::nullopt)}).isEmpty());
-}
 
 TEST(GroupsOverview, SecondLinesMarksAndCovers)
 {
