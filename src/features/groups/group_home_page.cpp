@@ -13,6 +13,7 @@
 #include "shell/app_window.h"
 #include "shell/shell_destinations.h"
 #include "theme/atmosphere_backdrop.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/theme_controller.h"
 #include "theme/velko_surfaces.h"
@@ -49,10 +50,6 @@
 #include <vector>
 
 namespace {
-
-const QColor kNavy = QColor::fromRgba(0xFF163044);
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
-const QColor kDarkTeal = QColor::fromRgba(0xFF0B7C72);
 
 bool isDarkAt(const QWidget *widget)
 {
