@@ -3,6 +3,7 @@
 #include "api/deployment.h"
 #include "api/media_urls.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "widgets/app_video.h"
 #include "widgets/bytes_thumb.h"
@@ -31,8 +32,6 @@
 #include <utility>
 
 namespace {
-
-const QColor kPlaceholderBox(0x16, 0x30, 0x44);
 
 QColor whiteAt(double opacity)
 {
@@ -792,11 +791,11 @@ void MediaThumb::paintEvent(QPaintEvent *)
         m_cover.draw(painter, QRectF(rect()));
         return;
     case Kind::Placeholder:
-        painter.fillRect(rect(), kPlaceholderBox);
+        painter.fillRect(rect(), kNavy);
         drawMaterialIcon(painter, QRectF(rect()), MaterialIcon::photo, 24, whiteAt(0.7));
         return;
     case Kind::Failed:
-        painter.fillRect(rect(), kPlaceholderBox);
+        painter.fillRect(rect(), kNavy);
         drawMaterialIcon(painter, QRectF(rect()), MaterialIcon::brokenImage, 24, whiteAt(0.54));
         return;
     case Kind::Loading:

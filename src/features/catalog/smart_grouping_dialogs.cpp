@@ -34,8 +34,6 @@ namespace {
 
 using Mode = SmartGroupingState::Mode;
 
-const QColor kError(0xE5, 0x39, 0x35);
-
 const char *modeKey(int mode)
 {
     switch (Mode(mode)) {

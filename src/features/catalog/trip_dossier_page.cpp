@@ -43,7 +43,6 @@
 namespace {
 
 constexpr char16_t kSailing = 0xe502;
-const QColor kPillInk = QColor::fromRgb(0xFF0B7C72);
 constexpr int kDossierMapHeight = 220;
 
 // The square badge beside the trip's name.
@@ -86,7 +85,7 @@ public:
         bold.setWeight(QFont::Bold);
         setFont(bold);
         QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, kPillInk);
+        palette.setColor(QPalette::WindowText, kDarkTeal);
         setPalette(palette);
     }
 

@@ -3,6 +3,7 @@
 #include "api/http_api.h"
 #include "features/globe/state/timeline_loader.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr QRgb timelineGold = 0xFFD4A054;
-constexpr QRgb heartRed = 0xFFE11D48;
 constexpr qint64 dayMs = 86400000;
 
 // Material Icons glyphs of the kinds.
@@ -172,7 +172,7 @@ TimelineCard::TimelineCard(TimelineEvent event, Action onOpen, Action onHeartTap
         auto *heart = new IconButton(full ? MaterialIcon::favorite : MaterialIcon::favoriteBorder, 7, this);
         heart->setObjectName(QStringLiteral("timeline-heart-") + m_event.id);
         heart->setMinimumSize(32, 32);
-        heart->setInk(full ? QColor::fromRgba(heartRed) : ink);
+        heart->setInk(full ? kHeart : ink);
         const QString tip = m_event.canHeart ? UiCopy::t("diveHeart")
                                              : UiCopy::t("nHearts", {{"count", QString::number(m_event.heartCount)}});
         heart->setToolTip(tip);
