@@ -1,5 +1,7 @@
 #include "media/portal_file_chooser.h"
 
+#include "app/desktop_portal.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,8 +18,6 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kChooser = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
@@ -117,35 +117,35 @@ QCoro::Task<PortalOpenResult> portalChoose(QString method, QString title, QVaria
     const QString token = QStringLiteral("kestrovane%1").arg(QRandomGenerator::global()->generate());
     QString sender = bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString handle = kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    const QString handle = kDesktopPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
     auto response = std::make_unique<PortalResponse>();
     // Watched from before the call, so a portal that goes away at any point
     // of the request ends the wait.
-    QDBusServiceWatcher watcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange);
+    QDBusServiceWatcher watcher(kDesktopPortalService, bus, QDBusServiceWatcher::WatchForOwnerChange);
     QObject::connect(
         &watcher, &QDBusServiceWatcher::serviceOwnerChanged, response.get(), &PortalResponse::onOwnerChanged);
-    bus.connect(
-        kService, handle, kRequest, QStringLiteral("Response"), response.get(), SLOT(onResponse(uint, QVariantMap)));
+    bus.connect(kDesktopPortalService, handle, kRequest, QStringLiteral("Response"), response.get(),
+        SLOT(onResponse(uint, QVariantMap)));
 
     options.insert(QStringLiteral("handle_token"), token);
     options.insert(QStringLiteral("modal"), true);
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kChooser, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(kDesktopPortalService, kDesktopPortalPath, kChooser, method);
     call << QString() << title << options;
     QDBusPendingCallWatcher pending(bus.asyncCall(call));
     co_await qCoro(&pending, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QDBusObjectPath> reply = pending;
     if (reply.isError()) {
-        bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), response.get(),
+        bus.disconnect(kDesktopPortalService, handle, kRequest, QStringLiteral("Response"), response.get(),
             SLOT(onResponse(uint, QVariantMap)));
         co_return PortalOpenResult{}; // no portal, or one without a file chooser
     }
     const QString path = reply.value().path();
     if (path != handle) {
         // An old portal picks its own path.
-        bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), response.get(),
+        bus.disconnect(kDesktopPortalService, handle, kRequest, QStringLiteral("Response"), response.get(),
             SLOT(onResponse(uint, QVariantMap)));
-        bus.connect(
-            kService, path, kRequest, QStringLiteral("Response"), response.get(), SLOT(onResponse(uint, QVariantMap)));
+        bus.connect(kDesktopPortalService, path, kRequest, QStringLiteral("Response"), response.get(),
+            SLOT(onResponse(uint, QVariantMap)));
     }
     if (!response->done)
         co_await qCoro(response.get(), &PortalResponse::finished);

@@ -13,6 +13,7 @@
 #include "shell/main_area.h"
 #include "shell/shell_destinations.h"
 #include "theme/atmosphere_backdrop.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/theme_toggle.h"
@@ -42,18 +43,10 @@
 namespace {
 
 namespace Icon {
-constexpr char16_t globe = 0xe80b; // public
-constexpr char16_t book = 0xe865; // book
 constexpr char16_t addCircle = 0xe147; // add_circle
-constexpr char16_t addLocation = 0xe567; // add_location
-constexpr char16_t personAdd = 0xe7fe; // person_add
 constexpr char16_t menu = 0xe5d2; // menu
-constexpr char16_t info = 0xe88f; // info_outline
 constexpr char16_t cloudOff = 0xe2c1; // cloud_off
-constexpr char16_t cloudUpload = 0xe2c3; // cloud_upload
 } // namespace Icon
-
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
 
 const AppLocalizations &currentTexts()
 {
@@ -79,11 +72,14 @@ bool shellIsShort(int height)
 QList<ShellNavEntry> shellPrimaryNav(const AppLocalizations &texts)
 {
     return {
-        {QStringLiteral("globe"), texts.navGlobe(), Icon::globe, ShellDestination::Globe, std::nullopt, false},
-        {QStringLiteral("log"), texts.navLogbook(), Icon::book, ShellDestination::Log, std::nullopt, false},
+        {QStringLiteral("globe"), texts.navGlobe(), MaterialIcon::publicGlobe, ShellDestination::Globe, std::nullopt,
+            false},
+        {QStringLiteral("log"), texts.navLogbook(), MaterialIcon::book, ShellDestination::Log, std::nullopt, false},
         {QStringLiteral("new-dive"), texts.navDive(), Icon::addCircle, std::nullopt, ShellAction::NewDive, true},
-        {QStringLiteral("new-site"), texts.navSite(), Icon::addLocation, std::nullopt, ShellAction::NewSite, true},
-        {QStringLiteral("new-buddy"), texts.navBuddy(), Icon::personAdd, std::nullopt, ShellAction::NewBuddy, true},
+        {QStringLiteral("new-site"), texts.navSite(), MaterialIcon::addLocation, std::nullopt, ShellAction::NewSite,
+            true},
+        {QStringLiteral("new-buddy"), texts.navBuddy(), MaterialIcon::personAdd, std::nullopt, ShellAction::NewBuddy,
+            true},
     };
 }
 
@@ -339,7 +335,7 @@ public:
         // reads the outbox, not the link, to tell of it.
         const bool refused = m_engine.hasRefusedWork();
         const bool calm = m_engine.link() == OfflineLink::Online && !refused;
-        m_icon->setText(QString(QChar(calm ? Icon::cloudUpload : Icon::cloudOff)));
+        m_icon->setText(QString(QChar(calm ? MaterialIcon::cloudUpload : Icon::cloudOff)));
         QColor fill = calm ? kTeal : QColor::fromRgba(0xFF0B1C2C);
         fill.setAlphaF(calm ? 0.22 : 0.82);
         m_fill = fill;
@@ -473,7 +469,7 @@ void AppShell::buildNavigation()
     header->addStretch();
     if (QWidget *bell = m_destinations->createInboxBell())
         header->addWidget(bell);
-    auto *railHelp = new IconButton(Icon::info, 8, m_railHeader);
+    auto *railHelp = new IconButton(MaterialIcon::infoOutline, 8, m_railHeader);
     railHelp->setObjectName(QStringLiteral("shell-help"));
     header->addWidget(railHelp);
     m_helpButtons.append(railHelp);
@@ -523,7 +519,7 @@ void AppShell::buildNavigation()
     m_topLockup = new BrandLockup(40, m_topBar);
     top->addWidget(m_topLockup, 0, Qt::AlignLeft | Qt::AlignVCenter);
     top->addStretch(1);
-    auto *topHelp = new IconButton(Icon::info, 8, m_topBar);
+    auto *topHelp = new IconButton(MaterialIcon::infoOutline, 8, m_topBar);
     topHelp->setObjectName(QStringLiteral("shell-help"));
     top->addWidget(topHelp);
     m_helpButtons.append(topHelp);

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QColor kErrorRed = QColor::fromRgba(0xFFD32F2F);
+const QColor kFailedRed = QColor::fromRgba(0xFFD32F2F);
 
 QLabel *wrapped(QWidget *parent, const QString &key, int pixels, bool bold = false)
 {
@@ -142,7 +142,7 @@ void FailedOperationsSheet::rebuild()
             label->setAccessibleName(label->text());
         setTextColor(kind, surfaces.ink);
         setTextColor(dive, surfaces.mutedInk);
-        setTextColor(error, kErrorRed);
+        setTextColor(error, kFailedRed);
         texts->addWidget(kind);
         texts->addWidget(dive);
         texts->addWidget(error);

@@ -8,6 +8,7 @@
 #include "map/globe_search_palette.h"
 #include "map/globe_selection.h"
 #include "shell/globe_search.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
@@ -32,8 +33,6 @@
 #include <array>
 
 namespace {
-
-const QColor kTeal(0x14, 0xB8, 0xA6);
 
 // The flag emoji of a two-letter code (regional indicator letters).
 QString flagEmoji(const QString &code)

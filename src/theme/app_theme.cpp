@@ -72,12 +72,6 @@ QColor rgba(QRgb value)
     return QColor::fromRgba(value);
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 // Tonal palettes of the seed: the primary keeps the seed's colourfulness, the
 // others are quieter versions of its hue.
 constexpr double kPrimaryChroma = 48;
@@ -113,7 +107,7 @@ AppTheme AppTheme::light()
     AppTheme t;
     t.brightness = Brightness::Light;
     t.scaffoldBackground = rgba(0xFFE8F0F6);
-    t.primary = rgba(0xFF14B8A6);
+    t.primary = rgba(kSeed);
     t.onPrimary = rgba(0xFF0B1C2C);
     t.secondary = rgba(0xFF0B7C72);
     t.onSecondary = rgba(0xFFFFFFFF);
@@ -127,7 +121,7 @@ AppTheme AppTheme::light()
     t.text = rgba(0xFF0B1C2C);
     t.icon = rgba(0xFF0B1C2C);
     t.divider = withAlpha(rgba(0xFF3A4E60), 0.28);
-    t.filledButtonBackground = rgba(0xFF14B8A6);
+    t.filledButtonBackground = rgba(kSeed);
     t.filledButtonForeground = rgba(0xFF0B1C2C);
     t.textButtonForeground = rgba(0xFF0B7C72);
     t.inputLabel = rgba(0xFF3A4E60);
@@ -146,7 +140,7 @@ AppTheme AppTheme::dark()
     t.brightness = Brightness::Dark;
     t.scaffoldBackground = rgba(0xFF0B1C2C);
     // Primary and surface are fixed; the rest follow the seed's dark scheme.
-    t.primary = rgba(0xFF14B8A6);
+    t.primary = rgba(kSeed);
     t.onPrimary = toneOfSeed(kPrimaryChroma, 20);
     t.secondary = toneOfSeed(kSecondaryChroma, 80);
     t.onSecondary = toneOfSeed(kSecondaryChroma, 20);

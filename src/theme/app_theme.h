@@ -1,5 +1,6 @@
 #pragma once
 
+#include "theme/brand_colours.h"
 #include "theme/velko_surfaces.h"
 
 #include <QColor>
@@ -12,7 +13,7 @@ enum class Brightness { Light, Dark };
 // it as the application palette; the app's own painting reads these colours.
 struct AppTheme
 {
-    static constexpr QRgb kSeed = 0xFF14B8A6;
+    static constexpr QRgb kSeed = kTealRgb;
 
     Brightness brightness = Brightness::Light;
     QColor scaffoldBackground;

@@ -8,10 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A rectangle with each corner rounded by its own radius, clamped so that
-// neighbouring corners never overlap.
 QPainterPath roundedPath(const QRectF &rect, const CornerRadii &radii)
 {
     const qreal limit = std::min(rect.width(), rect.height()) / 2;
@@ -31,8 +27,6 @@ QPainterPath roundedPath(const QRectF &rect, const CornerRadii &radii)
     path.closeSubpath();
     return path;
 }
-
-} // namespace
 
 GlassPanel::GlassPanel(qreal blurSigma, QWidget *parent)
     : QWidget(parent)

@@ -20,6 +20,10 @@ struct CornerRadii
     static CornerRadii all(qreal radius) { return {radius, radius, radius, radius}; }
 };
 
+// A rectangle with each corner rounded by its own radius, clamped so that
+// neighbouring corners never overlap.
+QPainterPath roundedPath(const QRectF &rect, const CornerRadii &radii);
+
 // The common translucent card: a rounded panel in the theme's panel fill and
 // border over a blurred view of the backdrop behind it. Its content goes in a
 // layout set on it; the padding is its contents margins.

@@ -53,3 +53,10 @@ QLabel *materialIconLabel(char16_t glyph, int pixelSize, const QColor &colour, Q
     label->setAccessibleName(QString());
     return label;
 }
+
+void drawMaterialIcon(QPainter &painter, const QRectF &box, char16_t glyph, int pixelSize, const QColor &colour)
+{
+    painter.setFont(materialIconFont(pixelSize));
+    painter.setPen(colour);
+    painter.drawText(box, Qt::AlignCenter, QString(QChar(glyph)));
+}

@@ -6,6 +6,8 @@
 #include <QIcon>
 
 class QLabel;
+class QPainter;
+class QRectF;
 class QWidget;
 
 // Glyphs of the Material Icons font, by their code points.
@@ -81,10 +83,61 @@ constexpr char16_t event = 0xe878;
 constexpr char16_t photoLibrary = 0xe413;
 constexpr char16_t photoCamera = 0xe412;
 constexpr char16_t hourglassEmpty = 0xe88b;
-// The site map's zoom-out button and its pin.
+// Actions of rows, cards and editors.
+constexpr char16_t share = 0xe80d;
+constexpr char16_t deleteBin = 0xe872; // "delete", a bin
+constexpr char16_t fileDownload = 0xe2c4;
+constexpr char16_t download = 0xf090;
+constexpr char16_t cloudUpload = 0xe2c3;
+constexpr char16_t cancel = 0xe5c9;
 constexpr char16_t remove = 0xe15b;
+constexpr char16_t linkOff = 0xe16f;
+constexpr char16_t directions = 0xe52e;
+constexpr char16_t addLocation = 0xe567;
+constexpr char16_t myLocation = 0xe55c;
+constexpr char16_t chevronLeft = 0xe5cb;
+constexpr char16_t home = 0xe88a;
+constexpr char16_t flag = 0xe153;
+constexpr char16_t favorite = 0xe87d;
+constexpr char16_t favoriteBorder = 0xe87e;
+// People, places and things a row or a fact shows.
+constexpr char16_t person = 0xe7fd;
+constexpr char16_t group = 0xe7ef;
+constexpr char16_t people = 0xe7fb;
+constexpr char16_t groups = 0xf233;
+constexpr char16_t explore = 0xe87a;
+constexpr char16_t storage = 0xe1db;
+constexpr char16_t directionsBoat = 0xe532;
+constexpr char16_t setMeal = 0xf1ea;
+constexpr char16_t book = 0xe865;
+constexpr char16_t timeline = 0xe922;
+constexpr char16_t photo = 0xe410;
+constexpr char16_t brokenImage = 0xe3ad;
+constexpr char16_t playCircleFilled = 0xe038;
+constexpr char16_t timer = 0xe425;
+constexpr char16_t pauseCircle = 0xe1a2;
+constexpr char16_t memory = 0xe322;
+constexpr char16_t info = 0xe88e;
+constexpr char16_t infoOutline = 0xe88f;
+constexpr char16_t visibility = 0xe8f4;
+constexpr char16_t warning = 0xe002;
+// Weather and water.
+constexpr char16_t wbSunny = 0xe430;
+constexpr char16_t cloud = 0xe2bd;
+constexpr char16_t waves = 0xe176;
+constexpr char16_t air = 0xefd8;
+constexpr char16_t waterDrop = 0xe798;
+constexpr char16_t water = 0xf084;
+constexpr char16_t thermostat = 0xf076;
 constexpr char16_t locationOn = 0xe0c8;
 } // namespace MaterialIcon
+
+// Marks drawn in the text's own font, beside the glyphs of the icon font:
+// the choices of a list of places found.
+namespace TextMark {
+constexpr char16_t radioOn = 0x25C9; // ◉
+constexpr char16_t radioOff = 0x25CB; // ○
+} // namespace TextMark
 
 // The Material Icons font at a pixel size, loaded on first use from the
 // system's fonts-material-design-icons-iconfont package.
@@ -94,6 +147,10 @@ QFont materialIconFont(int pixelSize);
 // screens of up to twice the density. The same on every desktop, whatever
 // icon theme it has (or none).
 QIcon materialIcon(char16_t glyph, const QColor &colour, int pixelSize);
+
+// One glyph drawn centred in box at pixelSize in colour; the painter keeps
+// that font and pen.
+void drawMaterialIcon(QPainter &painter, const QRectF &box, char16_t glyph, int pixelSize, const QColor &colour);
 
 // One glyph as a decoration beside a text: a label of pixelSize square in
 // colour, centred, with no name of its own for a screen reader.

@@ -5,6 +5,7 @@
 // point size.
 
 #include <QFont>
+#include <QWidget>
 
 // base at pixelSize, in weight.
 inline QFont pixelFont(QFont base, int pixelSize, QFont::Weight weight = QFont::Normal)
@@ -12,4 +13,10 @@ inline QFont pixelFont(QFont base, int pixelSize, QFont::Weight weight = QFont::
     base.setPixelSize(pixelSize);
     base.setWeight(weight);
     return base;
+}
+
+// widget's font at pixelSize, in weight.
+inline QFont pixelFont(const QWidget *widget, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    return pixelFont(widget->font(), pixelSize, weight);
 }

@@ -1,5 +1,7 @@
 #include "theme/system_color_scheme.h"
 
+#include "app/desktop_portal.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,8 +11,6 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
@@ -38,7 +38,7 @@ SystemColorScheme::SystemColorScheme(QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+    bus.connect(kDesktopPortalService, kDesktopPortalPath, kInterface, QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     read(kGroup, kKey);
     read(kInterfaceGroup, kAnimationsKey);
@@ -46,7 +46,8 @@ SystemColorScheme::SystemColorScheme(QObject *parent)
 
 void SystemColorScheme::read(const QString &group, const QString &key)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    QDBusMessage message
+        = QDBusMessage::createMethodCall(kDesktopPortalService, kDesktopPortalPath, kInterface, QStringLiteral("Read"));
     message << group << key;
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message), this);
     const bool animations = key == kAnimationsKey;

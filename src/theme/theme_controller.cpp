@@ -12,7 +12,7 @@ namespace {
 const QString kPreferenceKey = QStringLiteral("theme_mode");
 
 // The roots that put a controller in effect, looked up while painting.
-QHash<const QWidget *, QPointer<ThemeController>> &scopes()
+QHash<const QWidget *, QPointer<ThemeController>> &themeScopes()
 {
     static QHash<const QWidget *, QPointer<ThemeController>> roots;
     return roots;
@@ -131,8 +131,8 @@ void ThemeController::applyBrightness()
 
 void ThemeScope::install(QWidget *root, ThemeController *controller)
 {
-    scopes().insert(root, controller);
-    QObject::connect(root, &QObject::destroyed, [root] { scopes().remove(root); });
+    themeScopes().insert(root, controller);
+    QObject::connect(root, &QObject::destroyed, [root] { themeScopes().remove(root); });
     QApplication::setPalette(controller->theme().palette());
     QObject::connect(controller, &ThemeController::themeChanged, root,
         [controller] { QApplication::setPalette(controller->theme().palette()); });
@@ -141,7 +141,7 @@ void ThemeScope::install(QWidget *root, ThemeController *controller)
 
 ThemeController *ThemeScope::maybeOf(const QWidget *widget)
 {
-    const auto &roots = scopes();
+    const auto &roots = themeScopes();
     if (roots.isEmpty())
         return nullptr;
     for (const QWidget *w = widget; w; w = w->parentWidget()) {

@@ -1,5 +1,7 @@
 #include "theme/velko_style.h"
 
+#include "theme/velko_surfaces.h"
+
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -9,12 +11,6 @@ namespace {
 constexpr int kThickness = 10;
 constexpr qreal kEndRadius = 6;
 constexpr int kMinimumThumb = 24;
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "theme/velko_surfaces.h"
 
+#include "theme/brand_colours.h"
 #include "theme/theme_controller.h"
 
 #include <QLabel>
@@ -30,7 +31,7 @@ VelkoSurfaces VelkoSurfaces::dark()
         .panelBorder = QColor::fromRgba(0x40D6EEFF),
         .ink = QColor::fromRgba(0xFFE8F1F8),
         .mutedInk = QColor::fromRgba(0xFF9BB0C3),
-        .accent = QColor::fromRgba(0xFF14B8A6),
+        .accent = kTeal,
         .bezelFill = QColor::fromRgba(0x24101E2C),
     };
 }
@@ -49,6 +50,21 @@ void setTextColor(QWidget *widget, const QColor &color)
         return;
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
+}
+
+void setInkStyleSheet(QWidget *widget, const QColor &colour, InkGround ground)
+{
+    QString rule = QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
+    if (ground == InkGround::Transparent)
+        rule += QStringLiteral(" background: transparent;");
+    if (widget->styleSheet() != rule)
+        widget->setStyleSheet(rule);
+}
+
+void inkText(QWidget *widget, const QColor &colour, InkGround ground)
+{
+    setTextColor(widget, colour);
+    setInkStyleSheet(widget, colour, ground);
 }
 
 QLabel *plainTextLabel(
@@ -103,4 +119,15 @@ QColor denserPanel(const QColor &color, double lessTransparent)
     QColor result = color;
     result.setAlphaF(float(std::clamp(alpha + lessTransparent * (1 - alpha), 0.0, 1.0)));
     return result;
+}
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+QColor errorColour(const VelkoSurfaces &surfaces)
+{
+    return surfaces.ink.lightnessF() > 0.5 ? QColor::fromRgb(0xF87171) : QColor::fromRgb(0xD32F2F);
 }

@@ -42,8 +42,27 @@ QColor lerpColor(const QColor &from, const QColor &to, double t);
 // that must hide more of what lies behind them.
 QColor denserPanel(const QColor &color, double lessTransparent = 0.2);
 
+// colour with its opacity set to alpha (0 to 1).
+QColor withAlpha(QColor colour, qreal alpha);
+
+// The red of an error line, lighter on the dark theme, where the plain red
+// cannot be read.
+QColor errorColour(const VelkoSurfaces &surfaces);
+
 // Gives a widget's text (a label's) the colour; nothing happens when it has it.
 void setTextColor(QWidget *widget, const QColor &color);
+
+// What a widget's own style sheet of inkText does to its ground.
+enum class InkGround { Kept, Transparent };
+
+// Gives a widget's text the colour in a style sheet of its own, which a
+// style sheet around it (a sheet's or a page's) cannot override, where the
+// palette alone would be; Transparent also clears a ground such a sheet would
+// paint. Nothing happens when the widget has that sheet.
+void setInkStyleSheet(QWidget *widget, const QColor &colour, InkGround ground = InkGround::Kept);
+
+// The colour in the widget's palette and in its own style sheet alike.
+void inkText(QWidget *widget, const QColor &colour, InkGround ground = InkGround::Kept);
 
 // A wrapping label of plain text, never markup (names and notes come from
 // other people), at px pixels (a fraction goes through the point size) in a

@@ -1,15 +1,10 @@
 #include "widgets/busy_save_button.h"
 
+#include "theme/brand_colours.h"
 #include "widgets/busy_spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-
-namespace {
-
-const QColor kTeal(0x14, 0xB8, 0xA6);
-
-} // namespace
 
 BusySaveButton::BusySaveButton(const QString &objectName, QWidget *parent)
     : QPushButton(parent)

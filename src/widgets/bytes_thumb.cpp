@@ -1,6 +1,7 @@
 #include "widgets/bytes_thumb.h"
 
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 
@@ -16,19 +17,7 @@
 
 namespace {
 
-const QColor kTeal(0x14, 0xB8, 0xA6);
 const QColor kVideoBox(0x0E, 0x1E, 0x2B);
-constexpr char16_t kPhotoIcon = 0xe410;
-constexpr char16_t kBrokenImageIcon = 0xe3ad;
-constexpr char16_t kPlayCircleIcon = 0xe038;
-constexpr char16_t kCancelIcon = 0xe5c9;
-
-void drawIcon(QPainter &painter, const QRectF &box, char16_t icon, int size, const QColor &colour)
-{
-    painter.setFont(materialIconFont(size));
-    painter.setPen(colour);
-    painter.drawText(box, Qt::AlignCenter, QString(QChar(icon)));
-}
 
 } // namespace
 
@@ -52,7 +41,7 @@ void VideoPlaceholder::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), kVideoBox);
     QColor icon = Qt::white;
     icon.setAlphaF(0.7f);
-    drawIcon(painter, QRectF(rect()), kPlayCircleIcon, m_iconSize, icon);
+    drawMaterialIcon(painter, QRectF(rect()), MaterialIcon::playCircleFilled, m_iconSize, icon);
 }
 
 BytesThumb::BytesThumb(std::optional<QByteArray> bytes, bool isVideo, int size, std::optional<int> width,
@@ -146,7 +135,8 @@ void BytesThumb::paintEvent(QPaintEvent *)
     QColor fill = kTeal;
     fill.setAlphaF(0.16f);
     painter.fillPath(clip, fill);
-    drawIcon(painter, QRectF(rect()), m_broken ? kBrokenImageIcon : kPhotoIcon, iconSize(), kTeal);
+    drawMaterialIcon(
+        painter, QRectF(rect()), m_broken ? MaterialIcon::brokenImage : MaterialIcon::photo, iconSize(), kTeal);
 }
 
 bool BytesThumb::outgrown() const
@@ -185,7 +175,7 @@ RemovablePreview::RemovablePreview(QByteArray bytes, bool isVideo, const QString
     remove->setObjectName(QStringLiteral("removable-preview-remove"));
     remove->setAutoRaise(true);
     remove->setFont(materialIconFont(20));
-    remove->setText(QString(QChar(kCancelIcon)));
+    remove->setText(QString(QChar(MaterialIcon::cancel)));
     remove->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"));
     remove->setToolTip(UiCopy::t("delete"));
     remove->setAccessibleName(UiCopy::t("delete"));

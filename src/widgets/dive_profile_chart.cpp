@@ -2,6 +2,7 @@
 
 #include "data/buhlmann.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/velko_surfaces.h"
 
 #include <QEvent>
@@ -15,9 +16,6 @@
 
 namespace {
 
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
-const QColor kAmber = QColor::fromRgba(0xFFF59E0B);
-const QColor kPurple = QColor::fromRgba(0xFF7C6FBF);
 const QColor kRose = QColor::fromRgba(0xFFE11D48);
 const QColor kFastTissue = QColor::fromRgba(0xFFF97316);
 const QColor kSlowTissue = QColor::fromRgba(0xFF6366F1);
@@ -25,7 +23,7 @@ const QColor kLeadingTissue = QColor::fromRgba(0xFFEA580C);
 
 constexpr int kDotSampleLimit = 80;
 
-QColor withOpacity(QColor color, double opacity)
+QColor scaledOpacity(QColor color, double opacity)
 {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
@@ -189,7 +187,7 @@ void ProfilePainter::paintBase(QPainter &painter) const
 void ProfilePainter::drawGrid(QPainter &painter) const
 {
     const QRectF &plot = m_metrics.plot;
-    painter.setPen(penOf(withOpacity(m_mutedInk, 0.25), 1));
+    painter.setPen(penOf(scaledOpacity(m_mutedInk, 0.25), 1));
     for (int i = 0; i <= 4; ++i) {
         const double y = plot.top() + plot.height() * i / 4;
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
@@ -213,7 +211,7 @@ void ProfilePainter::drawDepth(QPainter &painter, const DiveProfile &profile, co
     area += shown;
     area.append(m_metrics.plot.topRight());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(color, 0.18));
+    painter.setBrush(scaledOpacity(color, 0.18));
     painter.drawPolygon(area);
 
     painter.setBrush(Qt::NoBrush);
@@ -291,7 +289,7 @@ void ProfilePainter::drawTissues(QPainter &painter, const TissueLoadSeries &seri
         for (qsizetype i = 0; i < series.samples.size(); ++i)
             points[i] = QPointF(xs[i], m_metrics.yForPercentM(series.samples[i].percents[compartment], scale));
         const QColor color = lerpColor(kFastTissue, kSlowTissue, compartment / 15.0);
-        painter.setPen(penOf(withOpacity(color, 0.38), 1));
+        painter.setPen(penOf(scaledOpacity(color, 0.38), 1));
         painter.drawPolyline(line(points));
     }
     for (qsizetype i = 0; i < series.samples.size(); ++i)
@@ -301,7 +299,7 @@ void ProfilePainter::drawTissues(QPainter &painter, const TissueLoadSeries &seri
 
     const QRectF &plot = m_metrics.plot;
     const double y = m_metrics.yForPercentM(100, scale);
-    painter.setPen(penOf(withOpacity(kLeadingTissue, 0.45), 1));
+    painter.setPen(penOf(scaledOpacity(kLeadingTissue, 0.45), 1));
     painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     drawLabel(painter, QStringLiteral("100 %M"), {plot.left() + 4, y - 12}, kLeadingTissue, 9, 600);
 }
@@ -314,7 +312,7 @@ void ProfilePainter::paintSelection(QPainter &painter) const
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF &plot = m_metrics.plot;
     const double x = std::clamp(m_metrics.xForTime(double(*m_selectedTime)), plot.left(), plot.right());
-    painter.setPen(penOf(withOpacity(m_ink, 0.45), 1));
+    painter.setPen(penOf(scaledOpacity(m_ink, 0.45), 1));
     // In pieces of whole rows: Qt's raster engine hands a fill of more than
     // about a hundred spans to its thread pool, and a pointer move then waits
     // on the pool for a line it draws alone in a fraction of that time.
@@ -330,7 +328,7 @@ void ProfilePainter::paintSelection(QPainter &painter) const
         const QColor color = profileColor(i);
         const QPointF at = pointOf(*sample);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(color, 0.25));
+        painter.setBrush(scaledOpacity(color, 0.25));
         painter.drawEllipse(at, 6, 6);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(penOf(color, 2));

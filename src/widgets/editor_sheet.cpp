@@ -1,6 +1,7 @@
 #include "widgets/editor_sheet.h"
 
 #include "l10n/ui_copy.h"
+#include "theme/material_icons.h"
 #include "theme/theme_controller.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/clear_scroll_area.h"
@@ -19,8 +20,6 @@
 #include <cmath>
 
 namespace {
-constexpr char16_t kCloseIcon = 0xe5cd;
-constexpr char16_t kBackIcon = 0xe5c4; // arrow_back
 constexpr int kMinimumSheetRoom = 120;
 } // namespace
 
@@ -210,7 +209,7 @@ void OverlayGlassFrame::changeEvent(QEvent *event)
 
 TripPageTopBar::TripPageTopBar(QWidget *title, QList<QWidget *> actions, QWidget *parent)
     : QWidget(parent)
-    , m_back(new IconButton(kBackIcon, 8, this))
+    , m_back(new IconButton(MaterialIcon::arrowBack, 8, this))
 {
     setObjectName(QStringLiteral("trip-page-top-bar"));
     m_back->setObjectName(QStringLiteral("trip-page-back"));
@@ -292,7 +291,7 @@ void TripPageTopBar::retranslate()
 }
 
 VelkoSheetCloseButton::VelkoSheetCloseButton(const QString &closeKey, std::function<void()> onPressed, QWidget *parent)
-    : IconButton(kCloseIcon, 8, parent)
+    : IconButton(MaterialIcon::close, 8, parent)
     , m_onPressed(std::move(onPressed))
 {
     setObjectName(closeKey.isEmpty() ? QStringLiteral("sheet-close") : closeKey);

@@ -2,6 +2,7 @@
 
 #include "data/edit_tracking.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
@@ -17,8 +18,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-const QColor kAccent(0xFF14B8A6);
 
 // A tonal button of the step row: a glyph and a one-line label, elided.
 class StepButton : public QPushButton
@@ -47,13 +46,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isEnabled() ? 1.0 : 0.38);
-        QColor fill = kAccent;
+        QColor fill = kTeal;
         fill.setAlphaF(isDown() ? 0.32 : underMouse() ? 0.26 : 0.18);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         if (hasFocus()) {
-            painter.setPen(QPen(kAccent, 2));
+            painter.setPen(QPen(kTeal, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, height() / 2.0 - 1);
         }
@@ -117,7 +116,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isEnabled() ? 1.0 : 0.45);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(isDown() ? kAccent.darker(115) : underMouse() ? kAccent.lighter(108) : kAccent);
+        painter.setBrush(isDown() ? kTeal.darker(115) : underMouse() ? kTeal.lighter(108) : kTeal);
         painter.drawRoundedRect(QRectF(rect()), 14, 14);
         if (hasFocus()) {
             painter.setPen(QPen(Qt::white, 2));

@@ -2,6 +2,7 @@
 
 #include "editing/editor_text.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/wheel_guard.h"
@@ -19,8 +20,7 @@
 
 namespace {
 
-const QColor kTeal(0xFF14B8A6);
-const QColor kAmber(0xFFD97706);
+const QColor kDraftAmber(0xFFD97706);
 constexpr char16_t kAddBox = 0xe146;
 constexpr qreal kBlur = 12;
 
@@ -462,7 +462,7 @@ ExtraDetailsPanel::ExtraDetailsPanel(const QString &key, const QString &title, c
     column->setSpacing(8);
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(makeIconLabel(kAddBox, 22, kAmber, this));
+    heading->addWidget(makeIconLabel(kAddBox, 22, kDraftAmber, this));
     m_badge->setObjectName(key + QStringLiteral("-badge"));
     QFont badgeFont = scaledFont(this, 0.8, true);
     m_badge->setFont(badgeFont);
@@ -520,7 +520,7 @@ void ExtraDetailsPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor fill = darkTheme(this) ? QColor::fromRgba(0x33D97706) : QColor::fromRgba(0x22F59E0B);
-    painter.setPen(QPen(kAmber, 1.4));
+    painter.setPen(QPen(kDraftAmber, 1.4));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 18, 18);
 }

@@ -4,6 +4,8 @@
 // 0 °C to deep orange at 30 °C, with the value in the diver's scale inside and
 // where it comes from in its tooltip.
 
+#include "theme/brand_colours.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -16,7 +18,7 @@ class GlobeTempDot : public QAbstractButton
 public:
     static constexpr QRgb coldColour = 0xFF1565C0;
     static constexpr QRgb warmColour = 0xFFE65100;
-    static constexpr QRgb ownRingColour = 0xFF14B8A6;
+    static constexpr QRgb ownRingColour = kTealRgb;
 
     struct Reading
     {

@@ -4,6 +4,7 @@
 // a crop rectangle over it; Apply hands back a PNG in its place.
 
 #include "media/pick_image.h"
+#include "theme/brand_colours.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -28,7 +29,7 @@ constexpr double moveMargin = 8; // a press this near the rectangle takes all of
 constexpr double smallestStage = 8; // drags wait while the shown picture is smaller
 constexpr double smallestCrop = 0.08; // the crop never gets narrower or lower
 constexpr double handleRadius = 7;
-constexpr QRgb accent = 0xFF14B8A6;
+constexpr QRgb accent = kTealRgb;
 
 // The whole picture as a crop.
 inline QRectF fullCrop()

@@ -1,6 +1,7 @@
 #include "widgets/logbook_photo_frame.h"
 
 #include "api/http_api.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "widgets/remote_photo.h"
 
@@ -14,8 +15,6 @@
 #include <cmath>
 
 namespace {
-
-const QColor kTeal(0x14, 0xB8, 0xA6);
 
 // The shade between the photo and the content.
 class FrameShade : public QWidget

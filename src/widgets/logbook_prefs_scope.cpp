@@ -8,7 +8,7 @@
 
 namespace {
 
-QHash<const QWidget *, QPointer<LogbookPrefs>> &scopes()
+QHash<const QWidget *, QPointer<LogbookPrefs>> &prefsScopes()
 {
     static QHash<const QWidget *, QPointer<LogbookPrefs>> roots;
     return roots;
@@ -19,18 +19,18 @@ QHash<const QWidget *, QPointer<LogbookPrefs>> &scopes()
 void LogbookPrefsScope::install(QWidget *root, LogbookPrefs *prefs)
 {
     if (!prefs) {
-        scopes().remove(root);
+        prefsScopes().remove(root);
         return;
     }
-    const bool known = scopes().contains(root);
-    scopes().insert(root, prefs);
+    const bool known = prefsScopes().contains(root);
+    prefsScopes().insert(root, prefs);
     if (!known)
-        QObject::connect(root, &QObject::destroyed, [root] { scopes().remove(root); });
+        QObject::connect(root, &QObject::destroyed, [root] { prefsScopes().remove(root); });
 }
 
 LogbookPrefs *LogbookPrefsScope::maybeOf(const QWidget *widget)
 {
-    const auto &roots = scopes();
+    const auto &roots = prefsScopes();
     if (roots.isEmpty())
         return nullptr;
     for (const QWidget *w = widget; w; w = w->parentWidget()) {

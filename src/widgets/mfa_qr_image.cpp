@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int quietZone = 10;
-constexpr char16_t qrCodeIcon = 0xef6b; // in the Material Icons font
 
 // The code's modules, one pixel each, black on white; a null image when the
 // text does not fit into any version.
@@ -145,8 +144,8 @@ void MfaQrImage::paintEvent(QPaintEvent *)
         ink.setAlphaF(0.54);
         painter.setFont(materialIconFont(72));
         painter.setPen(ink);
-        painter.drawText(
-            QRectF(square.center() - QPointF(36, 36), QSizeF(72, 72)), Qt::AlignCenter, QString(QChar(qrCodeIcon)));
+        painter.drawText(QRectF(square.center() - QPointF(36, 36), QSizeF(72, 72)), Qt::AlignCenter,
+            QString(QChar(MaterialIcon::qrCode)));
         break;
     }
     }

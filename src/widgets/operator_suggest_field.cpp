@@ -1,6 +1,8 @@
 #include "widgets/operator_suggest_field.h"
 
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
+#include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/overlay_host.h"
@@ -15,11 +17,9 @@
 
 namespace {
 
-constexpr char16_t kAddLocation = 0xe567;
-
 QColor suggestedTint()
 {
-    QColor tint(0xFF14B8A6);
+    QColor tint = kTeal;
     tint.setAlphaF(0.12);
     return tint;
 }
@@ -166,7 +166,7 @@ void OperatorSuggestField::fillList()
     }
     if (!trimmedText().isEmpty()) {
         SuggestRow *row = addRow(QStringLiteral("suggest-create-operator"));
-        row->setLeadingGlyph(kAddLocation);
+        row->setLeadingGlyph(MaterialIcon::addLocation);
         row->setTitle(m_createLabel + QStringLiteral(": ") + trimmedText());
         connect(row, &QAbstractButton::clicked, this, [this] {
             cancelFocusTimer();

@@ -1,5 +1,6 @@
 #include "widgets/person_avatar.h"
 
+#include "theme/brand_colours.h"
 #include "widgets/image_decode.h"
 
 #include <QPainter>
@@ -10,7 +11,6 @@
 
 namespace {
 
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
 constexpr qreal kStackRadius = 12;
 constexpr qreal kStackRing = 1.5;
 constexpr qreal kStackStep = 19.8;

@@ -3,6 +3,7 @@
 #include "api/deployment.h"
 #include "api/media_urls.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "widgets/app_video.h"
 #include "widgets/bytes_thumb.h"
@@ -32,25 +33,11 @@
 
 namespace {
 
-const QColor kPlaceholderBox(0x16, 0x30, 0x44);
-constexpr char16_t kPhotoIcon = 0xe410;
-constexpr char16_t kBrokenImageIcon = 0xe3ad;
-constexpr char16_t kCloseIcon = 0xe5cd;
-constexpr char16_t kChevronLeft = 0xe5cb;
-constexpr char16_t kChevronRight = 0xe5cc;
-
 QColor whiteAt(double opacity)
 {
     QColor colour = Qt::white;
     colour.setAlphaF(float(opacity));
     return colour;
-}
-
-void drawIcon(QPainter &painter, const QRectF &box, char16_t icon, int size, const QColor &colour)
-{
-    painter.setFont(materialIconFont(size));
-    painter.setPen(colour);
-    painter.drawText(box, Qt::AlignCenter, QString(QChar(icon)));
 }
 
 // A white Material glyph as a flat button, for the dark viewer.
@@ -82,7 +69,7 @@ protected:
             painter.setBrush(whiteAt(isDown() ? 0.24 : 0.12));
             painter.drawEllipse(QRectF(rect()));
         }
-        drawIcon(painter, QRectF(rect()), m_icon, m_iconSize, Qt::white);
+        drawMaterialIcon(painter, QRectF(rect()), m_icon, m_iconSize, Qt::white);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -286,10 +273,10 @@ void ZoomablePhoto::paintEvent(QPaintEvent *)
     case AddressPicture::State::Loading:
         return;
     case AddressPicture::State::Placeholder:
-        drawIcon(painter, QRectF(rect()), kPhotoIcon, 72, whiteAt(0.54));
+        drawMaterialIcon(painter, QRectF(rect()), MaterialIcon::photo, 72, whiteAt(0.54));
         return;
     case AddressPicture::State::Failed:
-        drawIcon(painter, QRectF(rect()), kBrokenImageIcon, 64, whiteAt(0.54));
+        drawMaterialIcon(painter, QRectF(rect()), MaterialIcon::brokenImage, 64, whiteAt(0.54));
         return;
     case AddressPicture::State::Picture:
         break;
@@ -474,13 +461,13 @@ SitePhotoViewer::SitePhotoViewer(QList<MediaViewItem> items, int initialIndex, Q
     m_pagesArea->setObjectName(QStringLiteral("site-photo-viewer-pages"));
     m_pagesArea->installEventFilter(this);
 
-    m_close = new ViewerButton(
-        kCloseIcon, 24, QStringLiteral("site-photo-viewer-close"), QStringLiteral("Sluiten"), UiCopy::t("close"), this);
+    m_close = new ViewerButton(MaterialIcon::close, 24, QStringLiteral("site-photo-viewer-close"),
+        QStringLiteral("Sluiten"), UiCopy::t("close"), this);
     connect(m_close, &QAbstractButton::clicked, this, [this] { OverlayHost::close(this); });
     if (m_items.size() > 1) {
-        m_prev = new ViewerButton(kChevronLeft, 36, QStringLiteral("site-photo-viewer-prev"), QStringLiteral("Vorige"),
-            UiCopy::t("previous"), this);
-        m_next = new ViewerButton(kChevronRight, 36, QStringLiteral("site-photo-viewer-next"),
+        m_prev = new ViewerButton(MaterialIcon::chevronLeft, 36, QStringLiteral("site-photo-viewer-prev"),
+            QStringLiteral("Vorige"), UiCopy::t("previous"), this);
+        m_next = new ViewerButton(MaterialIcon::chevronRight, 36, QStringLiteral("site-photo-viewer-next"),
             QStringLiteral("Volgende"), UiCopy::t("next"), this);
         connect(m_prev, &QAbstractButton::clicked, this, [this] { go(-1); });
         connect(m_next, &QAbstractButton::clicked, this, [this] { go(1); });
@@ -804,12 +791,12 @@ void MediaThumb::paintEvent(QPaintEvent *)
         m_cover.draw(painter, QRectF(rect()));
         return;
     case Kind::Placeholder:
-        painter.fillRect(rect(), kPlaceholderBox);
-        drawIcon(painter, QRectF(rect()), kPhotoIcon, 24, whiteAt(0.7));
+        painter.fillRect(rect(), kNavy);
+        drawMaterialIcon(painter, QRectF(rect()), MaterialIcon::photo, 24, whiteAt(0.7));
         return;
     case Kind::Failed:
-        painter.fillRect(rect(), kPlaceholderBox);
-        drawIcon(painter, QRectF(rect()), kBrokenImageIcon, 24, whiteAt(0.54));
+        painter.fillRect(rect(), kNavy);
+        drawMaterialIcon(painter, QRectF(rect()), MaterialIcon::brokenImage, 24, whiteAt(0.54));
         return;
     case Kind::Loading:
     case Kind::Video:

@@ -44,7 +44,6 @@ bool chevronsActive(qreal openness)
 namespace {
 
 const QColor kBackground(0x07, 0x10, 0x18);
-constexpr char16_t kChevronLeft = 0xe5cb;
 constexpr int kClosed = 56;
 
 QAbstractButton *chevron(char16_t glyph, const QString &key, QWidget *parent)
@@ -108,7 +107,7 @@ RecordPhotoBanner::RecordPhotoBanner(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("record-photo-banner"));
-    m_prev = chevron(kChevronLeft, QStringLiteral("record-photo-prev"), this);
+    m_prev = chevron(MaterialIcon::chevronLeft, QStringLiteral("record-photo-prev"), this);
     m_next = chevron(MaterialIcon::chevronRight, QStringLiteral("record-photo-next"), this);
     connect(m_prev, &QAbstractButton::clicked, this, [this] {
         if (m_onPrevious)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 
@@ -13,8 +14,7 @@
 
 namespace {
 
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
-constexpr int kIconSize = 16;
+constexpr int kChipIconSize = 16;
 constexpr int kIconGap = 6;
 
 } // namespace
@@ -132,14 +132,14 @@ int SatelliteChip::contentWidth() const
     // width rounded down would cut the last letters of a label that fits.
     int width = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(text())));
     if (m_icon)
-        width += kIconSize + kIconGap;
+        width += kChipIconSize + kIconGap;
     return width;
 }
 
 QSize SatelliteChip::sizeHint() const
 {
     const QMargins pad = padding();
-    const int content = std::max(QFontMetrics(labelFont()).height(), m_icon ? kIconSize : 0);
+    const int content = std::max(QFontMetrics(labelFont()).height(), m_icon ? kChipIconSize : 0);
     return {contentWidth() + pad.left() + pad.right(), content + pad.top() + pad.bottom()};
 }
 
@@ -179,9 +179,9 @@ void SatelliteChip::paintEvent(QPaintEvent *)
         int x = m_expand ? inner.left() + std::max(0, (inner.width() - contentWidth()) / 2) : inner.left();
         p.setPen(colour);
         if (m_icon) {
-            p.setFont(materialIconFont(kIconSize));
-            p.drawText(QRect(x, inner.top(), kIconSize, inner.height()), Qt::AlignCenter, QString(QChar(*m_icon)));
-            x += kIconSize + kIconGap;
+            p.setFont(materialIconFont(kChipIconSize));
+            p.drawText(QRect(x, inner.top(), kChipIconSize, inner.height()), Qt::AlignCenter, QString(QChar(*m_icon)));
+            x += kChipIconSize + kIconGap;
         }
         p.setFont(labelFont());
         p.drawText(QRect(x, inner.top(), inner.right() - x + 1, inner.height()), Qt::AlignVCenter | Qt::AlignLeft,

@@ -2,6 +2,7 @@
 
 #include "data/logbook_prefs.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/pixel_font.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-const QColor kTeal(0xFF14B8A6);
-const QColor kPurple(0xFF7C6FBF);
 const QColor kBlue(0xFF3B82F6);
 constexpr int kGrowMs = 180;
 // Under the bars: the month's name, then (with climate) a 4 px gap and the 18 px stub cell.
@@ -37,12 +36,6 @@ constexpr int kStubGap = 4;
 constexpr int kStubCell = 18;
 constexpr qreal kBarRadius = 4;
 constexpr int kColumnPadding = 2;
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
 
 QLabel *textLabel(const QString &key, int px, QFont::Weight weight, QWidget *parent)
 {
@@ -109,7 +102,7 @@ protected:
                 QRectF(box.left(), box.top() + sharedHeight, box.width(), box.height() - sharedHeight), kTeal);
         }
         painter.restore();
-        painter.setPen(QPen(withOpacity(surfaces.ink, 0.28), 1));
+        painter.setPen(QPen(withAlpha(surfaces.ink, 0.28), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
     }
@@ -191,13 +184,13 @@ protected:
         else if (c.hasObservations)
             fill = lerpColor(surfaces.chipFill, kTeal, c.tealTint);
         else
-            fill = withOpacity(surfaces.mutedInk, 0.28);
+            fill = withAlpha(surfaces.mutedInk, 0.28);
         const QPainterPath shape = topRounded(bar, kBarRadius);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawPath(shape);
         if (c.selected) {
-            painter.setPen(QPen(withOpacity(surfaces.ink, 0.35), 1));
+            painter.setPen(QPen(withAlpha(surfaces.ink, 0.35), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(topRounded(bar.adjusted(0.5, 0.5, -0.5, -0.5), kBarRadius));
         }
@@ -219,7 +212,7 @@ protected:
             else if (c.stub->hasSea)
                 stub = lerpColor(surfaces.chipFill, kBlue, c.stub->blueTint);
             else
-                stub = withOpacity(surfaces.mutedInk, 0.18);
+                stub = withAlpha(surfaces.mutedInk, 0.18);
             painter.setPen(Qt::NoPen);
             painter.setBrush(stub);
             painter.drawRoundedRect(stubBar(), 2, 2);

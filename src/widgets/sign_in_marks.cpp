@@ -1,6 +1,7 @@
 #include "widgets/sign_in_marks.h"
 
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 
 #include <QPainter>
@@ -8,8 +9,6 @@
 #include <numbers>
 
 namespace {
-
-const QColor teal = QColor::fromRgba(0xFF14B8A6);
 
 // Glyphs of the Material Icons font.
 constexpr char16_t mailOutlineIcon = 0xe0e1;
@@ -19,7 +18,7 @@ void paintIcon(QPainter &painter, const QRectF &box, char16_t icon)
 {
     painter.save();
     painter.setFont(materialIconFont(int(box.height())));
-    painter.setPen(teal);
+    painter.setPen(kTeal);
     painter.drawText(box, Qt::AlignCenter, QString(QChar(icon)));
     painter.restore();
 }

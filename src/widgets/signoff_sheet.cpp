@@ -1,5 +1,6 @@
 #include "widgets/signoff_sheet.h"
 
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
@@ -9,18 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-const QColor kTeal = QColor::fromRgb(0x14B8A6);
-
-QColor errorColor(const VelkoSurfaces &surfaces)
-{
-    // A lighter red on the dark theme keeps the message readable.
-    return surfaces.ink.lightnessF() > 0.5 ? QColor::fromRgb(0xF87171) : QColor::fromRgb(0xD32F2F);
-}
-
-} // namespace
 
 SignoffSheet::SignoffSheet(const QString &key, QWidget *parent)
     : QWidget(parent)
@@ -169,7 +158,7 @@ void SignoffSheet::applyColors()
             setTextColor(label, surfaces.mutedInk);
             break;
         case Tone::Error:
-            setTextColor(label, errorColor(surfaces));
+            setTextColor(label, errorColour(surfaces));
             break;
         }
     }

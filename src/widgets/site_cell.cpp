@@ -27,7 +27,7 @@ constexpr qsizetype kMaxPhotos = 600;
 // The pictures of looks kept, in KiB of pixels.
 constexpr int kPictureCacheKilobytes = 48 * 1024;
 
-QColor withAlpha(QRgb rgb, double opacity)
+QColor rgbWithAlpha(QRgb rgb, double opacity)
 {
     QColor colour = QColor::fromRgba(rgb);
     colour.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
@@ -177,15 +177,15 @@ void SiteCell::paint(QPainter &p, QPointF topLeft, const QImage *photo, double g
     if (m_selected) {
         const double t = std::clamp(glow, 0.0, 1.0);
         const double outer = 22 + d + 12 * t;
-        paintSoftCircle(p, kMiddle, outer / 2, 1 + 3 * t, 18 + 14 * t, withAlpha(selectionCyan, 0.22 + 0.38 * t));
-        paintCircleBorder(p, kMiddle, outer, 2.4, withAlpha(selectionCyan, 0.38 + 0.42 * t));
-        paintCircleBorder(p, kMiddle, d + 10, 2, withAlpha(selectionCyan, 0.9));
+        paintSoftCircle(p, kMiddle, outer / 2, 1 + 3 * t, 18 + 14 * t, rgbWithAlpha(selectionCyan, 0.22 + 0.38 * t));
+        paintCircleBorder(p, kMiddle, outer, 2.4, rgbWithAlpha(selectionCyan, 0.38 + 0.42 * t));
+        paintCircleBorder(p, kMiddle, d + 10, 2, rgbWithAlpha(selectionCyan, 0.9));
     }
 
     // The ring's drop shadow, then its golden glow or its thin white rim.
     paintSoftCircle(p, kMiddle + QPointF(0, 2), across / 2, 0, 6, QColor(0, 0, 0, 89));
     if (wishListed())
-        paintSoftCircle(p, kMiddle, across / 2, 0.8, 8, withAlpha(wishColour, 0.72));
+        paintSoftCircle(p, kMiddle, across / 2, 0.8, 8, rgbWithAlpha(wishColour, 0.72));
     else
         paintSoftCircle(p, kMiddle, across / 2, 0.6, 0, QColor(255, 255, 255, 140));
     p.setPen(Qt::NoPen);

@@ -2,6 +2,7 @@
 
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/cached_look.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr QRgb kPinColour = 0xFFE11D48;
-constexpr QRgb kAccent = 0xFF14B8A6;
 constexpr QRgb kSatelliteFailed = 0xFF1A2A1A;
 constexpr QRgb kStreetFailed = 0xFF2A6F97;
 // A press that moves less than this is a tap, not a drag.
@@ -84,7 +84,7 @@ protected:
         const bool enabled = isEnabled();
         m_look.paint(
             painter, *this, enabled ? QStringLiteral("on") : QStringLiteral("off"), [this, enabled](QPainter &p) {
-                QColor ink = QColor::fromRgba(kAccent);
+                QColor ink = kTeal;
                 if (!enabled)
                     ink.setAlphaF(0.35f);
                 p.setPen(ink);

@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 // A press that moves less than this is a tap.
-constexpr double kTapSlop = 4.0;
+constexpr double kGlobeTapSlop = 4.0;
 constexpr quint32 kPinFill = 0xFF163044;
 constexpr quint32 kGold = 0xFFE8B86D;
 constexpr quint32 kGoldSelected = 0xFFFFD27A;
@@ -874,7 +874,7 @@ void SoftwareGlobeView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     const QPointF delta = event->position() - m_pressPos;
-    if (!m_dragging && std::hypot(delta.x(), delta.y()) < kTapSlop)
+    if (!m_dragging && std::hypot(delta.x(), delta.y()) < kGlobeTapSlop)
         return;
     m_dragging = true;
     setHovered({});

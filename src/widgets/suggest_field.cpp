@@ -1,14 +1,9 @@
 #include "widgets/suggest_field.h"
 
 #include "l10n/ui_copy.h"
+#include "theme/material_icons.h"
 
 #include <QLineEdit>
-
-namespace {
-
-constexpr char16_t kAddLocation = 0xe567;
-
-} // namespace
 
 QString suggestSourceLabel(const NamedEntity &entity)
 {
@@ -88,7 +83,7 @@ void SuggestField::fillList()
     }
     if (createApplies()) {
         SuggestRow *row = addRow(QStringLiteral("suggest-create"));
-        row->setLeadingGlyph(kAddLocation);
+        row->setLeadingGlyph(MaterialIcon::addLocation);
         row->setTitle(*m_createLabel + QStringLiteral(": ") + trimmedText());
         connect(row, &QAbstractButton::clicked, this, [this] { create(); });
     }

@@ -1,5 +1,6 @@
 #include "widgets/suggest_frame.h"
 
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -16,12 +17,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-const QColor kAccent(0xFF14B8A6);
-
-} // namespace
 
 // ---- Row -----------------------------------------------------------------------
 
@@ -115,12 +110,12 @@ void SuggestRow::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), layer);
     }
     if (m_highlighted) {
-        painter.fillRect(QRect(0, 4, 3, height() - 8), kAccent);
+        painter.fillRect(QRect(0, 4, 3, height() - 8), kTeal);
     }
 
     int left = 16;
     if (m_glyph) {
-        painter.setPen(kAccent);
+        painter.setPen(kTeal);
         painter.setFont(materialIconFont(22));
         painter.drawText(QRect(left, 0, 24, height()), Qt::AlignCenter, QString(QChar(*m_glyph)));
         left += 24 + 16;
@@ -294,7 +289,7 @@ void SuggestFieldFrame::applyColours()
     m_caption->setVisible(floated);
     const QString hint = m_input->property("suggestHint").toString();
     m_input->setPlaceholderText(floated ? hint : m_label);
-    setTextColor(m_caption, floated && m_input->hasFocus() ? kAccent : surfaces.mutedInk);
+    setTextColor(m_caption, floated && m_input->hasFocus() ? kTeal : surfaces.mutedInk);
     QPalette palette = m_input->palette();
     palette.setColor(QPalette::Text, surfaces.ink);
     palette.setColor(QPalette::PlaceholderText, surfaces.mutedInk);

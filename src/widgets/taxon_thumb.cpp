@@ -1,5 +1,6 @@
 #include "widgets/taxon_thumb.h"
 
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/remote_photo.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-const QColor kTeal(0xFF14B8A6);
-constexpr char16_t kFish = 0xf1ea; // set_meal
 constexpr char16_t kLeaf = 0xea35; // eco
 constexpr char16_t kGrass = 0xf205; // grass
 constexpr qreal kLifeRadius = 12;
@@ -22,13 +21,13 @@ char16_t kingdomIcon(const QString &kingdom)
         return kLeaf;
     if (kingdom == QLatin1String("algae"))
         return kGrass;
-    return kFish;
+    return MaterialIcon::setMeal;
 }
 
 } // namespace
 
 TaxonThumb::TaxonThumb(const std::optional<QString> &url, int size, QWidget *parent)
-    : TaxonThumb(url, size, false, kFish, parent)
+    : TaxonThumb(url, size, false, MaterialIcon::setMeal, parent)
 { }
 
 TaxonThumb *TaxonThumb::life(const std::optional<QString> &url, const QString &kingdom, int size, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "data/run_detached.h"
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -27,10 +28,6 @@
 
 namespace {
 
-constexpr char16_t kPlus = 0xe145;
-constexpr char16_t kMinus = 0xe15b;
-constexpr char16_t kSun = 0xe430;
-const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
 const QColor kSurface = QColor::fromRgb(0xFFE8C07A);
 constexpr int kRadius = 16;
 constexpr double kFoldPan = 65536; // a pan longer than 256 px folds into the centre
@@ -123,7 +120,7 @@ void TripGlobePin::rebuild()
     if (!m_bytes.isEmpty())
         bytes = m_bytes;
     m_compact = new CompactGlobePin(photoUrl, bytes, m_pin.onSelectedDay, m_size, surface ? kSurface : kTeal,
-        surface ? kSun : MaterialIcon::scubaDiving, this);
+        surface ? MaterialIcon::wbSunny : MaterialIcon::scubaDiving, this);
     m_compact->move(0, 0);
     m_compact->show();
     setObjectName((photo ? QStringLiteral("trip-map-pin-photo:") : QStringLiteral("trip-map-pin-fallback:"))
@@ -165,8 +162,8 @@ TripMapTiles::TripMapTiles(LatLng centre, int startZoom, QList<TripMapPin> pins,
     , m_token(std::move(token))
     , m_attribution(new QLabel(this))
     , m_zoomPanel(nullptr)
-    , m_zoomIn(new IconButton(kPlus, 6))
-    , m_zoomOut(new IconButton(kMinus, 6))
+    , m_zoomIn(new IconButton(MaterialIcon::add, 6))
+    , m_zoomOut(new IconButton(MaterialIcon::remove, 6))
 {
     setObjectName(QStringLiteral("trip-map"));
     setCursor(Qt::OpenHandCursor);

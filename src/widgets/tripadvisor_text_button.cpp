@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr char16_t kOpenInNew = 0xe89e; // open_in_new
-constexpr int kIconSize = 16;
+constexpr int kLinkIconSize = 16;
 constexpr int kGap = 8;
 const QMargins kPadding(16, 8, 16, 8);
 
@@ -59,8 +58,8 @@ void TripadvisorTextButton::changeEvent(QEvent *event)
 QSize TripadvisorTextButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {kPadding.left() + kIconSize + kGap + metrics.horizontalAdvance(text()) + kPadding.right(),
-        std::max(40, kPadding.top() + std::max(kIconSize, metrics.height()) + kPadding.bottom())};
+    return {kPadding.left() + kLinkIconSize + kGap + metrics.horizontalAdvance(text()) + kPadding.right(),
+        std::max(40, kPadding.top() + std::max(kLinkIconSize, metrics.height()) + kPadding.bottom())};
 }
 
 void TripadvisorTextButton::paintEvent(QPaintEvent *)
@@ -88,12 +87,12 @@ void TripadvisorTextButton::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, radius, radius);
 
     const QFontMetrics metrics(font());
-    const int contentWidth = kIconSize + kGap + metrics.horizontalAdvance(text());
+    const int contentWidth = kLinkIconSize + kGap + metrics.horizontalAdvance(text());
     int x = std::max(kPadding.left(), (width() - contentWidth) / 2);
     p.setPen(ink);
-    p.setFont(materialIconFont(kIconSize));
-    p.drawText(QRect(x, 0, kIconSize, height()), Qt::AlignCenter, QString(QChar(kOpenInNew)));
-    x += kIconSize + kGap;
+    p.setFont(materialIconFont(kLinkIconSize));
+    p.drawText(QRect(x, 0, kLinkIconSize, height()), Qt::AlignCenter, QString(QChar(MaterialIcon::openInNew)));
+    x += kLinkIconSize + kGap;
     p.setFont(font());
     p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }

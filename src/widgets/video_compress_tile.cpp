@@ -2,6 +2,7 @@
 
 #include "api/upload_status.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -13,7 +14,6 @@
 namespace {
 
 const QColor tileColour(0x0E, 0x1E, 0x2B);
-const QColor teal(0x14, 0xB8, 0xA6);
 const QColor amber(0xFB, 0xBF, 0x24);
 constexpr int cornerRadius = 12;
 
@@ -49,7 +49,7 @@ VideoCompressTile::VideoCompressTile(int width, int height, QWidget *parent)
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(4);
     QPalette barPalette = m_bar->palette();
-    barPalette.setColor(QPalette::Highlight, teal);
+    barPalette.setColor(QPalette::Highlight, kTeal);
     m_bar->setPalette(barPalette);
     column->addWidget(m_bar);
     column->addSpacing(6);

@@ -1,5 +1,6 @@
 #include "data/buhlmann.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "widgets/dive_profile_chart.h"
 
 #include "support/ui_test.h"
@@ -76,9 +77,6 @@ int countLike(const QImage &image, const QColor &color, QRect area = {}, int tol
     return count;
 }
 
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
-const QColor kAmber = QColor::fromRgba(0xFFF59E0B);
-const QColor kPurple = QColor::fromRgba(0xFF7C6FBF);
 const QColor kRose = QColor::fromRgba(0xFFE11D48);
 const QColor kLeading = QColor::fromRgba(0xFFEA580C);
 

@@ -3,6 +3,7 @@
 
 #include "support/qt_print.h"
 #include "support/ui_test.h"
+#include "theme/brand_colours.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/satellite_chip.h"
 
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QColor kTeal(0x14, 0xB8, 0xA6);
 
 bool showsColour(QWidget *widget, const QColor &colour)
 {

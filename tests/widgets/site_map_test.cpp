@@ -9,6 +9,7 @@
 #include "support/local_server.h"
 #include "support/temp_settings.h"
 #include "support/ui_test.h"
+#include "theme/brand_colours.h"
 #include "theme/theme_controller.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/network_image_loader.h"
@@ -21,8 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QColor kTeal(0x14, 0xB8, 0xA6);
 
 // Whether the widget, drawn as it is now, shows a pixel of the colour.
 bool showsColour(QWidget *widget, const QColor &colour)

@@ -6,6 +6,7 @@
 #include "features/buddies/join_qr_sheet.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/buddy_questions.h"
@@ -34,24 +35,14 @@
 
 namespace {
 
-const QColor kTeal = QColor::fromRgb(0x14B8A6);
-
 // The groups overview's reload: the sheet's, while the sheet lives.
 QCoro::Task<void> reloadBuddies(QPointer<BuddiesState> state)
 {
     if (state)
         co_await state->reload();
 }
-constexpr char16_t kChatBubbleOutline = 0xe0cb;
-constexpr char16_t kGroupsOutline = 0xf233;
 
-QColor errorColor(const VelkoSurfaces &surfaces)
-{
-    // A lighter red on the dark theme keeps the message readable.
-    return surfaces.ink.lightnessF() > 0.5 ? QColor::fromRgb(0xF87171) : QColor::fromRgb(0xD32F2F);
-}
-
-QLabel *plainLabel(const QString &key, int pixelSize, int weight, QWidget *parent)
+QLabel *buddyLabel(const QString &key, int pixelSize, int weight, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(key);
@@ -72,7 +63,7 @@ void setShown(QLabel *label, const std::optional<QString> &text)
     label->setVisible(text && !text->isEmpty());
 }
 
-QIcon glyphIcon(char16_t icon, int size, const QColor &colour)
+QIcon buddyGlyphIcon(char16_t icon, int size, const QColor &colour)
 {
     QPixmap glyph(size + 4, size + 4);
     glyph.fill(Qt::transparent);
@@ -97,7 +88,7 @@ void styleFilled(QPushButton *button)
 class ChatBadgeButton : public IconButton
 {
 public:
-    ChatBadgeButton(qint64 unread, QWidget *parent, char16_t icon = kChatBubbleOutline,
+    ChatBadgeButton(qint64 unread, QWidget *parent, char16_t icon = MaterialIcon::chatBubbleOutline,
         const QString &badgeKey = QStringLiteral("buddy-chat-badge"))
         : IconButton(icon, 8, parent)
         , m_badge(new QLabel(this))
@@ -220,8 +211,8 @@ BuddiesPage::BuddiesPage(HttpKestrovaneApi &api, Session session, int initialTab
     header->setContentsMargins(16, 0, 8, 0);
     auto *headings = new QVBoxLayout;
     headings->setSpacing(2);
-    m_title = plainLabel(QStringLiteral("buddies-title"), 20, 700, this);
-    m_subtitle = plainLabel(QStringLiteral("buddies-subtitle"), 12, 400, this);
+    m_title = buddyLabel(QStringLiteral("buddies-title"), 20, 700, this);
+    m_subtitle = buddyLabel(QStringLiteral("buddies-subtitle"), 12, 400, this);
     headings->addWidget(m_title);
     headings->addWidget(m_subtitle);
     header->addLayout(headings, 1);
@@ -248,8 +239,8 @@ BuddiesPage::BuddiesPage(HttpKestrovaneApi &api, Session session, int initialTab
 
     auto *lines = new QVBoxLayout;
     lines->setContentsMargins(16, 0, 16, 0);
-    m_error = plainLabel(QStringLiteral("buddies-error"), 13, 400, this);
-    m_notice = plainLabel(QStringLiteral("buddies-notice"), 13, 400, this);
+    m_error = buddyLabel(QStringLiteral("buddies-error"), 13, 400, this);
+    m_notice = buddyLabel(QStringLiteral("buddies-notice"), 13, 400, this);
     lines->addWidget(m_error);
     lines->addWidget(m_notice);
     outer->addLayout(lines);
@@ -268,11 +259,11 @@ BuddiesPage::BuddiesPage(HttpKestrovaneApi &api, Session session, int initialTab
     auto *inviteColumn = new QVBoxLayout(m_inviteBlock);
     inviteColumn->setContentsMargins(0, 0, 0, 0);
     inviteColumn->setSpacing(0);
-    m_inviteHeading = plainLabel(QStringLiteral("buddy-invite-heading"), 15, 700, m_inviteBlock);
-    m_inviteText = plainLabel(QStringLiteral("buddy-invite-text"), 12, 400, m_inviteBlock);
+    m_inviteHeading = buddyLabel(QStringLiteral("buddy-invite-heading"), 15, 700, m_inviteBlock);
+    m_inviteText = buddyLabel(QStringLiteral("buddy-invite-text"), 12, 400, m_inviteBlock);
     m_showQr = new QPushButton(m_inviteBlock);
     m_showQr->setObjectName(QStringLiteral("buddy-show-qr"));
-    m_showQr->setIcon(glyphIcon(MaterialIcon::qrCode, 18, Qt::white));
+    m_showQr->setIcon(buddyGlyphIcon(MaterialIcon::qrCode, 18, Qt::white));
     m_showQr->setCursor(Qt::PointingHandCursor);
     styleFilled(m_showQr);
     connect(m_showQr, &QPushButton::clicked, this, [this] { showQr(); });
@@ -363,7 +354,7 @@ void BuddiesPage::buildTabs()
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         if (i == BuddiesState::Groups)
-            button->setIcon(glyphIcon(kGroupsOutline, 16, kTeal));
+            button->setIcon(buddyGlyphIcon(MaterialIcon::groups, 16, kTeal));
         const QString corner = i == 0 ? QStringLiteral("border-top-left-radius: 16px; border-bottom-left-radius: 16px;")
             : i == count - 1 ? QStringLiteral("border-top-right-radius: 16px; border-bottom-right-radius: 16px;")
                              : QString();
@@ -384,7 +375,7 @@ void BuddiesPage::applyColors()
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     setTextColor(m_title, surfaces.ink);
     setTextColor(m_subtitle, surfaces.mutedInk);
-    setTextColor(m_error, errorColor(surfaces));
+    setTextColor(m_error, errorColour(surfaces));
     setTextColor(m_notice, kTeal);
     setTextColor(m_inviteHeading, surfaces.ink);
     setTextColor(m_inviteText, surfaces.mutedInk);
@@ -521,10 +512,10 @@ QWidget *BuddiesPage::linkRow(const BuddyLinkItem &link, const QString &key, con
     layout->addWidget(avatar);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = plainLabel(QStringLiteral("buddy-link-name-") + link.id, 14, 500, row);
+    QLabel *title = buddyLabel(QStringLiteral("buddy-link-name-") + link.id, 14, 500, row);
     title->setText(link.peerDisplayName);
     setTextColor(title, surfaces.ink);
-    QLabel *sub = plainLabel(QStringLiteral("buddy-link-subtitle-") + link.id, 12, 400, row);
+    QLabel *sub = buddyLabel(QStringLiteral("buddy-link-subtitle-") + link.id, 12, 400, row);
     sub->setText(subtitle);
     setTextColor(sub, mutedSubtitle ? surfaces.mutedInk : surfaces.ink);
     texts->addWidget(title);
@@ -549,7 +540,7 @@ void BuddiesPage::addLinkSection(QVBoxLayout *rows)
     m_inviteBlock->show();
 
     const auto heading = [&](const QString &key, const QString &text) {
-        QLabel *label = plainLabel(key, 15, 700, nullptr);
+        QLabel *label = buddyLabel(key, 15, 700, nullptr);
         label->setText(text);
         setTextColor(label, surfaces.ink);
         rows->addWidget(label);
@@ -585,7 +576,7 @@ void BuddiesPage::addLinkSection(QVBoxLayout *rows)
     heading(QStringLiteral("buddy-linked-heading"), UiCopy::t("accountLinked"));
     const QList<BuddyLinkItem> accepted = state.accepted();
     if (accepted.isEmpty()) {
-        QLabel *privacy = plainLabel(QStringLiteral("buddy-empty-privacy"), 13, 400, nullptr);
+        QLabel *privacy = buddyLabel(QStringLiteral("buddy-empty-privacy"), 13, 400, nullptr);
         privacy->setText(UiCopy::t("noLinkedDivers") + QStringLiteral("\n\n") + UiCopy::t("nameNotALink")
             + QLatin1Char(' ') + UiCopy::t("privacyUntilLinked") + QLatin1Char(' ') + UiCopy::t("platformVisibleAll"));
         privacy->setContentsMargins(0, 8, 0, 0);
@@ -610,7 +601,7 @@ void BuddiesPage::addLinkSection(QVBoxLayout *rows)
 QLabel *BuddiesPage::sectionText(const QString &key, const QString &text, int pixelSize, int weight, bool muted)
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
-    QLabel *label = plainLabel(key, pixelSize, weight, nullptr);
+    QLabel *label = buddyLabel(key, pixelSize, weight, nullptr);
     label->setText(text);
     label->setAccessibleName(text);
     setTextColor(label, muted ? surfaces.mutedInk : surfaces.ink);
@@ -647,7 +638,7 @@ void BuddiesPage::addChatSection(QVBoxLayout *rows)
         layout->addWidget(avatar);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *title = plainLabel(QStringLiteral("chat-row-title"), 14, 500, row);
+        QLabel *title = buddyLabel(QStringLiteral("chat-row-title"), 14, 500, row);
         title->setText(chat.peerDisplayName);
         setTextColor(title, surfaces.ink);
         const QString subtitle = chat.lastBody.value_or(UiCopy::t(share ? "certsShared" : "chat"));
@@ -660,8 +651,8 @@ void BuddiesPage::addChatSection(QVBoxLayout *rows)
         texts->addWidget(title);
         texts->addWidget(sub);
         layout->addLayout(texts, 1);
-        auto *icon = new ChatBadgeButton(
-            chat.unread, row, share ? MaterialIcon::verified : kChatBubbleOutline, QStringLiteral("chat-row-badge"));
+        auto *icon = new ChatBadgeButton(chat.unread, row,
+            share ? MaterialIcon::verified : MaterialIcon::chatBubbleOutline, QStringLiteral("chat-row-badge"));
         icon->setObjectName(QStringLiteral("chat-row-icon"));
         icon->setAccessibleName(subtitle);
         icon->setFocusPolicy(Qt::NoFocus);
@@ -750,7 +741,7 @@ void BuddiesPage::addShareSection(QVBoxLayout *rows)
         QPalette palette = box->palette();
         palette.setColor(QPalette::WindowText, surfaces.ink);
         box->setPalette(palette);
-        QLabel *sub = plainLabel(key + QStringLiteral("-date"), 11, 400, row);
+        QLabel *sub = buddyLabel(key + QStringLiteral("-date"), 11, 400, row);
         sub->setText(subtitle);
         sub->setContentsMargins(26, 0, 0, 0);
         setTextColor(sub, surfaces.mutedInk);
@@ -816,10 +807,10 @@ void BuddiesPage::addShareSection(QVBoxLayout *rows)
         layout->setContentsMargins(8, 2, 0, 2);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        QLabel *name = plainLabel(key + QStringLiteral("-title"), 13, 400, row);
+        QLabel *name = buddyLabel(key + QStringLiteral("-title"), 13, 400, row);
         name->setText(title);
         setTextColor(name, surfaces.ink);
-        QLabel *sub = plainLabel(key + QStringLiteral("-subtitle"), 12, 400, row);
+        QLabel *sub = buddyLabel(key + QStringLiteral("-subtitle"), 12, 400, row);
         sub->setText(subtitle);
         setTextColor(sub, surfaces.mutedInk);
         texts->addWidget(name);
@@ -838,11 +829,11 @@ void BuddiesPage::addShareSection(QVBoxLayout *rows)
         layout->addWidget(new PersonAvatar(group.name, 16, {}, header));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        QLabel *name = plainLabel(QStringLiteral("share-group-name-") + group.userId, 14, 600, header);
+        QLabel *name = buddyLabel(QStringLiteral("share-group-name-") + group.userId, 14, 600, header);
         name->setText(group.name);
         setTextColor(name, surfaces.ink);
         const qsizetype n = group.dives.size();
-        QLabel *count = plainLabel(QStringLiteral("share-group-count-") + group.userId, 12, 400, header);
+        QLabel *count = buddyLabel(QStringLiteral("share-group-count-") + group.userId, 12, 400, header);
         count->setText(QString::number(n) + QLatin1Char(' ') + UiCopy::t(n == 1 ? "shareDiveWord" : "shareDivesWord"));
         setTextColor(count, surfaces.mutedInk);
         texts->addWidget(name);

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr char16_t kDownload = 0xe2c4;
-
 void showMessage(QWidget *context, const char *key)
 {
     if (OverlayHost *host = context ? OverlayHost::of(context) : nullptr)
@@ -44,7 +42,7 @@ public:
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(20, 10, 20, 10);
         layout->setSpacing(16);
-        m_icon = materialIconLabel(kDownload, 24, VelkoSurfaces::of(this).ink, this);
+        m_icon = materialIconLabel(MaterialIcon::fileDownload, 24, VelkoSurfaces::of(this).ink, this);
         layout->addWidget(m_icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -8,6 +8,7 @@
 #include "location/contact_launch.h"
 #include "location/directions.h"
 #include "media/pick_image.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -30,17 +31,9 @@
 
 namespace {
 
-const QColor kTeal(0xFF14B8A6);
-constexpr char16_t kDownload = 0xf090;
 constexpr char16_t kUpload = 0xf09b;
-constexpr char16_t kCamera = 0xe412; // photo_camera
 constexpr char16_t kMembershipCard = 0xe8f7; // card_membership
-constexpr char16_t kHome = 0xe88a;
-constexpr char16_t kFlag = 0xe153;
-constexpr char16_t kDirections = 0xe52e;
-constexpr char16_t kOpenInNew = 0xe89e;
 constexpr char16_t kCalendar = 0xe935; // calendar_today
-constexpr char16_t kPeople = 0xe7fb;
 
 FieldTile *textTile(const QString &key, std::optional<char16_t> icon, EditorText &text, Qt::InputMethodHints keyboard,
     QWidget *trailing = nullptr, std::function<void(const QString &)> onChanged = {})
@@ -66,7 +59,7 @@ BuddyEditorPage::BuddyEditorPage(
     : QWidget(parent)
     , m_state(new BuddyEditorState(api, std::move(session), std::move(existing), this))
     , m_title(new QLabel(this))
-    , m_import(new IconButton(kDownload, 8, this))
+    , m_import(new IconButton(MaterialIcon::download, 8, this))
     , m_export(new IconButton(kUpload, 8, this))
     , m_save(new BusySaveButton(QStringLiteral("buddy-editor-save"), this))
     , m_errorLabel(new QLabel(this))
@@ -110,7 +103,7 @@ BuddyEditorPage::BuddyEditorPage(
     m_portrait = new QPushButton(body);
     m_portrait->setObjectName(QStringLiteral("buddy-editor-avatar-pick"));
     m_portrait->setCursor(Qt::PointingHandCursor);
-    m_portrait->setIcon(materialIcon(kCamera, kTeal, 18));
+    m_portrait->setIcon(materialIcon(MaterialIcon::photoCamera, kTeal, 18));
     m_portrait->setMinimumHeight(36);
     m_portrait->setStyleSheet(
         QStringLiteral("QPushButton { color: #14B8A6; background: transparent; border: 1px solid #14B8A6; "
@@ -149,11 +142,11 @@ BuddyEditorPage::BuddyEditorPage(
     m_agency
         = textTile(QStringLiteral("buddy-editor-professional-agency"), std::nullopt, s.professionalAgency, Qt::ImhNone);
     spaced(m_agency);
-    m_address = textTile(QStringLiteral("buddy-editor-address"), kHome, s.address, Qt::ImhNone);
+    m_address = textTile(QStringLiteral("buddy-editor-address"), MaterialIcon::home, s.address, Qt::ImhNone);
     spaced(m_address);
     m_city = textTile(QStringLiteral("buddy-editor-city"), MaterialIcon::locationCity, s.city, Qt::ImhNone);
     spaced(m_city);
-    m_country = textTile(QStringLiteral("buddy-editor-country"), kFlag, s.country, Qt::ImhNone, nullptr,
+    m_country = textTile(QStringLiteral("buddy-editor-country"), MaterialIcon::flag, s.country, Qt::ImhNone, nullptr,
         [this](const QString &typed) { m_state->onCountryEdited(typed); });
     list->addWidget(m_country);
     m_countryList = new GlassPanel(12, body);
@@ -170,7 +163,7 @@ BuddyEditorPage::BuddyEditorPage(
     m_route = new QPushButton;
     m_route->setObjectName(QStringLiteral("buddy-editor-route"));
     m_route->setCursor(Qt::PointingHandCursor);
-    m_route->setIcon(materialIcon(kDirections, kTeal, 18));
+    m_route->setIcon(materialIcon(MaterialIcon::directions, kTeal, 18));
     m_route->setMinimumHeight(36);
     m_route->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; background: rgba(20,184,166,0.16); "
                                           "border: none; border-radius: 18px; padding: 0 16px; }"
@@ -184,7 +177,7 @@ BuddyEditorPage::BuddyEditorPage(
     m_routeRow->hide();
     list->addWidget(m_routeRow);
 
-    m_websiteOpen = new IconButton(kOpenInNew, 6);
+    m_websiteOpen = new IconButton(MaterialIcon::openInNew, 6);
     m_websiteOpen->setObjectName(QStringLiteral("buddy-editor-website-open"));
     m_websiteOpen->hide();
     m_website = textTile(QStringLiteral("buddy-editor-website"), MaterialIcon::publicGlobe, s.website,
@@ -234,7 +227,7 @@ BuddyEditorPage::BuddyEditorPage(
     spaced(birthdayPanel);
 
     m_sex = new SelectTile(
-        QStringLiteral("buddy-editor-sex"), kPeople, QString(), QString(), {},
+        QStringLiteral("buddy-editor-sex"), MaterialIcon::people, QString(), QString(), {},
         [this](const QString &chosen) { m_state->setSex(chosen); }, body);
     list->addWidget(m_sex);
     list->addStretch(1);

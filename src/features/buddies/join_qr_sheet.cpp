@@ -20,9 +20,7 @@
 
 namespace {
 
-constexpr char16_t kShare = 0xe80d;
-
-SatelliteChip *chip(const QString &key, char16_t icon, QWidget *parent)
+SatelliteChip *qrChip(const QString &key, char16_t icon, QWidget *parent)
 {
     auto *chip = new SatelliteChip(QString(), parent);
     chip->setObjectName(key);
@@ -97,11 +95,11 @@ JoinQrSheet::JoinQrSheet(HttpKestrovaneApi &api, Session session, JoinQrRequest 
     code->addSpacing(16);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    m_copy = chip(QStringLiteral("join-qr-copy"), MaterialIcon::contentCopy, m_codeBlock);
+    m_copy = qrChip(QStringLiteral("join-qr-copy"), MaterialIcon::contentCopy, m_codeBlock);
     m_copy->setOnTap([this] { copy(); });
-    m_share = chip(QStringLiteral("join-qr-share"), kShare, m_codeBlock);
+    m_share = qrChip(QStringLiteral("join-qr-share"), MaterialIcon::share, m_codeBlock);
     m_share->setOnTap([this] { share(); });
-    m_renew = chip(QStringLiteral("join-qr-refresh"), MaterialIcon::refresh, m_codeBlock);
+    m_renew = qrChip(QStringLiteral("join-qr-refresh"), MaterialIcon::refresh, m_codeBlock);
     m_renew->setOnTap([this] { mintCode(); });
     // Equal shares of the row.
     chips->addWidget(m_copy, 1);

@@ -7,6 +7,7 @@
 #include "data/format.h"
 #include "data/run_detached.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_save_button.h"
 #include "widgets/date_time_picker.h"
@@ -27,8 +28,6 @@
 #include <algorithm>
 
 namespace {
-
-const QColor kTeal(0x14, 0xB8, 0xA6);
 
 // The subtitles of a category's flags name the group with this word in every
 // language.

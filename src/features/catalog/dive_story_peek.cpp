@@ -1,6 +1,7 @@
 #include "features/catalog/dive_story_peek.h"
 
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/dive_profile_chart.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QColor kStarColor = QColor::fromRgba(0xFF0B7C72);
 constexpr int kStarCount = 5;
 constexpr int kStarSize = 20;
 constexpr qreal kChartRadius = 12;
@@ -93,7 +93,7 @@ DiveStoryPeek::DiveStoryPeek(DiveStoryPeekInputs inputs, QWidget *parent)
             star->setFixedSize(kStarSize, kStarSize);
             star->setAlignment(Qt::AlignCenter);
             star->setText(QString(QChar(n <= rating ? MaterialIcon::star : MaterialIcon::starBorder)));
-            setTextColor(star, kStarColor);
+            setTextColor(star, kDarkTeal);
             layout->addWidget(star);
         }
         layout->addStretch(1);

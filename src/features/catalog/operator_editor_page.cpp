@@ -7,6 +7,7 @@
 #include "l10n/ui_copy.h"
 #include "location/contact_launch.h"
 #include "location/directions.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_save_button.h"
@@ -29,15 +30,11 @@
 
 namespace {
 
-constexpr char16_t kHome = 0xe88a;
-constexpr char16_t kFlag = 0xe153;
 constexpr char16_t kPhone = 0xe0cd;
 constexpr char16_t kEmail = 0xe0be;
 constexpr char16_t kShoppingBag = 0xf1cc;
 constexpr char16_t kSchool = 0xe80c;
 constexpr char16_t kNotes = 0xe26c;
-constexpr char16_t kOpenInNew = 0xe89e;
-const QColor kAmber(0xFFF59E0B);
 
 QCoro::Task<void> launchUri(QUrl uri)
 {
@@ -161,14 +158,14 @@ OperatorEditorPage::OperatorEditorPage(
 
     // ---- address ----
     m_addressHeading = addHeading(list, QStringLiteral("operator-editor-address-heading"));
-    m_address = new FieldTile(QStringLiteral("operator-editor-address-tile"), kHome, QString(), &s.address,
+    m_address = new FieldTile(QStringLiteral("operator-editor-address-tile"), MaterialIcon::home, QString(), &s.address,
         {.fieldKey = QStringLiteral("operator-editor-address"), .maxLines = 3, .onChanged = contactChanged}, body);
     list->addWidget(m_address);
     m_city = new FieldTile(QStringLiteral("operator-editor-city-tile"), MaterialIcon::locationCity, QString(), &s.city,
         {.fieldKey = QStringLiteral("operator-editor-city"), .keyboard = Qt::ImhNone, .onChanged = contactChanged},
         body);
     list->addWidget(m_city);
-    m_country = new SuggestField(QStringLiteral("operator-editor-country"), kFlag, QString(), body);
+    m_country = new SuggestField(QStringLiteral("operator-editor-country"), MaterialIcon::flag, QString(), body);
     m_country->setObjectName(QStringLiteral("operator-editor-country-field"));
     m_country->lineEdit()->setText(s.country.text());
     connect(&s.country, &EditorText::textChanged, m_country, [this](const QString &value) {
@@ -246,7 +243,7 @@ OperatorEditorPage::OperatorEditorPage(
             .onChanged = contactChanged},
         body);
     list->addWidget(m_email);
-    m_websiteOpen = trailingAction(QStringLiteral("operator-editor-website-open"), kOpenInNew);
+    m_websiteOpen = trailingAction(QStringLiteral("operator-editor-website-open"), MaterialIcon::openInNew);
     connect(m_websiteOpen, &QAbstractButton::clicked, this, [this] { launch(httpUrlFrom(m_state->website.text())); });
     m_website
         = new FieldTile(QStringLiteral("operator-editor-website-tile"), MaterialIcon::language, QString(), &s.website,
@@ -256,7 +253,7 @@ OperatorEditorPage::OperatorEditorPage(
                 .onChanged = contactChanged},
             body);
     list->addWidget(m_website);
-    m_shopOpen = trailingAction(QStringLiteral("operator-editor-shop-open"), kOpenInNew);
+    m_shopOpen = trailingAction(QStringLiteral("operator-editor-shop-open"), MaterialIcon::openInNew);
     connect(m_shopOpen, &QAbstractButton::clicked, this, [this] { launch(httpUrlFrom(m_state->shopUrl.text())); });
     m_shopUrl = new FieldTile(QStringLiteral("operator-editor-shop-url-tile"), kShoppingBag, QString(), &s.shopUrl,
         {.fieldKey = QStringLiteral("operator-editor-shop-url"),

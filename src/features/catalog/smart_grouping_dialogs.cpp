@@ -34,8 +34,6 @@ namespace {
 
 using Mode = SmartGroupingState::Mode;
 
-const QColor kError(0xE5, 0x39, 0x35);
-
 const char *modeKey(int mode)
 {
     switch (Mode(mode)) {
@@ -75,7 +73,7 @@ const char *modeHintKey(Mode mode)
     return "smartTripGapHint";
 }
 
-QLabel *textLabel(const QString &key, int pixelSize, QWidget *parent, bool bold = false)
+QLabel *groupingLabel(const QString &key, int pixelSize, QWidget *parent, bool bold = false)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(key);
@@ -237,7 +235,7 @@ SmartGroupingSheet::SmartGroupingSheet(HttpKestrovaneApi &api, Session session, 
     , m_prefix(std::move(prefix))
     , m_titleKey(titleKey)
     , m_stateBase(state)
-    , m_title(textLabel(m_prefix + QStringLiteral("-title"), 22, this, true))
+    , m_title(groupingLabel(m_prefix + QStringLiteral("-title"), 22, this, true))
     , m_cancel(new QPushButton(this))
     , m_confirm(new QPushButton(this))
     , m_errorLabel(new QLabel(this))
@@ -290,7 +288,7 @@ void SmartGroupingSheet::addModeSegments(const QList<int> &modes)
     QWidget *body = m_form->parentWidget();
     m_form->addWidget(segmentRow(
         m_prefix + QStringLiteral("-mode"), keys, m_modeButtons, modes, [this](int id) { chooseMode(id); }, body));
-    m_hint = textLabel(m_prefix + QStringLiteral("-mode-hint"), 12, body);
+    m_hint = groupingLabel(m_prefix + QStringLiteral("-mode-hint"), 12, body);
     m_hint->setWordWrap(true);
     m_mutedLabels.append(m_hint);
     m_form->addWidget(m_hint);
@@ -303,11 +301,11 @@ void SmartGroupingSheet::addGapRow()
     auto *row = new QHBoxLayout(m_gapRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    m_gapLabel = textLabel(m_prefix + QStringLiteral("-gap-label"), 14, m_gapRow);
+    m_gapLabel = groupingLabel(m_prefix + QStringLiteral("-gap-label"), 14, m_gapRow);
     auto *dec = new IconButton(MaterialIcon::removeCircleOutline, 8, m_gapRow);
     dec->setObjectName(m_prefix + QStringLiteral("-gap-dec"));
     m_gapDec = dec;
-    m_gapValue = textLabel(m_prefix + QStringLiteral("-gap-value"), 16, m_gapRow, true);
+    m_gapValue = groupingLabel(m_prefix + QStringLiteral("-gap-value"), 16, m_gapRow, true);
     m_gapValue->setAlignment(Qt::AlignCenter);
     m_gapValue->setMinimumWidth(32);
     auto *inc = new IconButton(MaterialIcon::addCircleOutline, 8, m_gapRow);
@@ -373,7 +371,7 @@ RowCheckBox *SmartGroupingSheet::addRow(QWidget *list, QVBoxLayout *rows, const 
 
 void SmartGroupingSheet::addEmptyLine(QWidget *list, QVBoxLayout *rows, const QString &text)
 {
-    auto *empty = textLabel(m_prefix + QStringLiteral("-empty"), 14, list);
+    auto *empty = groupingLabel(m_prefix + QStringLiteral("-empty"), 14, list);
     empty->setText(text);
     empty->setWordWrap(true);
     empty->setAlignment(Qt::AlignCenter);
@@ -502,7 +500,7 @@ SmartTripDialog::SmartTripDialog(
     auto *pickerColumn = new QVBoxLayout(m_pickerBox);
     pickerColumn->setContentsMargins(0, 0, 0, 0);
     pickerColumn->setSpacing(4);
-    m_pickerLabel = textLabel(QStringLiteral("smart-trip-assign-trip-label"), 12, m_pickerBox);
+    m_pickerLabel = groupingLabel(QStringLiteral("smart-trip-assign-trip-label"), 12, m_pickerBox);
     m_mutedLabels.append(m_pickerLabel);
     m_picker = new QComboBox(m_pickerBox);
     m_picker->setObjectName(QStringLiteral("smart-trip-assign-trip"));

@@ -16,6 +16,7 @@
 #include "features/catalog/trip_surface_editor.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -42,12 +43,7 @@
 namespace {
 
 constexpr char16_t kSailing = 0xe502;
-constexpr char16_t kEdit = 0xe3c9;
-constexpr char16_t kSunny = 0xe430;
-constexpr char16_t kChatBubble = 0xe0cb;
-const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
-const QColor kPillInk = QColor::fromRgb(0xFF0B7C72);
-constexpr int kMapHeight = 220;
+constexpr int kDossierMapHeight = 220;
 
 // The square badge beside the trip's name.
 class TripBadge : public QWidget
@@ -89,7 +85,7 @@ public:
         bold.setWeight(QFont::Bold);
         setFont(bold);
         QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, kPillInk);
+        palette.setColor(QPalette::WindowText, kDarkTeal);
         setPalette(palette);
     }
 
@@ -109,7 +105,7 @@ protected:
     }
 };
 
-QLabel *pill(const QString &key, QWidget *parent)
+QLabel *dossierPill(const QString &key, QWidget *parent)
 {
     auto *label = new Pill(parent);
     label->setObjectName(key);
@@ -150,7 +146,7 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
     QList<QWidget *> actions;
     // A shared trip is another diver's: it is never offered for editing.
     if (!m_readOnly) {
-        m_edit = new IconButton(kEdit, 8);
+        m_edit = new IconButton(MaterialIcon::edit, 8);
         m_edit->setObjectName(QStringLiteral("trip-dossier-edit"));
         m_edit->setCursor(Qt::PointingHandCursor);
         connect(m_edit, &QAbstractButton::clicked, this, [this] { runDetached(edit()); });
@@ -167,7 +163,7 @@ TripDossierPage::TripDossierPage(HttpKestrovaneApi &api, Session session, Catalo
     m_errorLabel->setTextFormat(Qt::PlainText);
     rows->addWidget(m_errorLabel);
     rows->addWidget(buildHeader());
-    m_map = new TripMapPreview({}, kMapHeight, std::nullopt, std::nullopt, &m_api, token(), list);
+    m_map = new TripMapPreview({}, kDossierMapHeight, std::nullopt, std::nullopt, &m_api, token(), list);
     m_map->setObjectName(QStringLiteral("trip-dossier-map"));
     rows->addWidget(m_map);
     // The journal's actions and the sharing section of the diver's own trips
@@ -243,9 +239,9 @@ QWidget *TripDossierPage::buildHeader()
     auto *pills = new QWidget(hero);
     auto *flow = new FlowLayout(pills, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    m_divesPill = pill(QStringLiteral("trip-dossier-dives"), pills);
-    m_sitesPill = pill(QStringLiteral("trip-dossier-sites"), pills);
-    m_daysPill = pill(QStringLiteral("trip-dossier-days"), pills);
+    m_divesPill = dossierPill(QStringLiteral("trip-dossier-dives"), pills);
+    m_sitesPill = dossierPill(QStringLiteral("trip-dossier-sites"), pills);
+    m_daysPill = dossierPill(QStringLiteral("trip-dossier-days"), pills);
     flow->addWidget(m_divesPill);
     flow->addWidget(m_sitesPill);
     flow->addWidget(m_daysPill);
@@ -295,14 +291,14 @@ QWidget *TripDossierPage::buildActions()
         flow->addWidget(made);
         return made;
     };
-    m_talk = chip("trip-talk", kChatBubble);
+    m_talk = chip("trip-talk", MaterialIcon::chatBubbleOutline);
     m_talk->setOnTap([this] {
         if (m_shareSection)
             runDetached(m_shareSection->talk());
     });
     m_assign = chip("trip-dossier-assign", MaterialIcon::link);
     m_assign->setOnTap([this] { runDetached(assign()); });
-    m_addSurface = chip("trip-journal-add-surface", kSunny);
+    m_addSurface = chip("trip-journal-add-surface", MaterialIcon::wbSunny);
     m_addSurface->setOnTap([this] { runDetached(addSurface()); });
     column->addWidget(chips);
     const auto hint = [actions, column](const char *key) {

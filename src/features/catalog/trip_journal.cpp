@@ -5,6 +5,7 @@
 #include "features/catalog/state/trip_journal_values.h"
 #include "l10n/ui_copy.h"
 #include "shell/app_window.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -34,13 +35,10 @@
 
 namespace {
 
-const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
-constexpr char16_t kSunny = 0xe430;
-constexpr char16_t kLinkOff = 0xe16f;
 constexpr int kRevealMs = 240;
 constexpr int kRowPictureHeight = 76;
 
-QLabel *textLabel(const QString &key, int px, QFont::Weight weight, QWidget *parent)
+QLabel *journalLabel(const QString &key, int px, QFont::Weight weight, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(key);
@@ -53,18 +51,9 @@ QLabel *textLabel(const QString &key, int px, QFont::Weight weight, QWidget *par
     return label;
 }
 
-// The strips and the page sit under style sheets, which a label's palette
-// does not outlast: the colour goes into the label's own sheet.
-void setLabelInk(QLabel *label, const QColor &colour)
-{
-    const QString sheet = QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb));
-    if (label->styleSheet() != sheet)
-        label->setStyleSheet(sheet);
-}
-
 void setInk(QLabel *label, const QColor &colour, bool shadow)
 {
-    setLabelInk(label, colour);
+    setInkStyleSheet(label, colour, InkGround::Transparent);
     if (shadow && !label->graphicsEffect()) {
         auto *effect = new QGraphicsDropShadowEffect(label);
         effect->setBlurRadius(6);
@@ -155,9 +144,9 @@ TripJournalDayCard::TripJournalDayCard(int index, HttpKestrovaneApi &api, std::o
     setFixedSize(kWidth, kHeight);
     setCursor(Qt::PointingHandCursor);
     m_shade = new CardShade(this);
-    m_title = textLabel(QStringLiteral("trip-journal-card-title-%1").arg(index), 14, QFont::Bold, this);
-    m_date = textLabel(QStringLiteral("trip-journal-card-date-%1").arg(index), 12, QFont::Normal, this);
-    m_photos = textLabel(QStringLiteral("trip-journal-card-photos-%1").arg(index), 12, QFont::DemiBold, this);
+    m_title = journalLabel(QStringLiteral("trip-journal-card-title-%1").arg(index), 14, QFont::Bold, this);
+    m_date = journalLabel(QStringLiteral("trip-journal-card-date-%1").arg(index), 12, QFont::Normal, this);
+    m_photos = journalLabel(QStringLiteral("trip-journal-card-photos-%1").arg(index), 12, QFont::DemiBold, this);
     placeChildren();
 }
 
@@ -300,8 +289,8 @@ TripJournalMomentRow::TripJournalMomentRow(HttpKestrovaneApi &api, std::optional
     layout->addWidget(m_icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = textLabel(QString(), 14, QFont::DemiBold, this);
-    m_subtitle = textLabel(QString(), 12, QFont::Normal, this);
+    m_title = journalLabel(QString(), 14, QFont::DemiBold, this);
+    m_subtitle = journalLabel(QString(), 12, QFont::Normal, this);
     m_subtitle->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
@@ -328,7 +317,7 @@ void TripJournalMomentRow::setMoment(const TripMoment &moment, char16_t icon, bo
     const QString diveId = tripMomentDiveId(moment);
     if (unlinkable && !diveId.isEmpty()) {
         if (!m_detach) {
-            m_detach = new IconButton(kLinkOff, 8, this);
+            m_detach = new IconButton(MaterialIcon::linkOff, 8, this);
             m_detach->setCursor(Qt::PointingHandCursor);
             static_cast<QHBoxLayout *>(layout())->addWidget(m_detach);
             connect(m_detach, &QAbstractButton::clicked, this, [this] {
@@ -426,7 +415,7 @@ void TripJournalMomentRow::restyle()
     setMinimumHeight(picture ? kRowPictureHeight : 56);
     setInk(m_title, picture ? Qt::white : surfaces.ink, false);
     setInk(m_subtitle, picture ? Qt::white : surfaces.mutedInk, false);
-    setLabelInk(m_icon, picture ? QColor(Qt::white) : surfaces.accent);
+    setInkStyleSheet(m_icon, picture ? QColor(Qt::white) : surfaces.accent, InkGround::Transparent);
     if (m_detach)
         m_detach->setInk(picture ? std::optional<QColor>(Qt::white) : std::nullopt);
     update();
@@ -473,7 +462,7 @@ QScrollArea *enclosingScroll(const QWidget *widget)
 char16_t momentIcon(const TripMoment &moment, const QList<DiveListItem> &members)
 {
     if (moment.isSurface())
-        return kSunny;
+        return MaterialIcon::wbSunny;
     const QString diveId = tripMomentDiveId(moment);
     for (const DiveListItem &dive : members) {
         if (dive.id == diveId)
@@ -518,7 +507,7 @@ TripJournal::TripJournal(HttpKestrovaneApi &api, std::optional<QString> token, b
     m_rowLayout = new QVBoxLayout(m_rowBox);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(8);
-    m_emptyDay = textLabel(QStringLiteral("trip-journal-empty-day"), 13, QFont::Normal, m_rowBox);
+    m_emptyDay = journalLabel(QStringLiteral("trip-journal-empty-day"), 13, QFont::Normal, m_rowBox);
     m_emptyDay->setWordWrap(true);
     m_rowLayout->addWidget(m_emptyDay);
     column->addWidget(m_rowBox);
@@ -598,7 +587,7 @@ void TripJournal::refreshTexts()
         m_chips[i]->setAccessibleName(label);
     }
     m_emptyDay->setText(UiCopy::t("tripJournalEmptyDay"));
-    setLabelInk(m_emptyDay, surfaces.mutedInk);
+    setInkStyleSheet(m_emptyDay, surfaces.mutedInk, InkGround::Transparent);
 }
 
 void TripJournal::changeEvent(QEvent *event)

@@ -11,6 +11,7 @@
 #include "features/catalog/trip_surface_editor.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -43,12 +44,9 @@
 
 namespace {
 
-const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
-constexpr char16_t kEdit = 0xe3c9;
-constexpr char16_t kDelete = 0xe872;
 constexpr int kThumb = 72;
 
-QLabel *textLabel(const QString &key, int px, QFont::Weight weight, QWidget *parent)
+QLabel *momentLabel(const QString &key, int px, QFont::Weight weight, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(key);
@@ -62,21 +60,6 @@ QLabel *textLabel(const QString &key, int px, QFont::Weight weight, QWidget *par
     return label;
 }
 
-// The page sits under style sheets, which a label's palette does not
-// outlast: the colour goes into the label's own sheet.
-void setLabelInk(QLabel *label, const QColor &colour)
-{
-    const QString sheet = QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
-    if (label->styleSheet() != sheet)
-        label->setStyleSheet(sheet);
-}
-
-QColor errorColour(const QWidget *widget)
-{
-    const VelkoSurfaces surfaces = VelkoSurfaces::target(widget);
-    return surfaces.ink.lightnessF() > 0.5 ? QColor::fromRgb(0xF87171) : QColor::fromRgb(0xD32F2F);
-}
-
 BusySpinner *spinner(const QString &key, QWidget *parent)
 {
     auto *made = new BusySpinner(24, 3, kTeal, parent);
@@ -84,7 +67,7 @@ BusySpinner *spinner(const QString &key, QWidget *parent)
     return made;
 }
 
-void styleFilled(QPushButton *button)
+void styleMomentAction(QPushButton *button)
 {
     AlertDialog::styleAction(button, AlertDialog::ActionStyle::Filled);
     button->setStyleSheet(button->styleSheet()
@@ -143,12 +126,12 @@ TripMomentPage::TripMomentPage(HttpKestrovaneApi &api, Session session, TripMome
     // Only the trip's owner writes its surface moments; a buddy who was
     // shared the trip reads them.
     if (m_moment.isSurface() && owner()) {
-        m_edit = new IconButton(kEdit, 8);
+        m_edit = new IconButton(MaterialIcon::edit, 8);
         m_edit->setObjectName(QStringLiteral("trip-moment-edit"));
         m_edit->setCursor(Qt::PointingHandCursor);
         connect(m_edit, &QAbstractButton::clicked, this, [this] { runDetached(editSurface()); });
         actions.append(m_edit);
-        m_delete = new IconButton(kDelete, 8);
+        m_delete = new IconButton(MaterialIcon::deleteBin, 8);
         m_delete->setObjectName(QStringLiteral("trip-moment-delete"));
         m_delete->setCursor(Qt::PointingHandCursor);
         connect(m_delete, &QAbstractButton::clicked, this, [this] { runDetached(deleteSurface()); });
@@ -167,14 +150,14 @@ TripMomentPage::TripMomentPage(HttpKestrovaneApi &api, Session session, TripMome
     info->setPadding(QMargins(16, 14, 16, 14));
     auto *infoColumn = new QVBoxLayout(info);
     infoColumn->setSpacing(10);
-    m_heading = textLabel(QStringLiteral("trip-moment-title"), 22, QFont::ExtraBold, info);
+    m_heading = momentLabel(QStringLiteral("trip-moment-title"), 22, QFont::ExtraBold, info);
     infoColumn->addWidget(m_heading);
-    m_when = textLabel(QStringLiteral("trip-moment-when"), 13, QFont::Normal, info);
+    m_when = momentLabel(QStringLiteral("trip-moment-when"), 13, QFont::Normal, info);
     infoColumn->addWidget(m_when);
     m_peekSlot = new QVBoxLayout;
     m_peekSlot->setContentsMargins(0, 0, 0, 0);
     infoColumn->addLayout(m_peekSlot);
-    m_note = textLabel(QStringLiteral("trip-moment-note"), 15, QFont::Normal, info);
+    m_note = momentLabel(QStringLiteral("trip-moment-note"), 15, QFont::Normal, info);
     infoColumn->addWidget(m_note);
     m_mediaSpinner = spinner(QStringLiteral("trip-moment-media-loading"), info);
     infoColumn->addWidget(m_mediaSpinner, 0, Qt::AlignHCenter);
@@ -183,7 +166,7 @@ TripMomentPage::TripMomentPage(HttpKestrovaneApi &api, Session session, TripMome
     m_thumbStrip->setFixedHeight(kThumb);
     m_thumbStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     infoColumn->addWidget(m_thumbStrip);
-    m_mediaErrorLabel = textLabel(QStringLiteral("trip-moment-media-error"), 13, QFont::Normal, info);
+    m_mediaErrorLabel = momentLabel(QStringLiteral("trip-moment-media-error"), 13, QFont::Normal, info);
     infoColumn->addWidget(m_mediaErrorLabel);
     m_retry = new SatelliteChip(QString(), info);
     m_retry->setObjectName(QStringLiteral("trip-moment-media-retry"));
@@ -194,7 +177,7 @@ TripMomentPage::TripMomentPage(HttpKestrovaneApi &api, Session session, TripMome
     if (m_moment.kind == QLatin1String("dive")) {
         m_openDive = new QPushButton(info);
         m_openDive->setObjectName(QStringLiteral("trip-moment-open-dive"));
-        styleFilled(m_openDive);
+        styleMomentAction(m_openDive);
         connect(m_openDive, &QPushButton::clicked, this, [this] { runDetached(openDive()); });
         infoColumn->addWidget(m_openDive, 0, Qt::AlignLeft);
     }
@@ -219,13 +202,13 @@ TripMomentPage::TripMomentPage(HttpKestrovaneApi &api, Session session, TripMome
     reactions->addWidget(m_thumb);
     reactions->addStretch(1);
     socialColumn->addLayout(reactions);
-    m_commentsTitle = textLabel(QStringLiteral("trip-moment-comments-title"), 15, QFont::Bold, social);
+    m_commentsTitle = momentLabel(QStringLiteral("trip-moment-comments-title"), 15, QFont::Bold, social);
     socialColumn->addWidget(m_commentsTitle);
     m_socialSpinner = spinner(QStringLiteral("trip-moment-social-loading"), social);
     socialColumn->addWidget(m_socialSpinner, 0, Qt::AlignHCenter);
-    m_socialErrorLabel = textLabel(QStringLiteral("trip-moment-social-error"), 13, QFont::Normal, social);
+    m_socialErrorLabel = momentLabel(QStringLiteral("trip-moment-social-error"), 13, QFont::Normal, social);
     socialColumn->addWidget(m_socialErrorLabel);
-    m_noComments = textLabel(QStringLiteral("trip-moment-no-comments"), 13, QFont::Normal, social);
+    m_noComments = momentLabel(QStringLiteral("trip-moment-no-comments"), 13, QFont::Normal, social);
     socialColumn->addWidget(m_noComments);
     m_commentRows = new QWidget(social);
     m_commentRows->setObjectName(QStringLiteral("trip-moment-comments"));
@@ -258,7 +241,7 @@ TripMomentPage::TripMomentPage(HttpKestrovaneApi &api, Session session, TripMome
     compose->addWidget(m_field, 1);
     m_send = new QPushButton(social);
     m_send->setObjectName(QStringLiteral("trip-moment-comment-send"));
-    styleFilled(m_send);
+    styleMomentAction(m_send);
     connect(m_send, &QPushButton::clicked, this, [this] { runDetached(sendComment()); });
     compose->addWidget(m_send, 0, Qt::AlignBottom);
     socialColumn->addLayout(compose);
@@ -317,17 +300,17 @@ void TripMomentPage::refresh()
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     const QString title = titleText();
     m_barTitle->setText(title);
-    setLabelInk(m_barTitle, surfaces.ink);
+    setInkStyleSheet(m_barTitle, surfaces.ink);
     m_heading->setText(title);
-    setLabelInk(m_heading, surfaces.ink);
+    setInkStyleSheet(m_heading, surfaces.ink);
     const QString place = m_moment.place.value_or(QString()).trimmed();
     const QString time = formatDateTime(m_moment.occurredAt.toLocalTime());
     m_when->setText(place.isEmpty() ? time : place + QStringLiteral(" \u00B7 ") + time);
-    setLabelInk(m_when, surfaces.mutedInk);
+    setInkStyleSheet(m_when, surfaces.mutedInk);
     const QString note = m_moment.body.trimmed();
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
-    setLabelInk(m_note, surfaces.ink);
+    setInkStyleSheet(m_note, surfaces.ink);
     if (m_edit) {
         m_edit->setToolTip(UiCopy::t("edit"));
         m_edit->setAccessibleName(UiCopy::t("edit"));
@@ -337,7 +320,7 @@ void TripMomentPage::refresh()
     m_mediaSpinner->setVisible(m_mediaLoading);
     m_thumbStrip->setVisible(!m_mediaLoading && !m_media.isEmpty());
     m_mediaErrorLabel->setText(m_mediaError.value_or(QString()));
-    setLabelInk(m_mediaErrorLabel, errorColour(this));
+    setInkStyleSheet(m_mediaErrorLabel, errorColour(surfaces));
     m_mediaErrorLabel->setVisible(m_mediaError.has_value());
     m_retry->setLabel(UiCopy::t("retry"));
     m_retry->setAccessibleName(UiCopy::t("retry"));
@@ -348,7 +331,7 @@ void TripMomentPage::refresh()
         m_openDive->setIcon(materialIcon(MaterialIcon::scubaDiving, Qt::white, 18));
     }
     m_commentsTitle->setText(UiCopy::t("tripMomentComments"));
-    setLabelInk(m_commentsTitle, surfaces.ink);
+    setInkStyleSheet(m_commentsTitle, surfaces.ink);
     m_field->setPlaceholderText(UiCopy::t("tripMomentCommentHint"));
     m_field->setAccessibleName(UiCopy::t("tripMomentCommentHint"));
     m_send->setText(UiCopy::t("tripMomentCommentSend"));
@@ -372,10 +355,10 @@ void TripMomentPage::refreshSocial()
     m_socialSpinner->setVisible(m_socialLoading);
     const bool failed = !m_socialLoading && m_socialError.has_value();
     m_socialErrorLabel->setText(m_socialError.value_or(QString()));
-    setLabelInk(m_socialErrorLabel, errorColour(this));
+    setInkStyleSheet(m_socialErrorLabel, errorColour(surfaces));
     m_socialErrorLabel->setVisible(failed);
     m_noComments->setText(UiCopy::t("tripMomentNoComments"));
-    setLabelInk(m_noComments, surfaces.mutedInk);
+    setInkStyleSheet(m_noComments, surfaces.mutedInk);
     m_noComments->setVisible(!m_socialLoading && !failed && m_comments.isEmpty());
     m_commentRows->setVisible(!m_socialLoading && !failed && !m_comments.isEmpty());
     m_send->setEnabled(!m_sending);
@@ -458,18 +441,18 @@ void TripMomentPage::rebuildComments()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
         const QString name = comment.authorName.trimmed();
-        QLabel *author = textLabel(QString(), 13, QFont::DemiBold, row);
+        QLabel *author = momentLabel(QString(), 13, QFont::DemiBold, row);
         author->setText(name.isEmpty() ? QStringLiteral("\u2014") : name);
-        setLabelInk(author, surfaces.ink);
-        QLabel *body = textLabel(QString(), 14, QFont::Normal, row);
+        setInkStyleSheet(author, surfaces.ink);
+        QLabel *body = momentLabel(QString(), 14, QFont::Normal, row);
         body->setText(comment.body);
-        setLabelInk(body, surfaces.ink);
+        setInkStyleSheet(body, surfaces.ink);
         texts->addWidget(author);
         texts->addWidget(body);
         line->addLayout(texts, 1);
         // Their own comments, and every comment on the diver's own trip.
         if (comment.mine || owner()) {
-            auto *remove = new IconButton(kDelete, 6, row);
+            auto *remove = new IconButton(MaterialIcon::deleteBin, 6, row);
             remove->setObjectName(QStringLiteral("trip-moment-comment-delete-") + comment.id);
             remove->setToolTip(UiCopy::t("delete"));
             remove->setAccessibleName(UiCopy::t("delete"));

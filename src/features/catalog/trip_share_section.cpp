@@ -5,6 +5,7 @@
 #include "features/catalog/state/trip_share_state.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -30,11 +31,7 @@
 
 namespace {
 
-constexpr char16_t kShare = 0xe80d;
-constexpr char16_t kLinkOff = 0xe16f;
-constexpr char16_t kPeople = 0xe7fb;
 constexpr char16_t kChat = 0xe0b7;
-const QColor kTeal = QColor::fromRgb(0xFF14B8A6);
 
 QLabel *smallText(const QString &key, QWidget *parent, int pixels = 12)
 {
@@ -57,7 +54,7 @@ QLabel *boldText(const QString &key, QWidget *parent)
     return label;
 }
 
-SatelliteChip *chip(const QString &key, char16_t icon, QWidget *parent)
+SatelliteChip *shareChip(const QString &key, char16_t icon, QWidget *parent)
 {
     auto *made = new SatelliteChip(QString(), parent);
     made->setObjectName(key);
@@ -135,7 +132,7 @@ TripShareSection::TripShareSection(
                        "padding: 0 18px; font-weight: 600; }"
                        "QPushButton:disabled { background: rgba(127, 127, 127, 120); }")
             .arg(kTeal.name()));
-    m_mint->setIcon(materialIcon(kShare, Qt::white, 18));
+    m_mint->setIcon(materialIcon(MaterialIcon::share, Qt::white, 18));
     connect(m_mint, &QPushButton::clicked, this, [this] { runDetached(m_state->mint()); });
     auto *mintRow = new QHBoxLayout;
     mintRow->addWidget(m_mint);
@@ -171,11 +168,11 @@ TripShareSection::TripShareSection(
     auto *linkChips = new QWidget(card);
     auto *linkFlow = new FlowLayout(linkChips, 8, 8);
     linkFlow->setContentsMargins(0, 0, 0, 0);
-    m_copy = chip(QStringLiteral("trip-share-copy"), MaterialIcon::link, linkChips);
+    m_copy = shareChip(QStringLiteral("trip-share-copy"), MaterialIcon::link, linkChips);
     m_copy->setOnTap([this] { runDetached(copyLink()); });
-    m_native = chip(QStringLiteral("trip-share-native"), kShare, linkChips);
+    m_native = shareChip(QStringLiteral("trip-share-native"), MaterialIcon::share, linkChips);
     m_native->setOnTap([this] { runDetached(shareLink()); });
-    m_revoke = chip(QStringLiteral("trip-share-revoke"), kLinkOff, linkChips);
+    m_revoke = shareChip(QStringLiteral("trip-share-revoke"), MaterialIcon::linkOff, linkChips);
     m_revoke->setOnTap([this] { runDetached(m_state->revoke()); });
     linkFlow->addWidget(m_copy);
     linkFlow->addWidget(m_native);
@@ -190,11 +187,11 @@ TripShareSection::TripShareSection(
     auto *buddyChips = new QWidget(m_body);
     auto *buddyFlow = new FlowLayout(buddyChips, 8, 8);
     buddyFlow->setContentsMargins(0, 0, 0, 0);
-    m_buddy = chip(QStringLiteral("trip-share-buddy"), kPeople, buddyChips);
+    m_buddy = shareChip(QStringLiteral("trip-share-buddy"), MaterialIcon::people, buddyChips);
     m_buddy->setOnTap([this] { runDetached(addBuddy()); });
-    m_invite = chip(QStringLiteral("trip-share-invite"), MaterialIcon::mail, buddyChips);
+    m_invite = shareChip(QStringLiteral("trip-share-invite"), MaterialIcon::mail, buddyChips);
     m_invite->setOnTap([this] { runDetached(inviteByEmail()); });
-    m_qr = chip(QStringLiteral("trip-share-qr"), MaterialIcon::qrCode, buddyChips);
+    m_qr = shareChip(QStringLiteral("trip-share-qr"), MaterialIcon::qrCode, buddyChips);
     m_qr->setOnTap([this] { runDetached(showBuddyQr()); });
     buddyFlow->addWidget(m_buddy);
     buddyFlow->addWidget(m_invite);
@@ -323,7 +320,7 @@ void TripShareSection::rebuildViewers()
         chat->setAccessibleName(UiCopy::t("tripTalk"));
         connect(chat, &QAbstractButton::clicked, this, [this, viewer] { runDetached(chatWith(viewer)); });
         line->addWidget(chat);
-        auto *remove = new IconButton(kLinkOff, 6, row);
+        auto *remove = new IconButton(MaterialIcon::linkOff, 6, row);
         remove->setObjectName(QStringLiteral("trip-viewer-remove-") + viewer.userId);
         remove->setCursor(Qt::PointingHandCursor);
         // It ends this buddy's view of the trip, not the public link.

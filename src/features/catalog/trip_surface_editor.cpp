@@ -29,23 +29,21 @@
 
 namespace {
 
-constexpr char16_t kEvent = 0xe878;
-constexpr char16_t kCancel = 0xe5c9;
-constexpr int kThumb = 72;
+constexpr int kSurfaceThumb = 72;
 constexpr int kCorner = 10;
 
 // A 72 px picture with a small remove button over its top right corner.
 QWidget *removableTile(QWidget *picture, const QString &removeKey, bool enabled, std::function<void()> onRemove)
 {
     auto *tile = new QWidget;
-    tile->setFixedSize(kThumb, kThumb);
+    tile->setFixedSize(kSurfaceThumb, kSurfaceThumb);
     picture->setParent(tile);
-    picture->setGeometry(0, 0, kThumb, kThumb);
-    auto *remove = new IconButton(kCancel, 0, tile);
+    picture->setGeometry(0, 0, kSurfaceThumb, kSurfaceThumb);
+    auto *remove = new IconButton(MaterialIcon::cancel, 0, tile);
     remove->setObjectName(removeKey);
     remove->setInk(Qt::white);
     remove->setFixedSize(22, 22);
-    remove->move(kThumb - 22, 0);
+    remove->move(kSurfaceThumb - 22, 0);
     remove->setCursor(Qt::PointingHandCursor);
     remove->setToolTip(UiCopy::t("delete"));
     remove->setAccessibleName(UiCopy::t("delete"));
@@ -95,7 +93,7 @@ TripSurfaceEditorPage::TripSurfaceEditorPage(
     whenRow->setSpacing(12);
     auto *whenIcon = new QLabel(m_when);
     whenIcon->setFont(materialIconFont(22));
-    whenIcon->setText(QString(QChar(kEvent)));
+    whenIcon->setText(QString(QChar(MaterialIcon::event)));
     whenIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     whenRow->addWidget(whenIcon);
     auto *whenTexts = new QVBoxLayout;
@@ -208,7 +206,8 @@ void TripSurfaceEditorPage::rebuildPhotos()
         media.scanStatus = QStringLiteral("pending");
         media.url = item.url;
         media.bytes = item.bytes;
-        auto *thumb = new LibraryMediaThumb(media, m_api, token, kThumb, kThumb, kThumb, QStringLiteral("thumb"));
+        auto *thumb = new LibraryMediaThumb(
+            media, m_api, token, kSurfaceThumb, kSurfaceThumb, kSurfaceThumb, QStringLiteral("thumb"));
         thumb->setObjectName(QStringLiteral("trip-surface-existing-") + item.id);
         thumb->setAccessibleName(UiCopy::t("photo"));
         const QString id = item.id;
@@ -217,7 +216,7 @@ void TripSurfaceEditorPage::rebuildPhotos()
     }
     const QList<SurfacePhoto> &photos = m_state->photos();
     for (qsizetype i = 0; i < photos.size(); ++i) {
-        auto *thumb = new BytesThumb(photos[i].bytes, false, kThumb, kThumb, kThumb, kCorner);
+        auto *thumb = new BytesThumb(photos[i].bytes, false, kSurfaceThumb, kSurfaceThumb, kSurfaceThumb, kCorner);
         thumb->setObjectName(QStringLiteral("trip-surface-thumb-") + QString::number(i));
         thumb->setAccessibleName(UiCopy::t("photo"));
         const int index = int(i);

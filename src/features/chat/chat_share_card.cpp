@@ -3,6 +3,7 @@
 #include "data/format.h"
 #include "features/chat/state/chat_thread.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/bytes_thumb.h"
 #include "widgets/flow_layout.h"
@@ -25,8 +26,6 @@ QColor chatPeerFill(const VelkoSurfaces &surfaces)
 }
 
 namespace {
-
-const QColor kTeal = QColor::fromRgb(0x14B8A6);
 
 // The card's own frame: chip fill, a thin teal border, 14 px corners.
 class CardFrame : public QWidget

@@ -6,6 +6,7 @@
 #include "features/chat/state/chat_sheet_state.h"
 #include "features/chat/state/chat_thread.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -35,14 +36,6 @@
 #include <optional>
 
 namespace {
-
-const QColor kTeal = QColor::fromRgb(0x14B8A6);
-
-QColor errorColour(const VelkoSurfaces &surfaces)
-{
-    // A lighter red on the dark theme keeps the message readable.
-    return surfaces.ink.lightnessF() > 0.5 ? QColor::fromRgb(0xF87171) : QColor::fromRgb(0xD32F2F);
-}
 
 // One cell of the emoji panel: an emoji at 22 px, or a painted creature.
 class EmojiCell : public QAbstractButton

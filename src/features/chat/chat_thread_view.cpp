@@ -5,6 +5,7 @@
 #include "features/chat/chat_share_card.h"
 #include "features/chat/dive_icons.h"
 #include "features/chat/state/chat_sheet_state.h"
+#include "theme/brand_colours.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/person_avatar.h"
 
@@ -18,12 +19,11 @@
 
 namespace {
 
-const QColor kTeal = QColor::fromRgb(0x14B8A6);
 constexpr int kBubbleMax = 260;
 constexpr int kPadX = 12;
 constexpr int kPadY = 8;
 constexpr int kTimeGap = 4;
-constexpr int kRowGap = 8;
+constexpr int kThreadRowGap = 8;
 constexpr int kAvatar = 24; // radius 12
 constexpr int kAvatarGap = 6;
 constexpr qreal kLineHeight = 1.25;
@@ -48,8 +48,8 @@ QString keyOf(const ChatSheetState &state, const ChatThreadItem &item)
                         : QStringLiteral("chat-msg-") + state.messages().at(item.index).id;
 }
 
-constexpr qreal kGlyphSize = 22;
-constexpr qreal kGlyphMargin = 1;
+constexpr qreal kRowGlyphSize = 22;
+constexpr qreal kRowGlyphMargin = 1;
 // A no-break space: a line may not end in it, so a creature after the last
 // word never hangs past the line's end, outside the width that sizes the
 // bubble. The spaces typed around a creature still break.
@@ -79,7 +79,7 @@ BodyText bodyText(const QString &body, const QFont &font)
         if (out.glyphs.isEmpty()) {
             const qreal advance = QFontMetricsF(font).horizontalAdvance(QString(kGlyphStandIn));
             wide.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-            wide.setFontLetterSpacing(kGlyphSize + 2 * kGlyphMargin - advance);
+            wide.setFontLetterSpacing(kRowGlyphSize + 2 * kRowGlyphMargin - advance);
         }
         out.glyphs.append({int(out.text.size()), piece.glyph});
         out.formats.append({int(out.text.size()), 1, wide});
@@ -115,7 +115,7 @@ qreal layoutBody(QTextLayout &layout, const BodyText &body, qreal width, qreal *
             break;
         line.setLineWidth(width);
         const qreal height
-            = body.glyphs.isEmpty() || !holdsGlyph(line, body) ? line.height() : std::max(line.height(), kGlyphSize);
+            = body.glyphs.isEmpty() || !holdsGlyph(line, body) ? line.height() : std::max(line.height(), kRowGlyphSize);
         line.setPosition(QPointF(0, y + (height * kLineHeight - line.height()) / 2));
         y += height * kLineHeight;
         widest = std::max(widest, line.naturalTextWidth());
@@ -133,9 +133,9 @@ void paintGlyphs(QPainter &painter, const QTextLayout &layout, const BodyText &b
         const QTextLine line = layout.lineForTextPosition(position);
         if (!line.isValid())
             continue;
-        const qreal x = at.x() + line.cursorToX(position) + kGlyphMargin;
+        const qreal x = at.x() + line.cursorToX(position) + kRowGlyphMargin;
         const qreal middle = at.y() + line.y() + line.height() / 2;
-        paintDiveGlyph(painter, QRectF(x, middle - kGlyphSize / 2, kGlyphSize, kGlyphSize), kind,
+        paintDiveGlyph(painter, QRectF(x, middle - kRowGlyphSize / 2, kRowGlyphSize, kRowGlyphSize), kind,
             QColor::fromRgba(kDiveGlyphTeal));
     }
 }
@@ -305,7 +305,7 @@ QSize ChatThreadDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     const qsizetype at = index.data(ChatThreadModel::MessageIndexRole).toLongLong();
     if (at < 0 || at >= m_state.messages().size())
         return {width, 0};
-    return {width, measure(m_state.messages().at(at), width).bubble().height() + kRowGap};
+    return {width, measure(m_state.messages().at(at), width).bubble().height() + kThreadRowGap};
 }
 
 void ChatThreadDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

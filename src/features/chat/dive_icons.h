@@ -4,6 +4,8 @@
 // sixty emoji below them, the painted manta, moray and lionfish, and a body
 // shown with its tokens as those paintings.
 
+#include "theme/brand_colours.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -33,7 +35,7 @@ const QList<DiveChatIcon> &diveChatIcons();
 const QStringList &chatEmojis();
 
 // The accent teal the creatures are painted in, and their eyes' dark blue.
-inline constexpr QRgb kDiveGlyphTeal = 0xFF14B8A6;
+inline constexpr QRgb kDiveGlyphTeal = kTealRgb;
 inline constexpr QRgb kDiveGlyphEye = 0xFF0B1C2C;
 
 // Paints the creature of kind ("manta", "moray" or "lionfish") over box in

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kGlyphSize = 18;
+constexpr int kSourceGlyphSize = 18;
 
 // The icon a button shows, drawn from the icon font when the sheet is coloured.
 void setGlyph(QAbstractButton *button, char16_t glyph)
@@ -926,11 +926,11 @@ void ComputerImportSheet::recolor()
     // Icons come from the icon font in the ink colour, not from the desktop's
     // icon theme: a desktop without one (or with another) shows the same.
     if (m_searchIcon)
-        m_searchIcon->setIcon(materialIcon(MaterialIcon::search, surfaces.mutedInk, kGlyphSize));
+        m_searchIcon->setIcon(materialIcon(MaterialIcon::search, surfaces.mutedInk, kSourceGlyphSize));
     for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
         const QVariant glyph = button->property("glyph");
         if (glyph.isValid())
-            button->setIcon(materialIcon(char16_t(glyph.toUInt()), surfaces.ink, kGlyphSize));
+            button->setIcon(materialIcon(char16_t(glyph.toUInt()), surfaces.ink, kSourceGlyphSize));
     }
     for (QLabel *label : findChildren<QLabel *>()) {
         setTextColor(label, label->property("muted").toBool() ? surfaces.mutedInk : surfaces.ink);

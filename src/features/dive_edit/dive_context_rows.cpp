@@ -6,6 +6,7 @@
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
@@ -29,16 +30,7 @@
 
 namespace {
 
-const QColor kTeal(0xFF14B8A6);
-constexpr char16_t kBoat = 0xe532; // directions_boat
 constexpr char16_t kCategory = 0xe574;
-constexpr char16_t kStore = 0xea12; // storefront
-constexpr char16_t kEdit = 0xe3c9;
-constexpr char16_t kFish = 0xf1ea; // set_meal
-constexpr char16_t kSearch = 0xe8b6;
-constexpr char16_t kInfo = 0xe88e;
-constexpr char16_t kClose = 0xe5cd;
-constexpr char16_t kFlag = 0xe153;
 
 // Shows every change of text in the field and writes only the diver's typing back.
 void followText(SuggestFieldFrame *field, EditorText *text)
@@ -51,7 +43,7 @@ void followText(SuggestFieldFrame *field, EditorText *text)
     });
 }
 
-QToolButton *iconButton(const QString &key, char16_t glyph, int size)
+QToolButton *rowIconButton(const QString &key, char16_t glyph, int size)
 {
     auto *button = new QToolButton;
     button->setObjectName(key);
@@ -107,7 +99,7 @@ DiveContextRows::DiveContextRows(DiveEditorState &state, QWidget *parent)
 {
     // Only a holder: the rows are placed by the form and the page.
     hide();
-    m_trip = new SuggestField(QStringLiteral("dive-trip"), kBoat, QString(), parent);
+    m_trip = new SuggestField(QStringLiteral("dive-trip"), MaterialIcon::directionsBoat, QString(), parent);
     m_trip->setObjectName(QStringLiteral("suggest-trip"));
     followText(m_trip, &m_state.tripQuery);
     connect(m_trip, &SuggestField::textEdited, this, [this](const QString &typed) {
@@ -159,7 +151,8 @@ void DiveContextRows::buildSchool()
         QStringLiteral("dive-operator-address-tile"), std::nullopt, QString(), &s.operatorAddress, text);
     m_operatorCity
         = new FieldTile(QStringLiteral("dive-operator-city-tile"), std::nullopt, QString(), &s.operatorCity, text);
-    m_operatorCountry = new SuggestField(QStringLiteral("dive-operator-country"), kFlag, QString(), m_panel);
+    m_operatorCountry
+        = new SuggestField(QStringLiteral("dive-operator-country"), MaterialIcon::flag, QString(), m_panel);
     m_operatorCountry->setObjectName(QStringLiteral("suggest-operator-country"));
     followText(m_operatorCountry, &s.operatorCountry);
     connect(m_operatorCountry, &SuggestField::textEdited, this, [this](const QString &typed) {
@@ -210,8 +203,8 @@ void DiveContextRows::buildSchool()
     column->addWidget(m_nearby);
 
     if (s.session().operatorsDirectory) {
-        m_directoryField = new OperatorSuggestField(QStringLiteral("dive-operator"), kStore, UiCopy::t("school"),
-            UiCopy::t("diveSchoolAtSite"), UiCopy::t("moreNewSchool"), m_school);
+        m_directoryField = new OperatorSuggestField(QStringLiteral("dive-operator"), MaterialIcon::storefront,
+            UiCopy::t("school"), UiCopy::t("diveSchoolAtSite"), UiCopy::t("moreNewSchool"), m_school);
         m_schoolField = m_directoryField;
         connect(m_directoryField, &OperatorSuggestField::textEdited, this, [this](const QString &typed) {
             m_state.operatorQuery.setText(typed);
@@ -225,7 +218,7 @@ void DiveContextRows::buildSchool()
             m_directoryField, &OperatorSuggestField::createRequested, this, [this] { m_state.createOperatorDraft(); });
         connect(m_directoryField, &OperatorSuggestField::closed, this, [this] { m_state.stopOperatorLookups(); });
     } else {
-        m_ownField = new SuggestField(QStringLiteral("dive-operator"), kStore, QString(), m_school);
+        m_ownField = new SuggestField(QStringLiteral("dive-operator"), MaterialIcon::storefront, QString(), m_school);
         m_schoolField = m_ownField;
         connect(m_ownField, &SuggestField::textEdited, this, [this](const QString &typed) {
             m_state.operatorQuery.setText(typed);
@@ -237,7 +230,7 @@ void DiveContextRows::buildSchool()
     }
     m_schoolField->setObjectName(QStringLiteral("suggest-operator"));
     followText(m_schoolField, &s.operatorQuery);
-    m_operatorEdit = iconButton(QStringLiteral("dive-operator-edit"), kEdit, 20);
+    m_operatorEdit = rowIconButton(QStringLiteral("dive-operator-edit"), MaterialIcon::edit, 20);
     connect(m_operatorEdit, &QToolButton::clicked, this, [this] { [[maybe_unused]] auto open = openOperatorEditor(); });
     m_schoolField->setTrailingWidget(m_operatorEdit);
     column->addWidget(m_schoolField);
@@ -275,12 +268,13 @@ void DiveContextRows::buildSeen()
 {
     DiveEditorState &s = m_state;
     m_seen = new BevelGroup(QStringLiteral("dive-seen-group"), QString(), parentWidget());
-    m_taxonGo = iconButton(QStringLiteral("dive-taxon-search-go"), kSearch, 20);
+    m_taxonGo = rowIconButton(QStringLiteral("dive-taxon-search-go"), MaterialIcon::search, 20);
     FieldTileOptions search{.fieldKey = QStringLiteral("dive-taxon-search"), .keyboard = Qt::ImhNone};
     search.trailing = m_taxonGo;
     search.onChanged = [this](const QString &typed) { m_state.onTaxonQueryChanged(typed); };
     search.onSubmitted = [this](const QString &typed) { [[maybe_unused]] auto run = m_state.runTaxonSearch(typed); };
-    m_taxonSearch = new FieldTile(QStringLiteral("dive-taxon-search-tile"), kFish, QString(), &s.taxonQuery, search);
+    m_taxonSearch = new FieldTile(
+        QStringLiteral("dive-taxon-search-tile"), MaterialIcon::setMeal, QString(), &s.taxonQuery, search);
     connect(m_taxonGo, &QToolButton::clicked, this,
         [this] { [[maybe_unused]] auto run = m_state.runTaxonSearch(m_state.taxonQuery.text()); });
     m_seen->addRow(m_taxonSearch);
@@ -331,7 +325,8 @@ void DiveContextRows::retranslate()
     m_nearbyBlocked->setText(UiCopy::t("impreciseLocationSchools"));
     m_nearbyEmpty->setText(UiCopy::t("noSchoolsNearby"));
     m_nearbyLoading->setAccessibleName(UiCopy::t("busy"));
-    m_nearbyReveal->setText(QString(QChar(kStore)) + QStringLiteral("  ") + UiCopy::t("otherSchoolsAtSite"));
+    m_nearbyReveal->setText(
+        QString(QChar(MaterialIcon::storefront)) + QStringLiteral("  ") + UiCopy::t("otherSchoolsAtSite"));
     m_nearbyReveal->setAccessibleName(UiCopy::t("otherSchoolsAtSite"));
     for (QLabel *muted : {m_nearbyHint, m_nearbyBlocked, m_nearbyEmpty})
         setTextColor(muted, surfaces.mutedInk);
@@ -418,7 +413,7 @@ void DiveContextRows::refreshSchool()
             auto *chip = new QPushButton(m_nearbyChips);
             chip->setObjectName(QStringLiteral("dive-nearby-chip-") + hit.id);
             const QString text = hit.name + QStringLiteral(" · ") + formatDirectoryDistance(hit.distance);
-            chip->setText(QString(QChar(kStore)) + QStringLiteral("  ") + text);
+            chip->setText(QString(QChar(MaterialIcon::storefront)) + QStringLiteral("  ") + text);
             chip->setAccessibleName(text);
             chip->setCursor(Qt::PointingHandCursor);
             chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(20,184,166,0.6); "
@@ -458,7 +453,7 @@ void DiveContextRows::refreshSeen()
     m_taxonGo->setObjectName(
         s.taxonSearching ? QStringLiteral("dive-taxon-search-busy") : QStringLiteral("dive-taxon-search-go"));
     m_taxonGo->setEnabled(!s.taxonSearching);
-    m_taxonGo->setText(s.taxonSearching ? QStringLiteral("…") : QString(QChar(kSearch)));
+    m_taxonGo->setText(s.taxonSearching ? QStringLiteral("…") : QString(QChar(MaterialIcon::search)));
     const QString goTip = UiCopy::t(s.taxonSearching ? "searching" : "searchEnter");
     m_taxonGo->setToolTip(goTip);
     m_taxonGo->setAccessibleName(goTip);
@@ -510,7 +505,7 @@ void DiveContextRows::rebuildTaxonHits()
         inside->addLayout(texts, 1);
         connect(pick, &QPushButton::clicked, this, [this, hit] { m_state.addSighting(hit); });
         rowLayout->addWidget(pick, 1);
-        auto *info = iconButton(QStringLiteral("dive-taxon-info-") + hit.id, kInfo, 20);
+        auto *info = rowIconButton(QStringLiteral("dive-taxon-info-") + hit.id, MaterialIcon::info, 20);
         info->setToolTip(UiCopy::t("speciesCard"));
         info->setAccessibleName(UiCopy::t("speciesCard"));
         connect(info, &QToolButton::clicked, this, [this, hit] {
@@ -557,7 +552,8 @@ void DiveContextRows::rebuildSightings()
         connect(label, &QPushButton::clicked, this, [this, id] { [[maybe_unused]] auto pick = pickSightingPhoto(id); });
         layout->addWidget(label);
         if (!s.saving) {
-            auto *remove = iconButton(QStringLiteral("dive-sighting-") + id + QStringLiteral("-remove"), kClose, 16);
+            auto *remove = rowIconButton(
+                QStringLiteral("dive-sighting-") + id + QStringLiteral("-remove"), MaterialIcon::close, 16);
             remove->setAccessibleName(UiCopy::t("delete") + QStringLiteral(": ") + draft.taxon.label());
             connect(remove, &QToolButton::clicked, this, [this, id] { m_state.removeSighting(id); });
             layout->addWidget(remove);

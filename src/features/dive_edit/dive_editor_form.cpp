@@ -6,8 +6,10 @@
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "features/dive_edit/tank_card.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/choice_chip.h"
 #include "widgets/flow_layout.h"
 #include "widgets/form_tiles.h"
 #include "widgets/suggest_field.h"
@@ -25,22 +27,8 @@
 
 namespace {
 
-const QColor kTeal(0xFF14B8A6);
-constexpr char16_t kEvent = 0xe878;
-constexpr char16_t kTimer = 0xe425;
 constexpr char16_t kStraighten = 0xe41c;
-constexpr char16_t kPause = 0xe1a2; // hourglass
-constexpr char16_t kThermostat = 0xf076;
-constexpr char16_t kAir = 0xefd8;
-constexpr char16_t kWater = 0xe798;
-constexpr char16_t kVisibility = 0xe8f4;
-constexpr char16_t kWaves = 0xe176;
-constexpr char16_t kCloud = 0xe2bd;
 constexpr char16_t kFitness = 0xeb43;
-constexpr char16_t kLock = 0xe897;
-constexpr char16_t kGroups = 0xe7ef;
-constexpr char16_t kPublic = 0xe80b;
-constexpr char16_t kInfo = 0xe88e;
 constexpr char16_t kBook = 0xea19; // menu_book
 
 const char *const kLevels[][3] = {
@@ -82,7 +70,6 @@ const char *const kGearFlags[][2] = {
 
 constexpr char16_t kScience = 0xea4b;
 constexpr char16_t kChecklist = 0xe8ef;
-constexpr char16_t kMemory = 0xe322;
 
 const char *const kVisibilities[][4] = {
     {"private", "privacyPrivate", "onlyYou", "privacy-private"},
@@ -107,16 +94,6 @@ QString withUnit(const char *key, const QString &unit, bool brackets)
 bool catalogNotesPending(const DiveEditorState &state)
 {
     return state.catalogNotes && !state.catalogNotes->isEmpty() && !state.notes.text().contains(*state.catalogNotes);
-}
-
-// A Material glyph as a button icon.
-void styleChip(QPushButton *chip)
-{
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(20,184,166,0.6); border-radius: 14px; "
-                                       "padding: 4px 12px; background: transparent; }"
-                                       "QPushButton:checked { background: rgba(20,184,166,0.3); }"));
 }
 
 } // namespace
@@ -231,7 +208,7 @@ void DiveEditorForm::buildDiveGroup()
     DiveEditorState &s = m_state;
     m_dive = new BevelGroup(QStringLiteral("dive-group"), QString(), this);
     buildCopyAndUnits();
-    m_when = new RowTile(QStringLiteral("dive-when"), kEvent, QString(), QString(), [this] {
+    m_when = new RowTile(QStringLiteral("dive-when"), MaterialIcon::event, QString(), QString(), [this] {
         if (onPickWhen)
             onPickWhen();
     });
@@ -243,7 +220,7 @@ void DiveEditorForm::buildDiveGroup()
     depthLayout->setSpacing(8);
     m_depth = new FieldTile(QStringLiteral("dive-depth-tile"), kStraighten, QString(), &s.depth,
         {.fieldKey = QStringLiteral("dive-depth")});
-    m_duration = new FieldTile(QStringLiteral("dive-duration-tile"), kTimer, QString(), &s.minutes,
+    m_duration = new FieldTile(QStringLiteral("dive-duration-tile"), MaterialIcon::timer, QString(), &s.minutes,
         {.fieldKey = QStringLiteral("dive-duration")});
     depthLayout->addWidget(m_depth, 1);
     depthLayout->addWidget(m_duration, 1);
@@ -252,8 +229,8 @@ void DiveEditorForm::buildDiveGroup()
     m_meanDepth = new FieldTile(QStringLiteral("dive-mean-depth-tile"), kStraighten, QString(), &s.meanDepth,
         {.fieldKey = QStringLiteral("dive-mean-depth")});
     m_dive->addRow(m_meanDepth);
-    m_stop = new FieldTile(
-        QStringLiteral("dive-stop-tile"), kPause, QString(), &s.stop, {.fieldKey = QStringLiteral("dive-stop")});
+    m_stop = new FieldTile(QStringLiteral("dive-stop-tile"), MaterialIcon::pauseCircle, QString(), &s.stop,
+        {.fieldKey = QStringLiteral("dive-stop")});
     m_dive->addRow(m_stop);
 
     auto *repetitiveRow = new QWidget;
@@ -281,7 +258,7 @@ void DiveEditorForm::buildDiveGroup()
     auto *noPriorRow = new QWidget;
     auto *noPriorLayout = new QHBoxLayout(noPriorRow);
     noPriorLayout->setContentsMargins(4, 0, 0, 0);
-    m_noPrior = new QLabel(QString(QChar(kInfo)));
+    m_noPrior = new QLabel(QString(QChar(MaterialIcon::info)));
     m_noPrior->setObjectName(QStringLiteral("dive-si-no-prior"));
     m_noPrior->setFont(materialIconFont(18));
     noPriorLayout->addWidget(m_noPrior);
@@ -328,14 +305,14 @@ void DiveEditorForm::buildConditionsGroup()
     auto *tempLayout = new QHBoxLayout(temps);
     tempLayout->setContentsMargins(0, 0, 0, 0);
     tempLayout->setSpacing(8);
-    m_water = new FieldTile(QStringLiteral("dive-water-tile"), kThermostat, QString(), &s.water,
+    m_water = new FieldTile(QStringLiteral("dive-water-tile"), MaterialIcon::thermostat, QString(), &s.water,
         {.fieldKey = QStringLiteral("dive-water")});
     // The marks of temperatures filled from weather data; they only inform.
     const auto meteoMark = [](const QString &key) {
         auto *mark = new QToolButton;
         mark->setObjectName(key);
         mark->setFont(materialIconFont(18));
-        mark->setText(QString(QChar(kInfo)));
+        mark->setText(QString(QChar(MaterialIcon::info)));
         mark->setAutoRaise(true);
         mark->setFocusPolicy(Qt::TabFocus);
         mark->setVisible(false);
@@ -343,18 +320,18 @@ void DiveEditorForm::buildConditionsGroup()
     };
     m_airMeteo = meteoMark(QStringLiteral("dive-air-meteo"));
     m_surfaceMeteo = meteoMark(QStringLiteral("dive-surface-meteo"));
-    m_air = new FieldTile(QStringLiteral("dive-air-tile"), kAir, QString(), &s.air,
+    m_air = new FieldTile(QStringLiteral("dive-air-tile"), MaterialIcon::air, QString(), &s.air,
         {.fieldKey = QStringLiteral("dive-air"), .trailing = m_airMeteo});
     tempLayout->addWidget(m_water, 1);
     tempLayout->addWidget(m_air, 1);
     m_conditions->addRow(temps);
-    m_surface = new FieldTile(QStringLiteral("dive-surface-temp-tile"), kWater, QString(), &s.surface,
+    m_surface = new FieldTile(QStringLiteral("dive-surface-temp-tile"), MaterialIcon::waterDrop, QString(), &s.surface,
         {.fieldKey = QStringLiteral("dive-surface-temp"), .trailing = m_surfaceMeteo});
     m_conditions->addRow(m_surface);
-    m_visHor = new FieldTile(QStringLiteral("dive-vis-hor-tile"), kVisibility, QString(), &s.visHor,
+    m_visHor = new FieldTile(QStringLiteral("dive-vis-hor-tile"), MaterialIcon::visibility, QString(), &s.visHor,
         {.fieldKey = QStringLiteral("dive-vis-hor")});
     m_conditions->addRow(m_visHor);
-    m_visVer = new FieldTile(QStringLiteral("dive-vis-ver-tile"), kVisibility, QString(), &s.visVer,
+    m_visVer = new FieldTile(QStringLiteral("dive-vis-ver-tile"), MaterialIcon::visibility, QString(), &s.visVer,
         {.fieldKey = QStringLiteral("dive-vis-ver")});
     m_conditions->addRow(m_visVer);
 
@@ -364,11 +341,12 @@ void DiveEditorForm::buildConditionsGroup()
             m_state.notify();
         };
     };
-    m_current = new SelectTile(
-        QStringLiteral("dive-current"), kWaves, QString(), QString(), {}, store(&DiveEditorState::current));
-    m_sea = new SelectTile(QStringLiteral("dive-sea"), kWaves, QString(), QString(), {}, store(&DiveEditorState::sea));
-    m_weather = new SelectTile(
-        QStringLiteral("dive-weather"), kCloud, QString(), QString(), {}, store(&DiveEditorState::weather));
+    m_current = new SelectTile(QStringLiteral("dive-current"), MaterialIcon::waves, QString(), QString(), {},
+        store(&DiveEditorState::current));
+    m_sea = new SelectTile(
+        QStringLiteral("dive-sea"), MaterialIcon::waves, QString(), QString(), {}, store(&DiveEditorState::sea));
+    m_weather = new SelectTile(QStringLiteral("dive-weather"), MaterialIcon::cloud, QString(), QString(), {},
+        store(&DiveEditorState::weather));
     m_conditions->addRow(m_current);
     m_conditions->addRow(m_sea);
     m_conditions->addRow(m_weather);
@@ -409,7 +387,7 @@ void DiveEditorForm::buildConditionsGroup()
         auto *chip = new QPushButton;
         const QString value = QString::fromLatin1(type[0]);
         chip->setObjectName(QStringLiteral("dive-type-") + value);
-        styleChip(chip);
+        styleChoiceChip(chip);
         connect(chip, &QPushButton::clicked, this, [this, value] {
             m_state.diveType = value;
             m_state.notify();
@@ -450,7 +428,7 @@ void DiveEditorForm::buildEquipmentGroup()
         const QString key = QString::fromLatin1(flag[0]);
         auto *chip = new QPushButton;
         chip->setObjectName(QStringLiteral("dive-gear-") + key);
-        styleChip(chip);
+        styleChoiceChip(chip);
         connect(chip, &QPushButton::clicked, this, [this, key](bool checked) {
             // The flags keep the order they were ticked in.
             m_state.gear.removeAll(key);
@@ -468,13 +446,16 @@ void DiveEditorForm::buildEquipmentGroup()
     m_computerHeading = new QLabel;
     m_computerHeading->setFont(heading);
     m_equipment->addRow(m_computerHeading);
-    m_compSource = new FieldTile(QStringLiteral("dive-comp-source-tile"), kMemory, QString(), &s.compSource, text);
+    m_compSource
+        = new FieldTile(QStringLiteral("dive-comp-source-tile"), MaterialIcon::memory, QString(), &s.compSource, text);
     FieldTileOptions model = text;
     model.fieldKey = QStringLiteral("dive-comp-model");
-    m_compModel = new FieldTile(QStringLiteral("dive-comp-model-tile"), kMemory, QString(), &s.compModel, model);
+    m_compModel
+        = new FieldTile(QStringLiteral("dive-comp-model-tile"), MaterialIcon::memory, QString(), &s.compModel, model);
     FieldTileOptions serial = text;
     serial.fieldKey = QStringLiteral("dive-comp-serial");
-    m_compSerial = new FieldTile(QStringLiteral("dive-comp-serial-tile"), kMemory, QString(), &s.compSerial, serial);
+    m_compSerial = new FieldTile(
+        QStringLiteral("dive-comp-serial-tile"), MaterialIcon::memory, QString(), &s.compSerial, serial);
     m_equipment->addRow(m_compSource);
     m_equipment->addRow(m_compModel);
     m_equipment->addRow(m_compSerial);
@@ -490,7 +471,7 @@ void DiveEditorForm::buildPrivacyGroup()
     auto *row = new QHBoxLayout(cards);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    const char16_t icons[] = {kLock, kGroups, kPublic};
+    const char16_t icons[] = {MaterialIcon::lock, MaterialIcon::group, MaterialIcon::publicGlobe};
     int i = 0;
     for (const auto &visibility : kVisibilities) {
         const QString value = QString::fromLatin1(visibility[0]);

@@ -9,6 +9,7 @@
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
 #include "media/stage_drop.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_video.h"
@@ -48,12 +49,7 @@ void styleAddChip(QPushButton *chip)
                                        "QPushButton:disabled { border-color: rgba(128,128,128,0.35); }"));
 }
 
-constexpr char16_t kAddPhoto = 0xe439;
-constexpr char16_t kChevronLeft = 0xe5cb;
-constexpr char16_t kCancel = 0xe5c9;
-constexpr char16_t kPhotoLibrary = 0xe413;
 const QColor kStageFill(0x0B, 0x1C, 0x2C);
-const QColor kTeal(0x14, 0xB8, 0xA6);
 
 // Identity of a byte buffer without reading it: the same shared data, the same length.
 QString bytesMark(const QByteArray &bytes)
@@ -66,7 +62,7 @@ QString bytesMark(const std::optional<QByteArray> &bytes)
     return bytes ? bytesMark(*bytes) : QStringLiteral("-");
 }
 
-PendingMedia pendingFrom(const PickedImageFile &file)
+PendingMedia pendingFromPick(const PickedImageFile &file)
 {
     return PendingMedia{std::nullopt, file.filename, file.bytes, file.contentType};
 }
@@ -151,7 +147,7 @@ void DiveMediaStage::retranslate()
     m_empty->setText(QStringLiteral("<div style=\"color: rgba(255,255,255,178);\">"
                                     "<span style=\"font-family: '%1'; font-size: 40px;\">%2</span><br/>"
                                     "<span style=\"font-size: 14px;\">%3</span></div>")
-                         .arg(materialIconFont(40).family(), QString(QChar(kAddPhoto)), text));
+                         .arg(materialIconFont(40).family(), QString(QChar(MaterialIcon::addAPhoto)), text));
     m_empty->setAccessibleName(UiCopy::t("noPhotoYet"));
 }
 
@@ -173,7 +169,7 @@ DiveMediaTile::DiveMediaTile(const QString &key, QSize size, QWidget *content, s
     path.addRoundedRect(QRectF(rect()), 12, 12);
     content->setMask(QRegion(path.toFillPolygon().toPolygon()));
     if (onDelete) {
-        auto *remove = new QPushButton(QString(QChar(kCancel)), this);
+        auto *remove = new QPushButton(QString(QChar(MaterialIcon::cancel)), this);
         remove->setObjectName(QStringLiteral("dive-media-remove"));
         remove->setFont(materialIconFont(22));
         remove->setFlat(true);
@@ -228,7 +224,7 @@ DiveMediaPane::DiveMediaPane(DiveEditorState &state, HttpKestrovaneApi &api, QWi
     connect(m_drop, &MediaStageDrop::filesDropped, this, [this](const QList<PickedImageFile> &files) {
         QList<PendingMedia> items;
         for (const PickedImageFile &file : files)
-            items << pendingFrom(file);
+            items << pendingFromPick(file);
         m_state.appendPickedMedia(items);
     });
     column->addWidget(m_drop, 1);
@@ -239,7 +235,7 @@ DiveMediaPane::DiveMediaPane(DiveEditorState &state, HttpKestrovaneApi &api, QWi
     auto *row = new QHBoxLayout(m_stripRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    m_prev = new IconButton(kChevronLeft, 4, m_stripRow);
+    m_prev = new IconButton(MaterialIcon::chevronLeft, 4, m_stripRow);
     m_prev->setObjectName(QStringLiteral("dive-media-prev"));
     m_next = new IconButton(MaterialIcon::chevronRight, 4, m_stripRow);
     m_next->setObjectName(QStringLiteral("dive-media-next"));
@@ -635,7 +631,7 @@ QCoro::Task<void> DiveMediaPane::pickMedia()
     state->pickingFiles = false;
     QList<PendingMedia> items;
     for (const PickedImageFile &file : std::as_const(files))
-        items << pendingFrom(file);
+        items << pendingFromPick(file);
     state->appendPickedMedia(items);
     state->notify();
 }

@@ -8,6 +8,7 @@
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
@@ -27,14 +28,6 @@
 
 namespace {
 
-constexpr char16_t kPerson = 0xe7fd;
-constexpr char16_t kCamera = 0xe412; // photo_camera
-constexpr char16_t kDownload = 0xf090;
-constexpr char16_t kVerified = 0xef76;
-constexpr char16_t kFlag = 0xe153;
-constexpr char16_t kBadge = 0xea67;
-const QColor kTeal(0xFF14B8A6);
-
 QPushButton *textButton(const QString &key, char16_t icon, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
@@ -52,7 +45,7 @@ QToolButton *cameraButton(const QString &key, QWidget *parent)
     auto *button = new QToolButton(parent);
     button->setObjectName(key);
     button->setFont(materialIconFont(20));
-    button->setText(QString(QChar(kCamera)));
+    button->setText(QString(QChar(MaterialIcon::photoCamera)));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QToolButton { color: #14B8A6; border: none; }"));
@@ -79,7 +72,7 @@ void caretToEnd(SuggestField *field)
 SuggestField *tableField(const QString &key, EditorText &text, QList<NamedEntity> (*choices)(const QString &),
     DiveEditorState &state, QWidget *parent)
 {
-    auto *field = new SuggestField(key, kBadge, QString(), parent);
+    auto *field = new SuggestField(key, MaterialIcon::badge, QString(), parent);
     mirror(text, field);
     QObject::connect(field, &SuggestField::textEdited, field, [&state, &text, field, choices](const QString &typed) {
         text.setText(typed);
@@ -131,7 +124,7 @@ PartySignoffRow::PartySignoffRow(DiveEditorState &state, QString role, QWidget *
     flow->addWidget(m_chip);
     m_ask = new QPushButton(this);
     m_ask->setCursor(Qt::PointingHandCursor);
-    m_ask->setIcon(materialIcon(kVerified, kTeal, 18));
+    m_ask->setIcon(materialIcon(MaterialIcon::verified, kTeal, 18));
     m_ask->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(20,184,166,0.8); border-radius: 16px; "
                                         "padding: 5px 14px; background: transparent; color: #14B8A6; }"
                                         "QPushButton:disabled { color: rgba(20,184,166,0.4); }"));
@@ -199,7 +192,7 @@ void DivePartyRows::buildBuddy()
     column->addWidget(m_hint);
 
     m_panel = new ExtraDetailsPanel(QStringLiteral("extra-buddy-fields"), QString(), QString(), this);
-    m_cardImport = textButton(QStringLiteral("dive-buddy-icard-import"), kDownload, m_panel);
+    m_cardImport = textButton(QStringLiteral("dive-buddy-icard-import"), MaterialIcon::download, m_panel);
     connect(m_cardImport, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto card = importNewBuddyCard(); });
     m_panel->addRow(m_cardImport);
     m_name = new FieldTile(QStringLiteral("dive-buddy-name-tile"), std::nullopt, QString(), &m_state.buddyName,
@@ -213,7 +206,7 @@ void DivePartyRows::buildBuddy()
     m_city = new FieldTile(
         QStringLiteral("dive-buddy-city-tile"), std::nullopt, QString(), &m_state.buddyCity, {.keyboard = Qt::ImhNone});
     m_panel->addRow(m_city);
-    m_country = new SuggestField(QStringLiteral("dive-buddy-country"), kFlag, QString(), m_panel);
+    m_country = new SuggestField(QStringLiteral("dive-buddy-country"), MaterialIcon::flag, QString(), m_panel);
     m_country->setObjectName(QStringLiteral("suggest-buddy-country"));
     mirror(m_state.buddyCountry, m_country);
     connect(m_country, &SuggestField::textEdited, this, [this](const QString &typed) {
@@ -225,7 +218,7 @@ void DivePartyRows::buildBuddy()
         caretToEnd(m_country);
     });
     m_panel->addRow(m_country);
-    m_cert = new SuggestField(QStringLiteral("dive-buddy-cert"), kBadge, QString(), m_panel);
+    m_cert = new SuggestField(QStringLiteral("dive-buddy-cert"), MaterialIcon::badge, QString(), m_panel);
     m_cert->setObjectName(QStringLiteral("suggest-buddy-cert"));
     mirror(m_state.buddyCert, m_cert);
     connect(m_cert, &SuggestField::textEdited, this, [this](const QString &typed) {
@@ -239,7 +232,7 @@ void DivePartyRows::buildBuddy()
     m_panel->addRow(m_cert);
     column->addWidget(m_panel);
 
-    m_buddy = new SuggestField(QStringLiteral("dive-buddy"), kPerson, QString(), this);
+    m_buddy = new SuggestField(QStringLiteral("dive-buddy"), MaterialIcon::person, QString(), this);
     m_buddy->setObjectName(QStringLiteral("suggest-buddy"));
     mirror(m_state.buddyQuery, m_buddy);
     connect(m_buddy, &SuggestField::textEdited, this, [this](const QString &typed) {
@@ -265,7 +258,7 @@ void DivePartyRows::buildBuddy()
     m_buddy->setTrailingWidget(m_trailing);
     column->addWidget(m_buddy);
 
-    m_photo = textButton(QStringLiteral("dive-buddy-photo-pick"), kCamera, this);
+    m_photo = textButton(QStringLiteral("dive-buddy-photo-pick"), MaterialIcon::photoCamera, this);
     connect(m_photo, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto pick = pickBuddyPhoto(); });
     column->addWidget(m_photo);
     m_signoff = new PartySignoffRow(m_state, QStringLiteral("buddy"), this);
@@ -282,7 +275,7 @@ void DivePartyRows::buildSlot(int index)
     const bool professional = slot.role != QLatin1String("buddy");
 
     rows.panel = new ExtraDetailsPanel(QString(), QString(), QString(), this);
-    rows.cardImport = textButton(key + QStringLiteral("-icard-import"), kDownload, rows.panel);
+    rows.cardImport = textButton(key + QStringLiteral("-icard-import"), MaterialIcon::download, rows.panel);
     connect(rows.cardImport, &QPushButton::clicked, this,
         [this, index] { [[maybe_unused]] auto card = importPartyCard(index); });
     rows.panel->addRow(rows.cardImport);
@@ -297,7 +290,7 @@ void DivePartyRows::buildSlot(int index)
     rows.city = new FieldTile(key + QStringLiteral("-city-tile"), std::nullopt, QString(), slot.city,
         {.fieldKey = key + QStringLiteral("-city"), .keyboard = Qt::ImhNone});
     rows.panel->addRow(rows.city);
-    rows.country = new SuggestField(key + QStringLiteral("-country"), kFlag, QString(), rows.panel);
+    rows.country = new SuggestField(key + QStringLiteral("-country"), MaterialIcon::flag, QString(), rows.panel);
     mirror(*slot.country, rows.country);
     SuggestField *country = rows.country;
     connect(country, &SuggestField::textEdited, this, [this, index, &slot](const QString &typed) {
@@ -321,7 +314,7 @@ void DivePartyRows::buildSlot(int index)
     }
     column->addWidget(rows.panel);
 
-    rows.query = new SuggestField(key, kPerson, QString(), this);
+    rows.query = new SuggestField(key, MaterialIcon::person, QString(), this);
     mirror(*slot.query, rows.query);
     connect(rows.query, &SuggestField::textEdited, this, [this, index, &slot](const QString &typed) {
         slot.query->setText(typed);
@@ -343,7 +336,7 @@ void DivePartyRows::buildSlot(int index)
     rows.query->setTrailingWidget(trailingBox);
     column->addWidget(rows.query);
 
-    rows.photo = textButton(key + QStringLiteral("-photo-pick"), kCamera, this);
+    rows.photo = textButton(key + QStringLiteral("-photo-pick"), MaterialIcon::photoCamera, this);
     connect(
         rows.photo, &QPushButton::clicked, this, [this, index] { [[maybe_unused]] auto pick = pickPartyPhoto(index); });
     column->addWidget(rows.photo);

@@ -10,6 +10,7 @@
 #include "features/dive_edit/state/dive_editor_profiles.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
@@ -30,12 +31,8 @@
 
 namespace {
 
-const QColor kTeal(0xFF14B8A6);
-constexpr char16_t kChart = 0xe6e1; // show_chart
 constexpr char16_t kTable = 0xe265; // table_chart
 constexpr char16_t kOpen = 0xf1ce; // open_in_full
-constexpr char16_t kDelete = 0xe872;
-constexpr char16_t kMemory = 0xe322;
 constexpr char16_t kFile = 0xe873; // description
 
 ProfileTableOpener &tableOpener()
@@ -82,7 +79,7 @@ private:
     std::function<void()> m_onTap;
 };
 
-QToolButton *iconButton(const QString &key, char16_t glyph, QWidget *parent)
+QToolButton *cardIconButton(const QString &key, char16_t glyph, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(key);
@@ -255,7 +252,7 @@ DiveProfileCard::DiveProfileCard(DiveEditorState &state, DiveProfileActions &act
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, compact ? 0 : 4, 0, compact ? 0 : 4);
     rowLayout->setSpacing(12);
-    m_icon = new QLabel(QString(QChar(kChart)));
+    m_icon = new QLabel(QString(QChar(MaterialIcon::showChart)));
     m_icon->setFont(materialIconFont(compact ? 20 : 24));
     m_icon->setStyleSheet(QStringLiteral("color: %1;").arg(kTeal.name()));
     rowLayout->addWidget(m_icon);
@@ -274,14 +271,14 @@ DiveProfileCard::DiveProfileCard(DiveEditorState &state, DiveProfileActions &act
     }
     rowLayout->addLayout(texts, 1);
     if (!compact) {
-        m_table = iconButton(QStringLiteral("dive-profile-table"), kTable, row);
+        m_table = cardIconButton(QStringLiteral("dive-profile-table"), kTable, row);
         connect(m_table, &QToolButton::clicked, this, [this] { m_actions.start(&DiveProfileActions::openTable); });
         rowLayout->addWidget(m_table);
     }
-    m_viewer = iconButton(QStringLiteral("dive-profile-open"), kOpen, row);
+    m_viewer = cardIconButton(QStringLiteral("dive-profile-open"), kOpen, row);
     connect(m_viewer, &QToolButton::clicked, this, [this] { m_actions.start(&DiveProfileActions::openViewer); });
     rowLayout->addWidget(m_viewer);
-    m_delete = iconButton(QStringLiteral("dive-profile-delete"), kDelete, row);
+    m_delete = cardIconButton(QStringLiteral("dive-profile-delete"), MaterialIcon::deleteBin, row);
     connect(m_delete, &QToolButton::clicked, this, [this] { m_actions.start(&DiveProfileActions::confirmDelete); });
     rowLayout->addWidget(m_delete);
     m_group->addRow(row);
@@ -438,7 +435,7 @@ DiveComputerRows::DiveComputerRows(DiveEditorState &state, DiveProfileActions &a
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_import = new RowTile(QStringLiteral("dive-computer-import"), kMemory, QString(), QString(),
+    m_import = new RowTile(QStringLiteral("dive-computer-import"), MaterialIcon::memory, QString(), QString(),
         [&actions] { actions.start(&DiveProfileActions::importComputerDump); });
     column->addWidget(m_import);
     m_file = new RowTile(QStringLiteral("dive-profile-file"), kFile, QString(), QString(),

@@ -43,14 +43,14 @@ constexpr int kCellFontPx = 13;
 // A typed foot is exactly this many metres; a shown metre is 3.280839895 ft.
 constexpr double kMetresPerFoot = 0.3048000000012192;
 
-QLabel *textLabel(QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
+QLabel *tableLabel(QWidget *parent, int pixelSize, QFont::Weight weight = QFont::Normal)
 {
     auto *label = new QLabel(parent);
     label->setFont(pixelFont(label->font(), pixelSize, weight));
     return label;
 }
 
-QIcon glyphIcon(char16_t glyph, int pixelSize, const QColor &color, qreal devicePixelRatio)
+QIcon sharpGlyphIcon(char16_t glyph, int pixelSize, const QColor &color, qreal devicePixelRatio)
 {
     QPixmap pixmap(QSize(pixelSize, pixelSize) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
@@ -584,13 +584,13 @@ DiveProfileTableSheet::DiveProfileTableSheet(DiveProfile profile, bool imperial,
     column->setSpacing(0);
 
     auto *heading = new QHBoxLayout;
-    m_heading = textLabel(panel, 16, QFont::Bold);
+    m_heading = tableLabel(panel, 16, QFont::Bold);
     m_heading->setObjectName(QStringLiteral("dive-profile-table-title"));
     heading->addWidget(m_heading, 1);
     heading->addWidget(new VelkoSheetCloseButton(QStringLiteral("dive-profile-table-close"), {}, panel));
     column->addLayout(heading);
 
-    m_hint = textLabel(panel, 12);
+    m_hint = tableLabel(panel, 12);
     m_hint->setObjectName(QStringLiteral("dive-profile-table-hint"));
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
@@ -738,7 +738,7 @@ void DiveProfileTableSheet::applyColors()
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     setTextColor(m_heading, surfaces.ink);
     setTextColor(m_hint, surfaces.mutedInk);
-    m_addRow->setIcon(glyphIcon(MaterialIcon::add, 18, palette().color(QPalette::Highlight), devicePixelRatioF()));
+    m_addRow->setIcon(sharpGlyphIcon(MaterialIcon::add, 18, palette().color(QPalette::Highlight), devicePixelRatioF()));
     m_rows->viewport()->update();
     m_rows->horizontalHeader()->viewport()->update();
 }

@@ -6,6 +6,7 @@
 #include "data/format.h"
 #include "data/profile_chart_metrics.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -31,10 +32,9 @@
 
 namespace {
 
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
 constexpr int kChartHeight = 360;
 
-QLabel *textLabel(QWidget *parent, int pixelSize, int weight = 400)
+QLabel *viewerLabel(QWidget *parent, int pixelSize, int weight = 400)
 {
     auto *label = new QLabel(parent);
     QFont font = label->font();
@@ -65,10 +65,10 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        QLabel *top = textLabel(this, 10);
+        QLabel *top = viewerLabel(this, 10);
         top->setText(label);
         setTextColor(top, surfaces.mutedInk);
-        m_value = textLabel(this, 13, 700);
+        m_value = viewerLabel(this, 13, 700);
         m_value->setObjectName(key + QStringLiteral("-value"));
         m_value->setText(value);
         // The tile's width and one line: a pointer moved across the chart
@@ -149,7 +149,7 @@ DiveProfileViewer::DiveProfileViewer(
     icon->setFont(materialIconFont(22));
     icon->setText(QString(QChar(MaterialIcon::showChart)));
     setTextColor(icon, kTeal);
-    m_title = textLabel(panel, 20, 700);
+    m_title = viewerLabel(panel, 20, 700);
     m_title->setObjectName(QStringLiteral("dive-profile-title"));
     m_title->setText(m_inputs.title);
     heading->addWidget(icon);
@@ -179,8 +179,8 @@ DiveProfileViewer::DiveProfileViewer(
     tissueLayout->setContentsMargins(0, 6, 0, 6);
     auto *tissueTexts = new QVBoxLayout;
     tissueTexts->setSpacing(0);
-    m_tissueTitle = textLabel(m_tissueRow, 13);
-    m_tissueHint = textLabel(m_tissueRow, 11);
+    m_tissueTitle = viewerLabel(m_tissueRow, 13);
+    m_tissueHint = viewerLabel(m_tissueRow, 11);
     m_tissueHint->setWordWrap(true);
     tissueTexts->addWidget(m_tissueTitle);
     tissueTexts->addWidget(m_tissueHint);
@@ -235,12 +235,12 @@ DiveProfileViewer::DiveProfileViewer(
     m_sampleLayout->setSpacing(0);
     column->addWidget(m_samplePanel);
 
-    m_legend = textLabel(panel, 11);
+    m_legend = viewerLabel(panel, 11);
     m_legend->setObjectName(QStringLiteral("dive-profile-legend"));
     m_legend->setWordWrap(true);
     m_legend->setContentsMargins(0, 8, 0, 0);
     column->addWidget(m_legend);
-    m_disclaimer = textLabel(panel, 10);
+    m_disclaimer = viewerLabel(panel, 10);
     m_disclaimer->setObjectName(QStringLiteral("dive-profile-tissue-disclaimer"));
     m_disclaimer->setWordWrap(true);
     m_disclaimer->setContentsMargins(0, 4, 0, 0);
@@ -501,7 +501,7 @@ void DiveProfileViewer::rebuildSamplePanel(const std::shared_ptr<const TissueLoa
     if (m_profiles.isEmpty())
         return;
     if (!m_selectedTime) {
-        QLabel *hint = textLabel(m_samplePanel, 12);
+        QLabel *hint = viewerLabel(m_samplePanel, 12);
         hint->setObjectName(QStringLiteral("dive-profile-sample-hint"));
         hint->setText(UiCopy::t("profileTapHint"));
         setTextColor(hint, VelkoSurfaces::of(this).mutedInk);
@@ -533,7 +533,7 @@ QWidget *DiveProfileViewer::sampleCard(const SampleCardContent &content)
     column->setContentsMargins(12, 8, 12, 10);
     column->setSpacing(6);
     if (!content.name.isEmpty()) {
-        QLabel *name = textLabel(card, 12, 700);
+        QLabel *name = viewerLabel(card, 12, 700);
         name->setText(content.name);
         setTextColor(name, surfaces.ink);
         column->addWidget(name);

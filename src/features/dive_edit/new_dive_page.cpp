@@ -18,6 +18,7 @@
 #include "features/dive_edit/validate_dive_sheet.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
@@ -51,13 +52,6 @@
 
 namespace {
 
-const QColor kAccent(0x14, 0xB8, 0xA6);
-const QColor kHeart(0xE1, 0x1D, 0x48);
-constexpr char16_t kFavorite = 0xe87d;
-constexpr char16_t kFavoriteBorder = 0xe87e;
-constexpr char16_t kStory = 0xe80d; // share
-constexpr char16_t kCopy = 0xe14d; // content_copy
-
 // A flat header button showing one Material icon.
 QToolButton *headerIcon(const QString &key, char16_t icon, QWidget *parent)
 {
@@ -71,7 +65,7 @@ QToolButton *headerIcon(const QString &key, char16_t icon, QWidget *parent)
     return button;
 }
 
-void paintIcon(QToolButton *button, const QColor &ink)
+void inkToolButton(QToolButton *button, const QColor &ink)
 {
     QColor color = ink;
     if (!button->isEnabled())
@@ -159,18 +153,18 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_title->setFont(titleFont);
     header->addWidget(m_title, 1);
     // The story card of an existing dive (also in view mode).
-    m_storyCard = headerIcon(QStringLiteral("dive-story-card"), kStory, this);
+    m_storyCard = headerIcon(QStringLiteral("dive-story-card"), MaterialIcon::share, this);
     connect(m_storyCard, &QToolButton::clicked, this, [this] { openStoryCard(); });
     header->addWidget(m_storyCard);
     // The diver's heart on a dive shown in view mode.
-    m_heart = headerIcon(QStringLiteral("view-dive-heart"), kFavoriteBorder, this);
+    m_heart = headerIcon(QStringLiteral("view-dive-heart"), MaterialIcon::favoriteBorder, this);
     connect(m_heart, &QToolButton::clicked, this, [this] { [[maybe_unused]] auto toggling = m_state->toggleHeart(); });
     header->addWidget(m_heart);
-    m_copyPrevious = headerIcon(QStringLiteral("dive-copy-previous-icon"), kCopy, this);
+    m_copyPrevious = headerIcon(QStringLiteral("dive-copy-previous-icon"), MaterialIcon::contentCopy, this);
     connect(m_copyPrevious, &QToolButton::clicked, this, [this] { m_state->copyFromPrevious(); });
     header->addWidget(m_copyPrevious);
     // The spinner at the end of the header row while the editor loads or saves.
-    m_spinner = new BusySpinner(18, 2, kAccent, this);
+    m_spinner = new BusySpinner(18, 2, kTeal, this);
     header->addWidget(m_spinner);
     top->addLayout(header);
 
@@ -530,18 +524,18 @@ void NewDivePage::refresh()
 
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     m_storyCard->setVisible(s.isEditing());
-    paintIcon(m_storyCard, surfaces.ink);
+    inkToolButton(m_storyCard, surfaces.ink);
     m_heart->setVisible(s.readOnly() && s.isEditing());
     m_heart->setEnabled(!s.hydrating);
-    m_heart->setText(QString(QChar(s.hearted ? kFavorite : kFavoriteBorder)));
-    paintIcon(m_heart, s.hearted ? kHeart : surfaces.ink);
+    m_heart->setText(QString(QChar(s.hearted ? MaterialIcon::favorite : MaterialIcon::favoriteBorder)));
+    inkToolButton(m_heart, s.hearted ? kHeart : surfaces.ink);
     const QString heartTip
         = s.heartCount < 1 ? UiCopy::t("diveHeart") : UiCopy::t("nHearts", {{"count", QString::number(s.heartCount)}});
     m_heart->setToolTip(heartTip);
     m_heart->setAccessibleName(heartTip);
     m_copyPrevious->setVisible(s.canCopyPrevious());
     m_copyPrevious->setEnabled(!s.saving && !s.hydrating);
-    paintIcon(m_copyPrevious, surfaces.ink);
+    inkToolButton(m_copyPrevious, surfaces.ink);
     m_levels->refresh();
     m_siteRows->refresh();
     m_groups->refresh();

@@ -6,8 +6,10 @@
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/choice_chip.h"
 #include "widgets/flow_layout.h"
 #include "widgets/form_tiles.h"
 #include "widgets/suggest_field.h"
@@ -24,13 +26,6 @@
 
 namespace {
 
-const QColor kTeal(0xFF14B8A6);
-constexpr char16_t kPublic = 0xe80b;
-constexpr char16_t kInfo = 0xe88e;
-constexpr char16_t kEdit = 0xe3c9;
-constexpr char16_t kRadioOn = 0x25C9; // ◉
-constexpr char16_t kRadioOff = 0x25CB; // ○
-
 QString fourDecimals(double value)
 {
     return QString::number(value, 'f', 4);
@@ -45,15 +40,6 @@ QString sourceText(const std::optional<QString> &source)
     if (source == QStringLiteral("manual"))
         return UiCopy::t("coordSourceManual");
     return {};
-}
-
-void styleChip(QPushButton *chip)
-{
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(20,184,166,0.6); border-radius: 14px; "
-                                       "padding: 4px 12px; background: transparent; }"
-                                       "QPushButton:checked { background: rgba(20,184,166,0.3); }"));
 }
 
 QLineEdit *coordField(const QString &key, EditorText *text, QWidget *parent)
@@ -181,7 +167,7 @@ void CoordPicker::refresh()
                                               "rgba(20,184,166,0.12); border-radius: 8px; }"));
             const QString text = hit.label + u'\n' + fourDecimals(hit.latitude) + QStringLiteral("° , ")
                 + fourDecimals(hit.longitude) + u'°';
-            row->setText(QString(on ? kRadioOn : kRadioOff) + QStringLiteral("  ") + text);
+            row->setText(QString(on ? TextMark::radioOn : TextMark::radioOff) + QStringLiteral("  ") + text);
             row->setAccessibleName(text);
             connect(row, &QPushButton::clicked, this, [this, hit] {
                 m_state.applyCoords(
@@ -223,7 +209,7 @@ DiveSiteRows::DiveSiteRows(DiveEditorState &state, HttpKestrovaneApi &api, QWidg
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    m_site = new SuggestField(QStringLiteral("dive-location"), kPublic, QString(), this);
+    m_site = new SuggestField(QStringLiteral("dive-location"), MaterialIcon::publicGlobe, QString(), this);
     m_site->setObjectName(QStringLiteral("suggest-site"));
     m_site->lineEdit()->setText(m_state.siteQuery.text());
     connect(&m_state.siteQuery, &EditorText::textChanged, m_site, [this](const QString &value) {
@@ -289,7 +275,7 @@ DiveSiteRows::DiveSiteRows(DiveEditorState &state, HttpKestrovaneApi &api, QWidg
         auto *chip = new QPushButton(label, chips);
         chip->setObjectName(QStringLiteral("dive-altitude-") + key);
         chip->setAccessibleName(label);
-        styleChip(chip);
+        styleChoiceChip(chip);
         const QString value = key;
         connect(chip, &QPushButton::clicked, this, [this, value] {
             m_state.altitude = value;
@@ -336,7 +322,7 @@ void DiveSiteRows::refresh()
     m_site->lineEdit()->setReadOnly(s.readOnly());
     m_info->setVisible(s.siteId.has_value());
     const bool card = s.siteOpensCatalogCard();
-    m_info->setText(QString(card ? kInfo : kEdit));
+    m_info->setText(QString(card ? MaterialIcon::info : MaterialIcon::edit));
     m_info->setToolTip(UiCopy::t(card ? "diveMoreAboutSite" : "editSite"));
     m_info->setAccessibleName(m_info->toolTip());
     m_info->setEnabled(!s.openingSiteInfo);

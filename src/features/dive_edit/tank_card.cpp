@@ -5,6 +5,7 @@
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
+#include "widgets/choice_chip.h"
 #include "widgets/flow_layout.h"
 #include "data/unit_factors.h"
 #include "widgets/form_tiles.h"
@@ -44,18 +45,6 @@ QString volumeUnit(const DiveEditorState &state)
 QString pressureUnit(const DiveEditorState &state)
 {
     return state.imperial() ? QStringLiteral("psi") : QStringLiteral("bar");
-}
-
-QPushButton *chip(const QString &key)
-{
-    auto *button = new QPushButton;
-    button->setObjectName(key);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(20,184,166,0.6); border-radius: 14px; "
-                                         "padding: 4px 12px; background: transparent; }"
-                                         "QPushButton:checked { background: rgba(20,184,166,0.3); }"));
-    return button;
 }
 
 QString tankTitle(int position)
@@ -139,7 +128,7 @@ TankCard::TankCard(DiveEditorState &state, TankDraft &row, QWidget *parent)
     materialFlow->setContentsMargins(0, 0, 0, 0);
     for (const auto &material : kMaterials) {
         const QString value = QString::fromLatin1(material[0]);
-        QPushButton *button = chip(prefix + QStringLiteral("-material-") + value);
+        QPushButton *button = choiceChip(prefix + QStringLiteral("-material-") + value);
         connect(button, &QPushButton::clicked, this, [this, value] {
             m_row.material = value;
             m_state.notify();
@@ -162,7 +151,7 @@ TankCard::TankCard(DiveEditorState &state, TankDraft &row, QWidget *parent)
     gasRow->setSpacing(8);
     for (const auto &gas : kGases) {
         const QString value = QString::fromLatin1(gas[0]);
-        QPushButton *button = chip(prefix + QStringLiteral("-gas-") + value);
+        QPushButton *button = choiceChip(prefix + QStringLiteral("-gas-") + value);
         connect(button, &QPushButton::clicked, this, [this, value] {
             m_state.chooseTankGas(m_row, value);
             refresh();

@@ -2,6 +2,7 @@
 
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
+#include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/icon_button.h"
 
@@ -27,18 +28,13 @@
 namespace {
 
 namespace glyph {
-constexpr char16_t infoOutline = 0xe88f;
 constexpr char16_t undo = 0xe166;
-constexpr char16_t add = 0xe145;
-constexpr char16_t remove = 0xe15b;
-constexpr char16_t pauseCircle = 0xe1a2;
 constexpr char16_t autorenew = 0xe863;
-constexpr char16_t myLocation = 0xe55c;
 } // namespace glyph
 
 using namespace layer_expansion;
 
-constexpr int kIconSize = 16;
+constexpr int kControlIconSize = 16;
 // The icon sits centred in the collapsed square; the title starts after it.
 constexpr qreal kIconCentre = collapsedWidth / 2.0;
 constexpr qreal kTitleLeft = 40;
@@ -58,7 +54,7 @@ constexpr int kBlockBottom = 8;
 constexpr qreal kThumbRadius = 7;
 constexpr qreal kOffOpacity = 0.45;
 constexpr double kDenser = 0.62;
-constexpr qreal kBlur = 12;
+constexpr qreal kControlBlur = 12;
 
 bool darkSurfaces(const VelkoSurfaces &surfaces)
 {
@@ -77,26 +73,6 @@ void drawLegibleText(
     }
     painter.setPen(colour);
     painter.drawText(rect, flags, text);
-}
-
-// A rectangle whose upper corners round by top and lower ones by bottom.
-QPainterPath roundedPath(const QRectF &rect, qreal top, qreal bottom)
-{
-    const qreal limit = std::min(rect.width(), rect.height()) / 2;
-    top = std::clamp(top, 0.0, limit);
-    bottom = std::clamp(bottom, 0.0, limit);
-    QPainterPath path;
-    path.moveTo(rect.left() + top, rect.top());
-    path.lineTo(rect.right() - top, rect.top());
-    path.arcTo(rect.right() - 2 * top, rect.top(), 2 * top, 2 * top, 90, -90);
-    path.lineTo(rect.right(), rect.bottom() - bottom);
-    path.arcTo(rect.right() - 2 * bottom, rect.bottom() - 2 * bottom, 2 * bottom, 2 * bottom, 0, -90);
-    path.lineTo(rect.left() + bottom, rect.bottom());
-    path.arcTo(rect.left(), rect.bottom() - 2 * bottom, 2 * bottom, 2 * bottom, 270, -90);
-    path.lineTo(rect.left(), rect.top() + top);
-    path.arcTo(rect.left(), rect.top(), 2 * top, 2 * top, 180, -90);
-    path.closeSubpath();
-    return path;
 }
 
 QString collapsedTip(const QString &title, const QString &help)
@@ -167,14 +143,6 @@ bool keyboardFocus(QFocusEvent *event)
 {
     return event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
         || event->reason() == Qt::ShortcutFocusReason;
-}
-
-QFont pixelFont(const QWidget *widget, int px, QFont::Weight weight)
-{
-    QFont font = widget->font();
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    return font;
 }
 
 } // namespace
@@ -260,16 +228,17 @@ protected:
         if (layer > 0) {
             QColor state = surfaces.ink;
             state.setAlphaF(float(layer));
-            painter.fillPath(roundedPath(area, m_topRadius, m_bottomRadius), state);
+            painter.fillPath(roundedPath(area, {m_topRadius, m_topRadius, m_bottomRadius, m_bottomRadius}), state);
         }
         if (hasFocus() && m_focusRing)
-            painter.strokePath(roundedPath(area.adjusted(1, 1, -1, -1), m_topRadius, m_bottomRadius),
+            painter.strokePath(
+                roundedPath(area.adjusted(1, 1, -1, -1), {m_topRadius, m_topRadius, m_bottomRadius, m_bottomRadius}),
                 QPen(palette().color(QPalette::Highlight), 2));
 
-        painter.setFont(materialIconFont(kIconSize));
+        painter.setFont(materialIconFont(kControlIconSize));
         painter.setPen(m_on ? m_colour : surfaces.mutedInk);
-        painter.drawText(
-            QRectF(kIconCentre - kIconSize, 0, 2 * kIconSize, height()), Qt::AlignCenter, QString(QChar(m_icon)));
+        painter.drawText(QRectF(kIconCentre - kControlIconSize, 0, 2 * kControlIconSize, height()), Qt::AlignCenter,
+            QString(QChar(m_icon)));
 
         // The title slides out from behind the icon: its box grows with t and
         // clips the text, which is laid out once at the full width.
@@ -581,13 +550,13 @@ void LayerInfo::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(materialIconFont(kInfoGlyph));
     painter.setPen(VelkoSurfaces::of(this).mutedInk);
-    painter.drawText(rect(), Qt::AlignCenter, QString(QChar(glyph::infoOutline)));
+    painter.drawText(rect(), Qt::AlignCenter, QString(QChar(MaterialIcon::infoOutline)));
 }
 
 // ---------------------------------------------------------------------------
 
 LayerUnit::LayerUnit(Inputs inputs, QWidget *parent)
-    : GlassPanel(kBlur, parent)
+    : GlassPanel(kControlBlur, parent)
     , m_header(new GlobeLayerHeader(this))
     , m_info(new LayerInfo(QString(), m_header))
     , m_block(new GlobeSliderBlock(this))
@@ -720,7 +689,7 @@ void LayerUnit::applyExpansion()
 // ---------------------------------------------------------------------------
 
 GlobeActionChip::GlobeActionChip(Inputs inputs, QWidget *parent)
-    : GlassPanel(kBlur, parent)
+    : GlassPanel(kControlBlur, parent)
     , m_header(new GlobeLayerHeader(this))
     , m_info(new LayerInfo(QString(), m_header))
 {
@@ -777,12 +746,12 @@ void GlobeActionChip::applyExpansion()
 // ---------------------------------------------------------------------------
 
 ZoomControls::ZoomControls(Inputs inputs, QWidget *parent)
-    : GlassPanel(kBlur, parent)
+    : GlassPanel(kControlBlur, parent)
     , m_back(new IconButton(glyph::undo))
-    , m_zoomIn(new IconButton(glyph::add))
-    , m_zoomOut(new IconButton(glyph::remove))
+    , m_zoomIn(new IconButton(MaterialIcon::add))
+    , m_zoomOut(new IconButton(MaterialIcon::remove))
     , m_spin(new IconButton(glyph::autorenew))
-    , m_recenter(new IconButton(glyph::myLocation))
+    , m_recenter(new IconButton(MaterialIcon::myLocation))
 {
     setRadii(CornerRadii::all(16));
     auto *column = new QVBoxLayout(this);
@@ -836,7 +805,7 @@ void ZoomControls::refresh()
     m_zoomOut->setEnabled(bool(m_inputs.zoomOut));
     label(m_zoomOut, "zoomOut");
     m_spin->setEnabled(bool(m_inputs.spin));
-    m_spin->setIcon(m_inputs.spinning ? glyph::pauseCircle : glyph::autorenew);
+    m_spin->setIcon(m_inputs.spinning ? MaterialIcon::pauseCircle : glyph::autorenew);
     m_spin->setInk(m_inputs.spinning ? std::optional<QColor>(QColor::fromRgba(spinningColour)) : std::nullopt);
     label(m_spin, m_inputs.spinning ? "globeSpinStop" : "globeSpin");
     m_recenter->setEnabled(bool(m_inputs.recenter));

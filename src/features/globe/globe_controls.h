@@ -7,7 +7,9 @@
 // the page hands it and calls the page's actions. The layer column drives one
 // expansion value for all of them, from 0 (an icon) to 1 (title and sliders).
 
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
+#include "theme/material_icons.h"
 
 #include <QColor>
 #include <QString>
@@ -24,15 +26,15 @@ class QSlider;
 
 // The icons of the layer column's controls, glyphs of the Material Icons font.
 namespace GlobeLayerIcon {
-constexpr char16_t person = 0xe7fd; // own dives
-constexpr char16_t storage = 0xe1db; // dive sites: a storage stack
-constexpr char16_t group = 0xe7ef; // buddies
-constexpr char16_t explore = 0xe87a; // the wish list: a compass
-constexpr char16_t thermostat = 0xf076; // temperature
-constexpr char16_t timeline = 0xe922;
-constexpr char16_t setMeal = 0xf1ea; // species: a fish
+constexpr char16_t person = MaterialIcon::person; // own dives
+constexpr char16_t storage = MaterialIcon::storage; // dive sites: a storage stack
+constexpr char16_t group = MaterialIcon::group; // buddies
+constexpr char16_t explore = MaterialIcon::explore; // the wish list: a compass
+constexpr char16_t thermostat = MaterialIcon::thermostat; // temperature
+constexpr char16_t timeline = MaterialIcon::timeline;
+constexpr char16_t setMeal = MaterialIcon::setMeal; // species: a fish
 constexpr char16_t chatBubble = 0xe0ca;
-constexpr char16_t expandLess = 0xe5ce; // "Less": an upward chevron
+constexpr char16_t expandLess = MaterialIcon::expandLess; // "Less": an upward chevron
 constexpr char16_t moreHoriz = 0xe5d3; // "More": three dots
 } // namespace GlobeLayerIcon
 
@@ -188,7 +190,7 @@ class ZoomControls : public GlassPanel
 {
     Q_OBJECT
 public:
-    static constexpr QRgb spinningColour = 0xFF14B8A6;
+    static constexpr QRgb spinningColour = kTealRgb;
 
     struct Inputs
     {

@@ -3,6 +3,7 @@
 #include "features/globe/globe_controls.h"
 #include "features/globe/state/globe_settings.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -18,10 +19,8 @@
 
 namespace {
 
-constexpr QRgb kOwn = 0xFF14B8A6;
 constexpr QRgb kSites = 0xFF3B82F6;
 constexpr QRgb kBuddies = 0xFF7C6FBF;
-constexpr QRgb kHorizon = 0xFFE8B86D;
 constexpr QRgb kTemperature = 0xFFE65100;
 constexpr QRgb kTimeline = 0xFFD4A054;
 
@@ -134,7 +133,7 @@ void GlobeLayerColumn::rebuild()
         .title = UiCopy::t("ownDives"),
         .help = UiCopy::t("layerHelpOwn"),
         .icon = GlobeLayerIcon::person,
-        .colour = QColor::fromRgba(kOwn),
+        .colour = kTeal,
         .on = s.activeLayers.contains(u"own"),
         .expansion = m_expansion,
         .slider = {.key = QStringLiteral("globe-bundle-own"),
@@ -181,7 +180,7 @@ void GlobeLayerColumn::rebuild()
         .title = UiCopy::t("moreHorizon"),
         .help = UiCopy::t("layerHelpHorizon"),
         .on = s.horizonOn,
-        .colour = QColor::fromRgba(kHorizon),
+        .colour = kHorizon,
         .onTap = opening(m_actions.toggleHorizon)});
     LayerUnit::Inputs temperature{.layerId = QStringLiteral("temperature"),
         .title = UiCopy::t("globeTemp"),
@@ -224,7 +223,7 @@ void GlobeLayerColumn::rebuild()
         .title = UiCopy::t("mySpecies"),
         .help = UiCopy::t("layerHelpSpecies"),
         .on = false,
-        .colour = QColor::fromRgba(kOwn),
+        .colour = kTeal,
         .onTap = opening(m_actions.openSpecies)});
     m_chat->setInputs({.key = QStringLiteral("layer-chat"),
         .expansion = m_expansion,
@@ -232,14 +231,14 @@ void GlobeLayerColumn::rebuild()
         .title = UiCopy::t("chat"),
         .help = UiCopy::t("layerHelpChat"),
         .on = false,
-        .colour = QColor::fromRgba(kOwn),
+        .colour = kTeal,
         .onTap = opening(m_actions.openChat)});
     m_more->setInputs({.key = QStringLiteral("globe-layer-more"),
         .expansion = m_expansion,
         .icon = extras ? GlobeLayerIcon::expandLess : GlobeLayerIcon::moreHoriz,
         .title = UiCopy::t(extras ? "globeLayerLess" : "globeLayerMore"),
         .on = extras,
-        .colour = QColor::fromRgba(kOwn),
+        .colour = kTeal,
         .onTap = opening(std::function<void()>([this] {
             m_moreWanted = !m_moreWanted;
             rebuild();

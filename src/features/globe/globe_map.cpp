@@ -21,7 +21,7 @@
 namespace {
 
 // A press that moves less than this is a click, not a drag.
-constexpr double kTapSlop = 4.0;
+constexpr double kMapTapSlop = 4.0;
 
 // Labels and buddy names come from the server: a tooltip that Qt would take
 // for rich text is handed over escaped, so it shows as typed.
@@ -202,7 +202,7 @@ void GlobeFlatMap::mouseMoveEvent(QMouseEvent *event)
     const QPointF at = event->position();
     if (!m_dragging) {
         const QPointF moved = at - m_pressAt;
-        if (std::hypot(moved.x(), moved.y()) < kTapSlop)
+        if (std::hypot(moved.x(), moved.y()) < kMapTapSlop)
             return;
         m_dragging = true;
         m_camera.scaleStart();

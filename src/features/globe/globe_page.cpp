@@ -14,6 +14,8 @@
 #include "map/globe_markers_box.h"
 #include "map/marker_loader.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
+#include "theme/material_icons.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/globe_halo.h"
 #include "widgets/icon_button.h"
@@ -31,14 +33,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// Material icon glyphs of the error banner.
-constexpr char16_t kRefreshIcon = 0xe5d5;
-constexpr char16_t kCloseIcon = 0xe5cd;
-
-} // namespace
 
 GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelectionController &selection,
     SignInClock &clock, std::shared_ptr<LocationSource> location, QWidget *parent)
@@ -68,7 +62,7 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     , m_mapFade(new QVariantAnimation(this))
     , m_errorBanner(new QFrame(this))
     , m_errorText(new QLabel(m_errorBanner))
-    , m_spinner(new BusySpinner(22, 2.5, QColor::fromRgba(0xFF14B8A6), this))
+    , m_spinner(new BusySpinner(22, 2.5, kTeal, this))
     , m_controlsFade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("globe-page"));
@@ -92,11 +86,11 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     m_errorText->setObjectName(QStringLiteral("globe-error-text"));
     m_errorText->setWordWrap(true);
     m_errorText->setTextFormat(Qt::PlainText);
-    auto *retry = new IconButton(kRefreshIcon, 6, m_errorBanner);
+    auto *retry = new IconButton(MaterialIcon::refresh, 6, m_errorBanner);
     retry->setObjectName(QStringLiteral("globe-error-retry"));
     retry->setInk(QColor(Qt::white));
     connect(retry, &QAbstractButton::clicked, this, [this] { m_state->retryMarkers(); });
-    auto *dismiss = new IconButton(kCloseIcon, 6, m_errorBanner);
+    auto *dismiss = new IconButton(MaterialIcon::close, 6, m_errorBanner);
     dismiss->setObjectName(QStringLiteral("globe-error-dismiss"));
     dismiss->setInk(QColor(Qt::white));
     connect(dismiss, &QAbstractButton::clicked, this, [this] { m_state->dismissMarkerError(); });

@@ -13,6 +13,7 @@
 #include "map/marker_clusters.h"
 #include "shell/app_window.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -35,17 +36,6 @@
 
 namespace {
 
-constexpr QRgb kTeal = 0xFF14B8A6;
-constexpr char16_t kInfo = 0xe88e;
-constexpr char16_t kMyLocation = 0xe55c;
-constexpr char16_t kDirections = 0xe52e;
-constexpr char16_t kOpenInNew = 0xe89e;
-constexpr char16_t kFlag = 0xe153;
-constexpr char16_t kEvent = 0xe878;
-constexpr char16_t kPin = 0xe55f;
-constexpr char16_t kEdit = 0xe3c9;
-constexpr char16_t kGroups = 0xf233;
-
 GlassPanel *card(const QString &key, QWidget *parent)
 {
     auto *panel = new GlassPanel(0, parent);
@@ -55,7 +45,7 @@ GlassPanel *card(const QString &key, QWidget *parent)
     return panel;
 }
 
-QWidget *chip(char16_t icon, const QString &value, const QString &key, QWidget *parent)
+QWidget *panelChip(char16_t icon, const QString &value, const QString &key, QWidget *parent)
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(parent);
     auto *box = new GlassPanel(0, parent);
@@ -65,7 +55,7 @@ QWidget *chip(char16_t icon, const QString &value, const QString &key, QWidget *
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(6);
-    row->addWidget(materialIconLabel(icon, 16, QColor::fromRgba(kTeal), box));
+    row->addWidget(materialIconLabel(icon, 16, kTeal, box));
     QLabel *label = plainTextLabel(key + QStringLiteral("-text"), value, 12, QFont::Normal, surfaces.ink, box);
     label->setWordWrap(false);
     row->addWidget(label);
@@ -81,7 +71,7 @@ QPushButton *cardButton(
     button->setAccessibleName(button->text());
     button->setCursor(Qt::PointingHandCursor);
     if (icon) {
-        button->setIcon(materialIcon(*icon, filled ? QColor(Qt::white) : QColor::fromRgba(kTeal), 16));
+        button->setIcon(materialIcon(*icon, filled ? QColor(Qt::white) : kTeal, 16));
         button->setIconSize(QSize(16, 16));
     }
     button->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #14B8A6; color: white; border: none; "
@@ -435,22 +425,22 @@ QWidget *SelectionPanel::buildStats(QWidget *parent)
     flow->setContentsMargins(0, 0, 0, 0);
     const auto add = [&](char16_t icon, const QString &value, const char *word, const char *key) {
         const QString shown = word ? value + QLatin1Char(' ') + UiCopy::t(word) : value;
-        flow->addWidget(chip(icon, shown, QStringLiteral("selection-stat-") + QLatin1String(key), chips));
+        flow->addWidget(panelChip(icon, shown, QStringLiteral("selection-stat-") + QLatin1String(key), chips));
     };
     const GlobeSelection &picked = *m_selection.selection();
     if (const auto *site = std::get_if<SiteSelection>(&picked)) {
         add(MaterialIcon::scubaDiving, QString::number(site->diveCount), "dives", "dives");
         const QString code = site->countryCode.value_or(QString());
-        add(kFlag, code.isEmpty() ? QStringLiteral("—") : code, nullptr, "country");
+        add(MaterialIcon::flag, code.isEmpty() ? QStringLiteral("—") : code, nullptr, "country");
     } else if (const auto *region = std::get_if<RegionSelection>(&picked)) {
-        add(kPin, QString::number(region->siteCount), "locations", "sites");
+        add(MaterialIcon::place, QString::number(region->siteCount), "locations", "sites");
         if (!region->countryCode.isEmpty())
-            add(kFlag, region->countryCode, nullptr, "country");
+            add(MaterialIcon::flag, region->countryCode, nullptr, "country");
     } else {
         const OwnStats stats = ownStats(m_selection.worldMarkers());
-        add(kPin, QString::number(stats.sites), "locations", "sites");
+        add(MaterialIcon::place, QString::number(stats.sites), "locations", "sites");
         add(MaterialIcon::scubaDiving, QString::number(stats.dives), "dives", "dives");
-        add(kFlag, QString::number(stats.countries), "countries", "countries");
+        add(MaterialIcon::flag, QString::number(stats.countries), "countries", "countries");
     }
     return chips;
 }
@@ -510,7 +500,7 @@ QWidget *SelectionPanel::buildSiteCard(const SiteSelection &site, QWidget *paren
             row->addWidget(flag);
             row->addSpacing(6);
         }
-        row->addWidget(materialIconLabel(kPin, 14, surfaces.mutedInk, body));
+        row->addWidget(materialIconLabel(MaterialIcon::place, 14, surfaces.mutedInk, body));
         row->addSpacing(4);
         row->addWidget(plainTextLabel(QStringLiteral("selection-site-place"), place.join(QStringLiteral(", ")), 12,
                            QFont::Normal, surfaces.mutedInk, body),
@@ -526,7 +516,7 @@ QWidget *SelectionPanel::buildSiteCard(const SiteSelection &site, QWidget *paren
         auto *row = new QHBoxLayout(item);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(materialIconLabel(icon, 16, QColor::fromRgba(kTeal), item));
+        row->addWidget(materialIconLabel(icon, 16, kTeal, item));
         QLabel *label = plainTextLabel(key, value, 13, QFont::Normal, surfaces.ink, item);
         label->setWordWrap(false);
         row->addWidget(label);
@@ -537,18 +527,21 @@ QWidget *SelectionPanel::buildSiteCard(const SiteSelection &site, QWidget *paren
         : UiCopy::t("nDivesPlain", {{"count", QString::number(site.diveCount)}});
     fact(MaterialIcon::scubaDiving, dives, QStringLiteral("selection-site-dives"));
     if (site.lastDive)
-        fact(kEvent, formatDate(site.lastDive->toLocalTime()), QStringLiteral("selection-site-last-dive"));
+        fact(MaterialIcon::event, formatDate(site.lastDive->toLocalTime()), QStringLiteral("selection-site-last-dive"));
     lines->addWidget(facts);
     lines->addSpacing(12);
 
     auto *buttons = new QWidget(body);
     auto *buttonFlow = new FlowLayout(buttons, 8, 8);
     buttonFlow->setContentsMargins(0, 0, 0, 0);
-    QPushButton *open = cardButton(QStringLiteral("site-detail-open"), "diveMoreAboutSite", kInfo, false, buttons);
-    QPushButton *focus = cardButton(QStringLiteral("view-on-map"), "viewOnGlobe", kMyLocation, false, buttons);
-    QPushButton *route = cardButton(QStringLiteral("site-route"), "directions", kDirections, false, buttons);
+    QPushButton *open
+        = cardButton(QStringLiteral("site-detail-open"), "diveMoreAboutSite", MaterialIcon::info, false, buttons);
+    QPushButton *focus
+        = cardButton(QStringLiteral("view-on-map"), "viewOnGlobe", MaterialIcon::myLocation, false, buttons);
+    QPushButton *route
+        = cardButton(QStringLiteral("site-route"), "directions", MaterialIcon::directions, false, buttons);
     QPushButton *tripadvisor
-        = cardButton(QStringLiteral("site-tripadvisor"), "tripadvisorOpen", kOpenInNew, false, buttons);
+        = cardButton(QStringLiteral("site-tripadvisor"), "tripadvisorOpen", MaterialIcon::openInNew, false, buttons);
     QPushButton *logDive = cardButton(QStringLiteral("log-dive-here"), "logDiveHere", std::nullopt, true, buttons);
     for (QPushButton *button : {open, focus, route, tripadvisor, logDive})
         buttonFlow->addWidget(button);
@@ -654,7 +647,7 @@ QWidget *SelectionPanel::buildClusterCard(const ClusterSelection &cluster, QWidg
         describe.labelOf = [](const GlobeMarker &marker) { return marker->label; };
         describe.subtitleOf = [](const GlobeMarker &marker) { return clusterMemberSubtitle(marker); };
         describe.leadingOf = [this](const GlobeMarker &marker) -> QWidget * {
-            return remoteCirclePhoto(VelkoSurfaces::target(this).panelBorder, kPin, marker->photoUrl);
+            return remoteCirclePhoto(VelkoSurfaces::target(this).panelBorder, MaterialIcon::place, marker->photoUrl);
         };
         describe.onTap = [this](const GlobeMarker &marker) {
             m_selection.select(SiteSelection::fromMarker(marker), std::nullopt, true);
@@ -820,7 +813,7 @@ QWidget *SelectionPanel::diveCell(const DiveListItem &dive, bool tappable, QWidg
     row->addWidget(text(QStringLiteral("dive-cell-duration"), minutes, 12, QFont::Normal, surfaces.ink));
     if (tappable) {
         row->addSpacing(4);
-        QLabel *pencil = materialIconLabel(kEdit, 16, surfaces.mutedInk, cell);
+        QLabel *pencil = materialIconLabel(MaterialIcon::edit, 16, surfaces.mutedInk, cell);
         pencil->setObjectName(QStringLiteral("dive-cell-edit"));
         pencil->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(pencil);
@@ -917,7 +910,7 @@ QWidget *SelectionPanel::buildNearbySites(QWidget *parent)
         };
         const QColor border = surfaces.panelBorder;
         describe.leadingOf = [border](const GlobeMarker &marker) -> QWidget * {
-            return remoteCirclePhoto(border, kPin, marker->photoUrl);
+            return remoteCirclePhoto(border, MaterialIcon::place, marker->photoUrl);
         };
         GlobeSelectionController *controller = &m_selection;
         describe.onTap = [controller](const GlobeMarker &marker) {
@@ -985,7 +978,7 @@ QWidget *SelectionPanel::buildBuddies(QWidget *parent)
         };
         const QColor border = surfaces.panelBorder;
         describe.leadingOf = [border](const GlobeMarker &marker) -> QWidget * {
-            return remoteCirclePhoto(border, kGroups, marker->photoUrl);
+            return remoteCirclePhoto(border, MaterialIcon::groups, marker->photoUrl);
         };
         auto *picker = new PanelPicker<GlobeMarker>(std::move(options), std::move(describe), sharedSites, box);
         picker->setObjectName(QStringLiteral("panel-shared-sites"));

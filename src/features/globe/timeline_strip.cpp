@@ -3,6 +3,7 @@
 #include "api/http_api.h"
 #include "features/globe/state/timeline_loader.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
@@ -31,47 +32,34 @@
 namespace {
 
 constexpr QRgb timelineGold = 0xFFD4A054;
-constexpr QRgb heartRed = 0xFFE11D48;
 constexpr qint64 dayMs = 86400000;
 
 // Material Icons glyphs of the kinds.
 namespace KindIcon {
 constexpr char16_t person = 0xe7ff; // person outline
-constexpr char16_t publicGlobe = 0xe80b;
-constexpr char16_t group = 0xe7ef;
-constexpr char16_t verified = 0xef76;
 constexpr char16_t paw = 0xe91d;
 constexpr char16_t dashboard = 0xe871;
-constexpr char16_t addLocation = 0xe567;
-constexpr char16_t book = 0xe865;
 constexpr char16_t rss = 0xe0e5;
-constexpr char16_t chat = 0xe0cb;
-constexpr char16_t error = 0xe001;
-constexpr char16_t scuba = 0xebce;
-constexpr char16_t timeline = 0xe922;
 constexpr char16_t addLink = 0xe178;
-constexpr char16_t chart = 0xe6e1;
-constexpr char16_t heart = 0xe87d;
-constexpr char16_t heartOutline = 0xe87e;
 } // namespace KindIcon
 
 char16_t kindIcon(const QString &kind)
 {
     static const QHash<QString, char16_t> icons = {
         {QStringLiteral("buddy"), KindIcon::person},
-        {QStringLiteral("platform"), KindIcon::publicGlobe},
-        {QStringLiteral("buddy-dive"), KindIcon::group},
-        {QStringLiteral("buddy_dive"), KindIcon::group},
-        {QStringLiteral("seal"), KindIcon::verified},
+        {QStringLiteral("platform"), MaterialIcon::publicGlobe},
+        {QStringLiteral("buddy-dive"), MaterialIcon::group},
+        {QStringLiteral("buddy_dive"), MaterialIcon::group},
+        {QStringLiteral("seal"), MaterialIcon::verified},
         {QStringLiteral("sighting"), KindIcon::paw},
         {QStringLiteral("site_board"), KindIcon::dashboard},
-        {QStringLiteral("site"), KindIcon::addLocation},
-        {QStringLiteral("wikipedia"), KindIcon::book},
+        {QStringLiteral("site"), MaterialIcon::addLocation},
+        {QStringLiteral("wikipedia"), MaterialIcon::book},
         {QStringLiteral("news"), KindIcon::rss},
-        {QStringLiteral("message"), KindIcon::chat},
-        {QStringLiteral("feed_error"), KindIcon::error},
+        {QStringLiteral("message"), MaterialIcon::chatBubbleOutline},
+        {QStringLiteral("feed_error"), MaterialIcon::errorOutline},
     };
-    return icons.value(kind, KindIcon::scuba);
+    return icons.value(kind, MaterialIcon::scubaDiving);
 }
 
 bool showsAvatar(const QString &kind)
@@ -81,7 +69,7 @@ bool showsAvatar(const QString &kind)
     return kinds.contains(kind);
 }
 
-QLabel *glyph(char16_t icon, int px, const QColor &colour, QWidget *parent)
+QLabel *kindGlyph(char16_t icon, int px, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(QString(QChar(icon)), parent);
     label->setFont(materialIconFont(px));
@@ -92,7 +80,7 @@ QLabel *glyph(char16_t icon, int px, const QColor &colour, QWidget *parent)
     return label;
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QLabel *stripLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     // Titles, bodies and names come from other people: never rich text.
@@ -100,7 +88,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-void setInk(QWidget *widget, const QColor &colour)
+void setStripInk(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -165,12 +153,12 @@ TimelineCard::TimelineCard(TimelineEvent event, Action onOpen, Action onHeartTap
         avatar->setObjectName(QStringLiteral("timeline-avatar-") + m_event.id);
         top->addWidget(avatar);
     } else {
-        top->addWidget(
-            glyph(kindIcon(m_event.kind), 16, m_photoStyle ? QColor(Qt::white) : QColor::fromRgba(timelineGold), this));
+        top->addWidget(kindGlyph(
+            kindIcon(m_event.kind), 16, m_photoStyle ? QColor(Qt::white) : QColor::fromRgba(timelineGold), this));
     }
     top->addStretch(1);
     if (onProfile) {
-        auto *profile = new IconButton(KindIcon::chart, 7, this);
+        auto *profile = new IconButton(MaterialIcon::showChart, 7, this);
         profile->setObjectName(QStringLiteral("timeline-profile-") + m_event.id);
         profile->setMinimumSize(32, 32);
         profile->setInk(ink);
@@ -181,10 +169,10 @@ TimelineCard::TimelineCard(TimelineEvent event, Action onOpen, Action onHeartTap
     }
     if (timelineEventIsDive(m_event)) {
         const bool full = m_event.hearted || m_event.heartCount > 0;
-        auto *heart = new IconButton(full ? KindIcon::heart : KindIcon::heartOutline, 7, this);
+        auto *heart = new IconButton(full ? MaterialIcon::favorite : MaterialIcon::favoriteBorder, 7, this);
         heart->setObjectName(QStringLiteral("timeline-heart-") + m_event.id);
         heart->setMinimumSize(32, 32);
-        heart->setInk(full ? QColor::fromRgba(heartRed) : ink);
+        heart->setInk(full ? kHeart : ink);
         const QString tip = m_event.canHeart ? UiCopy::t("diveHeart")
                                              : UiCopy::t("nHearts", {{"count", QString::number(m_event.heartCount)}});
         heart->setToolTip(tip);
@@ -214,12 +202,12 @@ TimelineCard::TimelineCard(TimelineEvent event, Action onOpen, Action onHeartTap
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-    setInk(title, ink);
+    setStripInk(title, ink);
     auto *second = label(elided(secondLine(), lineFont, textWidth, 1));
     second->setObjectName(QStringLiteral("timeline-second-line"));
     second->setFont(lineFont);
     second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setInk(second, muted);
+    setStripInk(second, muted);
     column->addWidget(title, 1);
     column->addWidget(second);
 
@@ -327,8 +315,8 @@ UserTimelineStrip::UserTimelineStrip(QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setContentsMargins(14, 10, 14, 0);
     header->setSpacing(6);
-    header->addWidget(glyph(KindIcon::timeline, 16, QColor::fromRgba(timelineGold), this));
-    auto *title = plainLabel(UiCopy::t("timelineStripTitle"), this);
+    header->addWidget(kindGlyph(MaterialIcon::timeline, 16, QColor::fromRgba(timelineGold), this));
+    auto *title = stripLabel(UiCopy::t("timelineStripTitle"), this);
     title->setObjectName(QStringLiteral("timeline-strip-title"));
     QFont bold = title->font();
     bold.setPointSizeF(13);
@@ -422,12 +410,12 @@ void UserTimelineStrip::setInputs(Inputs inputs)
         spinner->setObjectName(QStringLiteral("timeline-spinner"));
         m_bodyLayout->addWidget(spinner, 0, Qt::AlignCenter);
     } else {
-        auto *empty = plainLabel(UiCopy::t("timelineEmpty"), m_body);
+        auto *empty = stripLabel(UiCopy::t("timelineEmpty"), m_body);
         empty->setObjectName(QStringLiteral("timeline-empty"));
         QFont small = empty->font();
         small.setPointSizeF(12);
         empty->setFont(small);
-        setInk(empty, VelkoSurfaces::target(this).mutedInk);
+        setStripInk(empty, VelkoSurfaces::target(this).mutedInk);
         m_bodyLayout->addWidget(empty, 0, Qt::AlignCenter);
     }
 }
@@ -444,22 +432,22 @@ SuggestFeedDialog::SuggestFeedDialog(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(8);
-    auto *title = plainLabel(UiCopy::t("proposeSource"), this);
+    auto *title = stripLabel(UiCopy::t("proposeSource"), this);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(16);
     titleFont.setBold(true);
     title->setFont(titleFont);
     column->addWidget(title);
-    auto *explain = plainLabel(UiCopy::t("timelineSuggestExplain"), this);
+    auto *explain = stripLabel(UiCopy::t("timelineSuggestExplain"), this);
     explain->setWordWrap(true);
     QFont small = explain->font();
     small.setPointSizeF(13);
     explain->setFont(small);
-    setInk(explain, surfaces.mutedInk);
+    setStripInk(explain, surfaces.mutedInk);
     column->addWidget(explain);
 
     const auto field = [&](const char *labelKey, const char *key, const char *hintKey) {
-        column->addWidget(plainLabel(UiCopy::t(labelKey), this));
+        column->addWidget(stripLabel(UiCopy::t(labelKey), this));
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(key));
         edit->setAccessibleName(UiCopy::t(labelKey));
@@ -469,9 +457,9 @@ SuggestFeedDialog::SuggestFeedDialog(QWidget *parent)
         return edit;
     };
     m_url = field("timelineSuggestUrl", "timeline-suggest-url", "timelineSuggestUrlHint");
-    m_error = plainLabel(QString(), this);
+    m_error = stripLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("timeline-suggest-error"));
-    setInk(m_error, QColor::fromRgba(0xFFDC2626));
+    setStripInk(m_error, QColor::fromRgba(0xFFDC2626));
     m_error->hide();
     column->addWidget(m_error);
     m_name = field("timelineSuggestName", "timeline-suggest-name", nullptr);

@@ -7,6 +7,7 @@
 #include "features/groups/groups_tab.h"
 #include "features/groups/state/group_events.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
@@ -26,21 +27,7 @@
 
 namespace {
 
-constexpr char16_t kOpenInNew = 0xe89e;
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
-const QColor kErrorRed = QColor(0xE5, 0x39, 0x35);
-
-// A text's colour by the palette and by a style sheet rule alike: a style
-// sheet around the sheet would override the palette alone.
-void inkText(QWidget *widget, const QColor &colour)
-{
-    setTextColor(widget, colour);
-    const QString rule = QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb));
-    if (widget->styleSheet() != rule)
-        widget->setStyleSheet(rule);
-}
-
-QLabel *label(const QString &key, int px, QFont::Weight weight, QWidget *parent)
+QLabel *sheetLabel(const QString &key, int px, QFont::Weight weight, QWidget *parent)
 {
     auto *out = new QLabel(parent);
     out->setObjectName(key);
@@ -68,12 +55,12 @@ DiscoverGroupsSheet::DiscoverGroupsSheet(HttpKestrovaneApi &api, Session session
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(8);
-    m_title = label(QStringLiteral("discover-groups-title"), 20, QFont::ExtraBold, this);
+    m_title = sheetLabel(QStringLiteral("discover-groups-title"), 20, QFont::ExtraBold, this);
     titleRow->addWidget(m_title, 1);
     titleRow->addWidget(new VelkoSheetCloseButton(QStringLiteral("discover-groups-close")), 0, Qt::AlignTop);
     head->addLayout(titleRow);
     head->addSpacing(2);
-    m_subtitle = label(QStringLiteral("discover-groups-sub"), 12, QFont::Normal, this);
+    m_subtitle = sheetLabel(QStringLiteral("discover-groups-sub"), 12, QFont::Normal, this);
     head->addWidget(m_subtitle);
     head->addSpacing(12);
     m_query = new FloatingField(QStringLiteral("group-discover-q"), this);
@@ -86,7 +73,7 @@ DiscoverGroupsSheet::DiscoverGroupsSheet(HttpKestrovaneApi &api, Session session
     m_searchButton->setFont(pixelFont(m_searchButton->font(), 14, QFont::DemiBold));
     head->addWidget(m_searchButton, 0, Qt::AlignLeft);
     head->addSpacing(8);
-    m_errorLabel = label(QStringLiteral("group-discover-error"), 13, QFont::Normal, this);
+    m_errorLabel = sheetLabel(QStringLiteral("group-discover-error"), 13, QFont::Normal, this);
     m_errorLabel->hide();
     head->addWidget(m_errorLabel);
     column->addLayout(head);
@@ -155,9 +142,9 @@ void DiscoverGroupsSheet::retranslate()
 void DiscoverGroupsSheet::refresh()
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
-    inkText(m_title, surfaces.ink);
-    inkText(m_subtitle, surfaces.mutedInk);
-    inkText(m_errorLabel, kErrorRed);
+    inkText(m_title, surfaces.ink, InkGround::Transparent);
+    inkText(m_subtitle, surfaces.mutedInk, InkGround::Transparent);
+    inkText(m_errorLabel, kErrorRed, InkGround::Transparent);
     m_searchButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #14B8A6; border: none;"
                                                  " border-radius: 20px; padding: 0 20px; }"
                                                  "QPushButton:disabled { background: rgba(20, 184, 166, 0.38); }"
@@ -197,13 +184,13 @@ QWidget *DiscoverGroupsSheet::row(const GroupCard &group)
     line->addWidget(mark, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = label(QStringLiteral("group-discover-name-") + group.id, 15, QFont::DemiBold, box);
+    QLabel *name = sheetLabel(QStringLiteral("group-discover-name-") + group.id, 15, QFont::DemiBold, box);
     name->setText(group.name);
-    inkText(name, surfaces.ink);
+    inkText(name, surfaces.ink, InkGround::Transparent);
     texts->addWidget(name);
-    QLabel *second = label(QStringLiteral("group-discover-line-") + group.id, 12, QFont::Normal, box);
+    QLabel *second = sheetLabel(QStringLiteral("group-discover-line-") + group.id, 12, QFont::Normal, box);
     second->setText(groupDiscoverLine(group));
-    inkText(second, surfaces.mutedInk);
+    inkText(second, surfaces.mutedInk, InkGround::Transparent);
     texts->addWidget(second);
     line->addLayout(texts, 1);
     if (const char *action = groupDiscoverActionKey(group)) {
@@ -221,7 +208,7 @@ QWidget *DiscoverGroupsSheet::row(const GroupCard &group)
         connect(joinButton, &QPushButton::clicked, this, [this, card] { runDetached(join(card)); });
         line->addWidget(joinButton, 0, Qt::AlignVCenter);
     } else {
-        auto *open = new IconButton(kOpenInNew, 8, box);
+        auto *open = new IconButton(MaterialIcon::openInNew, 8, box);
         open->setObjectName(QStringLiteral("group-discover-open-") + group.id);
         open->setToolTip(UiCopy::t("open"));
         open->setAccessibleName(UiCopy::t("open") + QStringLiteral(": ") + group.name);

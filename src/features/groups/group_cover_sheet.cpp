@@ -5,6 +5,7 @@
 #include "features/groups/state/group_home.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
@@ -28,8 +29,6 @@
 #include <algorithm>
 
 namespace {
-
-const QColor kNavy = QColor::fromRgba(0xFF163044);
 
 // A tappable row of a sheet. It shows where the keyboard is (a tinted
 // fill, also under the mouse) and Enter or Space picks it.

@@ -4,6 +4,7 @@
 #include "api/http_api.h"
 #include "data/run_detached.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_save_button.h"
 #include "widgets/clear_scroll_area.h"
@@ -23,16 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A text's colour by the palette and by a style sheet rule alike: a style
-// sheet around the sheet would override the palette alone.
-void inkText(QWidget *widget, const QColor &colour)
-{
-    setTextColor(widget, colour);
-    const QString rule = QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
-    if (widget->styleSheet() != rule)
-        widget->setStyleSheet(rule);
-}
 
 const QString kPrivate = QStringLiteral("private");
 const QString kPublic = QStringLiteral("public");
@@ -145,7 +136,7 @@ GroupEditSheet::GroupEditSheet(HttpKestrovaneApi &api, Session session, QList<Bu
     QFont errorFont = m_errorLabel->font();
     errorFont.setPixelSize(13);
     m_errorLabel->setFont(errorFont);
-    inkText(m_errorLabel, QColor(0xE5, 0x39, 0x35));
+    inkText(m_errorLabel, kErrorRed);
     m_errorLabel->hide();
     list->addWidget(m_errorLabel);
     list->addSpacing(12);

@@ -7,6 +7,7 @@
 #include "data/run_detached.h"
 #include "features/groups/group_cover_sheet.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
@@ -33,21 +34,10 @@
 
 namespace {
 
-constexpr char16_t kMyLocation = 0xe55c;
 constexpr char16_t kRadioOn = 0xe837;
 constexpr char16_t kRadioOff = 0xe836;
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
-const QColor kErrorRed = QColor(0xE5, 0x39, 0x35);
 // The fixed label of a position from the device, the same in every language.
 const QString kGpsLabel = QStringLiteral("Huidige GPS-positie");
-
-void inkText(QWidget *widget, const QColor &colour)
-{
-    setTextColor(widget, colour);
-    const QString rule = QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb));
-    if (widget->styleSheet() != rule)
-        widget->setStyleSheet(rule);
-}
 
 QLabel *plain(const QString &key, int px, QFont::Weight weight, QWidget *parent)
 {
@@ -109,13 +99,13 @@ public:
         texts->setSpacing(0);
         QLabel *title = plain(QStringLiteral("group-event-geo-label"), 13, QFont::Normal, this);
         title->setText(hit.label);
-        inkText(title, surfaces.ink);
+        inkText(title, surfaces.ink, InkGround::Transparent);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(title);
         QLabel *where = plain(QStringLiteral("group-event-geo-position"), 11, QFont::Normal, this);
         where->setText(formatCoord(hit.latitude, 4) + QStringLiteral("° , ") + formatCoord(hit.longitude, 4)
             + QStringLiteral("°"));
-        inkText(where, surfaces.mutedInk);
+        inkText(where, surfaces.mutedInk, InkGround::Transparent);
         where->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(where);
         line->addLayout(texts, 1);
@@ -418,12 +408,12 @@ void GroupEventSheet::retranslate()
 void GroupEventSheet::refresh()
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
-    inkText(m_heading, surfaces.ink);
-    inkText(m_bodyLabel, surfaces.mutedInk);
-    inkText(m_whenCaption, surfaces.mutedInk);
-    inkText(m_whenValue, surfaces.ink);
-    inkText(m_positionCaption, surfaces.mutedInk);
-    inkText(m_coords, surfaces.ink);
+    inkText(m_heading, surfaces.ink, InkGround::Transparent);
+    inkText(m_bodyLabel, surfaces.mutedInk, InkGround::Transparent);
+    inkText(m_whenCaption, surfaces.mutedInk, InkGround::Transparent);
+    inkText(m_whenValue, surfaces.ink, InkGround::Transparent);
+    inkText(m_positionCaption, surfaces.mutedInk, InkGround::Transparent);
+    inkText(m_coords, surfaces.ink, InkGround::Transparent);
     m_body->setStyleSheet(fieldOutline("QPlainTextEdit", surfaces, false));
     for (FloatingField *field : {m_place, m_latField, m_lonField})
         field->edit()->setStyleSheet(fieldOutline("QLineEdit", surfaces, false));
@@ -433,7 +423,7 @@ void GroupEventSheet::refresh()
                                         "QPushButton:disabled { color: %2; }"
                                         "QPushButton:focus { border: 2px solid #14B8A6; }")
                              .arg(surfaces.ink.name(QColor::HexArgb), surfaces.mutedInk.name(QColor::HexArgb)));
-    m_gps->setIcon(materialIcon(kMyLocation, kTeal, 18));
+    m_gps->setIcon(materialIcon(MaterialIcon::myLocation, kTeal, 18));
     markTitle(m_titleWrong);
     refreshWhen();
     refreshHits();

@@ -129,26 +129,48 @@ private:
     BodyKey bodyKey(const GroupCard &group, const QString &tabId) const;
     void replacePart(QPointer<QWidget> &part, QWidget *replacement, int index);
     QWidget *waitingBody();
-    QWidget *identityCard(const GroupCard &group);
-    QWidget *hero(const GroupCard &group);
     QWidget *tabBar(const QList<GroupHomeTab> &tabs);
     QWidget *tabBody(const GroupCard &group, const QString &tabId);
+    QWidget *spinner();
+    void closePage();
+    void toast(const QString &text, const QString &key);
+
+    // The identity card and the cover (group_home_card.cpp).
+    QWidget *identityCard(const GroupCard &group);
+    QWidget *hero(const GroupCard &group);
+    QCoro::Task<void> hydrateGroupCover(quint64 load, QString token, std::optional<QString> coverId);
+    QCoro::Task<void> changePhoto();
+    QCoro::Task<void> editGroup(GroupCard group);
+    QCoro::Task<void> showQr();
+
+    // Members (group_home_members.cpp).
     QWidget *membersBody(const GroupCard &group);
     QWidget *memberTile(const GroupMembership &member);
     // The members' tiles brought up to the list: a tile whose member and chat
     // link are unchanged is kept (and moved into the new body), the others
     // are made anew or go.
     QWidget *memberTiles();
+    QCoro::Task<void> openMemberChat(GroupMembership member, BuddyLinkItem link);
+    QCoro::Task<void> inviteBuddies(GroupCard group);
+    QCoro::Task<void> leave();
+
+    // Events (group_home_events.cpp).
     QWidget *eventsBody(const GroupCard &group);
     QWidget *eventCard(const GroupCard &group, const GroupEvent &event);
     QWidget *rsvpChip(const GroupCard &group, const GroupEvent &event, const QString &status, const QString &label);
     bool canManageEvent(const GroupEvent &event) const;
-    QWidget *spinner();
     // One equal-width cell of a card's stats row: the value in large teal
     // digits over its label. Added to the row with stretch 1.
     QWidget *eventStat(const VelkoSurfaces &surfaces, qint64 value, const QString &label);
-    void closePage();
-    void toast(const QString &text, const QString &key);
+    // "delete", "horizon" or an answer ("yes", "maybe", "no"): the call, then
+    // a reload; a refusal is a toast and nothing reloads.
+    QCoro::Task<void> onEventAction(GroupCard group, GroupEvent event, QString action);
+    // The editor, then the create or patch and the cover. A refused save
+    // opens the editor again on what was typed; the cover step runs only for
+    // an event the server kept.
+    QCoro::Task<void> editEvent(GroupCard group, std::optional<GroupEvent> existing);
+    // The failure's text, none when the cover was set or none was chosen.
+    QCoro::Task<std::optional<QString>> applyEventPhoto(QString token, QString eventId, GroupEventDraft draft);
 
     // News and discussions (group_home_posts.cpp).
     QWidget *postsBody(const GroupCard &group, bool news);
@@ -178,25 +200,8 @@ private:
     QCoro::Task<void> loadNews(quint64 load, QString token, GroupCard card);
     QCoro::Task<void> loadThreads(quint64 load, QString token, GroupCard card);
     QCoro::Task<void> loadBuddyLinks(QString token);
-    QCoro::Task<void> hydrateGroupCover(quint64 load, QString token, std::optional<QString> coverId);
     QCoro::Task<void> hydrateItemCovers(quint64 load, QString token);
     QCoro::Task<void> hydrateItemCover(quint64 load, QString token, QString mediaId, QString itemId, bool event);
-
-    QCoro::Task<void> changePhoto();
-    QCoro::Task<void> editGroup(GroupCard group);
-    QCoro::Task<void> showQr();
-    QCoro::Task<void> openMemberChat(GroupMembership member, BuddyLinkItem link);
-    QCoro::Task<void> inviteBuddies(GroupCard group);
-    QCoro::Task<void> leave();
-    // "delete", "horizon" or an answer ("yes", "maybe", "no"): the call, then
-    // a reload; a refusal is a toast and nothing reloads.
-    QCoro::Task<void> onEventAction(GroupCard group, GroupEvent event, QString action);
-    // The editor, then the create or patch and the cover. A refused save
-    // opens the editor again on what was typed; the cover step runs only for
-    // an event the server kept.
-    QCoro::Task<void> editEvent(GroupCard group, std::optional<GroupEvent> existing);
-    // The failure's text, none when the cover was set or none was chosen.
-    QCoro::Task<std::optional<QString>> applyEventPhoto(QString token, QString eventId, GroupEventDraft draft);
 
     HttpKestrovaneApi &m_api;
     Session m_session;

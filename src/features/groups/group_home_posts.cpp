@@ -14,6 +14,7 @@
 #include "features/groups/group_post_sheet.h"
 #include "features/groups/group_thread_sheet.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/editor_sheet.h"
@@ -35,9 +36,6 @@
 
 namespace {
 
-const QColor kNavy = QColor::fromRgba(0xFF163044);
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
-
 QString postTime(const QDateTime &time)
 {
     return formatDateTime(time.toLocalTime(), true);
@@ -45,10 +43,10 @@ QString postTime(const QDateTime &time)
 
 // Plain text cut to a number of lines, the last one ending in an ellipsis
 // when the text goes on. text() is always the whole text.
-class ClampedLabel : public QLabel
+class ClampedPostText : public QLabel
 {
 public:
-    ClampedLabel(const QString &key, const QString &text, int maxLines, int px, QFont::Weight weight, QColor colour,
+    ClampedPostText(const QString &key, const QString &text, int maxLines, int px, QFont::Weight weight, QColor colour,
         QWidget *parent)
         : QLabel(parent)
         , m_lines(maxLines)
@@ -425,7 +423,7 @@ QWidget *GroupHomePage::postCard(
     texts->addWidget(inkLabel(QStringLiteral("group-post-meta-") + post.id, meta.join(QStringLiteral(" · ")), 12,
         QFont::Normal, surfaces.mutedInk, tap));
     if (!post.body.isEmpty()) {
-        texts->addWidget(new ClampedLabel(
+        texts->addWidget(new ClampedPostText(
             QStringLiteral("group-post-body-") + post.id, post.body, 3, 14, QFont::Normal, surfaces.ink, tap));
     }
     if (thread && !post.lastCommentBody.isEmpty()) {
@@ -434,7 +432,7 @@ QWidget *GroupHomePage::postCard(
         auto *lines = new QVBoxLayout(box);
         lines->setContentsMargins(11, 2, 0, 2);
         lines->setSpacing(2);
-        lines->addWidget(new ClampedLabel(QStringLiteral("group-post-last-") + post.id,
+        lines->addWidget(new ClampedPostText(QStringLiteral("group-post-last-") + post.id,
             post.lastCommentAuthor + QStringLiteral(": ") + post.lastCommentBody, 2, 13, QFont::Normal, surfaces.ink,
             box));
         if (post.lastCommentAt) {
@@ -486,7 +484,7 @@ QWidget *GroupHomePage::postCard(
             QFont::Bold, surfaces.ink, link);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(label);
-        auto *address = new ClampedLabel(QStringLiteral("group-post-open-url-text-") + post.id, post.linkUrl, 1, 12,
+        auto *address = new ClampedPostText(QStringLiteral("group-post-open-url-text-") + post.id, post.linkUrl, 1, 12,
             QFont::Normal, surfaces.mutedInk, link);
         address->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(address);

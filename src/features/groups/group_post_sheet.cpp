@@ -3,6 +3,7 @@
 #include "data/group_links.h"
 #include "features/groups/group_cover_sheet.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/clear_scroll_area.h"
@@ -22,9 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor kTeal = QColor::fromRgba(0xFF14B8A6);
-const QColor kErrorRed = QColor(0xE5, 0x39, 0x35);
 
 // The link's card: a teal tint at 16 % in a 1.6 px teal outline.
 class TintedCard : public QWidget

@@ -51,7 +51,7 @@ private:
     CoverPicture m_picture;
 };
 
-QLabel *textLabel(const QString &key, const QString &text, int px, QFont::Weight weight, QWidget *parent)
+QLabel *threadLabel(const QString &key, const QString &text, int px, QFont::Weight weight, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(key);
@@ -88,10 +88,10 @@ GroupThreadSheet::GroupThreadSheet(GroupPost post, QList<GroupComment> comments,
     outer->addWidget(scroll, 1);
 
     const bool open = m_viewer.active && !m_viewer.frozen;
-    m_inked.append(textLabel(QStringLiteral("group-thread-title"), m_post.title, 18, QFont::ExtraBold, body));
+    m_inked.append(threadLabel(QStringLiteral("group-thread-title"), m_post.title, 18, QFont::ExtraBold, body));
     column->addWidget(m_inked.last());
     if (m_post.locked) {
-        m_muted.append(textLabel(
+        m_muted.append(threadLabel(
             QStringLiteral("group-thread-locked"), UiCopy::t("errGroupPostLocked"), 13, QFont::DemiBold, body));
         column->addWidget(m_muted.last());
     }
@@ -103,7 +103,7 @@ GroupThreadSheet::GroupThreadSheet(GroupPost post, QList<GroupComment> comments,
         else
             delete cover;
     }
-    m_inked.append(textLabel(QStringLiteral("group-thread-body"), m_post.body, 14, QFont::Normal, body));
+    m_inked.append(threadLabel(QStringLiteral("group-thread-body"), m_post.body, 14, QFont::Normal, body));
     column->addWidget(m_inked.last());
 
     if (open) {
@@ -150,9 +150,9 @@ GroupThreadSheet::GroupThreadSheet(GroupPost post, QList<GroupComment> comments,
         line->setSpacing(8);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *author = textLabel(
+        QLabel *author = threadLabel(
             QStringLiteral("group-thread-comment-author-") + comment.id, comment.authorName, 13, QFont::Bold, row);
-        QLabel *text = textLabel(
+        QLabel *text = threadLabel(
             QStringLiteral("group-thread-comment-body-") + comment.id, comment.body, 14, QFont::Normal, row);
         m_inked.append(author);
         m_inked.append(text);

@@ -7,8 +7,10 @@
 #include "features/groups/group_edit_sheet.h"
 #include "features/groups/state/groups_overview.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
+#include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/fade_under_header.h"
 #include "widgets/flow_layout.h"
@@ -33,37 +35,12 @@
 
 namespace {
 
-const QColor kTeal(0x14, 0xB8, 0xA6);
-const QColor kDarkTeal = QColor::fromRgba(0xFF0B7C72);
-const QColor kNavy = QColor::fromRgba(0xFF0B1C2C);
-
-constexpr char16_t kExplore = 0xe87a;
-constexpr char16_t kLock = 0xe897;
+const QColor kMarkNavy = QColor::fromRgba(0xFF0B1C2C);
 
 constexpr int kCoverSize = 44;
 constexpr int kTrailingMax = 168;
 // Where the faded parts of the compact form are opaque and take input again.
 constexpr double kFadeEnd = 116;
-
-// Gives a text its colour by the palette and by a style sheet rule alike:
-// inside a list that has a style sheet (the logbook's) a label's palette is
-// overridden when it is polished, and its text would take the theme's ink
-// over a photo.
-void inkText(QWidget *widget, const QColor &colour)
-{
-    setTextColor(widget, colour);
-    const QString rule = QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
-    if (widget->styleSheet() != rule)
-        widget->setStyleSheet(rule);
-}
-
-QFont pixelFont(const QFont &base, int px, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    return font;
-}
 
 // Plain text of at most maxLines lines at its width, the last one cut with
 // an ellipsis when the text goes on. text() stays the whole text.
@@ -410,7 +387,7 @@ protected:
     }
 };
 
-QPushButton *textButton(const QString &key, const QString &text, bool enabled)
+QPushButton *groupsTextButton(const QString &key, const QString &text, bool enabled)
 {
     auto *button = new QPushButton(text);
     button->setObjectName(key);
@@ -453,7 +430,7 @@ void GroupMark::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kNavy);
+    painter.setBrush(kMarkNavy);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
     painter.setPen(Qt::white);
     painter.setFont(pixelFont(font(), std::max(8, int(m_size * 0.42)), QFont::Black));
@@ -689,7 +666,7 @@ void GroupsTab::build()
         create->setFont(pixelFont(create->font(), 14, QFont::DemiBold));
         m_newButton = create;
         connect(create, &QPushButton::clicked, this, [this] { runDetached(createGroup()); });
-        auto *discover = new QPushButton(materialIcon(kExplore, kTeal, 18), UiCopy::t("groupsDiscover"));
+        auto *discover = new QPushButton(materialIcon(MaterialIcon::explore, kTeal, 18), UiCopy::t("groupsDiscover"));
         discover->setObjectName(QStringLiteral("group-discover"));
         discover->setAccessibleName(discover->text());
         discover->setCursor(Qt::PointingHandCursor);
@@ -748,7 +725,7 @@ QWidget *GroupsTab::sectionLabel(const QString &key, const char *textKey)
 
 QWidget *GroupsTab::discoverLink()
 {
-    auto *link = new QPushButton(materialIcon(kExplore, kTeal, 18), UiCopy::t("groupsDiscover"));
+    auto *link = new QPushButton(materialIcon(MaterialIcon::explore, kTeal, 18), UiCopy::t("groupsDiscover"));
     link->setObjectName(QStringLiteral("group-discover"));
     link->setAccessibleName(link->text());
     link->setFlat(true);
@@ -782,7 +759,8 @@ QWidget *GroupsTab::activeRow(const GroupCard &card)
     const qint64 members = card.membersCount;
     content.trailing = [id, isPublic, admin, members](const VelkoSurfaces &surfaces) -> QWidget * {
         QList<QWidget *> parts;
-        auto *icon = materialIconLabel(isPublic ? MaterialIcon::publicGlobe : kLock, 16, surfaces.mutedInk, nullptr);
+        auto *icon = materialIconLabel(
+            isPublic ? MaterialIcon::publicGlobe : MaterialIcon::lock, 16, surfaces.mutedInk, nullptr);
         icon->setObjectName(QStringLiteral("group-visibility-") + id);
         inkText(icon, surfaces.mutedInk);
         icon->setAccessibleName(UiCopy::t(isPublic ? "groupPublic" : "groupPrivate"));
@@ -821,8 +799,8 @@ QWidget *GroupsTab::inviteRow(const GroupCard &card)
             return nullptr;
         const bool enabled = !self->m_request.busy && self->m_session.accessToken
             && !self->m_session.accessToken->isEmpty() && !self->m_answering.contains(id);
-        QPushButton *accept = textButton(QStringLiteral("group-accept-") + id, UiCopy::t("accept"), enabled);
-        QPushButton *reject = textButton(QStringLiteral("group-reject-") + id, UiCopy::t("reject"), enabled);
+        QPushButton *accept = groupsTextButton(QStringLiteral("group-accept-") + id, UiCopy::t("accept"), enabled);
+        QPushButton *reject = groupsTextButton(QStringLiteral("group-reject-") + id, UiCopy::t("reject"), enabled);
         connect(accept, &QPushButton::clicked, self, [self, id] {
             if (self)
                 runDetached(self->answerInvite(id, true));

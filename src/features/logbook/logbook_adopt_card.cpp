@@ -3,6 +3,7 @@
 #include "data/format.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
@@ -17,9 +18,8 @@
 
 namespace {
 
-const QColor kTeal(0x14, 0xB8, 0xA6);
-constexpr int kPadding = 12;
-constexpr int kGap = 8; // under the card
+constexpr int kAdoptPadding = 12;
+constexpr int kAdoptGap = 8; // under the card
 constexpr int kTitle = 22;
 constexpr int kWhen = 4 + 16;
 constexpr int kBusy = 10 + 20;
@@ -69,7 +69,7 @@ LogbookAdoptCard::LogbookAdoptCard(LogbookState &state, DiveAdoptInvite offer, Q
     setObjectName(QStringLiteral("logbook-adopt-") + m_offer.id);
     setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding + kGap);
+    column->setContentsMargins(kAdoptPadding, kAdoptPadding, kAdoptPadding, kAdoptPadding + kAdoptGap);
     column->setSpacing(0);
 
     auto *head = new QHBoxLayout;
@@ -133,7 +133,8 @@ QString LogbookAdoptCard::whenLine(const DiveAdoptInvite &offer)
 
 int LogbookAdoptCard::heightFor(const DiveAdoptInvite &offer, bool busy)
 {
-    return 2 * kPadding + kGap + kTitle + (whenLine(offer).isEmpty() ? 0 : kWhen) + (busy ? kBusy : 0) + kButtons;
+    return 2 * kAdoptPadding + kAdoptGap + kTitle + (whenLine(offer).isEmpty() ? 0 : kWhen) + (busy ? kBusy : 0)
+        + kButtons;
 }
 
 void LogbookAdoptCard::retranslate()
@@ -185,5 +186,5 @@ void LogbookAdoptCard::paintEvent(QPaintEvent *)
     border.setAlphaF(0.45f);
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - kGap), 14, 14);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - kAdoptGap), 14, 14);
 }

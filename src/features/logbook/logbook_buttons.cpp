@@ -1,6 +1,7 @@
 #include "features/logbook/logbook_buttons.h"
 
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 
@@ -62,7 +63,7 @@ QSize ToolbarButton::sizeHint() const
 void ToolbarButton::paintEvent(QPaintEvent *)
 {
     const VelkoSurfaces surfaces = VelkoSurfaces::of(this);
-    const QColor accent(0x14, 0xB8, 0xA6);
+    const QColor accent = kTeal;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -5,6 +5,7 @@
 #include "features/logbook/state/logbook_catalog.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/logbook_photo_frame.h"
@@ -23,11 +24,6 @@ namespace logbook_catalog_rows {
 
 namespace {
 
-const QColor kCategoryTeal(0x14, 0xB8, 0xA6);
-// Glyphs of the Material Icons font beside those of theme/material_icons.h.
-constexpr char16_t kBoatIcon = 0xe532; // a boat: trips and turning a category into one
-constexpr char16_t kEditIcon = 0xe3c9;
-constexpr char16_t kDeleteIcon = 0xe872;
 constexpr int kButtonSize = 32;
 constexpr int kCardBottomGap = 8;
 constexpr int kSideMargin = 8;
@@ -39,8 +35,8 @@ const QList<Action> &tripActions()
     static const QList<Action> actions{
         {"logbook-trip-open-", 0, "trip", "dossier"},
         {"logbook-trip-slideshow-", MaterialIcon::slideshow, "slideshow", "slideshow"},
-        {"logbook-trip-edit-", kEditIcon, "edit", "edit"},
-        {"logbook-trip-delete-", kDeleteIcon, "delete", "delete"},
+        {"logbook-trip-edit-", MaterialIcon::edit, "edit", "edit"},
+        {"logbook-trip-delete-", MaterialIcon::deleteBin, "delete", "delete"},
     };
     return actions;
 }
@@ -49,9 +45,9 @@ const QList<Action> &categoryActions()
 {
     static const QList<Action> actions{
         {"logbook-category-slideshow-", MaterialIcon::slideshow, "slideshow", "slideshow"},
-        {"logbook-category-convert-", kBoatIcon, "tripConvert", "convert"},
-        {"logbook-category-edit-", kEditIcon, "edit", "edit"},
-        {"logbook-category-delete-", kDeleteIcon, "delete", "delete"},
+        {"logbook-category-convert-", MaterialIcon::directionsBoat, "tripConvert", "convert"},
+        {"logbook-category-edit-", MaterialIcon::edit, "edit", "edit"},
+        {"logbook-category-delete-", MaterialIcon::deleteBin, "delete", "delete"},
     };
     return actions;
 }
@@ -182,10 +178,10 @@ void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const QMode
     }
 
     const QRectF inner = card.adjusted(14, 8, -14, -8);
-    painter->setPen(trip ? surfaces.accent : kCategoryTeal);
+    painter->setPen(trip ? surfaces.accent : kTeal);
     painter->setFont(materialIconFont(22));
     painter->drawText(QRectF(inner.left(), inner.top(), 24, inner.height()), Qt::AlignCenter,
-        QString(QChar(trip ? kBoatIcon : MaterialIcon::label)));
+        QString(QChar(trip ? MaterialIcon::directionsBoat : MaterialIcon::label)));
 
     const int actions = actionsWidth(iconButtons, iconButtons >= 0, compactFor(option.widget));
     const qreal left = inner.left() + 24 + 14;

@@ -7,6 +7,7 @@
 #include "features/logbook/state/logbook_grouping.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/logbook_prefs_scope.h"
@@ -25,24 +26,7 @@
 
 namespace {
 
-const QColor kTeal(0x14, 0xB8, 0xA6);
-const QColor kHeart(0xE1, 0x1D, 0x48);
-
 using InkFn = std::function<QColor()>;
-
-// Glyphs of the Material Icons font that only the dive rows use.
-namespace RowGlyph {
-constexpr char16_t favorite = 0xe87d;
-constexpr char16_t favoriteBorder = 0xe87e;
-constexpr char16_t cloudUpload = 0xe2c3;
-constexpr char16_t directions = 0xe52e;
-constexpr char16_t share = 0xe80d;
-constexpr char16_t personAdd = 0xe7fe;
-constexpr char16_t visibility = 0xe8f4;
-constexpr char16_t lock = 0xe897;
-constexpr char16_t edit = 0xe3c9;
-constexpr char16_t deleteBin = 0xe872;
-} // namespace RowGlyph
 
 // A round flat button with one glyph: the heart and the wide layout's actions.
 class RowGlyphButton : public QAbstractButton
@@ -216,20 +200,20 @@ private:
 char16_t glyphOf(const QString &value)
 {
     if (value == QLatin1String("route"))
-        return RowGlyph::directions;
+        return MaterialIcon::directions;
     if (value == QLatin1String("share"))
-        return RowGlyph::share;
+        return MaterialIcon::share;
     if (value == QLatin1String("send"))
-        return RowGlyph::personAdd;
+        return MaterialIcon::personAdd;
     if (value == QLatin1String("print"))
         return MaterialIcon::print;
     if (value == QLatin1String("view"))
-        return RowGlyph::visibility;
+        return MaterialIcon::visibility;
     if (value == QLatin1String("edit"))
-        return RowGlyph::edit;
+        return MaterialIcon::edit;
     if (value == QLatin1String("delete"))
-        return RowGlyph::deleteBin;
-    return RowGlyph::lock;
+        return MaterialIcon::deleteBin;
+    return MaterialIcon::lock;
 }
 
 QString signatureOf(const DiveListItem &dive, const DiveRowContent &content, bool active)
@@ -434,7 +418,7 @@ void LogbookDiveRows::build(Controls &controls, const DiveListItem &dive, const 
 
     const InkFn heartInk = content.heartFilled ? InkFn([] { return kHeart; }) : ink;
     auto *heart = new RowGlyphButton(
-        content.heartFilled ? RowGlyph::favorite : RowGlyph::favoriteBorder, 20, heartInk, trailing);
+        content.heartFilled ? MaterialIcon::favorite : MaterialIcon::favoriteBorder, 20, heartInk, trailing);
     heart->setObjectName(QStringLiteral("logbook-heart-") + id);
     heart->setToolTip(content.heartTooltip);
     heart->setAccessibleName(content.heartTooltip);
@@ -444,7 +428,7 @@ void LogbookDiveRows::build(Controls &controls, const DiveListItem &dive, const 
 
     if (content.pending) {
         auto *pending = new RowGlyphMark(
-            RowGlyph::cloudUpload, 18, [] { return kTeal; }, trailing);
+            MaterialIcon::cloudUpload, 18, [] { return kTeal; }, trailing);
         pending->setObjectName(QStringLiteral("logbook-pending-") + id);
         pending->setToolTip(UiCopy::t("offlinePending"));
         pending->setAccessibleName(pending->toolTip());
@@ -493,7 +477,7 @@ void LogbookDiveRows::build(Controls &controls, const DiveListItem &dive, const 
         }
         if (content.locked) {
             auto *lock = new RowGlyphMark(
-                RowGlyph::lock, 20, [self] { return self ? VelkoSurfaces::of(self->m_list).mutedInk : QColor(); },
+                MaterialIcon::lock, 20, [self] { return self ? VelkoSurfaces::of(self->m_list).mutedInk : QColor(); },
                 trailing);
             lock->setObjectName(QStringLiteral("logbook-locked-") + id);
             lock->setToolTip(UiCopy::t("locked"));

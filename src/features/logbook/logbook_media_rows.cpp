@@ -10,6 +10,7 @@
 #include "l10n/ui_copy.h"
 #include "media/share_media.h"
 #include "shell/shell_destinations.h"
+#include "theme/material_icons.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/library_media_thumb.h"
 #include "widgets/overlay_host.h"
@@ -23,20 +24,15 @@ namespace {
 using logbook_catalog_actions::accessToken;
 using logbook_catalog_actions::toast;
 
-constexpr char16_t kShare = 0xe80d;
-constexpr char16_t kSaveCopy = 0xe2c4; // file download
-constexpr char16_t kEdit = 0xe3c9;
-constexpr char16_t kDelete = 0xe872;
-
 QList<LogbookRowAction> mediaActions()
 {
     // Without a share service on the desktop, Share saves the file instead and says so.
     const bool sharing = canShareFiles();
     return {{.value = QStringLiteral("share"),
-                .icon = sharing ? kShare : kSaveCopy,
+                .icon = sharing ? MaterialIcon::share : MaterialIcon::fileDownload,
                 .tooltipKey = sharing ? "share" : "saveCopy"},
-        {.value = QStringLiteral("edit"), .icon = kEdit, .tooltipKey = "edit"},
-        {.value = QStringLiteral("delete"), .icon = kDelete, .tooltipKey = "delete"}};
+        {.value = QStringLiteral("edit"), .icon = MaterialIcon::edit, .tooltipKey = "edit"},
+        {.value = QStringLiteral("delete"), .icon = MaterialIcon::deleteBin, .tooltipKey = "delete"}};
 }
 
 void runMediaAction(const Context &context, const LogbookMedia &media, const QString &value)

@@ -17,6 +17,7 @@
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/fade_under_header.h"
@@ -38,8 +39,6 @@
 
 namespace {
 
-const QColor kAccent(0x14, 0xB8, 0xA6);
-
 constexpr double kToolbarHeight = LogbookToolbar::kHeight;
 
 } // namespace
@@ -53,7 +52,7 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     , m_state(new LogbookState(api, std::move(session), clock, this))
     , m_list(new QListView(this))
     , m_busyBar(new QProgressBar(this))
-    , m_spinner(new BusySpinner(36, 3, kAccent, this))
+    , m_spinner(new BusySpinner(36, 3, kTeal, this))
     , m_message(new QLabel(this))
     , m_scroll(new QVariantAnimation(this))
 {
@@ -107,7 +106,7 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &LogbookPage::placeTipStrip);
 
     QPalette bar = m_busyBar->palette();
-    bar.setColor(QPalette::Highlight, kAccent);
+    bar.setColor(QPalette::Highlight, kTeal);
     m_busyBar->setPalette(bar);
     m_busyBar->setRange(0, 0);
     m_busyBar->setTextVisible(false);

@@ -12,6 +12,7 @@
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/overlay_host.h"
@@ -28,12 +29,7 @@ namespace {
 using logbook_catalog_actions::accessToken;
 using logbook_catalog_actions::toast;
 
-constexpr char16_t kChat = 0xe0cb;
 constexpr char16_t kUpload = 0xe2c6;
-constexpr char16_t kEdit = 0xe3c9;
-constexpr char16_t kDelete = 0xe872;
-
-const QColor kTeal(0x14, 0xB8, 0xA6);
 
 // The groups overview's reload: the logbook's, while the logbook lives.
 QCoro::Task<void> reloadLogbook(QPointer<LogbookState> state)
@@ -94,17 +90,18 @@ QList<LogbookRowAction> buddyActions(const BuddyFiche &buddy)
         .tooltipKey = "slideshowBuddy",
         .menuKey = "slideshow"});
     if (logbook_rows::buddyLinked(buddy))
-        actions.append({.value = QStringLiteral("chat"), .icon = kChat, .tooltipKey = "chat"});
+        actions.append(
+            {.value = QStringLiteral("chat"), .icon = MaterialIcon::chatBubbleOutline, .tooltipKey = "chat"});
     actions.append({.value = QStringLiteral("icard"), .icon = kUpload, .tooltipKey = "icardExport"});
-    actions.append({.value = QStringLiteral("edit"), .icon = kEdit, .tooltipKey = "edit"});
-    actions.append({.value = QStringLiteral("delete"), .icon = kDelete, .tooltipKey = "delete"});
+    actions.append({.value = QStringLiteral("edit"), .icon = MaterialIcon::edit, .tooltipKey = "edit"});
+    actions.append({.value = QStringLiteral("delete"), .icon = MaterialIcon::deleteBin, .tooltipKey = "delete"});
     return actions;
 }
 
 QList<LogbookRowAction> operatorActions()
 {
-    return {{.value = QStringLiteral("edit"), .icon = kEdit, .tooltipKey = "edit"},
-        {.value = QStringLiteral("delete"), .icon = kDelete, .tooltipKey = "delete"}};
+    return {{.value = QStringLiteral("edit"), .icon = MaterialIcon::edit, .tooltipKey = "edit"},
+        {.value = QStringLiteral("delete"), .icon = MaterialIcon::deleteBin, .tooltipKey = "delete"}};
 }
 
 QWidget *buddyRow(Context context, const BuddyFiche &buddy, bool compact)

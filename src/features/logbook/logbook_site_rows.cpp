@@ -12,6 +12,7 @@
 #include "l10n/ui_copy.h"
 #include "location/directions.h"
 #include "map/globe_selection.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/logbook_photo_frame.h"
@@ -33,16 +34,9 @@ using logbook_catalog_actions::toast;
 namespace {
 
 // Glyphs of the Material icon font the rows use beyond the shared set.
-constexpr char16_t kPlace = 0xe55f;
-constexpr char16_t kDirections = 0xe52e;
-constexpr char16_t kExplore = 0xe87a;
 constexpr char16_t kCheckCircle = 0xe86c;
-constexpr char16_t kEdit = 0xe3c9;
-constexpr char16_t kDelete = 0xe872;
 
 constexpr int kStripMax = 168;
-
-const QColor kTeal(0x14, 0xB8, 0xA6);
 
 // A strip of buttons at one size, each as large as the strip allows.
 class TileActionStrip : public QWidget
@@ -341,21 +335,22 @@ QList<LogbookRowAction> siteActions(const UserSite &site, bool printOn)
 {
     QList<LogbookRowAction> actions;
     if (site.latitude && site.longitude)
-        actions.append({.value = QStringLiteral("route"), .icon = kDirections, .tooltipKey = "directions"});
+        actions.append(
+            {.value = QStringLiteral("route"), .icon = MaterialIcon::directions, .tooltipKey = "directions"});
     actions.append({.value = QStringLiteral("slideshow"), .icon = MaterialIcon::slideshow, .tooltipKey = "slideshow"});
     if (printOn)
         actions.append({.value = QStringLiteral("print"), .icon = MaterialIcon::print, .tooltipKey = "printSite"});
     const bool approved = site.catalogSuggestStatus == QLatin1String("approved");
     const bool pending = site.catalogSuggestStatus == QLatin1String("pending");
     LogbookRowAction suggest{.value = QStringLiteral("suggest"),
-        .icon = approved ? kCheckCircle : kExplore,
+        .icon = approved ? kCheckCircle : MaterialIcon::explore,
         .tooltipKey = suggestLabelKey(site),
         .enabled = !site.catalogSuggestLocked()};
     if (pending)
         suggest.colour = QColor(); // filled in with the muted ink by the row
     actions.append(suggest);
-    actions.append({.value = QStringLiteral("edit"), .icon = kEdit, .tooltipKey = "edit"});
-    actions.append({.value = QStringLiteral("delete"), .icon = kDelete, .tooltipKey = "delete"});
+    actions.append({.value = QStringLiteral("edit"), .icon = MaterialIcon::edit, .tooltipKey = "edit"});
+    actions.append({.value = QStringLiteral("delete"), .icon = MaterialIcon::deleteBin, .tooltipKey = "delete"});
     return actions;
 }
 
@@ -369,7 +364,7 @@ QWidget *siteRow(Context context, const UserSite &site, bool compact)
     const bool placeable = state.canPlaceOnGlobe(site);
     const bool printOn = state.session().printLogbook;
     auto builder = [context, site, compact, active, placeable, printOn](const VelkoSurfaces &surfaces) -> QWidget * {
-        auto *mark = new QLabel(QString(QChar(kPlace)));
+        auto *mark = new QLabel(QString(QChar(MaterialIcon::place)));
         mark->setFont(materialIconFont(24));
         mark->setStyleSheet(QStringLiteral("color: %1;").arg(surfaces.accent.name(QColor::HexArgb)));
         mark->setFixedWidth(28);

@@ -4,6 +4,7 @@
 #include "data/onboarding_stores.h"
 #include "data/run_detached.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -27,12 +28,8 @@
 
 namespace {
 
-const QColor kTeal(0x14, 0xB8, 0xA6);
 const QColor kPosterDark(0x0B, 0x1C, 0x2C);
 const QColor kPosterScrim(0x0B, 0x1C, 0x2C, 0x55);
-constexpr char16_t kTimer = 0xe425;
-constexpr char16_t kAddLocation = 0xe567;
-constexpr char16_t kPlayCircle = 0xe038;
 constexpr int kCardHeight = 76;
 constexpr int kCardGap = 8;
 
@@ -147,13 +144,13 @@ QList<LogbookTipSpec> logbookTips(qsizetype diveCount, qsizetype siteCount)
             .titleKey = "logbookTipFirstDiveTitle",
             .videoUrl = firstDiveVideoUrl(),
             .thumbUrl = firstDiveVideoThumbUrl(),
-            .icon = kTimer});
+            .icon = MaterialIcon::timer});
     if (siteCount == 0)
         tips.append({.id = QStringLiteral("add-site"),
             .titleKey = "logbookTipAddSiteTitle",
             .videoUrl = addSiteVideoUrl(),
             .thumbUrl = addSiteVideoThumbUrl(),
-            .icon = kAddLocation});
+            .icon = MaterialIcon::addLocation});
     return tips;
 }
 
@@ -235,7 +232,7 @@ void LogbookTipCard::paintEvent(QPaintEvent *)
     painter.restore();
     painter.setFont(materialIconFont(28));
     painter.setPen(kTeal);
-    painter.drawText(poster, Qt::AlignCenter, QString(QChar(kPlayCircle)));
+    painter.drawText(poster, Qt::AlignCenter, QString(QChar(MaterialIcon::playCircleFilled)));
 
     // The tip's icon at the end, and the texts between.
     const QRectF icon(width() - 12 - 22, (height() - 22) / 2.0, 22, 22);

@@ -3,6 +3,7 @@
 #include "features/logbook/logbook_buttons.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -20,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor kAccent(0x14, 0xB8, 0xA6);
 
 // The right-hand end of the tab bar while more tabs lie beyond it: the panel
 // colour fading in and a chevron. It takes no input.
@@ -49,7 +48,7 @@ protected:
         gradient.setColorAt(0, clear);
         gradient.setColorAt(1, dense);
         painter.fillRect(rect(), gradient);
-        painter.setPen(kAccent);
+        painter.setPen(kTeal);
         painter.setFont(materialIconFont(22));
         painter.drawText(QRect(20, 0, 22, height()), Qt::AlignCenter, QString(QChar(MaterialIcon::chevronRight)));
     }

@@ -33,12 +33,9 @@
 
 namespace {
 
-constexpr char16_t kShare = 0xe80d;
-constexpr char16_t kSaveCopy = 0xe2c4; // file download
 constexpr char16_t kCamera = 0xe3b0;
-constexpr char16_t kPhoto = 0xe410;
 constexpr int kTitleLimit = 200;
-constexpr int kRadius = 16;
+constexpr int kPictureRadius = 16;
 
 bool startsWithVideo(const QString &type)
 {
@@ -111,7 +108,7 @@ void MediaPreviewBox::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath round;
-    round.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    round.addRoundedRect(QRectF(rect()), kPictureRadius, kPictureRadius);
     painter.fillPath(round, surfaces.chipFill);
     if (m_child)
         return;
@@ -139,7 +136,7 @@ MediaEditorPage::MediaEditorPage(
     , m_existing(std::move(existing))
     , m_title(new QLabel(this))
     // Without a share service on the desktop, Share saves the file instead and says so.
-    , m_share(new IconButton(canShareFiles() ? kShare : kSaveCopy, 8, this))
+    , m_share(new IconButton(canShareFiles() ? MaterialIcon::share : MaterialIcon::fileDownload, 8, this))
     , m_save(new BusySaveButton(QStringLiteral("media-editor-save"), this))
     , m_errorLabel(new QLabel(this))
     , m_preview(new MediaPreviewBox)
@@ -334,7 +331,7 @@ void MediaEditorPage::refreshPreview()
             return;
         }
     }
-    m_preview->showIcon(kPhoto);
+    m_preview->showIcon(MaterialIcon::photo);
 }
 
 void MediaEditorPage::showEvent(QShowEvent *event)

@@ -5,8 +5,10 @@
 #include "features/site/state/condition_levels.h"
 #include "features/site/state/site_conditions_text.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
+#include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/clear_scroll_area.h"
 #include "widgets/flow_layout.h"
@@ -30,30 +32,22 @@
 namespace {
 
 namespace Glyph {
-constexpr char16_t sunny = 0xe430; // wb_sunny
 constexpr char16_t partly = 0xe42d; // wb_cloudy
 constexpr char16_t cloudOutline = 0xe2c2; // cloud_queue
 constexpr char16_t haze = 0xe3a5; // blur_on
 constexpr char16_t grain = 0xe3ea;
-constexpr char16_t drop = 0xe798; // water_drop
 constexpr char16_t snow = 0xeb3b; // ac_unit
 constexpr char16_t thunder = 0xebdb; // thunderstorm
-constexpr char16_t cloud = 0xe2bd;
-constexpr char16_t waves = 0xe176;
-constexpr char16_t air = 0xefd8;
-constexpr char16_t water = 0xf084;
 constexpr char16_t navigation = 0xe55d;
-constexpr char16_t warning = 0xe002;
 } // namespace Glyph
 
 const QColor kSelectedFill(0xFF0B1C2C);
-const QColor kAccent(0xFF14B8A6);
 
 char16_t weatherGlyph(std::optional<qint64> code)
 {
     switch (weatherKindOf(code)) {
     case WeatherKind::Clear:
-        return Glyph::sunny;
+        return MaterialIcon::wbSunny;
     case WeatherKind::Partly:
         return Glyph::partly;
     case WeatherKind::Cloudy:
@@ -63,7 +57,7 @@ char16_t weatherGlyph(std::optional<qint64> code)
     case WeatherKind::Drizzle:
         return Glyph::grain;
     case WeatherKind::Rain:
-        return Glyph::drop;
+        return MaterialIcon::waterDrop;
     case WeatherKind::Snow:
         return Glyph::snow;
     case WeatherKind::Thunder:
@@ -72,18 +66,10 @@ char16_t weatherGlyph(std::optional<qint64> code)
     case WeatherKind::None:
         break;
     }
-    return Glyph::cloud;
+    return MaterialIcon::cloud;
 }
 
-QFont pixelFont(const QWidget *widget, int px, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = widget->font();
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel *textLabel(const QString &text, const QColor &colour, int px, QFont::Weight weight, QWidget *parent)
+QLabel *conditionsLabel(const QString &text, const QColor &colour, int px, QFont::Weight weight, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -145,12 +131,6 @@ private:
     std::optional<QColor> m_outline;
     QColor m_ink;
 };
-
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
 
 // A chip of a condition: "Wave · Good" on the level's colour.
 ConditionPill *conditionChip(const SiteConditionChip &chip, const VelkoSurfaces &surfaces, QWidget *parent)
@@ -242,7 +222,7 @@ private:
 QLabel *twoLineLabel(
     const QString &text, const QColor &colour, int px, QFont::Weight weight, Qt::Alignment align, QWidget *parent)
 {
-    QLabel *label = textLabel(text, colour, px, weight, parent);
+    QLabel *label = conditionsLabel(text, colour, px, weight, parent);
     label->setWordWrap(true);
     label->setAlignment(align);
     label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * 2 + 2);
@@ -290,7 +270,7 @@ GlassPanel *block(const char *titleKey, const QString &key, QWidget *content, co
     panel->setPadding(QMargins(14, 12, 14, 14));
     auto *column = new QVBoxLayout(panel);
     column->setSpacing(10);
-    QLabel *title = textLabel(UiCopy::t(titleKey).toUpper(), surfaces.accent, 12, QFont::Bold, panel);
+    QLabel *title = conditionsLabel(UiCopy::t(titleKey).toUpper(), surfaces.accent, 12, QFont::Bold, panel);
     title->setObjectName(key + QStringLiteral("-title"));
     column->addWidget(title);
     content->setParent(panel);
@@ -363,12 +343,12 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(10, 8, 8, 8);
         column->setSpacing(3);
-        m_title = textLabel(conditionDayTitle(day.date), surfaces.mutedInk, 12, QFont::DemiBold, this);
+        m_title = conditionsLabel(conditionDayTitle(day.date), surfaces.mutedInk, 12, QFont::DemiBold, this);
         m_code = day.weatherCode;
         m_icon = new QLabel(this);
         m_icon->setFixedSize(20, 20);
-        m_wave = textLabel(formatDepth(day.waveHeightM, units.imperial), surfaces.ink, 17, QFont::Bold, this);
-        m_air = textLabel(conditionAirRange(day, units.fahrenheit), surfaces.mutedInk, 11, QFont::Normal, this);
+        m_wave = conditionsLabel(formatDepth(day.waveHeightM, units.imperial), surfaces.ink, 17, QFont::Bold, this);
+        m_air = conditionsLabel(conditionAirRange(day, units.fahrenheit), surfaces.mutedInk, 11, QFont::Normal, this);
         column->addWidget(m_title);
         column->addWidget(m_icon);
         column->addWidget(m_wave);
@@ -402,11 +382,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(m_selected ? kAccent : m_surfaces.panelBorder, 1));
+        painter.setPen(QPen(m_selected ? kTeal : m_surfaces.panelBorder, 1));
         painter.setBrush(m_selected ? kSelectedFill : m_surfaces.chipFill);
         painter.drawRoundedRect(box, 14, 14);
         if (hasFocus()) {
-            painter.setPen(QPen(kAccent, 2));
+            painter.setPen(QPen(kTeal, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 13, 13);
         }
@@ -435,8 +415,8 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(4, 8, 4, 8);
         column->setSpacing(4);
-        QLabel *time = textLabel(conditionHourLabel(hour.time), surfaces.mutedInk, 11, QFont::Normal, this);
-        QLabel *temp = textLabel(formatTemp(hour.airCelsius, fahrenheit, 0), surfaces.ink, 13, QFont::Bold, this);
+        QLabel *time = conditionsLabel(conditionHourLabel(hour.time), surfaces.mutedInk, 11, QFont::Normal, this);
+        QLabel *temp = conditionsLabel(formatTemp(hour.airCelsius, fahrenheit, 0), surfaces.ink, 13, QFont::Bold, this);
         column->addWidget(time, 0, Qt::AlignHCenter);
         column->addWidget(iconLabel(weatherGlyph(hour.weatherCode), surfaces.accent, 20, this), 0, Qt::AlignHCenter);
         column->addWidget(temp, 0, Qt::AlignHCenter);
@@ -474,8 +454,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 10, 14, 10);
         row->setSpacing(10);
-        row->addWidget(iconLabel(Glyph::warning, ink, 20, this));
-        QLabel *label = textLabel(text, ink, 14, QFont::Bold, this);
+        row->addWidget(iconLabel(MaterialIcon::warning, ink, 20, this));
+        QLabel *label = conditionsLabel(text, ink, 14, QFont::Bold, this);
         label->setObjectName(QStringLiteral("site-detail-conditions-watch-text"));
         label->setWordWrap(true);
         row->addWidget(label, 1);
@@ -605,7 +585,7 @@ void SiteConditionsCard::rebuild()
     auto *nowGrid = new CellGrid(conditionNowColumns, 8, 12, now);
     nowGrid->setObjectName(QStringLiteral("site-detail-conditions-now-row"));
     const char16_t nowGlyphs[]
-        = {weatherGlyph(c.weatherCode), Glyph::waves, Glyph::air, Glyph::water, Glyph::navigation};
+        = {weatherGlyph(c.weatherCode), MaterialIcon::waves, MaterialIcon::air, MaterialIcon::water, Glyph::navigation};
     const QList<ConditionCell> nowCells = conditionNowCells(c, units);
     for (qsizetype i = 0; i < nowCells.size(); ++i)
         nowGrid->addCell(nowCell(nowCells[i], nowGlyphs[i], surfaces, nowGrid));
@@ -639,7 +619,7 @@ void SiteConditionsCard::rebuild()
         QScrollArea *strip = sideStrip(tiles, 132, forecast);
         strip->setObjectName(QStringLiteral("site-detail-conditions-days"));
         forecastColumn->addWidget(strip);
-        m_daySummary = textLabel(QString(), surfaces.mutedInk, 13, QFont::Normal, forecast);
+        m_daySummary = conditionsLabel(QString(), surfaces.mutedInk, 13, QFont::Normal, forecast);
         m_daySummary->setObjectName(QStringLiteral("site-detail-conditions-day-summary"));
         m_daySummary->setWordWrap(true);
         forecastColumn->addWidget(m_daySummary);
@@ -664,9 +644,9 @@ void SiteConditionsCard::rebuild()
             block("circumstancesHourly", QStringLiteral("site-detail-conditions-hourly"), strip, surfaces));
     }
 
-    QLabel *source = textLabel(UiCopy::t("sourceOpenMeteo"), surfaces.mutedInk, 11, QFont::Normal, m_body);
+    QLabel *source = conditionsLabel(UiCopy::t("sourceOpenMeteo"), surfaces.mutedInk, 11, QFont::Normal, m_body);
     source->setObjectName(QStringLiteral("site-detail-conditions-source"));
-    QLabel *hint = textLabel(UiCopy::t("circumstancesHint"), surfaces.mutedInk, 11, QFont::Normal, m_body);
+    QLabel *hint = conditionsLabel(UiCopy::t("circumstancesHint"), surfaces.mutedInk, 11, QFont::Normal, m_body);
     hint->setObjectName(QStringLiteral("site-detail-conditions-hint"));
     hint->setWordWrap(true);
     auto *closing = new QVBoxLayout;

@@ -17,8 +17,10 @@
 #include "shell/app_window.h"
 #include "shell/globe_scope.h"
 #include "shell/shell_destinations.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
+#include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/busy_spinner.h"
@@ -52,15 +54,7 @@ namespace {
 
 constexpr int kFadeMs = 220;
 
-QFont pixelFont(const QWidget *widget, int px, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = widget->font();
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel *plainLabel(const QString &key, int px, QFont::Weight weight, QWidget *parent)
+QLabel *siteTextLabel(const QString &key, int px, QFont::Weight weight, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(key);
@@ -68,12 +62,6 @@ QLabel *plainLabel(const QString &key, int px, QFont::Weight weight, QWidget *pa
     label->setWordWrap(true);
     label->setFont(pixelFont(label, px, weight));
     return label;
-}
-
-QColor errorColor(const VelkoSurfaces &surfaces)
-{
-    // A lighter red on the dark theme keeps the message readable.
-    return surfaces.ink.lightnessF() > 0.5 ? QColor::fromRgb(0xF87171) : QColor::fromRgb(0xD32F2F);
 }
 
 bool animationsOn(const QWidget *widget)
@@ -84,13 +72,11 @@ bool animationsOn(const QWidget *widget)
 
 QWidget *sectionTitle(const char *key, const QString &objectName, const VelkoSurfaces &surfaces, QWidget *parent)
 {
-    QLabel *title = plainLabel(objectName, 17, QFont::Bold, parent);
+    QLabel *title = siteTextLabel(objectName, 17, QFont::Bold, parent);
     title->setText(UiCopy::t(key));
     setTextColor(title, surfaces.ink);
     return title;
 }
-
-constexpr QRgb kAccent = 0xFF14B8A6;
 
 // A text that opens an address: accent colour, underlined, a hand cursor.
 class LinkLabel : public QLabel
@@ -105,7 +91,7 @@ public:
         f.setPixelSize(px);
         f.setUnderline(true);
         setFont(f);
-        setTextColor(this, QColor::fromRgba(kAccent));
+        setTextColor(this, kTeal);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(text);
@@ -136,13 +122,13 @@ private:
 };
 
 // A flat button with a small accent icon before its label.
-QPushButton *textButton(char16_t glyph, const QString &key, QWidget *parent)
+QPushButton *siteTextButton(char16_t glyph, const QString &key, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(key);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(materialIcon(glyph, QColor::fromRgba(kAccent), 16));
+    button->setIcon(materialIcon(glyph, kTeal, 16));
     button->setIconSize(QSize(16, 16));
     button->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; border: none; padding: 4px 6px; }"));
     return button;
@@ -150,7 +136,7 @@ QPushButton *textButton(char16_t glyph, const QString &key, QWidget *parent)
 
 QLabel *smallMuted(const QString &key, const QString &text, const VelkoSurfaces &surfaces, QWidget *parent)
 {
-    QLabel *label = plainLabel(key, 11, QFont::Normal, parent);
+    QLabel *label = siteTextLabel(key, 11, QFont::Normal, parent);
     label->setText(text);
     setTextColor(label, surfaces.mutedInk);
     return label;
@@ -178,9 +164,9 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 5, 12, 5);
         row->setSpacing(6);
-        m_icon = materialIconLabel(glyph, 14, QColor::fromRgba(kAccent), this);
+        m_icon = materialIconLabel(glyph, 14, kTeal, this);
         row->addWidget(m_icon, 0, Qt::AlignVCenter);
-        m_text = plainLabel(key + QStringLiteral("-text"), 12, QFont::Normal, this);
+        m_text = siteTextLabel(key + QStringLiteral("-text"), 12, QFont::Normal, this);
         m_text->setMaximumHeight(QFontMetrics(m_text->font()).lineSpacing() * 2 + 2);
         row->addWidget(m_text, 1);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -278,9 +264,9 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(20, 16, 20, 24);
     rows->setSpacing(0);
-    m_name = plainLabel(QStringLiteral("site-detail-name"), 24, QFont::ExtraBold, list);
+    m_name = siteTextLabel(QStringLiteral("site-detail-name"), 24, QFont::ExtraBold, list);
     rows->addWidget(m_name);
-    m_buddy = plainLabel(QStringLiteral("site-detail-buddy"), 14, QFont::DemiBold, list);
+    m_buddy = siteTextLabel(QStringLiteral("site-detail-buddy"), 14, QFont::DemiBold, list);
     rows->addSpacing(6);
     rows->addWidget(m_buddy);
 
@@ -294,7 +280,7 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     m_placeFlag->setObjectName(QStringLiteral("site-detail-flag"));
     m_placeFlag->setFlagSize(18);
     placeLine->addWidget(m_placeFlag, 0, Qt::AlignVCenter);
-    m_place = plainLabel(QStringLiteral("site-detail-place"), 14, QFont::Normal, m_placeRow);
+    m_place = siteTextLabel(QStringLiteral("site-detail-place"), 14, QFont::Normal, m_placeRow);
     placeLine->addWidget(m_place, 1);
     placeLayout->addLayout(placeLine);
     rows->addWidget(m_placeRow);
@@ -305,11 +291,11 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     where->setObjectName(QStringLiteral("site-detail-where"));
     auto *whereFlow = new FlowLayout(where, 8, 6);
     whereFlow->setContentsMargins(0, 0, 0, 0);
-    whereFlow->addWidget(materialIconLabel(MaterialIcon::place, 16, QColor::fromRgba(kAccent), where));
-    m_position = plainLabel(QStringLiteral("site-detail-position"), 13, QFont::Normal, where);
+    whereFlow->addWidget(materialIconLabel(MaterialIcon::place, 16, kTeal, where));
+    m_position = siteTextLabel(QStringLiteral("site-detail-position"), 13, QFont::Normal, where);
     m_position->setWordWrap(false);
     whereFlow->addWidget(m_position);
-    m_route = textButton(SiteIcon::directions, QStringLiteral("site-detail-route"), where);
+    m_route = siteTextButton(SiteIcon::directions, QStringLiteral("site-detail-route"), where);
     connect(m_route, &QAbstractButton::clicked, this, [this] { [[maybe_unused]] auto directions = openDirections(); });
     whereFlow->addWidget(m_route);
     m_tripadvisor = new TripadvisorTextButton(where);
@@ -340,7 +326,7 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     m_linkButton = new QPushButton(linkRow);
     m_linkButton->setObjectName(QStringLiteral("site-detail-link-catalog"));
     m_linkButton->setCursor(Qt::PointingHandCursor);
-    m_linkButton->setIcon(materialIcon(MaterialIcon::link, QColor::fromRgba(kAccent), 18));
+    m_linkButton->setIcon(materialIcon(MaterialIcon::link, kTeal, 18));
     m_linkButton->setStyleSheet(QStringLiteral(
         "QPushButton { color: #14B8A6; border: 1px solid #14B8A6; border-radius: 18px; padding: 8px 16px; }"));
     connect(m_linkButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto link = linkCatalog(); });
@@ -360,7 +346,7 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     connect(m_newDive, &QPushButton::clicked, this, &SiteDetailPage::newDive);
     rows->addWidget(m_newDive);
     rows->addSpacing(8);
-    auto *footerBack = textButton(MaterialIcon::arrowBack, QStringLiteral("site-detail-back-footer"), list);
+    auto *footerBack = siteTextButton(MaterialIcon::arrowBack, QStringLiteral("site-detail-back-footer"), list);
     footerBack->setIconSize(QSize(18, 18));
     connect(footerBack, &QPushButton::clicked, this, &SiteDetailPage::closePage);
     rows->addWidget(footerBack, 0, Qt::AlignLeft);
@@ -589,9 +575,9 @@ void SiteDetailPage::refreshMainArea()
         }
         case SiteDetailArea::Failed: {
             column->addSpacing(16);
-            QLabel *error = plainLabel(QStringLiteral("site-detail-error"), 14, QFont::DemiBold, m_main);
+            QLabel *error = siteTextLabel(QStringLiteral("site-detail-error"), 14, QFont::DemiBold, m_main);
             error->setText(s.error().value_or(QString()));
-            setTextColor(error, errorColor(surfaces));
+            setTextColor(error, errorColour(surfaces));
             column->addWidget(error);
             break;
         }
@@ -705,7 +691,7 @@ QWidget *SiteDetailPage::buildLoadedArea()
     QWidget *lifeTitle = sectionTitle("top10NearbyLife", QStringLiteral("site-detail-life-title"), surfaces, toggle);
     toggleRow->addWidget(lifeTitle, 1);
     QLabel *arrow = materialIconLabel(m_lifeOpen ? MaterialIcon::expandLess : MaterialIcon::expandMore, 22,
-        m_lifeOpen ? QColor::fromRgba(kAccent) : surfaces.mutedInk, toggle);
+        m_lifeOpen ? kTeal : surfaces.mutedInk, toggle);
     toggleRow->addWidget(arrow, 0, Qt::AlignVCenter);
     for (QWidget *part : {lifeTitle, static_cast<QWidget *>(arrow)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -730,7 +716,7 @@ QWidget *SiteDetailPage::buildLoadedArea()
         lifeContent->setVisible(open);
         const VelkoSurfaces now = VelkoSurfaces::target(this);
         arrow->setText(QString(QChar(open ? MaterialIcon::expandLess : MaterialIcon::expandMore)));
-        setTextColor(arrow, open ? QColor::fromRgba(kAccent) : now.mutedInk);
+        setTextColor(arrow, open ? kTeal : now.mutedInk);
     });
     column->addWidget(life);
     m_lifeSection = bevel;
@@ -797,7 +783,7 @@ QWidget *SiteDetailPage::buildDives(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (s.dives().isEmpty()) {
-        QLabel *none = plainLabel(QStringLiteral("site-detail-no-dives"), 13, QFont::Normal, box);
+        QLabel *none = siteTextLabel(QStringLiteral("site-detail-no-dives"), 13, QFont::Normal, box);
         none->setText(UiCopy::t("noOwnDivesHere"));
         setTextColor(none, surfaces.mutedInk);
         column->addWidget(none);
@@ -814,7 +800,7 @@ QWidget *SiteDetailPage::buildDives(QWidget *parent)
     column->addSpacing(8);
     const QList<SiteShare> shares = s.detail() ? s.detail()->shares : QList<SiteShare>();
     if (shares.isEmpty()) {
-        QLabel *none = plainLabel(QStringLiteral("site-detail-no-shares"), 13, QFont::Normal, box);
+        QLabel *none = siteTextLabel(QStringLiteral("site-detail-no-shares"), 13, QFont::Normal, box);
         none->setText(UiCopy::t("nothingSharedHere"));
         setTextColor(none, surfaces.mutedInk);
         column->addWidget(none);
@@ -841,7 +827,7 @@ void SiteDetailPage::refreshLife()
         return;
     }
     if (!s.life() || s.life()->isEmpty()) {
-        QLabel *empty = plainLabel(QStringLiteral("site-detail-life-empty"), 13, QFont::Normal, m_lifeSection);
+        QLabel *empty = siteTextLabel(QStringLiteral("site-detail-life-empty"), 13, QFont::Normal, m_lifeSection);
         empty->setText(UiCopy::t("noObisNearby"));
         setTextColor(empty, surfaces.mutedInk);
         m_lifeBody = empty;
@@ -958,7 +944,7 @@ QWidget *SiteDetailPage::buildCountryCard(const SiteCountry &country, QWidget *p
     flag->setFlag(country.code, country.flagEmoji.value_or(QString()), country.flagPng.value_or(QString()));
     head->addWidget(flag, 0, Qt::AlignVCenter);
     const WorldCountry *world = countryByCode(country.code);
-    QLabel *name = plainLabel(QStringLiteral("site-detail-country-name"), 15, QFont::Bold, card);
+    QLabel *name = siteTextLabel(QStringLiteral("site-detail-country-name"), 15, QFont::Bold, card);
     name->setText(world ? world->nameFor(UiCopy::boundLanguage()) : country.name);
     setTextColor(name, surfaces.ink);
     head->addWidget(name, 1);
@@ -975,7 +961,7 @@ QWidget *SiteDetailPage::buildCountryCard(const SiteCountry &country, QWidget *p
         facts.append(country.languages.mid(0, 3).join(QStringLiteral(", ")));
     if (!facts.isEmpty()) {
         column->addSpacing(8);
-        QLabel *line = plainLabel(QStringLiteral("site-detail-country-facts"), 13, QFont::Normal, card);
+        QLabel *line = siteTextLabel(QStringLiteral("site-detail-country-facts"), 13, QFont::Normal, card);
         line->setText(facts.join(QStringLiteral("  ·  ")));
         setTextColor(line, surfaces.ink);
         column->addWidget(line);
@@ -1022,13 +1008,13 @@ QWidget *SiteDetailPage::buildStatCards(QWidget *parent)
         column->setSpacing(0);
         auto *head = new QHBoxLayout;
         head->setSpacing(8);
-        head->addWidget(materialIconLabel(stat.icon, 18, QColor::fromRgba(kAccent), card), 0, Qt::AlignTop);
+        head->addWidget(materialIconLabel(stat.icon, 18, kTeal, card), 0, Qt::AlignTop);
         QLabel *label = smallMuted(key + QStringLiteral("-label"), UiCopy::t(stat.label), surfaces, card);
         head->addWidget(label, 1);
         column->addLayout(head);
         column->addStretch(1);
         column->addSpacing(6);
-        QLabel *value = plainLabel(key + QStringLiteral("-value"), 15, QFont::Bold, card);
+        QLabel *value = siteTextLabel(key + QStringLiteral("-value"), 15, QFont::Bold, card);
         value->setText(stat.text.value);
         setTextColor(value, surfaces.ink);
         column->addWidget(value);
@@ -1051,7 +1037,7 @@ QWidget *SiteDetailPage::buildNotesCard(const QString &notes, QWidget *parent)
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QLabel *text = plainLabel(QStringLiteral("site-detail-notes-text"), 14, QFont::Normal, card);
+    QLabel *text = siteTextLabel(QStringLiteral("site-detail-notes-text"), 14, QFont::Normal, card);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextColor(text, surfaces.ink);
     const bool cut = notesAreCut(notes) && !m_notesExpanded;
@@ -1121,11 +1107,11 @@ QWidget *SiteDetailPage::buildAboutTile(const SiteAbout &about, QWidget *parent)
     headRow->setContentsMargins(0, 4, 0, 4);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel *name = plainLabel(QStringLiteral("site-detail-wikipedia-title"), 14, QFont::Bold, head);
+    QLabel *name = siteTextLabel(QStringLiteral("site-detail-wikipedia-title"), 14, QFont::Bold, head);
     name->setText(UiCopy::t("wikipediaName"));
     setTextColor(name, surfaces.ink);
     titles->addWidget(name);
-    QLabel *subtitle = plainLabel(QStringLiteral("site-detail-wikipedia-subtitle"), 13, QFont::Normal, head);
+    QLabel *subtitle = siteTextLabel(QStringLiteral("site-detail-wikipedia-subtitle"), 13, QFont::Normal, head);
     subtitle->setText(about.title);
     setTextColor(subtitle, surfaces.mutedInk);
     titles->addWidget(subtitle);
@@ -1142,11 +1128,11 @@ QWidget *SiteDetailPage::buildAboutTile(const SiteAbout &about, QWidget *parent)
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 6, 0, 6);
     bodyColumn->setSpacing(6);
-    QLabel *title = plainLabel(QStringLiteral("site-detail-about-title"), 14, QFont::Bold, body);
+    QLabel *title = siteTextLabel(QStringLiteral("site-detail-about-title"), 14, QFont::Bold, body);
     title->setText(about.title);
     setTextColor(title, surfaces.ink);
     bodyColumn->addWidget(title);
-    QLabel *extract = plainLabel(QStringLiteral("site-detail-about-extract"), 14, QFont::Normal, body);
+    QLabel *extract = siteTextLabel(QStringLiteral("site-detail-about-extract"), 14, QFont::Normal, body);
     extract->setText(about.extract);
     setTextColor(extract, surfaces.ink);
     bodyColumn->addWidget(extract);
@@ -1180,7 +1166,7 @@ QWidget *SiteDetailPage::buildPhotos(QWidget *parent)
     const SiteDetailState &s = *m_state;
     const QStringList photos = sitePhotos(s.displayPhoto(), s.detail() ? s.detail()->gallery : QStringList());
     if (photos.isEmpty()) {
-        QLabel *none = plainLabel(QStringLiteral("site-detail-no-photos"), 13, QFont::Normal, parent);
+        QLabel *none = siteTextLabel(QStringLiteral("site-detail-no-photos"), 13, QFont::Normal, parent);
         none->setText(UiCopy::t("noPhotosYet"));
         setTextColor(none, VelkoSurfaces::target(this).mutedInk);
         return none;

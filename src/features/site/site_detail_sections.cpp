@@ -4,6 +4,7 @@
 #include "api/http_api.h"
 #include "features/site/state/site_tiles_text.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -29,11 +30,6 @@
 #include <utility>
 
 namespace {
-
-constexpr QRgb kAccent = 0xFF14B8A6;
-constexpr QRgb kHorizon = 0xFFE8B86D;
-constexpr char16_t kEditIcon = 0xe3c9;
-constexpr char16_t kCompassIcon = 0xe87a;
 
 GlassPanel *tilePanel(qreal radius, QWidget *parent)
 {
@@ -91,7 +87,7 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(kAccent), 1.5));
+        painter.setPen(QPen(kTeal, 1.5));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
     }
 };
@@ -107,7 +103,7 @@ QWidget *buildSiteDiveTile(const DiveListItem &dive, const QList<BuddyFiche> &fi
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new Dot(10, QColor::fromRgba(kAccent), panel), 0, Qt::AlignVCenter);
+    row->addWidget(new Dot(10, kTeal, panel), 0, Qt::AlignVCenter);
     row->addSpacing(10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -119,7 +115,7 @@ QWidget *buildSiteDiveTile(const DiveListItem &dive, const QList<BuddyFiche> &fi
         QStringLiteral("site-detail-dive-facts-") + dive.id, facts, 12, QFont::Normal, surfaces.mutedInk, panel));
     row->addLayout(texts, 1);
     if (diveValidation && dive.hasConfirmedSeal()) {
-        QLabel *badge = materialIconLabel(MaterialIcon::verified, 18, QColor::fromRgba(kAccent), panel);
+        QLabel *badge = materialIconLabel(MaterialIcon::verified, 18, kTeal, panel);
         badge->setObjectName(QStringLiteral("site-detail-validated-") + dive.id);
         badge->setToolTip(signOffTooltip(dive.validatedRoles()));
         badge->setAccessibleName(badge->toolTip());
@@ -136,7 +132,7 @@ QWidget *buildSiteDiveTile(const DiveListItem &dive, const QList<BuddyFiche> &fi
         row->addWidget(stack, 0, Qt::AlignVCenter);
         row->addSpacing(8);
     }
-    row->addWidget(materialIconLabel(kEditIcon, 18, surfaces.mutedInk, panel), 0, Qt::AlignVCenter);
+    row->addWidget(materialIconLabel(MaterialIcon::edit, 18, surfaces.mutedInk, panel), 0, Qt::AlignVCenter);
 
     auto *tile = new TileButton(panel, parent);
     tile->setObjectName(QStringLiteral("site-detail-dive-") + dive.id);
@@ -163,7 +159,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = QColor::fromRgba(kAccent);
+        QColor fill = kTeal;
         fill.setAlphaF(0.2);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
@@ -417,9 +413,9 @@ void HorizonDiscButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, int(0.45 * 255)));
     painter.drawEllipse(QRectF(rect()));
-    const QColor colour = QColor::fromRgba(kHorizon);
+    const QColor colour = kHorizon;
     const QFont font = materialIconFont(22);
-    const QString glyph = QString(QChar(kCompassIcon));
+    const QString glyph = QString(QChar(MaterialIcon::explore));
     if (m_filled) {
         painter.setFont(font);
         painter.setPen(colour);

@@ -7,9 +7,11 @@
 #include "editing/altitude_classes.h"
 #include "l10n/ui_copy.h"
 #include "media/pick_image.h"
+#include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/choice_chip.h"
 #include "widgets/editor_sheet.h"
 #include "widgets/floating_field.h"
 #include "widgets/flow_layout.h"
@@ -37,18 +39,10 @@
 
 namespace {
 
-const QColor kTeal(0xFF14B8A6);
-constexpr char16_t kPlace = 0xe55f; // place (outlined pin)
 constexpr char16_t kPaste = 0xe14f;
-constexpr char16_t kStorage = 0xe1db;
-constexpr char16_t kPeople = 0xe7fb;
 constexpr char16_t kFlag = 0xe16e; // outlined flag
 constexpr char16_t kMap = 0xe55b;
-constexpr char16_t kWater = 0xf084;
-constexpr char16_t kMyLocation = 0xe55c;
 constexpr int kFieldIconSize = 20;
-constexpr char16_t kRadioOn = 0x25C9; // ◉
-constexpr char16_t kRadioOff = 0x25CB; // ○
 
 // Shows every change of text in edit; what the user types goes to onEdited
 // only (the state's own writes never reach it).
@@ -63,21 +57,9 @@ void bindText(QLineEdit *edit, EditorText *text, std::function<void(const QStrin
     });
 }
 
-FloatingField *field(const QString &key, QWidget *parent)
+FloatingField *editorField(const QString &key, QWidget *parent)
 {
     return new FloatingField(key, parent);
-}
-
-QPushButton *chip(const QString &key, QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(key);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(20,184,166,0.6); border-radius: 14px; "
-                                         "padding: 4px 12px; background: transparent; }"
-                                         "QPushButton:checked { background: rgba(20,184,166,0.3); }"));
-    return button;
 }
 
 QLabel *caption(QWidget *parent)
@@ -170,7 +152,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     m_scroll = new CollapsingRecordHeroScroll(this);
     m_scroll->setObjectName(QStringLiteral("site-editor-scroll"));
     m_scroll->setHeightFactor(isNew ? 0.25 : 0.6);
-    m_scroll->setKindIcon(kPlace);
+    m_scroll->setKindIcon(MaterialIcon::place);
     auto *close
         = new VelkoSheetCloseButton(QStringLiteral("site-editor-close"), [this] { OverlayHost::close(this, {}); });
     close->setInk(QColor(Qt::white)); // over the header picture
@@ -251,9 +233,9 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     body->addWidget(m_copiedCatalog);
 
     // Name.
-    m_name = field(QStringLiteral("site-editor-name"), form);
+    m_name = editorField(QStringLiteral("site-editor-name"), form);
     bindText(m_name->edit(), &s.name, [this](const QString &typed) { m_state->onNameEdited(typed); });
-    addLeadingIcon(m_name->edit(), kPlace, kFieldIconSize);
+    addLeadingIcon(m_name->edit(), MaterialIcon::place, kFieldIconSize);
     body->addWidget(m_name);
 
     // The photo strip: the site's photos, the library picks and the picked files, then the two add chips.
@@ -263,7 +245,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     body->addWidget(m_photoBox);
 
     // Country with its suggestions and the Tripadvisor link.
-    m_country = field(QStringLiteral("site-editor-country"), form);
+    m_country = editorField(QStringLiteral("site-editor-country"), form);
     bindText(m_country->edit(), &s.country, [this](const QString &typed) { m_state->onCountryEdited(typed); });
     addLeadingIcon(m_country->edit(), kFlag, kFieldIconSize);
     body->addWidget(m_country);
@@ -274,7 +256,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     m_tripadvisor->setObjectName(QStringLiteral("site-editor-tripadvisor"));
     body->addWidget(m_tripadvisor, 0, Qt::AlignLeft);
 
-    m_region = field(QStringLiteral("site-editor-region"), form);
+    m_region = editorField(QStringLiteral("site-editor-region"), form);
     bindText(m_region->edit(), &s.region, [this](const QString &typed) { m_state->onRegionEdited(typed); });
     addLeadingIcon(m_region->edit(), kMap, kFieldIconSize);
     body->addWidget(m_region);
@@ -285,15 +267,15 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     auto *waterBox = new QWidget(form);
     auto *waterFlow = new FlowLayout(waterBox, 8, 6);
     for (const SiteWaterType &type : siteWaterTypes()) {
-        QPushButton *button = chip(QStringLiteral("site-editor-water-") + type.key, waterBox);
+        QPushButton *button = choiceChip(QStringLiteral("site-editor-water-") + type.key, waterBox);
         connect(button, &QPushButton::clicked, this, [this, key = type.key] { m_state->chooseWater(key); });
         waterFlow->addWidget(button);
         m_waterChips[type.key] = button;
     }
     body->addWidget(waterBox);
-    m_water = field(QStringLiteral("site-editor-water"), form);
+    m_water = editorField(QStringLiteral("site-editor-water"), form);
     bindText(m_water->edit(), &s.water, [this](const QString &typed) { m_state->onWaterEdited(typed); });
-    addLeadingIcon(m_water->edit(), kWater, kFieldIconSize);
+    addLeadingIcon(m_water->edit(), MaterialIcon::water, kFieldIconSize);
     body->addWidget(m_water);
 
     // Altitude class.
@@ -302,7 +284,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     auto *altitudeBox = new QWidget(form);
     auto *altitudeFlow = new FlowLayout(altitudeBox, 8, 6);
     for (const auto &[code, label] : altitudeClasses()) {
-        QPushButton *button = chip(QStringLiteral("site-editor-alt-") + code, altitudeBox);
+        QPushButton *button = choiceChip(QStringLiteral("site-editor-alt-") + code, altitudeBox);
         button->setText(label);
         button->setAccessibleName(label);
         const QString chosen = code;
@@ -347,7 +329,7 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     body->addLayout(m_nearbySlot);
 
     auto *pasteRow = new QHBoxLayout;
-    m_paste = field(QStringLiteral("site-editor-coord-paste"), form);
+    m_paste = editorField(QStringLiteral("site-editor-coord-paste"), form);
     bindText(m_paste->edit(), &s.paste, [this](const QString &typed) { m_state->onPasteEdited(typed); });
     pasteRow->addWidget(m_paste, 1);
     m_clipboard = new IconButton(kPaste, 8, form);
@@ -357,10 +339,10 @@ SiteEditorPage::SiteEditorPage(HttpKestrovaneApi &api, Session session, QList<Gl
     body->addLayout(pasteRow);
 
     auto *coordRow = new QHBoxLayout;
-    m_lat = field(QStringLiteral("site-editor-lat"), form);
+    m_lat = editorField(QStringLiteral("site-editor-lat"), form);
     m_lat->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     bindText(m_lat->edit(), &s.latText, [this](const QString &typed) { m_state->onLatEdited(typed); });
-    m_lon = field(QStringLiteral("site-editor-lon"), form);
+    m_lon = editorField(QStringLiteral("site-editor-lon"), form);
     m_lon->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     bindText(m_lon->edit(), &s.lonText, [this](const QString &typed) { m_state->onLonEdited(typed); });
     coordRow->addWidget(m_lat, 1);
@@ -427,7 +409,7 @@ void SiteEditorPage::recolor()
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     for (const LeadingIcon &icon : m_leadingIcons)
         icon.action->setIcon(materialIcon(icon.glyph, surfaces.mutedInk, icon.pixelSize));
-    m_gps->setIcon(materialIcon(kMyLocation, surfaces.ink, 18));
+    m_gps->setIcon(materialIcon(MaterialIcon::myLocation, surfaces.ink, 18));
 }
 
 void SiteEditorPage::retranslate()
@@ -621,7 +603,7 @@ void SiteEditorPage::refreshGeocodeRows()
         const QString second
             = coordText(hit.latitude) + QStringLiteral("° , ") + coordText(hit.longitude) + QStringLiteral("°");
         QPushButton *button = listRow(QStringLiteral("site-editor-geo-") + QString::number(i),
-            QString(QChar(at ? kRadioOn : kRadioOff)), hit.label, second, hit.label, this);
+            QString(QChar(at ? TextMark::radioOn : TextMark::radioOff)), hit.label, second, hit.label, this);
         button->setProperty("selectedHit", at);
         connect(button, &QPushButton::clicked, this, [this, i] { m_state->chooseGeocodeHit(i); });
         m_geoRows->addWidget(button);
@@ -639,11 +621,11 @@ void SiteEditorPage::refreshCopyRows()
     m_copyRowsShown = signature;
     clearRows(m_copyRows);
     for (const NamedEntity &hit : m_state->copyHits) {
-        char16_t icon = kPlace;
+        char16_t icon = MaterialIcon::place;
         if (hit.source == QLatin1String("catalog") || hit.source == QLatin1String("external"))
-            icon = kStorage;
+            icon = MaterialIcon::storage;
         else if (hit.source == QLatin1String("shared") || hit.source == QLatin1String("buddy"))
-            icon = kPeople;
+            icon = MaterialIcon::people;
         const QString second = hit.secondary.value_or(SiteEditorState::sourceLabel(hit.source));
         QPushButton *button = listRow(
             QStringLiteral("site-editor-copy-") + hit.id, QString(QChar(icon)), hit.name, second, hit.name, this);
@@ -662,9 +644,6 @@ void SiteEditorPage::pasteFromClipboard()
 // ---- photos --------------------------------------------------------------------------------
 
 namespace {
-
-constexpr char16_t kPhotoLibrary = 0xe413;
-constexpr char16_t kCancel = 0xe5c9;
 
 // One 120 x 88 photo of the strip: a tap opens the viewer; onDelete, when
 // given, puts a remove button in its corner.
@@ -685,7 +664,7 @@ QWidget *photoTile(const QString &key, const QString &address, std::function<voi
     thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
     QObject::connect(tile, &QPushButton::clicked, tile, std::move(onOpen));
     if (onDelete) {
-        auto *remove = new IconButton(kCancel, 2, tile);
+        auto *remove = new IconButton(MaterialIcon::cancel, 2, tile);
         remove->setObjectName(key + QStringLiteral("-delete"));
         remove->setInk(QColor(Qt::white));
         remove->setToolTip(UiCopy::t("delete"));
@@ -774,7 +753,7 @@ void SiteEditorPage::refreshPhotos()
         m_photoPick = photoChip(QStringLiteral("site-editor-photo-pick"), MaterialIcon::addAPhoto, m_photoBox);
         connect(m_photoPick, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto pick = pickPhotos(); });
         m_photoFlow->addWidget(m_photoPick);
-        m_libraryPick = photoChip(QStringLiteral("site-editor-library-media"), kPhotoLibrary, m_photoBox);
+        m_libraryPick = photoChip(QStringLiteral("site-editor-library-media"), MaterialIcon::photoLibrary, m_photoBox);
         connect(
             m_libraryPick, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto pick = pickLibraryPhotos(); });
         m_photoFlow->addWidget(m_libraryPick);

@@ -1,16 +1,20 @@
 #pragma once
 
-// Material icon glyphs of the site pages and their facts, beside the shared
-// ones of theme/material_icons.h.
+#include "theme/material_icons.h"
+
+// Material icon glyphs of the site map and the site page's facts: the shared
+// ones of theme/material_icons.h, and two only these screens draw.
 namespace SiteIcon {
 
-constexpr char16_t directions = 0xe52e;
-constexpr char16_t openInNew = 0xe89e;
-constexpr char16_t waves = 0xe176;
-constexpr char16_t visibility = 0xe8f4;
-constexpr char16_t air = 0xefd8;
+constexpr char16_t remove = MaterialIcon::remove;
+constexpr char16_t directions = MaterialIcon::directions;
+constexpr char16_t openInNew = MaterialIcon::openInNew;
+constexpr char16_t waves = MaterialIcon::waves;
+constexpr char16_t visibility = MaterialIcon::visibility;
+constexpr char16_t air = MaterialIcon::air;
 constexpr char16_t tune = 0xe429;
-constexpr char16_t storage = 0xe1db;
-constexpr char16_t warning = 0xe002;
+constexpr char16_t storage = MaterialIcon::storage;
+constexpr char16_t warning = MaterialIcon::warning;
+constexpr char16_t locationOn = MaterialIcon::locationOn;
 
 } // namespace SiteIcon

@@ -2,6 +2,7 @@
 
 #include "data/location_source.h"
 #include "l10n/ui_copy.h"
+#include "theme/brand_colours.h"
 #include "theme/pixel_font.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/flow_layout.h"
@@ -21,15 +22,8 @@ namespace {
 
 constexpr int kMapHeight = 140;
 constexpr qreal kMapRadius = 12;
-const QColor kTeal(0xFF14B8A6);
-const QColor kAmber(0xFFE8B86D);
+const QColor kViewerGold(0xFFE8B86D);
 const QColor kDarken(QColor::fromRgba(0x8A0B1C2C));
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
 
 QPainterPath roundedBox(const QSizeF &size)
 {
@@ -124,7 +118,7 @@ protected:
             painter.drawRoundedRect(QRectF(0, 3.5, 14, 3), 1.5, 1.5);
             return;
         }
-        painter.setPen(QPen(withOpacity(Qt::white, 0.7), 1));
+        painter.setPen(QPen(withAlpha(Qt::white, 0.7), 1));
         painter.setBrush(m_color);
         painter.drawEllipse(QRectF(0.5, 0.5, 9, 9));
     }
@@ -144,13 +138,13 @@ std::optional<QColor> TimezoneMapPainter::bandColor(int band) const
     const int siteBand = timezoneSolarBand(siteLongitude);
     const int youBand = timezoneSolarBand(youLon);
     if (band == siteBand && showYou && band == youBand)
-        return withOpacity(lerpColor(siteColor, deviceColor, 0.35), 0.48);
+        return withAlpha(lerpColor(siteColor, deviceColor, 0.35), 0.48);
     if (band == siteBand)
-        return withOpacity(siteColor, 0.36);
+        return withAlpha(siteColor, 0.36);
     if (showYou && band == youBand)
-        return withOpacity(deviceColor, 0.32);
+        return withAlpha(deviceColor, 0.32);
     if (band % 2 == 1)
-        return withOpacity(Qt::black, 0.10);
+        return withAlpha(Qt::black, 0.10);
     return std::nullopt;
 }
 
@@ -169,7 +163,7 @@ void TimezoneMapPainter::paint(QPainter &painter, const QSizeF &size) const
     }
 
     const double equator = timezoneLatToY(0, h);
-    painter.fillRect(QRectF(0, equator, w, 1), withOpacity(labelColor, 0.35));
+    painter.fillRect(QRectF(0, equator, w, 1), withAlpha(labelColor, 0.35));
 
     if (showYou) {
         QPen meridian(deviceColor, 2.2);
@@ -293,7 +287,7 @@ SiteTimezoneStrip::SiteTimezoneStrip(QStringList timezones, double latitude, dou
     , m_countryCode(std::move(countryCode))
     , m_map(new TimezoneMapView(std::move(earth), this))
     , m_hereDot(new TimezoneLegendDot(kTeal, QString(), false, this))
-    , m_youDot(new TimezoneLegendDot(kAmber, QString(), true, this))
+    , m_youDot(new TimezoneLegendDot(kViewerGold, QString(), true, this))
     , m_offsetLine(new QLabel(this))
     , m_bothLine(new QLabel(this))
 {

@@ -8,6 +8,7 @@
 // position, asked for once, from the location source.
 
 #include "features/site/state/site_timezone_offsets.h"
+#include "theme/brand_colours.h"
 
 #include <QCoro/QCoroTask>
 
@@ -30,7 +31,7 @@ struct TimezoneMapPainter
     double siteLatitude = 0;
     std::optional<double> deviceLongitude;
     std::optional<double> deviceLatitude;
-    QColor siteColor = QColor(0xFF14B8A6);
+    QColor siteColor = kTeal;
     QColor deviceColor = QColor(0xFFE8B86D);
     QColor labelColor;
     bool showYou = false;

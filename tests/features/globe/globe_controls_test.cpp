@@ -6,6 +6,7 @@
 #include "support/qt_print.h"
 #include "support/render.h"
 #include "support/ui_test.h"
+#include "theme/brand_colours.h"
 #include "widgets/icon_button.h"
 
 #include <QSlider>
@@ -17,8 +18,6 @@
 #include <memory>
 
 namespace {
-
-constexpr QRgb kTeal = 0xFF14B8A6;
 
 // Every action call a control made, in order.
 struct Calls
@@ -56,7 +55,7 @@ protected:
         in.title = UiCopy::t("ownDives");
         in.help = UiCopy::t("layerHelpOwn");
         in.icon = GlobeLayerIcon::person;
-        in.colour = QColor::fromRgba(kTeal);
+        in.colour = kTeal;
         in.on = on;
         in.expansion = t;
         in.slider = {QStringLiteral("globe-bundle-own"), 2, 0, 5, 5, QStringLiteral("Bundle: 2"), calls.value("own")};
@@ -326,7 +325,7 @@ TEST_F(GlobeControlsTest, SpinningShowsATealPauseAndStopSpinning)
         const QImage shot = renderOf(zoom->spinButton());
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)
-                if (isColour(shot.pixel(x, y), kTeal, 12))
+                if (isColour(shot.pixel(x, y), kTealRgb, 12))
                     return true;
         return false;
     };
