@@ -1,23 +1,11 @@
 // The sections of a diver's groups by the viewer's status.
 
 #include "data/group_sections.h"
+#include "support/group_cards.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-GroupCard sectionCard(
-    const char *id, std::optional<const char *> status, const char *visibility = "private", const char *tagline = "")
-{
-    GroupCard c;
-    c.id = QString::fromLatin1(id);
-    c.name = QStringLiteral("Group ") + c.id;
-    c.visibility = QString::fromLatin1(visibility);
-    c.tagline = QString::fromUtf8(tagline);
-    if (status)
-        c.viewerStatus = QString::fromLatin1(*status);
-    return c;
-}
 
 QStringList sectionIds(const QList<GroupCard> &cards)
 {
@@ -32,10 +20,10 @@ QStringList sectionIds(const QList<GroupCard> &cards)
 TEST(GroupSections, SectionsKeepListOrderAndLeaveOtherStatusesOut)
 {
     const GroupsOverviewSections sections = GroupsOverviewSections::of(
-        {sectionCard("a1", "active"), sectionCard("i1", "invited"), sectionCard("l1", "left"), sectionCard("r1", "requested"),
-            sectionCard("n1", std::nullopt), sectionCard("a2", "active"), sectionCard("i2", "invited"), sectionCard("x1", "Active")});
+        {groupCard("a1", "active"), groupCard("i1", "invited"), groupCard("l1", "left"), groupCard("r1", "requested"),
+            groupCard("n1", std::nullopt), groupCard("a2", "active"), groupCard("i2", "invited"), groupCard("x1", "Active")});
     EXPECT_EQ(sectionIds(sections.invited), (QStringList{"i1", "i2"}));
     EXPECT_EQ(sectionIds(sections.requested), (QStringList{"r1"}));
     EXPECT_EQ(sectionIds(sections.active), (QStringList{"a1", "a2"}));
-    EXPECT_TRUE(GroupsOverviewSections::of({sectionCard("l1", "left"), sectionCard("n1", std::nullopt)}).isEmpty());
+    EXPECT_TRUE(GroupsOverviewSections::of({groupCard("l1", "left"), groupCard("n1", std::nullopt)}).isEmpty());
 }

@@ -4,23 +4,11 @@
 
 #include "features/groups/state/groups_overview.h"
 #include "l10n/ui_copy.h"
+#include "support/group_cards.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-GroupCard card(
-    const char *id, std::optional<const char *> status, const char *visibility = "private", const char *tagline = "")
-{
-    GroupCard c;
-    c.id = QString::fromLatin1(id);
-    c.name = QStringLiteral("Group ") + c.id;
-    c.visibility = QString::fromLatin1(visibility);
-    c.tagline = QString::fromUtf8(tagline);
-    if (status)
-        c.viewerStatus = QString::fromLatin1(*status);
-    return c;
-}
 
 BuddyLinkItem buddyLink(const char *status, const char *peer)
 {
@@ -42,9 +30,9 @@ TEST(GroupsOverview, SecondLinesMarksAndCovers)
         const char *active;
         const char *invite;
     } lines[] = {
-        {card("g", "active", "public"), "Public", "Private"},
-        {card("g", "active", "private"), "Private", "Private"},
-        {card("g", "active", "public", "Night dives"), "Night dives", "Night dives"},
+        {groupCard("g", "active", "public"), "Public", "Private"},
+        {groupCard("g", "active", "private"), "Private", "Private"},
+        {groupCard("g", "active", "public", "Night dives"), "Night dives", "Night dives"},
     };
     for (const auto &c : lines) {
         EXPECT_EQ(groupActiveSubtitle(c.card), QString::fromUtf8(c.active)) << c.card.visibility.toStdString();
