@@ -184,14 +184,22 @@ TEST_F(AppRootTest, AShellFromTheCacheRenewsItsAccessWithTheStoredTokenOnceTheSe
     // A new start: the client knows no tokens yet.
     api = std::make_unique<TestApi>(*offline, mediaCache.get());
     server->script({.method = "POST", .path = "/auth/refresh", .drop = true});
+    server->clearLog();
     open();
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
     ASSERT_TRUE(window->session().fromCache);
 
-    server->clearLog();
-    EXPECT_NO_THROW(run(api->listDives(window->session().accessToken.value_or(QString()), 1, 0)));
-    EXPECT_EQ(server->requests("POST", "/auth/refresh").size(), 1u) << "the refused token was renewed";
-    EXPECT_EQ(server->requests("GET", "/dives").size(), 2u) << "and the list asked again";
+    // The server is back: the shell's own first calls and this one carry the
+    // cached, expired token, and whichever the server refuses first renews it with
+    // the stored one, once for all of them.
+    EXPECT_NO_THROW(run(api->listDives(cached.accessToken.value_or(QString()), 1, 0)));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_EQ(server->requests("POST", "/auth/refresh").size(), 2u)
+        << "the start's refresh, which went unanswered, and one renewal";
+    size_t listed = 0;
+    for (const localapi::LoggedRequest &request : server->requests("GET", "/dives"))
+        listed += request.query.find("limit=1&") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(listed, 2u) << "the list was refused, then asked again";
 }
 
 TEST_F(AppRootTest, ATokenWithoutASnapshotEndsOnTheSignInScreenAndKeepsTheToken)
