@@ -249,6 +249,8 @@ TEST_F(TripShareSectionTest, BusyBlocksASecondMintOrTurnOffAndTheBuddyChips)
     for (const char *key : {"trip-share-buddy", "trip-share-invite", "trip-share-qr", "trip-journal-add-surface"})
         EXPECT_FALSE(find<SatelliteChip>(QString::fromLatin1(key))->hasAction()) << key;
     run(page->share()->mint());
+    // A request the server has not received yet would be held past this release.
+    ASSERT_TRUE(waitUntil([&] { return server->requests("POST", tripPath("/journal-link")).size() == 2; }));
     server->releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("trip-share-card")) && !page->share()->busy(); }));
     EXPECT_EQ(server->requests("POST", tripPath("/journal-link")).size(), 2u) << "the 404 and one mint";
@@ -260,6 +262,7 @@ TEST_F(TripShareSectionTest, BusyBlocksASecondMintOrTurnOffAndTheBuddyChips)
     ASSERT_TRUE(waitUntil([&] { return page->share()->busy(); }));
     press(QStringLiteral("trip-share-revoke"));
     settleQueued();
+    ASSERT_TRUE(waitUntil([&] { return server->requests("DELETE", tripPath("/journal-link")).size() == 1; }));
     server->releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("trip-share-prev-dead")); }));
     ASSERT_TRUE(waitUntil(nothingInFlight));
