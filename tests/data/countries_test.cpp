@@ -8,7 +8,7 @@
 
 namespace {
 
-QString u8(const char *text)
+QString countryText(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -101,11 +101,11 @@ TEST(CountryTable, RowsShownWithTheirOwnSpellingAndAliases)
     for (const auto &r : rows) {
         const WorldCountry *row = countryByCode(QString::fromLatin1(r.code));
         ASSERT_NE(row, nullptr) << r.code;
-        EXPECT_EQ(row->dutchName, u8(r.nl));
-        EXPECT_EQ(row->englishName, u8(r.en));
-        EXPECT_EQ(row->germanName, u8(r.de));
-        EXPECT_EQ(row->frenchName, u8(r.fr));
-        EXPECT_EQ(row->spanishName, u8(r.es));
+        EXPECT_EQ(row->dutchName, countryText(r.nl));
+        EXPECT_EQ(row->englishName, countryText(r.en));
+        EXPECT_EQ(row->germanName, countryText(r.de));
+        EXPECT_EQ(row->frenchName, countryText(r.fr));
+        EXPECT_EQ(row->spanishName, countryText(r.es));
     }
 
     const struct
@@ -117,7 +117,7 @@ TEST(CountryTable, RowsShownWithTheirOwnSpellingAndAliases)
         {"GB", {"UK", "Great Britain", "Britain"}},
         {"US", {"USA", "America", "United States of America"}},
         {"AE", {"UAE"}},
-        {"CI", {"Cote d'Ivoire", u8("Côte d’Ivoire")}},
+        {"CI", {"Cote d'Ivoire", countryText("Côte d’Ivoire")}},
         {"CZ", {"Czech Republic"}},
         {"MK", {"Macedonia"}},
         {"SZ", {"Swaziland"}},
@@ -171,7 +171,7 @@ TEST(CountryTable, NamesFollowTheBoundLanguage)
         {"it", "Germany"}};
     for (const auto &c : cases) {
         WithLanguage language(c.language);
-        EXPECT_EQ(de->name(), u8(c.name)) << c.language;
+        EXPECT_EQ(de->name(), countryText(c.name)) << c.language;
     }
     EXPECT_EQ(de->nameFor(u"xx"), QStringLiteral("Duitsland"));
 }
@@ -192,7 +192,7 @@ TEST(FoldCountryText, LowerCasesTrimsAndDropsAccents)
         {"", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(foldCountryText(u8(c.text)), u8(c.folded)) << c.text;
+        EXPECT_EQ(foldCountryText(countryText(c.text)), countryText(c.folded)) << c.text;
 }
 
 TEST(CountryLookup, ByCodeAndFromStoredText)
@@ -226,7 +226,7 @@ TEST(CountryLookup, ByCodeAndFromStoredText)
         {"Holl", "(none)"},
     };
     for (const auto &c : stored)
-        EXPECT_EQ(codeOf(countryFromStored(u8(c.text))), QString::fromLatin1(c.expected)) << c.text;
+        EXPECT_EQ(codeOf(countryFromStored(countryText(c.text))), QString::fromLatin1(c.expected)) << c.text;
     EXPECT_EQ(countryFromStored(QString()), nullptr);
 }
 
@@ -254,7 +254,7 @@ TEST(CountryLookup, ResolvedCodeAndCodeFromAddress)
         {"", ", ,\n", std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(countryCodeFromText(u8(c.country), u8(c.address)), c.expected) << c.address;
+        EXPECT_EQ(countryCodeFromText(countryText(c.country), countryText(c.address)), c.expected) << c.address;
 }
 
 TEST(CountriesMatching, EmptyQueryListsPreferredFirstThenByNameInTheBoundLanguage)
@@ -291,7 +291,7 @@ TEST(CountriesMatching, FindsByCodeAndByPartOfAnyName)
 
     const QStringList ivoire = codesOf(countriesMatching(QStringLiteral("ivoire")));
     EXPECT_EQ(ivoire, QStringList{QStringLiteral("CI")});
-    EXPECT_EQ(codesOf(countriesMatching(u8("CÔTE"))), QStringList{QStringLiteral("CI")});
+    EXPECT_EQ(codesOf(countriesMatching(countryText("CÔTE"))), QStringList{QStringLiteral("CI")});
     EXPECT_TRUE(countriesMatching(QStringLiteral("zzzz")).isEmpty());
     // Blanks inside the query are kept as typed.
     EXPECT_TRUE(countriesMatching(QStringLiteral("united  states")).isEmpty());
@@ -321,7 +321,7 @@ TEST(CountryCodeMatchesQuery, CodeOrPartOfANameFromThreeCharacters)
         {"FR", "germany", false},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(countryCodeMatchesQuery(QString::fromLatin1(c.code), u8(c.query)), c.matches)
+        EXPECT_EQ(countryCodeMatchesQuery(QString::fromLatin1(c.code), countryText(c.query)), c.matches)
             << c.code << " / " << c.query;
     }
 }
