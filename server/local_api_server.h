@@ -139,6 +139,9 @@ public:
     // Photos on the demo account's own sites, for the run script: tests
     // count the library and leave it out. Once per database.
     void seedDemoSitePhotos(const std::string &email);
+    // The demo account's personal file and its shares with a buddy, once per
+    // database; part of seedDemoLogbook.
+    void seedDemoDossier(const std::string &email);
     // A second account with many dives, for scrolling; made once.
     void seedLargeLogbook(const std::string &email, const std::string &password, int dives = 5000);
     // The demo account's short video clips, by name, stored once: seeding

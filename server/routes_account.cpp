@@ -10,21 +10,6 @@ namespace localapi {
 
 namespace {
 
-bool plausibleEmail(const std::string &email)
-{
-    const size_t at = email.find('@');
-    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos || email.size() > 254)
-        return false;
-    const size_t dot = email.find('.', at + 2);
-    if (dot == std::string::npos || dot + 1 >= email.size())
-        return false;
-    for (const char c : email) {
-        if (static_cast<unsigned char>(c) <= ' ')
-            return false;
-    }
-    return true;
-}
-
 bool commonPassword(const std::string &password)
 {
     static const std::set<std::string> common = {"1234567890", "0123456789", "password12", "password123", "qwertyuiop",

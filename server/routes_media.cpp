@@ -153,14 +153,18 @@ json::object exportJob(const DbRow &row, std::int64_t now)
     return job;
 }
 
-// Whether the user may link media to the record. A dive must be the user's
-// own; a site, sighting or buddy link held by someone else is refused, while
-// ids this server does not keep (records of the service it stands in for)
-// pass, as do the kinds of records it keeps none of.
+// Whether the user may link media to the record. A dive or a certification
+// must be the user's own; a site, sighting or buddy link held by someone else
+// is refused, while ids this server does not keep (records of the service it
+// stands in for) pass, as do the kinds of records it keeps none of.
 bool mayLinkTo(Server::Impl &server, const std::string &userId, const std::string &type, const std::string &id)
 {
     if (type == "dive")
         return server.db.one("SELECT 1 FROM dives WHERE id = ? AND owner_id = ?", {id, userId}).has_value();
+    // A card photo goes only on the diver's own certification: another's
+    // would then be served to whoever that diver shares it with.
+    if (type == "certification")
+        return server.db.one("SELECT 1 FROM certifications WHERE id = ? AND owner_id = ?", {id, userId}).has_value();
     if (type == "group" || type == "group_post" || type == "group_event")
         return mayPictureGroupRecord(server, userId, type, id);
     const char *foreign = nullptr;

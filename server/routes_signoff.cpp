@@ -89,13 +89,17 @@ std::optional<Validation> findValidation(Server::Impl &server, const std::string
     return fromRow(*row);
 }
 
-// "jan@x.nl" as "j***@x.nl", so the owner sees where a link went without the address.
-std::string maskedAddress(const std::string &email)
+// The diver's professional credentials in the order they were stored.
+json::array credentialList(Server::Impl &server, const std::string &user)
 {
-    const size_t at = email.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 == email.size())
-        return "***";
-    return email.substr(0, 1) + "***" + email.substr(at);
+    json::array list;
+    for (const DbRow &row : server.db.query("SELECT id, role, agency, member_id FROM professional_credentials "
+                                            "WHERE user_id = ? ORDER BY created_at, rowid",
+             {user})) {
+        list.emplace_back(json::object{
+            {"id", row.text(0)}, {"role", row.text(1)}, {"agency", row.text(2)}, {"member_id", row.text(3)}});
+    }
+    return list;
 }
 
 // The owner's address-book entry a request names: its linked account, its
@@ -592,14 +596,50 @@ void registerSignoffRoutes(Server::Impl &s)
         const auto user = server.requireUser(ctx);
         if (!user)
             return;
-        json::array list;
-        for (const DbRow &row : server.db.query("SELECT id, role, agency, member_id FROM professional_credentials "
-                                                "WHERE user_id = ? ORDER BY created_at, id",
-                 {*user})) {
-            list.emplace_back(json::object{
-                {"id", row.text(0)}, {"role", row.text(1)}, {"agency", row.text(2)}, {"member_id", row.text(3)}});
+        ctx.json(200, credentialList(server, *user));
+    });
+
+    // The whole set at once: a JSON array of {"role", "agency", "member_id"}
+    // replaces every credential of the diver ([] removes them all).
+    s.route("PUT", "/me/professional-credentials", [](Server::Impl &server, Ctx &ctx) {
+        const auto user = server.requireUser(ctx);
+        if (!user)
+            return;
+        boost::system::error_code ec;
+        const json::value body = json::parse(ctx.raw.body, ec);
+        if (ec || !body.is_array()) {
+            ctx.error(422, "Body must be a JSON array");
+            return;
         }
-        ctx.json(200, list);
+        struct Entry
+        {
+            std::string role, agency, memberId;
+        };
+        std::vector<Entry> entries;
+        for (const json::value &element : body.get_array()) {
+            const json::object *o = element.if_object();
+            const auto role = o ? optMemberText(*o, "role") : std::nullopt;
+            const auto agency = o ? optMemberText(*o, "agency") : std::nullopt;
+            const auto memberId = o ? optMemberText(*o, "member_id") : std::nullopt;
+            if (!role || (*role != "divemaster" && *role != "instructor") || !agency || !memberId
+                || agency->size() > 200 || memberId->size() > 200) {
+                ctx.error(422, "Each credential needs a role (divemaster or instructor), an agency and a member id");
+                return;
+            }
+            entries.push_back({*role, trimmed(*agency), trimmed(*memberId)});
+        }
+        std::lock_guard lock(server.db.mutex());
+        Db::Transaction transaction(server.db);
+        server.db.run("DELETE FROM professional_credentials WHERE user_id = ?", {*user});
+        // Kept in the order sent: the creation times count up from now.
+        const std::int64_t now = server.now();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            server.db.run("INSERT INTO professional_credentials(id, user_id, role, agency, member_id, created_at) "
+                          "VALUES (?, ?, ?, ?, ?, ?)",
+                {randomUuid(), *user, entries[i].role, entries[i].agency, entries[i].memberId, now + std::int64_t(i)});
+        }
+        transaction.commit();
+        ctx.json(200, credentialList(server, *user));
     });
 }
 

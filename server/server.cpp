@@ -848,6 +848,12 @@ void Server::seedDemoLogbook(const std::string &email)
     // After the dives and the shared sites' dives it shares and names.
     localapi::seedDemoSocial(*d, userId(email));
     localapi::seedDemoDisclosures(*d, userId(email));
+    localapi::seedDemoDossier(*d, userId(email));
+}
+
+void Server::seedDemoDossier(const std::string &email)
+{
+    localapi::seedDemoDossier(*d, userId(email));
 }
 
 void Server::seedLargeLogbook(const std::string &email, const std::string &password, int dives)

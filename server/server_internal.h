@@ -231,8 +231,9 @@ void registerChatRoutes(Server::Impl &server);
 std::optional<std::string> chatPeer(Server::Impl &server, const std::string &linkId, const std::string &user);
 std::string addChatMessage(Server::Impl &server, const std::string &linkId, const std::string &sender,
     const std::string &body, std::int64_t createdAt, std::optional<std::int64_t> readAt);
-// What divers share of their personal file (routes_personal.cpp): the table,
-// the grantee's list and seen mark, an open share's rows for the chat list,
+// The personal file and what divers share of it (routes_personal.cpp): the
+// file's tables and routes, the shares' table, the owner's list, new share and
+// revoke, the grantee's list and seen mark, an open share's rows for the chat list,
 // and the condition (one parameter: the user) under which its card photos
 // are read.
 void registerPersonalDisclosureRoutes(Server::Impl &server);
@@ -244,6 +245,10 @@ std::string disclosedMediaCondition(const std::string &alias, std::int64_t now);
 // Mara's medical file and Tobias's certificate for the demo account, with a
 // share that ran out and one already seen (once per database).
 void seedDemoDisclosures(Server::Impl &server, const std::string &demoUserId);
+// The demo account's own personal file (details, medical data, four
+// certifications with card photos, insurance, two emergency contacts) and its
+// shares with Mara: one open, one revoked, one that ran out. Once per database.
+void seedDemoDossier(Server::Impl &server, const std::string &demoUserId);
 // Join codes (routes_join.cpp).
 void registerJoinRoutes(Server::Impl &server);
 struct JoinCode

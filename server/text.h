@@ -74,6 +74,33 @@ inline std::string htmlEscape(const std::string &text)
     return out;
 }
 
+// Whether a text has the form of an e-mail address: one "@" after at least one
+// character, a dot in the domain, no blanks or control characters, at most 254
+// characters.
+inline bool plausibleEmail(const std::string &email)
+{
+    const size_t at = email.find('@');
+    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos || email.size() > 254)
+        return false;
+    const size_t dot = email.find('.', at + 2);
+    if (dot == std::string::npos || dot + 1 >= email.size())
+        return false;
+    for (const char c : email) {
+        if (static_cast<unsigned char>(c) <= ' ')
+            return false;
+    }
+    return true;
+}
+
+// "jan@x.nl" as "j***@x.nl", so the owner sees where a link went without the address.
+inline std::string maskedAddress(const std::string &email)
+{
+    const size_t at = email.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 == email.size())
+        return "***";
+    return email.substr(0, 1) + "***" + email.substr(at);
+}
+
 // An optional member of an answer: the value, or JSON null.
 template <typename T> json::value orNull(const std::optional<T> &value)
 {

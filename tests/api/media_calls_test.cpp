@@ -241,6 +241,8 @@ TEST_F(MediaCallsTest, EntityListsAskByTypeAndIdAndFailInWords)
 TEST_F(MediaCallsTest, LinkRenameAndUnlink)
 {
     const QString id = addImage();
+    server->exec("INSERT INTO certifications(id, owner_id, agency, created_at) VALUES ('c1', '"
+        + server->userId(demoEmail) + "', 'PADI', 0)");
     run(api->attachMedia(token, QStringLiteral("c1"), QStringLiteral("certification"), id, QStringLiteral("front"), 3));
     const auto sent = jsonBodyOf(server->requests("POST", "/media/" + id.toStdString() + "/attach").back());
     EXPECT_EQ(sent.at("role").as_string(), "front");
