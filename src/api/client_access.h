@@ -16,6 +16,7 @@ struct Members : HttpKestrovaneApi
     using HttpKestrovaneApi::authedGet;
     using HttpKestrovaneApi::authedPost;
     using HttpKestrovaneApi::authedRequest;
+    using HttpKestrovaneApi::decodeJson;
     using HttpKestrovaneApi::hydrateMediaList;
     using HttpKestrovaneApi::thumbBytes;
 };
@@ -66,6 +67,14 @@ inline QCoro::Task<QList<CertificationMedia>> hydrateMediaList(
 {
     const auto fetch = &Members::hydrateMediaList;
     return (api.*fetch)(std::move(accessToken), std::move(items));
+}
+
+// For a 2xx answer, convert(decoded body); any other status throws an
+// ApiException with message and no status. A body that is no JSON fails with
+// json::JsonTypeError.
+template <typename Convert> auto decodeJson(const HttpResponse &response, const QString &message, Convert convert)
+{
+    return Members::decodeJson(response, message, std::move(convert));
 }
 
 } // namespace client_access

@@ -155,6 +155,20 @@ QString validationCode(const QByteArray &body)
     return textOf(detail->get_object().if_contains("message"));
 }
 
+QString validationError(const HttpResponse &response, const QString &fallback)
+{
+    const QString code = validationCode(response.body);
+    if (code == QLatin1String("facts_changed"))
+        return UiCopy::t("errFactsChanged");
+    if (code == QLatin1String("live_token_unavailable"))
+        return UiCopy::t("errLiveToken");
+    if (response.status == 409)
+        return UiCopy::t("errValidationConflict");
+    if (response.status == 404)
+        return UiCopy::t("errValidation404");
+    return fallback;
+}
+
 QString groupErrorText(int status, const QByteArray &body, const QString &fallback)
 {
     static const std::pair<QLatin1String, const char *> codes[] = {

@@ -31,6 +31,11 @@ QString formatWait(int seconds);
 // text form when not empty); the empty text otherwise.
 QString validationCode(const QByteArray &body);
 
+// The text of a refused dive sign-off call, and of the professional-credential
+// calls: the codes "facts_changed" and "live_token_unavailable" first, then
+// 409 (a validation already open) and 404 (not found), else fallback.
+QString validationError(const HttpResponse &response, const QString &fallback);
+
 // The text of a refused group answer, and of the answers that share its
 // wording: the group codes of the JSON "detail" in words, any other detail
 // as the server wrote it unless it is "Not found" or "Internal Server

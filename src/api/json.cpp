@@ -467,6 +467,28 @@ std::vector<const bj::object *> objectList(const bj::value *value, std::string_v
     return out;
 }
 
+std::vector<const bj::object *> strictObjectList(const bj::object &object, std::string_view key)
+{
+    const bj::value *list = member(object, key);
+    if (!list)
+        return {};
+    return strictObjectList(*list, key);
+}
+
+std::vector<const bj::object *> strictObjectList(const bj::value &list, std::string_view what)
+{
+    if (!list.is_array())
+        wrongKind(what, "a list");
+    std::vector<const bj::object *> out;
+    out.reserve(list.get_array().size());
+    for (const bj::value &element : list.get_array()) {
+        if (!element.is_object())
+            wrongKind(what, "a list of objects");
+        out.push_back(&element.get_object());
+    }
+    return out;
+}
+
 const bj::object *optObject(const bj::object &object, std::string_view key)
 {
     const bj::value *value = ofKind<&bj::value::is_object>(member(object, key), key, "an object");
@@ -494,7 +516,7 @@ std::optional<double> jsonDouble(const bj::value *value)
     bool ok = false;
     const double parsed = text.toDouble(&ok);
     if (!ok || !std::isfinite(parsed))
-        throw JsonTypeError("JSON value '" + text.toStdString() + "' is not a number");
+        return std::nullopt;
     return parsed;
 }
 

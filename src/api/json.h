@@ -69,6 +69,11 @@ std::optional<QString> optId(const bj::object &object, std::string_view key);
 QStringList stringList(const bj::object &object, std::string_view key);
 // The object members of a list member; non-object elements are skipped.
 std::vector<const bj::object *> objectList(const bj::object &object, std::string_view key);
+// The strict form, for lists that may hold nothing but records: a member that
+// is no list, or an element that is no object, makes the answer unreadable.
+std::vector<const bj::object *> strictObjectList(const bj::object &object, std::string_view key);
+// The same for an answer that must itself be such a list (null included).
+std::vector<const bj::object *> strictObjectList(const bj::value &list, std::string_view what);
 // The member as an object, or nullptr when missing or null; another kind throws.
 const bj::object *optObject(const bj::object &object, std::string_view key);
 
@@ -115,8 +120,8 @@ bj::string instantText(const QDateTime &instant);
 // Tolerant readers shared by every record.
 // A non-empty text parsed leniently as ISO-8601; anything else gives nothing.
 std::optional<QDateTime> jsonDate(const bj::value *value);
-// null stays null; a number becomes a real; a text is parsed, and a text that
-// is not a number makes the record unreadable.
+// null stays null; a number becomes a real; a text (or any other value, in
+// its JSON form) is parsed, and one that is not a finite number gives nothing.
 std::optional<double> jsonDouble(const bj::value *value);
 // True only when flags is an object and its member is exactly true.
 bool flagOn(const bj::value *flags, std::string_view name);

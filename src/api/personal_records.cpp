@@ -1,8 +1,5 @@
 #include "api/personal_records.h"
 
-#include "api/api_exception.h"
-#include "api/client_access.h"
-#include "api/http_api.h"
 #include "api/json.h"
 #include "l10n/ui_copy.h"
 
@@ -31,12 +28,35 @@ std::optional<CertificationMedia> CertificationItem::back() const
     return firstOfRole(media, QLatin1String("back"));
 }
 
+PersonalDetails PersonalDetails::fromJson(const bj::object &json)
+{
+    PersonalDetails details;
+    details.address = json::optString(json, "address");
+    details.city = json::optString(json, "city");
+    details.region = json::optString(json, "region");
+    details.country = json::optString(json, "country");
+    details.phone = json::optString(json, "phone");
+    details.mobile = json::optString(json, "mobile");
+    details.heightCm = json::jsonDouble(json::member(json, "height_cm"));
+    details.weightKg = json::jsonDouble(json::member(json, "weight_kg"));
+    details.sex = json::optString(json, "sex");
+    details.lenses = json::optString(json, "lenses");
+    details.finSize = json::optString(json, "fin_size");
+    details.remarks = json::optString(json, "remarks");
+    return details;
+}
+
 CertificationItem CertificationItem::fromJson(const bj::object &json)
 {
     CertificationItem item;
+    item.id = json::requiredId(json, "id");
     item.agency = json::stringOr(json, "agency");
     item.level = json::optString(json, "level");
     item.number = json::optString(json, "number");
+    item.certifiedOn = json::jsonDate(json::member(json, "certified_on"));
+    item.isPrimary = json::boolOr(json, "is_primary");
+    item.instructorName = json::optString(json, "instructor_name");
+    item.instructorNumber = json::optString(json, "instructor_number");
     for (const bj::object *media : json::objectList(json, "media"))
         item.media.append(CertificationMedia::fromJson(*media));
     return item;
@@ -50,6 +70,29 @@ MedicalDetails MedicalDetails::fromJson(const bj::object &json)
     details.allergies = json::optString(json, "allergies");
     details.medication = json::optString(json, "medication");
     return details;
+}
+
+InsuranceItem InsuranceItem::fromJson(const bj::object &json)
+{
+    InsuranceItem item;
+    item.id = json::requiredId(json, "id");
+    item.company = json::optString(json, "company");
+    item.number = json::optString(json, "number");
+    for (const char *unkept : {"policy", "email", "phone"})
+        json::optString(json, unkept);
+    return item;
+}
+
+EmergencyItem EmergencyItem::fromJson(const bj::object &json)
+{
+    EmergencyItem item;
+    item.id = json::requiredId(json, "id");
+    item.name = json::stringOr(json, "name");
+    item.phone = json::optString(json, "phone");
+    item.email = json::optString(json, "email");
+    for (const char *unkept : {"address", "city", "mobile"})
+        json::optString(json, unkept);
+    return item;
 }
 
 QString PersonalDisclosure::audienceLabel() const
@@ -89,45 +132,18 @@ PersonalDisclosure PersonalDisclosure::fromJson(const bj::object &json)
     share.kind = json::stringOr(json, "kind", share.kind);
     share.audience = json::stringOr(json, "audience");
     share.expiresAt = json::optInstant(json, "expires_at").value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    share.granteeEmailMasked = json::optString(json, "grantee_email_masked");
     share.ownerName = json::optString(json, "owner_name");
     share.ownerUserId = json::optId(json, "owner_user_id");
     share.revokedAt = json::optInstant(json, "revoked_at");
+    share.lastReadAt = json::optInstant(json, "last_read_at");
     share.seenAt = json::optInstant(json, "seen_at");
+    share.certificationIds = json::textFormList(json, "certification_ids");
     for (const bj::object *certification : json::objectList(json, "certifications"))
         share.certifications.append(CertificationItem::fromJson(*certification));
-    if (const bj::object *medical = json::optObject(json, "medical"))
-        share.medical = MedicalDetails::fromJson(*medical);
+    // A medical record that is no object is no medical record.
+    if (const bj::value *medical = json::member(json, "medical"); medical && medical->is_object())
+        share.medical = MedicalDetails::fromJson(medical->get_object());
     share.createdAt = json::optInstant(json, "created_at");
     return share;
-}
-
-QCoro::Task<QList<PersonalDisclosure>> listIncomingDisclosures(HttpKestrovaneApi &api, QString accessToken)
-{
-    const QUrl url = api.endpoint(QStringLiteral("/me/personal/disclosures/incoming"));
-    const HttpResponse response = co_await client_access::get(api, url, accessToken);
-    if (response.status < 200 || response.status > 299)
-        throw ApiException(UiCopy::t("errIncomingShares"), response.status);
-    QList<PersonalDisclosure> shares;
-    const bj::value value = json::parse(response.body);
-    const bj::array *list = value.if_array();
-    if (!list)
-        throw json::JsonTypeError("incoming shares: no list");
-    for (const bj::value &element : *list) {
-        if (const bj::object *object = element.if_object())
-            shares.append(PersonalDisclosure::fromJson(*object));
-    }
-    for (PersonalDisclosure &share : shares) {
-        for (CertificationItem &certification : share.certifications)
-            certification.media = co_await client_access::hydrateMediaList(api, accessToken, certification.media);
-    }
-    co_return shares;
-}
-
-QCoro::Task<void> markDisclosureSeen(HttpKestrovaneApi &api, QString accessToken, QString disclosureId)
-{
-    const QUrl url = api.endpoint(QStringLiteral("/me/personal/disclosures/")
-        + HttpKestrovaneApi::pathSegment(disclosureId) + QStringLiteral("/seen"));
-    const HttpResponse response = co_await client_access::post(api, url, accessToken);
-    if (response.status != 200 && response.status != 204)
-        throw ApiException(UiCopy::t("errShareSeen"), response.status);
 }

@@ -10,22 +10,6 @@ namespace bj = boost::json;
 
 namespace {
 
-// The text of a refused sign-off call: the server's error code first, then the
-// status, then the call's own text.
-QString validationError(const HttpResponse &response, const QString &fallback)
-{
-    const QString code = validationCode(response.body);
-    if (code == QLatin1String("facts_changed"))
-        return UiCopy::t("errFactsChanged");
-    if (code == QLatin1String("live_token_unavailable"))
-        return UiCopy::t("errLiveToken");
-    if (response.status == 409)
-        return UiCopy::t("errValidationConflict");
-    if (response.status == 404)
-        return UiCopy::t("errValidation404");
-    return fallback;
-}
-
 QString scanValidationError(const HttpResponse &response)
 {
     const QString code = validationCode(response.body);
@@ -185,13 +169,5 @@ QCoro::Task<QList<ProfessionalCredential>> HttpKestrovaneApi::listProfessionalCr
         = co_await authedGet(endpoint(QStringLiteral("/me/professional-credentials")), accessToken);
     if (response.status != 200)
         throw ApiException(validationError(response, UiCopy::t(credentialsFailed)));
-    const bj::value value = json::parse(response.body);
-    QList<ProfessionalCredential> out;
-    if (const bj::array *list = value.if_array()) {
-        for (const bj::value &element : *list) {
-            if (element.is_object())
-                out.append(ProfessionalCredential::fromJson(element.get_object()));
-        }
-    }
-    co_return out;
+    co_return professionalCredentialsFromAnswer(response.body);
 }

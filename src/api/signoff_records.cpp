@@ -110,3 +110,16 @@ ProfessionalCredential ProfessionalCredential::fromJson(const bj::object &json)
     credential.memberId = json::stringOr(json, "member_id");
     return credential;
 }
+
+QList<ProfessionalCredential> professionalCredentialsFromAnswer(const QByteArray &body)
+{
+    const bj::value value = json::parse(body);
+    QList<ProfessionalCredential> out;
+    if (const bj::array *list = value.if_array()) {
+        for (const bj::value &element : *list) {
+            if (element.is_object())
+                out.append(ProfessionalCredential::fromJson(element.get_object()));
+        }
+    }
+    return out;
+}

@@ -5,7 +5,9 @@
 
 #include <boost/json/fwd.hpp>
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -83,3 +85,8 @@ struct ProfessionalCredential
     static ProfessionalCredential fromJson(const boost::json::object &json);
     bool operator==(const ProfessionalCredential &) const = default;
 };
+
+// The credentials of an answer: a body that is no list is none, elements that
+// are no objects are skipped. A credential without an id keeps the text "",
+// so a change of the set picks credentials by position, never by id.
+QList<ProfessionalCredential> professionalCredentialsFromAnswer(const QByteArray &body);

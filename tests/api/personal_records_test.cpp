@@ -51,7 +51,7 @@ protected:
 
     std::string certificate() const
     {
-        return R"({"certifications":[{"agency":"PADI","level":"Rescue Diver","number":"R-1","media":[{"id":")" + front
+        return R"({"certifications":[{"id":"c1","agency":"PADI","level":"Rescue Diver","number":"R-1","media":[{"id":")" + front
             + R"(","content_type":"image/png","role":"front"},{"id":")" + back
             + R"(","content_type":"image/png","role":"back"},{"id":"v1","content_type":"video/mp4","role":"gallery"}]}]})";
     }
@@ -94,8 +94,7 @@ TEST_F(PersonalRecordsTest, TheIncomingSharesComeWithTheirThumbnailsAndMarkSeen)
     // Someone else's share is not this diver's to mark.
     const std::string stranger = server->createUser("noor@example.test", "a long password 2");
     addShare("theirs", stranger, "medical", "{}", 3600);
-    EXPECT_EQ(failureOf(markDisclosureSeen(*api, token, QStringLiteral("theirs"))).status(), 404);
-    EXPECT_EQ(failureText(markDisclosureSeen(*api, token, QStringLiteral("theirs"))),
+    EXPECT_EQ(failureTextWithoutStatus(markDisclosureSeen(*api, token, QStringLiteral("theirs"))),
         QStringLiteral("Share could not be marked seen"));
 }
 
