@@ -415,6 +415,10 @@ TEST_F(LogbookRoutesTest, DemoPersonalSharesAreSeededOnceAndOnlyTheOpenOnesReach
             EXPECT_EQ(share.at("owner_name"), "Tobias Reyes");
             EXPECT_EQ(share.at("audience"), "instructor");
             const bj::object &card = share.at("certifications").at(0).as_object();
+            // An id of its own, as the client requires, not one the server makes up for an old snapshot.
+            ASSERT_TRUE(card.contains("id"));
+            EXPECT_NE(card.at("id"), bj::value(std::string(share.at("id").as_string()) + "-0"));
+            EXPECT_EQ(share.at("certification_ids").at(0), card.at("id"));
             EXPECT_EQ(card.at("agency"), "PADI");
             EXPECT_EQ(card.at("level"), "Rescue Diver");
             ASSERT_EQ(card.at("media").as_array().size(), 2u);
