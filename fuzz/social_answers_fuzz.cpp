@@ -1,6 +1,7 @@
-// The answers of the buddy, share, chat, join-code and notice calls: every
-// reader gives a record or throws, the failure texts are made from any body,
-// and join tokens are found in any text without a crash.
+// The answers of the buddy, share, chat, join-code and notice calls and of the
+// personal file and its shares: every reader gives a record or throws, the
+// failure texts are made from any body, and join tokens are found in any text
+// without a crash.
 
 #include "api/buddy_records.h"
 #include "api/failures.h"
@@ -10,10 +11,13 @@
 #include "api/logbook_records.h"
 #include "api/logbook_row_records.h"
 #include "api/notice_records.h"
+#include "api/personal_records.h"
 #include "api/social_calls.h"
 #include "fuzz_support.h"
 
 #include <QUrl>
+
+#include <cmath>
 
 namespace bj = boost::json;
 
@@ -40,6 +44,20 @@ void readNotice(const bj::object &object)
         || notice.isTripShare() || notice.isGroupJoinRequest() || notice.isGroupInvite());
 }
 
+// A list answer of the personal file: a list of objects only, or unreadable.
+template <typename Record> void readPersonalList(const bj::value &value)
+{
+    for (const bj::object *item : json::strictObjectList(value, "list"))
+        (void)Record::fromJson(*item);
+}
+
+void readPersonalDetails(const bj::object &object)
+{
+    const PersonalDetails details = PersonalDetails::fromJson(object);
+    // A body measure read from a text is a finite number or none.
+    FUZZ_CHECK(!details.heightCm || std::isfinite(*details.heightCm) || object.at("height_cm").is_number());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -63,6 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     (void)notificationPayload(&value);
+    tryRead([&] { readPersonalList<CertificationItem>(value); });
+    tryRead([&] { readPersonalList<InsuranceItem>(value); });
+    tryRead([&] { readPersonalList<EmergencyItem>(value); });
+    tryRead([&] { readPersonalList<PersonalDisclosure>(value); });
+    tryRead([&] { (void)professionalCredentialsFromAnswer(answer); });
     if (const bj::array *list = value.if_array()) {
         for (const bj::value &element : *list) {
             if (const bj::object *item = element.if_object()) {
@@ -85,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     tryRead([&] { ChatMessage::fromJson(object); });
     tryRead([&] { JoinMint::fromJson(object); });
     tryRead([&] { readNotice(object); });
+    tryRead([&] { readPersonalDetails(object); });
+    tryRead([&] { (void)MedicalDetails::fromJson(object); });
+    tryRead([&] { (void)CertificationItem::fromJson(object); });
+    tryRead([&] { (void)PersonalDisclosure::fromJson(object); });
     tryRead([&] {
         for (const bj::object *item : json::objectList(object, "items")) {
             tryRead([&] { BuddyFiche::fromJson(*item); });
