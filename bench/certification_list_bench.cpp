@@ -4,6 +4,8 @@
 // the byte cache's memory) against reading the same answer bytes into the
 // same records without any photo (the "ratio" counter). "media_requests"
 // counts the thumbnails the warm lists asked the server for: it must stay 0.
+// The second benchmark times the list's GET alone against the same reading,
+// so the two ratios tell the server's round trip from the client's own work.
 
 #include "api/http_api.h"
 #include "api/json.h"
@@ -115,3 +117,22 @@ static void BM_WarmCertificationListAgainstReadingItsAnswer(benchmark::State &st
     state.counters["media_requests"] = double(f.mediaRequests());
 }
 BENCHMARK(BM_WarmCertificationListAgainstReadingItsAnswer)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The list's GET alone against the same reading: what of the list above is
+// the request to the server rather than its reading and its photos.
+static void BM_CertificationAnswerAgainstReadingIt(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QUrl url = f.api.endpoint(QStringLiteral("/me/certifications"));
+    bench::measureAgainstAnchor(
+        state, 1,
+        [&] {
+            const boost::json::value value = json::parse(f.answer);
+            QList<CertificationItem> items;
+            for (const boost::json::object *element : json::strictObjectList(value, "certifications"))
+                items.append(CertificationItem::fromJson(*element));
+            benchmark::DoNotOptimize(items);
+        },
+        [&] { benchmark::DoNotOptimize(bench::await(f.api.authedGet(url, f.token)).body); });
+}
+BENCHMARK(BM_CertificationAnswerAgainstReadingIt)->Unit(benchmark::kMillisecond)->Iterations(200);
