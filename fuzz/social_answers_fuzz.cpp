@@ -54,8 +54,9 @@ template <typename Record> void readPersonalList(const bj::value &value)
 void readPersonalDetails(const bj::object &object)
 {
     const PersonalDetails details = PersonalDetails::fromJson(object);
-    // A body measure read from a text is a finite number or none.
-    FUZZ_CHECK(!details.heightCm || std::isfinite(*details.heightCm) || object.at("height_cm").is_number());
+    // A body measure is a finite number or none, whatever the answer holds.
+    FUZZ_CHECK(!details.heightCm || std::isfinite(*details.heightCm));
+    FUZZ_CHECK(!details.weightKg || std::isfinite(*details.weightKg));
 }
 
 } // namespace

@@ -516,6 +516,23 @@ std::optional<double> jsonDouble(const bj::value *value)
     bool ok = false;
     const double parsed = text.toDouble(&ok);
     if (!ok || !std::isfinite(parsed))
+        throw JsonTypeError("JSON value '" + text.toStdString() + "' is not a number");
+    return parsed;
+}
+
+std::optional<double> lenientDouble(const bj::value *value)
+{
+    if (!given(value))
+        return std::nullopt;
+    if (value->is_number()) {
+        const double number = value->to_number<double>(); // 1e400 reads as infinity
+        return std::isfinite(number) ? std::optional(number) : std::nullopt;
+    }
+    const QString text = value->is_string() ? toQString(value->get_string()).trimmed()
+                                            : QString::fromUtf8(json::serialize(*value));
+    bool ok = false;
+    const double parsed = text.toDouble(&ok);
+    if (!ok || !std::isfinite(parsed))
         return std::nullopt;
     return parsed;
 }

@@ -120,9 +120,12 @@ bj::string instantText(const QDateTime &instant);
 // Tolerant readers shared by every record.
 // A non-empty text parsed leniently as ISO-8601; anything else gives nothing.
 std::optional<QDateTime> jsonDate(const bj::value *value);
-// null stays null; a number becomes a real; a text (or any other value, in
-// its JSON form) is parsed, and one that is not a finite number gives nothing.
+// null stays null; a number becomes a real; a text is parsed, and a text that
+// is not a number makes the record unreadable.
 std::optional<double> jsonDouble(const bj::value *value);
+// The same, never failing: a text (or any other value, in its JSON form) that
+// is not a finite number gives nothing.
+std::optional<double> lenientDouble(const bj::value *value);
 // True only when flags is an object and its member is exactly true.
 bool flagOn(const bj::value *flags, std::string_view name);
 bool flagOn(const bj::object &flags, std::string_view name);

@@ -37,8 +37,8 @@ PersonalDetails PersonalDetails::fromJson(const bj::object &json)
     details.country = json::optString(json, "country");
     details.phone = json::optString(json, "phone");
     details.mobile = json::optString(json, "mobile");
-    details.heightCm = json::jsonDouble(json::member(json, "height_cm"));
-    details.weightKg = json::jsonDouble(json::member(json, "weight_kg"));
+    details.heightCm = json::lenientDouble(json::member(json, "height_cm"));
+    details.weightKg = json::lenientDouble(json::member(json, "weight_kg"));
     details.sex = json::optString(json, "sex");
     details.lenses = json::optString(json, "lenses");
     details.finSize = json::optString(json, "fin_size");
