@@ -528,8 +528,8 @@ std::optional<double> lenientDouble(const bj::value *value)
         const double number = value->to_number<double>(); // 1e400 reads as infinity
         return std::isfinite(number) ? std::optional(number) : std::nullopt;
     }
-    const QString text = value->is_string() ? toQString(value->get_string()).trimmed()
-                                            : QString::fromUtf8(json::serialize(*value));
+    const QString text
+        = value->is_string() ? toQString(value->get_string()).trimmed() : QString::fromUtf8(json::serialize(*value));
     bool ok = false;
     const double parsed = text.toDouble(&ok);
     if (!ok || !std::isfinite(parsed))
