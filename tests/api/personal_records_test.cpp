@@ -51,8 +51,8 @@ protected:
 
     std::string certificate() const
     {
-        return R"({"certifications":[{"id":"c1","agency":"PADI","level":"Rescue Diver","number":"R-1","media":[{"id":")" + front
-            + R"(","content_type":"image/png","role":"front"},{"id":")" + back
+        return R"({"certifications":[{"id":"c1","agency":"PADI","level":"Rescue Diver","number":"R-1","media":[{"id":")"
+            + front + R"(","content_type":"image/png","role":"front"},{"id":")" + back
             + R"(","content_type":"image/png","role":"back"},{"id":"v1","content_type":"video/mp4","role":"gallery"}]}]})";
     }
 
