@@ -9,6 +9,8 @@
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -169,6 +171,14 @@ TEST_F(SiteDetailCallsTest, ADemoSiteComesWhole)
     EXPECT_TRUE(site.depthMeanM && site.depthMinM && site.depthMaxM && site.visibilityMeanM && site.currentTypical);
     EXPECT_TRUE(site.heroUrl);
     EXPECT_EQ(site.gallery.size(), 2);
+    // Every photo it names is one the server gives.
+    QStringList photos = site.gallery;
+    photos.append(site.heroUrl.value_or(QString()));
+    for (const QString &photo : photos) {
+        const HttpResponse answer = run(api->authedGet(api->endpoint(photo), token));
+        EXPECT_EQ(answer.status, 200) << photo.toStdString();
+        EXPECT_TRUE(QImage::fromData(answer.body).width() > 0) << photo.toStdString();
+    }
 
     ASSERT_TRUE(site.country);
     EXPECT_EQ(site.country->name, QStringLiteral("Egypt"));
