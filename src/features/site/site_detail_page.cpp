@@ -917,8 +917,15 @@ QCoro::Task<void> SiteDetailPage::linkCatalog()
     if (!self || !ok || !*ok)
         co_return;
     const std::optional<QString> failure = co_await m_state->linkToCatalog(chosen->id);
-    if (self && failure)
+    if (!self)
+        co_return;
+    if (failure) {
         snack(*failure);
+        co_return;
+    }
+    // The dives now count at the catalogue site: the globe's pins follow.
+    if (GlobeSelectionController *globe = GlobeScope::of(this))
+        globe->requestReload();
 }
 
 QCoro::Task<void> SiteDetailPage::toggleHorizon()
