@@ -142,7 +142,7 @@ TEST(UiCopy, TableIsWholeAndConsistent)
     };
     const QSet<QString> onlyDutchAndEnglish = {QStringLiteral("helpOpenFailed"), QStringLiteral("slideshowBuddy")};
     const auto keys = UiCopy::keys();
-    EXPECT_EQ(keys.size(), 2060u);
+    EXPECT_EQ(keys.size(), 2061u);
     for (std::string_view key : keys) {
         const QString name = QString::fromLatin1(key.data(), qsizetype(key.size()));
         const QString english = UiCopy::translate("en", key);
@@ -180,8 +180,8 @@ TEST(UiCopy, OnlyLanguageFreeTextsReadTheSameInEveryLanguage)
         QStringLiteral("nitrox"), QStringLiteral("odblLicence"), QStringLiteral("odmContributors"),
         QStringLiteral("ok"), QStringLiteral("sac"), QStringLiteral("searchShortcutHint"),
         QStringLiteral("signoffDepthValue"), QStringLiteral("signoffFactNone"), QStringLiteral("signoffMinutesValue"),
-        QStringLiteral("siteGpsLabel"), QStringLiteral("slideshowAspect169"), QStringLiteral("slideshowAspect916"),
-        QStringLiteral("slideshowExport"), QStringLiteral("slideshowHoldValue"), QStringLiteral("slideshowTitleRange"),
+        QStringLiteral("slideshowAspect169"), QStringLiteral("slideshowAspect916"), QStringLiteral("slideshowExport"),
+        QStringLiteral("slideshowHoldValue"), QStringLiteral("slideshowTitleRange"),
         QStringLiteral("smartTripCountryName"), QStringLiteral("sortAZ"), QStringLiteral("sortZA"),
         QStringLiteral("spotlightHorizonTitle"), QStringLiteral("storyReel"),
         QStringLiteral("timelineSuggestCountryHint"), QStringLiteral("timelineSuggestUrlHint"),
