@@ -34,6 +34,7 @@
 #include "widgets/photo_viewer.h"
 #include "widgets/season_strip.h"
 #include "widgets/site_map.h"
+#include "widgets/tab_order.h"
 #include "widgets/tripadvisor_text_button.h"
 
 #include <QEvent>
@@ -130,7 +131,9 @@ QPushButton *siteTextButton(char16_t glyph, const QString &key, QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setIcon(materialIcon(glyph, kTeal, 16));
     button->setIconSize(QSize(16, 16));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; border: none; padding: 4px 6px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: #14B8A6; border: 2px solid transparent; border-radius: 8px; "
+                       "padding: 2px 4px; } QPushButton:focus { border-color: #14B8A6; }"));
     return button;
 }
 
@@ -328,7 +331,8 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     m_linkButton->setCursor(Qt::PointingHandCursor);
     m_linkButton->setIcon(materialIcon(MaterialIcon::link, kTeal, 18));
     m_linkButton->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #14B8A6; border: 1px solid #14B8A6; border-radius: 18px; padding: 8px 16px; }"));
+        "QPushButton { color: #14B8A6; border: 1px solid #14B8A6; border-radius: 18px; padding: 8px 16px; } "
+        "QPushButton:focus { border-width: 2px; padding: 7px 15px; }"));
     connect(m_linkButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto link = linkCatalog(); });
     linkLayout->addWidget(m_linkButton, 0, Qt::AlignLeft);
     linkRow->setVisible(false);
@@ -341,7 +345,8 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     m_newDive->setMinimumHeight(48);
     m_newDive->setIcon(materialIcon(MaterialIcon::add, Qt::white, 20));
     m_newDive->setIconSize(QSize(20, 20));
-    m_newDive->setStyleSheet(QStringLiteral("QPushButton { background: #14B8A6; color: white; border: none; "
+    m_newDive->setStyleSheet(QStringLiteral("QPushButton:focus { border: 2px solid white; } "
+                                            "QPushButton { background: #14B8A6; color: white; border: none; "
                                             "border-radius: 14px; font-weight: 600; padding: 0 16px; }"));
     connect(m_newDive, &QPushButton::clicked, this, &SiteDetailPage::newDive);
     rows->addWidget(m_newDive);
@@ -443,6 +448,15 @@ void SiteDetailPage::refresh()
 {
     refreshHeader();
     refreshMainArea();
+    chainTabOrderByLayout(this);
+}
+
+bool SiteDetailPage::focusNextPrevChild(bool next)
+{
+    // Sections fill in as their answers come (the species, the board, the
+    // season's months): Tab follows the page from top to bottom all the same.
+    chainTabOrderByLayout(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SiteDetailPage::refreshHeader()
@@ -685,7 +699,9 @@ QWidget *SiteDetailPage::buildLoadedArea()
     toggle->setChecked(m_lifeOpen);
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setAccessibleName(UiCopy::t("top10NearbyLife"));
-    toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    toggle->setStyleSheet(
+        QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 10px; background: "
+                       "transparent; } QPushButton:focus { border-color: #14B8A6; }"));
     auto *toggleRow = new QHBoxLayout(toggle);
     toggleRow->setContentsMargins(0, 4, 0, 4);
     QWidget *lifeTitle = sectionTitle("top10NearbyLife", QStringLiteral("site-detail-life-title"), surfaces, toggle);
@@ -1056,7 +1072,10 @@ QWidget *SiteDetailPage::buildNotesCard(const QString &notes, QWidget *parent)
         more->setFlat(true);
         more->setCursor(Qt::PointingHandCursor);
         more->setAccessibleName(UiCopy::t("moreShort"));
-        more->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; border: none; padding: 2px 0; }"));
+        more->setStyleSheet(
+            QStringLiteral("QPushButton { color: #14B8A6; border: none; border-bottom: 2px solid "
+                           "transparent; padding: 2px 0 0 0; } QPushButton:focus { border-bottom-color: "
+                           "#14B8A6; }"));
         QPointer<QLabel> shown(text);
         connect(more, &QPushButton::clicked, this, [this, shown, more, notes] {
             m_notesExpanded = true;
