@@ -23,6 +23,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -322,7 +323,12 @@ QWidget *dayLevelBadge(
             + UiCopy::t(("condLevel_" + chip.level).toStdString()));
     }
     row->addStretch(1);
-    badge->setToolTip(lines.join(u'\n'));
+    // The level keys come from the server: a text Qt would take for markup is
+    // handed over escaped, so it shows as it came.
+    const QString tip = lines.join(u'\n');
+    badge->setToolTip(Qt::mightBeRichText(tip)
+            ? QStringLiteral("<p style=\"white-space:pre\">") + tip.toHtmlEscaped() + QStringLiteral("</p>")
+            : tip);
     badge->setAccessibleName(levelText);
     return badge;
 }
