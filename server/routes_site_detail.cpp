@@ -259,7 +259,7 @@ json::value conditionsJson(Server::Impl &server, const std::string &name, std::o
     c["visibility_m"] = double(10000 + (h % 5) * 2000);
     c["rain_mm"] = 0.0;
     c["humidity_pct"] = double(55 + h % 30);
-    c["sea_level_m"] = rounded(((h % 11) - 5) * 0.1);
+    c["sea_level_m"] = rounded((int(h % 11) - 5) * 0.1); // signed: below the mean is negative
     c["watch_key"] = windy ? json::value("wind") : swell ? json::value("wave") : json::value(nullptr);
     c["watch_level"] = windy || swell ? json::value("rough") : json::value(nullptr);
     c["chips"] = windy ? chipsJson({{"wind", "rough"}, {"wave", "caution"}})

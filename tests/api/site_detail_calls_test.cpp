@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace bj = boost::json;
@@ -158,6 +159,20 @@ TEST_F(SiteDetailCallsTest, DemoSitesListTheirLifeOnce)
     const SiteLife again = run(api->getSiteLife(token, id));
     EXPECT_EQ(again.animals.size(), life.animals.size());
     EXPECT_EQ(again.plants.size(), life.plants.size());
+}
+
+TEST_F(SiteDetailCallsTest, EveryDemoSiteHasASeaLevelNearTheMean)
+{
+    server->seedDemoLogbook(demoEmail);
+    int seen = 0;
+    for (const UserSite &own : run(api->listMySites(token))) {
+        const SiteDetail site = run(api->getSite(token, own.id));
+        if (!site.conditions || !site.conditions->seaLevelM)
+            continue;
+        ++seen;
+        EXPECT_LE(std::abs(*site.conditions->seaLevelM), 1.0) << own.name.toStdString();
+    }
+    EXPECT_GT(seen, 5);
 }
 
 TEST_F(SiteDetailCallsTest, ADemoSiteComesWhole)
