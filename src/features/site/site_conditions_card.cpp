@@ -373,9 +373,10 @@ public:
         m_selected = selected;
         const QColor ink = selected ? QColor(Qt::white) : m_surfaces.ink;
         const QColor muted = selected ? withAlpha(Qt::white, 0.7) : m_surfaces.mutedInk;
-        setTextColor(m_title, muted);
-        setTextColor(m_wave, ink);
-        setTextColor(m_air, muted);
+        // A style sheet around the page would paint the labels in its ink over the navy fill.
+        inkText(m_title, muted);
+        inkText(m_wave, ink);
+        inkText(m_air, muted);
         m_icon->setPixmap(materialIcon(weatherGlyph(m_code), ink, 20).pixmap(20, 20));
         setChecked(selected);
         update();
