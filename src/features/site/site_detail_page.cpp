@@ -261,6 +261,8 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
 
     m_scroll = clearScrollArea(Qt::Vertical, content);
     m_scroll->setObjectName(QStringLiteral("site-detail-scroll"));
+    // The scroll area would be a Tab stop that shows no focus; Tab scrolls to each control anyway.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_scroll, 1);
 
     auto *list = new QWidget(m_scroll);
@@ -331,7 +333,7 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     m_linkButton->setCursor(Qt::PointingHandCursor);
     m_linkButton->setIcon(materialIcon(MaterialIcon::link, kTeal, 18));
     m_linkButton->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #14B8A6; border: 1px solid #14B8A6; border-radius: 18px; padding: 8px 16px; } "
+        "QPushButton { color: #14B8A6; border: 1px solid #14B8A6; border-radius: 16px; padding: 8px 16px; } "
         "QPushButton:focus { border-width: 2px; padding: 7px 15px; }"));
     connect(m_linkButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto link = linkCatalog(); });
     linkLayout->addWidget(m_linkButton, 0, Qt::AlignLeft);
@@ -575,7 +577,8 @@ void SiteDetailPage::refreshMainArea()
         m_lifeSection = nullptr;
         m_lifeBody = m_lifeContent = nullptr;
         m_boardStrip = nullptr;
-        m_main = new QWidget;
+        // Made under the page, so what is built in it finds the window's theme.
+        m_main = new QWidget(this);
         auto *column = new QVBoxLayout(m_main);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -620,7 +623,7 @@ QWidget *SiteDetailPage::buildLoadedArea()
     const SiteDetailState &s = *m_state;
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     const std::optional<SiteDetail> &detail = s.detail();
-    auto *area = new QWidget;
+    auto *area = new QWidget(m_main);
     area->setObjectName(QStringLiteral("site-detail-loaded"));
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
