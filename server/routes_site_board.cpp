@@ -22,8 +22,9 @@ namespace localapi {
 
 namespace {
 
-// Fewer logs than this in the window and the board withholds its totals.
-constexpr std::int64_t kBoardMinLogs = 5;
+// Fewer logs than this in the window and the board withholds its totals (the
+// board's hint promises totals from three logs).
+constexpr std::int64_t kBoardMinLogs = 3;
 constexpr std::int64_t kBoardWindowDays = 365;
 // An area season covers at most this many degrees either way.
 constexpr double kSeasonMaxSpanDegrees = 40;

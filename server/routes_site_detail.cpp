@@ -259,7 +259,7 @@ json::value conditionsJson(Server::Impl &server, const std::string &name, std::o
     c["visibility_m"] = double(10000 + (h % 5) * 2000);
     c["rain_mm"] = 0.0;
     c["humidity_pct"] = double(55 + h % 30);
-    c["sea_level_m"] = rounded(((h % 11) - 5) * 0.1);
+    c["sea_level_m"] = rounded((int(h % 11) - 5) * 0.1); // signed: below the mean is negative
     c["watch_key"] = windy ? json::value("wind") : swell ? json::value("wave") : json::value(nullptr);
     c["watch_level"] = windy || swell ? json::value("rough") : json::value(nullptr);
     c["chips"] = windy ? chipsJson({{"wind", "rough"}, {"wave", "caution"}})
@@ -692,12 +692,19 @@ void seedSiteDetails(Server::Impl &server, const std::string &userId)
                       "current picking up around the outer corner.",
                 double(12 + n % 14), double(fresh ? 8 + n % 6 : 15 + n % 16), std::int64_t(n % 5),
                 double(fresh ? 14 + n % 8 : 26 + n % 6), double(fresh ? 6 + n % 8 : 24 + n % 5),
-                std::string(weather[n % 4]), std::string("/globe/photos/site-") + std::to_string(n % 6) + ".jpg",
-                std::string("[\"/globe/photos/site-") + std::to_string((n + 1) % 6) + ".jpg\",\"/globe/photos/site-"
-                    + std::to_string((n + 2) % 6) + ".jpg\"]"});
+                std::string(weather[n % 4]), std::string("/globe/photos/site-") + std::to_string(n % 6) + ".png",
+                std::string("[\"/globe/photos/site-") + std::to_string((n + 1) % 6) + ".png\",\"/globe/photos/site-"
+                    + std::to_string((n + 2) % 6) + ".png\"]"});
         if (!fresh)
             ensureSiteLife(server, id, site.optText(4), std::uint32_t(n));
     }
+    // Databases seeded before named the drawn photos ".jpg", which the photo
+    // route never served: they showed as broken tiles.
+    server.db.run("UPDATE site_details SET hero_url = replace(hero_url, '.jpg', '.png'), "
+                  "gallery_json = replace(gallery_json, '.jpg\"', '.png\"') "
+                  "WHERE hero_url GLOB '/globe/photos/site-[0-9].jpg' AND site_id IN "
+                  "(SELECT id FROM sites WHERE owner_id = ?)",
+        {userId});
 }
 
 void seedSharedSiteDives(Server::Impl &server)
@@ -797,7 +804,7 @@ void registerSiteDetailRoutes(Server::Impl &s)
         ctx.json(200, json::object{{"id", siteId}, {"name", name}});
     });
 
-    // The own site's dives move to the catalogue site and the own site goes.
+    // The own site's dives move to the catalogue site; the own site stays.
     s.route("POST", "/sites/:site/link-catalog", [](Server::Impl &server, Ctx &ctx) {
         auto [user, body] = userAndBody(server, ctx);
         if (!user || !body)
@@ -818,17 +825,10 @@ void registerSiteDetailRoutes(Server::Impl &s)
             ctx.error(404, "Site not found");
             return;
         }
-        server.db.execScript("BEGIN");
-        try {
-            server.db.run("UPDATE dives SET site_id = ?1, body = json_set(body, '$.site_id', ?1) "
-                          "WHERE owner_id = ?2 AND site_id = ?3",
-                {catalogId, *user, siteId});
-            server.db.run("DELETE FROM sites WHERE id = ? AND owner_id = ?", {siteId, *user});
-            server.db.execScript("COMMIT");
-        } catch (...) {
-            server.db.execScript("ROLLBACK");
-            throw;
-        }
+        // The private site stays with its notes and photos, as the dialog promises.
+        server.db.run("UPDATE dives SET site_id = ?1, body = json_set(body, '$.site_id', ?1) "
+                      "WHERE owner_id = ?2 AND site_id = ?3",
+            {catalogId, *user, siteId});
         ctx.json(200, json::object{{"id", target->text(0)}, {"name", target->text(1)}, {"source", "catalog"}});
     });
 

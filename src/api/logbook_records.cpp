@@ -229,7 +229,7 @@ QString DiveSchool::subtitle() const
         parts.append(*city);
     if (country && !country->isEmpty())
         parts.append(*country);
-    parts.append(UiCopy::t("nDivesPlain", {{"count", QString::number(diveCount)}}));
+    parts.append(diveCountText(diveCount));
     if (lastPriceAmount)
         parts.append(formatCurrencyAmount(lastPriceCurrency.value_or(QString()), *lastPriceAmount));
     return parts.join(QStringLiteral(" · "));

@@ -239,3 +239,8 @@ std::vector<std::string_view> UiCopy::keys()
 {
     return {uicopy_data::keys, uicopy_data::keys + uicopy_data::keyCount};
 }
+
+QString diveCountText(qint64 count)
+{
+    return count == 1 ? UiCopy::t("nDivesPlainOne") : UiCopy::t("nDivesPlain", {{"count", QString::number(count)}});
+}

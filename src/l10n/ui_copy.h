@@ -36,3 +36,6 @@ public:
     // Every key of the table, sorted.
     static std::vector<std::string_view> keys();
 };
+
+// A number of dives in the bound language: "1 dive", "7 dives".
+QString diveCountText(qint64 count);

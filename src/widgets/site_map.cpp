@@ -516,6 +516,12 @@ void MapDiscButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, isDown() ? 150 : (underMouse() ? 135 : 115)));
     painter.drawEllipse(QRectF(rect()));
+    if (hasFocus()) {
+        // White on the dark disc reads over any map.
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
     painter.setFont(materialIconFont(22));
     painter.setPen(Qt::white);
     painter.drawText(rect(), Qt::AlignCenter, QString(QChar(m_icon)));

@@ -104,7 +104,7 @@ TEST(DiveSchoolRecord, ReadsDefaultsWritesNullsAndJoinsItsSubtitle)
     school.city = QString();
     school.country = QStringLiteral("Egypt");
     school.diveCount = 1;
-    EXPECT_EQ(school.subtitle(), QStringLiteral("Egypt · 1 dives"));
+    EXPECT_EQ(school.subtitle(), QStringLiteral("Egypt · 1 dive"));
     school.city = QStringLiteral("Dahab");
     school.diveCount = 3;
     school.lastPriceAmount = 45;

@@ -192,7 +192,7 @@ TEST_F(SiteChangeCallsTest, RefusalsAndOddAnswersGiveTheCallsOwnTexts)
     }
 }
 
-TEST_F(SiteChangeCallsTest, LinkingHandsTheDivesToTheCatalogueSite)
+TEST_F(SiteChangeCallsTest, LinkingHandsTheDivesToTheCatalogueSiteAndKeepsThePrivateSite)
 {
     server->seedDemoLogbook(demoEmail);
     std::optional<UserSite> dived;
@@ -215,10 +215,20 @@ TEST_F(SiteChangeCallsTest, LinkingHandsTheDivesToTheCatalogueSite)
     EXPECT_EQ(linked.id, QStringLiteral("cat-dahab-bells"));
     EXPECT_EQ(linked.name, QStringLiteral("The Bells"));
     EXPECT_EQ(linked.source, QStringLiteral("catalog"));
-    EXPECT_FALSE(site(dived->name).has_value() && site(dived->name)->id == dived->id) << "the own site goes";
     const QList<DiveListItem> moved
         = run(api->listDives(token, 200, 0, false, QStringLiteral("cat-dahab-bells"))).items;
     EXPECT_EQ(moved.size(), before.size());
+    // The private site stays, with its notes and photos, and without the dives.
+    const std::optional<UserSite> kept = site(dived->id, true);
+    ASSERT_TRUE(kept) << "the private site stays";
+    EXPECT_EQ(kept->name, dived->name);
+    EXPECT_EQ(kept->diveCount, 0);
+    const SiteDetail detail = run(api->getSite(token, dived->id));
+    EXPECT_EQ(detail.source, QStringLiteral("own"));
+    EXPECT_EQ(detail.ownDiveCount, 0);
+    EXPECT_TRUE(detail.heroUrl);
+    EXPECT_TRUE(detail.catalog && detail.catalog->notes);
+    EXPECT_TRUE(run(api->listSiteLinkedDives(token, dived->id)).isEmpty());
 
     // An answer without its source names the catalogue.
     server->script({.method = "POST", .path = "/sites/*", .status = 200, .body = R"({"id":"c9","name":"Reef"})"});

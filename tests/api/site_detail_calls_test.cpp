@@ -9,8 +9,11 @@
 #include "l10n/ui_copy.h"
 #include "support/local_server.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace bj = boost::json;
@@ -158,6 +161,20 @@ TEST_F(SiteDetailCallsTest, DemoSitesListTheirLifeOnce)
     EXPECT_EQ(again.plants.size(), life.plants.size());
 }
 
+TEST_F(SiteDetailCallsTest, EveryDemoSiteHasASeaLevelNearTheMean)
+{
+    server->seedDemoLogbook(demoEmail);
+    int seen = 0;
+    for (const UserSite &own : run(api->listMySites(token))) {
+        const SiteDetail site = run(api->getSite(token, own.id));
+        if (!site.conditions || !site.conditions->seaLevelM)
+            continue;
+        ++seen;
+        EXPECT_LE(std::abs(*site.conditions->seaLevelM), 1.0) << own.name.toStdString();
+    }
+    EXPECT_GT(seen, 5);
+}
+
 TEST_F(SiteDetailCallsTest, ADemoSiteComesWhole)
 {
     server->seedDemoLogbook(demoEmail);
@@ -169,6 +186,14 @@ TEST_F(SiteDetailCallsTest, ADemoSiteComesWhole)
     EXPECT_TRUE(site.depthMeanM && site.depthMinM && site.depthMaxM && site.visibilityMeanM && site.currentTypical);
     EXPECT_TRUE(site.heroUrl);
     EXPECT_EQ(site.gallery.size(), 2);
+    // Every photo it names is one the server gives.
+    QStringList photos = site.gallery;
+    photos.append(site.heroUrl.value_or(QString()));
+    for (const QString &photo : photos) {
+        const HttpResponse answer = run(api->authedGet(api->endpoint(photo), token));
+        EXPECT_EQ(answer.status, 200) << photo.toStdString();
+        EXPECT_TRUE(QImage::fromData(answer.body).width() > 0) << photo.toStdString();
+    }
 
     ASSERT_TRUE(site.country);
     EXPECT_EQ(site.country->name, QStringLiteral("Egypt"));

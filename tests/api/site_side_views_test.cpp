@@ -6,7 +6,10 @@
 #include "api/json.h"
 #include "api/site_life.h"
 #include "api/user_site.h"
+#include "l10n/ui_copy.h"
 #include "support/local_server.h"
+
+#include <QDateTime>
 
 #include <boost/json.hpp>
 
@@ -27,6 +30,26 @@ protected:
         return {};
     }
 };
+
+TEST_F(SiteSideViewsTest, TheBoardShowsTotalsFromThreeLogsAsItsHintSays)
+{
+    server->seedDemoLogbook(demoEmail);
+    const QString site = ownSiteId(QStringLiteral("Oostvoornse Meer"));
+    ASSERT_TRUE(run(api->getSiteBoard(token, site)).isEmpty());
+    const std::string me = server->userId(demoEmail);
+    const std::int64_t recent = QDateTime::currentMSecsSinceEpoch() - 10LL * 86'400'000;
+    for (int i = 1; i <= 3; ++i) {
+        server->exec("INSERT INTO dives(id, owner_id, body, number, started_ms, duration_s, site_id, created_at) "
+                     "VALUES ('board-"
+            + std::to_string(i) + "', '" + me + "', '{}', " + std::to_string(9000 + i) + ", "
+            + std::to_string(recent + i) + ", 2400, '" + site.toStdString() + "', 0)");
+        const SiteBoard board = run(api->getSiteBoard(token, site));
+        EXPECT_EQ(board.suppressed, i < 3) << i << " logs";
+        EXPECT_EQ(board.logCount, i < 3 ? std::nullopt : std::optional<qint64>(3)) << i << " logs";
+        EXPECT_EQ(board.ownLogCount, i);
+    }
+    EXPECT_TRUE(UiCopy::t("anonTotalsHint").contains(QStringLiteral("3")));
+}
 
 TEST_F(SiteSideViewsTest, RefusedAnswersGiveTheEmptyRecords)
 {

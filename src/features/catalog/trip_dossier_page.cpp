@@ -410,7 +410,7 @@ void TripDossierPage::refresh()
     m_range->setText(range);
     m_range->setStyleSheet(muted);
     m_range->setVisible(!range.isEmpty());
-    m_divesPill->setText(UiCopy::t("slideshowTripDives", {{"count", QString::number(m_values.diveCount)}}));
+    m_divesPill->setText(diveCountText(m_values.diveCount));
     m_sitesPill->setText(UiCopy::t("tripSitesCount", {{"count", QString::number(m_values.siteCount)}}));
     m_daysPill->setText(UiCopy::t("tripDaysCount", {{"count", QString::number(m_values.dayCount)}}));
     m_daysPill->setVisible(!m_values.members.isEmpty());

@@ -429,18 +429,21 @@ QWidget *SelectionPanel::buildStats(QWidget *parent)
     };
     const GlobeSelection &picked = *m_selection.selection();
     if (const auto *site = std::get_if<SiteSelection>(&picked)) {
-        add(MaterialIcon::scubaDiving, QString::number(site->diveCount), "dives", "dives");
+        add(MaterialIcon::scubaDiving, QString::number(site->diveCount), site->diveCount == 1 ? "dive" : "dives",
+            "dives");
         const QString code = site->countryCode.value_or(QString());
         add(MaterialIcon::flag, code.isEmpty() ? QStringLiteral("—") : code, nullptr, "country");
     } else if (const auto *region = std::get_if<RegionSelection>(&picked)) {
-        add(MaterialIcon::place, QString::number(region->siteCount), "locations", "sites");
+        add(MaterialIcon::place, QString::number(region->siteCount), region->siteCount == 1 ? "site" : "locations",
+            "sites");
         if (!region->countryCode.isEmpty())
             add(MaterialIcon::flag, region->countryCode, nullptr, "country");
     } else {
         const OwnStats stats = ownStats(m_selection.worldMarkers());
-        add(MaterialIcon::place, QString::number(stats.sites), "locations", "sites");
-        add(MaterialIcon::scubaDiving, QString::number(stats.dives), "dives", "dives");
-        add(MaterialIcon::flag, QString::number(stats.countries), "countries", "countries");
+        add(MaterialIcon::place, QString::number(stats.sites), stats.sites == 1 ? "site" : "locations", "sites");
+        add(MaterialIcon::scubaDiving, QString::number(stats.dives), stats.dives == 1 ? "dive" : "dives", "dives");
+        add(MaterialIcon::flag, QString::number(stats.countries), stats.countries == 1 ? "country" : "countries",
+            "countries");
     }
     return chips;
 }
@@ -524,7 +527,7 @@ QWidget *SelectionPanel::buildSiteCard(const SiteSelection &site, QWidget *paren
     };
     const QString dives = site.layer == QLatin1String("external") && site.diveCount == 0
         ? UiCopy::t("notDivedYet")
-        : UiCopy::t("nDivesPlain", {{"count", QString::number(site.diveCount)}});
+        : diveCountText(site.diveCount);
     fact(MaterialIcon::scubaDiving, dives, QStringLiteral("selection-site-dives"));
     if (site.lastDive)
         fact(MaterialIcon::event, formatDate(site.lastDive->toLocalTime()), QStringLiteral("selection-site-last-dive"));
@@ -589,7 +592,8 @@ QWidget *SelectionPanel::buildClusterCard(const ClusterSelection &cluster, QWidg
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(0);
     const QList<GlobeMarker> &members = m_selection.clusterMembers();
-    const qint64 count = clusterCardCount(cluster, members.size());
+    // The controller knows how many sites the cluster stands for until real members came.
+    const qint64 count = m_selection.clusterSiteCount();
 
     GlobeMarkerFields fields;
     fields.siteId = cluster.siteId;
@@ -621,7 +625,10 @@ QWidget *SelectionPanel::buildClusterCard(const ClusterSelection &cluster, QWidg
         column->addSpacing(12);
         return box;
     }
-    if (cluster.membersUnavailable && members.isEmpty()) {
+    // A member request that failed leaves the picked pin alone standing in:
+    // it is no member to list.
+    const bool standInOnly = cluster.resolved && m_selection.clusterMembersProvisional();
+    if ((cluster.membersUnavailable && members.isEmpty()) || standInOnly) {
         column->addWidget(plainTextLabel(QStringLiteral("selection-cluster-unavailable"),
             UiCopy::t("clusterMembersUnavailable"), 13, QFont::Normal, surfaces.mutedInk, box));
         return box;
@@ -903,9 +910,7 @@ QWidget *SelectionPanel::buildNearbySites(QWidget *parent)
             QStringList parts;
             if (marker->layer == QLatin1String("other"))
                 parts.append(marker.sourceLabel());
-            parts.append(marker->diveCount != 0
-                    ? UiCopy::t("nDivesPlain", {{"count", QString::number(marker->diveCount)}})
-                    : UiCopy::t("externalSite"));
+            parts.append(marker->diveCount != 0 ? diveCountText(marker->diveCount) : UiCopy::t("externalSite"));
             return parts.join(QStringLiteral(" · "));
         };
         const QColor border = surfaces.panelBorder;
@@ -970,8 +975,7 @@ QWidget *SelectionPanel::buildBuddies(QWidget *parent)
         PanelPicker<GlobeMarker>::Describe describe;
         describe.labelOf = [](const GlobeMarker &marker) { return marker->label; };
         describe.subtitleOf = [](const GlobeMarker &marker) -> std::optional<QString> {
-            QStringList parts{
-                marker.sourceLabel(), UiCopy::t("nDivesPlain", {{"count", QString::number(marker->diveCount)}})};
+            QStringList parts{marker.sourceLabel(), diveCountText(marker->diveCount)};
             if (marker->lastDiveAt)
                 parts.append(formatDate(marker->lastDiveAt->toLocalTime()));
             return parts.join(QStringLiteral(" · "));

@@ -23,6 +23,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -322,7 +323,12 @@ QWidget *dayLevelBadge(
             + UiCopy::t(("condLevel_" + chip.level).toStdString()));
     }
     row->addStretch(1);
-    badge->setToolTip(lines.join(u'\n'));
+    // The level keys come from the server: a text Qt would take for markup is
+    // handed over escaped, so it shows as it came.
+    const QString tip = lines.join(u'\n');
+    badge->setToolTip(Qt::mightBeRichText(tip)
+            ? QStringLiteral("<p style=\"white-space:pre\">") + tip.toHtmlEscaped() + QStringLiteral("</p>")
+            : tip);
     badge->setAccessibleName(levelText);
     return badge;
 }
@@ -367,9 +373,10 @@ public:
         m_selected = selected;
         const QColor ink = selected ? QColor(Qt::white) : m_surfaces.ink;
         const QColor muted = selected ? withAlpha(Qt::white, 0.7) : m_surfaces.mutedInk;
-        setTextColor(m_title, muted);
-        setTextColor(m_wave, ink);
-        setTextColor(m_air, muted);
+        // A style sheet around the page would paint the labels in its ink over the navy fill.
+        inkText(m_title, muted);
+        inkText(m_wave, ink);
+        inkText(m_air, muted);
         m_icon->setPixmap(materialIcon(weatherGlyph(m_code), ink, 20).pixmap(20, 20));
         setChecked(selected);
         update();

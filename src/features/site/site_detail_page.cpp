@@ -34,6 +34,7 @@
 #include "widgets/photo_viewer.h"
 #include "widgets/season_strip.h"
 #include "widgets/site_map.h"
+#include "widgets/tab_order.h"
 #include "widgets/tripadvisor_text_button.h"
 
 #include <QEvent>
@@ -130,7 +131,9 @@ QPushButton *siteTextButton(char16_t glyph, const QString &key, QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setIcon(materialIcon(glyph, kTeal, 16));
     button->setIconSize(QSize(16, 16));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; border: none; padding: 4px 6px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: #14B8A6; border: 2px solid transparent; border-radius: 8px; "
+                       "padding: 2px 4px; } QPushButton:focus { border-color: #14B8A6; }"));
     return button;
 }
 
@@ -258,6 +261,8 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
 
     m_scroll = clearScrollArea(Qt::Vertical, content);
     m_scroll->setObjectName(QStringLiteral("site-detail-scroll"));
+    // The scroll area would be a Tab stop that shows no focus; Tab scrolls to each control anyway.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_scroll, 1);
 
     auto *list = new QWidget(m_scroll);
@@ -328,7 +333,8 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     m_linkButton->setCursor(Qt::PointingHandCursor);
     m_linkButton->setIcon(materialIcon(MaterialIcon::link, kTeal, 18));
     m_linkButton->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #14B8A6; border: 1px solid #14B8A6; border-radius: 18px; padding: 8px 16px; }"));
+        "QPushButton { color: #14B8A6; border: 1px solid #14B8A6; border-radius: 16px; padding: 8px 16px; } "
+        "QPushButton:focus { border-width: 2px; padding: 7px 15px; }"));
     connect(m_linkButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto link = linkCatalog(); });
     linkLayout->addWidget(m_linkButton, 0, Qt::AlignLeft);
     linkRow->setVisible(false);
@@ -341,7 +347,8 @@ SiteDetailPage::SiteDetailPage(HttpKestrovaneApi &api, Session session, SiteSele
     m_newDive->setMinimumHeight(48);
     m_newDive->setIcon(materialIcon(MaterialIcon::add, Qt::white, 20));
     m_newDive->setIconSize(QSize(20, 20));
-    m_newDive->setStyleSheet(QStringLiteral("QPushButton { background: #14B8A6; color: white; border: none; "
+    m_newDive->setStyleSheet(QStringLiteral("QPushButton:focus { border: 2px solid white; } "
+                                            "QPushButton { background: #14B8A6; color: white; border: none; "
                                             "border-radius: 14px; font-weight: 600; padding: 0 16px; }"));
     connect(m_newDive, &QPushButton::clicked, this, &SiteDetailPage::newDive);
     rows->addWidget(m_newDive);
@@ -443,6 +450,15 @@ void SiteDetailPage::refresh()
 {
     refreshHeader();
     refreshMainArea();
+    chainTabOrderByLayout(this);
+}
+
+bool SiteDetailPage::focusNextPrevChild(bool next)
+{
+    // Sections fill in as their answers come (the species, the board, the
+    // season's months): Tab follows the page from top to bottom all the same.
+    chainTabOrderByLayout(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SiteDetailPage::refreshHeader()
@@ -561,7 +577,8 @@ void SiteDetailPage::refreshMainArea()
         m_lifeSection = nullptr;
         m_lifeBody = m_lifeContent = nullptr;
         m_boardStrip = nullptr;
-        m_main = new QWidget;
+        // Made under the page, so what is built in it finds the window's theme.
+        m_main = new QWidget(this);
         auto *column = new QVBoxLayout(m_main);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -606,7 +623,7 @@ QWidget *SiteDetailPage::buildLoadedArea()
     const SiteDetailState &s = *m_state;
     const VelkoSurfaces surfaces = VelkoSurfaces::target(this);
     const std::optional<SiteDetail> &detail = s.detail();
-    auto *area = new QWidget;
+    auto *area = new QWidget(m_main);
     area->setObjectName(QStringLiteral("site-detail-loaded"));
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
@@ -685,7 +702,9 @@ QWidget *SiteDetailPage::buildLoadedArea()
     toggle->setChecked(m_lifeOpen);
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setAccessibleName(UiCopy::t("top10NearbyLife"));
-    toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    toggle->setStyleSheet(
+        QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 10px; background: "
+                       "transparent; } QPushButton:focus { border-color: #14B8A6; }"));
     auto *toggleRow = new QHBoxLayout(toggle);
     toggleRow->setContentsMargins(0, 4, 0, 4);
     QWidget *lifeTitle = sectionTitle("top10NearbyLife", QStringLiteral("site-detail-life-title"), surfaces, toggle);
@@ -917,8 +936,15 @@ QCoro::Task<void> SiteDetailPage::linkCatalog()
     if (!self || !ok || !*ok)
         co_return;
     const std::optional<QString> failure = co_await m_state->linkToCatalog(chosen->id);
-    if (self && failure)
+    if (!self)
+        co_return;
+    if (failure) {
         snack(*failure);
+        co_return;
+    }
+    // The dives now count at the catalogue site: the globe's pins follow.
+    if (GlobeSelectionController *globe = GlobeScope::of(this))
+        globe->requestReload();
 }
 
 QCoro::Task<void> SiteDetailPage::toggleHorizon()
@@ -1049,7 +1075,10 @@ QWidget *SiteDetailPage::buildNotesCard(const QString &notes, QWidget *parent)
         more->setFlat(true);
         more->setCursor(Qt::PointingHandCursor);
         more->setAccessibleName(UiCopy::t("moreShort"));
-        more->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; border: none; padding: 2px 0; }"));
+        more->setStyleSheet(
+            QStringLiteral("QPushButton { color: #14B8A6; border: none; border-bottom: 2px solid "
+                           "transparent; padding: 2px 0 0 0; } QPushButton:focus { border-bottom-color: "
+                           "#14B8A6; }"));
         QPointer<QLabel> shown(text);
         connect(more, &QPushButton::clicked, this, [this, shown, more, notes] {
             m_notesExpanded = true;

@@ -413,6 +413,12 @@ void HorizonDiscButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, int(0.45 * 255)));
     painter.drawEllipse(QRectF(rect()));
+    if (hasFocus()) {
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+        painter.setPen(Qt::NoPen);
+    }
     const QColor colour = kHorizon;
     const QFont font = materialIconFont(22);
     const QString glyph = QString(QChar(MaterialIcon::explore));

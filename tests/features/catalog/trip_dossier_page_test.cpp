@@ -231,7 +231,7 @@ TEST_F(TripDossierPageTest, ASharedTripIsReadOnly)
     EXPECT_EQ(text("trip-dossier-read-only"), QStringLiteral("You are viewing a shared trip."));
     EXPECT_TRUE(showing("trip-dossier-read-only"));
     // Its dive moment still counts.
-    EXPECT_EQ(text("trip-dossier-dives"), QStringLiteral("1 dives"));
+    EXPECT_EQ(text("trip-dossier-dives"), QStringLiteral("1 dive"));
     EXPECT_FALSE(find<QPushButton>("trip-dossier-slideshow")->isEnabled());
     EXPECT_FALSE(find("trip-dossier-edit"));
     EXPECT_FALSE(find("trip-journal-actions"));

@@ -67,12 +67,26 @@ TEST_F(SelectionCardsTest, AClusterCountsFromTheSelectionWhileItsMembersLoad)
     EXPECT_EQ(textOf("selection-cluster-subtitle"), QStringLiteral("12 sites in this area"));
     EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("selection-cluster-busy")));
     EXPECT_EQ(textOf("selection-stat-sites-text"), QStringLiteral("2 Sites"));
+    EXPECT_EQ(textOf("selection-stat-dives-text"), QStringLiteral("2 Dives"));
+    EXPECT_EQ(textOf("selection-stat-countries-text"), QStringLiteral("1 Country"));
 
     // The picked pin alone stands in while the members load: still 12, still loading.
     controller.setProvisionalMembers(QStringLiteral("0,0,1,1"), {member("c1", "Zeeland")}, {QStringLiteral("c1")});
     settleQueued();
     EXPECT_EQ(textOf("selection-cluster-subtitle"), QStringLiteral("12 sites in this area"));
     EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("selection-cluster-busy")));
+
+    // A member request that fails keeps the count and lists no stand-in.
+    controller.skipExpand();
+    settleQueued();
+    EXPECT_EQ(textOf("selection-cluster-subtitle"), QStringLiteral("12 sites in this area"));
+    EXPECT_EQ(textOf("selection-cluster-unavailable"), UiCopy::t("clusterMembersUnavailable"));
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("selection-cluster-busy")));
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("selection-cluster-picker")));
+    // A second pick of the cluster finds its members.
+    controller.select(cluster);
+    controller.setProvisionalMembers(QStringLiteral("0,0,1,1"), {member("c1", "Zeeland")}, {QStringLiteral("c1")});
+    settleQueued();
 
     QList<GlobeMarker> nine;
     for (const char *label : {"kilo", "Echo", "alpha", "golf", "Delta", "india", "hotel", "Bravo", "foxtrot"})
@@ -117,7 +131,7 @@ TEST_F(SelectionCardsTest, SiteCardPhotoFromTheWorldMarkersAndPlaceCards)
         const auto *header = card->findChild<RemotePhoto *>();
         ASSERT_TRUE(header);
         EXPECT_EQ(header->height(), c.height);
-        EXPECT_EQ(textOf("selection-stat-dives-text"), QStringLiteral("1 Dives"));
+        EXPECT_EQ(textOf("selection-stat-dives-text"), QStringLiteral("1 Dive"));
         EXPECT_EQ(textOf("selection-stat-country-text"), QStringLiteral("NL"));
         for (const char *button :
             {"site-detail-open", "view-on-map", "site-route", "site-tripadvisor", "log-dive-here"})

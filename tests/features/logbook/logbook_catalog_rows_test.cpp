@@ -273,7 +273,7 @@ TEST_F(LogbookCatalogRowsTest, RowsShowCountDatesMarksAndTheActionsTheyAllow)
         {"week", QStringLiteral("3 dives · ") + march3 + QStringLiteral(" – ") + formatDate(QDate(2025, 3, 10)), true,
             true},
         {"undated", QStringLiteral("4 dives"), true, true},
-        {"locked", QStringLiteral("1 dives"), true, false},
+        {"locked", QStringLiteral("1 dive"), true, false},
         {"theirs", QStringLiteral("7 dives"), false, false},
     };
     ASSERT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("logbook-trip-theirs")) > 0; }));

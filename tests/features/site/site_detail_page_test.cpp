@@ -22,9 +22,13 @@
 #include "widgets/season_strip.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,64 @@ protected:
 
 constexpr const char *kAliwal = "cat-aliwal";
 constexpr const char *kWished = "cat-zeelandbrug";
+
+// Whether widget lies inside the part of the page with that key.
+bool insidePart(const QWidget *widget, const char *key)
+{
+    for (const QWidget *up = widget; up; up = up->parentWidget()) {
+        if (up->objectName() == QLatin1String(key))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(SiteDetailPageTest, TabWalksThePageTopToBottomAndEveryStopShowsItsFocus)
+{
+    SiteDetailPage *page = open(selectionOf(kAliwal, "Aliwal Shoal"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return settled(page); }));
+    settleQueued();
+    auto *back = shown<QAbstractButton>(QStringLiteral("site-detail-back"));
+    ASSERT_TRUE(back);
+    window->activateWindow();
+    back->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return back->hasFocus(); }));
+
+    // Tab from the hero's back disc until the footer's back button.
+    QStringList order;
+    QList<QWidget *> stops;
+    for (int step = 0; step < 200; ++step) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        const bool main = insidePart(focused, "site-detail-loaded");
+        order.append(main ? QStringLiteral("main") : focused->objectName());
+        stops.append(focused);
+        if (focused->objectName() == QLatin1String("site-detail-back-footer"))
+            break;
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    ASSERT_EQ(order.back(), QStringLiteral("site-detail-back-footer")) << order.join(u' ').toStdString();
+    const auto at = [&](const char *name) { return order.indexOf(QString::fromLatin1(name)); };
+    EXPECT_EQ(at("site-detail-back"), 0);
+    EXPECT_EQ(at("site-detail-horizon"), 1);
+    EXPECT_GT(at("site-detail-route"), at("site-detail-horizon"));
+    EXPECT_GT(at("main"), at("site-detail-route")) << order.join(u' ').toStdString();
+    EXPECT_GT(at("site-detail-new-dive"), order.lastIndexOf(QStringLiteral("main")));
+    EXPECT_GT(at("site-detail-back-footer"), at("site-detail-new-dive"));
+
+    // The discs over the map and the text buttons look different with the focus.
+    for (const char *key :
+        {"site-detail-back", "site-detail-horizon", "site-detail-route", "site-detail-back-footer"}) {
+        auto *button = shown<QAbstractButton>(QString::fromLatin1(key));
+        ASSERT_TRUE(button) << key;
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); })) << key;
+        const QImage focused = button->grab().toImage();
+        page->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return !button->hasFocus(); })) << key;
+        EXPECT_NE(button->grab().toImage(), focused) << key;
+    }
+}
 
 TEST_F(SiteDetailPageTest, WithoutATokenNothingIsAskedAndTheMainAreaSaysNotSignedIn)
 {
@@ -423,6 +485,28 @@ TEST(SiteConditionsCardAlone, ASelectedDayPastANewForecastShowsItsLastDay)
     EXPECT_FALSE(card.findChild<QWidget *>(QStringLiteral("site-detail-conditions-details")));
     EXPECT_FALSE(card.findChild<QWidget *>(QStringLiteral("site-detail-conditions-hourly")));
     EXPECT_TRUE(card.findChild<QWidget *>(QStringLiteral("site-detail-conditions-now")));
+}
+
+TEST(SiteConditionsCardAlone, AForecastChipFromTheServerShowsAsItCameInItsTooltip)
+{
+    UiCopy::bind(QStringLiteral("en"));
+    SiteConditions conditions;
+    SiteConditionDay day;
+    day.date = QStringLiteral("2024-06-03");
+    day.weatherCode = 0;
+    day.level = QStringLiteral("good");
+    day.chips = {{QStringLiteral("<b>gust</b>"), QStringLiteral("<i>wild</i>")}};
+    conditions.forecast.append(day);
+    SiteConditionsCard card(conditions);
+    const auto *badge = card.findChild<QWidget *>(QStringLiteral("site-detail-conditions-day-level-2024-06-03"));
+    ASSERT_TRUE(badge);
+    const QString tip = badge->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("condMetric_<b>gust</b>: condLevel_<i>wild</i>"));
 }
 
 } // namespace

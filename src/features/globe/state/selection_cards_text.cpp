@@ -40,13 +40,6 @@ int siteCardHeaderHeight(bool hasPhoto)
     return hasPhoto ? 140 : 88;
 }
 
-qint64 clusterCardCount(const ClusterSelection &cluster, qsizetype memberCount)
-{
-    // While the members load the list holds at most the picked pin itself:
-    // the selection knows how many sites the cluster stands for.
-    return cluster.resolved ? qint64(memberCount) : cluster.count;
-}
-
 QList<GlobeMarker> sortedClusterMembers(QList<GlobeMarker> members)
 {
     std::stable_sort(members.begin(), members.end(), [](const GlobeMarker &a, const GlobeMarker &b) {

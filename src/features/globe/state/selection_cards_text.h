@@ -31,9 +31,6 @@ std::optional<QString> resolvedSitePhoto(const SiteSelection &site, const QList<
 // The height of the site card's header: taller with a photo.
 int siteCardHeaderHeight(bool hasPhoto);
 
-// The number of sites a cluster card speaks of: its members once resolved,
-// the selection's count while they load.
-qint64 clusterCardCount(const ClusterSelection &cluster, qsizetype memberCount);
 // Members with a photo first, then by label without regard to case.
 QList<GlobeMarker> sortedClusterMembers(QList<GlobeMarker> members);
 // A member row's second line: the buddy source (buddy sites only), region and

@@ -19,7 +19,7 @@ std::optional<QString> dateRange(const CatalogGroup &group)
 
 QString tripSubtitle(const CatalogGroup &group, qint64 count)
 {
-    QString text = UiCopy::t("slideshowTripDives", {{"count", QString::number(count)}});
+    QString text = diveCountText(count);
     if (const std::optional<QString> range = dateRange(group))
         text += QStringLiteral(" · ") + *range;
     return text;
@@ -27,7 +27,7 @@ QString tripSubtitle(const CatalogGroup &group, qint64 count)
 
 QString categorySubtitle(const CatalogGroup &group, const QList<DiveListItem> &dives, qint64 count)
 {
-    QStringList parts{UiCopy::t("nDivesPlain", {{"count", QString::number(count)}})};
+    QStringList parts{diveCountText(count)};
     if (!dives.isEmpty()) {
         QStringList sites;
         for (qsizetype i = 0; i < dives.size() && i < 4; ++i) {

@@ -39,7 +39,7 @@ template <typename Record> void sortByName(QList<Record> &records, bool ascendin
 
 QString divesText(qint64 count)
 {
-    return UiCopy::t("nDivesPlain", {{"count", QString::number(count)}});
+    return diveCountText(count);
 }
 
 } // namespace

@@ -237,7 +237,7 @@ QString LogbookState::summary() const
         return UiCopy::t(
             "nDivesOfTotal", {{"visible", QString::number(visible().size())}, {"total", QString::number(m_diveTotal)}});
     }
-    return UiCopy::t("nDivesPlain", {{"count", QString::number(m_diveTotal)}});
+    return diveCountText(m_diveTotal);
 }
 
 const CatalogNames &LogbookState::catalogNames() const

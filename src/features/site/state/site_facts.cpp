@@ -144,7 +144,7 @@ StatText currentStat(const std::optional<SiteDetail> &detail)
     if (detail->currentTypical) {
         for (const ConditionOption &option : currentOptions()) {
             if (option.level && *option.level == *detail->currentTypical) {
-                out.value = QString::fromUtf8(option.dutch); // the option's own label in every language
+                out.value = UiCopy::t(option.copyKey().toStdString());
                 found = true;
                 break;
             }

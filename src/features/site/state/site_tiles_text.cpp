@@ -82,7 +82,7 @@ QString shareInitial(const QString &displayName)
 
 QString shareLine(const SiteShare &share)
 {
-    QStringList parts{UiCopy::t("nDivesPlain", {{"count", QString::number(share.diveCount)}})};
+    QStringList parts{diveCountText(share.diveCount)};
     if (share.lastStartedAt)
         parts.append(formatDate(share.lastStartedAt->toLocalTime()));
     if (share.lastMaxDepthM)

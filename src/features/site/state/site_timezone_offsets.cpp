@@ -2,6 +2,7 @@
 
 #include "l10n/ui_copy.h"
 
+#include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 namespace {
 
@@ -31,7 +34,113 @@ double wrapLongitude(double longitude)
     return longitude;
 }
 
+// ISO 6709 as tzdata writes it: ±DDMM[SS]±DDDMM[SS].
+std::optional<std::pair<double, double>> tzdataCoordinates(const QByteArray &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-])(\\d{2})(\\d{2})(\\d{2})?([+-])(\\d{3})(\\d{2})(\\d{2})?$"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto degrees = [&](int sign, int whole, int minutes, int seconds) {
+        const double value = match.captured(whole).toDouble() + match.captured(minutes).toDouble() / 60
+            + (match.hasCaptured(seconds) ? match.captured(seconds).toDouble() / 3600 : 0);
+        return match.captured(sign) == QLatin1String("-") ? -value : value;
+    };
+    return std::pair(degrees(1, 2, 3, 4), degrees(5, 6, 7, 8));
+}
+
+// The central angle between two positions, in radians (haversine).
+double centralAngle(double latitudeA, double longitudeA, double latitudeB, double longitudeB)
+{
+    constexpr double radians = std::numbers::pi / 180;
+    const double dLat = (latitudeB - latitudeA) * radians;
+    const double dLon = (longitudeB - longitudeA) * radians;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2)
+        + std::cos(latitudeA * radians) * std::cos(latitudeB * radians) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
 } // namespace
+
+QList<TzdataZoneLocation> parseTzdataZoneTable(const QByteArray &text)
+{
+    QList<TzdataZoneLocation> rows;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 3)
+            continue;
+        const std::optional<std::pair<double, double>> position = tzdataCoordinates(fields[1].trimmed());
+        const QByteArray zoneId = fields[2].trimmed();
+        if (!position || zoneId.isEmpty())
+            continue;
+        TzdataZoneLocation row;
+        for (const QByteArray &code : fields[0].split(',')) {
+            const QByteArray trimmed = code.trimmed();
+            if (trimmed.size() == 2)
+                row.countries.append(QString::fromLatin1(trimmed).toUpper());
+        }
+        if (row.countries.isEmpty())
+            continue;
+        row.latitude = position->first;
+        row.longitude = position->second;
+        row.zoneId = zoneId;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<TzdataZoneLocation> readTzdataZoneTable(const QString &directory)
+{
+    for (const char *name : {"zone.tab", "zone1970.tab"}) {
+        QFile file(directory + QLatin1Char('/') + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QList<TzdataZoneLocation> rows = parseTzdataZoneTable(file.readAll());
+        if (!rows.isEmpty())
+            return rows;
+    }
+    return {};
+}
+
+const QList<TzdataZoneLocation> &systemTzdataZoneTable()
+{
+    static const QList<TzdataZoneLocation> table = [] {
+        const QString directory = qEnvironmentVariable("TZDIR");
+        return readTzdataZoneTable(directory.isEmpty() ? QStringLiteral("/usr/share/zoneinfo") : directory);
+    }();
+    return table;
+}
+
+std::optional<QByteArray> nearestCountryZone(
+    const QList<TzdataZoneLocation> &table, const QString &countryCode, double latitude, double longitude)
+{
+    const QString code = countryCode.trimmed().toUpper();
+    if (code.size() != 2 || !std::isfinite(latitude) || !std::isfinite(longitude))
+        return std::nullopt;
+    std::optional<QByteArray> nearest;
+    double nearestAngle = 0;
+    for (const TzdataZoneLocation &row : table) {
+        if (!row.countries.contains(code))
+            continue;
+        const double angle = centralAngle(latitude, longitude, row.latitude, row.longitude);
+        if (nearest && angle >= nearestAngle)
+            continue;
+        // A table newer than the zones Qt reads may name one it does not know.
+        if (!QTimeZone(row.zoneId).isValid())
+            continue;
+        nearest = row.zoneId;
+        nearestAngle = angle;
+    }
+    return nearest;
+}
+
+std::optional<QByteArray> siteTimeZoneId(const QString &countryCode, double latitude, double longitude)
+{
+    return nearestCountryZone(systemTzdataZoneTable(), countryCode, latitude, longitude);
+}
 
 std::optional<UtcOffset> parseUtcOffset(const QString &text)
 {
@@ -129,6 +238,17 @@ bool southernDstWindow(const QDate &date)
 
 UtcOffset siteTimeOffset(const QString &countryCode, const QDateTime &now, const std::optional<QString> &region,
     const QStringList &timezones, double latitude, double longitude)
+{
+    if (const std::optional<QByteArray> zoneId = siteTimeZoneId(countryCode, latitude, longitude)) {
+        const QTimeZone zone(*zoneId);
+        if (zone.isValid())
+            return UtcOffset(zone.offsetFromUtc(now) / 60);
+    }
+    return estimatedSiteTimeOffset(countryCode, now, region, timezones, latitude, longitude);
+}
+
+UtcOffset estimatedSiteTimeOffset(const QString &countryCode, const QDateTime &now,
+    const std::optional<QString> &region, const QStringList &timezones, double latitude, double longitude)
 {
     std::optional<UtcOffset> nearest;
     const double solar = longitude / 15.0 * 60.0;

@@ -48,13 +48,6 @@ TEST(SelectionCards, OwnStatsPhotosCountsAndPlaces)
     EXPECT_EQ(siteCardHeaderHeight(true), 140);
     EXPECT_EQ(siteCardHeaderHeight(false), 88);
 
-    // A 12-site cluster counts 12 while it loads, then its 9 members.
-    ClusterSelection cluster;
-    cluster.count = 12;
-    EXPECT_EQ(clusterCardCount(cluster, 1), 12);
-    cluster.resolved = true;
-    EXPECT_EQ(clusterCardCount(cluster, 9), 9);
-
     // Members with a photo (even a blank one) first, then by label without case.
     const QList<GlobeMarker> members = sortedClusterMembers({
         marker("1", "own", 0, "", 1, std::nullopt, "delta"),

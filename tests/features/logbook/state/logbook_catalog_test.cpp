@@ -69,7 +69,7 @@ TEST_F(LogbookCatalogTest, TripRowsDateRangesAndCounts)
         QString subtitle;
     } cases[] = {
         {day(3), day(3), 2, QStringLiteral("2 dives · ") + formatDate(day(3))},
-        {day(3), std::nullopt, 1, QStringLiteral("1 dives · ") + formatDate(day(3))},
+        {day(3), std::nullopt, 1, QStringLiteral("1 dive · ") + formatDate(day(3))},
         {day(3), day(10), 5,
             QStringLiteral("5 dives · ") + formatDate(day(3)) + QStringLiteral(" – ") + formatDate(day(10))},
         {std::nullopt, day(10), 4, QStringLiteral("4 dives")},

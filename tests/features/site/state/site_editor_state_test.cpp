@@ -39,6 +39,19 @@ public:
     QCoro::Task<std::optional<DeviceLocation>> current() override { co_return std::nullopt; }
 };
 
+class OneFix : public LocationSource
+{
+public:
+    QCoro::Task<bool> isAvailable() override { co_return true; }
+    QCoro::Task<std::optional<DeviceLocation>> current() override
+    {
+        DeviceLocation here;
+        here.latitude = 51.5;
+        here.longitude = 3.6;
+        co_return here;
+    }
+};
+
 GlobeMarker marker(const QString &id, const QString &label, const QString &layer)
 {
     GlobeMarkerFields fields;
@@ -165,16 +178,17 @@ TEST_F(SiteEditorStateTest, AnInvalidTypedPositionKeepsTheLastValidOne)
     EXPECT_EQ(s->latText.text(), QStringLiteral("91"));
 }
 
-TEST_F(SiteEditorStateTest, NoGpsFixShowsTheLineInTheBoundLanguage)
+TEST_F(SiteEditorStateTest, TheGpsLinesAreInTheBoundLanguage)
 {
     const struct
     {
         const char *language;
         const char *error;
+        const char *label;
     } cases[] = {
-        {"nl", "GPS-positie kon niet worden bepaald."},
-        {"en", "GPS position could not be determined."},
-        {"de", "GPS-Position konnte nicht ermittelt werden."},
+        {"nl", "GPS-positie kon niet worden bepaald.", "Huidige GPS-positie"},
+        {"en", "GPS position could not be determined.", "Current GPS position"},
+        {"de", "GPS-Position konnte nicht ermittelt werden.", "Aktuelle GPS-Position"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
@@ -185,6 +199,12 @@ TEST_F(SiteEditorStateTest, NoGpsFixShowsTheLineInTheBoundLanguage)
         EXPECT_FALSE(s->locating);
         EXPECT_EQ(s->error, QString::fromUtf8(c.error));
         EXPECT_FALSE(s->latitude);
+
+        auto fixed = editor(std::nullopt, false, {}, std::make_shared<OneFix>());
+        ASSERT_TRUE(settle([&] { return fixed->gpsAvailable; }));
+        run(fixed->useGps());
+        EXPECT_EQ(fixed->latitude, 51.5);
+        EXPECT_EQ(fixed->coordLabel, QString::fromUtf8(c.label));
     }
     UiCopy::bind(QStringLiteral("en"));
 }

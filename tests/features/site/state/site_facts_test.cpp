@@ -82,21 +82,30 @@ TEST(SiteStats, VisibilityAndCurrent)
     EXPECT_EQ(visibilityStat(vis, false).value, formatDepth(8.0, false));
     EXPECT_FALSE(visibilityStat(vis, false).hint);
 
+    // The level's own text in the language shown, Dutch only in Dutch.
     const struct
     {
+        const char *language;
         qint64 level;
         const char *label;
     } levels[] = {
-        {4, "Middelmatig"},
-        {5, "Middelmatig tot sterk"},
-        {0, "Geen"},
+        {"nl", 4, "Middelmatig"},
+        {"nl", 5, "Middelmatig tot sterk"},
+        {"nl", 0, "Geen"},
+        {"en", 4, "Moderate"},
+        {"en", 1, "None to mild"},
+        {"en", 0, "None"},
+        {"de", 4, "Mäßig"},
+        {"de", 0, "Keine"},
     };
     for (const auto &c : levels) {
+        BoundLanguage language(c.language);
         SiteDetail d = loaded();
         d.currentTypical = c.level;
-        EXPECT_EQ(currentStat(d).value, QString::fromUtf8(c.label)) << c.level;
+        EXPECT_EQ(currentStat(d).value, QString::fromUtf8(c.label)) << c.language << " " << c.level;
         EXPECT_FALSE(currentStat(d).hint);
     }
+    UiCopy::bind(QStringLiteral("nl"));
     SiteDetail typical = loaded();
     typical.catalog = SiteCatalog{};
     typical.catalog->typicalCurrent = 1;
