@@ -50,7 +50,7 @@ GlobeMarker marker(const QString &id, const QString &label, const QString &layer
     return GlobeMarker(std::move(fields));
 }
 
-NamedEntity hit(const QString &id, const QString &name)
+NamedEntity entityHit(const QString &id, const QString &name)
 {
     NamedEntity e;
     e.id = id;
@@ -288,10 +288,10 @@ TEST_F(SiteEditorStateTest, CountryCodeTravelsOnlyAsTwoLettersAndATypedNameResol
 
 TEST_F(SiteEditorStateTest, CopyHitsPutTheServerFirstOncePerIdWithoutTheEditedSiteAtMostEight)
 {
-    const QList<NamedEntity> remote = {hit("a", "A"), hit("edited", "E"), hit("b", "B")};
-    QList<NamedEntity> local = {hit("b", "B marker"), hit("c", "C")};
+    const QList<NamedEntity> remote = {entityHit("a", "A"), entityHit("edited", "E"), entityHit("b", "B")};
+    QList<NamedEntity> local = {entityHit("b", "B marker"), entityHit("c", "C")};
     for (int i = 0; i < 10; ++i)
-        local.append(hit(QStringLiteral("m%1").arg(i), QStringLiteral("M")));
+        local.append(entityHit(QStringLiteral("m%1").arg(i), QStringLiteral("M")));
     const QList<NamedEntity> merged = mergeCopyHits(remote, local, QStringLiteral("edited"));
     ASSERT_EQ(merged.size(), 8);
     EXPECT_EQ(merged[0].id, QStringLiteral("a"));
@@ -410,7 +410,7 @@ TEST_F(SiteEditorStateTest, LoadingIsNoEditButAParsedPasteAndACopyAre)
 
     auto copied = editor(site, true);
     ASSERT_TRUE(settle([&] { return !copied->loading; }));
-    run(copied->copyFrom(hit(QStringLiteral("elsewhere"), QStringLiteral("Elsewhere"))));
+    run(copied->copyFrom(entityHit(QStringLiteral("elsewhere"), QStringLiteral("Elsewhere"))));
     EXPECT_TRUE(copied->hasUnsavedEdits());
 
     // A new site never tracks edits.
