@@ -796,16 +796,35 @@ void AppWindow::acceptMailUri(const std::optional<QUrl> &uri)
         return;
     if (m_session.isSignedIn()) {
         // Signed in, only a reset link acts: it leads to the sign-in screen.
-        if (link->kind != QLatin1String("reset"))
-            return;
-        m_pendingMailKind = link->kind;
-        m_pendingMailToken = link->token;
-        signOut();
+        if (link->kind == QLatin1String("reset"))
+            askResetSignOut(link->token);
         return;
     }
     m_pendingMailKind = link->kind;
     m_pendingMailToken = link->token;
     showHome();
+}
+
+QCoro::Task<void> AppWindow::askResetSignOut(QString token)
+{
+    QPointer<AppWindow> self(this);
+    // Any page or program can open the app's links: signing the diver out is
+    // asked first, and no answer is a no.
+    auto *dialog = new AlertDialog(QString(), QString());
+    dialog->setObjectName(QStringLiteral("reset-link-confirm"));
+    dialog->addAction(QStringLiteral("reset-link-cancel"), QString(), false);
+    dialog->addAction(QStringLiteral("reset-link-sign-out"), QString(), true, AlertDialog::ActionStyle::Filled);
+    dialog->setRetranslate([](AlertDialog &d) {
+        d.setTexts(UiCopy::t("resetLinkSignOutQ"), UiCopy::t("resetLinkSignOutBody"));
+        d.setActionText(QStringLiteral("reset-link-cancel"), UiCopy::t("cancel"));
+        d.setActionText(QStringLiteral("reset-link-sign-out"), UiCopy::t("signOut"));
+    });
+    const std::optional<bool> answer = co_await m_overlays->push<bool>(dialog, OverlayOptions::dialog());
+    if (!self || !answer.value_or(false) || !m_session.isSignedIn())
+        co_return;
+    m_pendingMailKind = QStringLiteral("reset");
+    m_pendingMailToken = std::move(token);
+    co_await signOut();
 }
 
 void AppWindow::onSignedIn(const Session &session)

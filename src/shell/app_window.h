@@ -127,6 +127,8 @@ public:
     void onShellSessionChanged(const Session &session);
     // A link from the app-link hub: sign-in mail links.
     void acceptMailUri(const std::optional<QUrl> &uri);
+    // A reset link while signed in: signs out for it only once the diver agrees.
+    QCoro::Task<void> askResetSignOut(QString token);
     // A join link from the app-link hub after the start: asked about once
     // signed in.
     void acceptJoinUri(const QUrl &uri);

@@ -293,30 +293,76 @@ TEST_F(AppRootTest, TheSecondFactorStepSendsTheRememberedPasswordWithTheCode)
     EXPECT_TRUE(body.contains("mfa_code"));
 }
 
-TEST_F(AppRootTest, TheSameMailLinkAppliedTwiceActsOnce)
+namespace {
+
+// The last token of a kind mailed to an address, mailed anew while it would
+// read as a six-digit code (the code fields read such a paste as the code).
+std::string pasteableMailToken(HttpKestrovaneApi &api, localapi::Server &server, const QString &email, const char *kind)
+{
+    for (int i = 0; i < 20; ++i) {
+        if (kind == std::string_view("magic"))
+            run(api.requestMagicLink(email));
+        else
+            run(api.resendVerification(email));
+        const std::optional<std::string> token = server.lastMailedToken(email.toStdString(), kind);
+        if (token && normalizeEmailCode(QString::fromStdString(*token)) == QString::fromStdString(*token))
+            return *token;
+    }
+    return {};
+}
+
+} // namespace
+
+// A link from outside only brings the sign-in screen forward with what it
+// will do: nothing is sent until the diver presses the button, and the same
+// link twice acts once.
+TEST_F(AppRootTest, ASignInLinkWaitsForThePressAndActsOnce)
 {
     open();
     ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
-    // The local server mails long random tokens; one that holds exactly six
-    // digits would be read as a six-digit code, so take one that does not.
-    std::optional<std::string> token;
-    for (int i = 0; i < 20; ++i) {
-        run(api->requestMagicLink(QString::fromLatin1(demoEmail)));
-        token = server->lastMailedToken(demoEmail, "magic");
-        if (token && normalizeEmailCode(QString::fromStdString(*token)) == QString::fromStdString(*token))
-            break;
-    }
-    ASSERT_TRUE(token);
-    const QUrl link(QStringLiteral("kestrovane://auth/magic#token=%1").arg(QString::fromStdString(*token)));
+    const std::string token = pasteableMailToken(*api, *server, QString::fromLatin1(demoEmail), "magic");
+    ASSERT_FALSE(token.empty());
+    const QUrl link(QStringLiteral("kestrovane://auth/magic#token=%1").arg(QString::fromStdString(token)));
     server->clearLog();
     links.send(link);
     links.send(link);
+    auto *info = find<QLabel>("login-info");
+    ASSERT_TRUE(waitUntil([&] { return info && info->isVisible(); }));
+    EXPECT_EQ(info->text(), QStringLiteral("Sign in with the link from your e-mail"));
+    EXPECT_EQ(find<QLineEdit>("login-magic-field")->text(), QString::fromStdString(token));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_TRUE(server->requests("POST", "/auth/magic-link/consume").empty()) << "the link alone signs nobody in";
+    EXPECT_EQ(window->home(), AppWindow::Home::SignIn);
+
+    click("login-magic-consume");
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    links.send(link);
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(server->requests("POST", "/auth/magic-link/consume").size(), 1u);
 }
 
-TEST_F(AppRootTest, AResetLinkWhileSignedInSignsOutAndOpensTheReset)
+TEST_F(AppRootTest, AConfirmationLinkWaitsForThePress)
+{
+    const QString email = QStringLiteral("new-diver@example.test");
+    server->createUser(email.toStdString(), "a long enough password", false);
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    const std::string token = pasteableMailToken(*api, *server, email, "verify");
+    ASSERT_FALSE(token.empty());
+    server->clearLog();
+    links.send(QUrl(QStringLiteral("kestrovane://auth/verify?token=%1").arg(QString::fromStdString(token))));
+    auto *info = find<QLabel>("login-info");
+    ASSERT_TRUE(waitUntil([&] { return info && info->isVisible(); }));
+    EXPECT_EQ(info->text(), QStringLiteral("Confirm your address"));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_TRUE(server->requests("POST", "/auth/verify-email").empty()) << "the link alone confirms nothing";
+
+    click("login-verify-button");
+    ASSERT_TRUE(waitUntil([&] { return info->text() == UiCopy::t("emailConfirmedLogin"); }));
+    EXPECT_EQ(server->requests("POST", "/auth/verify-email").size(), 1u);
+}
+
+TEST_F(AppRootTest, AResetLinkWhileSignedInAsksBeforeItSignsOut)
 {
     open();
     ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
@@ -326,13 +372,29 @@ TEST_F(AppRootTest, AResetLinkWhileSignedInSignsOutAndOpensTheReset)
     links.send(QUrl(QStringLiteral("kestrovane://auth/magic#token=111111")));
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(window->home(), AppWindow::Home::Shell) << "a sign-in link changes nothing while signed in";
+    EXPECT_FALSE(find<QWidget>("reset-link-confirm"));
 
+    // Turned down, the diver stays signed in.
     links.send(QUrl(QStringLiteral("kestrovane://auth/reset#token=123456")));
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("reset-link-confirm") != nullptr; }));
+    EXPECT_EQ(window->home(), AppWindow::Home::Shell);
+    click("reset-link-cancel");
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("reset-link-confirm") == nullptr; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_EQ(window->home(), AppWindow::Home::Shell);
+    EXPECT_TRUE(server->requests("POST", "/auth/logout").empty());
+
+    // Agreed to, it signs out and opens the reset with the link's code.
+    links.send(QUrl(QStringLiteral("kestrovane://auth/reset#token=654321")));
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("reset-link-confirm") != nullptr; }));
+    click("reset-link-sign-out");
     ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
     ASSERT_TRUE(waitUntil([&] {
         auto *code = find<QLineEdit>("login-reset-code");
-        return code && code->isVisible() && code->text() == QStringLiteral("123456");
+        return code && code->isVisible() && code->text() == QStringLiteral("654321");
     }));
+    EXPECT_EQ(find<QLabel>("login-info")->text(), QStringLiteral("Set a new password"));
+    EXPECT_TRUE(server->requests("POST", "/auth/password-reset/confirm").empty());
 }
 
 TEST(LoginPageTexts, TheOtherMethodsAreNamedInOrder)
