@@ -1014,6 +1014,11 @@ void LoginPage::setMailLink(const std::optional<QString> &kind, const std::optio
     applyMailLink();
 }
 
+void LoginPage::setEmail(const QString &email)
+{
+    m_email->setText(email);
+}
+
 void LoginPage::applyMailLink()
 {
     const QString code = normalizeEmailCode(m_mailToken.value_or(QString()));

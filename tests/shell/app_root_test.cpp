@@ -362,39 +362,72 @@ TEST_F(AppRootTest, AConfirmationLinkWaitsForThePress)
     EXPECT_EQ(server->requests("POST", "/auth/verify-email").size(), 1u);
 }
 
-TEST_F(AppRootTest, AResetLinkWhileSignedInAsksBeforeItSignsOut)
+// Signed in, a reset link asks first and then sets the new password on a
+// sign-in screen over the shell: turned down, or refused by the server, it
+// leaves the diver signed in as before.
+TEST_F(AppRootTest, AResetLinkWhileSignedInAsksAndKeepsTheDiverSignedInUntilItIsSet)
 {
     open();
     ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
     window->onSignedIn(signIn());
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    const auto resetPage = [&] { return find<QWidget>("reset-link-page"); };
+    const auto askAndGoOn = [&](const QString &token) {
+        links.send(QUrl(QStringLiteral("kestrovane://auth/reset#token=") + token));
+        ASSERT_TRUE(waitUntil([&] { return find<QWidget>("reset-link-confirm") != nullptr; }));
+        click("reset-link-go-on");
+        ASSERT_TRUE(waitUntil([&] {
+            auto *code = find<QLineEdit>("login-reset-code");
+            return resetPage() && code && code->isVisible() && code->text() == token;
+        }));
+        EXPECT_EQ(find<QLabel>("login-info")->text(), QStringLiteral("Set a new password"));
+        EXPECT_EQ(find<QLineEdit>("email-field")->text(), QString::fromLatin1(demoEmail));
+        typeInto("login-reset-password", QStringLiteral("a brand new password"));
+        typeInto("login-reset-confirm", QStringLiteral("a brand new password"));
+        click("login-reset-submit");
+    };
 
     links.send(QUrl(QStringLiteral("kestrovane://auth/magic#token=111111")));
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(window->home(), AppWindow::Home::Shell) << "a sign-in link changes nothing while signed in";
     EXPECT_FALSE(find<QWidget>("reset-link-confirm"));
 
-    // Turned down, the diver stays signed in.
+    // Turned down: nothing changes.
     links.send(QUrl(QStringLiteral("kestrovane://auth/reset#token=123456")));
     ASSERT_TRUE(waitUntil([&] { return find<QWidget>("reset-link-confirm") != nullptr; }));
-    EXPECT_EQ(window->home(), AppWindow::Home::Shell);
     click("reset-link-cancel");
     ASSERT_TRUE(waitUntil([&] { return find<QWidget>("reset-link-confirm") == nullptr; }));
+    EXPECT_FALSE(resetPage());
+
+    // A code the server refuses: its text shows, and leaving the reset leaves
+    // the diver signed in.
+    askAndGoOn(QStringLiteral("654321"));
+    auto *error = find<QLabel>("login-error");
+    ASSERT_TRUE(waitUntil([&] { return error && error->isVisible(); }));
+    click("login-reset-cancel");
+    ASSERT_TRUE(waitUntil([&] { return resetPage() == nullptr; }));
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(window->home(), AppWindow::Home::Shell);
     EXPECT_TRUE(server->requests("POST", "/auth/logout").empty());
 
-    // Agreed to, it signs out and opens the reset with the link's code.
-    links.send(QUrl(QStringLiteral("kestrovane://auth/reset#token=654321")));
-    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("reset-link-confirm") != nullptr; }));
-    click("reset-link-sign-out");
-    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
-    ASSERT_TRUE(waitUntil([&] {
-        auto *code = find<QLineEdit>("login-reset-code");
-        return code && code->isVisible() && code->text() == QStringLiteral("654321");
-    }));
-    EXPECT_EQ(find<QLabel>("login-info")->text(), QStringLiteral("Set a new password"));
-    EXPECT_TRUE(server->requests("POST", "/auth/password-reset/confirm").empty());
+    // The mailed code: the password is set and the diver goes on signed in with it.
+    std::optional<std::string> mailed;
+    for (int i = 0; i < 20 && !mailed; ++i) {
+        run(api->requestPasswordReset(QString::fromLatin1(demoEmail)));
+        mailed = server->lastMailedToken(demoEmail, "reset");
+        if (mailed && normalizeEmailCode(QString::fromStdString(*mailed)) != QString::fromStdString(*mailed))
+            mailed.reset();
+    }
+    ASSERT_TRUE(mailed);
+    server->clearLog();
+    askAndGoOn(QString::fromStdString(*mailed));
+    ASSERT_TRUE(waitUntil([&] { return resetPage() == nullptr; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_EQ(window->home(), AppWindow::Home::Shell);
+    EXPECT_EQ(server->requests("POST", "/auth/password-reset/confirm").size(), 1u);
+    const auto logins = server->requests("POST", "/auth/login");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(jsonBodyOf(logins.front()).at("password").as_string(), "a brand new password");
 }
 
 TEST(LoginPageTexts, TheOtherMethodsAreNamedInOrder)
