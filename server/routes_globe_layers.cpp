@@ -9,6 +9,7 @@
 // its cell, not only those inside the box, so its id, its count and its
 // members do not change as the view pans.
 
+#include "data/checked_round.h"
 #include "globe_routes.h"
 #include "text.h"
 
@@ -55,7 +56,7 @@ const char *compassWord(double fromLat, double fromLon, double lat, double lon)
         = {"east", "north-east", "north", "north-west", "west", "south-west", "south", "south-east"};
     const double dx = (lon - fromLon) * std::cos(fromLat * std::numbers::pi / 180);
     const double angle = std::atan2(lat - fromLat, dx); // 0 is east, counter-clockwise
-    const int sector = int(std::lround(angle / (std::numbers::pi / 4)) + 8) % 8;
+    const int sector = (clampedRound<int>(angle / (std::numbers::pi / 4)) + 8) % 8;
     return words[sector];
 }
 
@@ -519,7 +520,7 @@ void registerGlobeLayerRoutes(Server::Impl &s)
             }
         }
         const double span = std::max({box->lonSpan(), box->north - box->south, 1e-6});
-        const int baseLevel = int(std::lround(std::log2(360.0 / span * density * 8)));
+        const int baseLevel = clampedRound<int>(std::log2(360.0 / span * density * 8));
 
         std::lock_guard lock(server.db.mutex());
         json::array items;

@@ -7,6 +7,7 @@
 // the tiles show a plain generated land and sea, and the log says so once.
 
 #include "crypto.h"
+#include "data/checked_round.h"
 #include "map_tile_data.h"
 #include "server_internal.h"
 
@@ -103,12 +104,13 @@ public:
     void line(double x0, double y0, double x1, double y1, Rgb c, double alpha)
     {
         const double length = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-        const int steps = std::max(1, int(std::ceil(length)));
+        const int steps = std::max(1, clampedRound<int>(std::ceil(length)));
         if (steps > 4 * kTile * 64)
             return; // a segment many worlds long is not drawn
         for (int i = 0; i <= steps; ++i) {
             const double t = double(i) / steps;
-            blend(int(std::floor(x0 + (x1 - x0) * t)), int(std::floor(y0 + (y1 - y0) * t)), c, alpha);
+            blend(clampedRound<int>(std::floor(x0 + (x1 - x0) * t)), clampedRound<int>(std::floor(y0 + (y1 - y0) * t)),
+                c, alpha);
         }
     }
 
@@ -218,8 +220,8 @@ private:
             }
             std::sort(crossings.begin(), crossings.end());
             for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
-                const int from = std::max(0, int(std::ceil(crossings[i] - 0.5)));
-                const int to = std::min(kTile - 1, int(std::ceil(crossings[i + 1] - 0.5)) - 1);
+                const int from = std::max(0, clampedRound<int>(std::ceil(crossings[i] - 0.5)));
+                const int to = std::min(kTile - 1, clampedRound<int>(std::ceil(crossings[i + 1] - 0.5)) - 1);
                 for (int x = from; x <= to; ++x)
                     canvas.set(x, row, kLand);
             }
@@ -304,8 +306,8 @@ private:
             // columns wrap around the world, rows stop at the poles.
             const double u = (longitude + 180) / 360 * p.width - 0.5;
             const double v = std::clamp((90 - latitude) / 180 * p.height - 0.5, 0.0, double(p.height - 1));
-            const int u0 = int(std::floor(u));
-            const int v0 = int(std::floor(v));
+            const int u0 = clampedRound<int>(std::floor(u));
+            const int v0 = clampedRound<int>(std::floor(v));
             const double fu = u - u0;
             const double fv = v - v0;
             const int v1 = std::min(v0 + 1, p.height - 1);
@@ -315,7 +317,7 @@ private:
             for (int k = 0; k < 3; ++k) {
                 const double top = p.at(ua, v0, k) * (1 - fu) + p.at(ub, v0, k) * fu;
                 const double bottom = p.at(ua, v1, k) * (1 - fu) + p.at(ub, v1, k) * fu;
-                out[k] = std::uint8_t(std::lround(top * (1 - fv) + bottom * fv));
+                out[k] = std::uint8_t(clampedRound<int>(top * (1 - fv) + bottom * fv));
             }
             return Rgb{out[0], out[1], out[2]};
         });

@@ -350,6 +350,18 @@ CREATE TABLE IF NOT EXISTS media_exports (
     }
 
     // One file part "file"; the media belongs to the uploader until it is linked.
+    // An upload sent again with the key of one already stored (its answer
+    // lost on the way, or the client killed before it kept the id) answers
+    // the item that upload made instead of storing the bytes twice.
+    s.db.execScript(R"SQL(
+CREATE TABLE IF NOT EXISTS media_upload_keys (
+  owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  upload_key TEXT NOT NULL,
+  media_id TEXT NOT NULL,
+  PRIMARY KEY (owner_id, upload_key)
+);
+)SQL");
+
     s.route("POST", "/media/upload", [](Server::Impl &server, Ctx &ctx) {
         const auto user = server.requireUser(ctx);
         if (!user)
@@ -363,7 +375,20 @@ CREATE TABLE IF NOT EXISTS media_exports (
             ctx.error(422, "The file is empty or has no content type");
             return;
         }
+        std::string uploadKey = ctx.raw.get_header_value("Idempotency-Key");
+        if (uploadKey.size() > 255)
+            uploadKey.clear(); // no key of ours: stored as an upload without one
         std::lock_guard lock(server.db.mutex()); // quota check and insert as one step
+        if (!uploadKey.empty()) {
+            if (const auto known
+                = server.db.one("SELECT media_id FROM media_upload_keys WHERE owner_id = ? AND upload_key = ?",
+                    {*user, uploadKey})) {
+                if (const auto stored = ownMedia(server, *user, known->text(0))) {
+                    ctx.json(201, libraryItem(*stored));
+                    return;
+                }
+            }
+        }
         if (!withinQuota(server, *user, std::int64_t(file.content.size()))) {
             quotaExceeded(ctx);
             return;
@@ -372,6 +397,9 @@ CREATE TABLE IF NOT EXISTS media_exports (
         if (ctx.raw.has_file("title") && !ctx.raw.get_file_value("title").content.empty())
             title = ctx.raw.get_file_value("title").content;
         const std::string id = insertMedia(server, *user, file.content_type, file.content, "upload", title);
+        if (!uploadKey.empty())
+            server.db.run("INSERT OR REPLACE INTO media_upload_keys(owner_id, upload_key, media_id) VALUES (?, ?, ?)",
+                {*user, uploadKey, id});
         json::object answer = libraryItem(*ownMedia(server, *user, id));
         ctx.json(201, answer);
     });

@@ -8,6 +8,7 @@
 // always needs its PIN. Neither token nor PIN is ever written to the log.
 
 #include "crypto.h"
+#include "data/checked_round.h"
 #include "server_internal.h"
 #include "text.h"
 
@@ -152,7 +153,7 @@ void addDiveFacts(Server::Impl &server, json::object &o, const Validation &v)
     if (const json::value *depth = b.if_contains("max_depth_m"); depth && depth->is_number())
         o["max_depth_m"] = depth->to_number<double>();
     if (const json::value *duration = b.if_contains("duration_s"); duration && duration->is_number())
-        o["duration_min"] = std::int64_t(std::llround(duration->to_number<double>() / 60.0));
+        o["duration_min"] = clampedRound<std::int64_t>(duration->to_number<double>() / 60.0);
     const std::string school = memberText(b, "operator_id");
     if (!school.empty()) {
         if (const auto row = server.db.one("SELECT name FROM operators WHERE id = ?", {school}))

@@ -4,6 +4,7 @@
 // seed, so every database gets the same believable logbook.
 
 #include "crypto.h"
+#include "data/checked_round.h"
 #include "group_rules.h"
 #include "seed_dice.h"
 #include "server_internal.h"
@@ -120,8 +121,8 @@ std::string seaPhoto(int width, int height, std::uint32_t seed)
             // The span where the test can hold, one pixel wider each side;
             // the test itself decides.
             const double half = std::sqrt(room / 0.4) / aspect;
-            const int from = std::max(0, int(std::floor((f.x - half) * width)) - 1);
-            const int to = std::min(width - 1, int(std::ceil((f.x + half) * width)) + 1);
+            const int from = std::max(0, clampedRound<int>(std::floor((f.x - half) * width)) - 1);
+            const int to = std::min(width - 1, clampedRound<int>(std::ceil((f.x + half) * width)) + 1);
             const char colour[3] = {char(f.red), char(f.green), char(f.blue)};
             for (int x = from; x <= to; ++x) {
                 const double dx = (double(x) / width - f.x) * aspect;

@@ -460,6 +460,9 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
         if (scripted->serveOnRelease)
             scripted.reset(); // late, but answered as without the script
     }
+    const bool dropAnswer = scripted && scripted->dropAfterServing;
+    if (dropAnswer)
+        scripted.reset();
     if (scripted) {
         if (scripted->drop) {
             // Promise a body and close the connection before sending it.
@@ -573,6 +576,12 @@ httplib::Server::HandlerResponse Server::Impl::dispatch(const httplib::Request &
                 std::fprintf(
                     stderr, "local-api: %s %s failed: %s\n", request.method.c_str(), logged.path.c_str(), e.what());
             ctx.error(500, "Internal server error");
+        }
+        if (dropAnswer) {
+            response.status = 200;
+            response.set_content_provider(
+                1024, "application/json", [](size_t, size_t, httplib::DataSink &) { return false; });
+            return httplib::Server::HandlerResponse::Handled;
         }
         response.status = ctx.status;
         bool ranged = false;

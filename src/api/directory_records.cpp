@@ -7,13 +7,14 @@
 
 namespace {
 
-// A number, or a text holding one (blanks around it allowed); anything else is 0.
+// A finite number, or a text holding one (blanks around it allowed); anything
+// else is 0.
 double looseReal(const boost::json::value *value)
 {
     if (!value)
         return 0;
     if (value->is_double())
-        return value->get_double();
+        return std::isfinite(value->get_double()) ? value->get_double() : 0;
     if (value->is_int64())
         return double(value->get_int64());
     if (value->is_uint64())
@@ -34,8 +35,12 @@ DirectoryHit DirectoryHit::fromJson(const boost::json::object &json)
     if (std::optional<QString> id = json::optTextForm(json, "id"))
         hit.id = std::move(*id);
     hit.name = json::stringOr(json, "name");
+    // A position out of range is none: the school then sits at 0, 0 as one
+    // without a position does.
     hit.latitude = looseReal(json::member(json, "lat"));
     hit.longitude = looseReal(json::member(json, "lon"));
+    if (std::abs(hit.latitude) > 90 || std::abs(hit.longitude) > 180)
+        hit.latitude = hit.longitude = 0;
     hit.distance = looseReal(json::member(json, "distance_m"));
     hit.address = json::optString(json, "address");
     hit.photoUrl = json::optString(json, "photo_url");

@@ -9,6 +9,7 @@
 #include "api/upload_status.h"
 #include "l10n/ui_copy.h"
 #include "offline/offline_engine.h"
+#include "offline/uuid7.h"
 
 #include <QHash>
 
@@ -496,12 +497,16 @@ QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString a
     // The photo is on its dive and only its title was refused: it is queued
     // as refused with its id, as a queued photo whose title is refused stays.
     std::optional<QString> refusal;
+    // Sent with the upload and kept with the queued photo when the answer is
+    // lost, so that the flush sending it again gets the item already made.
+    std::optional<QString> uploadKey;
     if (m_flushing && maySendAhead(m_offline, diveId)) {
         std::exception_ptr failure;
         bool linked = false;
+        uploadKey = uuid7();
         try {
             const TrackedMediaUpload tracked;
-            const QString mediaId = co_await uploadMediaBytes(accessToken, bytes, contentType, filename);
+            const QString mediaId = co_await uploadMediaBytes(accessToken, bytes, contentType, filename, uploadKey);
             uploaded = mediaId;
             co_await attachUploaded(
                 accessToken, diveId, QStringLiteral("dive"), mediaId, QStringLiteral("gallery"), std::nullopt);
@@ -517,7 +522,7 @@ QCoro::Task<std::optional<QString>> HttpKestrovaneApi::uploadDiveMedia(QString a
             refusal = humanizeApiError(failure);
         }
     }
-    co_await m_offline.queueMedia(bytes, contentType, diveId, filename, title, uploaded, refusal);
+    co_await m_offline.queueMedia(bytes, contentType, diveId, filename, title, uploaded, refusal, uploadKey);
     if (!m_flushing)
         co_await flushOffline();
     if (m_offline.isPending(diveId))
@@ -539,8 +544,11 @@ QCoro::Task<void> HttpKestrovaneApi::sendQueuedPhoto(
             throw ApiException(UiCopy::t("errPhotoMissing"));
         const QString contentType = payloadText(op->payload, "content_type", QStringLiteral("image/jpeg"));
         const QString filename = payloadText(op->payload, "filename", QStringLiteral("photo.jpg"));
+        // The same key at every send of the operation: an upload the server
+        // stored but whose answer never came back gives the stored item.
+        const QString uploadKey = payloadText(op->payload, "upload_key", op->id);
         const TrackedMediaUpload tracked;
-        const QString mediaId = co_await uploadMediaBytes(accessToken, *bytes, contentType, filename);
+        const QString mediaId = co_await uploadMediaBytes(accessToken, *bytes, contentType, filename, uploadKey);
         co_await m_offline.recordMediaId(op->id, mediaId);
         co_await attachUploaded(
             accessToken, diveId, QStringLiteral("dive"), mediaId, QStringLiteral("gallery"), std::nullopt);

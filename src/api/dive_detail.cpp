@@ -131,8 +131,8 @@ DiveDetail DiveDetail::fromJson(const bj::object &json)
     dive.durationS = json::optInt(json, "duration_s");
     dive.siteId = json::optId(json, "site_id");
     dive.siteName = json::optString(json, "site_name");
-    dive.siteLatitude = json::optNumber(json, "site_latitude");
-    dive.siteLongitude = json::optNumber(json, "site_longitude");
+    dive.siteLatitude = json::optLatitude(json, "site_latitude");
+    dive.siteLongitude = json::optLongitude(json, "site_longitude");
     dive.maxDepthM = json::optNumber(json, "max_depth_m");
     dive.meanDepthM = json::optNumber(json, "mean_depth_m");
     dive.notes = json::optString(json, "notes");

@@ -5,6 +5,7 @@
 #include <boost/json/monotonic_resource.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace bj = boost::json;
 
@@ -16,7 +17,9 @@ inline std::optional<double> sampleReal(const bj::value &value, std::string_view
 {
     switch (value.kind()) {
     case bj::kind::double_:
-        return value.get_double();
+        if (std::isfinite(value.get_double()))
+            return value.get_double();
+        return json::optNumber(&value, key); // fails as too large
     case bj::kind::int64:
         return double(value.get_int64());
     case bj::kind::null:

@@ -275,10 +275,10 @@ void readSummary(const bj::object &json, SummaryShape &shape, DiveListItem &dive
             dive.siteCountryCode = texts.optString(v, key);
             break;
         case SummaryKey::SiteLatitude:
-            dive.siteLatitude = json::optNumber(v, key);
+            dive.siteLatitude = json::optLatitude(v, key);
             break;
         case SummaryKey::SiteLongitude:
-            dive.siteLongitude = json::optNumber(v, key);
+            dive.siteLongitude = json::optLongitude(v, key);
             break;
         case SummaryKey::PhotoUrl:
             dive.photoUrl = texts.optString(v, key);
@@ -516,8 +516,8 @@ DivePreview DivePreview::fromJson(const bj::object &json)
     preview.lastTripName = json::optString(json, "last_trip_name");
     preview.lastSiteId = json::optId(json, "last_site_id");
     preview.lastSiteName = json::optString(json, "last_site_name");
-    preview.lastSiteLat = json::optNumber(json, "last_site_lat");
-    preview.lastSiteLon = json::optNumber(json, "last_site_lon");
+    preview.lastSiteLat = json::optLatitude(json, "last_site_lat");
+    preview.lastSiteLon = json::optLongitude(json, "last_site_lon");
     preview.lastOperatorId = json::optId(json, "last_operator_id");
     preview.lastOperatorName = json::optString(json, "last_operator_name");
     preview.lastMaxDepthM = json::optNumber(json, "last_max_depth_m");

@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/deployment.h"
 #include "api/json.h"
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 
 #include <QUrl>
@@ -73,7 +74,7 @@ std::optional<int> retryAfterSeconds(const HttpResponse &response)
             if (member->is_number()) {
                 const double seconds = member->to_number<double>();
                 if (std::isfinite(seconds) && std::fabs(seconds) < 2e9)
-                    return int(std::round(seconds)); // halves away from zero
+                    return clampedRound<int>(seconds); // halves away from zero
             } else if (member->is_string()) {
                 bool ok = false;
                 const int seconds = json::toQString(member->get_string()).trimmed().toInt(&ok);

@@ -3,6 +3,7 @@
 #include "api/answer_arena.h"
 #include "api/json.h"
 #include "api/record_texts.h"
+#include "data/checked_round.h"
 
 #include <boost/json.hpp>
 
@@ -11,9 +12,12 @@
 
 namespace {
 
-double cellNumber(const boost::json::object &json, std::string_view key)
+using NumberReader = std::optional<double> (*)(const boost::json::object &, std::string_view);
+
+// A position out of range is no number here: the cell is unreadable.
+double cellNumber(const boost::json::object &json, std::string_view key, NumberReader read = json::optNumber)
 {
-    const std::optional<double> number = json::optNumber(json, key);
+    const std::optional<double> number = read(json, key);
     if (!number)
         throw json::JsonTypeError("a temperature cell needs the number '" + std::string(key) + "'");
     return *number;
@@ -55,8 +59,8 @@ GlobePageResult GlobePageResult::fromJson(const QByteArray &bytes)
 GlobeTempCell GlobeTempCell::fromJson(const boost::json::object &json)
 {
     GlobeTempCell cell;
-    cell.latitude = cellNumber(json, "lat");
-    cell.longitude = cellNumber(json, "lon");
+    cell.latitude = cellNumber(json, "lat", json::optLatitude);
+    cell.longitude = cellNumber(json, "lon", json::optLongitude);
     cell.celsius = cellNumber(json, "celsius");
     cell.mode = json::stringOr(json, "mode", cell.mode);
     cell.kind = json::stringOr(json, "kind", cell.kind);
@@ -79,7 +83,7 @@ quint32 temperatureColour(double celsius)
     const double t = std::isnan(celsius) ? 0.0 : std::clamp(celsius / 30.0, 0.0, 1.0);
     const auto mix = [t](int shift) {
         const int a = int((cold >> shift) & 0xFF), b = int((warm >> shift) & 0xFF);
-        return quint32(std::lround(a + (b - a) * t)) << shift;
+        return quint32(checkedRound<int>(a + (b - a) * t).value_or(0)) << shift;
     };
     return 0xFF000000u | mix(16) | mix(8) | mix(0);
 }

@@ -97,10 +97,10 @@ GlobeMarker GlobeMarker::fromJson(const bj::object &json, json::RecordTexts &tex
             layer = texts.optString(v, key);
             break;
         case MarkerKey::Latitude:
-            latitude = json::optNumber(v, key);
+            latitude = json::optLatitude(v, key);
             break;
         case MarkerKey::Longitude:
-            longitude = json::optNumber(v, key);
+            longitude = json::optLongitude(v, key);
             break;
         case MarkerKey::Label:
             label = texts.optString(v, key);

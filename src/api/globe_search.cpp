@@ -9,7 +9,7 @@ namespace {
 
 double hitNumber(const boost::json::object &json, std::string_view key)
 {
-    const std::optional<double> number = json::optNumber(json, key);
+    const std::optional<double> number = key == "lat" ? json::optLatitude(json, key) : json::optLongitude(json, key);
     if (!number)
         throw json::JsonTypeError("a search hit needs the number '" + std::string(key) + "'");
     return *number;

@@ -211,8 +211,8 @@ GroupEvent GroupEvent::read(const bj::object &json, json::RecordTexts *texts)
     checkText(json, "ends_at");
     event.siteId = optText(json, "site_id", texts);
     event.placeText = textOr(json, "place_text", texts);
-    event.latitude = json::optNumber(json, "latitude");
-    event.longitude = json::optNumber(json, "longitude");
+    event.latitude = json::optLatitude(json, "latitude");
+    event.longitude = json::optLongitude(json, "longitude");
     event.coverMediaId = optText(json, "cover_media_id", texts);
     checkText(json, "cancelled_at");
     checkText(json, "created_at");

@@ -15,8 +15,8 @@ HorizonSiteView HorizonSiteView::fromJson(const boost::json::object &json)
     site.dived = json::boolOr(json, "dived");
     site.countryCode = json::optString(json, "country_code");
     site.region = json::optString(json, "region");
-    site.latitude = json::optNumber(json, "latitude");
-    site.longitude = json::optNumber(json, "longitude");
+    site.latitude = json::optLatitude(json, "latitude");
+    site.longitude = json::optLongitude(json, "longitude");
     site.photoUrl = json::optString(json, "photo_url");
     // Read under the same rules, not kept.
     (void)json::optString(json, "water_type");

@@ -199,8 +199,11 @@ public:
     // may send again counts each upload itself (trackMediaUpload).
     // The upload alone (signed for a video); answers the new media id. The
     // server gives every upload a new id, so a caller that may send again
-    // keeps it and repeats only the attach.
-    QCoro::Task<QString> uploadMediaBytes(QString accessToken, QByteArray bytes, QString contentType, QString filename);
+    // keeps it and repeats only the attach. A photo sent with an upload key
+    // (the "Idempotency-Key" header) and sent again with the same key after
+    // its answer was lost is kept once by a service that knows the header.
+    QCoro::Task<QString> uploadMediaBytes(QString accessToken, QByteArray bytes, QString contentType, QString filename,
+        std::optional<QString> uploadKey = std::nullopt);
     // Links an uploaded item and renames it when the trimmed title is not empty.
     QCoro::Task<QString> attachUploaded(QString accessToken, QString entityId, QString entityType, QString mediaId,
         QString role, std::optional<QString> title);
@@ -627,7 +630,8 @@ protected:
     // authorised exchange (a re-send after 401 builds the whole body anew).
     // The plain answer: 201 with {"id", ...} on success. A content type that is
     // not a media type fails with std::invalid_argument before anything is sent.
-    QCoro::Task<HttpResponse> sendUpload(QString accessToken, QByteArray bytes, QString contentType, QString fileName);
+    QCoro::Task<HttpResponse> sendUpload(QString accessToken, QByteArray bytes, QString contentType, QString fileName,
+        std::optional<QString> uploadKey = std::nullopt);
     // The text of a refused upload: the wait for 429 (an hour when the answer
     // names none), the storage text for 413 or the code
     // "storage_quota_exceeded", else fallback.
@@ -636,8 +640,8 @@ protected:
     static bool isMediaType(const QString &contentType);
     // sendUpload, with a content type that is no media type refused as the
     // photo upload text (nothing is sent).
-    QCoro::Task<HttpResponse> sendMediaUpload(
-        QString accessToken, QByteArray bytes, QString contentType, QString fileName);
+    QCoro::Task<HttpResponse> sendMediaUpload(QString accessToken, QByteArray bytes, QString contentType,
+        QString fileName, std::optional<QString> uploadKey = std::nullopt);
     // The signed upload of a video; its media id. The upload address must be
     // https (http only between loopback addresses while the API is on
     // loopback); the PUT carries the intent's headers but never a token, and

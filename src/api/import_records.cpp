@@ -26,8 +26,8 @@ ImportCandidate ImportCandidate::fromJson(const bj::object &json)
     dive.meanDepthM = json::optNumber(json, "mean_depth_m");
     dive.stopTimeS = json::optInt(json, "stop_time_s");
     dive.siteName = json::optString(json, "site_name");
-    dive.siteLat = json::optNumber(json, "site_lat");
-    dive.siteLon = json::optNumber(json, "site_lon");
+    dive.siteLat = json::optLatitude(json, "site_lat");
+    dive.siteLon = json::optLongitude(json, "site_lon");
     dive.notes = json::optString(json, "notes");
     dive.airTempC = json::optNumber(json, "air_temp_c");
     dive.waterTempC = json::optNumber(json, "water_temp_c");

@@ -1,6 +1,7 @@
 #include "api/json.h"
 #include "api/answer_arena.h"
 #include "api/record_texts.h"
+#include "data/checked_round.h"
 
 #include <QStringDecoder>
 
@@ -403,13 +404,8 @@ std::optional<qint64> integerOf(const bj::value *value)
             return std::nullopt;
         return qint64(value->get_uint64());
     }
-    if (value->is_double()) {
-        // -2^63 and 2^63 are exact as doubles; NaN fails both tests.
-        const double d = std::trunc(value->get_double());
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-            return std::nullopt;
-        return qint64(d);
-    }
+    if (value->is_double())
+        return checkedRound<qint64>(std::trunc(value->get_double()));
     return std::nullopt;
 }
 
@@ -421,7 +417,43 @@ std::optional<double> optNumber(const bj::object &object, std::string_view key)
 std::optional<double> optNumber(const bj::value *value, std::string_view key)
 {
     const bj::value *number = ofKind<&bj::value::is_number>(value, key, "a number");
-    return number ? std::optional(number->to_number<double>()) : std::nullopt;
+    if (!number)
+        return std::nullopt;
+    const double real = number->to_number<double>();
+    if (!std::isfinite(real))
+        wrongKind(key, "a finite number");
+    return real;
+}
+
+namespace {
+
+std::optional<double> withinDegrees(std::optional<double> degrees, double limit)
+{
+    if (degrees && std::abs(*degrees) > limit)
+        return std::nullopt;
+    return degrees;
+}
+
+} // namespace
+
+std::optional<double> optLatitude(const bj::object &object, std::string_view key)
+{
+    return optLatitude(member(object, key), key);
+}
+
+std::optional<double> optLatitude(const bj::value *value, std::string_view key)
+{
+    return withinDegrees(optNumber(value, key), 90);
+}
+
+std::optional<double> optLongitude(const bj::object &object, std::string_view key)
+{
+    return optLongitude(member(object, key), key);
+}
+
+std::optional<double> optLongitude(const bj::value *value, std::string_view key)
+{
+    return withinDegrees(optNumber(value, key), 180);
 }
 
 std::optional<QString> optId(const bj::object &object, std::string_view key)
@@ -506,8 +538,10 @@ std::optional<double> jsonDouble(const bj::value *value)
 {
     if (!given(value))
         return std::nullopt;
-    if (value->is_number())
-        return value->to_number<double>();
+    if (value->is_number()) {
+        const double real = value->to_number<double>();
+        return std::isfinite(real) ? std::optional(real) : std::nullopt;
+    }
     QString text;
     if (value->is_string())
         text = toQString(value->get_string()).trimmed();

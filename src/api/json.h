@@ -61,8 +61,13 @@ std::optional<qint64> optTruncatedInt(const bj::object &object, std::string_view
 // is no number, not finite or outside the range of qint64 (1e300, 2^63), whose
 // plain cast would be undefined.
 std::optional<qint64> integerOf(const bj::value *value);
-// Any JSON number as a real.
+// Any finite JSON number as a real. A number too large for a real (1e400
+// parses as infinity) fails as a member of another kind would.
 std::optional<double> optNumber(const bj::object &object, std::string_view key);
+// A latitude or longitude in degrees, read as optNumber reads. A number
+// outside -90 to 90 (-180 to 180) is no position and gives nothing.
+std::optional<double> optLatitude(const bj::object &object, std::string_view key);
+std::optional<double> optLongitude(const bj::object &object, std::string_view key);
 // An identifier: a text, or a number read in its text form.
 std::optional<QString> optId(const bj::object &object, std::string_view key);
 // A list of texts; non-text elements make the record unreadable.
@@ -94,6 +99,8 @@ std::optional<QString> optString(const bj::value *value, std::string_view key);
 bool boolOr(const bj::value *value, std::string_view key, bool fallback = false);
 std::optional<qint64> optInt(const bj::value *value, std::string_view key);
 std::optional<double> optNumber(const bj::value *value, std::string_view key);
+std::optional<double> optLatitude(const bj::value *value, std::string_view key);
+std::optional<double> optLongitude(const bj::value *value, std::string_view key);
 std::optional<QString> optId(const bj::value *value, std::string_view key);
 std::optional<QDateTime> optInstant(const bj::value *value, std::string_view key);
 QStringList textFormList(const bj::value *value, std::string_view key);
@@ -120,8 +127,9 @@ bj::string instantText(const QDateTime &instant);
 // Tolerant readers shared by every record.
 // A non-empty text parsed leniently as ISO-8601; anything else gives nothing.
 std::optional<QDateTime> jsonDate(const bj::value *value);
-// null stays null; a number becomes a real; a text is parsed, and a text that
-// is not a number makes the record unreadable.
+// null stays null; a finite number becomes a real, and one too large for a
+// real (1e400) gives nothing, as a mistyped member does; a text is parsed, and
+// a text that is not a number makes the record unreadable.
 std::optional<double> jsonDouble(const bj::value *value);
 // The same, never failing: a text (or any other value, in its JSON form) that
 // is not a finite number gives nothing.

@@ -28,7 +28,7 @@ bool HttpKestrovaneApi::isMediaType(const QString &contentType)
 }
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::sendUpload(
-    QString accessToken, QByteArray bytes, QString contentType, QString fileName)
+    QString accessToken, QByteArray bytes, QString contentType, QString fileName, std::optional<QString> uploadKey)
 {
     if (!isMediaType(contentType))
         throw std::invalid_argument("not a valid media type for an upload");
@@ -39,13 +39,16 @@ QCoro::Task<HttpResponse> HttpKestrovaneApi::sendUpload(
     // first send is never reused. A named builder, not a lambda temporary in
     // the co_await operand: GCC 12 may run the destructors of such a
     // temporary's captures twice.
-    const SendFn build = [this, url, bytes, type, name](QString live) {
+    const QByteArray key = uploadKey ? uploadKey->toLatin1() : QByteArray();
+    const SendFn build = [this, url, bytes, type, name, key](QString live) {
         HttpFormPart part;
         part.name = "file";
         part.body = bytes;
         part.fileName = name;
         part.contentType = type;
         HttpRequest request{.method = "POST", .url = url, .headers = bearer(live)};
+        if (!key.isEmpty())
+            request.headers.append({QByteArrayLiteral("Idempotency-Key"), key});
         request.form.emplace().append(std::move(part));
         return send(std::move(request));
     };

@@ -15,8 +15,8 @@ LogbookMedia LogbookMedia::fromJson(const bj::object &json)
     media.widthPx = json::optInt(json, "width_px");
     media.heightPx = json::optInt(json, "height_px");
     media.exifTakenAt = json::optInstant(json, "exif_taken_at");
-    media.gpsLatitude = json::optNumber(json, "gps_latitude");
-    media.gpsLongitude = json::optNumber(json, "gps_longitude");
+    media.gpsLatitude = json::optLatitude(json, "gps_latitude");
+    media.gpsLongitude = json::optLongitude(json, "gps_longitude");
     if (const bj::value *exif = json.if_contains("exif"); exif && exif->is_object())
         media.exif = exif->get_object();
     media.createdAt = json::optInstant(json, "created_at");

@@ -119,10 +119,10 @@ struct NextTurn
 } // namespace
 
 QCoro::Task<HttpResponse> HttpKestrovaneApi::sendMediaUpload(
-    QString accessToken, QByteArray bytes, QString contentType, QString fileName)
+    QString accessToken, QByteArray bytes, QString contentType, QString fileName, std::optional<QString> uploadKey)
 {
     try {
-        co_return co_await sendUpload(accessToken, bytes, contentType, fileName);
+        co_return co_await sendUpload(accessToken, bytes, contentType, fileName, uploadKey);
     } catch (const std::invalid_argument &) {
         // Not a media type: refused before a byte is sent.
     }
@@ -230,11 +230,11 @@ QCoro::Task<QString> HttpKestrovaneApi::uploadEntityMedia(QString accessToken, Q
 }
 
 QCoro::Task<QString> HttpKestrovaneApi::uploadMediaBytes(
-    QString accessToken, QByteArray bytes, QString contentType, QString filename)
+    QString accessToken, QByteArray bytes, QString contentType, QString filename, std::optional<QString> uploadKey)
 {
     if (isVideoType(contentType))
         co_return co_await uploadVideoSigned(accessToken, bytes, contentType);
-    const HttpResponse uploaded = co_await sendMediaUpload(accessToken, bytes, contentType, filename);
+    const HttpResponse uploaded = co_await sendMediaUpload(accessToken, bytes, contentType, filename, uploadKey);
     if (uploaded.status != 201)
         throw ApiException(mediaUploadError(uploaded, UiCopy::t("errPhotoUpload")), uploaded.status);
     co_return json::requiredId(json::parseObject(uploaded.body), "id");

@@ -47,8 +47,8 @@ NamedEntity siteHitOf(const bj::object &item)
     hit.name = json::requiredString(item, "name");
     hit.source = json::optString(item, "source").value_or(QStringLiteral("own"));
     const QString external = json::optString(item, "external_source").value_or(QString()).toLower();
-    hit.latitude = json::optNumber(item, "latitude");
-    hit.longitude = json::optNumber(item, "longitude");
+    hit.latitude = json::optLatitude(item, "latitude");
+    hit.longitude = json::optLongitude(item, "longitude");
     hit.countryCode = json::optString(item, "country_code");
     hit.region = json::optString(item, "region");
     hit.waterType = json::optString(item, "water_type");

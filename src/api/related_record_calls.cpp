@@ -33,8 +33,8 @@ NamedEntity createdEntity(const QByteArray &answer, const QString &source)
     entity.id = json::requiredId(body, "id");
     entity.name = json::requiredString(body, "name");
     entity.source = source;
-    entity.latitude = json::optNumber(body, "latitude");
-    entity.longitude = json::optNumber(body, "longitude");
+    entity.latitude = json::optLatitude(body, "latitude");
+    entity.longitude = json::optLongitude(body, "longitude");
     return entity;
 }
 
@@ -135,8 +135,8 @@ QCoro::Task<NamedEntity> createSite(HttpKestrovaneApi &api, QString accessToken,
         throw ApiException(UiCopy::t("errSiteAdd"));
     const bj::object answer = json::parseObject(response.body);
     NamedEntity entity = siteEntity(answer, QStringLiteral("own"));
-    entity.latitude = json::optNumber(answer, "latitude");
-    entity.longitude = json::optNumber(answer, "longitude");
+    entity.latitude = json::optLatitude(answer, "latitude");
+    entity.longitude = json::optLongitude(answer, "longitude");
     co_return entity;
 }
 

@@ -1,6 +1,7 @@
 #include "api/site_detail.h"
 
 #include "api/json.h"
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 
 #include <boost/json.hpp>
@@ -166,8 +167,8 @@ QStringList SiteCatalog::odmFactChips() const
         out << label(*entry);
     for (const QString &topology : topologies)
         out << label(topology);
-    if (maxDepthM)
-        out << QStringLiteral("Max. %1 m").arg(qint64(std::round(*maxDepthM)));
+    if (const std::optional<qint64> metres = maxDepthM ? checkedRound<qint64>(*maxDepthM) : std::nullopt)
+        out << QStringLiteral("Max. %1 m").arg(*metres);
     if (seaName && !seaName->trimmed().isEmpty())
         out << seaName->trimmed();
     return out;
@@ -267,8 +268,8 @@ SiteDetail SiteDetail::fromJson(const bj::object &json)
     site.region = json::optString(json, "region");
     site.waterType = json::optString(json, "water_type");
     site.altitudeClass = json::optString(json, "altitude_class");
-    site.latitude = json::optNumber(json, "latitude");
-    site.longitude = json::optNumber(json, "longitude");
+    site.latitude = json::optLatitude(json, "latitude");
+    site.longitude = json::optLongitude(json, "longitude");
     site.precise = json::boolOr(json, "precise", true);
     site.source = json::stringOr(json, "source", site.source);
     site.externalSource = json::optString(json, "external_source");

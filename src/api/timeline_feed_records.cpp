@@ -16,8 +16,8 @@ TimelineFeedCard TimelineFeedCard::fromJson(const boost::json::object &json)
     card.url = json::optString(json, "url");
     card.siteId = json::optString(json, "site_id");
     card.diveId = json::optString(json, "dive_id");
-    const std::optional<double> lat = json::optNumber(json, "lat");
-    const std::optional<double> lon = json::optNumber(json, "lon");
+    const std::optional<double> lat = json::optLatitude(json, "lat");
+    const std::optional<double> lon = json::optLongitude(json, "lon");
     if (lat && lon)
         card.position = LatLng{*lat, *lon};
     card.chatLinkId = json::optString(json, "chat_link_id");

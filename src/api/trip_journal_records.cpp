@@ -64,8 +64,8 @@ TripMoment TripMoment::fromJson(const bj::object &json)
     moment.title = json::stringOr(json, "title");
     moment.body = json::stringOr(json, "body");
     moment.occurredAt = json::requiredInstant(json, "occurred_at");
-    moment.latitude = json::optNumber(json, "latitude");
-    moment.longitude = json::optNumber(json, "longitude");
+    moment.latitude = json::optLatitude(json, "latitude");
+    moment.longitude = json::optLongitude(json, "longitude");
     moment.place = json::optString(json, "place");
     moment.photoCount = json::optInt(json, "photo_count").value_or(0);
     moment.coverUrl = json::optString(json, "cover_url");

@@ -99,10 +99,10 @@ UserSite readSite(const bj::object &o, json::RecordTexts &texts)
             site.altitudeClass = texts.optString(v, key);
             break;
         case SiteKey::Latitude:
-            site.latitude = json::optNumber(v, key);
+            site.latitude = json::optLatitude(v, key);
             break;
         case SiteKey::Longitude:
-            site.longitude = json::optNumber(v, key);
+            site.longitude = json::optLongitude(v, key);
             break;
         case SiteKey::DiveCount:
             site.diveCount = json::optInt(v, key).value_or(0);

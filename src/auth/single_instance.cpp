@@ -1,5 +1,7 @@
 #include "auth/single_instance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -30,11 +32,20 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::defaultSocketPath()
 {
     // The runtime directory belongs to the user alone (mode 0700), so no one
-    // else can take the name or send links into the application.
-    QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (directory.isEmpty())
-        directory = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    return directory + QStringLiteral("/kestrovane.sock");
+    // else can take the name or send links into the application. Without one
+    // a folder of the app's own in the user's cache, made private, stands in:
+    // in the shared temp directory another user could take the name first and
+    // receive the links a second launch hands on.
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!runtime.isEmpty())
+            return runtime + QStringLiteral("/kestrovane.sock");
+    }
+    const QString own
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/kestrovane/run");
+    QDir().mkpath(own);
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return own + QStringLiteral("/kestrovane.sock");
 }
 
 bool SingleInstance::isAcceptedLink(const QUrl &link)

@@ -1,5 +1,7 @@
 #include "data/edit_tracking.h"
 
+#include "data/checked_round.h"
+
 #include <QRegularExpression>
 
 #include <charconv>
@@ -30,7 +32,7 @@ QString normEditText(const QString &text)
     if (rounded == 0)
         return QStringLiteral("0"); // never "-0"
     if (std::trunc(rounded) == rounded && std::abs(rounded) < 1e18)
-        return QString::number(static_cast<qint64>(rounded));
+        return QString::number(checkedRound<qint64>(rounded).value_or(0));
     if (std::trunc(rounded) == rounded)
         return QString::number(rounded, 'f', 0);
     char buffer[64];

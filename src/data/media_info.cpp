@@ -1,5 +1,6 @@
 #include "data/media_info.h"
 
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "l10n/ui_copy.h"
 
@@ -74,7 +75,7 @@ QString formatMediaExif(const LogbookMedia &media)
     if (media.widthPx && media.heightPx)
         lines.append(QStringLiteral("Afmeting %1 × %2").arg(*media.widthPx).arg(*media.heightPx));
     if (const std::optional<double> seconds = numberOf(media.exif, "duration_s"); seconds && *seconds > 0)
-        lines.append(QStringLiteral("Duur ") + QString::number(std::llround(*seconds)) + QStringLiteral(" s"));
+        lines.append(QStringLiteral("Duur ") + QString::number(clampedRound<qint64>(*seconds)) + QStringLiteral(" s"));
     std::optional<std::pair<double, double>> position;
     if (media.gpsLatitude && media.gpsLongitude) {
         position = {*media.gpsLatitude, *media.gpsLongitude};
@@ -88,7 +89,7 @@ QString formatMediaExif(const LogbookMedia &media)
         lines.append(QStringLiteral("GPS ") + formatCoord(position->first) + QStringLiteral(", ")
             + formatCoord(position->second));
     if (media.byteSize) {
-        const qint64 kilobytes = std::llround(double(*media.byteSize) / 1024.0);
+        const qint64 kilobytes = clampedRound<qint64>(double(*media.byteSize) / 1024.0);
         if (kilobytes < 1024)
             lines.append(QString::number(kilobytes) + QStringLiteral(" kB"));
         else

@@ -1,5 +1,6 @@
 #include "data/profile_chart_metrics.h"
 
+#include "data/checked_round.h"
 #include "data/time_lookup.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ std::optional<DiveProfilePoint> ProfileChartMetrics::pick(QPointF position) cons
         return std::nullopt;
     if (!plot.adjusted(-kPickBand, -kPickBand, kPickBand, kPickBand).contains(position))
         return std::nullopt;
-    const auto seconds = qint64(std::round(timeAtX(position.x())));
+    const auto seconds = clampedRound<qint64>(timeAtX(position.x()));
     return nearestShown(0, seconds);
 }
 

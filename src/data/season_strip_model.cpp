@@ -1,5 +1,6 @@
 #include "data/season_strip_model.h"
 
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "l10n/ui_copy.h"
 
@@ -57,7 +58,7 @@ SeasonBody seasonBodyFor(const std::optional<SiteSeason> &season, bool busy)
 
 int seasonChartHeight(int windowHeight)
 {
-    return std::clamp(int(std::lround(windowHeight * 0.08)), 56, 88);
+    return std::clamp(clampedRound<int>(windowHeight * 0.08), 56, 88);
 }
 
 int seasonChartBoxHeight(int windowHeight, bool hasClimate)

@@ -2,6 +2,7 @@
 
 #include "api/deployment.h"
 #include "api/query_form.h"
+#include "data/checked_round.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,10 +118,10 @@ QList<MapTilePlacement> mapTileWindow(LatLng centre, int zoom, QSizeF viewport, 
     const QPointF middle = mercatorProject(z, centre.latitude, centre.longitude);
     const double left = middle.x() - viewport.width() / 2;
     const double top = middle.y() - viewport.height() / 2;
-    const int firstColumn = int(std::floor(left / basemap::kTileSize));
-    const int firstRow = int(std::floor(top / basemap::kTileSize));
-    const int columns = int(std::ceil(viewport.width() / basemap::kTileSize));
-    const int rows = int(std::ceil(viewport.height() / basemap::kTileSize));
+    const int firstColumn = clampedRound<int>(std::floor(left / basemap::kTileSize));
+    const int firstRow = clampedRound<int>(std::floor(top / basemap::kTileSize));
+    const int columns = clampedRound<int>(std::ceil(viewport.width() / basemap::kTileSize));
+    const int rows = clampedRound<int>(std::ceil(viewport.height() / basemap::kTileSize));
     QList<MapTilePlacement> tiles;
     tiles.reserve((rows + 3) * (columns + 3));
     for (int r = firstRow - 1; r <= firstRow + rows + 1; ++r) {

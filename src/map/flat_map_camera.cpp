@@ -1,5 +1,6 @@
 #include "map/flat_map_camera.h"
 
+#include "data/checked_round.h"
 #include "map/basemap_tiles.h"
 
 #include <algorithm>
@@ -40,13 +41,13 @@ FlatMapCamera::~FlatMapCamera() = default;
 
 int FlatMapCamera::levelOf(double zoom)
 {
-    // std::lround rounds halves away from zero.
-    return int(std::clamp<long>(std::lround(zoom), long(minZoom), long(maxZoom)));
+    // Halves go away from zero.
+    return std::clamp(clampedRound<int>(zoom), int(minZoom), int(maxZoom));
 }
 
 int FlatMapCamera::tileLevel() const
 {
-    return std::clamp(int(std::floor(m_zoom)), int(minZoom), int(maxZoom));
+    return std::clamp(clampedRound<int>(std::floor(m_zoom)), int(minZoom), int(maxZoom));
 }
 
 double FlatMapCamera::tileScale() const
@@ -133,7 +134,7 @@ void FlatMapCamera::applyZoom(std::optional<QPointF> focal, double z, bool notif
         m_pan = {};
     }
     if (std::floor(old) != std::floor(c)) {
-        m_fadingLevel = std::clamp(int(std::floor(old)), int(minZoom), int(maxZoom));
+        m_fadingLevel = std::clamp(clampedRound<int>(std::floor(old)), int(minZoom), int(maxZoom));
         m_fadeTimer = m_clock.start(tileFade, [this] {
             m_fadingLevel.reset();
             emit redrawn();

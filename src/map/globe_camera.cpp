@@ -1,5 +1,6 @@
 #include "map/globe_camera.h"
 
+#include "data/checked_round.h"
 #include "map/globe_markers_box.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ GlobeCameraTarget cameraToFitSpan(LatLng position, double spanDegrees)
     const double half = std::isnan(spanDegrees) ? 0.02 : std::clamp(spanDegrees / 2, 0.02, 55.0);
     const double z = std::log(48 / half) / std::log(2.2) + 0.35;
     if (z > 2.65) {
-        const int flat = std::clamp(int(std::lround(std::log2(720 / half))), 6, 16);
+        const int flat = std::clamp(clampedRound<int>(std::log2(720 / half)), 6, 16);
         return {position, 2.6, flat};
     }
     return {position, std::clamp(z, -1.2, 2.6), std::nullopt};

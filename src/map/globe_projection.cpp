@@ -1,5 +1,7 @@
 #include "map/globe_projection.h"
 
+#include "data/checked_round.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -128,8 +130,8 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
     const double unit = double(1u << m_columnFraction);
     const double columnsPerRadian = width / (2 * kPi);
     const double rowsPerRadian = height / kPi;
-    const int top = std::max(0, int(std::floor(cy - radius)));
-    const int bottom = std::min(m_viewport.height(), int(std::ceil(cy + radius)) + 1);
+    const int top = std::max(0, clampedRound<int>(std::floor(cy - radius)));
+    const int bottom = std::min(m_viewport.height(), clampedRound<int>(std::ceil(cy + radius)) + 1);
     // Close in, a texel covers several pixels: a pixel within a quarter texel
     // of its neighbour's place shows the neighbour's texel, so such rows
     // sample every other pixel, and a row that close to one sampled above it
@@ -146,8 +148,8 @@ void GlobeTextureLookup::build(const GlobeProjection &view, QSize texture)
         if (y <= -1.0 || y >= 1.0)
             continue;
         const double half = std::sqrt(1.0 - y * y) * radius;
-        const int x0 = std::max(0, int(std::ceil(cx - half - 0.5)));
-        const int x1 = std::min(m_viewport.width(), int(std::floor(cx + half - 0.5)) + 1);
+        const int x0 = std::max(0, clampedRound<int>(std::ceil(cx - half - 0.5)));
+        const int x1 = std::min(m_viewport.width(), clampedRound<int>(std::floor(cx + half - 0.5)) + 1);
         if (x1 <= x0)
             continue;
         us.clear();
@@ -438,7 +440,7 @@ quint32 GlobeTextureLookup::columnShift(double longitude) const
     double turn = std::fmod(longitude, 360.0);
     if (turn < 0)
         turn += 360.0;
-    return std::min(quint32(turn / 360.0 * width * double(1u << m_columnFraction)), wrap - 1);
+    return std::min(clampedRound<quint32>(std::floor(turn / 360.0 * width * double(1u << m_columnFraction))), wrap - 1);
 }
 
 void GlobeTextureLookup::sample(const quint32 *texels, double longitude, quint32 *dest, qsizetype stride) const

@@ -1,5 +1,6 @@
 #include "map/site_map_view.h"
 
+#include "data/checked_round.h"
 #include "map/basemap_tiles.h"
 
 #include <algorithm>
@@ -151,10 +152,10 @@ QList<SiteMapTile> SiteMapView::tiles() const
     const QPointF cp = mercatorProject(z, c.latitude, c.longitude);
     const double left = cp.x() - w / 2;
     const double top = cp.y() - h / 2;
-    const int c0 = int(std::floor(left / basemap::kTileSize));
-    const int r0 = int(std::floor(top / basemap::kTileSize));
-    const int columns = int(std::ceil(w / basemap::kTileSize));
-    const int rows = int(std::ceil(h / basemap::kTileSize));
+    const int c0 = clampedRound<int>(std::floor(left / basemap::kTileSize));
+    const int r0 = clampedRound<int>(std::floor(top / basemap::kTileSize));
+    const int columns = clampedRound<int>(std::ceil(w / basemap::kTileSize));
+    const int rows = clampedRound<int>(std::ceil(h / basemap::kTileSize));
     for (int r = r0 - 1; r <= r0 + rows + 1; ++r) {
         if (r < 0 || r >= n)
             continue; // the world has no rows above or below it

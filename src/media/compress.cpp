@@ -1,5 +1,6 @@
 #include "media/compress.h"
 
+#include "data/checked_round.h"
 #include "media/exif_block.h"
 
 #include <QBuffer>
@@ -35,8 +36,8 @@ QSize boundedSize(QSize size)
 {
     const int edge = MediaLimits::longestEdge;
     if (size.width() >= size.height())
-        return {edge, std::max(1, qRound(double(size.height()) * edge / size.width()))};
-    return {std::max(1, qRound(double(size.width()) * edge / size.height())), edge};
+        return {edge, std::max(1, clampedRound<int>(double(size.height()) * edge / size.width()))};
+    return {std::max(1, clampedRound<int>(double(size.width()) * edge / size.height())), edge};
 }
 
 QByteArray encodeJpeg(const QImage &image)

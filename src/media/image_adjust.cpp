@@ -1,5 +1,6 @@
 #include "media/image_adjust.h"
 
+#include "data/checked_round.h"
 #include "media/compress.h"
 
 #include <QBuffer>
@@ -26,7 +27,7 @@ QImage cropUiImage(const QImage &image, const QRectF &crop)
     if (width <= 0 || height <= 0)
         return image;
     // std::round rounds halves away from zero.
-    const auto round = [](double value) { return int(std::lround(value)); };
+    const auto round = [](double value) { return clampedRound<int>(value); };
     const int x = std::clamp(round(crop.left() * width), 0, width - 1);
     const int y = std::clamp(round(crop.top() * height), 0, height - 1);
     const int w = std::clamp(round((crop.right() - crop.left()) * width), 1, width - x);

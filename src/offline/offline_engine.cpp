@@ -216,11 +216,14 @@ QCoro::Task<void> OfflineEngine::queuePatch(QString diveId, bj::object body)
 }
 
 QCoro::Task<void> OfflineEngine::queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename,
-    std::optional<QString> title, std::optional<QString> mediaId, std::optional<QString> refusal)
+    std::optional<QString> title, std::optional<QString> mediaId, std::optional<QString> refusal,
+    std::optional<QString> uploadKey)
 {
     bj::object payload{{"filename", json::toJsonString(filename)}, {"content_type", json::toJsonString(contentType)}};
     if (title)
         payload["title"] = json::toJsonString(*title);
+    if (uploadKey)
+        payload["upload_key"] = json::toJsonString(*uploadKey);
     const std::shared_ptr<OfflineStore> store = m_store;
     const std::shared_ptr<const OutboxOp> op
         = co_await store->enqueue(diveIdFor(diveId), OutboxKind::UploadMedia, std::move(payload), std::move(bytes));

@@ -134,9 +134,11 @@ public:
     // server took the bytes already), the flush only links it. With a refusal
     // (the server refused part of a direct send), it is queued as failed with
     // that text: a running flush counts it as tried, a later one sends it again.
+    // With an upload key (the key of a direct upload whose answer was lost),
+    // the payload keeps it ("upload_key") for the flush to send again.
     QCoro::Task<void> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString filename,
         std::optional<QString> title = std::nullopt, std::optional<QString> mediaId = std::nullopt,
-        std::optional<QString> refusal = std::nullopt);
+        std::optional<QString> refusal = std::nullopt, std::optional<QString> uploadKey = std::nullopt);
     QCoro::Task<void> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind);
     QCoro::Task<void> rememberDives(QList<DiveListItem> page);
     // Stores one dive in place of the stored copy with its id, else at the end.

@@ -796,16 +796,65 @@ void AppWindow::acceptMailUri(const std::optional<QUrl> &uri)
         return;
     if (m_session.isSignedIn()) {
         // Signed in, only a reset link acts: it leads to the sign-in screen.
-        if (link->kind != QLatin1String("reset"))
-            return;
-        m_pendingMailKind = link->kind;
-        m_pendingMailToken = link->token;
-        signOut();
+        if (link->kind == QLatin1String("reset"))
+            askResetSignOut(link->token);
         return;
     }
     m_pendingMailKind = link->kind;
     m_pendingMailToken = link->token;
     showHome();
+}
+
+QCoro::Task<void> AppWindow::askResetSignOut(QString token)
+{
+    QPointer<AppWindow> self(this);
+    // Any page or program can open the app's links: the reset is asked about
+    // first, and no answer is a no.
+    auto *dialog = new AlertDialog(QString(), QString());
+    dialog->setObjectName(QStringLiteral("reset-link-confirm"));
+    dialog->addAction(QStringLiteral("reset-link-cancel"), QString(), false);
+    dialog->addAction(QStringLiteral("reset-link-go-on"), QString(), true, AlertDialog::ActionStyle::Filled);
+    dialog->setRetranslate([](AlertDialog &d) {
+        d.setTexts(UiCopy::t("resetLinkAskQ"), UiCopy::t("resetLinkAskBody"));
+        d.setActionText(QStringLiteral("reset-link-cancel"), UiCopy::t("cancel"));
+        d.setActionText(QStringLiteral("reset-link-go-on"), UiCopy::t("mailLinkReset"));
+    });
+    const std::optional<bool> answer = co_await m_overlays->push<bool>(dialog, OverlayOptions::dialog());
+    if (!self || !answer.value_or(false) || !m_session.isSignedIn())
+        co_return;
+    // The reset runs on a sign-in screen over the shell: a refused code or a
+    // change of mind (its Cancel, Escape) leaves the diver signed in as before.
+    auto *reset = new LoginPage(m_api, m_theme, m_languages);
+    reset->setObjectName(QStringLiteral("reset-link-page"));
+    reset->setEmail(m_session.email.value_or(QString()));
+    reset->setMailLink(QStringLiteral("reset"), token);
+    if (auto *cancel = reset->findChild<QPushButton *>(QStringLiteral("login-reset-cancel")))
+        connect(cancel, &QPushButton::clicked, reset, [reset] { OverlayHost::close(reset); });
+    const auto signedIn = std::make_shared<std::optional<Session>>();
+    connect(reset, &LoginPage::signedIn, reset, [reset, signedIn](const Session &session) {
+        *signedIn = session;
+        OverlayHost::close(reset);
+    });
+    const Session before = m_session;
+    co_await m_overlays->open(reset, OverlayOptions::page());
+    if (!self || !*signedIn || !m_session.isSignedIn())
+        co_return;
+    co_await replaceSession(before, **signedIn);
+}
+
+QCoro::Task<void> AppWindow::replaceSession(Session before, Session after)
+{
+    if (after.accountKey() == before.accountKey()) {
+        // The client has handed the new tokens on already, as after a refresh.
+        if (m_session.accessToken != after.accessToken)
+            takeClientSession(after);
+        co_return;
+    }
+    QPointer<AppWindow> self(this);
+    m_session = before; // its token is the one to log out
+    co_await signOut();
+    if (self)
+        onSignedIn(after);
 }
 
 void AppWindow::onSignedIn(const Session &session)

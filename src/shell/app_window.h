@@ -127,6 +127,14 @@ public:
     void onShellSessionChanged(const Session &session);
     // A link from the app-link hub: sign-in mail links.
     void acceptMailUri(const std::optional<QUrl> &uri);
+    // A reset link while signed in: asked about first, then the reset on a
+    // sign-in screen over the shell; the diver stays signed in until the new
+    // password is set and signed in with.
+    QCoro::Task<void> askResetSignOut(QString token);
+    // The session signed in with a new password replaces the one before: the
+    // same account goes on with its new tokens, another is switched to as a
+    // sign-out and a sign-in would.
+    QCoro::Task<void> replaceSession(Session before, Session after);
     // A join link from the app-link hub after the start: asked about once
     // signed in.
     void acceptJoinUri(const QUrl &uri);

@@ -319,8 +319,11 @@ LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageCon
     connect(m_magicRequest, &QPushButton::clicked, this, [this] { requestMagicLink(); });
     connect(m_magicCode, &QLineEdit::returnPressed, this, [this] { consumeMagicLink(); });
     connect(m_magicConsume, &QPushButton::clicked, this, [this] { consumeMagicLink(); });
-    connect(m_verifyCode, &QLineEdit::returnPressed, this, [this] { confirmVerify(); });
-    connect(m_verifyButton, &QPushButton::clicked, this, [this] { confirmVerify(); });
+    // A code from a mail link with no password at hand only confirms the
+    // address; with one, the confirmation signs in too.
+    const auto confirm = [this] { m_password->text().isEmpty() ? confirmVerifyFromMail() : confirmVerify(); };
+    connect(m_verifyCode, &QLineEdit::returnPressed, this, confirm);
+    connect(m_verifyButton, &QPushButton::clicked, this, confirm);
     connect(m_verifyResend, &QPushButton::clicked, this, [this] { resendVerify(); });
     connect(m_forgot, &QPushButton::clicked, this, [this] { requestPasswordReset(); });
     connect(m_resetConfirm, &QLineEdit::returnPressed, this, [this] { confirmPasswordReset(); });
@@ -1011,6 +1014,11 @@ void LoginPage::setMailLink(const std::optional<QString> &kind, const std::optio
     applyMailLink();
 }
 
+void LoginPage::setEmail(const QString &email)
+{
+    m_email->setText(email);
+}
+
 void LoginPage::applyMailLink()
 {
     const QString code = normalizeEmailCode(m_mailToken.value_or(QString()));
@@ -1018,31 +1026,31 @@ void LoginPage::applyMailLink()
         return;
     // Used up before the kind is looked at: a token acts once, whatever it is.
     m_lastMailToken = code;
+    // Any page or program can open a link of the app's scheme, so a link only
+    // fills in its code and says what it will do: the diver's press acts.
     const QString &kind = *m_mailKind;
     if (kind == QLatin1String("magic")) {
         m_magicCode->setText(code);
         m_magicMode = true;
-        m_registerMode = false;
+        m_verifyMode = m_resetMode = m_registerMode = false;
         m_error.reset();
-        m_info = UiCopy::t("codeFromEmailSigningIn");
+        m_info = UiCopy::t("mailLinkSignIn");
         updateCard();
-        consumeMagicLink();
+        m_magicConsume->setFocus();
     } else if (kind == QLatin1String("verify")) {
         m_verifyCode->setText(code);
         m_verifyMode = true;
-        m_registerMode = false;
+        m_magicMode = m_resetMode = m_registerMode = false;
         m_error.reset();
+        m_info = UiCopy::t("mailLinkVerify");
         updateCard();
-        if (!m_password->text().isEmpty())
-            confirmVerify();
-        else
-            confirmVerifyFromMail();
+        m_verifyButton->setFocus();
     } else if (kind == QLatin1String("reset")) {
         m_resetCode->setText(code);
         m_resetMode = true;
         m_magicMode = m_verifyMode = m_registerMode = false;
         m_error.reset();
-        m_info = UiCopy::t("resetCodeFromEmail");
+        m_info = UiCopy::t("mailLinkReset");
         updateCard();
     }
 }

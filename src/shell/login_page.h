@@ -38,6 +38,8 @@ public:
 
     // A sign-in mail link handed over by the root; the same token twice acts once.
     void setMailLink(const std::optional<QString> &kind, const std::optional<QString> &token);
+    // Fills in the address (a reset for the signed-in account).
+    void setEmail(const QString &email);
 
     // The texts of the other methods, as the card names them.
     static QString alternativesSubtitle(const AuthChallenge &challenge);

@@ -1,5 +1,6 @@
 #include "shell/main_area.h"
 
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "shell/globe_search.h"
@@ -71,7 +72,7 @@ MainAreaGeometry mainAreaGeometry(
     else
         g.headerHeight = logMode ? 80 : (breakpoint == ShellBreakpoint::Compact ? 120 : 124);
     const double c = std::min(std::max(0, g.available - 16), std::max(0, bezelHeight - g.headerHeight - 8));
-    g.searchWidth = int(std::lround(2 * std::clamp(0.46 * c, 160.0, 460.0)));
+    g.searchWidth = clampedRound<int>(2 * std::clamp(0.46 * c, 160.0, 460.0));
     g.stacked = breakpoint == ShellBreakpoint::Compact || g.isShort;
     return g;
 }
@@ -80,9 +81,9 @@ int globeSlotHeight(ShellBreakpoint breakpoint, int areaHeight, bool logMode, bo
 {
     const bool wide = breakpoint != ShellBreakpoint::Compact;
     if (wide && logMode)
-        return int(std::lround(std::clamp(0.38 * areaHeight, 160.0, 248.0)));
+        return clampedRound<int>(std::clamp(0.38 * areaHeight, 160.0, 248.0));
     if (!wide && (logMode || panelOpen))
-        return int(std::lround(0.25 * areaHeight));
+        return clampedRound<int>(0.25 * areaHeight);
     return areaHeight;
 }
 
@@ -319,7 +320,7 @@ void MainArea::relayout()
     const int top = headerHeight(g);
     const int areaHeight = std::max(0, h - top);
     const int columnWidth = std::max(0, w - m_sideWidth);
-    const int globeHeight = int(std::lround(m_globeFraction * areaHeight));
+    const int globeHeight = clampedRound<int>(m_globeFraction * areaHeight);
     m_globeSlot->setGeometry(0, top, columnWidth, globeHeight);
     m_globe->setGeometry(0, 0, columnWidth, globeHeight);
     m_globe->setVisible(globeHeight > 0);

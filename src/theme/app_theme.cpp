@@ -1,5 +1,7 @@
 #include "theme/app_theme.h"
 
+#include "data/checked_round.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -62,7 +64,7 @@ std::optional<QColor> fromLab(const Lab &lab)
     for (int i = 0; i < 3; ++i) {
         if (rgb[i] < -1e-4 || rgb[i] > 1 + 1e-4)
             return std::nullopt;
-        channels[i] = int(std::lround(std::clamp(gammaEncode(std::clamp(rgb[i], 0.0, 1.0)), 0.0, 1.0) * 255));
+        channels[i] = clampedRound<int>(std::clamp(gammaEncode(std::clamp(rgb[i], 0.0, 1.0)), 0.0, 1.0) * 255);
     }
     return QColor(channels[0], channels[1], channels[2]);
 }

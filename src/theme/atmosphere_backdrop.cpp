@@ -1,5 +1,6 @@
 #include "theme/atmosphere_backdrop.h"
 
+#include "data/checked_round.h"
 #include "theme/blur.h"
 #include "theme/theme_controller.h"
 
@@ -26,14 +27,14 @@ QImage coveringPhoto(QSize size)
     if (!full.isValid() || full.isEmpty())
         return {};
     const qreal scale = std::max(qreal(size.width()) / full.width(), qreal(size.height()) / full.height());
-    const int eighths = int(std::ceil(scale * 8 - 1e-9));
+    const int eighths = clampedRound<int>(std::ceil(scale * 8 - 1e-9));
     if (eighths < 8) {
         // The decoder's own size for a scale of eighths/8, rounded up.
         const auto scaled = [eighths](int length) { return (length * eighths + 7) / 8; };
         reader.setScaledSize(QSize(scaled(full.width()), scaled(full.height())));
     } else if (scale > 1) {
-        reader.setScaledSize(QSize(std::max(size.width(), int(std::ceil(full.width() * scale))),
-            std::max(size.height(), int(std::ceil(full.height() * scale)))));
+        reader.setScaledSize(QSize(std::max(size.width(), clampedRound<int>(std::ceil(full.width() * scale))),
+            std::max(size.height(), clampedRound<int>(std::ceil(full.height() * scale)))));
     }
     return reader.read();
 }
@@ -130,7 +131,7 @@ QImage sharedBlurred(QSize size, Brightness brightness, qreal sigma)
     };
     static std::vector<Entry> recent; // newest first
     constexpr size_t kKept = 6;
-    const int tenths = int(std::lround(sigma * 10));
+    const int tenths = clampedRound<int>(sigma * 10);
     const auto found = std::find_if(recent.begin(), recent.end(), [&](const Entry &entry) {
         return entry.size == size && entry.brightness == brightness && entry.sigmaTenths == tenths;
     });
@@ -207,7 +208,7 @@ const QImage &AtmosphereBackdrop::composed()
 
 const AtmosphereBackdrop::Blurred &AtmosphereBackdrop::blurred(qreal sigma)
 {
-    Blurred &entry = m_blurred[int(std::lround(sigma * 10))];
+    Blurred &entry = m_blurred[clampedRound<int>(sigma * 10)];
     const Brightness now = brightness();
     const bool stale = entry.image.isNull() || entry.size != size() || entry.brightness != now;
     if (stale && !(m_settleTimer.isActive() && entry.brightness == now && !entry.image.isNull())) {

@@ -1,5 +1,7 @@
 #include "theme/blur.h"
 
+#include "data/checked_round.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,12 +14,12 @@ std::array<int, 3> boxWidths(double sigma)
 {
     constexpr int n = 3;
     const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
-    int lower = int(std::floor(ideal));
+    int lower = clampedRound<int>(std::floor(ideal));
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
     const double idealCount = (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4.0 * lower - 4);
-    const int count = int(std::lround(idealCount));
+    const int count = clampedRound<int>(idealCount);
     std::array<int, 3> widths{};
     for (int i = 0; i < n; ++i)
         widths[size_t(i)] = i < count ? lower : upper;

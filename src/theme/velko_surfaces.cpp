@@ -1,5 +1,6 @@
 #include "theme/velko_surfaces.h"
 
+#include "data/checked_round.h"
 #include "theme/brand_colours.h"
 #include "theme/theme_controller.h"
 
@@ -108,7 +109,7 @@ VelkoSurfaces VelkoSurfaces::lerp(const VelkoSurfaces &other, double t) const
 QColor lerpColor(const QColor &from, const QColor &to, double t)
 {
     t = std::clamp(t, 0.0, 1.0);
-    const auto channel = [t](int a, int b) { return std::clamp(int(std::lround(a + (b - a) * t)), 0, 255); };
+    const auto channel = [t](int a, int b) { return std::clamp(clampedRound<int>(a + (b - a) * t), 0, 255); };
     return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
         channel(from.alpha(), to.alpha()));
 }

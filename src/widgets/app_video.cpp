@@ -5,6 +5,7 @@
 #include "api/media_stream.h"
 #include "api/media_urls.h"
 #include "api/video_file_cache.h"
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "widgets/busy_spinner.h"
@@ -255,7 +256,7 @@ public:
     {
         const double aspect
             = m_player && m_player->state().aspectRatio > 0 ? m_player->state().aspectRatio : 16.0 / 9.0;
-        QSize fitted = QSize(int(std::lround(1000 * aspect)), 1000).scaled(size(), Qt::KeepAspectRatio);
+        QSize fitted = QSize(clampedRound<int>(1000 * aspect), 1000).scaled(size(), Qt::KeepAspectRatio);
         return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     }
 
@@ -862,7 +863,7 @@ void VideoSurface::update_()
     m_seek->setEnabled(duration > 0);
     if (!m_seek->isSliderDown()) {
         const QSignalBlocker blocker(m_seek);
-        m_seek->setValue(int(std::lround(std::clamp(value, 0.0, 1.0) * 1000)));
+        m_seek->setValue(clampedRound<int>(std::clamp(value, 0.0, 1.0) * 1000));
     }
 
     m_overlaySpinner->setVisible(state.buffering);
@@ -936,7 +937,7 @@ QCoro::Task<void> VideoSurface::seekToDrag()
     QPointer<VideoPlayer> player = m_player;
     if (!player || !m_drag)
         co_return;
-    const qint64 target = std::llround(*m_drag * double(player->state().durationMs));
+    const qint64 target = clampedRound<qint64>(*m_drag * double(player->state().durationMs));
     try {
         co_await player->seekTo(target);
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "widgets/brand_lockup.h"
 
+#include "data/checked_round.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -94,7 +96,7 @@ void BrandLockup::setLockupHeight(int height)
 
 QSize BrandLockup::sizeHint() const
 {
-    return {int(std::ceil(m_height * aspect())) + padding.left() + padding.right(),
+    return {clampedRound<int>(std::ceil(m_height * aspect())) + padding.left() + padding.right(),
         m_height + padding.top() + padding.bottom()};
 }
 

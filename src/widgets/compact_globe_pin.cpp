@@ -1,5 +1,6 @@
 #include "widgets/compact_globe_pin.h"
 
+#include "data/checked_round.h"
 #include "theme/material_icons.h"
 #include "widgets/remote_photo.h"
 #include "widgets/soft_circle.h"
@@ -18,15 +19,15 @@ CompactGlobePin::CompactGlobePin(std::optional<QString> photoUrl, std::optional<
     , m_icon(fallbackIcon)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    const int side = int(std::ceil(size + 16));
+    const int side = clampedRound<int>(std::ceil(size + 16));
     setFixedSize(side, side);
     if (photoBytes && !photoBytes->isEmpty()) {
         m_shows = Shows::Bytes;
-        const int pixels = int(std::ceil(size * 2));
+        const int pixels = clampedRound<int>(std::ceil(size * 2));
         m_bytes = CoverPicture(decodePicture(*photoBytes, DecodeSize{.width = 0, .cover = QSize(pixels, pixels)}));
     } else if (photoUrl && !photoUrl->trimmed().isEmpty()) {
         m_shows = Shows::RemotePhoto;
-        m_remote = new RemotePhoto(photoUrl->trimmed(), int(std::ceil(size * 2)), nullptr, this);
+        m_remote = new RemotePhoto(photoUrl->trimmed(), clampedRound<int>(std::ceil(size * 2)), nullptr, this);
         m_remote->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(&m_remote->chain(), &RemotePhotoChain::changed, this, qOverload<>(&QWidget::update));
     }
@@ -104,7 +105,7 @@ void CompactGlobePin::paintEvent(QPaintEvent *)
     }
     p.setBrush(QColor::fromRgba(lightGround));
     p.drawEllipse(inside);
-    p.setFont(materialIconFont(int(std::lround(m_size * 0.55))));
+    p.setFont(materialIconFont(clampedRound<int>(m_size * 0.55)));
     p.setPen(m_accent);
     p.drawText(inside, Qt::AlignCenter, QString(QChar(m_icon)));
 }

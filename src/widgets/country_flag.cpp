@@ -1,6 +1,7 @@
 #include "widgets/country_flag.h"
 
 #include "api/deployment.h"
+#include "data/checked_round.h"
 #include "data/countries.h"
 #include "widgets/network_image_loader.h"
 
@@ -17,7 +18,7 @@ QFont emojiFont(int size)
     QFont font;
     // The colour emoji font draws a pair of regional letters as a flag.
     font.setFamilies({QStringLiteral("Noto Color Emoji")});
-    font.setPixelSize(std::max(1, int(std::lround(0.9 * size))));
+    font.setPixelSize(std::max(1, clampedRound<int>(0.9 * size)));
     return font;
 }
 
@@ -109,7 +110,7 @@ CountryFlag::Shows CountryFlag::shows() const
 QSize CountryFlag::sizeHint() const
 {
     if (!showsFallback())
-        return {int(std::lround(1.4 * m_size)), m_size};
+        return {clampedRound<int>(1.4 * m_size), m_size};
     if (!m_emoji.isEmpty()) {
         const QFontMetrics metrics(emojiFont(m_size));
         return {std::max(m_size, metrics.horizontalAdvance(m_emoji)), m_size};

@@ -1,6 +1,7 @@
 #include "widgets/dive_profile_chart.h"
 
 #include "data/buhlmann.h"
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "theme/brand_colours.h"
 #include "theme/velko_surfaces.h"
@@ -434,7 +435,7 @@ QRect DiveProfileChart::selectionStrip()
     // The line and the rings around its samples, 6 px out, with the pen and
     // the antialiasing's edge.
     constexpr int reach = 9;
-    return {int(std::floor(x)) - reach, 0, 2 * reach + 1, height()};
+    return {clampedRound<int>(std::floor(x)) - reach, 0, 2 * reach + 1, height()};
 }
 
 void DiveProfileChart::setOnSample(std::function<void(qint64)> onSample)

@@ -1,5 +1,6 @@
 #include "widgets/editor_sheet.h"
 
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/theme_controller.h"
@@ -28,7 +29,7 @@ int editorSheetWidthLimit(int windowWidth, std::optional<int> maxWidth)
     if (maxWidth)
         return *maxWidth;
     if (windowWidth >= 1100)
-        return int(std::lround(0.75 * windowWidth));
+        return clampedRound<int>(0.75 * windowWidth);
     return 640;
 }
 
@@ -44,7 +45,7 @@ int keyboardInset()
     const QInputMethod *input = QGuiApplication::inputMethod();
     if (!input || !input->isVisible())
         return 0;
-    return std::max(0, int(std::ceil(input->keyboardRectangle().height())));
+    return std::max(0, clampedRound<int>(std::ceil(input->keyboardRectangle().height())));
 }
 
 KeyboardSheet::KeyboardSheet(
@@ -65,9 +66,9 @@ std::optional<int> KeyboardSheet::sheetHeight(int windowHeight, int inset, std::
 {
     const int available = std::max(windowHeight - inset, kMinimumSheetRoom);
     if (heightFactor)
-        return std::min(int(std::lround(windowHeight * *heightFactor)), available) + inset;
+        return std::min(clampedRound<int>(windowHeight * *heightFactor), available) + inset;
     if (maxHeightFactor)
-        return std::min({childHeight, int(std::lround(windowHeight * *maxHeightFactor)), available}) + inset;
+        return std::min({childHeight, clampedRound<int>(windowHeight * *maxHeightFactor), available}) + inset;
     return std::nullopt;
 }
 
@@ -180,7 +181,7 @@ int OverlayGlassFrame::panelWidth(int frameWidth)
 {
     if (frameWidth < 720)
         return std::max(0, frameWidth - 24);
-    const int target = std::max(int(std::lround(0.7 * frameWidth)), 280);
+    const int target = std::max(clampedRound<int>(0.7 * frameWidth), 280);
     return std::min(target, frameWidth);
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/fade_under_header.h"
 
+#include "data/checked_round.h"
+
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -288,7 +290,8 @@ FadeUnderHeaderDelegate::FadeUnderHeaderDelegate(QAbstractItemView *view, QAbstr
     // zone must be painted again with their new mask.
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (m_view && m_zone.fadeExtent > 0)
-            m_view->viewport()->update(0, 0, m_view->viewport()->width(), int(std::ceil(m_zone.opaqueAt())));
+            m_view->viewport()->update(
+                0, 0, m_view->viewport()->width(), clampedRound<int>(std::ceil(m_zone.opaqueAt())));
     });
     m_viewport = view->viewport();
     m_viewport->installEventFilter(this);

@@ -1,5 +1,7 @@
 #include "widgets/globe_halo.h"
 
+#include "data/checked_round.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 #include <QRegion>
@@ -47,12 +49,12 @@ void GlobeHalo::applySide()
 {
     const QPointF centre = QRectF(geometry()).center();
     const bool placed = width() > 0;
-    const int edge = int(std::ceil(side()));
+    const int edge = clampedRound<int>(std::ceil(side()));
     setFixedSize(edge, edge);
     // Only the ring is the halo's: the globe repaints it under every frame,
     // and the clear middle need not be painted at all.
     if (edge > 0) {
-        const int inner = int(std::floor(edge * 0.78));
+        const int inner = clampedRound<int>(std::floor(edge * 0.78));
         const int inset = (edge - inner) / 2;
         setMask(QRegion(0, 0, edge, edge, QRegion::Ellipse) - QRegion(inset, inset, inner, inner, QRegion::Ellipse));
     }

@@ -1,5 +1,7 @@
 #include "widgets/image_decode.h"
 
+#include "data/checked_round.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
@@ -24,7 +26,7 @@ QImage decodePicture(const QByteArray &bytes, DecodeSize size)
         return {};
     QSize target = full;
     if (size.width > 0 && size.width < full.width())
-        target = QSize(size.width, std::max(1, int(std::lround(double(full.height()) * size.width / full.width()))));
+        target = QSize(size.width, std::max(1, clampedRound<int>(double(full.height()) * size.width / full.width())));
     if (!size.cover.isEmpty()) {
         const QSize covering = full.scaled(size.cover, Qt::KeepAspectRatioByExpanding);
         if (covering.width() < target.width())
@@ -92,8 +94,8 @@ const QImage &CoverPicture::scaledTo(QSize devicePixels) const
 void CoverPicture::draw(QPainter &painter, const QRectF &box) const
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels(
-        std::max(1, int(std::ceil(box.width() * ratio))), std::max(1, int(std::ceil(box.height() * ratio))));
+    const QSize pixels(std::max(1, clampedRound<int>(std::ceil(box.width() * ratio))),
+        std::max(1, clampedRound<int>(std::ceil(box.height() * ratio))));
     const QImage &picture = scaledTo(pixels);
     if (!picture.isNull())
         painter.drawImage(box, picture);

@@ -1,6 +1,7 @@
 #include "widgets/logbook_photo_frame.h"
 
 #include "api/http_api.h"
+#include "data/checked_round.h"
 #include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "widgets/remote_photo.h"
@@ -56,8 +57,8 @@ protected:
         clip.addRoundedRect(QRectF(rect()), kLogbookFrameRadius, kLogbookFrameRadius);
         painter.setClipPath(clip);
         const qreal ratio = devicePixelRatioF();
-        const CoverPicture &picture
-            = m_source->pictureFor(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+        const CoverPicture &picture = m_source->pictureFor(
+            QSize(clampedRound<int>(std::ceil(width() * ratio)), clampedRound<int>(std::ceil(height() * ratio))));
         picture.draw(painter, QRectF(rect()));
     }
 
@@ -192,7 +193,7 @@ void paintLogbookFrameBorder(QPainter &painter, const QRectF &frame, bool select
 VelkoSurfaces logbookPhotoSurfaces(VelkoSurfaces base)
 {
     base.ink = Qt::white;
-    base.mutedInk = QColor(255, 255, 255, int(std::lround(0.86 * 255)));
+    base.mutedInk = QColor(255, 255, 255, clampedRound<int>(0.86 * 255));
     return base;
 }
 
@@ -202,7 +203,8 @@ VelkoSurfaces paintLogbookFramedCard(QPainter &painter, const QRectF &frame, Log
     VelkoSurfaces surfaces = theme;
     if (source && source->hasPhoto()) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QSize pixels(int(std::ceil(frame.width() * ratio)), int(std::ceil(frame.height() * ratio)));
+        const QSize pixels(
+            clampedRound<int>(std::ceil(frame.width() * ratio)), clampedRound<int>(std::ceil(frame.height() * ratio)));
         paintLogbookPhotoBackground(painter, frame, &source->pictureFor(pixels));
         surfaces = logbookPhotoSurfaces(theme);
     } else {

@@ -1,6 +1,7 @@
 #include "widgets/map_temp_dots.h"
 
 #include "api/query_form.h"
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
 #include "widgets/globe_temp_dot.h"
@@ -60,7 +61,7 @@ void MapTempDots::rebuild()
                 cell.mode == u"air" ? air : water};
             auto *dot = new GlobeTempDot(std::move(reading), this);
             dot->setObjectName(keyOf(cell));
-            dot->move(int(std::lround(at.x() - h)), int(std::lround(at.y() - h)));
+            dot->move(clampedRound<int>(at.x() - h), clampedRound<int>(at.y() - h));
             dot->show();
             connect(dot, &QAbstractButton::clicked, this, [this, dot, cell] {
                 QToolTip::showText(dot->mapToGlobal(dot->rect().center()), dot->toolTip(), dot);

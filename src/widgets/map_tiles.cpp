@@ -1,5 +1,6 @@
 #include "widgets/map_tiles.h"
 
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 
 #include <QPaintEngine>
@@ -42,7 +43,8 @@ quint64 tileId(const MapTilePlacement &p)
 // The destination pixels whose centres lie in [from, to): first and end.
 std::pair<int, int> pixelSpan(double from, double to, int size)
 {
-    return {std::max(0, int(std::ceil(from - 0.5))), std::min(size, int(std::ceil(to - 0.5)))};
+    return {
+        std::max(0, clampedRound<int>(std::ceil(from - 0.5))), std::min(size, clampedRound<int>(std::ceil(to - 0.5)))};
 }
 
 // The picture under a painter when our scaler may write its pixels itself:
@@ -366,7 +368,8 @@ void ScaledOsmTiles::setView(LatLng centre, int tileZoom, double scale, std::opt
 
 void ScaledOsmTiles::setZoom(LatLng centre, double zoom)
 {
-    const int tileZoom = std::clamp(int(std::floor(zoom)), basemap::kFlatMapMinZoom, basemap::kFlatMapMaxZoom);
+    const int tileZoom
+        = std::clamp(clampedRound<int>(std::floor(zoom)), basemap::kFlatMapMinZoom, basemap::kFlatMapMaxZoom);
     std::optional<int> fallback = m_fallbackZoom;
     if (tileZoom != m_tileZoom) {
         fallback = m_tileZoom;

@@ -1,5 +1,6 @@
 #include "widgets/person_avatar.h"
 
+#include "data/checked_round.h"
 #include "theme/brand_colours.h"
 #include "widgets/image_decode.h"
 
@@ -63,7 +64,7 @@ void PersonAvatar::decode()
     // At the circle's size in device pixels: a camera photo as a buddy's
     // avatar is a few kilobytes of pixels, not tens of megabytes, and a
     // picture too large to decode shows the initial.
-    const int side = int(std::ceil(2 * m_radius * devicePixelRatioF()));
+    const int side = clampedRound<int>(std::ceil(2 * m_radius * devicePixelRatioF()));
     m_picture = m_bytes.isEmpty() ? QImage() : decodePicture(m_bytes, {.cover = QSize(side, side)});
     update();
 }
@@ -87,14 +88,14 @@ void PersonAvatar::setRing(qreal width, const QColor &colour)
 
 void PersonAvatar::applySize()
 {
-    const int side = int(std::ceil(2 * (m_radius + m_ring)));
+    const int side = clampedRound<int>(std::ceil(2 * (m_radius + m_ring)));
     setFixedSize(side, side);
     update();
 }
 
 QSize PersonAvatar::sizeHint() const
 {
-    const int side = int(std::ceil(2 * (m_radius + m_ring)));
+    const int side = clampedRound<int>(std::ceil(2 * (m_radius + m_ring)));
     return {side, side};
 }
 
@@ -125,7 +126,7 @@ void PersonAvatar::paintEvent(QPaintEvent *)
         return;
     }
     QFont font = p.font();
-    font.setPixelSize(std::max(1, int(std::lround(0.85 * m_radius))));
+    font.setPixelSize(std::max(1, clampedRound<int>(0.85 * m_radius)));
     font.setWeight(QFont::Bold);
     p.setFont(font);
     p.setPen(Qt::white);
@@ -150,7 +151,7 @@ QSizeF PersonAvatarStack::stackSize(int count)
 QSize PersonAvatarStack::sizeHint() const
 {
     const QSizeF exact = stackSize(int(m_avatars.size()));
-    return {int(std::ceil(exact.width() - 1e-9)), int(std::ceil(exact.height() - 1e-9))};
+    return {clampedRound<int>(std::ceil(exact.width() - 1e-9)), clampedRound<int>(std::ceil(exact.height() - 1e-9))};
 }
 
 void PersonAvatarStack::setPeople(const QList<Person> &people, const QString &firstKey)
@@ -162,7 +163,7 @@ void PersonAvatarStack::setPeople(const QList<Person> &people, const QString &fi
         // Created in order, so each later avatar lies over the one before.
         auto *avatar = new PersonAvatar(people[i].second, kStackRadius, people[i].first, this);
         avatar->setRing(kStackRing, QColor(0, 0, 0, 115)); // black at 45 %
-        avatar->move(int(std::lround(i * kStackStep)), 0);
+        avatar->move(clampedRound<int>(i * kStackStep), 0);
         if (i == 0 && !firstKey.isEmpty())
             avatar->setObjectName(firstKey);
         avatar->show();

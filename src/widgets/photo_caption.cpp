@@ -1,5 +1,7 @@
 #include "widgets/photo_caption.h"
 
+#include "data/checked_round.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -52,7 +54,7 @@ QImage softShadow(const QImage &glyphs, double blur, QColor colour)
     // box passes of the width that gives that sigma come close to it.
     const double sigma = 0.57735 * blur * source.devicePixelRatio() + 0.5;
     const double boxWidth = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
-    const int radius = std::max(1, int(std::lround((boxWidth - 1.0) / 2.0)));
+    const int radius = std::max(1, clampedRound<int>((boxWidth - 1.0) / 2.0));
     for (int pass = 0; pass < 3; ++pass) {
         boxPass(alpha, width, height, radius, true);
         boxPass(alpha, width, height, radius, false);
@@ -63,7 +65,7 @@ QImage softShadow(const QImage &glyphs, double blur, QColor colour)
     for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const int a = std::clamp(int(std::lround(alpha[size_t(y) * size_t(width) + size_t(x)])), 0, 255);
+            const int a = std::clamp(clampedRound<int>(alpha[size_t(y) * size_t(width) + size_t(x)]), 0, 255);
             row[x] = qRgba(qRed(premultiplied) * a / 255, qGreen(premultiplied) * a / 255,
                 qBlue(premultiplied) * a / 255, qAlpha(premultiplied) * a / 255);
         }

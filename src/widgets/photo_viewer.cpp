@@ -2,6 +2,7 @@
 
 #include "api/deployment.h"
 #include "api/media_urls.h"
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "theme/brand_colours.h"
 #include "theme/material_icons.h"
@@ -215,7 +216,7 @@ void ZoomablePhoto::followWindow()
     // shows, window() is not the window it will fill.
     if (!m_fromWeb || !isVisible())
         return;
-    const int wanted = int(std::ceil(window()->width() * devicePixelRatioF()));
+    const int wanted = clampedRound<int>(std::ceil(window()->width() * devicePixelRatioF()));
     if (wanted <= m_decodeWidth)
         return;
     // A photo narrower than the last width asked for is already whole.
@@ -595,8 +596,8 @@ void SitePhotoViewer::layoutPages()
     const int width = m_pagesArea->width();
     const int height = m_pagesArea->height();
     // Only the pages in view and their neighbours are kept.
-    const int first = std::max(0, int(std::floor(m_offset)) - 1);
-    const int last = std::min(int(m_items.size()) - 1, int(std::ceil(m_offset)) + 1);
+    const int first = std::max(0, clampedRound<int>(std::floor(m_offset)) - 1);
+    const int last = std::min(int(m_items.size()) - 1, clampedRound<int>(std::ceil(m_offset)) + 1);
     for (int i = 0; i < m_pages.size(); ++i) {
         if (i < first || i > last) {
             if (m_pages[i])
@@ -606,7 +607,7 @@ void SitePhotoViewer::layoutPages()
         }
         if (!m_pages[i])
             m_pages[i] = makePage(i);
-        m_pages[i]->setGeometry(int(std::lround((i - m_offset) * width)), 0, width, height);
+        m_pages[i]->setGeometry(clampedRound<int>((i - m_offset) * width), 0, width, height);
     }
 }
 
@@ -662,9 +663,9 @@ void SitePhotoViewer::endDrag()
     const qreal moved = m_offset - m_dragStartOffset;
     int target = m_index;
     if (moved >= 0.2)
-        target = std::min(int(m_items.size()) - 1, int(std::ceil(m_offset - 0.0001)));
+        target = std::min(int(m_items.size()) - 1, clampedRound<int>(std::ceil(m_offset - 0.0001)));
     else if (moved <= -0.2)
-        target = std::max(0, int(std::floor(m_offset + 0.0001)));
+        target = std::max(0, clampedRound<int>(std::floor(m_offset + 0.0001)));
     if (target != m_index)
         animateTo(target);
     else {
@@ -712,7 +713,7 @@ SitePhotoViewer *openMediaViewer(QWidget *context, int initialIndex, QList<Media
         return nullptr;
     auto *viewer = new SitePhotoViewer(std::move(items), initialIndex);
     OverlayOptions options = OverlayOptions::page();
-    options.scrim = QColor(0, 0, 0, int(std::lround(0.86 * 255)));
+    options.scrim = QColor(0, 0, 0, clampedRound<int>(0.86 * 255));
     host->show(viewer, options);
     return viewer;
 }
@@ -748,7 +749,7 @@ MediaThumb::MediaThumb(const QString &address, std::optional<int> width, std::op
     }
     setAccessibleName(UiCopy::t("photo"));
     // Pictures are decoded at the size of the thumbnail, never at the photo's own.
-    const int decodeWidth = width ? int(std::ceil(*width * devicePixelRatioF())) : 0;
+    const int decodeWidth = width ? clampedRound<int>(std::ceil(*width * devicePixelRatioF())) : 0;
     m_picture = new AddressPicture(text, decodeWidth, this);
     connect(m_picture, &AddressPicture::changed, this, [this] {
         m_cover = CoverPicture(m_picture->image());

@@ -1,5 +1,6 @@
 #include "widgets/record_photo_banner.h"
 
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "widgets/icon_button.h"
@@ -62,7 +63,7 @@ void shadowed(QWidget *widget, qreal opacity)
     auto *shadow = new QGraphicsDropShadowEffect(widget);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0, 0, 0, int(std::lround(255 * opacity))));
+    shadow->setColor(QColor(0, 0, 0, clampedRound<int>(255 * opacity)));
     widget->setGraphicsEffect(shadow);
 }
 
@@ -84,7 +85,7 @@ protected:
     {
         QPainter painter(this);
         QLinearGradient top(0, 0, 0, kClosed);
-        top.setColorAt(0, QColor(0, 0, 0, int(std::lround(255 * 0.35 * openness))));
+        top.setColorAt(0, QColor(0, 0, 0, clampedRound<int>(255 * 0.35 * openness)));
         top.setColorAt(1, QColor(0, 0, 0, 0));
         painter.fillRect(QRect(0, 0, width(), kClosed), top);
         const int bottom = 72;
@@ -407,7 +408,7 @@ void CollapsingRecordHeroScroll::layoutHeader()
     if (viewportMargins() != QMargins(0, kClosed, 0, 0))
         setViewportMargins(0, kClosed, 0, 0);
     const qreal open = openHeight();
-    const int openPx = int(std::lround(open));
+    const int openPx = clampedRound<int>(open);
     if (m_spacer->height() != openPx - kClosed)
         m_spacer->setFixedHeight(openPx - kClosed);
     // The view always scrolls the header closed, even over short content.
@@ -415,7 +416,7 @@ void CollapsingRecordHeroScroll::layoutHeader()
         m_inner->setMinimumHeight(std::max(0, viewport()->height() + openPx - kClosed));
     const qreal t = openness();
     const qreal e = QEasingCurve(QEasingCurve::InQuad).valueForProgress(t);
-    const int shown = std::max(kClosed, int(std::lround(open - verticalScrollBar()->value())));
+    const int shown = std::max(kClosed, clampedRound<int>(open - verticalScrollBar()->value()));
     const int w = viewport()->width() > 0 ? viewport()->width() : width();
     m_header->setGeometry(0, 0, w, shown);
     m_header->raise();
@@ -440,7 +441,7 @@ void CollapsingRecordHeroScroll::layoutHeader()
     const int trailingWidth = m_trailing ? m_trailing->sizeHint().width() + 8 : 0;
     m_kind->setGeometry(48, shown - kClosed + (kClosed - 24) / 2, 24, 24);
     QFont font = m_title->font();
-    font.setPixelSize(int(std::lround(16 + 6 * t)));
+    font.setPixelSize(clampedRound<int>(16 + 6 * t));
     font.setWeight(QFont::Bold);
     m_title->setFont(font);
     m_title->setGeometry(48 + 24 + 6, shown - kClosed, std::max(0, w - 48 - 30 - 12 - trailingWidth), kClosed);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "data/checked_round.h"
 #include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -130,7 +131,7 @@ int SatelliteChip::contentWidth() const
 {
     // Rounded up: eliding measures the label to the fraction of a pixel, so a
     // width rounded down would cut the last letters of a label that fits.
-    int width = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(text())));
+    int width = clampedRound<int>(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(text())));
     if (m_icon)
         width += kChipIconSize + kIconGap;
     return width;

@@ -1,5 +1,6 @@
 #include "widgets/season_strip.h"
 
+#include "data/checked_round.h"
 #include "data/logbook_prefs.h"
 #include "l10n/ui_copy.h"
 #include "theme/brand_colours.h"
@@ -165,8 +166,8 @@ protected:
         if (!m_dive)
             return;
         const int room = barRoom();
-        const int w = std::max(1, int(std::lround(width() * 0.42)));
-        const int h = int(std::lround(std::clamp(m_column.dive->height, 0.0, 1.0) * room));
+        const int w = std::max(1, clampedRound<int>(width() * 0.42));
+        const int h = clampedRound<int>(std::clamp(m_column.dive->height, 0.0, 1.0) * room);
         m_dive->setGeometry((width() - w) / 2, room - h, w, h);
     }
 
@@ -618,7 +619,7 @@ void SeasonStrip::refreshPanels(bool animate)
             if (!box)
                 return;
             const int to = box->childHeight(box->width());
-            box->setShownHeight(m_growFrom + int(std::lround((to - m_growFrom) * value.toDouble())));
+            box->setShownHeight(m_growFrom + clampedRound<int>((to - m_growFrom) * value.toDouble()));
         });
         connect(m_grow, &QVariantAnimation::finished, this, [this] {
             if (auto *box = static_cast<ClipBox *>(m_panelsBox))

@@ -1,5 +1,6 @@
 #include "widgets/sign_in_marks.h"
 
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "theme/brand_colours.h"
 #include "theme/material_icons.h"
@@ -34,7 +35,7 @@ void setUp(QWidget *mark, int size, const QString &name)
 // with y growing downwards.
 int qtAngle(double radians)
 {
-    return int(std::lround(-radians * 180.0 / std::numbers::pi * 16.0));
+    return clampedRound<int>(-radians * 180.0 / std::numbers::pi * 16.0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "widgets/site_cell.h"
 
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "map/marker_clusters.h"
 #include "theme/material_icons.h"
@@ -321,7 +322,7 @@ const QPixmap &SiteCellPictures::picture(const SiteCell &cell, qreal pixelRatio)
     const QString key = cell.lookKey(shown) + u'@' + QString::number(pixelRatio);
     if (const QPixmap *kept = m_pictures.object(key))
         return *kept;
-    const int pixels = int(std::ceil(SiteCell::side * pixelRatio));
+    const int pixels = clampedRound<int>(std::ceil(SiteCell::side * pixelRatio));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::transparent);

@@ -1,5 +1,6 @@
 #include "widgets/software_globe_view.h"
 
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "widgets/globe_temp_dot.h"
 #include "widgets/remote_photo.h"
@@ -671,8 +672,8 @@ void SoftwareGlobeView::compose(const GlobeProjection &view, const Canvas &canva
         Placed &placed = m_items[size_t(shown[k].index)];
         const bool emphasised = placed.item.pin.selected || placed.item.id == m_hovered;
         const PinPicture &pin = pinPicture(placed, emphasised);
-        const QPoint topLeft(int(std::round(shown[k].at.x() - pin.image.width() / 2.0)),
-            int(std::round(shown[k].at.y() - pin.image.height() / 2.0)));
+        const QPoint topLeft(clampedRound<int>(shown[k].at.x() - pin.image.width() / 2.0),
+            clampedRound<int>(shown[k].at.y() - pin.image.height() / 2.0));
         const int y0 = std::max(0, topLeft.y()), y1 = std::min(height(), topLeft.y() + pin.image.height());
         const auto clipped = [&](const PinPicture::Run &run) {
             return std::pair{std::max(0, topLeft.x() + run.from), std::min(width(), topLeft.x() + run.to)};
@@ -805,8 +806,8 @@ void SoftwareGlobeView::buildRim(const GlobeProjection &view)
     const double cx = view.discCentre().x(), cy = view.discCentre().y();
     constexpr double band = 1.6;
     constexpr double strength = 0.55;
-    const int top = std::max(0, int(std::floor(cy - r - band)));
-    const int bottom = std::min(height() - 1, int(std::ceil(cy + r + band)));
+    const int top = std::max(0, clampedRound<int>(std::floor(cy - r - band)));
+    const int bottom = std::min(height() - 1, clampedRound<int>(std::ceil(cy + r + band)));
     const auto &spans = m_lookup.spans();
     auto span = spans.begin();
     for (int y = top; y <= bottom; ++y) {
@@ -818,7 +819,8 @@ void SoftwareGlobeView::buildRim(const GlobeProjection &view)
         const double outer = std::sqrt(std::max(0.0, (r + band) * (r + band) - dy * dy));
         const double inner = std::sqrt(std::max(0.0, (r - band) * (r - band) - dy * dy));
         const auto run = [&](double from, double to) {
-            for (int x = std::max(0, int(std::floor(from))); x <= std::min(width() - 1, int(std::ceil(to))); ++x) {
+            for (int x = std::max(0, clampedRound<int>(std::floor(from)));
+                 x <= std::min(width() - 1, clampedRound<int>(std::ceil(to))); ++x) {
                 const double d = std::abs(std::hypot(x + 0.5 - cx, dy) - r);
                 const double alpha = std::clamp(1.0 - d / band, 0.0, 1.0) * strength;
                 if (alpha > 0) {

@@ -1,5 +1,6 @@
 #include "widgets/suggest_frame.h"
 
+#include "data/checked_round.h"
 #include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
@@ -128,7 +129,7 @@ void SuggestRow::paintEvent(QPaintEvent *)
         const QFontMetrics metrics(small);
         // The whole text's width rounded up: elidedText measures in fractions
         // of a pixel and cuts a text given its rounded-down width.
-        const int fullWidth = int(std::ceil(QFontMetricsF(small).horizontalAdvance(m_trailing))) + 1;
+        const int fullWidth = clampedRound<int>(std::ceil(QFontMetricsF(small).horizontalAdvance(m_trailing))) + 1;
         const int trailingWidth = std::min(fullWidth, width() / 3);
         painter.setPen(surfaces.mutedInk);
         painter.drawText(QRect(right - trailingWidth, 0, trailingWidth, height()), Qt::AlignVCenter | Qt::AlignRight,

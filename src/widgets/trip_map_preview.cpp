@@ -1,6 +1,7 @@
 #include "widgets/trip_map_preview.h"
 
 #include "api/http_api.h"
+#include "data/checked_round.h"
 #include "data/run_detached.h"
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
@@ -85,7 +86,7 @@ TripGlobePin::TripGlobePin(
     , m_token(std::move(token))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    const int side = int(std::ceil(size + 16));
+    const int side = clampedRound<int>(std::ceil(size + 16));
     setFixedSize(side, side);
     rebuild();
     loadThumb();
@@ -96,7 +97,7 @@ void TripGlobePin::setPin(TripMapPin pin, double size)
     const bool newCover = pin.coverUrl != m_pin.coverUrl;
     m_pin = std::move(pin);
     m_size = size;
-    const int side = int(std::ceil(size + 16));
+    const int side = clampedRound<int>(std::ceil(size + 16));
     setFixedSize(side, side);
     if (newCover)
         m_bytes.clear();
@@ -269,10 +270,10 @@ void TripMapTiles::relayout()
     const double left = c.x() - w / 2 - m_pan.x();
     const double top = c.y() - h / 2 - m_pan.y();
     const int tile = basemap::kTileSize;
-    const int firstColumn = int(std::floor(left / tile));
-    const int firstRow = int(std::floor(top / tile));
-    const int columns = int(std::ceil(w / tile));
-    const int rows = int(std::ceil(h / tile));
+    const int firstColumn = clampedRound<int>(std::floor(left / tile));
+    const int firstRow = clampedRound<int>(std::floor(top / tile));
+    const int columns = clampedRound<int>(std::ceil(w / tile));
+    const int rows = clampedRound<int>(std::ceil(h / tile));
     QSet<QUrl> wanted;
     for (int i = 0; i <= rows + 2; ++i) {
         const int row = firstRow + i - 1;
@@ -336,7 +337,7 @@ void TripMapTiles::relayout()
         if (i < m_pinWidgets.size()) {
             TripGlobePin *widget = m_pinWidgets[i];
             widget->move(
-                int(std::lround(at.x() - widget->width() / 2.0)), int(std::lround(at.y() - widget->height() / 2.0)));
+                clampedRound<int>(at.x() - widget->width() / 2.0), clampedRound<int>(at.y() - widget->height() / 2.0));
         }
     }
     update();

@@ -573,6 +573,64 @@ TEST_F(DiveCallsTest, APhotoWhoseLinkAnswerIsLostDuringAFlushIsLinkedOnceAndNeve
     EXPECT_EQ(serverDive(busy.id)->categoryId, QStringLiteral("cat-1"));
 }
 
+// An upload the server stored whose answer never came back is sent again with
+// the same key (the operation's id), and the server answers the item it made:
+// the photo is stored once, whether it was queued or sent directly during a
+// flush.
+TEST_F(DiveCallsTest, AnUploadWhoseAnswerWasLostIsStoredOnce)
+{
+    const auto libraryItems = [&] {
+        const auto response = run(api->authedGet(api->endpoint(QStringLiteral("/me/media?limit=500")), token));
+        return jsonOf(response.body.toStdString()).at("items").as_array().size();
+    };
+    const auto uploadKeys = [&] {
+        std::vector<std::string> keys;
+        for (const auto &request : server->requests("POST", "/media/upload"))
+            keys.push_back(request.header("idempotency-key").value_or(std::string()));
+        return keys;
+    };
+    localapi::ScriptedAnswer lost = answer("POST", "/media/upload", 0);
+    lost.dropAfterServing = true;
+    const size_t before = libraryItems();
+
+    // Queued: the flush's upload is stored, its answer lost; the next flush
+    // sends it again.
+    const DiveListItem queued = run(api->createDive(token, draftAt(QStringLiteral("2025-04-01T10:00:00.000Z"))));
+    server->clearLog();
+    server->script(lost);
+    run(api->uploadDiveMedia(token, "reef", QStringLiteral("image/jpeg"), queued.id, QStringLiteral("reef.jpg")));
+    ASSERT_EQ(offline->pendingCount(), 1);
+    const QString opId = offline->store().outbox().front()->id;
+    run(api->flushOffline());
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_EQ(uploadKeys(), std::vector<std::string>(2, opId.toStdString()));
+    EXPECT_EQ(linkedMedia(queued.id), 1u);
+    EXPECT_EQ(libraryItems(), before + 1);
+
+    // Direct, while a flush is under way (its change held at the server).
+    const DiveListItem busy = run(api->createDive(token, draftAt(QStringLiteral("2025-04-02T10:00:00.000Z"))));
+    const DiveListItem direct = run(api->createDive(token, draftAt(QStringLiteral("2025-04-03T10:00:00.000Z"))));
+    const std::string busyPath = "/dives/" + busy.id.toStdString();
+    server->script(answer("PATCH", busyPath, 503));
+    run(api->patchDive(token, busy.id, std::nullopt, QStringLiteral("cat-1")));
+    server->clearLog();
+    server->script(heldUntilReleased("PATCH", busyPath));
+    QCoro::Task<DiveListResult> listing = api->listDives(token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent("PATCH", busyPath) == 1; }, 20000));
+    server->script(lost);
+    run(api->uploadDiveMedia(token, "wall", QStringLiteral("image/jpeg"), direct.id, QStringLiteral("wall.jpg")));
+    server->releaseHeld();
+    run(std::move(listing));
+    run(api->flushOffline());
+    EXPECT_EQ(offline->pendingCount(), 0);
+    const std::vector<std::string> keys = uploadKeys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_FALSE(keys.front().empty());
+    EXPECT_EQ(keys.back(), keys.front());
+    EXPECT_EQ(linkedMedia(direct.id), 1u);
+    EXPECT_EQ(libraryItems(), before + 2);
+}
+
 TEST_F(DiveCallsTest, SeededFaultRunEndsWithExactlyWhatTheDiverMade)
 {
     std::mt19937 random(20240614);

@@ -232,6 +232,40 @@ TEST(JsonReaders, NumbersBecomeIntegersOnlyInRange)
     EXPECT_EQ(json::optTruncatedInt(obj(R"({"n":-2.5})"), "n"), -2);
 }
 
+TEST(JsonReaders, RealsTooLargeAndPlacesOffTheGlobeAreNoNumbers)
+{
+    // 1e400 parses as infinity: the strict reader refuses it as a member of
+    // another kind, the tolerant one reads it as absent.
+    const bj::object o = obj(R"({"inf":1e400,"minf":-1e400,"big":1e300,"n":12.5,"lat":-90,"lon":180.0,)"
+                             R"("farLat":90.0000001,"farLon":-180.5,"hugeLat":3.222222222222222e+59,"text":"x"})");
+    EXPECT_THROW(json::optNumber(o, "inf"), json::JsonTypeError);
+    EXPECT_THROW(json::optNumber(o, "minf"), json::JsonTypeError);
+    EXPECT_EQ(json::optNumber(o, "big"), 1e300);
+    EXPECT_EQ(json::jsonDouble(json::member(o, "inf")), std::nullopt);
+    EXPECT_EQ(json::jsonDouble(json::member(o, "n")), 12.5);
+
+    const struct
+    {
+        const char *key;
+        std::optional<double> latitude, longitude;
+    } positions[] = {
+        {"n", 12.5, 12.5},
+        {"lat", -90, -90},
+        {"lon", std::nullopt, 180},
+        {"big", std::nullopt, std::nullopt},
+        {"farLat", std::nullopt, 90.0000001},
+        {"farLon", std::nullopt, std::nullopt},
+        {"hugeLat", std::nullopt, std::nullopt},
+        {"missing", std::nullopt, std::nullopt},
+    };
+    for (const auto &c : positions) {
+        EXPECT_EQ(json::optLatitude(o, c.key), c.latitude) << c.key;
+        EXPECT_EQ(json::optLongitude(o, c.key), c.longitude) << c.key;
+    }
+    EXPECT_THROW(json::optLatitude(o, "inf"), json::JsonTypeError);
+    EXPECT_THROW(json::optLongitude(o, "text"), json::JsonTypeError);
+}
+
 TEST(ExactJsonParser, ReadsRealsCorrectlyRounded)
 {
     for (const char *text : {"186.68807003715798", "1.3927926388013963e-143", "-1.3525373669382613e+151", "0.1",

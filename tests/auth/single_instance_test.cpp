@@ -4,11 +4,15 @@
 #include "support/local_server.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 class SingleInstanceTest : public ::testing::Test
 {
@@ -77,6 +81,39 @@ TEST_F(SingleInstanceTest, SocketLeftByACrashedInstanceIsTakenOver)
     SingleInstance newcomer(socketPath(), std::nullopt);
     EXPECT_FALSE(newcomer.listen());
     EXPECT_TRUE(run(newcomer.handToRunningInstance()));
+}
+
+TEST(SingleInstanceSocket, WithoutARuntimeDirectoryTheNameLivesInAPrivateFolderOfItsOwn)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString path = SingleInstance::defaultSocketPath();
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    EXPECT_TRUE(path.startsWith(cache + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_TRUE(folder.isDir() && !folder.isSymLink());
+    EXPECT_EQ(folder.ownerId(), ::getuid());
+    EXPECT_EQ(folder.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // The name works there: a second launch hands its link over.
+    SingleInstance running(path, std::nullopt);
+    ASSERT_TRUE(running.listen());
+    QList<QUrl> received;
+    QObject::connect(&running, &SingleInstance::linkArrived, [&](const QUrl &l) { received.append(l); });
+    SingleInstance second(path, QUrl(QStringLiteral("kestrovane://auth/verify?token=T1")));
+    EXPECT_TRUE(run(second.handToRunningInstance()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 20000));
+
+    // With a runtime directory the name is there.
+    QTemporaryDir own;
+    qputenv("XDG_RUNTIME_DIR", own.path().toLocal8Bit());
+    QFile::setPermissions(own.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(SingleInstance::defaultSocketPath(), own.path() + QStringLiteral("/kestrovane.sock"));
+    if (runtime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 TEST(SingleInstanceArguments, OnlyLinksOfOurSchemesCount)

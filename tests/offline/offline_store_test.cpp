@@ -479,11 +479,12 @@ TEST_F(FileStoreTest, ADiveAtTheEndOfTimeSurvivesRestartsUnchanged)
 
 TEST_F(FileStoreTest, RealsReadBackExactly)
 {
-    // Reals that a parser rounding one unit off would change at every start.
+    // Reals that a parser rounding one unit off would change at every start
+    // (a longitude stays on the globe: one beyond it is no position).
     DiveListItem item = dive("d1");
-    item.maxDepthM = 186.68807003715798;
+    item.maxDepthM = -1.3525373669382613e+151;
     item.siteLatitude = 1.3927926388013963e-143;
-    item.siteLongitude = -1.3525373669382613e+151;
+    item.siteLongitude = -179.68807003715798;
     run(open()->upsertDive(item));
     auto store = open();
     ASSERT_EQ(store->dives().size(), 1);

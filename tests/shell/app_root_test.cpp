@@ -293,46 +293,141 @@ TEST_F(AppRootTest, TheSecondFactorStepSendsTheRememberedPasswordWithTheCode)
     EXPECT_TRUE(body.contains("mfa_code"));
 }
 
-TEST_F(AppRootTest, TheSameMailLinkAppliedTwiceActsOnce)
+namespace {
+
+// The last token of a kind mailed to an address, mailed anew while it would
+// read as a six-digit code (the code fields read such a paste as the code).
+std::string pasteableMailToken(HttpKestrovaneApi &api, localapi::Server &server, const QString &email, const char *kind)
+{
+    for (int i = 0; i < 20; ++i) {
+        if (kind == std::string_view("magic"))
+            run(api.requestMagicLink(email));
+        else
+            run(api.resendVerification(email));
+        const std::optional<std::string> token = server.lastMailedToken(email.toStdString(), kind);
+        if (token && normalizeEmailCode(QString::fromStdString(*token)) == QString::fromStdString(*token))
+            return *token;
+    }
+    return {};
+}
+
+} // namespace
+
+// A link from outside only brings the sign-in screen forward with what it
+// will do: nothing is sent until the diver presses the button, and the same
+// link twice acts once.
+TEST_F(AppRootTest, ASignInLinkWaitsForThePressAndActsOnce)
 {
     open();
     ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
-    // The local server mails long random tokens; one that holds exactly six
-    // digits would be read as a six-digit code, so take one that does not.
-    std::optional<std::string> token;
-    for (int i = 0; i < 20; ++i) {
-        run(api->requestMagicLink(QString::fromLatin1(demoEmail)));
-        token = server->lastMailedToken(demoEmail, "magic");
-        if (token && normalizeEmailCode(QString::fromStdString(*token)) == QString::fromStdString(*token))
-            break;
-    }
-    ASSERT_TRUE(token);
-    const QUrl link(QStringLiteral("kestrovane://auth/magic#token=%1").arg(QString::fromStdString(*token)));
+    const std::string token = pasteableMailToken(*api, *server, QString::fromLatin1(demoEmail), "magic");
+    ASSERT_FALSE(token.empty());
+    const QUrl link(QStringLiteral("kestrovane://auth/magic#token=%1").arg(QString::fromStdString(token)));
     server->clearLog();
     links.send(link);
     links.send(link);
+    auto *info = find<QLabel>("login-info");
+    ASSERT_TRUE(waitUntil([&] { return info && info->isVisible(); }));
+    EXPECT_EQ(info->text(), QStringLiteral("Sign in with the link from your e-mail"));
+    EXPECT_EQ(find<QLineEdit>("login-magic-field")->text(), QString::fromStdString(token));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_TRUE(server->requests("POST", "/auth/magic-link/consume").empty()) << "the link alone signs nobody in";
+    EXPECT_EQ(window->home(), AppWindow::Home::SignIn);
+
+    click("login-magic-consume");
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    links.send(link);
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(server->requests("POST", "/auth/magic-link/consume").size(), 1u);
 }
 
-TEST_F(AppRootTest, AResetLinkWhileSignedInSignsOutAndOpensTheReset)
+TEST_F(AppRootTest, AConfirmationLinkWaitsForThePress)
+{
+    const QString email = QStringLiteral("new-diver@example.test");
+    server->createUser(email.toStdString(), "a long enough password", false);
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    const std::string token = pasteableMailToken(*api, *server, email, "verify");
+    ASSERT_FALSE(token.empty());
+    server->clearLog();
+    links.send(QUrl(QStringLiteral("kestrovane://auth/verify?token=%1").arg(QString::fromStdString(token))));
+    auto *info = find<QLabel>("login-info");
+    ASSERT_TRUE(waitUntil([&] { return info && info->isVisible(); }));
+    EXPECT_EQ(info->text(), QStringLiteral("Confirm your address"));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_TRUE(server->requests("POST", "/auth/verify-email").empty()) << "the link alone confirms nothing";
+
+    click("login-verify-button");
+    ASSERT_TRUE(waitUntil([&] { return info->text() == UiCopy::t("emailConfirmedLogin"); }));
+    EXPECT_EQ(server->requests("POST", "/auth/verify-email").size(), 1u);
+}
+
+// Signed in, a reset link asks first and then sets the new password on a
+// sign-in screen over the shell: turned down, or refused by the server, it
+// leaves the diver signed in as before.
+TEST_F(AppRootTest, AResetLinkWhileSignedInAsksAndKeepsTheDiverSignedInUntilItIsSet)
 {
     open();
     ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
     window->onSignedIn(signIn());
     ASSERT_TRUE(waitForHome(AppWindow::Home::Shell));
+    const auto resetPage = [&] { return find<QWidget>("reset-link-page"); };
+    const auto askAndGoOn = [&](const QString &token) {
+        links.send(QUrl(QStringLiteral("kestrovane://auth/reset#token=") + token));
+        ASSERT_TRUE(waitUntil([&] { return find<QWidget>("reset-link-confirm") != nullptr; }));
+        click("reset-link-go-on");
+        ASSERT_TRUE(waitUntil([&] {
+            auto *code = find<QLineEdit>("login-reset-code");
+            return resetPage() && code && code->isVisible() && code->text() == token;
+        }));
+        EXPECT_EQ(find<QLabel>("login-info")->text(), QStringLiteral("Set a new password"));
+        EXPECT_EQ(find<QLineEdit>("email-field")->text(), QString::fromLatin1(demoEmail));
+        typeInto("login-reset-password", QStringLiteral("a brand new password"));
+        typeInto("login-reset-confirm", QStringLiteral("a brand new password"));
+        click("login-reset-submit");
+    };
 
     links.send(QUrl(QStringLiteral("kestrovane://auth/magic#token=111111")));
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_EQ(window->home(), AppWindow::Home::Shell) << "a sign-in link changes nothing while signed in";
+    EXPECT_FALSE(find<QWidget>("reset-link-confirm"));
 
+    // Turned down: nothing changes.
     links.send(QUrl(QStringLiteral("kestrovane://auth/reset#token=123456")));
-    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
-    ASSERT_TRUE(waitUntil([&] {
-        auto *code = find<QLineEdit>("login-reset-code");
-        return code && code->isVisible() && code->text() == QStringLiteral("123456");
-    }));
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("reset-link-confirm") != nullptr; }));
+    click("reset-link-cancel");
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("reset-link-confirm") == nullptr; }));
+    EXPECT_FALSE(resetPage());
+
+    // A code the server refuses: its text shows, and leaving the reset leaves
+    // the diver signed in.
+    askAndGoOn(QStringLiteral("654321"));
+    auto *error = find<QLabel>("login-error");
+    ASSERT_TRUE(waitUntil([&] { return error && error->isVisible(); }));
+    click("login-reset-cancel");
+    ASSERT_TRUE(waitUntil([&] { return resetPage() == nullptr; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_EQ(window->home(), AppWindow::Home::Shell);
+    EXPECT_TRUE(server->requests("POST", "/auth/logout").empty());
+
+    // The mailed code: the password is set and the diver goes on signed in with it.
+    std::optional<std::string> mailed;
+    for (int i = 0; i < 20 && !mailed; ++i) {
+        run(api->requestPasswordReset(QString::fromLatin1(demoEmail)));
+        mailed = server->lastMailedToken(demoEmail, "reset");
+        if (mailed && normalizeEmailCode(QString::fromStdString(*mailed)) != QString::fromStdString(*mailed))
+            mailed.reset();
+    }
+    ASSERT_TRUE(mailed);
+    server->clearLog();
+    askAndGoOn(QString::fromStdString(*mailed));
+    ASSERT_TRUE(waitUntil([&] { return resetPage() == nullptr; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_EQ(window->home(), AppWindow::Home::Shell);
+    EXPECT_EQ(server->requests("POST", "/auth/password-reset/confirm").size(), 1u);
+    const auto logins = server->requests("POST", "/auth/login");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(jsonBodyOf(logins.front()).at("password").as_string(), "a brand new password");
 }
 
 TEST(LoginPageTexts, TheOtherMethodsAreNamedInOrder)

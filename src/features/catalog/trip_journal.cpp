@@ -1,6 +1,7 @@
 #include "features/catalog/trip_journal.h"
 
 #include "api/http_api.h"
+#include "data/checked_round.h"
 #include "data/run_detached.h"
 #include "features/catalog/state/trip_journal_values.h"
 #include "l10n/ui_copy.h"
@@ -665,7 +666,7 @@ void TripJournal::revealNow(int index)
     const int viewWidth = m_cardStrip->viewport()->width();
     if (card->width() > 0 && card->x() + card->width() > 0) {
         // The card at 0.12 of the room the strip has beside it.
-        scrollTo(cards, card->x() - int(std::lround(0.12 * (viewWidth - card->width()))));
+        scrollTo(cards, card->x() - clampedRound<int>(0.12 * (viewWidth - card->width())));
     } else {
         scrollTo(cards, tripJournalStripJump(index, cards->maximum()));
     }
@@ -674,7 +675,7 @@ void TripJournal::revealNow(int index)
         const QWidget *content = page->widget();
         const int top = m_cardStrip->mapTo(content, QPoint(0, 0)).y();
         const int room = page->viewport()->height() - m_cardStrip->height();
-        scrollTo(page->verticalScrollBar(), top - int(std::lround(0.12 * room)));
+        scrollTo(page->verticalScrollBar(), top - clampedRound<int>(0.12 * room));
     }
     // The chip centred in its strip.
     SatelliteChip *chip = index < m_chips.size() ? m_chips[index] : nullptr;

@@ -1,6 +1,7 @@
 #include "features/chat/chat_thread_view.h"
 
 #include "data/chat_body.h"
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "features/chat/chat_share_card.h"
 #include "features/chat/dive_icons.h"
@@ -243,8 +244,8 @@ struct ChatThreadDelegate::Measured
 
     QSize bubble() const
     {
-        return {int(std::ceil(std::max(body.width(), timeWidth))) + 2 * kPadX,
-            int(std::ceil(body.height() + kTimeGap + timeHeight)) + 2 * kPadY};
+        return {clampedRound<int>(std::ceil(std::max(body.width(), timeWidth))) + 2 * kPadX,
+            clampedRound<int>(std::ceil(body.height() + kTimeGap + timeHeight)) + 2 * kPadY};
     }
 };
 

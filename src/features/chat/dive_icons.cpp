@@ -1,6 +1,7 @@
 #include "features/chat/dive_icons.h"
 
 #include "data/chat_body.h"
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -212,14 +213,14 @@ void ChatBodyText::setColour(const QColor &colour)
 int ChatBodyText::heightForWidth(int width) const
 {
     m_document->setTextWidth(width);
-    return int(std::ceil(m_document->size().height()));
+    return clampedRound<int>(std::ceil(m_document->size().height()));
 }
 
 QSize ChatBodyText::sizeHint() const
 {
     m_document->setTextWidth(-1);
     const QSizeF ideal = m_document->size();
-    return {int(std::ceil(ideal.width())), int(std::ceil(ideal.height()))};
+    return {clampedRound<int>(std::ceil(ideal.width())), clampedRound<int>(std::ceil(ideal.height()))};
 }
 
 void ChatBodyText::resizeEvent(QResizeEvent *event)

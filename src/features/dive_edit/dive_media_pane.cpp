@@ -2,6 +2,7 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "data/checked_round.h"
 #include "features/dive_edit/dive_library_pick.h"
 #include "features/dive_edit/state/dive_editor_layout.h"
 #include "features/dive_edit/state/dive_editor_state.h"
@@ -557,7 +558,7 @@ void DiveMediaPane::revealTile(int index)
     QPointer<QScrollBar> scroll(bar);
     connect(animation, &QVariantAnimation::valueChanged, this, [scroll](const QVariant &value) {
         if (scroll)
-            scroll->setValue(int(std::lround(value.toReal())));
+            scroll->setValue(clampedRound<int>(value.toReal()));
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

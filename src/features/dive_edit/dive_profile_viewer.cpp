@@ -3,6 +3,7 @@
 #include "api/dive_detail.h"
 #include "api/http_api.h"
 #include "data/buhlmann.h"
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "data/profile_chart_metrics.h"
 #include "l10n/ui_copy.h"
@@ -451,7 +452,7 @@ QList<DiveProfileViewer::SampleCardContent> DiveProfileViewer::sampleCards(
             if (tissue) {
                 if (const std::optional<TissueLoadSample> state = tissue->atTime(sample->t)) {
                     tile("dive-profile-sample-tissue", "tissueLeading",
-                        QStringLiteral("T%1 · %2 %").arg(state->leading + 1).arg(std::lround(state->maxPercent)));
+                        QStringLiteral("T%1 · %2 %").arg(state->leading + 1).arg(clampedRound<int>(state->maxPercent)));
                 }
             }
         }

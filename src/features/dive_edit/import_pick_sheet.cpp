@@ -1,5 +1,6 @@
 #include "features/dive_edit/import_pick_sheet.h"
 
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "l10n/ui_copy.h"
 #include "theme/velko_surfaces.h"
@@ -56,7 +57,8 @@ QString importPickDetailText(const ImportCandidate &candidate)
     if (candidate.maxDepthM)
         parts.append(depthText(*candidate.maxDepthM) + QStringLiteral(" m"));
     if (candidate.durationS)
-        parts.append(QString::number(std::llround(double(*candidate.durationS) / 60.0)) + QStringLiteral(" min"));
+        parts.append(
+            QString::number(clampedRound<qint64>(double(*candidate.durationS) / 60.0)) + QStringLiteral(" min"));
     return parts.isEmpty() ? UiCopy::t("noExtraData") : parts.join(QStringLiteral(" · "));
 }
 

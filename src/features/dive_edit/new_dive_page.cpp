@@ -3,6 +3,7 @@
 #include "api/dive_social_records.h"
 #include "api/http_api.h"
 #include "auth/sign_in_clock.h"
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "data/location_source.h"
 #include "features/dive_edit/dive_context_rows.h"
@@ -331,7 +332,7 @@ void NewDivePage::updateLayout()
         // The pane takes its column, but never so much that the form's rows
         // would be cut off: the sheet may be narrower than the window.
         const int formNeeds = m_form->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width();
-        const int pane = int(std::lround(diveEditorWideColumns(body->width()).second));
+        const int pane = clampedRound<int>(diveEditorWideColumns(body->width()).second);
         m_pane->setFixedWidth(std::max(0, std::min(pane, body->width() - formNeeds)));
     }
 }

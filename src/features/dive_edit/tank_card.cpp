@@ -1,5 +1,6 @@
 #include "features/dive_edit/tank_card.h"
 
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
@@ -276,7 +277,7 @@ void TankCard::refresh()
     m_nitrox->setVisible(nitrox);
     if (nitrox) {
         const double percent = parseLocaleNumber(m_row.o2Percent->text()).value_or(21.0);
-        m_ean->setText(QStringLiteral("EANx: EAN") + QString::number(std::llround(percent)));
+        m_ean->setText(QStringLiteral("EANx: EAN") + QString::number(clampedRound<qint64>(percent)));
     }
     updateConsumption();
 }

@@ -1,5 +1,6 @@
 #include "features/globe/globe_controls.h"
 
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "theme/material_icons.h"
 #include "theme/pixel_font.h"
@@ -152,7 +153,7 @@ namespace layer_expansion {
 int width(double t)
 {
     t = std::clamp(t, 0.0, 1.0);
-    return int(std::lround(collapsedWidth + (expandedWidth - collapsedWidth) * t));
+    return clampedRound<int>(collapsedWidth + (expandedWidth - collapsedWidth) * t);
 }
 
 qreal radius(double t)
@@ -457,14 +458,14 @@ private:
         if (!(m_maximum > m_minimum))
             return 0;
         const double clamped = std::clamp(value, m_minimum, m_maximum);
-        return int(std::lround((clamped - m_minimum) / (m_maximum - m_minimum) * m_steps));
+        return clampedRound<int>((clamped - m_minimum) / (m_maximum - m_minimum) * m_steps);
     }
 
     int stepAt(qreal x) const
     {
         const qreal span = trackRight() - trackLeft();
         const qreal fraction = span > 0 ? std::clamp((x - trackLeft()) / span, 0.0, 1.0) : 0;
-        return int(std::lround(fraction * m_steps));
+        return clampedRound<int>(fraction * m_steps);
     }
 
     double m_minimum = 0;
@@ -657,7 +658,7 @@ void LayerUnit::applyExpansion()
     const double t = m_inputs.expansion;
     const qreal corner = layer_expansion::radius(t);
     const int w = layer_expansion::width(t);
-    const int revealed = int(std::lround(GlobeSliderBlock::naturalHeight(hasSecond()) * t));
+    const int revealed = clampedRound<int>(GlobeSliderBlock::naturalHeight(hasSecond()) * t);
     setRadii(CornerRadii::all(corner));
     setFixedSize(w, headerHeight + revealed);
     m_header->setGeometry(0, 0, w, headerHeight);

@@ -2,6 +2,7 @@
 
 #include "api/http_api.h"
 #include "auth/sign_in_clock.h"
+#include "data/checked_round.h"
 #include "data/countries.h"
 #include "data/format.h"
 #include "data/logbook_prefs.h"
@@ -815,7 +816,7 @@ QWidget *SelectionPanel::diveCell(const DiveListItem &dive, bool tappable, QWidg
         QStringLiteral("dive-cell-depth"), formatDepth(dive.maxDepthM, imperial), 12, QFont::Normal, surfaces.ink));
     row->addSpacing(8);
     const QString minutes = dive.durationS
-        ? QString::number(std::lround(double(*dive.durationS) / 60.0)) + QStringLiteral(" min")
+        ? QString::number(clampedRound<qint64>(double(*dive.durationS) / 60.0)) + QStringLiteral(" min")
         : QStringLiteral("—");
     row->addWidget(text(QStringLiteral("dive-cell-duration"), minutes, 12, QFont::Normal, surfaces.ink));
     if (tappable) {

@@ -6,6 +6,7 @@
 
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "data/checked_round.h"
 #include "features/groups/group_home_sections.h"
 #include "features/groups/state/groups_overview.h"
 #include "l10n/ui_copy.h"
@@ -96,7 +97,7 @@ protected:
         painter.setBrush(kTeal);
         painter.drawEllipse(circle);
         QFont initialFont = font();
-        initialFont.setPixelSize(int(std::lround(0.85 * kAvatarRadius)));
+        initialFont.setPixelSize(clampedRound<int>(0.85 * kAvatarRadius));
         initialFont.setWeight(QFont::Bold);
         painter.setFont(initialFont);
         painter.setPen(Qt::white);

@@ -3,6 +3,7 @@
 #include "api/failures.h"
 #include "api/group_records.h"
 #include "api/http_api.h"
+#include "data/checked_round.h"
 #include "data/run_detached.h"
 #include "features/groups/group_edit_sheet.h"
 #include "features/groups/state/groups_overview.h"
@@ -130,7 +131,7 @@ public:
                 = double(kTrailingMax - spacing * (parts.size() - 1)) / (natural - spacing * (parts.size() - 1));
             for (QWidget *part : parts) {
                 QFont font = part->font();
-                font.setPixelSize(std::max(6, int(std::floor(font.pixelSize() * scale))));
+                font.setPixelSize(std::max(6, clampedRound<int>(std::floor(font.pixelSize() * scale))));
                 part->setFont(font);
                 if (auto *button = qobject_cast<QPushButton *>(part))
                     button->setMinimumWidth(0);

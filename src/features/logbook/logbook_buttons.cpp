@@ -1,5 +1,6 @@
 #include "features/logbook/logbook_buttons.h"
 
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 #include "theme/brand_colours.h"
 #include "theme/material_icons.h"
@@ -54,7 +55,8 @@ QSize ToolbarButton::sizeHint() const
         return {m_look.height, m_look.height};
     // The exact advance rounded up, and a pixel either side: eliding compares
     // in fractions, so a width rounded down would cut the word it was made for.
-    int width = 2 * m_look.padding + int(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(text()))) + 2;
+    int width
+        = 2 * m_look.padding + clampedRound<int>(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(text()))) + 2;
     if (m_look.icon)
         width += m_look.iconSize + 4;
     return {width, m_look.height};

@@ -1,5 +1,6 @@
 #include "features/logbook/logbook_dive_list.h"
 
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "features/logbook/logbook_adopt_card.h"
 #include "features/logbook/logbook_catalog_rows.h"
@@ -48,8 +49,8 @@ QString LogbookDiveModel::detailOf(const DiveListItem &dive, bool imperial)
     if (dive.maxDepthM)
         parts.append(formatDepth(*dive.maxDepthM, imperial));
     if (dive.durationS)
-        parts.append(
-            UiCopy::t("logbookMinutes", {{"minutes", QString::number(std::llround(double(*dive.durationS) / 60.0))}}));
+        parts.append(UiCopy::t(
+            "logbookMinutes", {{"minutes", QString::number(clampedRound<qint64>(double(*dive.durationS) / 60.0))}}));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "data/checked_round.h"
 #include "data/media_info.h"
 #include "data/run_detached.h"
 #include "l10n/ui_copy.h"
@@ -57,7 +58,7 @@ MediaPreviewBox::MediaPreviewBox(QWidget *parent)
 
 int MediaPreviewBox::heightForWidth(int width) const
 {
-    return int(std::lround(width / 1.6));
+    return clampedRound<int>(width / 1.6);
 }
 
 QSize MediaPreviewBox::sizeHint() const

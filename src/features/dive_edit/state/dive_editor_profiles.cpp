@@ -4,6 +4,7 @@
 #include "api/http_api.h"
 #include "api/import_records.h"
 #include "api/json.h"
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "data/kestrovane_htm_profile.h"
 #include "data/libdc_document.h"
@@ -27,7 +28,7 @@ namespace {
 
 QString wholeMinutes(double seconds)
 {
-    return QString::number(std::llround(seconds / 60.0));
+    return QString::number(clampedRound<qint64>(seconds / 60.0));
 }
 
 // A length in the entry unit with one decimal; the metric value stays behind it.
@@ -74,7 +75,7 @@ void fillTankFromImport(DiveEditorState &state, TankDraft &row, const ImportCyli
     if (cylinder.description && !cylinder.description->isEmpty())
         row.description->setText(*cylinder.description);
     if (cylinder.o2Pm) {
-        const qint64 percent = std::llround(double(*cylinder.o2Pm) / 10.0);
+        const qint64 percent = clampedRound<qint64>(double(*cylinder.o2Pm) / 10.0);
         row.o2Percent->setText(QString::number(percent));
         row.gas = std::llabs(percent - 21) > 1 ? QStringLiteral("nitrox") : QStringLiteral("air");
         state.syncTankPpo2(row);

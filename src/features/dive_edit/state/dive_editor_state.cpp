@@ -3,6 +3,7 @@
 #include "api/account_records.h"
 #include "api/failures.h"
 #include "api/http_api.h"
+#include "data/checked_round.h"
 #include "data/countries.h"
 #include "data/format.h"
 #include "data/logbook_prefs.h"
@@ -168,7 +169,7 @@ DiveEditorState::DiveEditorState(
         if (seed->maxDepthM)
             depth.setValueText(formatInputDecimal(*seed->maxDepthM, 1), *seed->maxDepthM);
         if (seed->durationS)
-            minutes.setText(QString::number(std::llround(double(*seed->durationS) / 60.0)));
+            minutes.setText(QString::number(clampedRound<qint64>(double(*seed->durationS) / 60.0)));
         if (seed->notes)
             notes.setText(*seed->notes);
         if (!seed->buddyIds.isEmpty()) {
@@ -609,7 +610,7 @@ void DiveEditorState::applyExisting(const DiveDetail &d, bool loadProfilesNow)
     writeMetric(depth, d.maxDepthM, lengthFactor, 1);
     writeMetric(meanDepth, d.meanDepthM, lengthFactor, 1);
     if (d.durationS)
-        minutes.setText(QString::number(std::llround(double(*d.durationS) / 60.0)));
+        minutes.setText(QString::number(clampedRound<qint64>(double(*d.durationS) / 60.0)));
     writeTemp(water, d.waterTempC, fah);
     writeTemp(air, d.airTempC, fah);
     writeTemp(surface, d.surfaceTempC, fah);
@@ -617,9 +618,9 @@ void DiveEditorState::applyExisting(const DiveDetail &d, bool loadProfilesNow)
     writeMetric(visVer, d.visibilityVerM, lengthFactor, 1);
     writeMetric(weight, d.weightKg, imp ? kPoundsPerKg : 1.0, 1);
     if (d.surfaceIntervalS)
-        si.setText(QString::number(std::llround(double(*d.surfaceIntervalS) / 60.0)));
+        si.setText(QString::number(clampedRound<qint64>(double(*d.surfaceIntervalS) / 60.0)));
     if (d.stopTimeS)
-        stop.setText(QString::number(std::llround(double(*d.stopTimeS) / 60.0)));
+        stop.setText(QString::number(clampedRound<qint64>(double(*d.stopTimeS) / 60.0)));
     if (d.priceAmount)
         price.setText(formatInputNumber(*d.priceAmount, 2));
     if (d.priceCurrency && !d.priceCurrency->isEmpty())
@@ -740,7 +741,7 @@ void DiveEditorState::fillTank(TankDraft &row, const DiveCylinder &cylinder)
     if (cylinder.description && !cylinder.description->isEmpty())
         row.description->setText(*cylinder.description);
     if (cylinder.o2) {
-        const qint64 percent = std::llround(*cylinder.o2 * 100.0);
+        const qint64 percent = clampedRound<qint64>(*cylinder.o2 * 100.0);
         row.o2Percent->setText(QString::number(percent));
         row.gas = std::llabs(percent - 21) > 1 ? QStringLiteral("nitrox") : QStringLiteral("air");
     }

@@ -2,6 +2,7 @@
 // dive: members of DiveEditorState kept apart from its loading.
 
 #include "data/format.h"
+#include "data/checked_round.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "data/unit_factors.h"
 
@@ -201,9 +202,9 @@ void DiveEditorState::copyFromPrevious()
         meanDepth.setValueText(formatInputDecimal(*preview.lastMeanDepthM * lengthFactor, 1), *preview.lastMeanDepthM);
     // Whole minutes, halves away from zero: 2670 s is 44.5 and gives 45.
     if (preview.lastDurationS)
-        minutes.setText(QString::number(std::llround(double(*preview.lastDurationS) / 60.0)));
+        minutes.setText(QString::number(clampedRound<qint64>(double(*preview.lastDurationS) / 60.0)));
     if (preview.lastStopTimeS)
-        stop.setText(QString::number(std::llround(double(*preview.lastStopTimeS) / 60.0)));
+        stop.setText(QString::number(clampedRound<qint64>(double(*preview.lastStopTimeS) / 60.0)));
     notify();
     // The copied place brings its weather, its dive centres and its photos.
     [[maybe_unused]] auto air = refreshAirTemp();

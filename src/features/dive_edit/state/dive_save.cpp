@@ -6,6 +6,7 @@
 #include "api/logbook_records.h"
 #include "api/named_entity.h"
 #include "api/related_record_calls.h"
+#include "data/checked_round.h"
 #include "data/contact_checks.h"
 #include "data/countries.h"
 #include "data/format.h"
@@ -332,7 +333,7 @@ DiveDraft buildDiveDraft(const DiveEditorState &s, const DiveSaveIds &ids)
     const std::optional<double> durationS = d.durationS ? std::optional<double>(double(*d.durationS)) : std::nullopt;
     const DiveGasUsage usage = diveGasUsage(durationS, d.maxDepthM, d.meanDepthM, readings);
     if (usage.sac)
-        d.sacMlMin = std::llround(*usage.sac * 1000.0);
+        d.sacMlMin = clampedRound<qint64>(*usage.sac * 1000.0);
 
     if (s.isEditing())
         d.extras = s.extras;

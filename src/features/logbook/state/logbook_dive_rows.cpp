@@ -1,6 +1,7 @@
 #include "features/logbook/state/logbook_dive_rows.h"
 
 #include "api/logbook_records.h"
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "features/logbook/state/logbook_grouping.h"
 #include "l10n/ui_copy.h"
@@ -68,7 +69,7 @@ QString durationText(std::optional<qint64> seconds)
 {
     if (!seconds)
         return QStringLiteral("—");
-    return UiCopy::t("logbookMinutes", {{"minutes", QString::number(std::llround(double(*seconds) / 60.0))}});
+    return UiCopy::t("logbookMinutes", {{"minutes", QString::number(clampedRound<qint64>(double(*seconds) / 60.0))}});
 }
 
 std::optional<QString> sharedByLabel(const DiveListItem &dive, bool shared)

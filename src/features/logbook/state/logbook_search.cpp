@@ -1,5 +1,6 @@
 #include "features/logbook/state/logbook_search.h"
 
+#include "data/checked_round.h"
 #include "data/countries.h"
 #include "data/format.h"
 #include "l10n/ui_copy.h"
@@ -20,7 +21,7 @@ bool hasSearchText(const std::optional<QString> &text)
 // Minutes of a duration, half away from zero.
 qint64 minutesOf(qint64 seconds)
 {
-    return std::llround(double(seconds) / 60.0);
+    return clampedRound<qint64>(double(seconds) / 60.0);
 }
 
 QString languageKey()

@@ -1,5 +1,6 @@
 #include "features/site/state/site_conditions_text.h"
 
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "l10n/ui_copy.h"
 
@@ -112,7 +113,7 @@ QString conditionArrow(std::optional<double> degrees)
     if (angle < 0)
         angle += 360.0;
     // std::round takes halves away from zero: 337.5° is north again.
-    const long step = std::lround(std::round(angle / 45.0));
+    const int step = clampedRound<int>(angle / 45.0);
     return arrows[step & 7];
 }
 

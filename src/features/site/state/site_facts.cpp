@@ -1,6 +1,7 @@
 #include "features/site/state/site_facts.h"
 
 #include "api/deployment.h"
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "data/reference_tables.h"
 #include "editing/condition_options.h"
@@ -10,8 +11,11 @@
 
 namespace {
 
-QString dmsPart(double value, const QString &positive, const QString &negative)
+// Empty for a value beyond limit (NaN too): that is no position.
+QString dmsPart(double value, double limit, const QString &positive, const QString &negative)
 {
+    if (!(std::abs(value) <= limit))
+        return {};
     // Negative zero counts as zero.
     const QString &letter = value >= 0 ? positive : negative;
     const double v = std::abs(value);
@@ -22,8 +26,8 @@ QString dmsPart(double value, const QString &positive, const QString &negative)
     double minutes = totalMinutes - degrees * 60.0;
     if (minutes < 0)
         minutes = 0;
-    return QString::number(qint64(degrees)) + QStringLiteral("° ") + QString::number(minutes, 'f', 3)
-        + QStringLiteral("' ") + letter;
+    return QString::number(checkedRound<int>(degrees).value_or(0)) + QStringLiteral("° ")
+        + QString::number(minutes, 'f', 3) + QStringLiteral("' ") + letter;
 }
 
 QString catalogHint()
@@ -36,7 +40,11 @@ QString catalogHint()
 QString formatDms(
     double latitude, double longitude, const QString &e, const QString &n, const QString &s, const QString &w)
 {
-    return dmsPart(latitude, n, s) + QStringLiteral(" · ") + dmsPart(longitude, e, w);
+    const QString north = dmsPart(latitude, 90, n, s);
+    const QString east = dmsPart(longitude, 180, e, w);
+    if (north.isEmpty() || east.isEmpty())
+        return {};
+    return north + QStringLiteral(" · ") + east;
 }
 
 QString formatDms(double latitude, double longitude)

@@ -16,7 +16,8 @@
 // "52° 30.000' N · 4° 15.000' W": whole degrees and minutes with three
 // decimals, the letters as given. The minutes are rounded before the degrees
 // are split off, so a value just below a whole degree reads as that degree
-// with 0.000 minutes, never as 60.000 minutes.
+// with 0.000 minutes, never as 60.000 minutes. Empty when either is no
+// position (beyond 90 or 180 degrees, or not a number).
 QString formatDms(
     double latitude, double longitude, const QString &e, const QString &n, const QString &s, const QString &w);
 // The same with the bound language's compass letters.

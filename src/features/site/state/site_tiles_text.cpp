@@ -1,6 +1,7 @@
 #include "features/site/state/site_tiles_text.h"
 
 #include "api/query_form.h"
+#include "data/checked_round.h"
 #include "data/format.h"
 #include "l10n/ui_copy.h"
 
@@ -51,7 +52,7 @@ QString diveFactsLine(const DiveListItem &dive, const QList<SiteDivePerson> &peo
     if (dive.maxDepthM)
         parts.append(siteDepthText(*dive.maxDepthM));
     if (dive.durationS)
-        parts.append(QString::number(qint64(std::round(double(*dive.durationS) / 60.0))) + QStringLiteral(" min"));
+        parts.append(QString::number(clampedRound<qint64>(double(*dive.durationS) / 60.0)) + QStringLiteral(" min"));
     if (!people.isEmpty()) {
         QStringList names;
         for (const SiteDivePerson &person : people)

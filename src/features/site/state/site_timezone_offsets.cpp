@@ -1,5 +1,6 @@
 #include "features/site/state/site_timezone_offsets.h"
 
+#include "data/checked_round.h"
 #include "l10n/ui_copy.h"
 
 #include <QFile>
@@ -261,7 +262,7 @@ UtcOffset estimatedSiteTimeOffset(const QString &countryCode, const QDateTime &n
     }
     // Without a usable offset the solar time is all there is, and no summer hour is guessed.
     if (!nearest)
-        return UtcOffset(qint64(std::round(solar)));
+        return UtcOffset(checkedRound<qint64>(solar).value_or(0));
 
     const QDate date = now.date();
     if (countryObservesDst(countryCode, region, date.year())
@@ -335,7 +336,7 @@ int timezoneSolarBand(double longitude)
         longitude -= 360;
     while (longitude < -180)
         longitude += 360;
-    return std::clamp(int(std::floor((longitude + 180) / 15)), 0, 23);
+    return std::clamp(clampedRound<int>(std::floor((longitude + 180) / 15)), 0, 23);
 }
 
 double timezoneOffsetToLon(UtcOffset offset)
