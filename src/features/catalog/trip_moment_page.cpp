@@ -722,9 +722,13 @@ QCoro::Task<void> TripMomentPage::openDive()
     QPointer<TripMomentPage> self(this);
     DiveEditorRequest request;
     request.existingDiveId = diveId();
+    // A dive on a buddy's trip is theirs: the server refuses a save, so it
+    // opens to be looked at, as the logbook opens a buddy's dives.
+    const bool viewOnly = !owner();
+    request.readOnly = viewOnly;
     co_await destinations->openDiveEditor(this, m_api, m_session, std::move(request));
     // The dive may have changed: the journal reads it again.
-    if (self)
+    if (self && !viewOnly)
         OverlayHost::close(this, QVariant(true));
 }
 

@@ -323,6 +323,36 @@ TEST_F(TripMomentPageTest, OnABuddysSharedTripOnlyTheirOwnCommentsGoAndMomentsSt
     EXPECT_EQ(chip("trip-moment-react-heart"), QStringLiteral("\u2665 0"));
 }
 
+TEST_F(TripMomentPageTest, ABuddysDiveOnTheirSharedTripOpensToBeLookedAt)
+{
+    const std::string anna = diver("anna@example.test", "Anna");
+    server->exec(
+        "INSERT INTO trips(id, owner_id, name, created_at) VALUES ('anna-trip', '" + anna + "', 'Bonaire', 1)");
+    server->exec("INSERT INTO trip_viewers(trip_id, user_id, created_at) VALUES ('anna-trip', '" + me + "', 1)");
+    TripMoment moment;
+    moment.id = QStringLiteral("anna-dive");
+    moment.kind = QStringLiteral("dive");
+    moment.occurredAt = QDateTime(QDate(2023, 11, 14), QTime(9, 0), Qt::UTC);
+    CatalogGroup shared;
+    shared.id = QStringLiteral("anna-trip");
+    shared.kind = QStringLiteral("trip");
+    shared.name = QStringLiteral("Bonaire");
+    shared.shared = true;
+
+    TripMomentPage *page = open(moment, shared);
+    ASSERT_TRUE(page);
+    press(QStringLiteral("trip-moment-open-dive"));
+    ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("dive-title")); }));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dive-title"))->text(), QStringLiteral("View dive"));
+    EXPECT_FALSE(showing(QStringLiteral("dive-save")));
+    press(QStringLiteral("new-dive-close"));
+    ASSERT_TRUE(waitUntil([&] { return !find(QStringLiteral("dive-title")) && nothingInFlight(); }));
+    settleQueued();
+    EXPECT_FALSE(closedWith.has_value()) << "nothing could change: the journal is not read again";
+    EXPECT_TRUE(showing(QStringLiteral("trip-moment-page")));
+    EXPECT_TRUE(server->requests("PATCH", "/dives/anna-dive").empty());
+}
+
 TEST_F(TripMomentPageTest, TheCommentFieldStartsOneLineTallAndGrowsWithItsTextToFour)
 {
     ASSERT_TRUE(open(surface(QStringLiteral("Harbour day")), trip));
