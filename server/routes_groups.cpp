@@ -410,9 +410,15 @@ bool hasAcceptedLink(Server::Impl &server, const std::string &a, const std::stri
         .has_value();
 }
 
-void invite(Server::Impl &server, const std::string &groupId, const std::string &groupName, const std::string &inviter,
+// Invites a diver who is neither in the group nor invited yet, with one
+// notice; false (nothing changed, nothing sent) for one who already is.
+bool invite(Server::Impl &server, const std::string &groupId, const std::string &groupName, const std::string &inviter,
     const std::string &invitee)
 {
+    if (server.db.one("SELECT 1 FROM dive_group_members WHERE group_id = ? AND user_id = ? AND membership IN "
+                      "('active', 'invited')",
+            {groupId, invitee}))
+        return false;
     server.db.run("INSERT INTO dive_group_members(group_id, user_id, membership, role) VALUES (?, ?, 'invited', "
                   "'member') ON CONFLICT(group_id, user_id) DO UPDATE SET membership = 'invited' WHERE membership NOT "
                   "IN ('active', 'invited')",
@@ -422,6 +428,7 @@ void invite(Server::Impl &server, const std::string &groupId, const std::string 
     payload["group_name"] = groupName;
     addNotice(server, invitee, "group_invite", "Group invitation",
         displayName(server, inviter) + " invites you to " + groupName + ".", payload);
+    return true;
 }
 
 std::optional<DbRow> eventOf(Server::Impl &server, Ctx &ctx, const GroupRow &group)
@@ -638,7 +645,9 @@ void registerGroupRoutes(Server::Impl &s)
         const auto group = visibleGroup(r.server, r.ctx, r.user);
         if (!group || !writable(r.ctx, *group))
             return;
-        if (group->active()) {
+        // A member, or a diver whose request waits, gets what the group holds
+        // and the admins hear of a request once.
+        if (group->active() || (group->viewer && group->viewer->status == "requested")) {
             r.ctx.json(200, groupCard(r.server, group->id, r.user));
             return;
         }
@@ -756,8 +765,9 @@ void registerGroupRoutes(Server::Impl &s)
             r.ctx.error(403, "group_invite_not_linked");
             return;
         }
-        invite(r.server, group->id, group->name, r.user, invitee);
-        r.ctx.json(201, groupCard(r.server, group->id, r.user));
+        // A repeat answers with what the group already holds.
+        const bool invited = invite(r.server, group->id, group->name, r.user, invitee);
+        r.ctx.json(invited ? 201 : 200, groupCard(r.server, group->id, r.user));
     }));
 
     s.route("GET", "/groups/:id/members", userRoute(Body::None, [](const UserRequest &r) {

@@ -574,6 +574,38 @@ TEST_F(GroupRulesTest, JoiningFollowsTheGroupsMode)
         QStringLiteral("This group is full."));
 }
 
+TEST_F(GroupRulesTest, ARepeatedRequestOrInvitationAnswersWhatIsHeldAndNotifiesOnce)
+{
+    const auto mara = signInAs(maraEmail);
+    const auto tobias = signInAs(tobiasEmail);
+    const QStringList none;
+    const GroupCard asking = run(api->createGroup(token, "request", none, "Asking", "", "public"));
+    const GroupCard club = run(api->createGroup(token, "invite", none, "Club", "", "public"));
+    const auto count = [](const QList<AppNotification> &notices, const char *kind) {
+        return std::count_if(notices.cbegin(), notices.cend(),
+            [kind](const AppNotification &n) { return n.kind == QLatin1String(kind); });
+    };
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(run(mara->api->joinGroup(mara->token, asking.id)).viewerStatus, QStringLiteral("requested"));
+    EXPECT_EQ(count(run(listNotifications(*api, token)), "group_join_request"), 1);
+
+    // Tobias invited twice, then Mara, a member already.
+    for (int i = 0; i < 2; ++i)
+        run(api->inviteGroupMember(token, club.id, idOf(tobiasEmail)));
+    EXPECT_EQ(count(run(listNotifications(*tobias->api, tobias->token)), "group_invite"), 1);
+    run(api->inviteGroupMember(token, club.id, idOf(maraEmail)));
+    run(mara->api->acceptGroupInvite(mara->token, club.id));
+    server->clearLog();
+    const GroupCard held = run(api->inviteGroupMember(token, club.id, idOf(maraEmail)));
+    EXPECT_EQ(held.membersCount, 2);
+    ASSERT_EQ(server->requests("POST", "/groups/*").size(), 1u);
+    EXPECT_EQ(count(run(listNotifications(*mara->api, mara->token)), "group_invite"), 1);
+    const GroupMemberListPage members = run(api->listGroupMembers(token, club.id));
+    ASSERT_EQ(members.items.size(), 3);
+    EXPECT_EQ(members.items[1].status, QStringLiteral("active")) << "a member stays a member";
+}
+
 TEST_F(GroupRulesTest, CoversReachWhoSeesTheGroup)
 {
     const auto mara = signInAs(maraEmail);

@@ -205,6 +205,15 @@ QWidget *DiscoverGroupsSheet::row(const GroupCard &group)
                            " background: transparent; }"
                            "QPushButton:focus { border: 1px solid #14B8A6; border-radius: 6px; }"));
         const GroupCard card = group;
+        // A request already sent waits for the admins: nothing to press.
+        const bool waiting = qstrcmp(action, "groupRequested") == 0;
+        joinButton->setEnabled(!waiting && !m_joining.contains(group.id));
+        if (waiting) {
+            joinButton->setCursor(Qt::ArrowCursor);
+            joinButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px;"
+                                                     " background: transparent; }")
+                                          .arg(surfaces.mutedInk.name()));
+        }
         connect(joinButton, &QPushButton::clicked, this, [this, card] { runDetached(join(card)); });
         line->addWidget(joinButton, 0, Qt::AlignVCenter);
     } else {
@@ -252,12 +261,15 @@ QCoro::Task<void> DiscoverGroupsSheet::search()
 
 QCoro::Task<void> DiscoverGroupsSheet::join(GroupCard group)
 {
-    if (!m_session.accessToken || m_session.accessToken->isEmpty())
+    // A second click while the first request travels sends nothing.
+    if (!m_session.accessToken || m_session.accessToken->isEmpty() || m_joining.contains(group.id))
         co_return;
     QPointer<DiscoverGroupsSheet> self(this);
     HttpKestrovaneApi *api = &m_api;
     const QString token = *m_session.accessToken;
     const QString groupId = group.id;
+    m_joining.insert(groupId);
+    setJoinEnabled(groupId, false);
     std::optional<QString> failure;
     try {
         co_await api->joinGroup(token, groupId);
@@ -266,12 +278,20 @@ QCoro::Task<void> DiscoverGroupsSheet::join(GroupCard group)
     }
     if (!self)
         co_return;
+    m_joining.remove(groupId);
     if (failure) {
+        setJoinEnabled(groupId, true);
         m_error = failure;
         refresh();
         co_return;
     }
     OverlayHost::close(this, true);
+}
+
+void DiscoverGroupsSheet::setJoinEnabled(const QString &groupId, bool enabled)
+{
+    for (QPushButton *button : findChildren<QPushButton *>(QStringLiteral("group-discover-join-") + groupId))
+        button->setEnabled(enabled);
 }
 
 QCoro::Task<void> DiscoverGroupsSheet::openGroup(GroupCard group)
