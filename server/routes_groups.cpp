@@ -168,7 +168,7 @@ bool writable(Ctx &ctx, const GroupRow &group)
 bool requireActive(Ctx &ctx, const GroupRow &group)
 {
     if (!group.active()) {
-        ctx.error(403, "Members only");
+        ctx.error(403, "group_members_only");
         return false;
     }
     return true;
@@ -177,7 +177,7 @@ bool requireActive(Ctx &ctx, const GroupRow &group)
 bool requireAdmin(Ctx &ctx, const GroupRow &group)
 {
     if (!group.admin()) {
-        ctx.error(403, "Admins only");
+        ctx.error(403, "group_admins_only");
         return false;
     }
     return true;
@@ -652,7 +652,7 @@ void registerGroupRoutes(Server::Impl &s)
             return;
         }
         if (group->joinMode == "invite" && !(group->viewer && group->viewer->status == "invited")) {
-            r.ctx.error(403, "This group takes members by invitation");
+            r.ctx.error(403, "group_invite_only");
             return;
         }
         const bool open = group->joinMode == "open" || (group->viewer && group->viewer->status == "invited");
@@ -821,7 +821,7 @@ void registerGroupRoutes(Server::Impl &s)
         if (!event)
             return;
         if (event->text(10) != r.user && !group->admin()) {
-            r.ctx.error(403, "Only its creator or an admin changes an event");
+            r.ctx.error(403, "group_event_creator_only");
             return;
         }
         const auto f = eventFields(r.ctx, r.body);
@@ -845,7 +845,7 @@ void registerGroupRoutes(Server::Impl &s)
         if (!event)
             return;
         if (event->text(10) != r.user && !group->admin()) {
-            r.ctx.error(403, "Only its creator or an admin deletes an event");
+            r.ctx.error(403, "group_event_creator_only");
             return;
         }
         r.server.db.run("DELETE FROM group_events WHERE id = ?", {event->text(0)});
@@ -934,11 +934,11 @@ void registerGroupRoutes(Server::Impl &s)
             return;
         const bool author = post->text(7) == r.user;
         if (!author && !group->admin()) {
-            r.ctx.error(403, "Only its author or an admin changes a post");
+            r.ctx.error(403, "group_post_author_only");
             return;
         }
         if (r.body.contains("locked") && !group->admin()) {
-            r.ctx.error(403, "Admins only");
+            r.ctx.error(403, "group_admins_only");
             return;
         }
         std::string assignments;
@@ -1044,7 +1044,7 @@ void registerGroupRoutes(Server::Impl &s)
             return;
         }
         if (comment->text(0) != r.user && !group->admin()) {
-            r.ctx.error(403, "Only its author or an admin deletes a comment");
+            r.ctx.error(403, "group_comment_author_only");
             return;
         }
         r.server.db.run("DELETE FROM group_comments WHERE id = ?", {r.ctx.params["comment"]});
