@@ -9,6 +9,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/clear_scroll_area.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/root_modal_sheet.h"
 
 #include <QEvent>
@@ -117,7 +118,7 @@ AlertDialog *contactPickDialog(const QList<BuddyCard> &cards)
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const QString name = cards[i].name.value_or(QString()).trimmed();
         // A button reads "&" as a shortcut marker; the name shows as it is.
-        auto *option = new QPushButton(QString(name).replace(u'&', QStringLiteral("&&")), list);
+        auto *option = new QPushButton(plainButtonText(name), list);
         option->setObjectName(QStringLiteral("buddy-icard-pick-%1").arg(i));
         option->setAccessibleName(name);
         option->setFlat(true);

@@ -13,6 +13,7 @@
 #include "widgets/editor_sheet.h"
 #include "widgets/icon_button.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/row_check_box.h"
 
 #include <QAbstractItemView>
@@ -350,7 +351,7 @@ RowCheckBox *SmartGroupingSheet::addRow(QWidget *list, QVBoxLayout *rows, const 
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(0);
-    auto *box = new RowCheckBox(title, row);
+    auto *box = new RowCheckBox(plainButtonText(title), row);
     row->box = box;
     box->setObjectName(key);
     box->setAccessibleName(title);

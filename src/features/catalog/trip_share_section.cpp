@@ -14,6 +14,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/satellite_chip.h"
 
 #include <QClipboard>
@@ -404,7 +405,7 @@ QCoro::Task<void> TripShareSection::addBuddy()
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(2);
     for (const TripBuddyPick &pick : picks) {
-        auto *option = new QPushButton(pick.name, options);
+        auto *option = new QPushButton(plainButtonText(pick.name), options);
         option->setObjectName(QStringLiteral("trip-share-buddy-") + pick.userId);
         option->setAccessibleName(pick.name);
         option->setFlat(true);

@@ -11,6 +11,7 @@
 #include "widgets/editor_sheet.h"
 #include "widgets/floating_field.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/row_check_box.h"
 
 #include <QButtonGroup>
@@ -116,7 +117,7 @@ GroupEditSheet::GroupEditSheet(HttpKestrovaneApi &api, Session session, QList<Bu
         list->addWidget(m_note);
         list->addSpacing(4);
         for (const BuddyLinkItem &candidate : m_candidates) {
-            auto *check = new RowCheckBox(candidate.peerDisplayName, body);
+            auto *check = new RowCheckBox(plainButtonText(candidate.peerDisplayName), body);
             check->setObjectName(QStringLiteral("group-invite-") + candidate.peerUserId);
             check->setAccessibleName(candidate.peerDisplayName);
             check->setCursor(Qt::PointingHandCursor);

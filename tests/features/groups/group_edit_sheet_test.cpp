@@ -84,6 +84,17 @@ protected:
     std::optional<QCoro::Task<void>> sheet;
 };
 
+TEST_F(GroupEditSheetTest, ABuddysNameShowsWholeInTheInvitationPicker)
+{
+    const QString mara = userOf(maraEmail);
+    server->exec("UPDATE users SET display_name = 'Mara & Jan' WHERE id = '" + mara.toStdString() + "'");
+    openCreate();
+    auto *box = shown<QCheckBox>(QStringLiteral("group-invite-") + mara);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(shownButtonText(box), QStringLiteral("Mara & Jan"));
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Mara & Jan"));
+}
+
 TEST_F(GroupEditSheetTest, CreatingSendsTheTickedBuddiesInTickingOrder)
 {
     const QString mara = userOf(maraEmail);
@@ -144,14 +155,14 @@ TEST_F(GroupEditSheetTest, ABlankNameSendsNothingAndARefusalKeepsEveryValue)
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_TRUE(server->requests("POST", "/groups").empty());
 
-    // Refused: the server's reason, and everything as it was.
+    // Refused: the call's own text (the server's wording stays out), and everything as it was.
     server->script({.method = "POST", .path = "/groups", .status = 409, .body = R"({"detail":"Name already taken"})"});
     typeName(QStringLiteral("Reef Club"));
     shown<QLineEdit>(QStringLiteral("group-tagline"))->setText(QStringLiteral("Saturdays"));
     click(QStringLiteral("group-edit-public"));
     click(QStringLiteral("group-invite-") + mara);
     click(QStringLiteral("group-edit-submit"));
-    ASSERT_TRUE(waitUntil([&] { return error->text() == QStringLiteral("Name already taken"); }));
+    ASSERT_TRUE(waitUntil([&] { return error->text() == UiCopy::t("groupCreate"); }));
     EXPECT_TRUE(error->isVisible());
     EXPECT_FALSE(closed());
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("group-name"))->text(), QStringLiteral("Reef Club"));

@@ -169,8 +169,8 @@ protected:
     {
         const std::string id = server->createUser(email, "pw pw pw pw");
         if (!membership.empty())
-            server->exec("INSERT INTO dive_group_members(group_id, user_id, membership, role) VALUES (" + homeSqlText(g.id)
-                + ", '" + id + "', '" + membership + "', 'member')");
+            server->exec("INSERT INTO dive_group_members(group_id, user_id, membership, role) VALUES ("
+                + homeSqlText(g.id) + ", '" + id + "', '" + membership + "', 'member')");
         if (!linkStatus.empty())
             link(id, linkStatus);
         return QString::fromStdString(id);
@@ -424,8 +424,8 @@ TEST_P(GroupHomePageTest, TheIdentityCardByTheViewersRole)
         ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
     }
     // "About" needs its part switched on.
-    server->exec(
-        "UPDATE dive_groups SET modules = '[{\"id\":\"about\",\"enabled\":false}]' WHERE id = " + homeSqlText(zeeland.id));
+    server->exec("UPDATE dive_groups SET modules = '[{\"id\":\"about\",\"enabled\":false}]' WHERE id = "
+        + homeSqlText(zeeland.id));
     GroupHomePage *page = open(zeeland.id);
     ASSERT_TRUE(settled(page));
     EXPECT_FALSE(shown(QStringLiteral("group-home-about")));
@@ -444,7 +444,8 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
     const QString pending
         = QString::fromStdString(server->addMedia(me, "image/png", pngBytes(Qt::green).toStdString()));
     const QString video = QString::fromStdString(server->addMedia(me, "video/mp4", "not really a video"));
-    server->exec("UPDATE media SET scan_status = 'clean' WHERE id IN (" + homeSqlText(clean) + ", " + homeSqlText(video) + ")");
+    server->exec(
+        "UPDATE media SET scan_status = 'clean' WHERE id IN (" + homeSqlText(clean) + ", " + homeSqlText(video) + ")");
     server->exec("UPDATE media SET scan_status = 'pending' WHERE id = " + homeSqlText(pending));
     GroupHomePage *page = open(zeeland.id, zeeland);
     ASSERT_TRUE(settled(page));
@@ -472,8 +473,8 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
         const std::string path = "/media/" + c.cover.toStdString() + "/content";
         const std::size_t fetches = sent("GET", path);
         const bool changed = page->group()->coverMediaId != c.cover;
-        server->exec(
-            "UPDATE dive_groups SET cover_media_id = " + homeSqlText(c.cover) + " WHERE id = " + homeSqlText(zeeland.id));
+        server->exec("UPDATE dive_groups SET cover_media_id = " + homeSqlText(c.cover)
+            + " WHERE id = " + homeSqlText(zeeland.id));
         if (c.held)
             server->script(heldUntilReleased("GET", path));
         run(page->load());
@@ -707,6 +708,7 @@ TEST_P(GroupHomePageTest, InvitationsGoOneByOneInTickingOrder)
     const std::string b = server->createUser("b@example.test", "pw pw pw pw");
     link(a, "accepted");
     link(b, "accepted");
+    server->exec("UPDATE users SET display_name = 'Anna & Bas' WHERE id = '" + a + "'");
     const QString invited = member(zeeland, "invited@example.test", "accepted", "invited");
     const QString inGroup = member(zeeland, "in@example.test", "accepted");
     const QString qa = QString::fromStdString(a);
@@ -722,6 +724,8 @@ TEST_P(GroupHomePageTest, InvitationsGoOneByOneInTickingOrder)
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("group-invite-send")) != nullptr; }));
     EXPECT_FALSE(shown(QStringLiteral("group-invite-peer-") + invited)) << "already invited";
     EXPECT_FALSE(shown(QStringLiteral("group-invite-peer-") + inGroup)) << "already a member";
+    EXPECT_EQ(shownButtonText(shown<QAbstractButton>(QStringLiteral("group-invite-peer-") + qa)),
+        QStringLiteral("Anna & Bas"));
     EXPECT_FALSE(shown<QAbstractButton>(QStringLiteral("group-invite-send"))->isEnabled());
     host->back();
     ASSERT_TRUE(waitUntilNoRequestInFlight());
@@ -731,8 +735,8 @@ TEST_P(GroupHomePageTest, InvitationsGoOneByOneInTickingOrder)
         SCOPED_TRACE(refused ? "A refused" : "both sent");
         ToastLog toasts(host);
         if (refused) {
-            server->exec("DELETE FROM dive_group_members WHERE group_id = " + homeSqlText(zeeland.id) + " AND user_id IN ('"
-                + a + "', '" + b + "')");
+            server->exec("DELETE FROM dive_group_members WHERE group_id = " + homeSqlText(zeeland.id)
+                + " AND user_id IN ('" + a + "', '" + b + "')");
             localapi::ScriptedAnswer notLinked;
             notLinked.method = "POST";
             notLinked.path = invitePath;
