@@ -175,10 +175,10 @@ void GroupEditSheet::paintEvent(QPaintEvent *)
 void GroupEditSheet::retranslate()
 {
     const char *action = m_existing ? "save" : "groupCreate";
-    m_title->setText(UiCopy::t(action));
+    m_title->setText(UiCopy::t(m_existing ? "groupEdit" : "groupCreate"));
     m_title->setAccessibleName(m_title->text());
     m_name->setLabel(UiCopy::t("groupName"));
-    m_tagline->setLabel(UiCopy::t("groupsSub"));
+    m_tagline->setLabel(UiCopy::t("groupTagline"));
     m_private->setText(UiCopy::t("groupPrivate"));
     m_private->setAccessibleName(m_private->text());
     m_public->setText(UiCopy::t("groupPublic"));

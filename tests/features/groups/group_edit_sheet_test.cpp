@@ -191,7 +191,9 @@ TEST_F(GroupEditSheetTest, EditingPatchesNameTaglineAndVisibilityOnly)
     sheet.emplace(showEditGroupSheet(club, *api, window.get(), session));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("edit-group-sheet")) != nullptr; }));
     EXPECT_TRUE(shown(QStringLiteral("group-edit-sheet")));
-    EXPECT_EQ(shown<QLabel>(QStringLiteral("group-edit-title"))->text(), QStringLiteral("Save"));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("group-edit-title"))->text(), QStringLiteral("Edit group"));
+    EXPECT_EQ(shown<FloatingField>(QStringLiteral("group-tagline-box"))->label(), QStringLiteral("Tagline"));
+    EXPECT_EQ(shown<QAbstractButton>(QStringLiteral("group-edit-submit"))->accessibleName(), QStringLiteral("Save"));
     EXPECT_FALSE(shown(QStringLiteral("group-invite-note")));
     EXPECT_TRUE(window->findChildren<QCheckBox *>().isEmpty());
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("group-name"))->text(), QStringLiteral("Wreck Club"));

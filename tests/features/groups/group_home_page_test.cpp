@@ -429,6 +429,8 @@ TEST_P(GroupHomePageTest, TheIdentityCardByTheViewersRole)
     GroupHomePage *page = open(zeeland.id);
     ASSERT_TRUE(settled(page));
     EXPECT_FALSE(shown(QStringLiteral("group-home-about")));
+    EXPECT_EQ(shown(QStringLiteral("group-edit"))->accessibleName(), QStringLiteral("Edit group"));
+    EXPECT_EQ(shown(QStringLiteral("group-edit"))->toolTip(), QStringLiteral("Edit group"));
     // The QR button opens the shell's join QR sheet for the group.
     press(QStringLiteral("group-qr"));
     ASSERT_TRUE(waitUntil([&] { return !recorder->qr.isEmpty(); }));
