@@ -4,6 +4,7 @@
 #include "l10n/ui_copy.h"
 #include "media/compress.h"
 #include "media/pick_image.h"
+#include "media/share_media.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -233,10 +233,7 @@ QCoro::Task<bool> exportBuddyCard(QWidget *context, BuddyCard card)
     }
     if (!path || path->isEmpty())
         co_return false;
-    // Written beside the target and renamed over it: an existing file is
-    // replaced whole or not at all.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!writeWholeFile(*path, bytes)) {
         if (screen)
             showMessage(screen, "icardExportFail");
         co_return false;

@@ -4,6 +4,7 @@
 #include "data/run_detached.h"
 #include "features/catalog/state/trip_share_state.h"
 #include "l10n/ui_copy.h"
+#include "media/share_media.h"
 #include "shell/shell_destinations.h"
 #include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
@@ -359,6 +360,11 @@ QCoro::Task<void> TripShareSection::shareLink()
     if (!host)
         co_return;
     const QString link = *held->url;
+    QPointer<TripShareSection> self(this);
+    if (canShareFiles()) {
+        co_await shareOrCopyText(link);
+        co_return;
+    }
     // This desktop has no share sheet for a text: the link goes to the
     // clipboard or into a new mail.
     auto *dialog = new AlertDialog(UiCopy::t("tripShareNative"), link);
@@ -367,7 +373,6 @@ QCoro::Task<void> TripShareSection::shareLink()
     dialog->addAction(QStringLiteral("trip-share-native-copy"), UiCopy::t("tripShareCopy"), QStringLiteral("copy"));
     dialog->addAction(QStringLiteral("trip-share-native-mail"), UiCopy::t("tripShareByMail"), QStringLiteral("mail"),
         AlertDialog::ActionStyle::Filled);
-    QPointer<TripShareSection> self(this);
     const std::optional<QString> choice = co_await host->push<QString>(dialog, OverlayOptions::dialog());
     if (!self || !choice)
         co_return;
