@@ -19,6 +19,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/clear_scroll_area.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/focus_ring.h"
 #include "widgets/icon_button.h"
 #include "widgets/library_media_thumb.h"
 #include "widgets/logbook_photo_frame.h"
@@ -86,6 +87,7 @@ public:
         setObjectName(QStringLiteral("trip-moment-thumb-%1").arg(index));
         setFixedSize(kThumb, kThumb);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
         LogbookMedia media;
         media.id = item.id;
         media.contentType = item.contentType;
@@ -99,6 +101,7 @@ public:
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), 10, 10);
         thumb->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+        installFocusRing(this, 10, kTeal);
     }
 
 protected:

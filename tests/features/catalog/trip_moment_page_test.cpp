@@ -13,6 +13,7 @@
 #include "support/local_server.h"
 #include "support/overlay_window.h"
 #include "support/ui_test.h"
+#include "support/wheel_event.h"
 #include "widgets/overlay_host.h"
 #include "widgets/satellite_chip.h"
 
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -406,6 +409,36 @@ TEST_F(TripMomentPageTest, ThumbnailsAreNamedByKindAndPlaceInTheStrip)
         ASSERT_TRUE(thumb) << i;
         EXPECT_EQ(thumb->accessibleName(), names[i]);
     }
+}
+
+TEST_F(TripMomentPageTest, ThePhotoStripMovesWithAPlainWheelAndAThumbnailShowsItsFocus)
+{
+    const TripMoment harbour = surface(QStringLiteral("Harbour day"));
+    std::string items;
+    for (int i = 0; i < 30; ++i)
+        items += (i ? "," : "") + std::string(R"({"id":"p)") + std::to_string(i)
+            + R"(","content_type":"image/jpeg","scan_status":"clean"})";
+    server->script({.method = "GET",
+        .path = "/media",
+        .status = 200,
+        .body = "[" + items + "]",
+        .headers = {{"Content-Type", "application/json"}}});
+    ASSERT_TRUE(open(harbour, trip));
+    auto *strip = find<QScrollArea>(QStringLiteral("trip-moment-thumbs"));
+    ASSERT_TRUE(strip);
+    QScrollBar *bar = strip->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    wheelOver(strip->viewport(), -1);
+    EXPECT_GT(bar->value(), 0);
+
+    auto *thumb = find<QAbstractButton>(QStringLiteral("trip-moment-thumb-0"));
+    ASSERT_TRUE(thumb);
+    QWidget *ring = thumb->findChild<QWidget *>(QStringLiteral("focus-ring"), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(ring);
+    EXPECT_FALSE(ring->isVisible());
+    thumb->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return thumb->hasFocus(); }));
+    EXPECT_TRUE(ring->isVisible());
 }
 
 TEST_F(TripMomentPageTest, ThePageAnswersTrueOnlyAfterAChange)
