@@ -588,7 +588,7 @@ TEST_P(GroupHomePageTest, MediaBytesTryTheVariantsInTurn)
     const QString item = QString::fromStdString(server->addMedia(me, "image/png", pngBytes(Qt::red).toStdString()));
     const std::string path = "/media/" + item.toStdString() + "/content";
     // The variants are asked for one after the other, so the scripts answer
-    // them in turn.
+    // them in turn; the log then shows which variant each answer went to.
     const auto answer = [&](const std::string &, int status, const std::string &body) {
         localapi::ScriptedAnswer a;
         a.method = "GET";
@@ -615,9 +615,17 @@ TEST_P(GroupHomePageTest, MediaBytesTryTheVariantsInTurn)
         SCOPED_TRACE(c.what);
         MediaBytesCache::clearAll();
         server->clearScripts();
-        for (const auto &[query, status, body] : c.answers)
+        server->clearLog();
+        std::vector<std::string> asked;
+        for (const auto &[query, status, body] : c.answers) {
             answer(query, status, body);
+            asked.push_back(query);
+        }
         EXPECT_EQ(run(loadGroupMediaBytes(token, *api, item)), c.bytes);
+        std::vector<std::string> sent;
+        for (const localapi::LoggedRequest &request : server->requests("GET", path))
+            sent.push_back(request.query);
+        EXPECT_EQ(sent, asked) << "each variant asked once, in this order";
     }
 }
 
