@@ -17,6 +17,7 @@
 #include "widgets/floating_field.h"
 #include "widgets/overlay_host.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -269,6 +270,9 @@ QCoro::Task<void> DiscoverGroupsSheet::join(GroupCard group)
     const QString token = *m_session.accessToken;
     const QString groupId = group.id;
     m_joining.insert(groupId);
+    // Disabling the pressed button would send the focus on to the next one;
+    // it comes back after a refusal.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     setJoinEnabled(groupId, false);
     std::optional<QString> failure;
     try {
@@ -281,6 +285,8 @@ QCoro::Task<void> DiscoverGroupsSheet::join(GroupCard group)
     m_joining.remove(groupId);
     if (failure) {
         setJoinEnabled(groupId, true);
+        if (focused && focused->objectName() == QStringLiteral("group-discover-join-") + groupId)
+            focused->setFocus(Qt::OtherFocusReason);
         m_error = failure;
         refresh();
         co_return;
