@@ -168,7 +168,7 @@ bool writable(Ctx &ctx, const GroupRow &group)
 bool requireActive(Ctx &ctx, const GroupRow &group)
 {
     if (!group.active()) {
-        ctx.error(403, "Members only");
+        ctx.error(403, "group_members_only");
         return false;
     }
     return true;
@@ -177,7 +177,7 @@ bool requireActive(Ctx &ctx, const GroupRow &group)
 bool requireAdmin(Ctx &ctx, const GroupRow &group)
 {
     if (!group.admin()) {
-        ctx.error(403, "Admins only");
+        ctx.error(403, "group_admins_only");
         return false;
     }
     return true;
@@ -410,9 +410,15 @@ bool hasAcceptedLink(Server::Impl &server, const std::string &a, const std::stri
         .has_value();
 }
 
-void invite(Server::Impl &server, const std::string &groupId, const std::string &groupName, const std::string &inviter,
+// Invites a diver who is neither in the group nor invited yet, with one
+// notice; false (nothing changed, nothing sent) for one who already is.
+bool invite(Server::Impl &server, const std::string &groupId, const std::string &groupName, const std::string &inviter,
     const std::string &invitee)
 {
+    if (server.db.one("SELECT 1 FROM dive_group_members WHERE group_id = ? AND user_id = ? AND membership IN "
+                      "('active', 'invited')",
+            {groupId, invitee}))
+        return false;
     server.db.run("INSERT INTO dive_group_members(group_id, user_id, membership, role) VALUES (?, ?, 'invited', "
                   "'member') ON CONFLICT(group_id, user_id) DO UPDATE SET membership = 'invited' WHERE membership NOT "
                   "IN ('active', 'invited')",
@@ -422,6 +428,7 @@ void invite(Server::Impl &server, const std::string &groupId, const std::string 
     payload["group_name"] = groupName;
     addNotice(server, invitee, "group_invite", "Group invitation",
         displayName(server, inviter) + " invites you to " + groupName + ".", payload);
+    return true;
 }
 
 std::optional<DbRow> eventOf(Server::Impl &server, Ctx &ctx, const GroupRow &group)
@@ -638,12 +645,14 @@ void registerGroupRoutes(Server::Impl &s)
         const auto group = visibleGroup(r.server, r.ctx, r.user);
         if (!group || !writable(r.ctx, *group))
             return;
-        if (group->active()) {
+        // A member, or a diver whose request waits, gets what the group holds
+        // and the admins hear of a request once.
+        if (group->active() || (group->viewer && group->viewer->status == "requested")) {
             r.ctx.json(200, groupCard(r.server, group->id, r.user));
             return;
         }
         if (group->joinMode == "invite" && !(group->viewer && group->viewer->status == "invited")) {
-            r.ctx.error(403, "This group takes members by invitation");
+            r.ctx.error(403, "group_invite_only");
             return;
         }
         const bool open = group->joinMode == "open" || (group->viewer && group->viewer->status == "invited");
@@ -756,8 +765,9 @@ void registerGroupRoutes(Server::Impl &s)
             r.ctx.error(403, "group_invite_not_linked");
             return;
         }
-        invite(r.server, group->id, group->name, r.user, invitee);
-        r.ctx.json(201, groupCard(r.server, group->id, r.user));
+        // A repeat answers with what the group already holds.
+        const bool invited = invite(r.server, group->id, group->name, r.user, invitee);
+        r.ctx.json(invited ? 201 : 200, groupCard(r.server, group->id, r.user));
     }));
 
     s.route("GET", "/groups/:id/members", userRoute(Body::None, [](const UserRequest &r) {
@@ -811,7 +821,7 @@ void registerGroupRoutes(Server::Impl &s)
         if (!event)
             return;
         if (event->text(10) != r.user && !group->admin()) {
-            r.ctx.error(403, "Only its creator or an admin changes an event");
+            r.ctx.error(403, "group_event_creator_only");
             return;
         }
         const auto f = eventFields(r.ctx, r.body);
@@ -835,7 +845,7 @@ void registerGroupRoutes(Server::Impl &s)
         if (!event)
             return;
         if (event->text(10) != r.user && !group->admin()) {
-            r.ctx.error(403, "Only its creator or an admin deletes an event");
+            r.ctx.error(403, "group_event_creator_only");
             return;
         }
         r.server.db.run("DELETE FROM group_events WHERE id = ?", {event->text(0)});
@@ -924,11 +934,11 @@ void registerGroupRoutes(Server::Impl &s)
             return;
         const bool author = post->text(7) == r.user;
         if (!author && !group->admin()) {
-            r.ctx.error(403, "Only its author or an admin changes a post");
+            r.ctx.error(403, "group_post_author_only");
             return;
         }
         if (r.body.contains("locked") && !group->admin()) {
-            r.ctx.error(403, "Admins only");
+            r.ctx.error(403, "group_admins_only");
             return;
         }
         std::string assignments;
@@ -1034,7 +1044,7 @@ void registerGroupRoutes(Server::Impl &s)
             return;
         }
         if (comment->text(0) != r.user && !group->admin()) {
-            r.ctx.error(403, "Only its author or an admin deletes a comment");
+            r.ctx.error(403, "group_comment_author_only");
             return;
         }
         r.server.db.run("DELETE FROM group_comments WHERE id = ?", {r.ctx.params["comment"]});

@@ -1,7 +1,7 @@
 // People the dive editor's person fields show beside the demo logbook's
-// buddies: an accepted buddy who is not in the address book yet, two accepted
-// buddies who share a display name, and an address-book entry with a photo
-// that names its diver's account by user id.
+// buddies: an accepted buddy who is not in the address book yet, two more
+// accepted buddies who share a first name, and an address-book entry with a
+// photo that names its diver's account by user id.
 
 #include "crypto.h"
 #include "server_internal.h"
@@ -11,8 +11,10 @@ namespace localapi {
 namespace {
 
 constexpr SeededDiver kLinkOnlyDiver{"ruben.koster@kestrovane.local", "Ruben", "Koster", 0x0D9488};
-constexpr SeededDiver kSameNameDiverA{"sam.visser@kestrovane.local", "Sam", "Visser", 0x7C3AED};
-constexpr SeededDiver kSameNameDiverB{"sam.visser.zeeland@kestrovane.local", "Sam", "Visser", 0xDB2777};
+constexpr SeededDiver kSamVisser{"sam.visser@kestrovane.local", "Sam", "Visser", 0x7C3AED};
+// Not a second "Sam Visser": two accounts of one name would read as one
+// person listed twice in every list of the demo.
+constexpr SeededDiver kSamDekker{"sam.dekker@kestrovane.local", "Sam", "Dekker", 0xDB2777};
 constexpr SeededDiver kEntryLinkedDiver{"ilse.vermeer@kestrovane.local", "Ilse", "Vermeer", 0x2563EB};
 
 void acceptedLink(Server::Impl &server, const std::string &demo, const std::string &peer, std::int64_t createdAt)
@@ -32,8 +34,8 @@ void acceptedLink(Server::Impl &server, const std::string &demo, const std::stri
 void seedDemoPartyPeople(Server::Impl &server, const std::string &demoUserId)
 {
     const std::string linkOnly = ensureSeededDiver(server, kLinkOnlyDiver);
-    const std::string samA = ensureSeededDiver(server, kSameNameDiverA);
-    const std::string samB = ensureSeededDiver(server, kSameNameDiverB);
+    const std::string samA = ensureSeededDiver(server, kSamVisser);
+    const std::string samB = ensureSeededDiver(server, kSamDekker);
     const std::string ilse = ensureSeededDiver(server, kEntryLinkedDiver);
     std::lock_guard lock(server.db.mutex());
     const std::string marker = "demo_party_people_seeded:" + demoUserId;

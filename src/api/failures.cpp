@@ -178,14 +178,20 @@ QString groupErrorText(int status, const QByteArray &body, const QString &fallba
         {QLatin1String("group_frozen"), "errGroupFrozen"},
         {QLatin1String("group_post_locked"), "errGroupPostLocked"},
         {QLatin1String("group_invite_not_linked"), "groupInviteLinkedOnly"},
+        {QLatin1String("group_invite_only"), "errGroupInviteOnly"},
+        {QLatin1String("group_admins_only"), "errGroupAdminsOnly"},
+        {QLatin1String("group_members_only"), "errGroupMembersOnly"},
+        {QLatin1String("group_post_author_only"), "errGroupPostAuthorOnly"},
+        {QLatin1String("group_comment_author_only"), "errGroupCommentAuthorOnly"},
+        {QLatin1String("group_event_creator_only"), "errGroupEventCreatorOnly"},
     };
     const QString detail = json::jsonDetail(body);
     for (const auto &[code, key] : codes) {
         if (detail == code)
             return UiCopy::t(key);
     }
-    if (!detail.isEmpty() && detail != QLatin1String("Not found") && detail != QLatin1String("Internal Server Error"))
-        return detail;
+    // Any other detail is the server's own wording, in its language: the
+    // diver reads the call's text in theirs.
     if (status == 404)
         return UiCopy::t("groups");
     return fallback;

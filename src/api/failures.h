@@ -37,7 +37,6 @@ QString validationCode(const QByteArray &body);
 QString validationError(const HttpResponse &response, const QString &fallback);
 
 // The text of a refused group answer, and of the answers that share its
-// wording: the group codes of the JSON "detail" in words, any other detail
-// as the server wrote it unless it is "Not found" or "Internal Server
-// Error", else for 404 the word for groups, else fallback.
+// wording: the group codes of the JSON "detail" as rows of the text table;
+// for any other detail, or none, the word for groups on a 404, else fallback.
 QString groupErrorText(int status, const QByteArray &body, const QString &fallback);

@@ -54,9 +54,9 @@ JoinMint JoinMint::fromJson(const bj::object &json)
 
 QString joinMintError(int status, const QByteArray &body)
 {
-    const QString detail = json::jsonDetail(body);
-    if (!detail.isEmpty() && detail != QLatin1String("Not found") && detail != QLatin1String("Internal Server Error"))
-        return detail;
+    // The server's own wording stays out: the diver reads the table's.
+    if (json::jsonDetail(body) == QLatin1String("group_frozen"))
+        return UiCopy::t("errGroupFrozen");
     if (status == 404)
         return UiCopy::t("errJoinMint404");
     return UiCopy::t("errJoinMint");

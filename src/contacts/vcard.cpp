@@ -344,7 +344,19 @@ void CardBuilder::take(QStringView line)
     if (property == Property::Other)
         return;
 
-    QStringView type;
+    // vCard 3.0 reads TYPE as a set: every value counts, whether repeated
+    // ("TEL;type=WORK;type=VOICE"), listed ("TYPE=WORK,VOICE") or written
+    // bare as vCard 2.1 does ("TEL;WORK;VOICE").
+    bool work = false;
+    const auto takeTypes = [&work](QStringView values) {
+        values = values.trimmed();
+        if (values.size() >= 2 && values.front() == u'"' && values.back() == u'"')
+            values = values.sliced(1, values.size() - 2);
+        for (QStringView value : values.split(u',')) {
+            if (sameName(value.trimmed(), QLatin1StringView("WORK")))
+                work = true;
+        }
+    };
     QStringView charset;
     bool quoted = false;
     if (semi >= 0) {
@@ -359,9 +371,11 @@ void CardBuilder::take(QStringView line)
             if (equals > 0) {
                 const QStringView name = piece.first(equals);
                 if (sameName(name, QLatin1StringView("TYPE")))
-                    type = piece.sliced(equals + 1);
+                    takeTypes(piece.sliced(equals + 1));
                 else if (sameName(name, QLatin1StringView("CHARSET")))
                     charset = piece.sliced(equals + 1);
+            } else if (equals < 0) {
+                takeTypes(piece);
             }
             if (next < 0)
                 break;
@@ -392,7 +406,7 @@ void CardBuilder::take(QStringView line)
             card.email = unescape(value);
         break;
     case Property::Phone: {
-        std::optional<QString> &field = containsName(type, QLatin1StringView("WORK")) ? card.phoneWork : card.phone;
+        std::optional<QString> &field = work ? card.phoneWork : card.phone;
         if (!field)
             field = unescape(value);
         break;
@@ -658,16 +672,52 @@ QList<BuddyCard> parseVCards(const QString &text)
     return reader.finish();
 }
 
+namespace {
+
+// One card's bytes (or what lies before the first): UTF-8 when valid, else
+// one character per byte.
+void appendCardText(QString &text, QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    if (utf8.hasError())
+        text += QString::fromLatin1(bytes);
+    else
+        text += decoded;
+}
+
+bool beginsCard(QByteArrayView line)
+{
+    static constexpr QByteArrayView begin("BEGIN:VCARD");
+    return line.size() >= begin.size() && line.first(begin.size()).compare(begin, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QString vcardTextFromBytes(const QByteArray &bytes)
 {
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(view);
+    // The character set is chosen per card: an address book merged from
+    // several programs holds a Latin-1 card among UTF-8 ones, and one such
+    // card must not turn every other name into "JosÃ©". A card's line
+    // "BEGIN:VCARD" is ASCII in both, so the cards are found in the bytes.
+    QString text;
+    text.reserve(view.size());
+    qsizetype cardStart = 0;
+    for (qsizetype at = 0; at < view.size(); ++at) {
+        const char c = view[at];
+        if (c != '\n' && c != '\r')
+            continue;
+        const qsizetype next = at + 1;
+        if (next < view.size() && beginsCard(view.sliced(next))) {
+            appendCardText(text, view.sliced(cardStart, next - cardStart));
+            cardStart = next;
+        }
+    }
+    appendCardText(text, view.sliced(cardStart));
+    return text;
 }
 
 BuddyCard buddyCardFromFiche(const BuddyFiche &fiche)

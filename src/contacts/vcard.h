@@ -24,9 +24,9 @@ QString encodeVCard(const BuddyCard &card);
 // Never fails and works in time linear in the text on any input.
 QList<BuddyCard> parseVCards(const QString &text);
 
-// A file's bytes as text: UTF-8 when they are valid UTF-8 (a leading
-// byte-order mark dropped), else one character per byte (Latin-1), which is
-// how earlier versions wrote their cards.
+// A file's bytes as text, card by card: each card as UTF-8 when its bytes
+// are valid UTF-8 (a leading byte-order mark dropped), else one character
+// per byte (Latin-1), which is how earlier versions wrote their cards.
 QString vcardTextFromBytes(const QByteArray &bytes);
 
 // The card of an address-book entry: its contact data only, copied as they

@@ -5,6 +5,11 @@
 #include "api/media_records.h"
 #include "auth/browser_opener.h"
 #include "l10n/ui_copy.h"
+#include "media/pick_image.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSaveFile>
 
 #include <QDir>
 #include <QFile>
@@ -200,22 +205,56 @@ QCoro::Task<void> shareMediaBytes(
     }
 }
 
-QCoro::Task<void> shareOrSaveMediaBytes(
-    QByteArray bytes, QString contentType, QString filename, std::optional<QString> subject)
+QCoro::Task<bool> shareOrSaveMediaBytes(
+    QWidget *context, QByteArray bytes, QString contentType, QString filename, std::optional<QString> subject)
 {
     if (canShareFiles()) {
         co_await shareMediaBytes(std::move(bytes), std::move(contentType), std::move(filename), std::move(subject));
-        co_return;
+        co_return true;
     }
-    bool saved = false;
+    if (bytes.isEmpty())
+        co_return false;
+    SaveFileRequest request;
+    request.dialogTitle = UiCopy::t("saveCopy");
+    request.suggestedName = sharedFileName(filename);
+    const QString extension = QFileInfo(request.suggestedName).suffix();
+    if (!extension.isEmpty())
+        request.allowedExtensions = {extension};
+    std::optional<QString> path;
     try {
-        co_await saveMediaBytes(std::move(bytes), std::move(filename));
-        saved = true;
+        path = co_await pickSaveFilePath(context, request);
     } catch (...) {
         // The diver asked to keep the file: the failure says so.
-    }
-    if (!saved)
         throw ApiException(UiCopy::t("saveFileFail"));
+    }
+    if (!path || path->isEmpty())
+        co_return false;
+    if (!writeWholeFile(*path, bytes))
+        throw ApiException(UiCopy::t("saveFileFail"));
+    co_return true;
+}
+
+QCoro::Task<TextShareEnd> shareOrCopyText(QString text, std::optional<QString> subject)
+{
+    if (canShareFiles()) {
+        bool shared = false;
+        try {
+            co_await activeShareService().shareFiles({}, std::move(subject), text);
+            shared = true;
+        } catch (...) {
+            // The text still reaches the diver: it is copied instead.
+        }
+        if (shared)
+            co_return TextShareEnd::Shared;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    co_return TextShareEnd::Copied;
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 void pruneSharedFiles(const QDateTime &olderThan)

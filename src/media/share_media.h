@@ -22,6 +22,7 @@
 
 class HttpKestrovaneApi;
 class ProcessRunner;
+class QWidget;
 struct LogbookMedia;
 
 // A file handed to the share service.
@@ -77,10 +78,26 @@ SharedFile writeSharedFile(const QByteArray &bytes, const QString &contentType, 
 QCoro::Task<void> shareMediaBytes(
     QByteArray bytes, QString contentType, QString filename, std::optional<QString> subject = std::nullopt);
 
-// What Share does on this desktop: shares where a share service exists,
-// else saves the file and opens it (saveMediaBytes).
-QCoro::Task<void> shareOrSaveMediaBytes(
-    QByteArray bytes, QString contentType, QString filename, std::optional<QString> subject = std::nullopt);
+// What every Share of a file does on this desktop: shares where a share
+// service exists, else saves the file where the diver chooses (the save
+// dialog of pickSaveFilePath, the desktop portal's where it runs), named
+// filename to begin with. False when the dialog was cancelled or another
+// picker is open. Throws ApiException: shareFileFail from the service,
+// saveFileFail when the dialog failed or the file could not be written.
+QCoro::Task<bool> shareOrSaveMediaBytes(QWidget *context, QByteArray bytes, QString contentType, QString filename,
+    std::optional<QString> subject = std::nullopt);
+
+// How a Share of a text or a link ended.
+enum class TextShareEnd { Shared, Copied };
+
+// What every Share of a text or a link does on this desktop: hands it to the
+// share service where one exists, else copies it to the clipboard (the
+// caller says so). Never fails: a refused service falls back to the copy.
+QCoro::Task<TextShareEnd> shareOrCopyText(QString text, std::optional<QString> subject = std::nullopt);
+
+// Writes bytes to path as a whole: beside it first and renamed over it, so
+// an existing file is replaced whole or not at all. False on any failure.
+bool writeWholeFile(const QString &path, const QByteArray &bytes);
 
 // Removes what earlier runs left in the shared files' directory: files and
 // folders last changed before olderThan (a program they were handed to has

@@ -430,7 +430,7 @@ void AppWindow::showHome()
         break;
     }
     case Home::SignIn: {
-        auto *login = new LoginPage(m_api, m_theme, m_languages, m_pendingJoinToken);
+        auto *login = new LoginPage(m_api, m_theme, m_languages);
         connect(login, &LoginPage::signedIn, this, &AppWindow::onSignedIn);
         m_login = login;
         home = new AppExitScope(login, {}, this);

@@ -162,12 +162,10 @@ QString orEmpty(const std::optional<QString> &text)
 
 } // namespace
 
-LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageController &languages,
-    std::optional<QString> pendingJoinToken, QWidget *parent)
+LoginPage::LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageController &languages, QWidget *parent)
     : QWidget(parent)
     , m_api(api)
     , m_theme(theme)
-    , m_pendingJoinToken(std::move(pendingJoinToken))
 {
     setObjectName(QStringLiteral("login-page"));
     m_backdrop = new AtmosphereBackdrop(this);
@@ -750,7 +748,9 @@ QCoro::Task<void> LoginPage::submit()
     std::exception_ptr failure;
     if (registering) {
         try {
-            co_await m_api.registerAccount(email, password, m_pendingJoinToken.value_or(QString()));
+            // A join link that came before the account is asked about after
+            // the first sign-in, as every other one: it is not sent unasked.
+            co_await m_api.registerAccount(email, password);
             if (!self)
                 co_return;
             m_registerMode = false;

@@ -32,8 +32,7 @@ class LoginPage : public QWidget
 {
     Q_OBJECT
 public:
-    LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageController &languages,
-        std::optional<QString> pendingJoinToken = std::nullopt, QWidget *parent = nullptr);
+    LoginPage(HttpKestrovaneApi &api, ThemeController &theme, LanguageController &languages, QWidget *parent = nullptr);
     ~LoginPage() override;
 
     // A sign-in mail link handed over by the root; the same token twice acts once.
@@ -111,7 +110,6 @@ private:
 
     HttpKestrovaneApi &m_api;
     ThemeController &m_theme;
-    std::optional<QString> m_pendingJoinToken;
     std::optional<QString> m_mailKind;
     std::optional<QString> m_mailToken;
 

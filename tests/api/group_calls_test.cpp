@@ -206,7 +206,7 @@ TEST_F(GroupCallsTest, StatusesDecideSuccess)
         QString failure; // empty: the call succeeds
     } cases[] = {
         {leave, "POST", "/groups/g1/members/me/leave", 204, "", {}},
-        {leave, "POST", "/groups/g1/members/me/leave", 200, R"({"detail":"Already left"})", "Already left"},
+        {leave, "POST", "/groups/g1/members/me/leave", 200, R"({"detail":"Already left"})", "Leave"},
         {leave, "POST", "/groups/g1/members/me/leave", 200, "{}", "Leave"},
         {reject, "POST", "/groups/g1/members/me/reject", 204, "", {}},
         {reject, "POST", "/groups/g1/members/me/reject", 200, "{}", "Decline"},
@@ -267,9 +267,16 @@ TEST_F(GroupCallsTest, RefusalsAreWorded)
         {join, "POST", "/groups/g1/join", 403, R"({"detail":"group_post_locked"})", "This discussion is locked."},
         {invite, "POST", "/groups/g1/invites", 403, R"({"detail":"group_invite_not_linked"})",
             "You can only invite linked buddies."},
-        {join, "POST", "/groups/g1/join", 400, R"({"detail":"Bring your own tank"})", "Bring your own tank"},
+        {join, "POST", "/groups/g1/join", 403, R"({"detail":"group_invite_only"})",
+            "This group takes members by invitation only."},
+        {patch, "PATCH", "/groups/g1", 403, R"({"detail":"group_admins_only"})",
+            "Only the group’s admins can do this."},
+        {join, "POST", "/groups/g1/join", 403, R"({"detail":"group_members_only"})",
+            "Only members of the group can do this."},
+        // Any other detail is the server's wording: the call's own text shows.
+        {join, "POST", "/groups/g1/join", 400, R"({"detail":"Bring your own tank"})", "Join"},
         {get, "GET", "/groups/g1", 404, R"({"detail":"Not found"})", "Groups"},
-        {get, "GET", "/groups/g1", 404, R"({"detail":"Gone diving"})", "Gone diving"},
+        {get, "GET", "/groups/g1", 404, R"({"detail":"Gone diving"})", "Groups"},
         {create, "POST", "/groups", 500, R"({"detail":"Internal Server Error"})", "Create group"},
         {patch, "PATCH", "/groups/g1", 500, R"({"detail":"Internal Server Error"})", "Save"},
         {invite, "POST", "/groups/g1/invites", 500, R"({"detail":"Internal Server Error"})",
@@ -285,6 +292,8 @@ TEST_F(GroupCallsTest, RefusalsAreWorded)
     UiCopy::bind(QStringLiteral("de"));
     server->script({.method = "POST", .path = "/groups/g1/members/me/reject", .status = 500, .body = "{}"});
     EXPECT_EQ(failureOf(reject()).message(), QStringLiteral("Ablehnen"));
+    server->script({.method = "POST", .path = "/groups/g1/join", .status = 403, .body = R"({"detail":"Admins only"})"});
+    EXPECT_EQ(failureOf(join()).message(), QStringLiteral("Beitreten"));
 }
 
 TEST_F(GroupCallsTest, BodiesAreSentAsWritten)
@@ -463,6 +472,7 @@ TEST_F(GroupRulesTest, RefusalsReachTheDiverAsTheirTexts)
         = run(api->createGroupEvent(token, g, "Bridge", "", utc("2030-01-05T09:00:00Z"), "", {}, {}));
     const QStringList none;
     const GroupCard secret = run(api->createGroup(token, "invite", none, "Secret", "", "private"));
+    const GroupCard invitesOnly = run(api->createGroup(token, "invite", none, "Cenotes", "", "public"));
 
     using Call = std::function<QCoro::Task<void>()>;
     Other &m = *mara;
@@ -473,21 +483,24 @@ TEST_F(GroupRulesTest, RefusalsReachTheDiverAsTheirTexts)
         const char *text;
     } cases[] = {
         {"a member patches the group", [&] { return discard(m.api->patchGroup(m.token, g, "Mine", "", "public")); },
-            "Admins only"},
+            "Only the group’s admins can do this."},
         {"a member invites", [&] { return discard(m.api->inviteGroupMember(m.token, g, idOf(tobiasEmail))); },
-            "Admins only"},
+            "Only the group’s admins can do this."},
         {"a member posts news", [&] { return discard(m.api->createGroupPost(m.token, g, "news", "N", "", "")); },
-            "Admins only"},
+            "Only the group’s admins can do this."},
         {"a member locks a post", [&] { return discard(m.api->patchGroupPost(m.token, g, open.id, lock)); },
-            "Only its author or an admin changes a post"},
+            "Only its author or an admin can change this post."},
         {"a member edits another's event",
             [&] {
                 return discard(
                     m.api->patchGroupEvent(m.token, g, event.id, "X", "", utc("2030-01-05T09:00:00Z"), "", {}, {}));
             },
-            "Only its creator or an admin changes an event"},
+            "Only its creator or an admin can change this event."},
         {"a member deletes another's comment", [&] { return m.api->deleteGroupComment(m.token, g, open.id, mine.id); },
-            "Only its author or an admin deletes a comment"},
+            "Only its author or an admin can delete this comment."},
+        {"a diver asks to join a public group that invites",
+            [&] { return discard(m.api->joinGroup(m.token, invitesOnly.id)); },
+            "This group takes members by invitation only."},
         {"an unlinked diver is invited", [&] { return discard(api->inviteGroupMember(token, g, idOf(strangerEmail))); },
             "You can only invite linked buddies."},
         {"the last admin leaves", [&] { return api->leaveGroup(token, g); }, "The last admin cannot leave."},
@@ -506,6 +519,10 @@ TEST_F(GroupRulesTest, RefusalsReachTheDiverAsTheirTexts)
     };
     for (const auto &c : cases)
         EXPECT_EQ(failureOf(c.call()).message(), QString::fromUtf8(c.text)) << c.what;
+    UiCopy::bind(QStringLiteral("nl"));
+    EXPECT_EQ(failureOf(discard(m.api->joinGroup(m.token, invitesOnly.id))).message(),
+        QStringLiteral("Deze groep neemt alleen leden op via een uitnodiging."));
+    UiCopy::bind(QStringLiteral("en"));
 
     // Every write to a frozen group is refused; reading goes on.
     server->exec("UPDATE dive_groups SET frozen = 1 WHERE id = '" + g.toStdString() + "'");
@@ -572,6 +589,38 @@ TEST_F(GroupRulesTest, JoiningFollowsTheGroupsMode)
     const auto tobias = signInAs(tobiasEmail);
     EXPECT_EQ(failureOf(tobias->api->acceptGroupInvite(tobias->token, open.id)).message(),
         QStringLiteral("This group is full."));
+}
+
+TEST_F(GroupRulesTest, ARepeatedRequestOrInvitationAnswersWhatIsHeldAndNotifiesOnce)
+{
+    const auto mara = signInAs(maraEmail);
+    const auto tobias = signInAs(tobiasEmail);
+    const QStringList none;
+    const GroupCard asking = run(api->createGroup(token, "request", none, "Asking", "", "public"));
+    const GroupCard club = run(api->createGroup(token, "invite", none, "Club", "", "public"));
+    const auto count = [](const QList<AppNotification> &notices, const char *kind) {
+        return std::count_if(notices.cbegin(), notices.cend(),
+            [kind](const AppNotification &n) { return n.kind == QLatin1String(kind); });
+    };
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(run(mara->api->joinGroup(mara->token, asking.id)).viewerStatus, QStringLiteral("requested"));
+    EXPECT_EQ(count(run(listNotifications(*api, token)), "group_join_request"), 1);
+
+    // Tobias invited twice, then Mara, a member already.
+    for (int i = 0; i < 2; ++i)
+        run(api->inviteGroupMember(token, club.id, idOf(tobiasEmail)));
+    EXPECT_EQ(count(run(listNotifications(*tobias->api, tobias->token)), "group_invite"), 1);
+    run(api->inviteGroupMember(token, club.id, idOf(maraEmail)));
+    run(mara->api->acceptGroupInvite(mara->token, club.id));
+    server->clearLog();
+    const GroupCard held = run(api->inviteGroupMember(token, club.id, idOf(maraEmail)));
+    EXPECT_EQ(held.membersCount, 2);
+    ASSERT_EQ(server->requests("POST", "/groups/*").size(), 1u);
+    EXPECT_EQ(count(run(listNotifications(*mara->api, mara->token)), "group_invite"), 1);
+    const GroupMemberListPage members = run(api->listGroupMembers(token, club.id));
+    ASSERT_EQ(members.items.size(), 3);
+    EXPECT_EQ(members.items[1].status, QStringLiteral("active")) << "a member stays a member";
 }
 
 TEST_F(GroupRulesTest, CoversReachWhoSeesTheGroup)

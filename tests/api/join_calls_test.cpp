@@ -58,7 +58,8 @@ TEST_F(JoinCallsTest, RefusalsBecomeTheirTexts)
     } cases[] = {
         {404, "{}", QStringLiteral("This invite is no longer valid.")},
         {400, "{}", QStringLiteral("This invite is no longer valid.")},
-        {403, R"({"detail":"Group is full"})", QStringLiteral("Group is full")},
+        {403, R"({"detail":"Group is full"})", QStringLiteral("Could not link.")},
+        {403, R"({"detail":"group_admins_only"})", QStringLiteral("Only the group’s admins can do this.")},
         {403, R"({"detail":"group_frozen"})", QStringLiteral("This group is frozen.")},
         {500, "{}", QStringLiteral("Could not link.")},
     };

@@ -187,8 +187,9 @@ TEST_F(SocialCallsTest, RefusalsBecomeTheirTexts)
         {mint, "POST", "/me/join-codes", 404, R"({"detail":"Not found"})", UiCopy::t("errJoinMint404"), std::nullopt},
         {mint, "POST", "/me/join-codes", 500, R"({"detail":"Internal Server Error"})", UiCopy::t("errJoinMint"),
             std::nullopt},
-        {mint, "POST", "/me/join-codes", 409, R"({"detail":"Code limit reached"})",
-            QStringLiteral("Code limit reached"), std::nullopt},
+        // The server's own wording stays out: the table's text shows.
+        {mint, "POST", "/me/join-codes", 409, R"({"detail":"Code limit reached"})", UiCopy::t("errJoinMint"),
+            std::nullopt},
         {mint, "POST", "/me/join-codes", 201, "[]", UiCopy::t("errJoinMint"), std::nullopt},
         {join, "POST", "/me/join/x1/accept", 400, "{}", invalidInvite, std::nullopt},
         {join, "POST", "/me/join/x1/accept", 404, "{}", invalidInvite, std::nullopt},

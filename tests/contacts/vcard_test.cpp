@@ -153,8 +153,14 @@ TEST(ParseVCards, ReadsThePropertiesAsPhonesAndMailProgramsWriteThem)
         {wrapped("N:Lee\nFN:   "), {.name = u8("Lee")}},
         {wrapped("FN:x\nTEL;TYPE=cell,WORK:222\nTEL;TYPE=CELL:333\nTEL:444"),
             {.name = u8("x"), .phone = u8("333"), .phoneWork = u8("222")}},
-        {wrapped("FN:x\nTEL;WORK:111\nTEL;type=work:222"),
-            {.name = u8("x"), .phone = u8("111"), .phoneWork = u8("222")}},
+        // TYPE is a set: every value counts, repeated, listed or bare.
+        {wrapped("FN:x\nTEL;WORK:111\nTEL;type=work:222"), {.name = u8("x"), .phoneWork = u8("111")}},
+        {wrapped("FN:x\nTEL;type=WORK;type=VOICE:111\nTEL;type=CELL;type=VOICE:222"),
+            {.name = u8("x"), .phone = u8("222"), .phoneWork = u8("111")}},
+        {wrapped("FN:x\nTEL;WORK;VOICE:111\nTEL;VOICE;CELL:222"),
+            {.name = u8("x"), .phone = u8("222"), .phoneWork = u8("111")}},
+        {wrapped("FN:x\nTEL;TYPE=\"voice,work\":111\nTEL;TYPE=HOMEWORK:222"),
+            {.name = u8("x"), .phone = u8("222"), .phoneWork = u8("111")}},
         {wrapped("FN:x\nitem1.EMAIL;type=INTERNET:a@example.com\nEMAIL:b@example.com"),
             {.name = u8("x"), .email = u8("a@example.com")}},
         {wrapped("FN:x\nITEM2.EMAIL:c@example.com"), {.name = u8("x"), .email = u8("c@example.com")}},
@@ -256,6 +262,10 @@ TEST(ParseVCards, ReadsFilesInUtf8AndInLatin1)
         {three, {QStringLiteral("José Álvarez"), QStringLiteral("Łukasz"), QStringLiteral("佐藤")}},
         {QByteArray("BEGIN:VCARD\nFN:Jos\xE9\nEND:VCARD\n"), {QStringLiteral("José")}},
         {bom + QByteArray("BEGIN:VCARD\nFN:Jos\xE9\nEND:VCARD\n"), {QStringLiteral("José")}},
+        // Each card in its own character set.
+        {three + QByteArray("BEGIN:VCARD\r\nFN:Ren\xE9\r\nEND:VCARD\r\nbegin:vcard\nFN:Zo\xC3\xAB\nEND:VCARD\n"),
+            {QStringLiteral("José Álvarez"), QStringLiteral("Łukasz"), QStringLiteral("佐藤"), QStringLiteral("René"),
+                QStringLiteral("Zoë")}},
     };
     for (const auto &c : cases) {
         QStringList names;

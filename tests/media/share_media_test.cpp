@@ -9,10 +9,13 @@
 #include "l10n/ui_copy.h"
 
 #include "run_task.h"
+#include "support/fake_save_chooser.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -248,36 +251,61 @@ TEST_F(ShareMediaTest, ARefusedShareLeavesNoCopyBehind)
     EXPECT_TRUE(QFileInfo::exists(share.shared[1].path));
 }
 
-TEST_F(ShareMediaTest, WithoutAShareServiceShareSavesTheFileAndOpensIt)
+TEST_F(ShareMediaTest, WithoutAShareServiceShareSavesTheFileWhereTheDiverChooses)
 {
     setActiveShareService(nullptr);
-    setSavedFileRunner(&runner);
+    FakeSaveChooser chooser;
+    setActiveSaveFileChooser(&chooser);
     EXPECT_FALSE(canShareFiles());
-    runTask(shareOrSaveMediaBytes(
-        "reef bytes", QStringLiteral("image/jpeg"), QStringLiteral("Reef.jpg"), QStringLiteral("Reef")));
-    ASSERT_EQ(runner.calls.size(), 1);
-    EXPECT_EQ(runner.calls[0].first, QStringLiteral("xdg-open"));
-    QFile saved(runner.calls[0].second.value(0));
-    EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("Reef.jpg"));
+    const QString target = root.filePath(QStringLiteral("Reef mine.jpg"));
+    chooser.path = target;
+    EXPECT_TRUE(runTask(shareOrSaveMediaBytes(
+        nullptr, "reef bytes", QStringLiteral("image/jpeg"), QStringLiteral("Reef.jpg"), QStringLiteral("Reef"))));
+    ASSERT_EQ(chooser.requests.size(), 1);
+    EXPECT_EQ(chooser.requests[0].suggestedName, QStringLiteral("Reef.jpg"));
+    EXPECT_EQ(chooser.requests[0].allowedExtensions, QStringList{QStringLiteral("jpg")});
+    EXPECT_EQ(chooser.requests[0].dialogTitle, QStringLiteral("Save a copy"));
+    QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("reef bytes"));
+    saved.close();
     EXPECT_TRUE(share.shared.isEmpty());
+    EXPECT_TRUE(runner.calls.isEmpty()) << "nothing is opened";
 
-    // A save that cannot start its program says the file was not saved.
-    runner.outcome = {false, false, -1};
-    try {
-        runTask(shareOrSaveMediaBytes("x", QStringLiteral("image/png"), QStringLiteral("a.png")));
-        ADD_FAILURE() << "no failure";
-    } catch (const ApiException &failure) {
-        EXPECT_EQ(failure.message(), QStringLiteral("This file could not be saved."));
+    // Cancelled: nothing written, no failure.
+    chooser.path.reset();
+    EXPECT_FALSE(runTask(shareOrSaveMediaBytes(nullptr, "x", QStringLiteral("image/png"), QStringLiteral("a.png"))));
+    // A folder that cannot be written, or a dialog that fails, says the file was not saved.
+    chooser.path = root.filePath(QStringLiteral("no such folder/a.png"));
+    for (const bool throws : {false, true}) {
+        chooser.throws = throws;
+        try {
+            runTask(shareOrSaveMediaBytes(nullptr, "x", QStringLiteral("image/png"), QStringLiteral("a.png")));
+            ADD_FAILURE() << "no failure";
+        } catch (const ApiException &failure) {
+            EXPECT_EQ(failure.message(), QStringLiteral("This file could not be saved.")) << throws;
+        }
     }
-    setSavedFileRunner(nullptr);
+    setActiveSaveFileChooser(nullptr);
 
     // With a service, it shares.
     setActiveShareService(&share);
-    runTask(shareOrSaveMediaBytes("x", QStringLiteral("image/png"), QStringLiteral("c.png")));
+    runTask(shareOrSaveMediaBytes(nullptr, "x", QStringLiteral("image/png"), QStringLiteral("c.png")));
     EXPECT_EQ(share.shared.size(), 1);
-    EXPECT_EQ(runner.calls.size(), 2);
+    EXPECT_EQ(chooser.requests.size(), 4);
+}
+
+TEST_F(ShareMediaTest, AShareOfATextCopiesItWithoutAServiceOrWhenTheServiceRefuses)
+{
+    setActiveShareService(nullptr);
+    EXPECT_EQ(runTask(shareOrCopyText(QStringLiteral("https://kestrovane.test/j/1"))), TextShareEnd::Copied);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://kestrovane.test/j/1"));
+    setActiveShareService(&share);
+    EXPECT_EQ(runTask(shareOrCopyText(QStringLiteral("https://kestrovane.test/j/2"))), TextShareEnd::Shared);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://kestrovane.test/j/1"));
+    share.fails = true;
+    EXPECT_EQ(runTask(shareOrCopyText(QStringLiteral("https://kestrovane.test/j/3"))), TextShareEnd::Copied);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://kestrovane.test/j/3"));
 }
 
 TEST_F(ShareMediaTest, ThePruneAtTheStartDropsOnlyWhatEarlierRunsLeft)

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace bj = boost::json;
 
 namespace {
@@ -177,6 +179,21 @@ TEST_F(LogbookRoutesTest, DemoLogbookIsSeededOnceWithItsListsAndSharedDives)
     std::sort(statuses.begin(), statuses.end());
     EXPECT_EQ(statuses, (std::vector<std::string>{"active", "active", "active", "invited", "requested"}));
     EXPECT_EQ(get("/me/dive-adopts").as_array().size(), 1u);
+}
+
+TEST_F(LogbookRoutesTest, EveryLinkedBuddyOfTheDemoHasANameOfTheirOwn)
+{
+    server->seedDemoLogbook("demo@kestrovane.local");
+    const bj::value links = get("/buddy-links");
+    const bj::array *items = links.is_object() ? &links.at("items").as_array() : &links.as_array();
+    std::set<std::string> names;
+    for (const bj::value &link : *items) {
+        const bj::value *name = link.as_object().if_contains("peer_display_name");
+        if (!name || !name->is_string())
+            continue;
+        EXPECT_TRUE(names.insert(std::string(name->as_string())).second) << "twice: " << name->as_string();
+    }
+    EXPECT_GE(names.size(), 4u);
 }
 
 TEST_F(LogbookRoutesTest, DemoProfileDivesComeOnceAndReachALogbookSeededBeforeThem)

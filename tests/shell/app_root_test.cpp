@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -659,6 +660,33 @@ TEST_F(JoinLinkTest, ALaterLaunchsLinkAsksTheSameAndAGoneInvitationSaysSo)
     const auto *text = host.currentToast()->findChild<QLabel *>(QStringLiteral("toast-text"));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), QStringLiteral("This invite is no longer valid."));
+}
+
+TEST_F(JoinLinkTest, ARegistrationSendsNoJoinTokenAndTheFirstSignInAsks)
+{
+    links.start = QUrl(QStringLiteral("https://kestrovane.com/j/AB%20C"));
+    open();
+    ASSERT_TRUE(waitForHome(AppWindow::Home::SignIn));
+    click("auth-mode-toggle");
+    ASSERT_TRUE(waitUntil([&] { return find<QPushButton>("register-button") != nullptr; }));
+    typeInto("email-field", QStringLiteral("new@example.test"));
+    typeInto("password-field", QStringLiteral("a long password 1"));
+    typeInto("password-confirm-field", QStringLiteral("a long password 1"));
+    find<QCheckBox>("register-terms-check")->setChecked(true);
+    click("register-button");
+    ASSERT_TRUE(waitUntil([&] { return server->requests("POST", "/auth/register").size() == 1u; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    const std::string body = server->requests("POST", "/auth/register").front().body;
+    EXPECT_EQ(body.find("join_token"), std::string::npos) << body;
+    EXPECT_EQ(body.find("AB C"), std::string::npos) << body;
+
+    signInNow();
+    ASSERT_TRUE(waitUntil([&] { return question() && question()->isVisible(); }));
+    EXPECT_EQ(accepts(), 0u);
+    click("join-confirm-cancel");
+    ASSERT_TRUE(waitUntil([&] { return question() == nullptr; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_EQ(accepts(), 0u);
 }
 
 TEST_F(JoinLinkTest, ALaterLaunchsLinkWhileSignedOutWaitsForTheSignIn)

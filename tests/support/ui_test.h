@@ -6,6 +6,7 @@
 
 #include "api/http_client.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -75,4 +76,19 @@ inline bool holdsFocus(const QWidget *widget)
 {
     const QWidget *focus = QApplication::focusWidget();
     return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+// What a button or check box shows of its text: Qt draws "&&" as one "&" and
+// hides a lone "&", the mark of the shortcut letter.
+inline QString shownButtonText(const QAbstractButton *button)
+{
+    const QString text = button->text();
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&')
+            shown.append(text[i]);
+        else if (i + 1 < text.size() && text[i + 1] == u'&')
+            shown.append(text[++i]);
+    }
+    return shown;
 }

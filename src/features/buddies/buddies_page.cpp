@@ -16,6 +16,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/overlay_host.h"
 #include "widgets/person_avatar.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/row_check_box.h"
 
 #include <QAbstractButton>
@@ -684,7 +685,7 @@ void BuddiesPage::addShareSection(QVBoxLayout *rows)
     auto *flow = new FlowLayout(chips, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const BuddyLinkItem &link : accepted) {
-        auto *chip = new QPushButton(link.peerDisplayName, chips);
+        auto *chip = new QPushButton(plainButtonText(link.peerDisplayName), chips);
         chip->setObjectName(QStringLiteral("share-buddy-") + link.peerUserId);
         chip->setAccessibleName(link.peerDisplayName);
         chip->setCheckable(true);
@@ -733,7 +734,7 @@ void BuddiesPage::addShareSection(QVBoxLayout *rows)
         auto *layout = new QVBoxLayout(row);
         layout->setContentsMargins(0, 2, 0, 2);
         layout->setSpacing(0);
-        auto *box = new RowCheckBox(title, row);
+        auto *box = new RowCheckBox(plainButtonText(title), row);
         box->setObjectName(key);
         box->setAccessibleName(title);
         box->setChecked(ticked);

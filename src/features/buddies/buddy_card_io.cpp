@@ -4,11 +4,13 @@
 #include "l10n/ui_copy.h"
 #include "media/compress.h"
 #include "media/pick_image.h"
+#include "media/share_media.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/clear_scroll_area.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/root_modal_sheet.h"
 
 #include <QEvent>
@@ -16,7 +18,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -117,7 +118,7 @@ AlertDialog *contactPickDialog(const QList<BuddyCard> &cards)
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const QString name = cards[i].name.value_or(QString()).trimmed();
         // A button reads "&" as a shortcut marker; the name shows as it is.
-        auto *option = new QPushButton(QString(name).replace(u'&', QStringLiteral("&&")), list);
+        auto *option = new QPushButton(plainButtonText(name), list);
         option->setObjectName(QStringLiteral("buddy-icard-pick-%1").arg(i));
         option->setAccessibleName(name);
         option->setFlat(true);
@@ -232,10 +233,7 @@ QCoro::Task<bool> exportBuddyCard(QWidget *context, BuddyCard card)
     }
     if (!path || path->isEmpty())
         co_return false;
-    // Written beside the target and renamed over it: an existing file is
-    // replaced whole or not at all.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!writeWholeFile(*path, bytes)) {
         if (screen)
             showMessage(screen, "icardExportFail");
         co_return false;

@@ -226,12 +226,10 @@ QCoro::Task<void> JoinQrSheet::share()
         co_return;
     QPointer<JoinQrSheet> self(this);
     const QString url = m_mint->url;
-    try {
-        co_await activeShareService().shareFiles({}, std::nullopt, url);
-    } catch (...) {
-        if (self)
-            toast(humanizeApiError(std::current_exception()), QStringLiteral("join-qr-share-failed"));
-    }
+    // Without a share service on this desktop the link goes to the clipboard.
+    const TextShareEnd end = co_await shareOrCopyText(url);
+    if (self && end == TextShareEnd::Copied)
+        toast(UiCopy::t("linkCopied"), QStringLiteral("join-qr-copied"));
 }
 
 QCoro::Task<void> showJoinQrSheet(QWidget *context, HttpKestrovaneApi &api, Session session, JoinQrRequest request,

@@ -36,8 +36,8 @@ QCoro::Task<void> undoAndReload(HttpKestrovaneApi *api, SmartApplyRecord record,
 
 } // namespace
 
-void showSmartApplyUndoSnackBar(
-    HttpKestrovaneApi &api, QWidget *context, QString message, Session session, SmartApplyRecord record)
+void showSmartApplyUndoSnackBar(HttpKestrovaneApi &api, QWidget *context, QString message, Session session,
+    SmartApplyRecord record, std::function<void()> onUndo)
 {
     OverlayHost *host = OverlayHost::of(context);
     if (!host)
@@ -51,7 +51,10 @@ void showSmartApplyUndoSnackBar(
         toast.duration = 0ms;
         HttpKestrovaneApi *client = &api;
         const QPointer<OverlayHost> guard(host);
-        toast.onAction = [client, record = std::move(record), session = std::move(session), globe, guard] {
+        toast.onAction = [client, record = std::move(record), session = std::move(session), globe, guard,
+                             onUndo = std::move(onUndo)] {
+            if (onUndo)
+                onUndo();
             [[maybe_unused]] QCoro::Task<void> running = undoAndReload(client, record, session, globe, guard);
         };
     }

@@ -12,10 +12,13 @@
 
 #include <QString>
 
+#include <functional>
+
 class HttpKestrovaneApi;
 class QWidget;
 
 // Shows over context's window in place of the toast on screen; an apply that
-// changed nothing gets the message without Undo.
-void showSmartApplyUndoSnackBar(
-    HttpKestrovaneApi &api, QWidget *context, QString message, Session session, SmartApplyRecord record);
+// changed nothing gets the message without Undo. onUndo runs when Undo is
+// pressed, before the undo starts.
+void showSmartApplyUndoSnackBar(HttpKestrovaneApi &api, QWidget *context, QString message, Session session,
+    SmartApplyRecord record, std::function<void()> onUndo = {});

@@ -13,6 +13,7 @@
 #include "widgets/editor_sheet.h"
 #include "widgets/icon_button.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/row_check_box.h"
 
 #include <QAbstractItemView>
@@ -29,6 +30,8 @@
 #include <QSignalBlocker>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -348,7 +351,7 @@ RowCheckBox *SmartGroupingSheet::addRow(QWidget *list, QVBoxLayout *rows, const 
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(0);
-    auto *box = new RowCheckBox(title, row);
+    auto *box = new RowCheckBox(plainButtonText(title), row);
     row->box = box;
     box->setObjectName(key);
     box->setAccessibleName(title);
@@ -437,16 +440,33 @@ void SmartGroupingSheet::refresh()
     syncTicks();
 }
 
-void SmartGroupingSheet::announce(const char *doneKey, bool closing)
+void SmartGroupingSheet::announce(const char *oneKey, const char *manyKey, bool closing)
 {
     if (m_stateBase->record().canUndo())
         *m_applied = true;
     if (closing || m_stateBase->record().canUndo()) {
-        const QString message = UiCopy::t(doneKey, {{"count", QString::number(m_stateBase->appliedCount())}});
-        showSmartApplyUndoSnackBar(m_api, this, message, m_session, m_stateBase->record());
+        const int count = m_stateBase->appliedCount();
+        const QString message = UiCopy::t(count == 1 ? oneKey : manyKey, {{"count", QString::number(count)}});
+        std::function<void()> onUndo;
+        if (!closing) {
+            const QPointer<SmartGroupingSheet> self(this);
+            onUndo = [self] {
+                if (self)
+                    self->closeSheet(true);
+            };
+        }
+        showSmartApplyUndoSnackBar(m_api, this, message, m_session, m_stateBase->record(), std::move(onUndo));
     }
     if (closing)
         closeSheet(true);
+}
+
+void SmartGroupingSheet::hideUndoToast()
+{
+    OverlayHost *host = OverlayHost::of(this);
+    const QWidget *toast = host ? host->currentToast() : nullptr;
+    if (toast && toast->objectName() == QLatin1String("smart-apply-snackbar"))
+        host->hideToast();
 }
 
 void SmartGroupingSheet::closeSheet(bool applied)
@@ -625,13 +645,15 @@ void SmartTripDialog::confirm()
 QCoro::Task<void> SmartTripDialog::apply()
 {
     QPointer<SmartTripDialog> self(this);
+    if (m_state->canConfirm() && !m_state->busy())
+        hideUndoToast();
     const SmartApplyEnd end = co_await m_state->confirm();
     if (!self)
         co_return;
     if (end == SmartApplyEnd::Applied)
-        announce("smartTripDone", true);
+        announce("smartTripDone", "smartTripDone", true);
     else if (end == SmartApplyEnd::Failed)
-        announce("smartTripDone", false);
+        announce("smartTripDone", "smartTripDone", false);
 }
 
 // ---- The smart group sheet ----
@@ -747,13 +769,15 @@ QCoro::Task<void> SmartDiveGroupDialog::askAndApply()
     const std::optional<bool> yes = co_await host->push<bool>(question, OverlayOptions::dialog());
     if (!self || !yes || !*yes)
         co_return;
+    if (m_state->canConfirm() && !m_state->busy())
+        hideUndoToast();
     const SmartApplyEnd end = co_await m_state->confirm();
     if (!self)
         co_return;
     if (end == SmartApplyEnd::Applied)
-        announce("smartDiveGroupDone", true);
+        announce("smartDiveGroupDoneOne", "smartDiveGroupDone", true);
     else if (end == SmartApplyEnd::Failed)
-        announce("smartDiveGroupDone", false);
+        announce("smartDiveGroupDoneOne", "smartDiveGroupDone", false);
 }
 
 // ---- Opening ----

@@ -70,8 +70,13 @@ protected:
     void addEmptyLine(QWidget *list, QVBoxLayout *rows, const QString &text);
     QWidget *newList(QVBoxLayout **rows);
     // Shows the result toast and closes with true, or after a failure shows
-    // the toast for what was done.
-    void announce(const char *doneKey, bool closing);
+    // the toast for what was done (oneKey when that is one group). An Undo
+    // pressed while the sheet stays open closes it: the sheet's memory of
+    // what it made would have it skip those steps when applied again.
+    void announce(const char *oneKey, const char *manyKey, bool closing);
+    // An earlier apply's Undo goes when another apply starts: the next toast
+    // offers the undo of both.
+    void hideUndoToast();
     void closeSheet(bool applied);
     bool narrow() const;
 

@@ -8,6 +8,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/clear_scroll_area.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/row_check_box.h"
 
 #include <QCheckBox>
@@ -59,9 +60,10 @@ QCoro::Task<std::optional<QStringList>> pickTripDives(QWidget *context, QString 
         auto *rowColumn = new QVBoxLayout(row);
         rowColumn->setContentsMargins(0, 2, 0, 2);
         rowColumn->setSpacing(0);
-        auto *box = new RowCheckBox(tripPickerTitle(dive), row);
+        const QString title = tripPickerTitle(dive);
+        auto *box = new RowCheckBox(plainButtonText(title), row);
         box->setObjectName(QStringLiteral("trip-assign-dive-") + dive.id);
-        box->setAccessibleName(box->text());
+        box->setAccessibleName(title);
         box->setCursor(Qt::PointingHandCursor);
         box->setStyleSheet(QStringLiteral("color: %1;").arg(surfaces.ink.name(QColor::HexArgb)));
         rowColumn->addWidget(box);

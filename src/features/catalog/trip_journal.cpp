@@ -12,6 +12,7 @@
 #include "theme/velko_surfaces.h"
 #include "widgets/bytes_thumb.h"
 #include "widgets/clear_scroll_area.h"
+#include "widgets/focus_ring.h"
 #include "widgets/icon_button.h"
 #include "widgets/logbook_photo_frame.h"
 #include "widgets/remote_photo.h"
@@ -144,7 +145,9 @@ TripJournalDayCard::TripJournalDayCard(int index, HttpKestrovaneApi &api, std::o
     setObjectName(QStringLiteral("trip-journal-card-%1").arg(index));
     setFixedSize(kWidth, kHeight);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     m_shade = new CardShade(this);
+    installFocusRing(this, 16, kTeal);
     m_title = journalLabel(QStringLiteral("trip-journal-card-title-%1").arg(index), 14, QFont::Bold, this);
     m_date = journalLabel(QStringLiteral("trip-journal-card-date-%1").arg(index), 12, QFont::Normal, this);
     m_photos = journalLabel(QStringLiteral("trip-journal-card-photos-%1").arg(index), 12, QFont::DemiBold, this);
@@ -280,6 +283,8 @@ TripJournalMomentRow::TripJournalMomentRow(HttpKestrovaneApi &api, std::optional
     , m_token(nonEmptyToken(token))
 {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    installFocusRing(this, 14, kTeal);
     setMinimumHeight(56);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 8, 8, 8);

@@ -19,6 +19,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/clear_scroll_area.h"
 #include "widgets/editor_sheet.h"
+#include "widgets/focus_ring.h"
 #include "widgets/icon_button.h"
 #include "widgets/library_media_thumb.h"
 #include "widgets/logbook_photo_frame.h"
@@ -86,6 +87,7 @@ public:
         setObjectName(QStringLiteral("trip-moment-thumb-%1").arg(index));
         setFixedSize(kThumb, kThumb);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
         LogbookMedia media;
         media.id = item.id;
         media.contentType = item.contentType;
@@ -99,6 +101,7 @@ public:
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), 10, 10);
         thumb->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+        installFocusRing(this, 10, kTeal);
     }
 
 protected:
@@ -722,9 +725,13 @@ QCoro::Task<void> TripMomentPage::openDive()
     QPointer<TripMomentPage> self(this);
     DiveEditorRequest request;
     request.existingDiveId = diveId();
+    // A dive on a buddy's trip is theirs: the server refuses a save, so it
+    // opens to be looked at, as the logbook opens a buddy's dives.
+    const bool viewOnly = !owner();
+    request.readOnly = viewOnly;
     co_await destinations->openDiveEditor(this, m_api, m_session, std::move(request));
     // The dive may have changed: the journal reads it again.
-    if (self)
+    if (self && !viewOnly)
         OverlayHost::close(this, QVariant(true));
 }
 

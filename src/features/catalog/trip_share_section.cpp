@@ -4,6 +4,7 @@
 #include "data/run_detached.h"
 #include "features/catalog/state/trip_share_state.h"
 #include "l10n/ui_copy.h"
+#include "media/share_media.h"
 #include "shell/shell_destinations.h"
 #include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
@@ -14,6 +15,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/satellite_chip.h"
 
 #include <QClipboard>
@@ -358,6 +360,11 @@ QCoro::Task<void> TripShareSection::shareLink()
     if (!host)
         co_return;
     const QString link = *held->url;
+    QPointer<TripShareSection> self(this);
+    if (canShareFiles()) {
+        co_await shareOrCopyText(link);
+        co_return;
+    }
     // This desktop has no share sheet for a text: the link goes to the
     // clipboard or into a new mail.
     auto *dialog = new AlertDialog(UiCopy::t("tripShareNative"), link);
@@ -366,7 +373,6 @@ QCoro::Task<void> TripShareSection::shareLink()
     dialog->addAction(QStringLiteral("trip-share-native-copy"), UiCopy::t("tripShareCopy"), QStringLiteral("copy"));
     dialog->addAction(QStringLiteral("trip-share-native-mail"), UiCopy::t("tripShareByMail"), QStringLiteral("mail"),
         AlertDialog::ActionStyle::Filled);
-    QPointer<TripShareSection> self(this);
     const std::optional<QString> choice = co_await host->push<QString>(dialog, OverlayOptions::dialog());
     if (!self || !choice)
         co_return;
@@ -404,7 +410,7 @@ QCoro::Task<void> TripShareSection::addBuddy()
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(2);
     for (const TripBuddyPick &pick : picks) {
-        auto *option = new QPushButton(pick.name, options);
+        auto *option = new QPushButton(plainButtonText(pick.name), options);
         option->setObjectName(QStringLiteral("trip-share-buddy-") + pick.userId);
         option->setAccessibleName(pick.name);
         option->setFlat(true);

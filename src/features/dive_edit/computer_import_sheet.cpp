@@ -13,6 +13,7 @@
 #include "widgets/editor_sheet.h"
 #include "widgets/flow_layout.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -750,7 +751,7 @@ QWidget *ComputerImportSheet::buildLinkView()
             column->addWidget(none);
         }
         for (const LiveComputerHit &hit : m_hits) {
-            auto *radio = new QRadioButton(hit.label, view);
+            auto *radio = new QRadioButton(plainButtonText(hit.label), view);
             radio->setObjectName(QStringLiteral("computer-import-hit-") + hit.id);
             radio->setAutoExclusive(false);
             radio->setChecked(m_hit && m_hit->id == hit.id);

@@ -13,6 +13,7 @@
 #include "widgets/form_tiles.h"
 #include "widgets/operator_suggest_field.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/suggest_field.h"
 #include "widgets/taxon_thumb.h"
 #include "widgets/wheel_guard.h"
@@ -546,7 +547,7 @@ void DiveContextRows::rebuildSightings()
         label->setFlat(true);
         label->setCursor(Qt::PointingHandCursor);
         const QString text = draft.taxon.label() + (draft.photo ? QStringLiteral(" · foto") : QString());
-        label->setText(text);
+        label->setText(plainButtonText(text));
         label->setAccessibleName(text);
         label->setEnabled(!s.saving && !s.pickingFiles);
         connect(label, &QPushButton::clicked, this, [this, id] { [[maybe_unused]] auto pick = pickSightingPhoto(id); });

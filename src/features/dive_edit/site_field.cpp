@@ -12,6 +12,7 @@
 #include "widgets/choice_chip.h"
 #include "widgets/flow_layout.h"
 #include "widgets/form_tiles.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/suggest_field.h"
 
 #include <QEvent>
@@ -167,7 +168,8 @@ void CoordPicker::refresh()
                                               "rgba(20,184,166,0.12); border-radius: 8px; }"));
             const QString text = hit.label + u'\n' + fourDecimals(hit.latitude) + QStringLiteral("° , ")
                 + fourDecimals(hit.longitude) + u'°';
-            row->setText(QString(on ? TextMark::radioOn : TextMark::radioOff) + QStringLiteral("  ") + text);
+            row->setText(
+                plainButtonText(QString(on ? TextMark::radioOn : TextMark::radioOff) + QStringLiteral("  ") + text));
             row->setAccessibleName(text);
             connect(row, &QPushButton::clicked, this, [this, hit] {
                 m_state.applyCoords(

@@ -17,6 +17,7 @@
 #include "widgets/floating_field.h"
 #include "widgets/overlay_host.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -205,6 +206,15 @@ QWidget *DiscoverGroupsSheet::row(const GroupCard &group)
                            " background: transparent; }"
                            "QPushButton:focus { border: 1px solid #14B8A6; border-radius: 6px; }"));
         const GroupCard card = group;
+        // A request already sent waits for the admins: nothing to press.
+        const bool waiting = qstrcmp(action, "groupRequested") == 0;
+        joinButton->setEnabled(!waiting && !m_joining.contains(group.id));
+        if (waiting) {
+            joinButton->setCursor(Qt::ArrowCursor);
+            joinButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px;"
+                                                     " background: transparent; }")
+                                          .arg(surfaces.mutedInk.name()));
+        }
         connect(joinButton, &QPushButton::clicked, this, [this, card] { runDetached(join(card)); });
         line->addWidget(joinButton, 0, Qt::AlignVCenter);
     } else {
@@ -252,12 +262,18 @@ QCoro::Task<void> DiscoverGroupsSheet::search()
 
 QCoro::Task<void> DiscoverGroupsSheet::join(GroupCard group)
 {
-    if (!m_session.accessToken || m_session.accessToken->isEmpty())
+    // A second click while the first request travels sends nothing.
+    if (!m_session.accessToken || m_session.accessToken->isEmpty() || m_joining.contains(group.id))
         co_return;
     QPointer<DiscoverGroupsSheet> self(this);
     HttpKestrovaneApi *api = &m_api;
     const QString token = *m_session.accessToken;
     const QString groupId = group.id;
+    m_joining.insert(groupId);
+    // Disabling the pressed button would send the focus on to the next one;
+    // it comes back after a refusal.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    setJoinEnabled(groupId, false);
     std::optional<QString> failure;
     try {
         co_await api->joinGroup(token, groupId);
@@ -266,12 +282,22 @@ QCoro::Task<void> DiscoverGroupsSheet::join(GroupCard group)
     }
     if (!self)
         co_return;
+    m_joining.remove(groupId);
     if (failure) {
+        setJoinEnabled(groupId, true);
+        if (focused && focused->objectName() == QStringLiteral("group-discover-join-") + groupId)
+            focused->setFocus(Qt::OtherFocusReason);
         m_error = failure;
         refresh();
         co_return;
     }
     OverlayHost::close(this, true);
+}
+
+void DiscoverGroupsSheet::setJoinEnabled(const QString &groupId, bool enabled)
+{
+    for (QPushButton *button : findChildren<QPushButton *>(QStringLiteral("group-discover-join-") + groupId))
+        button->setEnabled(enabled);
 }
 
 QCoro::Task<void> DiscoverGroupsSheet::openGroup(GroupCard group)

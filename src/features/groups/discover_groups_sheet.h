@@ -14,6 +14,8 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
 #include <optional>
@@ -53,6 +55,7 @@ private:
     void rebuildRows();
     QWidget *row(const GroupCard &group);
     QCoro::Task<void> openGroup(GroupCard group);
+    void setJoinEnabled(const QString &groupId, bool enabled);
 
     HttpKestrovaneApi &m_api;
     Session m_session;
@@ -60,6 +63,7 @@ private:
     std::optional<QString> m_error;
     QList<GroupCard> m_results;
     LoadGeneration m_searches;
+    QSet<QString> m_joining; // groups whose join request travels
 
     QLabel *m_title;
     QLabel *m_subtitle;

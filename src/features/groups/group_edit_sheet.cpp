@@ -11,6 +11,7 @@
 #include "widgets/editor_sheet.h"
 #include "widgets/floating_field.h"
 #include "widgets/overlay_host.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/row_check_box.h"
 
 #include <QButtonGroup>
@@ -116,7 +117,7 @@ GroupEditSheet::GroupEditSheet(HttpKestrovaneApi &api, Session session, QList<Bu
         list->addWidget(m_note);
         list->addSpacing(4);
         for (const BuddyLinkItem &candidate : m_candidates) {
-            auto *check = new RowCheckBox(candidate.peerDisplayName, body);
+            auto *check = new RowCheckBox(plainButtonText(candidate.peerDisplayName), body);
             check->setObjectName(QStringLiteral("group-invite-") + candidate.peerUserId);
             check->setAccessibleName(candidate.peerDisplayName);
             check->setCursor(Qt::PointingHandCursor);
@@ -174,10 +175,10 @@ void GroupEditSheet::paintEvent(QPaintEvent *)
 void GroupEditSheet::retranslate()
 {
     const char *action = m_existing ? "save" : "groupCreate";
-    m_title->setText(UiCopy::t(action));
+    m_title->setText(UiCopy::t(m_existing ? "groupEdit" : "groupCreate"));
     m_title->setAccessibleName(m_title->text());
     m_name->setLabel(UiCopy::t("groupName"));
-    m_tagline->setLabel(UiCopy::t("groupsSub"));
+    m_tagline->setLabel(UiCopy::t("groupTagline"));
     m_private->setText(UiCopy::t("groupPrivate"));
     m_private->setAccessibleName(m_private->text());
     m_public->setText(UiCopy::t("groupPublic"));

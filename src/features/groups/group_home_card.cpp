@@ -274,7 +274,7 @@ QWidget *GroupHomePage::hero(const GroupCard &group)
         auto *qr = circleButton(MaterialIcon::qrCode, QStringLiteral("group-qr"), UiCopy::t("groupQr"), hero);
         connect(qr, &QPushButton::clicked, this, [this] { [[maybe_unused]] QCoro::Task<void> t = showQr(); });
         actions.append(qr);
-        auto *edit = circleButton(MaterialIcon::edit, QStringLiteral("group-edit"), UiCopy::t("save"), hero);
+        auto *edit = circleButton(MaterialIcon::edit, QStringLiteral("group-edit"), UiCopy::t("groupEdit"), hero);
         connect(edit, &QPushButton::clicked, this, [this] {
             if (m_group) {
                 [[maybe_unused]] QCoro::Task<void> t = editGroup(*m_group);

@@ -18,6 +18,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/overlay_host.h"
 #include "widgets/person_avatar.h"
+#include "widgets/plain_button_text.h"
 #include "widgets/satellite_chip.h"
 
 #include <QAbstractButton>
@@ -165,7 +166,7 @@ public:
         }
         for (const BuddyLinkItem &candidate : candidates) {
             // The name is the diver's own text: the box shows it as it is.
-            auto *box = new QCheckBox(candidate.peerDisplayName, list);
+            auto *box = new QCheckBox(plainButtonText(candidate.peerDisplayName), list);
             box->setObjectName(QStringLiteral("group-invite-peer-") + candidate.peerUserId);
             box->setAccessibleName(candidate.peerDisplayName);
             box->setStyleSheet(

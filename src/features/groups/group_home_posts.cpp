@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -159,6 +160,17 @@ public:
     int heightForWidth(int w) const override { return layout() ? layout()->totalHeightForWidth(w) : -1; }
 
 protected:
+    // Enter opens the card as Space does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (m_tappable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            event->accept();
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         if (!m_tappable || !hasFocus())

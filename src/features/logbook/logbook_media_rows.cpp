@@ -98,7 +98,7 @@ QCoro::Task<void> shareMedia(Context context, LogbookMedia media)
     const std::optional<QString> subject
         = media.title && !media.title->isEmpty() ? media.title : std::optional<QString>();
     try {
-        co_await shareOrSaveMediaBytes(*bytes, media.contentType, filename, subject);
+        co_await shareOrSaveMediaBytes(from, *bytes, media.contentType, filename, subject);
     } catch (const ApiException &failure) {
         if (from)
             toast(from, failure.message());

@@ -498,7 +498,7 @@ QCoro::Task<void> MediaEditorPage::share()
     m_sharing = true;
     refresh();
     try {
-        co_await shareOrSaveMediaBytes(*bytes, contentType, filename, subject);
+        co_await shareOrSaveMediaBytes(this, *bytes, contentType, filename, subject);
     } catch (const ApiException &failure) {
         if (self)
             self->m_error = failure.message();

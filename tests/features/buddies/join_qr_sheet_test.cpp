@@ -190,16 +190,21 @@ TEST_P(JoinQrSheetTest, ClosingWhileMintingChangesNothingLater)
     EXPECT_EQ(host->currentToast(), nullptr);
 }
 
-TEST_P(JoinQrSheetTest, CopyPutsTheExactLinkOnTheClipboard)
+TEST_P(JoinQrSheetTest, CopyAndShareWithoutAShareServicePutTheExactLinkOnTheClipboard)
 {
     scriptMint("https://kestrovane.test/j/tok-1?x=<b>1</b>", 600);
     open();
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("join-qr-url")) != nullptr; }));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("join-qr-url"))->textFormat(), Qt::PlainText);
-    QGuiApplication::clipboard()->clear();
-    tapChip("join-qr-copy");
-    ASSERT_TRUE(waitUntil([&] { return toastShows(QStringLiteral("Link copied.")); }));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://kestrovane.test/j/tok-1?x=<b>1</b>"));
+    // This desktop has no share service: Share copies, as Copy does.
+    for (const char *chip : {"join-qr-copy", "join-qr-share"}) {
+        SCOPED_TRACE(chip);
+        host->hideToast();
+        QGuiApplication::clipboard()->clear();
+        tapChip(chip);
+        ASSERT_TRUE(waitUntil([&] { return toastShows(QStringLiteral("Link copied.")); }));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://kestrovane.test/j/tok-1?x=<b>1</b>"));
+    }
 }
 
 TEST_P(JoinQrSheetTest, AGroupCodeNamesItsHostByTheFirstWordWithoutAFirstName)

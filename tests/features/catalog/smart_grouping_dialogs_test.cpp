@@ -170,7 +170,7 @@ TEST_P(SmartGroupingDialogsTest, GroupSheetAsksFirstAndARefusedUndoSaysSo)
     press(QStringLiteral("smart-dive-group-confirm"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("smart-dive-group-confirm-dialog")) != nullptr; }));
     EXPECT_EQ(shown<AlertDialog>(QStringLiteral("smart-dive-group-confirm-dialog"))->bodyLabel()->text(),
-        QStringLiteral("Apply 2 cluster(s) (Create trip Create category). You can change this later."));
+        QStringLiteral("Apply 2 clusters (Create trip Create category). You can change this later."));
     press(QStringLiteral("smart-dive-group-confirm-no"));
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("smart-dive-group-confirm-dialog")); }));
     EXPECT_TRUE(waitUntilNoRequestInFlight());
@@ -181,7 +181,7 @@ TEST_P(SmartGroupingDialogsTest, GroupSheetAsksFirstAndARefusedUndoSaysSo)
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
     ASSERT_TRUE(waitUntil([&] { return toastShown("smart-apply-snackbar"); }));
-    EXPECT_EQ(toastText(), QStringLiteral("Updated 4 group(s)."));
+    EXPECT_EQ(toastText(), QStringLiteral("Updated 4 groups."));
     EXPECT_EQ(server->requests("PATCH", "/dives/m1").size(), 1u);
 
     // The undo's detach is refused: it says so, and the globe reloads all the same.
@@ -218,6 +218,56 @@ TEST_P(SmartGroupingDialogsTest, ARefusedStepKeepsTheSheetOpenAndOffersUndoForWh
     EXPECT_TRUE(*result);
     EXPECT_EQ(server->requests("POST", "/trips").size(), 3u) << "exactly one more trip";
     ASSERT_TRUE(waitUntil([&] { return toastText() == QStringLiteral("Updated 3 trip(s)."); }));
+}
+
+TEST_P(SmartGroupingDialogsTest, AnUndoWhileTheSheetStaysOpenClosesItSoNothingIsSkippedLater)
+{
+    openGroup(threeClusters());
+    press(QStringLiteral("smart-dive-group-cluster-0"));
+    press(QStringLiteral("smart-dive-group-create-category"));
+    // The trip is made and filled, the category refused.
+    server->script({.method = "POST", .path = "/categories", .status = 403, .times = 1});
+    press(QStringLiteral("smart-dive-group-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("smart-dive-group-confirm-dialog")) != nullptr; }));
+    EXPECT_EQ(shown<AlertDialog>(QStringLiteral("smart-dive-group-confirm-dialog"))->bodyLabel()->text(),
+        QStringLiteral("Apply 1 cluster (Create trip Create category). You can change this later."));
+    press(QStringLiteral("smart-dive-group-confirm-yes"));
+    ASSERT_TRUE(waitUntil([&] { return toastShown("smart-apply-snackbar"); }));
+    EXPECT_EQ(toastText(), QStringLiteral("Updated 1 group."));
+    ASSERT_TRUE(shown(QStringLiteral("smart-dive-group-sheet")));
+    EXPECT_FALSE(result.has_value());
+
+    const int before = reloads();
+    click(host->currentToast()->findChild<QWidget *>(QStringLiteral("smart-apply-undo")));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result) << "the opener reloads: the trip stays, empty";
+    EXPECT_FALSE(shown(QStringLiteral("smart-dive-group-sheet")));
+    ASSERT_TRUE(waitUntil([&] { return reloads() == before + 1; }));
+    const std::vector<localapi::LoggedRequest> sent = server->requests("POST", "/trips/*");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(sent.back().path.ends_with("/dives/detach")) << sent.back().path;
+}
+
+TEST_P(SmartGroupingDialogsTest, AnotherApplyTakesTheEarlierUndoAwayAndTheNextToastUndoesBoth)
+{
+    openTrip(threeClusters());
+    press(QStringLiteral("smart-trip-cluster-0"));
+    press(QStringLiteral("smart-trip-cluster-1"));
+    // May is made and filled; June is made, its filling refused.
+    server->script({.method = "POST", .path = "/trips/*", .status = 0, .times = 1});
+    server->script({.method = "POST", .path = "/trips/*", .status = 409, .times = 1});
+    press(QStringLiteral("smart-trip-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return toastShown("smart-apply-snackbar"); }));
+    server->clearScripts();
+    server->clearLog();
+    server->script(heldUntilReleased("POST", "/trips/*"));
+    press(QStringLiteral("smart-trip-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return server->requests("POST", "/trips/*").size() == 1u; }));
+    EXPECT_FALSE(toastShown("smart-apply-snackbar")) << "no Undo of half the work while the rest is sent";
+    server->releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return toastShown("smart-apply-snackbar"); }));
+    EXPECT_EQ(toastText(), QStringLiteral("Updated 2 trip(s)."));
 }
 
 TEST_P(SmartGroupingDialogsTest, ClosingWhileItWorksLetsTheRequestsFinish)

@@ -14,6 +14,7 @@
 #include "support/png_bytes.h"
 #include "support/scoped_time_zone.h"
 #include "support/ui_test.h"
+#include "support/wheel_event.h"
 #include "widgets/bytes_thumb.h"
 #include "widgets/network_image_loader.h"
 #include "widgets/overlay_host.h"
@@ -309,6 +310,46 @@ TEST_F(TripJournalTest, ChoosingADayShowsItsRowsAndJumpsToItsCardWithoutAnimatio
     settleQueued();
     EXPECT_EQ(page->selectedDay(), 1);
     EXPECT_EQ(rowIds(page), QStringList{QStringLiteral("d2")});
+}
+
+TEST_F(TripJournalTest, TheDayStripsMoveWithAPlainWheelAndCardsAndRowsShowTheirFocus)
+{
+    const ScopedTimeZone zone("UTC0");
+    std::vector<MomentSpec> week;
+    static const char *const ids[] = {"w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9"};
+    static const char *const days[] = {"2023-10-01T09:00:00Z", "2023-10-02T09:00:00Z", "2023-10-03T09:00:00Z",
+        "2023-10-04T09:00:00Z", "2023-10-05T09:00:00Z", "2023-10-06T09:00:00Z", "2023-10-07T09:00:00Z",
+        "2023-10-08T09:00:00Z", "2023-10-09T09:00:00Z"};
+    for (int i = 0; i < 9; ++i)
+        week.push_back({ids[i], "dive", days[i]});
+    scriptMoments(week);
+    TripDossierPage *page = open(trip);
+    ASSERT_TRUE(page);
+    TripJournal *journal = page->journal();
+    journal->setAnimationsEnabled(false);
+    QScrollBar *bar = journal->cardStrip()->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    ASSERT_EQ(bar->value(), 0);
+    wheelOver(journal->cardStrip()->viewport(), -1);
+    EXPECT_GT(bar->value(), 0) << "a turn down moves the strip on";
+    const int moved = bar->value();
+    wheelOver(journal->cardStrip()->viewport(), 1);
+    EXPECT_LT(bar->value(), moved);
+
+    for (const QString &key : {QStringLiteral("trip-journal-card-2"), QStringLiteral("trip-journal-moment-w1")}) {
+        SCOPED_TRACE(key.toStdString());
+        QWidget *control = find(key);
+        ASSERT_TRUE(control);
+        QWidget *ring = control->findChild<QWidget *>(QStringLiteral("focus-ring"), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(ring);
+        EXPECT_FALSE(ring->isVisible());
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return control->hasFocus(); }));
+        EXPECT_TRUE(ring->isVisible());
+        EXPECT_EQ(ring->geometry(), control->rect());
+        const QList<QWidget *> layers = control->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(layers.last(), ring) << "above the picture and the shade";
+    }
 }
 
 TEST_F(TripJournalTest, UnlinkingSendsTheDiveAndReloads)

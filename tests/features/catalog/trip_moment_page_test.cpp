@@ -13,6 +13,7 @@
 #include "support/local_server.h"
 #include "support/overlay_window.h"
 #include "support/ui_test.h"
+#include "support/wheel_event.h"
 #include "widgets/overlay_host.h"
 #include "widgets/satellite_chip.h"
 
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -323,6 +326,36 @@ TEST_F(TripMomentPageTest, OnABuddysSharedTripOnlyTheirOwnCommentsGoAndMomentsSt
     EXPECT_EQ(chip("trip-moment-react-heart"), QStringLiteral("\u2665 0"));
 }
 
+TEST_F(TripMomentPageTest, ABuddysDiveOnTheirSharedTripOpensToBeLookedAt)
+{
+    const std::string anna = diver("anna@example.test", "Anna");
+    server->exec(
+        "INSERT INTO trips(id, owner_id, name, created_at) VALUES ('anna-trip', '" + anna + "', 'Bonaire', 1)");
+    server->exec("INSERT INTO trip_viewers(trip_id, user_id, created_at) VALUES ('anna-trip', '" + me + "', 1)");
+    TripMoment moment;
+    moment.id = QStringLiteral("anna-dive");
+    moment.kind = QStringLiteral("dive");
+    moment.occurredAt = QDateTime(QDate(2023, 11, 14), QTime(9, 0), Qt::UTC);
+    CatalogGroup shared;
+    shared.id = QStringLiteral("anna-trip");
+    shared.kind = QStringLiteral("trip");
+    shared.name = QStringLiteral("Bonaire");
+    shared.shared = true;
+
+    TripMomentPage *page = open(moment, shared);
+    ASSERT_TRUE(page);
+    press(QStringLiteral("trip-moment-open-dive"));
+    ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("dive-title")); }));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("dive-title"))->text(), QStringLiteral("View dive"));
+    EXPECT_FALSE(showing(QStringLiteral("dive-save")));
+    press(QStringLiteral("new-dive-close"));
+    ASSERT_TRUE(waitUntil([&] { return !find(QStringLiteral("dive-title")) && nothingInFlight(); }));
+    settleQueued();
+    EXPECT_FALSE(closedWith.has_value()) << "nothing could change: the journal is not read again";
+    EXPECT_TRUE(showing(QStringLiteral("trip-moment-page")));
+    EXPECT_TRUE(server->requests("PATCH", "/dives/anna-dive").empty());
+}
+
 TEST_F(TripMomentPageTest, TheCommentFieldStartsOneLineTallAndGrowsWithItsTextToFour)
 {
     ASSERT_TRUE(open(surface(QStringLiteral("Harbour day")), trip));
@@ -376,6 +409,36 @@ TEST_F(TripMomentPageTest, ThumbnailsAreNamedByKindAndPlaceInTheStrip)
         ASSERT_TRUE(thumb) << i;
         EXPECT_EQ(thumb->accessibleName(), names[i]);
     }
+}
+
+TEST_F(TripMomentPageTest, ThePhotoStripMovesWithAPlainWheelAndAThumbnailShowsItsFocus)
+{
+    const TripMoment harbour = surface(QStringLiteral("Harbour day"));
+    std::string items;
+    for (int i = 0; i < 30; ++i)
+        items += (i ? "," : "") + std::string(R"({"id":"p)") + std::to_string(i)
+            + R"(","content_type":"image/jpeg","scan_status":"clean"})";
+    server->script({.method = "GET",
+        .path = "/media",
+        .status = 200,
+        .body = "[" + items + "]",
+        .headers = {{"Content-Type", "application/json"}}});
+    ASSERT_TRUE(open(harbour, trip));
+    auto *strip = find<QScrollArea>(QStringLiteral("trip-moment-thumbs"));
+    ASSERT_TRUE(strip);
+    QScrollBar *bar = strip->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    wheelOver(strip->viewport(), -1);
+    EXPECT_GT(bar->value(), 0);
+
+    auto *thumb = find<QAbstractButton>(QStringLiteral("trip-moment-thumb-0"));
+    ASSERT_TRUE(thumb);
+    QWidget *ring = thumb->findChild<QWidget *>(QStringLiteral("focus-ring"), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(ring);
+    EXPECT_FALSE(ring->isVisible());
+    thumb->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return thumb->hasFocus(); }));
+    EXPECT_TRUE(ring->isVisible());
 }
 
 TEST_F(TripMomentPageTest, ThePageAnswersTrueOnlyAfterAChange)

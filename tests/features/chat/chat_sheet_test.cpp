@@ -9,6 +9,7 @@
 #include "features/chat/state/chat_sheet_state.h"
 
 #include "api/media_bytes_cache.h"
+#include "features/screen_waits.h"
 #include "support/png_bytes.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/photo_viewer.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <string>
 
@@ -195,7 +197,12 @@ TEST_P(ChatSheetTest, LoadsOnceMessagesThenTheReadMarkThenTheSharesOldestFirst)
     EXPECT_TRUE(shown(QStringLiteral("chat-menu")));
     EXPECT_TRUE(shown(QStringLiteral("chat-input")));
     EXPECT_EQ(shown(QStringLiteral("chat-error")), nullptr);
-    QTest::qWait(0);
+    // A poll would need a running timer and would be under way once the
+    // queued work has run: neither is there.
+    settleQueued();
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    for (const QTimer *timer : sheet()->findChildren<QTimer *>())
+        EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
     EXPECT_EQ(paths().size(), 3u) << "nothing polls";
     EXPECT_EQ(sheet()->thread()->verticalScrollBar()->value(), 0) << "it opens at its top";
     closeSheet();
@@ -299,7 +306,10 @@ TEST_P(ChatSheetTest, SendsTrimmedOnceAndKeepsTheTextOnFailure)
     for (const QString &blank : {QStringLiteral("   "), QStringLiteral(" \n \n ")}) {
         sheet()->input()->setPlainText(blank);
         click(shown(QStringLiteral("chat-send")));
-        QTest::qWait(0);
+        // A send would have begun by now and made the sheet busy.
+        settleQueued();
+        ASSERT_TRUE(waitUntilNoRequestInFlight());
+        EXPECT_FALSE(sheet()->state().busy());
         EXPECT_EQ(sheet()->input()->toPlainText(), blank);
     }
     EXPECT_TRUE(server->requests("POST", "/me/chats/L1/messages").empty());
@@ -379,7 +389,9 @@ TEST_P(ChatSheetTest, RevokeWithdrawsOnlyThePeersSharesDivesThenSites)
     server->clearLog();
     chooseMenu(QStringLiteral("chat-revoke"));
     answerDialog(QStringLiteral("chat-revoke-cancel"));
-    QTest::qWait(0);
+    ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("chat-revoke-cancel")); }));
+    settleQueued();
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_TRUE(paths().empty());
 
     // Nothing shared: no revoke call, and the toast says so.

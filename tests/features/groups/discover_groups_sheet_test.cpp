@@ -144,7 +144,8 @@ TEST_F(DiscoverGroupsSheetTest, EveryGroupButAnActiveOneOffersJoinOnlyWhenOpen)
         {"Oosterschelde Photo Divers", "Join", "Macro and wide angle in the Oosterschelde · Zeeland · 1"},
         {"Grevelingen Night Owls", "Join", "Night dives on the lake · Zeeland · 1"},
         {"Blue Hole Freedivers", "Request", "Dahab trips twice a year · Red Sea · 1"},
-        {"North Sea Wreck Hunters", "Request", "Wrecks off the Dutch coast · North Sea · 1"},
+        // Asked already: the request waits for the admins.
+        {"North Sea Wreck Hunters", "Requested", "Wrecks off the Dutch coast · North Sea · 1"},
         {"Cenote Explorers NL", "Request", "Mexico caverns, planned from Utrecht · Yucatán · 1"},
         {"Zeeland Divers", nullptr, "Weekends in the Oosterschelde and the Grevelingen · Zeeland · 5"},
     };
@@ -161,6 +162,7 @@ TEST_F(DiscoverGroupsSheetTest, EveryGroupButAnActiveOneOffersJoinOnlyWhenOpen)
         if (c.button) {
             ASSERT_TRUE(join) << c.name;
             EXPECT_EQ(join->text(), QString::fromUtf8(c.button)) << c.name;
+            EXPECT_EQ(join->isEnabled(), std::string(c.button) != "Requested") << c.name;
             EXPECT_FALSE(openButton) << c.name;
         } else {
             EXPECT_FALSE(join) << c.name;
@@ -212,6 +214,27 @@ TEST_F(DiscoverGroupsSheetTest, ARefusedJoinKeepsTheResultsUnderItsTextUntilTheN
     // The same join the server takes closes the sheet.
     press(QStringLiteral("group-discover-join-") + photo);
     ASSERT_TRUE(waitUntil([&] { return closed; }));
+}
+
+TEST_F(DiscoverGroupsSheetTest, ASecondClickWhileTheRequestTravelsSendsNothing)
+{
+    DiscoverGroupsSheet *sheet = open();
+    ASSERT_TRUE(settledSheet(sheet));
+    const QString blue = idOf(QStringLiteral("Blue Hole Freedivers"));
+    const std::string path = "/groups/" + blue.toStdString() + "/join";
+    server->clearLog();
+    server->script(heldUntilReleased("POST", path));
+    auto *request = shown<QPushButton>(QStringLiteral("group-discover-join-") + blue);
+    ASSERT_TRUE(request);
+    request->click();
+    ASSERT_TRUE(waitUntil([&] { return server->requests("POST", path).size() == 1u; }));
+    EXPECT_FALSE(request->isEnabled());
+    request->click();
+    settleQueued();
+    server->releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    EXPECT_EQ(server->requests("POST", path).size(), 1u);
 }
 
 TEST_F(DiscoverGroupsSheetTest, OnlyTheNewestOfOverlappingSearchesShowsAndEndsBusy)

@@ -84,6 +84,17 @@ protected:
     std::optional<QCoro::Task<void>> sheet;
 };
 
+TEST_F(GroupEditSheetTest, ABuddysNameShowsWholeInTheInvitationPicker)
+{
+    const QString mara = userOf(maraEmail);
+    server->exec("UPDATE users SET display_name = 'Mara & Jan' WHERE id = '" + mara.toStdString() + "'");
+    openCreate();
+    auto *box = shown<QCheckBox>(QStringLiteral("group-invite-") + mara);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(shownButtonText(box), QStringLiteral("Mara & Jan"));
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Mara & Jan"));
+}
+
 TEST_F(GroupEditSheetTest, CreatingSendsTheTickedBuddiesInTickingOrder)
 {
     const QString mara = userOf(maraEmail);
@@ -144,14 +155,14 @@ TEST_F(GroupEditSheetTest, ABlankNameSendsNothingAndARefusalKeepsEveryValue)
     ASSERT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_TRUE(server->requests("POST", "/groups").empty());
 
-    // Refused: the server's reason, and everything as it was.
+    // Refused: the call's own text (the server's wording stays out), and everything as it was.
     server->script({.method = "POST", .path = "/groups", .status = 409, .body = R"({"detail":"Name already taken"})"});
     typeName(QStringLiteral("Reef Club"));
     shown<QLineEdit>(QStringLiteral("group-tagline"))->setText(QStringLiteral("Saturdays"));
     click(QStringLiteral("group-edit-public"));
     click(QStringLiteral("group-invite-") + mara);
     click(QStringLiteral("group-edit-submit"));
-    ASSERT_TRUE(waitUntil([&] { return error->text() == QStringLiteral("Name already taken"); }));
+    ASSERT_TRUE(waitUntil([&] { return error->text() == UiCopy::t("groupCreate"); }));
     EXPECT_TRUE(error->isVisible());
     EXPECT_FALSE(closed());
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("group-name"))->text(), QStringLiteral("Reef Club"));
@@ -180,7 +191,9 @@ TEST_F(GroupEditSheetTest, EditingPatchesNameTaglineAndVisibilityOnly)
     sheet.emplace(showEditGroupSheet(club, *api, window.get(), session));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("edit-group-sheet")) != nullptr; }));
     EXPECT_TRUE(shown(QStringLiteral("group-edit-sheet")));
-    EXPECT_EQ(shown<QLabel>(QStringLiteral("group-edit-title"))->text(), QStringLiteral("Save"));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("group-edit-title"))->text(), QStringLiteral("Edit group"));
+    EXPECT_EQ(shown<FloatingField>(QStringLiteral("group-tagline-box"))->label(), QStringLiteral("Tagline"));
+    EXPECT_EQ(shown<QAbstractButton>(QStringLiteral("group-edit-submit"))->accessibleName(), QStringLiteral("Save"));
     EXPECT_FALSE(shown(QStringLiteral("group-invite-note")));
     EXPECT_TRUE(window->findChildren<QCheckBox *>().isEmpty());
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("group-name"))->text(), QStringLiteral("Wreck Club"));

@@ -169,8 +169,8 @@ protected:
     {
         const std::string id = server->createUser(email, "pw pw pw pw");
         if (!membership.empty())
-            server->exec("INSERT INTO dive_group_members(group_id, user_id, membership, role) VALUES (" + homeSqlText(g.id)
-                + ", '" + id + "', '" + membership + "', 'member')");
+            server->exec("INSERT INTO dive_group_members(group_id, user_id, membership, role) VALUES ("
+                + homeSqlText(g.id) + ", '" + id + "', '" + membership + "', 'member')");
         if (!linkStatus.empty())
             link(id, linkStatus);
         return QString::fromStdString(id);
@@ -424,11 +424,13 @@ TEST_P(GroupHomePageTest, TheIdentityCardByTheViewersRole)
         ASSERT_TRUE(waitUntil([&] { return host->count() == 0; }));
     }
     // "About" needs its part switched on.
-    server->exec(
-        "UPDATE dive_groups SET modules = '[{\"id\":\"about\",\"enabled\":false}]' WHERE id = " + homeSqlText(zeeland.id));
+    server->exec("UPDATE dive_groups SET modules = '[{\"id\":\"about\",\"enabled\":false}]' WHERE id = "
+        + homeSqlText(zeeland.id));
     GroupHomePage *page = open(zeeland.id);
     ASSERT_TRUE(settled(page));
     EXPECT_FALSE(shown(QStringLiteral("group-home-about")));
+    EXPECT_EQ(shown(QStringLiteral("group-edit"))->accessibleName(), QStringLiteral("Edit group"));
+    EXPECT_EQ(shown(QStringLiteral("group-edit"))->toolTip(), QStringLiteral("Edit group"));
     // The QR button opens the shell's join QR sheet for the group.
     press(QStringLiteral("group-qr"));
     ASSERT_TRUE(waitUntil([&] { return !recorder->qr.isEmpty(); }));
@@ -444,7 +446,8 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
     const QString pending
         = QString::fromStdString(server->addMedia(me, "image/png", pngBytes(Qt::green).toStdString()));
     const QString video = QString::fromStdString(server->addMedia(me, "video/mp4", "not really a video"));
-    server->exec("UPDATE media SET scan_status = 'clean' WHERE id IN (" + homeSqlText(clean) + ", " + homeSqlText(video) + ")");
+    server->exec(
+        "UPDATE media SET scan_status = 'clean' WHERE id IN (" + homeSqlText(clean) + ", " + homeSqlText(video) + ")");
     server->exec("UPDATE media SET scan_status = 'pending' WHERE id = " + homeSqlText(pending));
     GroupHomePage *page = open(zeeland.id, zeeland);
     ASSERT_TRUE(settled(page));
@@ -472,8 +475,8 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
         const std::string path = "/media/" + c.cover.toStdString() + "/content";
         const std::size_t fetches = sent("GET", path);
         const bool changed = page->group()->coverMediaId != c.cover;
-        server->exec(
-            "UPDATE dive_groups SET cover_media_id = " + homeSqlText(c.cover) + " WHERE id = " + homeSqlText(zeeland.id));
+        server->exec("UPDATE dive_groups SET cover_media_id = " + homeSqlText(c.cover)
+            + " WHERE id = " + homeSqlText(zeeland.id));
         if (c.held)
             server->script(heldUntilReleased("GET", path));
         run(page->load());
@@ -585,7 +588,7 @@ TEST_P(GroupHomePageTest, MediaBytesTryTheVariantsInTurn)
     const QString item = QString::fromStdString(server->addMedia(me, "image/png", pngBytes(Qt::red).toStdString()));
     const std::string path = "/media/" + item.toStdString() + "/content";
     // The variants are asked for one after the other, so the scripts answer
-    // them in turn.
+    // them in turn; the log then shows which variant each answer went to.
     const auto answer = [&](const std::string &, int status, const std::string &body) {
         localapi::ScriptedAnswer a;
         a.method = "GET";
@@ -612,9 +615,17 @@ TEST_P(GroupHomePageTest, MediaBytesTryTheVariantsInTurn)
         SCOPED_TRACE(c.what);
         MediaBytesCache::clearAll();
         server->clearScripts();
-        for (const auto &[query, status, body] : c.answers)
+        server->clearLog();
+        std::vector<std::string> asked;
+        for (const auto &[query, status, body] : c.answers) {
             answer(query, status, body);
+            asked.push_back(query);
+        }
         EXPECT_EQ(run(loadGroupMediaBytes(token, *api, item)), c.bytes);
+        std::vector<std::string> sent;
+        for (const localapi::LoggedRequest &request : server->requests("GET", path))
+            sent.push_back(request.query);
+        EXPECT_EQ(sent, asked) << "each variant asked once, in this order";
     }
 }
 
@@ -707,6 +718,7 @@ TEST_P(GroupHomePageTest, InvitationsGoOneByOneInTickingOrder)
     const std::string b = server->createUser("b@example.test", "pw pw pw pw");
     link(a, "accepted");
     link(b, "accepted");
+    server->exec("UPDATE users SET display_name = 'Anna & Bas' WHERE id = '" + a + "'");
     const QString invited = member(zeeland, "invited@example.test", "accepted", "invited");
     const QString inGroup = member(zeeland, "in@example.test", "accepted");
     const QString qa = QString::fromStdString(a);
@@ -722,6 +734,8 @@ TEST_P(GroupHomePageTest, InvitationsGoOneByOneInTickingOrder)
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("group-invite-send")) != nullptr; }));
     EXPECT_FALSE(shown(QStringLiteral("group-invite-peer-") + invited)) << "already invited";
     EXPECT_FALSE(shown(QStringLiteral("group-invite-peer-") + inGroup)) << "already a member";
+    EXPECT_EQ(shownButtonText(shown<QAbstractButton>(QStringLiteral("group-invite-peer-") + qa)),
+        QStringLiteral("Anna & Bas"));
     EXPECT_FALSE(shown<QAbstractButton>(QStringLiteral("group-invite-send"))->isEnabled());
     host->back();
     ASSERT_TRUE(waitUntilNoRequestInFlight());
@@ -731,8 +745,8 @@ TEST_P(GroupHomePageTest, InvitationsGoOneByOneInTickingOrder)
         SCOPED_TRACE(refused ? "A refused" : "both sent");
         ToastLog toasts(host);
         if (refused) {
-            server->exec("DELETE FROM dive_group_members WHERE group_id = " + homeSqlText(zeeland.id) + " AND user_id IN ('"
-                + a + "', '" + b + "')");
+            server->exec("DELETE FROM dive_group_members WHERE group_id = " + homeSqlText(zeeland.id)
+                + " AND user_id IN ('" + a + "', '" + b + "')");
             localapi::ScriptedAnswer notLinked;
             notLinked.method = "POST";
             notLinked.path = invitePath;

@@ -307,8 +307,8 @@ TEST_P(GroupPostsTest, TitlesTextsAndNamesStayPlainText)
 TEST_P(GroupPostsTest, ReactionsToggleThenReloadAndARefusalReloadsNothing)
 {
     const QString drysuit = post(QStringLiteral("Drysuit or semi-dry in April?"));
-    sql("INSERT INTO group_post_reactions(post_id, user_id, kind, created_at) VALUES (" + postsSqlText(drysuit) + ", '" + me
-        + "', 'heart', 1)");
+    sql("INSERT INTO group_post_reactions(post_id, user_id, kind, created_at) VALUES (" + postsSqlText(drysuit) + ", '"
+        + me + "', 'heart', 1)");
     open("discussions");
     const std::string reactions = path + "/posts/" + drysuit.toStdString() + "/reactions";
     const struct
@@ -473,6 +473,23 @@ TEST_P(GroupPostsTest, TheThreadSheetFollowsTheViewer)
             EXPECT_FALSE(shown(QStringLiteral("group-post-react-heart-") + drysuit));
         }
         closePage();
+    }
+}
+
+TEST_P(GroupPostsTest, ACardOpensItsThreadWithEnterAsWithSpace)
+{
+    const QString drysuit = post(QStringLiteral("Drysuit or semi-dry in April?"));
+    open("discussions");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QWidget *card = shown(QStringLiteral("group-post-") + drysuit);
+        ASSERT_TRUE(card);
+        card->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return card->hasFocus(); }));
+        QTest::keyClick(card, key);
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("group-thread-sheet")) != nullptr; }));
+        host->back();
+        ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("group-thread-sheet")) && settled(); }));
     }
 }
 

@@ -16,20 +16,23 @@
 #include "l10n/ui_copy.h"
 #include "map/globe_selection.h"
 #include "media/share_media.h"
+#include "support/fake_save_chooser.h"
 #include "support/local_server.h"
 #include "support/open_recorder.h"
-#include "support/ui_test.h"
 #include "support/png_bytes.h"
+#include "support/ui_test.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/library_media_thumb.h"
 #include "widgets/overlay_host.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -230,11 +233,13 @@ TEST_F(LogbookMediaRowsTest, AShareWithoutBytesSaysTheFileCouldNotBeShared)
     ASSERT_TRUE(waitUntil([&] { return share.shared == 1; }, 20000));
 }
 
-TEST_F(LogbookMediaRowsTest, WithoutAShareServiceShareSavesTheFileAndOpensIt)
+TEST_F(LogbookMediaRowsTest, WithoutAShareServiceShareSavesTheFileWhereTheDiverChooses)
 {
     setActiveShareService(nullptr);
-    OpenRecorder opener;
-    setSavedFileRunner(&opener);
+    FakeSaveChooser chooser;
+    chooser.path = m_dir.filePath(QStringLiteral("chosen/Reef.png"));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("chosen"))));
+    setActiveSaveFileChooser(&chooser);
     open();
     QWidget *button = inRow(reef, QStringLiteral("logbook-media-share-") + reef);
     ASSERT_TRUE(button);
@@ -242,12 +247,14 @@ TEST_F(LogbookMediaRowsTest, WithoutAShareServiceShareSavesTheFileAndOpensIt)
     EXPECT_EQ(button->accessibleName(), QStringLiteral("Save a copy"));
     const qsizetype toastsBefore = toasts->texts().size();
     press(button);
-    ASSERT_TRUE(waitUntil([&] { return opener.opened.size() == 1; }, 20000));
-    QFile saved(opener.opened[0]);
-    EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("Reef-wall.png"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(*chooser.path); }, 20000));
+    ASSERT_TRUE(waitUntilNoRequestInFlight());
+    setActiveSaveFileChooser(nullptr);
+    ASSERT_EQ(chooser.requests.size(), 1);
+    EXPECT_EQ(chooser.requests[0].suggestedName, QStringLiteral("Reef-wall.png"));
+    QFile saved(*chooser.path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), pngBytes(Qt::cyan, QSize(64, 48))) << "the photo's own bytes";
-    EXPECT_TRUE(saved.fileName().startsWith(m_dir.filePath(QStringLiteral("share")) + QLatin1Char('/')));
     EXPECT_EQ(toasts->texts().size(), toastsBefore) << toasts->last().toStdString();
 }
 

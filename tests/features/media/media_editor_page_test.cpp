@@ -9,11 +9,12 @@
 #include "media/compress.h"
 #include "media/pick_image.h"
 #include "media/share_media.h"
+#include "support/fake_save_chooser.h"
 #include "support/local_server.h"
 #include "support/open_recorder.h"
 #include "support/overlay_window.h"
-#include "support/ui_test.h"
 #include "support/png_bytes.h"
+#include "support/ui_test.h"
 #include "widgets/app_video.h"
 #include "widgets/overlay_host.h"
 
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -425,11 +427,13 @@ TEST_F(MediaEditorPageTest, ARefreshNeverReadsTheBytesItAlreadyShows)
     EXPECT_EQ(titled(QStringLiteral("Reef 2")), 1);
 }
 
-TEST_F(MediaEditorPageTest, WithoutAShareServiceShareSavesTheFullPhotoAndOpensIt)
+TEST_F(MediaEditorPageTest, WithoutAShareServiceShareSavesTheFullPhotoWhereTheDiverChooses)
 {
     setActiveShareService(nullptr);
-    OpenRecorder opener;
-    setSavedFileRunner(&opener);
+    FakeSaveChooser chooser;
+    QTemporaryDir folder;
+    chooser.path = folder.filePath(QStringLiteral("kept.png"));
+    setActiveSaveFileChooser(&chooser);
     const QByteArray full = pngBytes(Qt::blue, QSize(80, 50));
     const std::string id = server->addMedia(owner, "image/png", full.toStdString());
     MediaEditorPage *page = open(stored(id, "image/png", pngBytes(Qt::red, QSize(40, 25))));
@@ -438,9 +442,11 @@ TEST_F(MediaEditorPageTest, WithoutAShareServiceShareSavesTheFullPhotoAndOpensIt
     EXPECT_EQ(button->toolTip(), QStringLiteral("Save a copy"));
     EXPECT_EQ(button->accessibleName(), QStringLiteral("Save a copy"));
     press(button);
-    ASSERT_TRUE(waitUntil([&] { return opener.opened.size() == 1; }, 20000));
-    QFile saved(opener.opened[0]);
-    EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("Reef.png"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(*chooser.path); }, 20000));
+    setActiveSaveFileChooser(nullptr);
+    ASSERT_EQ(chooser.requests.size(), 1);
+    EXPECT_EQ(chooser.requests[0].suggestedName, QStringLiteral("Reef.png"));
+    QFile saved(*chooser.path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), full);
     EXPECT_FALSE(page->error().has_value());

@@ -408,8 +408,9 @@ QString SmartDiveGroupState::confirmBody() const
 {
     const QString trip = m_createTrip ? UiCopy::t("smartDiveGroupCreateTrip") : QStringLiteral("—");
     const QString category = m_createCategory ? UiCopy::t("smartDiveGroupCreateCategory") : QStringLiteral("—");
-    return UiCopy::t("smartDiveGroupConfirmBody",
-        {{"count", QString::number(m_selected.size())}, {"trip", trip}, {"category", category}});
+    const qsizetype count = m_selected.size();
+    return UiCopy::t(count == 1 ? "smartDiveGroupConfirmBodyOne" : "smartDiveGroupConfirmBody",
+        {{"count", QString::number(count)}, {"trip", trip}, {"category", category}});
 }
 
 QCoro::Task<SmartApplyEnd> SmartDiveGroupState::confirm()

@@ -94,5 +94,7 @@ const char *groupDiscoverActionKey(const GroupCard &card)
 {
     if (card.viewerStatus == QLatin1String("active"))
         return nullptr;
-    return card.joinMode == QLatin1String("open") ? "groupJoin" : "groupRequest";
+    if (card.joinMode == QLatin1String("open"))
+        return "groupJoin";
+    return card.viewerStatus == QLatin1String("requested") ? "groupRequested" : "groupRequest";
 }

@@ -82,6 +82,7 @@ bool groupCanAnswerEvents(const std::optional<GroupCard> &group);
 QString groupDiscoverLine(const GroupCard &card);
 
 // The text-table key of a discovered group's button: "groupJoin" for an open
-// group, else "groupRequest"; none for a group the viewer is active in,
+// group, "groupRequested" (nothing to press) for one the viewer asked to join
+// already, else "groupRequest"; none for a group the viewer is active in,
 // which is opened instead.
 const char *groupDiscoverActionKey(const GroupCard &card);

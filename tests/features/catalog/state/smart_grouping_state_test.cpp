@@ -203,11 +203,12 @@ TEST_F(SmartGroupingStateTest, GroupWithBothBoxesMakesTripThenCategoryPerCluster
     const QList<DiveListItem> dives = threeClusters();
     SmartDiveGroupState state(*api, session, dives);
     state.setClusterSelected(1, true);
+    EXPECT_EQ(state.confirmBody(), QStringLiteral("Apply 1 cluster (Create trip —). You can change this later."));
     state.setClusterSelected(0, true);
-    EXPECT_EQ(state.confirmBody(), QStringLiteral("Apply 2 cluster(s) (Create trip —). You can change this later."));
+    EXPECT_EQ(state.confirmBody(), QStringLiteral("Apply 2 clusters (Create trip —). You can change this later."));
     state.setCreateCategory(true);
     EXPECT_EQ(state.confirmBody(),
-        QStringLiteral("Apply 2 cluster(s) (Create trip Create category). You can change this later."));
+        QStringLiteral("Apply 2 clusters (Create trip Create category). You can change this later."));
     state.setCreateTrip(false);
     state.setCreateCategory(false);
     EXPECT_FALSE(state.canConfirm()) << "nothing to make";
@@ -238,7 +239,7 @@ TEST_F(SmartGroupingStateTest, GroupWithBothBoxesMakesTripThenCategoryPerCluster
     EXPECT_FALSE(onServer.value(QStringLiteral("y1")).categoryId) << "an unticked cluster is left alone";
     EXPECT_EQ(state.appliedCount(), 4);
     EXPECT_EQ(UiCopy::t("smartDiveGroupDone", {{"count", QString::number(state.appliedCount())}}),
-        QStringLiteral("Updated 4 group(s)."));
+        QStringLiteral("Updated 4 groups."));
 }
 
 TEST_F(SmartGroupingStateTest, APartWayFailureKeepsWhatWasDoneAndSendsOnlyTheRest)
