@@ -38,8 +38,14 @@ TEST(HostileSiteAnswers, RealsOutOfRangeReadAsNothing)
     EXPECT_EQ(east.longitude, std::nullopt);
     EXPECT_EQ(east.latitude, 35.9);
     const QDateTime now(QDate(2024, 1, 10), QTime(12, 0), Qt::UTC);
-    EXPECT_EQ(siteTimeOffset(QStringLiteral("MT"), now, std::nullopt, east.country->timezones, 35.9, 1e300).count(), 0);
-    EXPECT_EQ(siteTimeOffset(QStringLiteral("MT"), now, std::nullopt, east.country->timezones, 35.9, 15).count(), 60);
+    EXPECT_EQ(
+        estimatedSiteTimeOffset(QStringLiteral("MT"), now, std::nullopt, east.country->timezones, 35.9, 1e300).count(),
+        0);
+    EXPECT_EQ(
+        estimatedSiteTimeOffset(QStringLiteral("MT"), now, std::nullopt, east.country->timezones, 35.9, 15).count(),
+        60);
+    // Malta has one zone of its own, whatever the position says.
+    EXPECT_EQ(siteTimeOffset(QStringLiteral("MT"), now, std::nullopt, east.country->timezones, 35.9, 1e300).count(), 60);
 
     // A latitude off the globe: no position, and no degrees written for one.
     const SiteDetail north
