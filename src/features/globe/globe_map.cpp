@@ -82,7 +82,17 @@ GlobeFlatMap::GlobeFlatMap(LatLng centre, int initialZoom, MapPins::LayerColour 
         });
         emit zoomLevelChanged(level);
     });
-    connect(&m_camera, &FlatMapCamera::zoomOutPastMin, this, &GlobeFlatMap::zoomOutPastMin);
+    connect(&m_camera, &FlatMapCamera::zoomOutPastMin, this, [this] {
+        // A pinch that zooms out of the map ends here: the rest of it goes to
+        // the globe, and a map still in gesture mode would ignore every move
+        // the app makes until the next drag.
+        if (m_pinchScale) {
+            m_pinchScale.reset();
+            m_pinchLeft = true;
+            m_camera.scaleEnd();
+        }
+        emit zoomOutPastMin();
+    });
     connect(m_pins, &MapPins::pinTapped, this, &GlobeFlatMap::pinTapped);
 
     placeLayers();
@@ -136,10 +146,13 @@ bool GlobeFlatMap::event(QEvent *event)
         const QPointF at = gesture->position();
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:
+            m_pinchLeft = false;
             m_pinchScale = 1.0;
             m_camera.scaleStart();
             return true;
         case Qt::ZoomNativeGesture:
+            if (m_pinchLeft)
+                return true;
             if (!m_pinchScale) {
                 m_pinchScale = 1.0;
                 m_camera.scaleStart();
@@ -148,6 +161,7 @@ bool GlobeFlatMap::event(QEvent *event)
             m_camera.scaleUpdate(2, at, QPointF(), *m_pinchScale);
             return true;
         case Qt::EndNativeGesture:
+            m_pinchLeft = false;
             if (m_pinchScale) {
                 m_pinchScale.reset();
                 m_camera.scaleEnd();

@@ -111,4 +111,6 @@ private:
     QPointF m_lastAt;
     // A pinch of the touchpad: its scale so far.
     std::optional<double> m_pinchScale;
+    // The pinch zoomed out of the map: what is left of it is not the map's.
+    bool m_pinchLeft = false;
 };

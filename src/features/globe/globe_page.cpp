@@ -28,6 +28,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -276,6 +277,7 @@ void GlobePage::refreshControls()
         .timelineShown = m_state->timelineShown(),
         .largeScreen = largeScreen(),
     });
+    m_shownLarge = largeScreen();
     m_zoomControls->setInputs({
         .zoomIn = [this] { nudgeZoom(1); },
         .zoomOut = [this] { nudgeZoom(-1); },
@@ -447,8 +449,33 @@ void GlobePage::placeHalo()
     m_halo->centreOn(m_globe->mapToParent(view.discCentre()));
 }
 
+void GlobePage::watchWindow()
+{
+    QWidget *top = window();
+    if (top == this || top == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    top->installEventFilter(this);
+}
+
+void GlobePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindow();
+    if (largeScreen() != m_shownLarge)
+        refreshControls();
+}
+
 bool GlobePage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_watchedWindow && watched != this) {
+        // The shortcuts' rule follows the window as it grows and shrinks.
+        if (event->type() == QEvent::Resize && largeScreen() != m_shownLarge)
+            refreshControls();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != m_globe)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

@@ -34,6 +34,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -601,6 +603,38 @@ TEST_F(GlobeFlatMapTest, ADragMovesTheLayersTogetherAndFoldsIntoTheCentreBeyond2
     QSignalSpy taps(map.get(), &GlobeFlatMap::mapTapped);
     QTest::mouseClick(map.get(), Qt::LeftButton, {}, QPoint(30, 30));
     EXPECT_EQ(taps.count(), 1);
+}
+
+TEST_F(GlobeFlatMapTest, APinchOutOfTheMapEndsItsGestureSoTheAppsNextMoveIsTaken)
+{
+    const auto pinch = [&](Qt::NativeGestureType type, double value) {
+        const QPointF at(400, 250);
+        QNativeGestureEvent gesture(
+            type, QPointingDevice::primaryPointingDevice(), 2, at, at, map->mapToGlobal(at), value, QPointF());
+        QCoreApplication::sendEvent(map.get(), &gesture);
+    };
+    QSignalSpy left(map.get(), &GlobeFlatMap::zoomOutPastMin);
+    pinch(Qt::BeginNativeGesture, 0);
+    pinch(Qt::ZoomNativeGesture, -0.3);
+    pinch(Qt::ZoomNativeGesture, -0.3);
+    ASSERT_EQ(left.count(), 1);
+    EXPECT_FALSE(map->camera().interacting()) << "the pinch left the map";
+    // The rest of the pinch, had it still come here, starts nothing.
+    pinch(Qt::ZoomNativeGesture, -0.3);
+    EXPECT_FALSE(map->camera().interacting());
+    EXPECT_EQ(left.count(), 1);
+
+    // A search pick within the map's 560 ms of leaving moves it at once.
+    const LatLng picked{-8.4, 115.3};
+    map->setView(picked, 9);
+    EXPECT_NEAR(map->centre().latitude, picked.latitude, 1e-9);
+    EXPECT_NEAR(map->centre().longitude, picked.longitude, 1e-9);
+
+    // The next pinch is the map's again.
+    pinch(Qt::BeginNativeGesture, 0);
+    EXPECT_TRUE(map->camera().interacting());
+    pinch(Qt::EndNativeGesture, 0);
+    EXPECT_FALSE(map->camera().interacting());
 }
 
 TEST_F(GlobeFlatMapTest, TheAttributionSitsBottomLeftAndTakesNoClicks)
