@@ -921,7 +921,27 @@ void SoftwareGlobeView::wheelEvent(QWheelEvent *event)
     event->accept();
     if (m_zoomAnimation)
         m_zoomAnimation->stop();
+    stopTurn();
+    // As maps on the desktop do, the place under the pointer stays under it:
+    // the globe turns by what the zoom moved it. Beside the sphere the zoom
+    // keeps the centre.
+    const QPointF pointer = event->position();
+    const std::optional<LatLng> under = projection().unproject(pointer);
     applyZoom(m_zoom + angle / 120.0 * kZoomPerNotch);
+    if (!under)
+        return;
+    // The turn that brings the point back is found in a few steps: each one
+    // lands closer, the orthographic view being smooth near the point.
+    for (int step = 0; step < 4; ++step) {
+        const std::optional<LatLng> now = projection().unproject(pointer);
+        if (!now)
+            return;
+        const double dLat = under->latitude - now->latitude;
+        const double dLon = shortestTurn(now->longitude, under->longitude);
+        if (std::abs(dLat) < 1e-7 && std::abs(dLon) < 1e-7)
+            return;
+        setCentre({m_centre.latitude + dLat, m_centre.longitude + dLon});
+    }
 }
 
 void SoftwareGlobeView::leaveEvent(QEvent *event)

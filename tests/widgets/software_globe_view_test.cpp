@@ -235,6 +235,34 @@ TEST(SoftwareGlobeView, WheelZoomStopsAtTheClosestGlobe)
     EXPECT_EQ(globe.view.controller().zoom(), GlobeView::minZoom);
 }
 
+TEST(SoftwareGlobeView, TheWheelZoomsTowardsThePlaceUnderThePointer)
+{
+    ShownGlobe globe;
+    SoftwareGlobeView &view = globe.view;
+    view.controller().turnTo({10, 20}, false);
+    view.controller().setZoom(0.4, false);
+    const struct
+    {
+        QPointF pointer;
+        int notches;
+    } cases[] = {{{560, 220}, 1}, {{560, 220}, 1}, {{250, 420}, -1}, {{400, 300}, 1}};
+    for (const auto &c : cases) {
+        const std::optional<LatLng> before = view.projection().unproject(c.pointer);
+        ASSERT_TRUE(before) << c.pointer.x();
+        const double zoom = view.controller().zoom();
+        wheelAt(&view, c.pointer, c.notches);
+        EXPECT_NE(view.controller().zoom(), zoom);
+        const std::optional<LatLng> after = view.projection().unproject(c.pointer);
+        ASSERT_TRUE(after);
+        EXPECT_NEAR(after->latitude, before->latitude, 0.01) << c.pointer.x() << "," << c.pointer.y();
+        EXPECT_NEAR(after->longitude, before->longitude, 0.01) << c.pointer.x() << "," << c.pointer.y();
+    }
+    // Beside the sphere the centre stays.
+    const LatLng centre = view.controller().center();
+    wheelAt(&view, {4, 4}, -1);
+    EXPECT_EQ(view.controller().center(), centre);
+}
+
 TEST(SoftwareGlobeView, ThousandsOfItemsArePaintedWithoutChildWidgets)
 {
     ShownGlobe globe(QSize(1280, 800));

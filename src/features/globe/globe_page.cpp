@@ -484,6 +484,9 @@ bool GlobePage::eventFilter(QObject *watched, QEvent *event)
         // street map takes over; otherwise the globe zooms by itself.
         if (m_state->wheelTurned(static_cast<QWheelEvent *>(event)->angleDelta().y()))
             return true;
+        // The globe turns towards the pointer as it zooms: a turn under way
+        // is the diver's now, and the markers load for where it looks.
+        m_state->dragStarted();
         break;
     }
     case QEvent::MouseButtonPress:

@@ -145,8 +145,9 @@ protected:
     GlobeFlatMap *enterFlatMapAt(LatLng place)
     {
         globe().controller().turnTo(place, false);
+        // Over the sphere's middle, so the zoom towards the pointer turns nothing.
         for (int step = 0; step < 12 && !page->flatMap(); ++step)
-            wheelOver(&globe(), 2);
+            wheelAt(&globe(), globe().projection().discCentre(), 2);
         return page->flatMap();
     }
 
