@@ -4,6 +4,8 @@
 #include "widgets/globe_temp_dot.h"
 #include "widgets/remote_photo.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -124,8 +126,12 @@ SoftwareGlobeView::SoftwareGlobeView(QWidget *parent, QImage texture)
     , m_controller(this)
     , m_texture(texture.isNull() ? earthTexture() : texture.convertToFormat(QImage::Format_ARGB32_Premultiplied))
 {
+    // The pins are reached with the keyboard too, and named to a screen reader;
+    // before the first question about the widget, whose answer is kept.
+    installPinMapAccessible();
     setObjectName(QStringLiteral("globe-view"));
     setAccessibleName(UiCopy::t("globeDiveSites"));
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_spinTimer.setTimerType(Qt::PreciseTimer);
@@ -771,6 +777,12 @@ void SoftwareGlobeView::paintFrame(QPainter &painter)
         if (placed.picture)
             painter.drawImage(s.at, placed.picture->image);
     }
+    if (hasFocus() && m_keys.focused()) {
+        if (const std::optional<QPointF> at = itemPosition(*m_keys.focused())) {
+            const double r = outerDiameter(false) / 2.0;
+            paintPinFocusRing(painter, QRectF(at->x() - r, at->y() - r, 2 * r, 2 * r));
+        }
+    }
     if (m_onTop.empty())
         return;
     QFont font = this->font();
@@ -942,6 +954,64 @@ void SoftwareGlobeView::wheelEvent(QWheelEvent *event)
             return;
         setCentre({m_centre.latitude + dLat, m_centre.longitude + dLon});
     }
+}
+
+QList<FocusablePin> SoftwareGlobeView::focusablePins() const
+{
+    QList<FocusablePin> pins;
+    const GlobeProjection view = projection();
+    const QRectF area(rect());
+    const double r = outerDiameter(false) / 2.0;
+    for (const Shown &s : shownPins(view)) {
+        const Placed &placed = m_items[size_t(s.index)];
+        if (placed.item.temperature)
+            continue;
+        const QRectF at(s.at.x() - r, s.at.y() - r, 2 * r, 2 * r);
+        if (!area.intersects(at))
+            continue;
+        const QString name = placed.item.spokenName.isEmpty() ? placed.item.label : placed.item.spokenName;
+        pins.append({placed.item.id, name, at});
+    }
+    sortPinsForReading(pins);
+    return pins;
+}
+
+void SoftwareGlobeView::activatePin(const QString &key)
+{
+    if (m_byId.contains(key))
+        emit m_controller.itemTapped(key);
+}
+
+void SoftwareGlobeView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_keys.handleKey(event, *this, [this] { emit selectionDismissed(); })) {
+        announcePinFocus(this, *this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SoftwareGlobeView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    m_keys.enter(focusablePins(), event->reason() == Qt::BacktabFocusReason);
+    announcePinFocus(this, *this);
+}
+
+void SoftwareGlobeView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+bool SoftwareGlobeView::focusNextPrevChild(bool next)
+{
+    // Tab walks the pins first, then leaves the globe.
+    if (hasFocus() && m_keys.step(focusablePins(), next)) {
+        announcePinFocus(this, *this);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SoftwareGlobeView::leaveEvent(QEvent *event)

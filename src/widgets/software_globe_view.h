@@ -6,6 +6,7 @@
 
 #include "map/globe_projection.h"
 #include "map/globe_view.h"
+#include "widgets/map_pin_focus.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -42,7 +43,7 @@ private:
     SoftwareGlobeView *m_view;
 };
 
-class SoftwareGlobeView : public QWidget
+class SoftwareGlobeView : public QWidget, public PinFocusHost
 {
     Q_OBJECT
 public:
@@ -110,8 +111,21 @@ public:
     void setDirectFrames(bool on) { m_directFrames = on; }
     bool lastFrameDirect() const { return m_lastFrameDirect; }
 
+    // The keyboard's walk over the pins that show (PinFocusHost).
+    QList<FocusablePin> focusablePins() const override;
+    std::optional<QString> focusedPinKey() const override { return m_keys.focused(); }
+    void activatePin(const QString &key) override;
+
+signals:
+    // Escape on the globe: the diver lets the selection go.
+    void selectionDismissed();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -246,6 +260,7 @@ private:
     std::vector<quint64> m_cover;
     QString m_hovered;
     int m_pinsDrawn = 0;
+    PinKeyboard m_keys;
 
     QPointer<QVariantAnimation> m_zoomAnimation;
     QPointer<QVariantAnimation> m_turnAnimation;

@@ -7,6 +7,7 @@
 #include "support/ui_test.h"
 #include "support/wheel_event.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
@@ -151,6 +152,68 @@ TEST(SoftwareGlobeView, ClickOnAPinTapsThePinOnTheSeaThePlaceAndBesideTheDiscThe
     EXPECT_EQ(items.count(), 1);
     EXPECT_EQ(places.count(), 1);
     EXPECT_EQ(space.count(), 1);
+}
+
+TEST(SoftwareGlobeView, PinsAreReachedWithTheKeyboardInReadingOrderAndNamedToAScreenReader)
+{
+    ShownGlobe globe;
+    SoftwareGlobeView &view = globe.view;
+    view.controller().turnTo(LatLng{0, 0}, false);
+    // Left below, right above, middle: reading order is right above first.
+    GlobeItem low = pin(QStringLiteral("low"), {-20, -20});
+    low.spokenName = QStringLiteral("Blue Hole Dahab, 12 dives");
+    GlobeItem high = pin(QStringLiteral("high"), {25, 15});
+    high.spokenName = QStringLiteral("Cluster of 12 sites");
+    GlobeItem middle = pin(QStringLiteral("middle"), {0, -5});
+    GlobeItem far = pin(QStringLiteral("far"), {0, 180});
+    view.controller().replaceItems({low, high, middle, far});
+    EXPECT_EQ(view.focusPolicy(), Qt::StrongFocus);
+
+    // The accessible interface: one child per pin that shows, named, at its place.
+    QAccessibleInterface *map = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->childCount(), 3) << "the far side's pin is not there";
+    const QStringList names{
+        QStringLiteral("Cluster of 12 sites"), QStringLiteral("middle"), QStringLiteral("Blue Hole Dahab, 12 dives")};
+    const QStringList order{QStringLiteral("high"), QStringLiteral("middle"), QStringLiteral("low")};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *child = map->child(i);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->text(QAccessible::Name), names[i]);
+        EXPECT_EQ(child->role(), QAccessible::Button);
+        EXPECT_EQ(map->indexOfChild(child), i);
+        const QPointF at = *view.itemPosition(order[i]);
+        EXPECT_TRUE(child->rect().contains(view.mapToGlobal(at.toPoint()))) << i;
+        EXPECT_EQ(child->parent(), map);
+        EXPECT_EQ(map->childAt(view.mapToGlobal(at.toPoint()).x(), view.mapToGlobal(at.toPoint()).y()), child);
+    }
+
+    // Tab in: the first pin has the focus and its ring shows.
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.clearFocus();
+    const QImage before = view.grab().toImage();
+    view.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view.hasFocus());
+    EXPECT_EQ(view.focusedPinKey(), QStringLiteral("high"));
+    EXPECT_EQ(map->focusChild(), map->child(0));
+    EXPECT_TRUE(map->child(0)->state().focused);
+    EXPECT_NE(view.grab().toImage(), before) << "the ring shows";
+
+    QSignalSpy picked(&view.controller(), &GlobeView::itemTapped);
+    QSignalSpy dismissed(&view, &SoftwareGlobeView::selectionDismissed);
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(view.focusedPinKey(), QStringLiteral("middle"));
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(view.focusedPinKey(), QStringLiteral("low"));
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(view.focusedPinKey(), QStringLiteral("middle"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked[0][0].toString(), QStringLiteral("middle"));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_FALSE(view.focusedPinKey());
 }
 
 TEST(SoftwareGlobeView, AnItemOnTheFarSideIsNeitherDrawnNorHit)

@@ -2,11 +2,14 @@
 
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
+#include "map/marker_clusters.h"
 #include "widgets/map_temp_dots.h"
 #include "widgets/map_tiles.h"
 
+#include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -44,10 +47,14 @@ GlobeFlatMap::GlobeFlatMap(LatLng centre, int initialZoom, MapPins::LayerColour 
     , m_pins(new MapPins(std::move(layerColour), clock, m_stage))
     , m_attribution(new QLabel(UiCopy::t("globeMapAttribution"), this))
 {
+    // The pins are reached with the keyboard too, and named to a screen reader;
+    // before the first question about the widget, whose answer is kept.
+    installPinMapAccessible();
     setObjectName(QStringLiteral("globe-flat-map"));
     setAccessibleName(UiCopy::t("map"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
+    setFocusPolicy(Qt::StrongFocus);
     m_stage->setObjectName(QStringLiteral("globe-flat-map-layers"));
 
     // The credit: small light text with a soft dark shadow, readable on land
@@ -272,6 +279,71 @@ void GlobeFlatMap::wheelEvent(QWheelEvent *event)
     }
     event->accept();
     m_camera.wheel(dy, event->position());
+}
+
+QList<FocusablePin> GlobeFlatMap::focusablePins() const
+{
+    QList<FocusablePin> pins;
+    const QRectF view(rect());
+    const QPointF offset = m_pins->mapTo(this, QPoint());
+    for (const MapPins::Placed &placed : m_pins->cells()) {
+        const QRectF at = MapPins::pinRectOf(placed).translated(offset);
+        if (!view.intersects(at))
+            continue;
+        pins.append({placed.cell.marker()->siteId, pinSpokenName(placed.cell.marker()), at});
+    }
+    sortPinsForReading(pins);
+    return pins;
+}
+
+void GlobeFlatMap::activatePin(const QString &key)
+{
+    for (const MapPins::Placed &placed : m_pins->cells()) {
+        if (placed.cell.marker()->siteId == key) {
+            // A copy: the pick lays the pins out anew.
+            const GlobeMarker marker = placed.cell.marker();
+            emit pinTapped(marker);
+            return;
+        }
+    }
+}
+
+void GlobeFlatMap::showFocusRing()
+{
+    m_pins->setFocusRing(hasFocus() ? m_keys.focused() : std::nullopt);
+    announcePinFocus(this, *this);
+}
+
+void GlobeFlatMap::keyPressEvent(QKeyEvent *event)
+{
+    if (m_keys.handleKey(event, *this, [this] { emit mapTapped(); })) {
+        showFocusRing();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void GlobeFlatMap::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    m_keys.enter(focusablePins(), event->reason() == Qt::BacktabFocusReason);
+    showFocusRing();
+}
+
+void GlobeFlatMap::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    showFocusRing();
+}
+
+bool GlobeFlatMap::focusNextPrevChild(bool next)
+{
+    // Tab walks the pins first, then leaves the map.
+    if (hasFocus() && m_keys.step(focusablePins(), next)) {
+        showFocusRing();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void GlobeFlatMap::placeLayers()

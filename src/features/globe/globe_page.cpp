@@ -142,6 +142,7 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     connect(m_state, &GlobePageState::flatMapClosed, this, &GlobePage::closeFlatMap);
     connect(m_state, &GlobePageState::flatMapPointsChanged, this, &GlobePage::showFlatMapPoints);
     connect(&m_globe->controller(), &GlobeView::zoomChanged, this, &GlobePage::placeHalo);
+    connect(m_globe, &SoftwareGlobeView::selectionDismissed, m_state, &GlobePageState::dismissSelection);
 
     refreshControls();
     m_state->start();

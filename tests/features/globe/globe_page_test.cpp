@@ -31,6 +31,7 @@
 #include "widgets/software_globe_view.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -636,6 +637,49 @@ TEST_F(GlobeFlatMapTest, APinchOutOfTheMapEndsItsGestureSoTheAppsNextMoveIsTaken
     EXPECT_TRUE(map->camera().interacting());
     pinch(Qt::EndNativeGesture, 0);
     EXPECT_FALSE(map->camera().interacting());
+}
+
+TEST_F(GlobeFlatMapTest, PinsAreReachedWithTheKeyboardAndNamedToAScreenReader)
+{
+    const auto marker = [](const char *id, LatLng at, qint64 dives, qint64 clustered) {
+        GlobeMarkerFields fields;
+        fields.siteId = QString::fromLatin1(id);
+        fields.layer = QStringLiteral("own");
+        fields.position = at;
+        fields.label = QStringLiteral("Blue Hole Dahab");
+        fields.diveCount = dives;
+        fields.clustered = clustered;
+        return GlobeMarker(fields);
+    };
+    UiCopy::bind(QStringLiteral("en"));
+    const LatLng centre = map->centre();
+    map->setMarkers({marker("west", {centre.latitude - 1, centre.longitude - 2}, 12, 1),
+                        marker("north", {centre.latitude + 1.5, centre.longitude + 1}, 40, 12),
+                        marker("gone", {centre.latitude, centre.longitude + 40}, 1, 1)},
+        std::nullopt, {});
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(map.get());
+    ASSERT_TRUE(access);
+    ASSERT_EQ(access->childCount(), 2) << "only the pins in view";
+    EXPECT_EQ(access->child(0)->text(QAccessible::Name), QStringLiteral("Cluster of 12 sites"));
+    EXPECT_EQ(access->child(1)->text(QAccessible::Name), QStringLiteral("Blue Hole Dahab, 12 dives"));
+    EXPECT_FALSE(access->child(1)->rect().isEmpty());
+
+    map->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(map.get()));
+    map->clearFocus();
+    map->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(map->hasFocus());
+    EXPECT_EQ(map->focusedPinKey(), QStringLiteral("north"));
+    QSignalSpy picked(map.get(), &GlobeFlatMap::pinTapped);
+    QSignalSpy cleared(map.get(), &GlobeFlatMap::mapTapped);
+    QTest::keyClick(map.get(), Qt::Key_Down);
+    EXPECT_EQ(map->focusedPinKey(), QStringLiteral("west"));
+    EXPECT_EQ(access->focusChild(), access->child(1));
+    QTest::keyClick(map.get(), Qt::Key_Space);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked[0][0].value<GlobeMarker>()->siteId, QStringLiteral("west"));
+    QTest::keyClick(map.get(), Qt::Key_Escape);
+    EXPECT_EQ(cleared.count(), 1);
 }
 
 TEST_F(GlobeFlatMapTest, TheAttributionSitsBottomLeftAndTakesNoClicks)

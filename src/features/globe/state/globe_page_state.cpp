@@ -441,6 +441,11 @@ void GlobePageState::globeTapped(std::optional<LatLng> position)
 
 void GlobePageState::flatMapTapped()
 {
+    dismissSelection();
+}
+
+void GlobePageState::dismissSelection()
+{
     if (m_selection.hasSelection() || m_selection.highlightedSiteId() || m_selection.highlightedDiveId())
         m_selection.clear();
     m_selection.resetPinHandled();

@@ -211,6 +211,8 @@ public:
     void pinTapped(GlobeMarker marker);
     void globeTapped(std::optional<LatLng> position);
     void flatMapTapped();
+    // Escape on the globe or the street map: what was picked or highlighted goes.
+    void dismissSelection();
 
 signals:
     // The history, the spin, the layers or the temperature layer changed:
