@@ -28,9 +28,6 @@ namespace {
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 // A press that moves less than this is a tap.
 constexpr double kGlobeTapSlop = 4.0;
-constexpr quint32 kPinFill = 0xFF163044;
-constexpr quint32 kGold = 0xFFE8B86D;
-constexpr quint32 kGoldSelected = 0xFFFFD27A;
 // Wheel: one notch (120) zooms by a quarter step.
 constexpr double kZoomPerNotch = 0.25;
 constexpr int kMaxCachedPins = 4000;
@@ -125,7 +122,9 @@ SoftwareGlobeView::SoftwareGlobeView(QWidget *parent, QImage texture)
     : QWidget(parent)
     , m_controller(this)
     , m_texture(texture.isNull() ? earthTexture() : texture.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+    , m_pulse(new SiteCellPulse(SignInClock::system(), this))
 {
+    connect(m_pulse, &SiteCellPulse::ticked, this, [this] { update(); });
     // The pins are reached with the keyboard too, and named to a screen reader;
     // before the first question about the widget, whose answer is kept.
     installPinMapAccessible();
@@ -153,6 +152,7 @@ SoftwareGlobeView::~SoftwareGlobeView() = default;
 void SoftwareGlobeView::setAnimationsEnabled(bool on)
 {
     m_animations = on;
+    m_pulse->setAnimationsEnabled(on);
 }
 
 void SoftwareGlobeView::setEarthAfterFirstFrame(bool later)
@@ -186,6 +186,15 @@ void SoftwareGlobeView::replaceItems(const QList<GlobeItem> &items)
     std::stable_sort(placed.begin(), placed.end(),
         [](const Placed &a, const Placed &b) { return a.item.style.order < b.item.style.order; });
     m_items = std::move(placed);
+    // The picked pin keeps its pulse while it stays picked with the same photo.
+    QString pickedKey;
+    for (const Placed &item : m_items) {
+        if (item.item.pin.selected && !item.item.temperature) {
+            pickedKey = item.item.id;
+            break;
+        }
+    }
+    m_pulse->setSelectedKey(pickedKey);
     m_byId.clear();
     m_byId.reserve(qsizetype(m_items.size()));
     for (int i = 0; i < int(m_items.size()); ++i)
@@ -370,58 +379,36 @@ std::shared_ptr<const SoftwareGlobeView::PinPicture> SoftwareGlobeView::drawPin(
         return drawTemperature(*temperature);
     const GlobePinLook &look = placed.item.pin;
     const QImage *photo = look.photoUrl && !look.photoUrl->isEmpty() ? photoFor(*look.photoUrl) : nullptr;
-    const quint32 ring = look.gold ? (look.selected ? kGoldSelected : kGold) : look.ringColor;
-    const QString key = look.photoUrl.value_or(QString()) + QLatin1Char('|') + (photo ? u'p' : u'-')
-        + (emphasised ? u'e' : u'-') + QString::number(ring, 16) + QLatin1Char('|') + QString::number(look.count)
-        + QLatin1Char('|') + QString::number(m_lookGeneration);
+    const bool hovered = emphasised && !look.selected;
+    const SiteCell cell = cellOf(placed.item, hovered);
+    const QString key = cell.lookKey(photo) + QLatin1Char('|') + QString::number(m_lookGeneration);
     const auto found = m_pins.constFind(key);
     if (found != m_pins.cend())
         return *found;
     if (m_pins.size() > kMaxCachedPins)
         m_pins.clear();
 
-    const int outer = outerDiameter(emphasised);
-    const int inner = outer - 2 * pinRing;
-    QImage image(outer, outer, QImage::Format_ARGB32_Premultiplied);
+    // The cell at rest: a picked pin's glow is painted over it on every frame.
+    QImage image(SiteCell::side, SiteCell::side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(ring));
-    p.drawEllipse(QRectF(0, 0, outer, outer));
-    const QRectF inside(pinRing, pinRing, inner, inner);
-    QPainterPath clip;
-    clip.addEllipse(inside);
-    if (photo) {
-        p.setClipPath(clip);
-        CoverPicture(*photo).draw(p, inside);
-        p.setClipping(false);
-    } else {
-        p.setBrush(QColor::fromRgba(kPinFill));
-        p.drawEllipse(inside);
-        p.setBrush(QColor::fromRgba(ring | 0xFF000000));
-        const double dot = inner * 0.3;
-        p.drawEllipse(inside.center(), dot / 2, dot / 2);
-    }
-    if (look.count > 1) {
-        const QString text = look.count > 999 ? QStringLiteral("999+") : QString::number(look.count);
-        QFont font = this->font();
-        font.setPixelSize(10);
-        font.setBold(true);
-        p.setFont(font);
-        const double w = std::max(16.0, QFontMetricsF(font).horizontalAdvance(text) + 8);
-        const QRectF badge(outer - w, 0, w, 16);
-        p.setBrush(QColor(0xE5, 0x39, 0x35));
-        p.drawRoundedRect(badge, 8, 8);
-        p.setPen(Qt::white);
-        p.drawText(badge, Qt::AlignCenter, text);
-    }
+    cell.paint(p, QPointF(0, 0), photo, 0);
     p.end();
 
     auto picture = std::make_shared<PinPicture>(pictureOf(std::move(image)));
     m_pins.insert(key, picture);
     return picture;
+}
+
+SiteCell SoftwareGlobeView::cellOf(const GlobeItem &item, bool hovered)
+{
+    GlobeMarkerFields fields;
+    fields.siteId = item.id;
+    fields.label = item.label;
+    fields.photoUrl = item.pin.photoUrl;
+    fields.clustered = std::max<qint64>(1, item.pin.count);
+    return SiteCell(
+        GlobeMarker(fields), QColor::fromRgba(item.pin.ringColor), item.pin.selected, hovered, item.pin.gold);
 }
 
 // A pin's picture with the runs of each row that show and that hide what lies below.
@@ -774,8 +761,14 @@ void SoftwareGlobeView::paintFrame(QPainter &painter)
     // The hovered and selected pins, and their labels as plain text under them.
     for (const Shown &s : m_onTop) {
         const Placed &placed = m_items[size_t(s.index)];
-        if (placed.picture)
+        if (placed.item.pin.selected && !placed.item.temperature) {
+            // The picked pin glows with the pulse, as on the flat map.
+            const GlobePinLook &look = placed.item.pin;
+            const QImage *photo = look.photoUrl && !look.photoUrl->isEmpty() ? photoFor(*look.photoUrl) : nullptr;
+            cellOf(placed.item, false).paint(painter, s.at, photo, m_pulse->level());
+        } else if (placed.picture) {
             painter.drawImage(s.at, placed.picture->image);
+        }
     }
     if (hasFocus() && m_keys.focused()) {
         if (const std::optional<QPointF> at = itemPosition(*m_keys.focused())) {

@@ -7,6 +7,7 @@
 #include "map/globe_projection.h"
 #include "map/globe_view.h"
 #include "widgets/map_pin_focus.h"
+#include "widgets/site_cell.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -50,9 +51,10 @@ public:
     // Turns and zooms without a duration of their own.
     static constexpr int defaultTurnMs = 380;
     static constexpr int zoomMs = 300;
-    // Round photo of a pin, normal and hovered or selected, and its ring.
-    static constexpr int pinPhoto = 34;
-    static constexpr int pinPhotoEmphasised = 42;
+    // Round photo of a pin, normal and hovered or selected, and its ring:
+    // the pins are the flat map's site cells (widgets/site_cell.h).
+    static constexpr int pinPhoto = SiteCell::photoDiameter;
+    static constexpr int pinPhotoEmphasised = SiteCell::photoDiameterEmphasised;
     static constexpr int pinRing = 3;
 
     // texture: an equirectangular Earth; a null image takes the built-in one.
@@ -181,6 +183,8 @@ private:
     std::vector<Shown> shownPins(const GlobeProjection &view) const;
     const PinPicture &pinPicture(Placed &placed, bool emphasised);
     std::shared_ptr<const PinPicture> drawPin(const Placed &placed, bool emphasised);
+    // The site cell an item's pin is drawn as.
+    static SiteCell cellOf(const GlobeItem &item, bool hovered);
     std::shared_ptr<const PinPicture> drawTemperature(const GlobeTempLook &look);
     static PinPicture pictureOf(QImage image);
     // Pixels to draw into: the still picture, or the painter's own picture
@@ -261,6 +265,8 @@ private:
     QString m_hovered;
     int m_pinsDrawn = 0;
     PinKeyboard m_keys;
+    // The glow of the picked pin, drawn afresh over the still picture on its ticks.
+    SiteCellPulse *m_pulse;
 
     QPointer<QVariantAnimation> m_zoomAnimation;
     QPointer<QVariantAnimation> m_turnAnimation;

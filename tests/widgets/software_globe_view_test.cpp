@@ -4,6 +4,8 @@
 
 #include "widgets/software_globe_view.h"
 
+#include "widgets/site_cell.h"
+
 #include "support/ui_test.h"
 #include "support/wheel_event.h"
 
@@ -214,6 +216,53 @@ TEST(SoftwareGlobeView, PinsAreReachedWithTheKeyboardInReadingOrderAndNamedToASc
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_EQ(dismissed.count(), 1);
     EXPECT_FALSE(view.focusedPinKey());
+}
+
+TEST(SoftwareGlobeView, PinsAreTheFlatMapsSiteCellsWithTheGlowOfThePickAndBadgesInTheLayerColour)
+{
+    ShownGlobe globe(QSize(800, 600), false);
+    SoftwareGlobeView &view = globe.view;
+    view.controller().turnTo(LatLng{0, 0}, false);
+    constexpr quint32 teal = 0xFF14B8A6;
+    GlobeItem picked = pin(QStringLiteral("picked"), {-10, -25});
+    picked.pin.selected = true;
+    GlobeItem cluster = pin(QStringLiteral("cluster"), {15, 25});
+    cluster.pin.ringColor = teal;
+    cluster.pin.count = 12;
+    view.controller().replaceItems({picked, cluster});
+    const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const auto near = [&](QPointF centre, double reach, QColor colour) {
+        for (int y = int(centre.y() - reach); y <= int(centre.y() + reach); ++y) {
+            for (int x = int(centre.x() - reach); x <= int(centre.x() + reach); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                        + std::abs(c.blue() - colour.blue())
+                    < 24)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const QPointF pickedAt = *view.itemPosition(QStringLiteral("picked"));
+    const QPointF clusterAt = *view.itemPosition(QStringLiteral("cluster"));
+    // Outside the ring (radius 33), where only a glow reaches.
+    const auto glows = [&](QPointF centre) {
+        int cyan = 0;
+        for (int y = int(centre.y() - 48); y <= int(centre.y() + 48); ++y) {
+            for (int x = int(centre.x() - 48); x <= int(centre.x() + 48); ++x) {
+                const double d = std::hypot(x - centre.x(), y - centre.y());
+                const QColor c = shot.pixelColor(x, y);
+                if (d >= 38 && d <= 48 && c.hslHue() >= 180 && c.hslHue() <= 200 && c.hslSaturation() > 120
+                    && c.value() > 170)
+                    ++cyan;
+            }
+        }
+        return cyan > 20;
+    };
+    EXPECT_TRUE(glows(pickedAt)) << "the picked site glows cyan";
+    EXPECT_FALSE(glows(clusterAt));
+    EXPECT_TRUE(near(clusterAt + QPointF(28, 28), 10, QColor::fromRgba(teal))) << "the badge in the layer's colour";
+    EXPECT_FALSE(near(clusterAt, 40, QColor(0xE5, 0x39, 0x35))) << "no red badge";
 }
 
 TEST(SoftwareGlobeView, AnItemOnTheFarSideIsNeitherDrawnNorHit)
