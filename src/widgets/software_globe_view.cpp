@@ -388,25 +388,33 @@ std::shared_ptr<const SoftwareGlobeView::PinPicture> SoftwareGlobeView::drawPin(
     if (m_pins.size() > kMaxCachedPins)
         m_pins.clear();
 
-    // The cell at rest: a picked pin's glow is painted over it on every frame.
-    QImage image(SiteCell::side, SiteCell::side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    cell.paint(p, QPointF(0, 0), photo, 0);
-    p.end();
-
-    auto picture = std::make_shared<PinPicture>(pictureOf(std::move(image)));
+    // The cell at rest (a picked pin's glow is painted over it on every
+    // frame), without its badge, which is a picture of its own.
+    const auto paintCell = [&](const SiteCell &drawn) {
+        QImage image(SiteCell::side, SiteCell::side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        drawn.paint(p, QPointF(0, 0), photo, 0);
+        p.end();
+        return image;
+    };
+    auto picture = std::make_shared<PinPicture>(pictureOf(paintCell(cellOf(placed.item, hovered, false))));
+    if (cell.showsBadge()) {
+        const QRect badge = cell.badgeRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        picture->badge = std::make_shared<PinPicture>(pictureOf(paintCell(cell).copy(badge)));
+        picture->badgeAt = badge.topLeft();
+    }
     m_pins.insert(key, picture);
     return picture;
 }
 
-SiteCell SoftwareGlobeView::cellOf(const GlobeItem &item, bool hovered)
+SiteCell SoftwareGlobeView::cellOf(const GlobeItem &item, bool hovered, bool withBadge)
 {
     GlobeMarkerFields fields;
     fields.siteId = item.id;
     fields.label = item.label;
     fields.photoUrl = item.pin.photoUrl;
-    fields.clustered = std::max<qint64>(1, item.pin.count);
+    fields.clustered = withBadge ? std::max<qint64>(1, item.pin.count) : 1;
     return SiteCell(
         GlobeMarker(fields), QColor::fromRgba(item.pin.ringColor), item.pin.selected, hovered, item.pin.gold);
 }
@@ -690,23 +698,17 @@ void SoftwareGlobeView::compose(const GlobeProjection &view, const Canvas &canva
     m_onTop.clear();
     const qsizetype stride = canvas.stride;
     quint32 *pixels = canvas.pixels;
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-        const Placed &placed = m_items[size_t(it->index)];
-        const PinPicture &pin = *placed.picture;
-        if (it->onTop) {
-            m_onTop.push_back({it->index, QPointF(it->topLeft)});
-            continue;
-        }
-        const QRect area = QRect(it->topLeft, pin.image.size()) & rect();
+    const auto blit = [&](const PinPicture &pin, QPoint topLeft) {
+        const QRect area = QRect(topLeft, pin.image.size()) & rect();
         if (area.isEmpty())
-            continue;
+            return;
         if (canvas.still) {
             m_stillPins.push_back(area);
             m_stillRect |= area;
         }
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            const size_t row = size_t(y - it->topLeft.y());
-            const int left = it->topLeft.x();
+            const size_t row = size_t(y - topLeft.y());
+            const int left = topLeft.x();
             const int from = std::max(area.left(), left + pin.visible[row].from);
             const int to = std::min(area.right() + 1, left + pin.visible[row].to);
             // The solid middle of the row is copied; only its edges blend.
@@ -728,7 +730,34 @@ void SoftwareGlobeView::compose(const GlobeProjection &view, const Canvas &canva
             std::copy(src + solidFrom, src + solidTo, dst + solidFrom);
             blend(solidTo, to);
         }
+    };
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        if (it->onTop) {
+            m_onTop.push_back({it->index, QPointF(it->topLeft)});
+            continue;
+        }
+        blit(*m_items[size_t(it->index)].picture, it->topLeft);
     }
+
+    // The count badges lie over every pin, so none is half hidden under a
+    // neighbour; from the top down, a badge that would overlap one above it
+    // (or the hovered or picked pin's, drawn with its pin) is left out, so no
+    // count is ever written over another.
+    std::vector<QRect> taken;
+    std::vector<std::pair<const PinPicture *, QPoint>> badges;
+    for (const Drawn &d : drawn) {
+        const PinPicture &pin = *m_items[size_t(d.index)].picture;
+        if (!pin.badge)
+            continue;
+        const QRect at(d.topLeft + pin.badgeAt, pin.badge->image.size());
+        if (std::any_of(taken.begin(), taken.end(), [&](const QRect &r) { return r.intersects(at); }))
+            continue;
+        taken.push_back(at);
+        if (!d.onTop)
+            badges.emplace_back(pin.badge.get(), at.topLeft());
+    }
+    for (auto it = badges.rbegin(); it != badges.rend(); ++it)
+        blit(*it->first, it->second);
 }
 
 void SoftwareGlobeView::paintFrame(QPainter &painter)
@@ -768,6 +797,8 @@ void SoftwareGlobeView::paintFrame(QPainter &painter)
             cellOf(placed.item, false).paint(painter, s.at, photo, m_pulse->level());
         } else if (placed.picture) {
             painter.drawImage(s.at, placed.picture->image);
+            if (placed.picture->badge)
+                painter.drawImage(s.at + QPointF(placed.picture->badgeAt), placed.picture->badge->image);
         }
     }
     if (hasFocus() && m_keys.focused()) {

@@ -148,6 +148,10 @@ private:
         QImage image;
         std::vector<Run> visible;
         std::vector<Run> opaque;
+        // A cluster's count badge, drawn after every pin so that no pin
+        // covers it, and left out where a badge above it would overlap it.
+        std::shared_ptr<const PinPicture> badge;
+        QPoint badgeAt; // in the pin's picture
     };
     struct Placed
     {
@@ -184,7 +188,7 @@ private:
     const PinPicture &pinPicture(Placed &placed, bool emphasised);
     std::shared_ptr<const PinPicture> drawPin(const Placed &placed, bool emphasised);
     // The site cell an item's pin is drawn as.
-    static SiteCell cellOf(const GlobeItem &item, bool hovered);
+    static SiteCell cellOf(const GlobeItem &item, bool hovered, bool withBadge = true);
     std::shared_ptr<const PinPicture> drawTemperature(const GlobeTempLook &look);
     static PinPicture pictureOf(QImage image);
     // Pixels to draw into: the still picture, or the painter's own picture

@@ -265,6 +265,43 @@ TEST(SoftwareGlobeView, PinsAreTheFlatMapsSiteCellsWithTheGlowOfThePickAndBadges
     EXPECT_FALSE(near(clusterAt, 40, QColor(0xE5, 0x39, 0x35))) << "no red badge";
 }
 
+TEST(SoftwareGlobeView, CountBadgesLieOverThePinsAndNeverOverEachOther)
+{
+    ShownGlobe globe(QSize(800, 600), false);
+    SoftwareGlobeView &view = globe.view;
+    view.controller().turnTo(LatLng{0, 0}, false);
+    constexpr quint32 teal = 0xFF14B8A6;
+    constexpr quint32 purple = 0xFF9B5DE5;
+    const auto cluster = [](const char *id, LatLng at, quint32 colour, qint64 count) {
+        GlobeItem item = pin(QString::fromLatin1(id), at);
+        item.pin.ringColor = colour;
+        item.pin.count = count;
+        return item;
+    };
+    const auto tealIn = [&](const QImage &shot, QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += std::abs(c.red() - 0x14) + std::abs(c.green() - 0xB8) + std::abs(c.blue() - 0xA6) < 30;
+            }
+        return n;
+    };
+    // A plain pin drawn above a cluster's badge: the badge still shows whole.
+    view.controller().replaceItems({cluster("low", {0, -5}, teal, 12), pin(QStringLiteral("over"), {-1, 0})});
+    QPointF low = *view.itemPosition(QStringLiteral("low"));
+    QImage shot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect badge = QRect(low.toPoint() + QPoint(16, 16), QSize(14, 14));
+    EXPECT_GT(tealIn(shot, badge), 120) << "the badge lies over the neighbour's pin";
+
+    // Two badges that would overlap: only the upper one's count is written.
+    view.controller().replaceItems({cluster("low", {0, -5}, teal, 12), cluster("high", {1, -3}, purple, 40)});
+    low = *view.itemPosition(QStringLiteral("low"));
+    shot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_LT(tealIn(shot, QRect(low.toPoint() + QPoint(12, 12), QSize(26, 26))), 10)
+        << "the lower badge is left out, not half covered";
+}
+
 TEST(SoftwareGlobeView, AnItemOnTheFarSideIsNeitherDrawnNorHit)
 {
     ShownGlobe globe;
