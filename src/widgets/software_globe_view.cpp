@@ -893,6 +893,7 @@ void SoftwareGlobeView::mousePressEvent(QMouseEvent *event)
         return;
     }
     stopTurn();
+    m_keys.clear();
     m_pressed = true;
     m_dragging = false;
     // A right-button or Shift drag moves the globe across the view instead of turning it.
@@ -1018,7 +1019,9 @@ void SoftwareGlobeView::keyPressEvent(QKeyEvent *event)
 void SoftwareGlobeView::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    m_keys.enter(focusablePins(), event->reason() == Qt::BacktabFocusReason);
+    // The ring is the keyboard's: a click that gives the focus shows none.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        m_keys.enter(focusablePins(), event->reason() == Qt::BacktabFocusReason);
     announcePinFocus(this, *this);
 }
 

@@ -216,6 +216,12 @@ TEST(SoftwareGlobeView, PinsAreReachedWithTheKeyboardInReadingOrderAndNamedToASc
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_EQ(dismissed.count(), 1);
     EXPECT_FALSE(view.focusedPinKey());
+
+    // The ring is the keyboard's: the pointer takes it away.
+    QTest::keyClick(&view, Qt::Key_Right);
+    ASSERT_TRUE(view.focusedPinKey());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(view.focusedPinKey());
 }
 
 TEST(SoftwareGlobeView, PinsAreTheFlatMapsSiteCellsWithTheGlowOfThePickAndBadgesInTheLayerColour)

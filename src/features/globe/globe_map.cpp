@@ -207,6 +207,11 @@ void GlobeFlatMap::mousePressEvent(QMouseEvent *event)
         return;
     }
     event->accept();
+    // The pointer took over from the keyboard: its ring goes.
+    if (m_keys.focused()) {
+        m_keys.clear();
+        showFocusRing();
+    }
     m_pressed = true;
     m_dragging = false;
     m_pressAt = event->position();
@@ -326,7 +331,9 @@ void GlobeFlatMap::keyPressEvent(QKeyEvent *event)
 void GlobeFlatMap::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    m_keys.enter(focusablePins(), event->reason() == Qt::BacktabFocusReason);
+    // The ring is the keyboard's: a click that gives the focus shows none.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        m_keys.enter(focusablePins(), event->reason() == Qt::BacktabFocusReason);
     showFocusRing();
 }
 
