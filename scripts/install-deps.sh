@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache git python3
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-positioning-dev libqt6positioning6-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev
   libboost-json1.81-dev
   libcpp-httplib-dev libssl-dev libsqlite3-dev

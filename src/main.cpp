@@ -7,6 +7,8 @@
 #include "auth/session_store.h"
 #include "auth/single_instance.h"
 #include "data/format.h"
+#include "data/location_source.h"
+#include "location/device_location.h"
 #include "media/share_media.h"
 #include "offline/offline_engine.h"
 #include "shell/app_window.h"
@@ -99,6 +101,8 @@ int main(int argc, char **argv)
     initVideoBackend();
     initSystemLocale();
     setExternalUrlLauncher([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    // The desktop's positioning service, or the settings' fixed position.
+    locationSourceFactory() = [] { return std::make_shared<GeolocatorLocationSource>(); };
 
     SingleInstance instance(
         SingleInstance::defaultSocketPath(), SingleInstance::linkFromArguments(QApplication::arguments()));

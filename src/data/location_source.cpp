@@ -36,14 +36,19 @@ QString fixedPositionText()
 
 } // namespace
 
+std::optional<DeviceLocation> settingsFixedPosition()
+{
+    return parseFixedPosition(fixedPositionText());
+}
+
 QCoro::Task<bool> DesktopLocationSource::isAvailable()
 {
-    co_return parseFixedPosition(fixedPositionText()).has_value();
+    co_return settingsFixedPosition().has_value();
 }
 
 QCoro::Task<std::optional<DeviceLocation>> DesktopLocationSource::current()
 {
-    co_return parseFixedPosition(fixedPositionText());
+    co_return settingsFixedPosition();
 }
 
 std::function<std::shared_ptr<LocationSource>()> &locationSourceFactory()

@@ -1,12 +1,13 @@
 #pragma once
 
 // Where the device is. The dive editor and the globe ask a LocationSource;
-// tests hand them their own. A desktop has no positioning hardware: the
-// desktop source answers "unavailable" unless the settings give a fixed
-// position ("location/fixed_position" = "latitude,longitude", e.g.
-// "12.084,-68.284"). So there is no permission to ask for either: the
-// setting is the diver's own consent. A source has no time limit of its own;
-// a caller that must not wait long races it with limitedStep.
+// tests hand them their own. The app's source is the desktop's positioning
+// service (location/device_location.h, installed by main); the fixed position
+// of the settings ("location/fixed_position" = "latitude,longitude", e.g.
+// "12.084,-68.284") stands in for it on a machine without the service, and
+// DesktopLocationSource answers from that setting alone. A source has no
+// time limit of its own; a caller that must not wait long races it with
+// limitedStep.
 
 #include <QCoro/QCoroTask>
 
@@ -41,7 +42,10 @@ QCoro::Task<std::optional<DeviceLocation>> currentLocation(std::shared_ptr<Locat
 // -180..180; none for anything else.
 std::optional<DeviceLocation> parseFixedPosition(const QString &text);
 
-// The desktop's source: the fixed position of the settings, if any.
+// The fixed position of the settings, when it holds a valid one.
+std::optional<DeviceLocation> settingsFixedPosition();
+
+// The fixed position of the settings, if any.
 class DesktopLocationSource : public LocationSource
 {
 public:
@@ -52,7 +56,7 @@ public:
     static QString settingsKey();
 };
 
-// What a new dive editor or globe page asks for its position: the desktop
-// source, unless replaced (tests hand in their own; an empty factory means no
-// source).
+// What a new dive editor or globe page asks for its position: the fixed
+// position's source unless replaced (main hands in the desktop's service,
+// tests their own; an empty factory means no source).
 std::function<std::shared_ptr<LocationSource>()> &locationSourceFactory();

@@ -91,6 +91,7 @@ void GlobeSelectionController::select(GlobeSelection selection, std::optional<QS
         m_highlightedSiteId = cluster->siteId;
     }
     m_selection = std::move(selection);
+    ++m_picks;
     emit changed();
 }
 
@@ -103,6 +104,7 @@ void GlobeSelectionController::clear()
     m_membersProvisional = false;
     m_highlightedSiteId.reset();
     m_highlightedDiveId.reset();
+    ++m_picks;
     emit changed();
 }
 
@@ -119,8 +121,10 @@ void GlobeSelectionController::highlightDive(std::optional<QString> diveId, std:
         return;
     m_highlightedSiteId = std::move(siteId);
     m_highlightedDiveId = std::move(diveId);
-    if (conflict)
+    if (conflict) {
         m_selection.reset();
+        ++m_picks;
+    }
     emit changed();
 }
 

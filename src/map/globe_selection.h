@@ -116,6 +116,9 @@ public:
     const std::optional<LatLng> &home() const { return m_home; }
     bool pinHandled() const { return m_pinHandled; }
     int reloadCount() const { return m_reloads; }
+    // Counts the picks and clears: a reload that resets the selection when
+    // it lands leaves one made while it loaded alone.
+    quint64 pickCount() const { return m_picks; }
     bool logMode() const { return m_logMode; }
     const std::optional<QString> &highlightedSiteId() const { return m_highlightedSiteId; }
     const std::optional<QString> &highlightedDiveId() const { return m_highlightedDiveId; }
@@ -166,6 +169,7 @@ private:
     std::optional<LatLng> m_home;
     bool m_pinHandled = false;
     int m_reloads = 0;
+    quint64 m_picks = 0;
     bool m_logMode = false;
     std::optional<QString> m_highlightedSiteId;
     std::optional<QString> m_highlightedDiveId;

@@ -66,6 +66,8 @@ struct GlobeItem
     QString label;
     GlobePinLook pin;
     GlobeItemStyle style;
+    // What a screen reader says for the pin; the label when empty.
+    QString spokenName;
     // A temperature cell: drawn as its dot, never tapped.
     std::optional<GlobeTempLook> temperature;
 

@@ -1,6 +1,7 @@
 #include "map/marker_clusters.h"
 
 #include "data/countries.h"
+#include "l10n/ui_copy.h"
 
 #include <QHash>
 
@@ -637,4 +638,14 @@ QList<GlobeMarker> clusterMembersOf(const QList<GlobeMarker> &markers, const QLi
             members.append(m);
     }
     return members;
+}
+
+QString pinSpokenName(const GlobeMarker &marker)
+{
+    if (marker->clustered > 1)
+        return UiCopy::t("mapPinCluster", {{"count", QString::number(marker->clustered)}});
+    if (marker->diveCount <= 0)
+        return marker->label;
+    return UiCopy::t(marker->diveCount == 1 ? "mapPinSiteOne" : "mapPinSiteMany",
+        {{"name", marker->label}, {"count", QString::number(marker->diveCount)}});
 }

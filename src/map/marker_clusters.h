@@ -32,3 +32,6 @@ QList<GlobeMarker> clusterMembersOf(const QList<GlobeMarker> &markers, const QLi
 // server cluster of level 1 that has one; the country's name, in the bound
 // language, of a cluster without level; the label otherwise.
 QString clusterDisplayLabel(const GlobeMarker &marker);
+// What a screen reader says for a pin: "Blue Hole Dahab, 12 dives", a site not
+// dived by its name alone, a cluster "Cluster of 12 sites".
+QString pinSpokenName(const GlobeMarker &marker);

@@ -77,6 +77,8 @@ QCoro::Task<void> MarkerLoader::reload(bool resetSelection)
         co_return;
     const QString key
         = globeMarkersCacheKey(box, compact, m_activeLayers, m_ownBundle, m_otherBundle, m_density, spanOfBbox(box));
+    if (resetSelection && m_controller)
+        m_resetFromPick = m_controller->pickCount();
 
     bool silent = false;
     bool reset = resetSelection;
@@ -151,7 +153,9 @@ void MarkerLoader::applyMarkerResult(
         emit statusChanged();
     }
     if (m_controller) {
-        if (reset)
+        // What was picked when the reload was asked goes; a pick made while
+        // it loaded (a timeline card, a search hit) stays.
+        if (reset && m_controller->pickCount() == m_resetFromPick)
             m_controller->clear();
         m_controller->setActiveLayers(m_activeLayers);
         m_controller->setWorldSnapshot(m_shown, m_skipped);

@@ -164,6 +164,8 @@ private:
     bool m_loading = false;
     std::optional<Query> m_lastQuery;
     quint64 m_generation = 0;
+    // The controller's pick count when the newest resetting reload was asked.
+    quint64 m_resetFromPick = 0;
 
     bool m_horizonLoaded = false;
     bool m_horizonLoading = false;

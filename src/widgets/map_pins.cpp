@@ -1,6 +1,7 @@
 #include "widgets/map_pins.h"
 
 #include "map/basemap_tiles.h"
+#include "widgets/map_pin_focus.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -87,6 +88,21 @@ void MapPins::resizeEvent(QResizeEvent *event)
     rebuild();
 }
 
+void MapPins::setFocusRing(std::optional<QString> siteId)
+{
+    if (m_focusRing == siteId)
+        return;
+    m_focusRing = std::move(siteId);
+    update();
+}
+
+QRectF MapPins::pinRectOf(const Placed &placed)
+{
+    const double diameter = SiteCell::photoDiameter + 2 * SiteCell::ringWidth;
+    const QPointF middle = placed.topLeft + QPointF(SiteCell::side / 2.0, SiteCell::side / 2.0);
+    return QRectF(middle.x() - diameter / 2, middle.y() - diameter / 2, diameter, diameter);
+}
+
 QRect MapPins::squareOf(const Placed &placed) const
 {
     return QRectF(placed.topLeft, QSizeF(SiteCell::side, SiteCell::side)).toAlignedRect();
@@ -145,5 +161,11 @@ void MapPins::paintEvent(QPaintEvent *event)
         if (shown.isNull())
             shown = m_pictures->picture(placed.cell, ratio);
         painter.drawPixmap(placed.topLeft, shown);
+    }
+    if (m_focusRing) {
+        for (const Placed &placed : m_placed) {
+            if (placed.cell.marker()->siteId == *m_focusRing)
+                paintPinFocusRing(painter, pinRectOf(placed));
+        }
     }
 }

@@ -59,6 +59,11 @@ public:
     // answers whether there was one.
     bool tapAt(QPointF point);
 
+    // The pin of this marker site id shows the keyboard's focus ring; none: no ring.
+    void setFocusRing(std::optional<QString> siteId);
+    // Where a placed cell's pin (its photo and ring) lies in the layer.
+    static QRectF pinRectOf(const Placed &placed);
+
     const SiteCellPulse &pulse() const { return *m_pulse; }
     const SiteCellPictures &pictures() const { return *m_pictures; }
     // How often the cells were laid out (a drag that only shifts the layer
@@ -89,6 +94,7 @@ private:
     qreal m_shownRatio = 0;
     // The picked cell, drawn on every tick of the pulse.
     std::optional<size_t> m_selectedIndex;
+    std::optional<QString> m_focusRing;
     SiteCellPulse *m_pulse;
     SiteCellPictures *m_pictures;
     int m_layoutPasses = 0;

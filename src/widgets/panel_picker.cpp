@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 // The heading of a foldable list: a chip-coloured row with the title and an
@@ -262,6 +263,14 @@ PanelPickerBase::PanelPickerBase(Options options, QWidget *parent)
     m_listColumn->setSpacing(0);
     m_listColumn->addStretch(1);
     m_list->setWidget(m_listContent);
+    // A restored scroll waits for the rows' height.
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (m_pendingScroll < 0)
+            return;
+        m_list->verticalScrollBar()->setValue(m_pendingScroll);
+        if (max >= m_pendingScroll)
+            m_pendingScroll = -1;
+    });
     bodyColumn->addWidget(m_list);
     column->addWidget(m_body);
 
@@ -349,6 +358,20 @@ void PanelPickerBase::resetRows(std::vector<Row> rows, bool tappable)
         m_open = m_options.initiallyOpen.value_or(itemCount() < m_options.collapseThreshold);
     m_started = true;
     refresh();
+}
+
+PanelPickerBase::ViewState PanelPickerBase::viewState() const
+{
+    return {m_search->text(), m_open, m_list->verticalScrollBar()->value()};
+}
+
+void PanelPickerBase::restoreViewState(const ViewState &state)
+{
+    m_search->setText(state.search);
+    setOpen(state.open);
+    m_list->verticalScrollBar()->setValue(state.scroll);
+    if (m_list->verticalScrollBar()->value() != state.scroll)
+        m_pendingScroll = state.scroll;
 }
 
 void PanelPickerBase::setOpen(bool open)

@@ -50,6 +50,18 @@ public:
     // The positions of the items that match the search, in list order.
     QList<int> filteredIndexes() const;
 
+    // What the diver did with the picker: the typed search, whether the list
+    // is open, and how far it is scrolled. A picker built anew for the same
+    // list (its items changed) takes it over, so nothing typed is lost.
+    struct ViewState
+    {
+        QString search;
+        bool open = false;
+        int scroll = 0;
+    };
+    ViewState viewState() const;
+    void restoreViewState(const ViewState &state);
+
 protected:
     struct Row
     {
@@ -83,6 +95,8 @@ private:
     bool m_open = false;
     bool m_started = false;
     bool m_tappable = false;
+    // The list's scroll to take once its range allows it; -1: none.
+    int m_pendingScroll = -1;
     std::vector<RowView> m_rows;
     PanelPickerToggle *m_toggle = nullptr;
     QLabel *m_heading = nullptr;

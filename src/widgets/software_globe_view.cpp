@@ -5,6 +5,8 @@
 #include "widgets/globe_temp_dot.h"
 #include "widgets/remote_photo.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -27,9 +29,6 @@ namespace {
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 // A press that moves less than this is a tap.
 constexpr double kGlobeTapSlop = 4.0;
-constexpr quint32 kPinFill = 0xFF163044;
-constexpr quint32 kGold = 0xFFE8B86D;
-constexpr quint32 kGoldSelected = 0xFFFFD27A;
 // Wheel: one notch (120) zooms by a quarter step.
 constexpr double kZoomPerNotch = 0.25;
 constexpr int kMaxCachedPins = 4000;
@@ -124,9 +123,15 @@ SoftwareGlobeView::SoftwareGlobeView(QWidget *parent, QImage texture)
     : QWidget(parent)
     , m_controller(this)
     , m_texture(texture.isNull() ? earthTexture() : texture.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+    , m_pulse(new SiteCellPulse(SignInClock::system(), this))
 {
+    connect(m_pulse, &SiteCellPulse::ticked, this, [this] { update(); });
+    // The pins are reached with the keyboard too, and named to a screen reader;
+    // before the first question about the widget, whose answer is kept.
+    installPinMapAccessible();
     setObjectName(QStringLiteral("globe-view"));
     setAccessibleName(UiCopy::t("globeDiveSites"));
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_spinTimer.setTimerType(Qt::PreciseTimer);
@@ -148,6 +153,7 @@ SoftwareGlobeView::~SoftwareGlobeView() = default;
 void SoftwareGlobeView::setAnimationsEnabled(bool on)
 {
     m_animations = on;
+    m_pulse->setAnimationsEnabled(on);
 }
 
 void SoftwareGlobeView::setEarthAfterFirstFrame(bool later)
@@ -181,6 +187,15 @@ void SoftwareGlobeView::replaceItems(const QList<GlobeItem> &items)
     std::stable_sort(placed.begin(), placed.end(),
         [](const Placed &a, const Placed &b) { return a.item.style.order < b.item.style.order; });
     m_items = std::move(placed);
+    // The picked pin keeps its pulse while it stays picked with the same photo.
+    QString pickedKey;
+    for (const Placed &item : m_items) {
+        if (item.item.pin.selected && !item.item.temperature) {
+            pickedKey = item.item.id;
+            break;
+        }
+    }
+    m_pulse->setSelectedKey(pickedKey);
     m_byId.clear();
     m_byId.reserve(qsizetype(m_items.size()));
     for (int i = 0; i < int(m_items.size()); ++i)
@@ -365,58 +380,44 @@ std::shared_ptr<const SoftwareGlobeView::PinPicture> SoftwareGlobeView::drawPin(
         return drawTemperature(*temperature);
     const GlobePinLook &look = placed.item.pin;
     const QImage *photo = look.photoUrl && !look.photoUrl->isEmpty() ? photoFor(*look.photoUrl) : nullptr;
-    const quint32 ring = look.gold ? (look.selected ? kGoldSelected : kGold) : look.ringColor;
-    const QString key = look.photoUrl.value_or(QString()) + QLatin1Char('|') + (photo ? u'p' : u'-')
-        + (emphasised ? u'e' : u'-') + QString::number(ring, 16) + QLatin1Char('|') + QString::number(look.count)
-        + QLatin1Char('|') + QString::number(m_lookGeneration);
+    const bool hovered = emphasised && !look.selected;
+    const SiteCell cell = cellOf(placed.item, hovered);
+    const QString key = cell.lookKey(photo) + QLatin1Char('|') + QString::number(m_lookGeneration);
     const auto found = m_pins.constFind(key);
     if (found != m_pins.cend())
         return *found;
     if (m_pins.size() > kMaxCachedPins)
         m_pins.clear();
 
-    const int outer = outerDiameter(emphasised);
-    const int inner = outer - 2 * pinRing;
-    QImage image(outer, outer, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(ring));
-    p.drawEllipse(QRectF(0, 0, outer, outer));
-    const QRectF inside(pinRing, pinRing, inner, inner);
-    QPainterPath clip;
-    clip.addEllipse(inside);
-    if (photo) {
-        p.setClipPath(clip);
-        CoverPicture(*photo).draw(p, inside);
-        p.setClipping(false);
-    } else {
-        p.setBrush(QColor::fromRgba(kPinFill));
-        p.drawEllipse(inside);
-        p.setBrush(QColor::fromRgba(ring | 0xFF000000));
-        const double dot = inner * 0.3;
-        p.drawEllipse(inside.center(), dot / 2, dot / 2);
+    // The cell at rest (a picked pin's glow is painted over it on every
+    // frame), without its badge, which is a picture of its own.
+    const auto paintCell = [&](const SiteCell &drawn) {
+        QImage image(SiteCell::side, SiteCell::side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        drawn.paint(p, QPointF(0, 0), photo, 0);
+        p.end();
+        return image;
+    };
+    auto picture = std::make_shared<PinPicture>(pictureOf(paintCell(cellOf(placed.item, hovered, false))));
+    if (cell.showsBadge()) {
+        const QRect badge = cell.badgeRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        picture->badge = std::make_shared<PinPicture>(pictureOf(paintCell(cell).copy(badge)));
+        picture->badgeAt = badge.topLeft();
     }
-    if (look.count > 1) {
-        const QString text = look.count > 999 ? QStringLiteral("999+") : QString::number(look.count);
-        QFont font = this->font();
-        font.setPixelSize(10);
-        font.setBold(true);
-        p.setFont(font);
-        const double w = std::max(16.0, QFontMetricsF(font).horizontalAdvance(text) + 8);
-        const QRectF badge(outer - w, 0, w, 16);
-        p.setBrush(QColor(0xE5, 0x39, 0x35));
-        p.drawRoundedRect(badge, 8, 8);
-        p.setPen(Qt::white);
-        p.drawText(badge, Qt::AlignCenter, text);
-    }
-    p.end();
-
-    auto picture = std::make_shared<PinPicture>(pictureOf(std::move(image)));
     m_pins.insert(key, picture);
     return picture;
+}
+
+SiteCell SoftwareGlobeView::cellOf(const GlobeItem &item, bool hovered, bool withBadge)
+{
+    GlobeMarkerFields fields;
+    fields.siteId = item.id;
+    fields.label = item.label;
+    fields.photoUrl = item.pin.photoUrl;
+    fields.clustered = withBadge ? std::max<qint64>(1, item.pin.count) : 1;
+    return SiteCell(
+        GlobeMarker(fields), QColor::fromRgba(item.pin.ringColor), item.pin.selected, hovered, item.pin.gold);
 }
 
 // A pin's picture with the runs of each row that show and that hide what lies below.
@@ -698,23 +699,17 @@ void SoftwareGlobeView::compose(const GlobeProjection &view, const Canvas &canva
     m_onTop.clear();
     const qsizetype stride = canvas.stride;
     quint32 *pixels = canvas.pixels;
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-        const Placed &placed = m_items[size_t(it->index)];
-        const PinPicture &pin = *placed.picture;
-        if (it->onTop) {
-            m_onTop.push_back({it->index, QPointF(it->topLeft)});
-            continue;
-        }
-        const QRect area = QRect(it->topLeft, pin.image.size()) & rect();
+    const auto blit = [&](const PinPicture &pin, QPoint topLeft) {
+        const QRect area = QRect(topLeft, pin.image.size()) & rect();
         if (area.isEmpty())
-            continue;
+            return;
         if (canvas.still) {
             m_stillPins.push_back(area);
             m_stillRect |= area;
         }
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            const size_t row = size_t(y - it->topLeft.y());
-            const int left = it->topLeft.x();
+            const size_t row = size_t(y - topLeft.y());
+            const int left = topLeft.x();
             const int from = std::max(area.left(), left + pin.visible[row].from);
             const int to = std::min(area.right() + 1, left + pin.visible[row].to);
             // The solid middle of the row is copied; only its edges blend.
@@ -736,7 +731,34 @@ void SoftwareGlobeView::compose(const GlobeProjection &view, const Canvas &canva
             std::copy(src + solidFrom, src + solidTo, dst + solidFrom);
             blend(solidTo, to);
         }
+    };
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        if (it->onTop) {
+            m_onTop.push_back({it->index, QPointF(it->topLeft)});
+            continue;
+        }
+        blit(*m_items[size_t(it->index)].picture, it->topLeft);
     }
+
+    // The count badges lie over every pin, so none is half hidden under a
+    // neighbour; from the top down, a badge that would overlap one above it
+    // (or the hovered or picked pin's, drawn with its pin) is left out, so no
+    // count is ever written over another.
+    std::vector<QRect> taken;
+    std::vector<std::pair<const PinPicture *, QPoint>> badges;
+    for (const Drawn &d : drawn) {
+        const PinPicture &pin = *m_items[size_t(d.index)].picture;
+        if (!pin.badge)
+            continue;
+        const QRect at(d.topLeft + pin.badgeAt, pin.badge->image.size());
+        if (std::any_of(taken.begin(), taken.end(), [&](const QRect &r) { return r.intersects(at); }))
+            continue;
+        taken.push_back(at);
+        if (!d.onTop)
+            badges.emplace_back(pin.badge.get(), at.topLeft());
+    }
+    for (auto it = badges.rbegin(); it != badges.rend(); ++it)
+        blit(*it->first, it->second);
 }
 
 void SoftwareGlobeView::paintFrame(QPainter &painter)
@@ -769,8 +791,22 @@ void SoftwareGlobeView::paintFrame(QPainter &painter)
     // The hovered and selected pins, and their labels as plain text under them.
     for (const Shown &s : m_onTop) {
         const Placed &placed = m_items[size_t(s.index)];
-        if (placed.picture)
+        if (placed.item.pin.selected && !placed.item.temperature) {
+            // The picked pin glows with the pulse, as on the flat map.
+            const GlobePinLook &look = placed.item.pin;
+            const QImage *photo = look.photoUrl && !look.photoUrl->isEmpty() ? photoFor(*look.photoUrl) : nullptr;
+            cellOf(placed.item, false).paint(painter, s.at, photo, m_pulse->level());
+        } else if (placed.picture) {
             painter.drawImage(s.at, placed.picture->image);
+            if (placed.picture->badge)
+                painter.drawImage(s.at + QPointF(placed.picture->badgeAt), placed.picture->badge->image);
+        }
+    }
+    if (hasFocus() && m_keys.focused()) {
+        if (const std::optional<QPointF> at = itemPosition(*m_keys.focused())) {
+            const double r = outerDiameter(false) / 2.0;
+            paintPinFocusRing(painter, QRectF(at->x() - r, at->y() - r, 2 * r, 2 * r));
+        }
     }
     if (m_onTop.empty())
         return;
@@ -859,6 +895,7 @@ void SoftwareGlobeView::mousePressEvent(QMouseEvent *event)
         return;
     }
     stopTurn();
+    m_keys.clear();
     m_pressed = true;
     m_dragging = false;
     // A right-button or Shift drag moves the globe across the view instead of turning it.
@@ -923,7 +960,87 @@ void SoftwareGlobeView::wheelEvent(QWheelEvent *event)
     event->accept();
     if (m_zoomAnimation)
         m_zoomAnimation->stop();
+    stopTurn();
+    // As maps on the desktop do, the place under the pointer stays under it:
+    // the globe turns by what the zoom moved it. Beside the sphere the zoom
+    // keeps the centre.
+    const QPointF pointer = event->position();
+    const std::optional<LatLng> under = projection().unproject(pointer);
     applyZoom(m_zoom + angle / 120.0 * kZoomPerNotch);
+    if (!under)
+        return;
+    // The turn that brings the point back is found in a few steps: each one
+    // lands closer, the orthographic view being smooth near the point.
+    for (int step = 0; step < 4; ++step) {
+        const std::optional<LatLng> now = projection().unproject(pointer);
+        if (!now)
+            return;
+        const double dLat = under->latitude - now->latitude;
+        const double dLon = shortestTurn(now->longitude, under->longitude);
+        if (std::abs(dLat) < 1e-7 && std::abs(dLon) < 1e-7)
+            return;
+        setCentre({m_centre.latitude + dLat, m_centre.longitude + dLon});
+    }
+}
+
+QList<FocusablePin> SoftwareGlobeView::focusablePins() const
+{
+    QList<FocusablePin> pins;
+    const GlobeProjection view = projection();
+    const QRectF area(rect());
+    const double r = outerDiameter(false) / 2.0;
+    for (const Shown &s : shownPins(view)) {
+        const Placed &placed = m_items[size_t(s.index)];
+        if (placed.item.temperature)
+            continue;
+        const QRectF at(s.at.x() - r, s.at.y() - r, 2 * r, 2 * r);
+        if (!area.intersects(at))
+            continue;
+        const QString name = placed.item.spokenName.isEmpty() ? placed.item.label : placed.item.spokenName;
+        pins.append({placed.item.id, name, at});
+    }
+    sortPinsForReading(pins);
+    return pins;
+}
+
+void SoftwareGlobeView::activatePin(const QString &key)
+{
+    if (m_byId.contains(key))
+        emit m_controller.itemTapped(key);
+}
+
+void SoftwareGlobeView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_keys.handleKey(event, *this, [this] { emit selectionDismissed(); })) {
+        announcePinFocus(this, *this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SoftwareGlobeView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The ring is the keyboard's: a click that gives the focus shows none.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        m_keys.enter(focusablePins(), event->reason() == Qt::BacktabFocusReason);
+    announcePinFocus(this, *this);
+}
+
+void SoftwareGlobeView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+bool SoftwareGlobeView::focusNextPrevChild(bool next)
+{
+    // Tab walks the pins first, then leaves the globe.
+    if (hasFocus() && m_keys.step(focusablePins(), next)) {
+        announcePinFocus(this, *this);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SoftwareGlobeView::leaveEvent(QEvent *event)

@@ -6,6 +6,8 @@
 
 #include "map/globe_projection.h"
 #include "map/globe_view.h"
+#include "widgets/map_pin_focus.h"
+#include "widgets/site_cell.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -42,16 +44,17 @@ private:
     SoftwareGlobeView *m_view;
 };
 
-class SoftwareGlobeView : public QWidget
+class SoftwareGlobeView : public QWidget, public PinFocusHost
 {
     Q_OBJECT
 public:
     // Turns and zooms without a duration of their own.
     static constexpr int defaultTurnMs = 380;
     static constexpr int zoomMs = 300;
-    // Round photo of a pin, normal and hovered or selected, and its ring.
-    static constexpr int pinPhoto = 34;
-    static constexpr int pinPhotoEmphasised = 42;
+    // Round photo of a pin, normal and hovered or selected, and its ring:
+    // the pins are the flat map's site cells (widgets/site_cell.h).
+    static constexpr int pinPhoto = SiteCell::photoDiameter;
+    static constexpr int pinPhotoEmphasised = SiteCell::photoDiameterEmphasised;
     static constexpr int pinRing = 3;
 
     // texture: an equirectangular Earth; a null image takes the built-in one.
@@ -110,8 +113,21 @@ public:
     void setDirectFrames(bool on) { m_directFrames = on; }
     bool lastFrameDirect() const { return m_lastFrameDirect; }
 
+    // The keyboard's walk over the pins that show (PinFocusHost).
+    QList<FocusablePin> focusablePins() const override;
+    std::optional<QString> focusedPinKey() const override { return m_keys.focused(); }
+    void activatePin(const QString &key) override;
+
+signals:
+    // Escape on the globe: the diver lets the selection go.
+    void selectionDismissed();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -132,6 +148,10 @@ private:
         QImage image;
         std::vector<Run> visible;
         std::vector<Run> opaque;
+        // A cluster's count badge, drawn after every pin so that no pin
+        // covers it, and left out where a badge above it would overlap it.
+        std::shared_ptr<const PinPicture> badge;
+        QPoint badgeAt; // in the pin's picture
     };
     struct Placed
     {
@@ -167,6 +187,8 @@ private:
     std::vector<Shown> shownPins(const GlobeProjection &view) const;
     const PinPicture &pinPicture(Placed &placed, bool emphasised);
     std::shared_ptr<const PinPicture> drawPin(const Placed &placed, bool emphasised);
+    // The site cell an item's pin is drawn as.
+    static SiteCell cellOf(const GlobeItem &item, bool hovered, bool withBadge = true);
     std::shared_ptr<const PinPicture> drawTemperature(const GlobeTempLook &look);
     static PinPicture pictureOf(QImage image);
     // Pixels to draw into: the still picture, or the painter's own picture
@@ -246,6 +268,9 @@ private:
     std::vector<quint64> m_cover;
     QString m_hovered;
     int m_pinsDrawn = 0;
+    PinKeyboard m_keys;
+    // The glow of the picked pin, drawn afresh over the still picture on its ticks.
+    SiteCellPulse *m_pulse;
 
     QPointer<QVariantAnimation> m_zoomAnimation;
     QPointer<QVariantAnimation> m_turnAnimation;

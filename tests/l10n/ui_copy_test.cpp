@@ -142,7 +142,7 @@ TEST(UiCopy, TableIsWholeAndConsistent)
     };
     const QSet<QString> onlyDutchAndEnglish = {QStringLiteral("helpOpenFailed"), QStringLiteral("slideshowBuddy")};
     const auto keys = UiCopy::keys();
-    EXPECT_EQ(keys.size(), 2090u);
+    EXPECT_EQ(keys.size(), 2093u);
     for (std::string_view key : keys) {
         const QString name = QString::fromLatin1(key.data(), qsizetype(key.size()));
         const QString english = UiCopy::translate("en", key);

@@ -354,3 +354,31 @@ TEST(ClusterDisplayLabel, SingleSitesRegionsAndCountries)
     UiCopy::bind(QStringLiteral("en"));
     EXPECT_EQ(clusterDisplayLabel(dutch), QStringLiteral("Netherlands")) << "in the bound language";
 }
+
+TEST(PinSpokenName, SitesWithTheirDivesAndClustersWithTheirSites)
+{
+    const struct
+    {
+        const char *language;
+        qint64 clustered;
+        qint64 dives;
+        const char *spoken;
+    } cases[] = {
+        {"en", 1, 12, "Blue Hole Dahab, 12 dives"},
+        {"en", 1, 1, "Blue Hole Dahab, 1 dive"},
+        {"en", 1, 0, "Blue Hole Dahab"},
+        {"en", 12, 40, "Cluster of 12 sites"},
+        {"nl", 1, 1, "Blue Hole Dahab, 1 duik"},
+        {"nl", 1, 3, "Blue Hole Dahab, 3 duiken"},
+        {"de", 5, 0, "Gruppe von 5 Tauchplätzen"},
+    };
+    for (const auto &c : cases) {
+        UiCopy::bind(QString::fromLatin1(c.language));
+        GlobeMarker m = site("a", 0, 0);
+        m.edit().label = QStringLiteral("Blue Hole Dahab");
+        m.edit().clustered = c.clustered;
+        m.edit().diveCount = c.dives;
+        EXPECT_EQ(pinSpokenName(m), QString::fromUtf8(c.spoken)) << c.language << " " << c.clustered << " " << c.dives;
+    }
+    UiCopy::bind(QStringLiteral("en"));
+}

@@ -4,9 +4,12 @@
 
 #include "widgets/software_globe_view.h"
 
+#include "widgets/site_cell.h"
+
 #include "support/ui_test.h"
 #include "support/wheel_event.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
@@ -153,6 +156,158 @@ TEST(SoftwareGlobeView, ClickOnAPinTapsThePinOnTheSeaThePlaceAndBesideTheDiscThe
     EXPECT_EQ(space.count(), 1);
 }
 
+TEST(SoftwareGlobeView, PinsAreReachedWithTheKeyboardInReadingOrderAndNamedToAScreenReader)
+{
+    ShownGlobe globe;
+    SoftwareGlobeView &view = globe.view;
+    view.controller().turnTo(LatLng{0, 0}, false);
+    // Left below, right above, middle: reading order is right above first.
+    GlobeItem low = pin(QStringLiteral("low"), {-20, -20});
+    low.spokenName = QStringLiteral("Blue Hole Dahab, 12 dives");
+    GlobeItem high = pin(QStringLiteral("high"), {25, 15});
+    high.spokenName = QStringLiteral("Cluster of 12 sites");
+    GlobeItem middle = pin(QStringLiteral("middle"), {0, -5});
+    GlobeItem far = pin(QStringLiteral("far"), {0, 180});
+    view.controller().replaceItems({low, high, middle, far});
+    EXPECT_EQ(view.focusPolicy(), Qt::StrongFocus);
+
+    // The accessible interface: one child per pin that shows, named, at its place.
+    QAccessibleInterface *map = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->childCount(), 3) << "the far side's pin is not there";
+    const QStringList names{
+        QStringLiteral("Cluster of 12 sites"), QStringLiteral("middle"), QStringLiteral("Blue Hole Dahab, 12 dives")};
+    const QStringList order{QStringLiteral("high"), QStringLiteral("middle"), QStringLiteral("low")};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *child = map->child(i);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->text(QAccessible::Name), names[i]);
+        EXPECT_EQ(child->role(), QAccessible::Button);
+        EXPECT_EQ(map->indexOfChild(child), i);
+        const QPointF at = *view.itemPosition(order[i]);
+        EXPECT_TRUE(child->rect().contains(view.mapToGlobal(at.toPoint()))) << i;
+        EXPECT_EQ(child->parent(), map);
+        EXPECT_EQ(map->childAt(view.mapToGlobal(at.toPoint()).x(), view.mapToGlobal(at.toPoint()).y()), child);
+    }
+
+    // Tab in: the first pin has the focus and its ring shows.
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.clearFocus();
+    const QImage before = view.grab().toImage();
+    view.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view.hasFocus());
+    EXPECT_EQ(view.focusedPinKey(), QStringLiteral("high"));
+    EXPECT_EQ(map->focusChild(), map->child(0));
+    EXPECT_TRUE(map->child(0)->state().focused);
+    EXPECT_NE(view.grab().toImage(), before) << "the ring shows";
+
+    QSignalSpy picked(&view.controller(), &GlobeView::itemTapped);
+    QSignalSpy dismissed(&view, &SoftwareGlobeView::selectionDismissed);
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(view.focusedPinKey(), QStringLiteral("middle"));
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(view.focusedPinKey(), QStringLiteral("low"));
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(view.focusedPinKey(), QStringLiteral("middle"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked[0][0].toString(), QStringLiteral("middle"));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_FALSE(view.focusedPinKey());
+
+    // The ring is the keyboard's: the pointer takes it away.
+    QTest::keyClick(&view, Qt::Key_Right);
+    ASSERT_TRUE(view.focusedPinKey());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(view.focusedPinKey());
+}
+
+TEST(SoftwareGlobeView, PinsAreTheFlatMapsSiteCellsWithTheGlowOfThePickAndBadgesInTheLayerColour)
+{
+    ShownGlobe globe(QSize(800, 600), false);
+    SoftwareGlobeView &view = globe.view;
+    view.controller().turnTo(LatLng{0, 0}, false);
+    constexpr quint32 teal = 0xFF14B8A6;
+    GlobeItem picked = pin(QStringLiteral("picked"), {-10, -25});
+    picked.pin.selected = true;
+    GlobeItem cluster = pin(QStringLiteral("cluster"), {15, 25});
+    cluster.pin.ringColor = teal;
+    cluster.pin.count = 12;
+    view.controller().replaceItems({picked, cluster});
+    const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const auto near = [&](QPointF centre, double reach, QColor colour) {
+        for (int y = int(centre.y() - reach); y <= int(centre.y() + reach); ++y) {
+            for (int x = int(centre.x() - reach); x <= int(centre.x() + reach); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                        + std::abs(c.blue() - colour.blue())
+                    < 24)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const QPointF pickedAt = *view.itemPosition(QStringLiteral("picked"));
+    const QPointF clusterAt = *view.itemPosition(QStringLiteral("cluster"));
+    // Outside the ring (radius 33), where only a glow reaches.
+    const auto glows = [&](QPointF centre) {
+        int cyan = 0;
+        for (int y = int(centre.y() - 48); y <= int(centre.y() + 48); ++y) {
+            for (int x = int(centre.x() - 48); x <= int(centre.x() + 48); ++x) {
+                const double d = std::hypot(x - centre.x(), y - centre.y());
+                const QColor c = shot.pixelColor(x, y);
+                if (d >= 38 && d <= 48 && c.hslHue() >= 180 && c.hslHue() <= 200 && c.hslSaturation() > 120
+                    && c.value() > 170)
+                    ++cyan;
+            }
+        }
+        return cyan > 20;
+    };
+    EXPECT_TRUE(glows(pickedAt)) << "the picked site glows cyan";
+    EXPECT_FALSE(glows(clusterAt));
+    EXPECT_TRUE(near(clusterAt + QPointF(28, 28), 10, QColor::fromRgba(teal))) << "the badge in the layer's colour";
+    EXPECT_FALSE(near(clusterAt, 40, QColor(0xE5, 0x39, 0x35))) << "no red badge";
+}
+
+TEST(SoftwareGlobeView, CountBadgesLieOverThePinsAndNeverOverEachOther)
+{
+    ShownGlobe globe(QSize(800, 600), false);
+    SoftwareGlobeView &view = globe.view;
+    view.controller().turnTo(LatLng{0, 0}, false);
+    constexpr quint32 teal = 0xFF14B8A6;
+    constexpr quint32 purple = 0xFF9B5DE5;
+    const auto cluster = [](const char *id, LatLng at, quint32 colour, qint64 count) {
+        GlobeItem item = pin(QString::fromLatin1(id), at);
+        item.pin.ringColor = colour;
+        item.pin.count = count;
+        return item;
+    };
+    const auto tealIn = [&](const QImage &shot, QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += std::abs(c.red() - 0x14) + std::abs(c.green() - 0xB8) + std::abs(c.blue() - 0xA6) < 30;
+            }
+        return n;
+    };
+    // A plain pin drawn above a cluster's badge: the badge still shows whole.
+    view.controller().replaceItems({cluster("low", {0, -5}, teal, 12), pin(QStringLiteral("over"), {-1, 0})});
+    QPointF low = *view.itemPosition(QStringLiteral("low"));
+    QImage shot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect badge = QRect(low.toPoint() + QPoint(16, 16), QSize(14, 14));
+    EXPECT_GT(tealIn(shot, badge), 120) << "the badge lies over the neighbour's pin";
+
+    // Two badges that would overlap: only the upper one's count is written.
+    view.controller().replaceItems({cluster("low", {0, -5}, teal, 12), cluster("high", {1, -3}, purple, 40)});
+    low = *view.itemPosition(QStringLiteral("low"));
+    shot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_LT(tealIn(shot, QRect(low.toPoint() + QPoint(12, 12), QSize(26, 26))), 10)
+        << "the lower badge is left out, not half covered";
+}
+
 TEST(SoftwareGlobeView, AnItemOnTheFarSideIsNeitherDrawnNorHit)
 {
     ShownGlobe globe;
@@ -233,6 +388,34 @@ TEST(SoftwareGlobeView, WheelZoomStopsAtTheClosestGlobe)
     for (int i = 0; i < 40; ++i)
         wheelOver(&globe.view, -1);
     EXPECT_EQ(globe.view.controller().zoom(), GlobeView::minZoom);
+}
+
+TEST(SoftwareGlobeView, TheWheelZoomsTowardsThePlaceUnderThePointer)
+{
+    ShownGlobe globe;
+    SoftwareGlobeView &view = globe.view;
+    view.controller().turnTo({10, 20}, false);
+    view.controller().setZoom(0.4, false);
+    const struct
+    {
+        QPointF pointer;
+        int notches;
+    } cases[] = {{{560, 220}, 1}, {{560, 220}, 1}, {{250, 420}, -1}, {{400, 300}, 1}};
+    for (const auto &c : cases) {
+        const std::optional<LatLng> before = view.projection().unproject(c.pointer);
+        ASSERT_TRUE(before) << c.pointer.x();
+        const double zoom = view.controller().zoom();
+        wheelAt(&view, c.pointer, c.notches);
+        EXPECT_NE(view.controller().zoom(), zoom);
+        const std::optional<LatLng> after = view.projection().unproject(c.pointer);
+        ASSERT_TRUE(after);
+        EXPECT_NEAR(after->latitude, before->latitude, 0.01) << c.pointer.x() << "," << c.pointer.y();
+        EXPECT_NEAR(after->longitude, before->longitude, 0.01) << c.pointer.x() << "," << c.pointer.y();
+    }
+    // Beside the sphere the centre stays.
+    const LatLng centre = view.controller().center();
+    wheelAt(&view, {4, 4}, -1);
+    EXPECT_EQ(view.controller().center(), centre);
 }
 
 TEST(SoftwareGlobeView, ThousandsOfItemsArePaintedWithoutChildWidgets)

@@ -2,11 +2,14 @@
 
 #include "l10n/ui_copy.h"
 #include "map/basemap_tiles.h"
+#include "map/marker_clusters.h"
 #include "widgets/map_temp_dots.h"
 #include "widgets/map_tiles.h"
 
+#include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -44,10 +47,14 @@ GlobeFlatMap::GlobeFlatMap(LatLng centre, int initialZoom, MapPins::LayerColour 
     , m_pins(new MapPins(std::move(layerColour), clock, m_stage))
     , m_attribution(new QLabel(UiCopy::t("globeMapAttribution"), this))
 {
+    // The pins are reached with the keyboard too, and named to a screen reader;
+    // before the first question about the widget, whose answer is kept.
+    installPinMapAccessible();
     setObjectName(QStringLiteral("globe-flat-map"));
     setAccessibleName(UiCopy::t("map"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
+    setFocusPolicy(Qt::StrongFocus);
     m_stage->setObjectName(QStringLiteral("globe-flat-map-layers"));
 
     // The credit: small light text with a soft dark shadow, readable on land
@@ -82,7 +89,17 @@ GlobeFlatMap::GlobeFlatMap(LatLng centre, int initialZoom, MapPins::LayerColour 
         });
         emit zoomLevelChanged(level);
     });
-    connect(&m_camera, &FlatMapCamera::zoomOutPastMin, this, &GlobeFlatMap::zoomOutPastMin);
+    connect(&m_camera, &FlatMapCamera::zoomOutPastMin, this, [this] {
+        // A pinch that zooms out of the map ends here: the rest of it goes to
+        // the globe, and a map still in gesture mode would ignore every move
+        // the app makes until the next drag.
+        if (m_pinchScale) {
+            m_pinchScale.reset();
+            m_pinchLeft = true;
+            m_camera.scaleEnd();
+        }
+        emit zoomOutPastMin();
+    });
     connect(m_pins, &MapPins::pinTapped, this, &GlobeFlatMap::pinTapped);
 
     placeLayers();
@@ -136,10 +153,13 @@ bool GlobeFlatMap::event(QEvent *event)
         const QPointF at = gesture->position();
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:
+            m_pinchLeft = false;
             m_pinchScale = 1.0;
             m_camera.scaleStart();
             return true;
         case Qt::ZoomNativeGesture:
+            if (m_pinchLeft)
+                return true;
             if (!m_pinchScale) {
                 m_pinchScale = 1.0;
                 m_camera.scaleStart();
@@ -148,6 +168,7 @@ bool GlobeFlatMap::event(QEvent *event)
             m_camera.scaleUpdate(2, at, QPointF(), *m_pinchScale);
             return true;
         case Qt::EndNativeGesture:
+            m_pinchLeft = false;
             if (m_pinchScale) {
                 m_pinchScale.reset();
                 m_camera.scaleEnd();
@@ -186,6 +207,11 @@ void GlobeFlatMap::mousePressEvent(QMouseEvent *event)
         return;
     }
     event->accept();
+    // The pointer took over from the keyboard: its ring goes.
+    if (m_keys.focused()) {
+        m_keys.clear();
+        showFocusRing();
+    }
     m_pressed = true;
     m_dragging = false;
     m_pressAt = event->position();
@@ -258,6 +284,73 @@ void GlobeFlatMap::wheelEvent(QWheelEvent *event)
     }
     event->accept();
     m_camera.wheel(dy, event->position());
+}
+
+QList<FocusablePin> GlobeFlatMap::focusablePins() const
+{
+    QList<FocusablePin> pins;
+    const QRectF view(rect());
+    const QPointF offset = m_pins->mapTo(this, QPoint());
+    for (const MapPins::Placed &placed : m_pins->cells()) {
+        const QRectF at = MapPins::pinRectOf(placed).translated(offset);
+        if (!view.intersects(at))
+            continue;
+        pins.append({placed.cell.marker()->siteId, pinSpokenName(placed.cell.marker()), at});
+    }
+    sortPinsForReading(pins);
+    return pins;
+}
+
+void GlobeFlatMap::activatePin(const QString &key)
+{
+    for (const MapPins::Placed &placed : m_pins->cells()) {
+        if (placed.cell.marker()->siteId == key) {
+            // A copy: the pick lays the pins out anew.
+            const GlobeMarker marker = placed.cell.marker();
+            emit pinTapped(marker);
+            return;
+        }
+    }
+}
+
+void GlobeFlatMap::showFocusRing()
+{
+    m_pins->setFocusRing(hasFocus() ? m_keys.focused() : std::nullopt);
+    announcePinFocus(this, *this);
+}
+
+void GlobeFlatMap::keyPressEvent(QKeyEvent *event)
+{
+    if (m_keys.handleKey(event, *this, [this] { emit mapTapped(); })) {
+        showFocusRing();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void GlobeFlatMap::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The ring is the keyboard's: a click that gives the focus shows none.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        m_keys.enter(focusablePins(), event->reason() == Qt::BacktabFocusReason);
+    showFocusRing();
+}
+
+void GlobeFlatMap::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    showFocusRing();
+}
+
+bool GlobeFlatMap::focusNextPrevChild(bool next)
+{
+    // Tab walks the pins first, then leaves the map.
+    if (hasFocus() && m_keys.step(focusablePins(), next)) {
+        showFocusRing();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void GlobeFlatMap::placeLayers()

@@ -12,6 +12,7 @@
 #include "api/globe_layers.h"
 #include "api/globe_marker.h"
 #include "map/flat_map_camera.h"
+#include "widgets/map_pin_focus.h"
 #include "widgets/map_pins.h"
 #include "widgets/network_image_loader.h"
 
@@ -27,7 +28,7 @@ class QLabel;
 class ScaledOsmTiles;
 class SignInClock;
 
-class GlobeFlatMap : public QWidget
+class GlobeFlatMap : public QWidget, public PinFocusHost
 {
     Q_OBJECT
 public:
@@ -65,6 +66,11 @@ public:
     // The widget that holds and shifts the tiles, dots and pins.
     QWidget &layers() const { return *m_stage; }
 
+    // The keyboard's walk over the pins that show (PinFocusHost).
+    QList<FocusablePin> focusablePins() const override;
+    std::optional<QString> focusedPinKey() const override { return m_keys.focused(); }
+    void activatePin(const QString &key) override;
+
 signals:
     // The committed centre after a drag or a zoom settled.
     void viewChanged(LatLng centre);
@@ -84,8 +90,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The ring follows the keyboard's focus while the map has it.
+    void showFocusRing();
+
     // Shifts the prepared layers by the pending pan.
     void placeLayers();
     // Lays the layers out for the committed centre and zoom.
@@ -111,4 +124,7 @@ private:
     QPointF m_lastAt;
     // A pinch of the touchpad: its scale so far.
     std::optional<double> m_pinchScale;
+    PinKeyboard m_keys;
+    // The pinch zoomed out of the map: what is left of it is not the map's.
+    bool m_pinchLeft = false;
 };

@@ -28,6 +28,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -141,6 +142,7 @@ GlobePage::GlobePage(HttpKestrovaneApi &api, const Session &session, GlobeSelect
     connect(m_state, &GlobePageState::flatMapClosed, this, &GlobePage::closeFlatMap);
     connect(m_state, &GlobePageState::flatMapPointsChanged, this, &GlobePage::showFlatMapPoints);
     connect(&m_globe->controller(), &GlobeView::zoomChanged, this, &GlobePage::placeHalo);
+    connect(m_globe, &SoftwareGlobeView::selectionDismissed, m_state, &GlobePageState::dismissSelection);
 
     refreshControls();
     m_state->start();
@@ -276,6 +278,7 @@ void GlobePage::refreshControls()
         .timelineShown = m_state->timelineShown(),
         .largeScreen = largeScreen(),
     });
+    m_shownLarge = largeScreen();
     m_zoomControls->setInputs({
         .zoomIn = [this] { nudgeZoom(1); },
         .zoomOut = [this] { nudgeZoom(-1); },
@@ -447,8 +450,33 @@ void GlobePage::placeHalo()
     m_halo->centreOn(m_globe->mapToParent(view.discCentre()));
 }
 
+void GlobePage::watchWindow()
+{
+    QWidget *top = window();
+    if (top == this || top == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    top->installEventFilter(this);
+}
+
+void GlobePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindow();
+    if (largeScreen() != m_shownLarge)
+        refreshControls();
+}
+
 bool GlobePage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_watchedWindow && watched != this) {
+        // The shortcuts' rule follows the window as it grows and shrinks.
+        if (event->type() == QEvent::Resize && largeScreen() != m_shownLarge)
+            refreshControls();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != m_globe)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -457,6 +485,9 @@ bool GlobePage::eventFilter(QObject *watched, QEvent *event)
         // street map takes over; otherwise the globe zooms by itself.
         if (m_state->wheelTurned(static_cast<QWheelEvent *>(event)->angleDelta().y()))
             return true;
+        // The globe turns towards the pointer as it zooms: a turn under way
+        // is the diver's now, and the markers load for where it looks.
+        m_state->dragStarted();
         break;
     }
     case QEvent::MouseButtonPress:

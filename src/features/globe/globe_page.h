@@ -12,6 +12,7 @@
 #include "api/globe_marker.h"
 #include "api/session.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -86,6 +87,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void openFlatMap(LatLng centre, int zoom);
@@ -102,6 +104,9 @@ private:
     QCoro::Task<void> openSpecies();
     QCoro::Task<void> openChats();
     bool largeScreen() const;
+    // The window the large-screen rule reads: its resizes show or hide the
+    // shortcuts at once.
+    void watchWindow();
     void retranslate();
     void showFlatMapPoints();
     // The controls show the state of the layers, the history and the spin.
@@ -138,6 +143,8 @@ private:
     // fade; without a fade they carry no effect.
     QVariantAnimation *m_controlsFade;
     GlobeFlatMap *m_flatMap = nullptr;
+    QPointer<QWidget> m_watchedWindow;
+    bool m_shownLarge = false;
     GlobeFlatMap *m_leavingMap = nullptr;
     bool m_logMode = false;
     ShellDestinations *m_destinations = nullptr;

@@ -28,6 +28,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -117,6 +118,13 @@ SelectionPanel::SelectionPanel(
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_column->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (m_pendingScroll < 0)
+            return;
+        m_scroll->verticalScrollBar()->setValue(m_pendingScroll);
+        if (max >= m_pendingScroll)
+            m_pendingScroll = -1;
+    });
     connect(&m_selection, &GlobeSelectionController::changed, this, &SelectionPanel::onSelectionChanged);
     onSelectionChanged();
 }
@@ -165,11 +173,177 @@ void SelectionPanel::onSelectionChanged()
 {
     // A buddy's site has no dives of the diver's own: its shared dives show.
     if (const SiteSelection *site = m_selection.siteSelection()) {
-        if (site->layer == QLatin1String("other") && m_tab == PanelTab::Timeline)
+        if (site->layer == QLatin1String("other") && m_tab == PanelTab::Timeline) {
             m_tab = PanelTab::Buddies;
+            syncTabChips();
+        }
     }
-    rebuild();
+    // The controller announces every change, a new marker snapshot of each
+    // move of the globe too: only what shows something else is built again.
+    if (!m_content || headSignature() != m_headShown) {
+        rebuild();
+    } else {
+        refreshStats();
+        refreshTab();
+    }
     syncLoads();
+}
+
+namespace {
+
+void addPanelMarkerKey(QStringList &parts, const GlobeMarker &marker)
+{
+    parts << marker->siteId << marker->label << marker->layer << QString::number(marker->diveCount)
+          << QString::number(marker->clustered) << marker->photoUrl.value_or(QString())
+          << (marker->lastDiveAt ? marker->lastDiveAt->toString(Qt::ISODateWithMs) : QString()) << marker.sourceLabel();
+}
+
+QString panelNumber(double value)
+{
+    return QString::number(value, 'g', 12);
+}
+
+} // namespace
+
+QString SelectionPanel::shownIdentity() const
+{
+    if (!m_selection.selection())
+        return {};
+    const GlobeSelection &picked = *m_selection.selection();
+    if (const auto *site = std::get_if<SiteSelection>(&picked))
+        return QStringLiteral("site|") + site->siteId;
+    if (const auto *cluster = std::get_if<ClusterSelection>(&picked))
+        return QStringLiteral("cluster|") + cluster->siteId;
+    const auto &region = std::get<RegionSelection>(picked);
+    return QStringLiteral("region|") + region.countryCode + u'|' + region.label;
+}
+
+QString SelectionPanel::headSignature() const
+{
+    if (!m_selection.selection())
+        return {};
+    QStringList parts{UiCopy::boundLanguage(), VelkoSurfaces::target(this).ink.name(QColor::HexArgb)};
+    const GlobeSelection &picked = *m_selection.selection();
+    if (const auto *site = std::get_if<SiteSelection>(&picked)) {
+        parts << QStringLiteral("site") << site->siteId << site->layer << panelNumber(site->position.latitude)
+              << panelNumber(site->position.longitude) << site->name << QString::number(site->diveCount)
+              << (site->lastDive ? site->lastDive->toString(Qt::ISODateWithMs) : QString())
+              << site->photo.value_or(QString()) << site->countryCode.value_or(QString())
+              << site->region.value_or(QString()) << site->buddyName.value_or(QString())
+              << resolvedSitePhoto(*site, &m_selection.worldMarkers()).value_or(QString());
+    } else if (const auto *cluster = std::get_if<ClusterSelection>(&picked)) {
+        parts << QStringLiteral("cluster") << cluster->siteId << QString::number(cluster->count)
+              << panelNumber(cluster->position.latitude) << panelNumber(cluster->position.longitude) << cluster->label
+              << QString::number(cluster->diveCount) << cluster->clusterId.value_or(QString())
+              << QString::number(cluster->clusterLevel.value_or(-1)) << cluster->countryCode.value_or(QString())
+              << cluster->region.value_or(QString()) << cluster->memberSiteIds.join(u',')
+              << cluster->expandBbox.value_or(QString()) << QString::number(cluster->membersUnavailable)
+              << QString::number(cluster->resolved) << QString::number(m_selection.clusterMembersProvisional());
+        for (const GlobeMarker &member : m_selection.clusterMembers())
+            addPanelMarkerKey(parts, member);
+    } else {
+        const auto &region = std::get<RegionSelection>(picked);
+        parts << QStringLiteral("region") << region.countryCode << panelNumber(region.position.latitude)
+              << panelNumber(region.position.longitude) << region.label << region.placeKind
+              << QString::number(region.siteCount) << region.bbox.value_or(QString());
+        for (const GlobeMarker &preview : region.previewMarkers)
+            addPanelMarkerKey(parts, preview);
+    }
+    parts << areaSeasonBboxOf(m_selection).value_or(QString());
+    return parts.join(QChar(0x1F));
+}
+
+QString SelectionPanel::statsSignature() const
+{
+    if (!m_selection.selection())
+        return {};
+    // A site and a place count themselves (in the head); a cluster counts the
+    // diver's own markers in view.
+    if (!std::holds_alternative<ClusterSelection>(*m_selection.selection()))
+        return headSignature();
+    const OwnStats stats = ownStats(m_selection.worldMarkers());
+    return QStringList{UiCopy::boundLanguage(), QString::number(stats.sites), QString::number(stats.dives),
+        QString::number(stats.countries)}
+        .join(QChar(0x1F));
+}
+
+QString SelectionPanel::tabSignature() const
+{
+    if (!m_selection.selection())
+        return {};
+    QStringList parts{QString::number(int(m_tab)), UiCopy::boundLanguage(),
+        VelkoSurfaces::target(this).ink.name(QColor::HexArgb), shownIdentity()};
+    const GlobeSelection &picked = *m_selection.selection();
+    const SiteSelection *site = m_selection.siteSelection();
+    switch (m_tab) {
+    case PanelTab::Timeline:
+        parts << (site ? site->layer : QString()) << QString::number(m_divesLoading) << QString::number(m_divesVersion)
+              << m_divesFor.value_or(QString());
+        break;
+    case PanelTab::Sites: {
+        LatLng origin;
+        QString excluded;
+        QList<GlobeMarker> extra;
+        if (site) {
+            origin = site->position;
+            excluded = site->siteId;
+        } else if (const auto *cluster = std::get_if<ClusterSelection>(&picked)) {
+            origin = cluster->position;
+            excluded = cluster->siteId;
+            extra = m_selection.clusterMembers();
+        } else if (const auto *region = std::get_if<RegionSelection>(&picked)) {
+            origin = region->position;
+            extra = region->previewMarkers;
+        }
+        for (const GlobeMarker &near : nearbySites(excluded, extra, origin, m_selection.worldMarkers()))
+            addPanelMarkerKey(parts, near);
+        break;
+    }
+    case PanelTab::Buddies:
+        parts << QString::number(m_session.emailVerified)
+              << QString::number(m_selection.skippedLayers().contains(QStringLiteral("other")))
+              << QString::number(m_sharedBusy) << QString::number(m_divesVersion) << m_sharedFor.value_or(QString());
+        for (const GlobeMarker &marker : m_selection.worldMarkers()) {
+            if (marker->layer == QLatin1String("other") && marker->clustered == 1)
+                addPanelMarkerKey(parts, marker);
+        }
+        break;
+    }
+    return parts.join(QChar(0x1F));
+}
+
+void SelectionPanel::syncTabChips()
+{
+    if (!m_content)
+        return;
+    for (const auto &[key, chipTab] : {std::pair{"panel-tab-timeline", PanelTab::Timeline},
+             std::pair{"panel-tab-sites", PanelTab::Sites}, std::pair{"panel-tab-buddies", PanelTab::Buddies}}) {
+        if (auto *chipButton = m_content->findChild<QPushButton *>(QLatin1String(key)))
+            chipButton->setChecked(chipTab == m_tab);
+    }
+}
+
+void SelectionPanel::refreshStats()
+{
+    if (!m_content || !m_stats || !m_selection.selection())
+        return;
+    const QString stats = statsSignature();
+    if (stats == m_statsShown)
+        return;
+    auto *column = static_cast<QVBoxLayout *>(m_content->layout());
+    QWidget *fresh = buildStats(m_content);
+    delete column->replaceWidget(m_stats, fresh);
+    m_stats->hide();
+    m_stats->deleteLater();
+    m_stats = fresh;
+    m_statsShown = stats;
+}
+
+void SelectionPanel::restoreScroll(int value)
+{
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(value);
+    m_pendingScroll = bar->value() == value ? -1 : value;
 }
 
 void SelectionPanel::setTab(PanelTab tab)
@@ -177,13 +351,7 @@ void SelectionPanel::setTab(PanelTab tab)
     m_tab = tab;
     emit tabChanged(tab);
     // Only the tab changes: the panel keeps its place in the scroll.
-    if (m_content) {
-        for (const auto &[key, chipTab] : {std::pair{"panel-tab-timeline", PanelTab::Timeline},
-                 std::pair{"panel-tab-sites", PanelTab::Sites}, std::pair{"panel-tab-buddies", PanelTab::Buddies}}) {
-            if (auto *chipButton = m_content->findChild<QPushButton *>(QLatin1String(key)))
-                chipButton->setChecked(chipTab == tab);
-        }
-    }
+    syncTabChips();
     refreshTab();
     syncLoads();
     if (tab == PanelTab::Sites)
@@ -192,6 +360,7 @@ void SelectionPanel::setTab(PanelTab tab)
 
 void SelectionPanel::jumpToTop()
 {
+    m_pendingScroll = -1;
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
@@ -238,6 +407,7 @@ QCoro::Task<void> SelectionPanel::loadDives(QString siteId)
         m_dives.clear();
         m_total = 0;
     }
+    ++m_divesVersion;
     m_divesLoading = false;
     refreshTab();
 }
@@ -262,6 +432,7 @@ QCoro::Task<void> SelectionPanel::loadShared(QString siteId)
             co_return;
         m_shared.clear();
     }
+    ++m_divesVersion;
     m_sharedBusy = false;
     refreshTab();
 }
@@ -330,8 +501,45 @@ NearbyOperators *SelectionPanel::operatorsFor(const GlobeSelection &picked)
     return m_operators;
 }
 
+namespace {
+
+// The typed searches, open lists and list scrolls of the panel's pickers by key.
+QHash<QString, PanelPickerBase::ViewState> panelPickerStates(const QWidget *root)
+{
+    QHash<QString, PanelPickerBase::ViewState> states;
+    if (!root)
+        return states;
+    for (const PanelPickerBase *picker : root->findChildren<PanelPickerBase *>()) {
+        if (!picker->objectName().isEmpty())
+            states.insert(picker->objectName(), picker->viewState());
+    }
+    return states;
+}
+
+void restorePanelPickerStates(const QWidget *root, const QHash<QString, PanelPickerBase::ViewState> &states)
+{
+    if (!root)
+        return;
+    for (PanelPickerBase *picker : root->findChildren<PanelPickerBase *>()) {
+        const auto found = states.constFind(picker->objectName());
+        if (found != states.constEnd())
+            picker->restoreViewState(*found);
+    }
+}
+
+} // namespace
+
 void SelectionPanel::rebuild()
 {
+    // The same selection built again keeps its scroll and what its lists show.
+    const bool same = m_content && shownIdentity() == m_identityShown && m_tab == m_tabBuilt;
+    const int scroll = same ? m_scroll->verticalScrollBar()->value() : 0;
+    const QHash<QString, PanelPickerBase::ViewState> pickers
+        = same ? panelPickerStates(m_tabHost.data()) : QHash<QString, PanelPickerBase::ViewState>();
+    m_headShown.clear();
+    m_statsShown.clear();
+    m_tabShown.clear();
+    m_identityShown.clear();
     // A picker of the cluster still picked moves over to the new card.
     const ClusterSelection *cluster
         = m_selection.selection() ? std::get_if<ClusterSelection>(&*m_selection.selection()) : nullptr;
@@ -374,7 +582,8 @@ void SelectionPanel::rebuild()
     close->setToolTip(UiCopy::t("close"));
     connect(close, &QPushButton::clicked, this, [this] { m_selection.clear(); });
     column->addWidget(close, 0, Qt::AlignRight);
-    column->addWidget(buildStats(m_content));
+    m_stats = buildStats(m_content);
+    column->addWidget(m_stats);
     const GlobeSelection &picked = *m_selection.selection();
     if (const auto *site = std::get_if<SiteSelection>(&picked)) {
         column->addWidget(buildSiteCard(*site, m_content));
@@ -416,6 +625,15 @@ void SelectionPanel::rebuild()
     column->addStretch(1);
     m_scroll->setWidget(m_content);
     m_content->setAutoFillBackground(false); // the scroll area fills what it holds
+    m_headShown = headSignature();
+    m_statsShown = statsSignature();
+    m_tabShown = tabSignature();
+    m_identityShown = shownIdentity();
+    m_tabBuilt = m_tab;
+    if (same) {
+        restorePanelPickerStates(m_tabHost.data(), pickers);
+        restoreScroll(scroll);
+    }
 }
 
 QWidget *SelectionPanel::buildStats(QWidget *parent)
@@ -737,6 +955,15 @@ void SelectionPanel::refreshTab()
 {
     if (!m_tabHost || !m_selection.selection())
         return;
+    const QString shows = tabSignature();
+    if (shows == m_tabShown)
+        return;
+    // The same tab of the same selection with new rows keeps what the diver
+    // typed into its lists and where the panel was scrolled to.
+    const bool same = m_tab == m_tabBuilt && shownIdentity() == m_identityShown;
+    const int scroll = m_scroll->verticalScrollBar()->value();
+    const QHash<QString, PanelPickerBase::ViewState> pickers
+        = same ? panelPickerStates(m_tabHost.data()) : QHash<QString, PanelPickerBase::ViewState>();
     if (m_operators && m_operators->parent() && m_operators->parent() != m_content)
         m_operators->setParent(nullptr);
     auto *column = static_cast<QVBoxLayout *>(m_tabHost->layout());
@@ -748,6 +975,11 @@ void SelectionPanel::refreshTab()
         delete item;
     }
     column->addWidget(buildTabContent(m_tabHost));
+    m_tabShown = shows;
+    m_tabBuilt = m_tab;
+    if (same)
+        restorePanelPickerStates(m_tabHost.data(), pickers);
+    restoreScroll(scroll);
 }
 
 QWidget *SelectionPanel::buildTabContent(QWidget *parent)

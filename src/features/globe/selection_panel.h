@@ -55,7 +55,22 @@ protected:
 
 private:
     void onSelectionChanged();
+    // Builds the whole content anew (another selection, theme or language).
     void rebuild();
+    // What the head (the card, the season), the statistics chips and the tab
+    // show, as texts: a part is built again only when its text changed, so a
+    // new marker snapshot of a globe that moved keeps what the diver typed,
+    // the open lists and the scroll position.
+    QString headSignature() const;
+    QString statsSignature() const;
+    QString tabSignature() const;
+    // Which selection the content shows: a rebuild for the same one keeps
+    // the scroll position and the lists' searches.
+    QString shownIdentity() const;
+    void refreshStats();
+    void syncTabChips();
+    // Puts the panel's scroll back, once the content is high enough for it.
+    void restoreScroll(int value);
     // Brings the tab and the loads in line with the selection; loads only
     // while the panel is shown.
     void syncLoads();
@@ -107,4 +122,13 @@ private:
     QPointer<NearbyOperators> m_operators;
     QPointer<SeasonStrip> m_seasonStrip;
     QPointer<QWidget> m_tabHost;
+    QPointer<QWidget> m_stats;
+    QString m_headShown;
+    QString m_statsShown;
+    QString m_tabShown;
+    QString m_identityShown;
+    PanelTab m_tabBuilt = PanelTab::Timeline;
+    // Bumped whenever an answer replaces the own or the shared dives.
+    int m_divesVersion = 0;
+    int m_pendingScroll = -1;
 };

@@ -15,7 +15,9 @@
 #include "widgets/person_avatar.h"
 #include "widgets/photo_caption.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -135,8 +137,11 @@ TimelineCard::TimelineCard(TimelineEvent event, Action onOpen, Action onHeartTap
     const bool hasImage = m_event.imageUrl && !m_event.imageUrl->trimmed().isEmpty();
     m_photoStyle = hasImage || m_event.kind == u"news" || m_event.kind == u"wikipedia";
     setFixedWidth(m_photoStyle ? 200 : 176);
-    if (m_onOpen)
+    if (m_onOpen) {
         setCursor(Qt::PointingHandCursor);
+        // Reached with Tab and opened with Return or Space, like a button.
+        setFocusPolicy(Qt::StrongFocus);
+    }
 
     const VelkoSurfaces surfaces = VelkoSurfaces::target(parent);
     const QColor ink = m_photoStyle ? QColor(Qt::white) : surfaces.ink;
@@ -286,6 +291,37 @@ void TimelineCard::paintEvent(QPaintEvent *)
     painter.setClipping(false);
     painter.setPen(QPen(surfaces.panelBorder, 1));
     painter.drawPath(shape);
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 15, 15);
+        painter.setPen(QPen(kTeal, 2));
+        painter.drawPath(ring);
+    }
+}
+
+void TimelineCard::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_onOpen && event->modifiers() == Qt::NoModifier
+        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        const TimelineEvent copy = m_event;
+        const Action open = m_onOpen;
+        open(copy);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TimelineCard::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TimelineCard::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TimelineCard::mouseReleaseEvent(QMouseEvent *event)

@@ -276,6 +276,20 @@ TEST_F(GlobeHomeScreenTest, TheShortcutsOpenTheChatsAndTheSpeciesAndALargeScreen
     EXPECT_FALSE(page->layerColumn().moreChip().isVisible());
     EXPECT_TRUE(page->layerColumn().timelineChip().isVisible());
     EXPECT_TRUE(page->layerColumn().chatChip().isVisible());
+
+    // The rule follows the window as it shrinks and grows, with nothing else
+    // changing on the page.
+    openPage({1000, 650});
+    ASSERT_TRUE(page->layerColumn().moreChip().isVisible());
+    ASSERT_FALSE(page->layerColumn().chatChip().isVisible());
+    window->resize(1280, 800);
+    ASSERT_TRUE(waitUntil([&] { return window->width() == 1280; }));
+    EXPECT_FALSE(page->layerColumn().moreChip().isVisible()) << "the window grew to a large screen";
+    EXPECT_TRUE(page->layerColumn().chatChip().isVisible());
+    window->resize(900, 650);
+    ASSERT_TRUE(waitUntil([&] { return window->width() == 900; }));
+    EXPECT_TRUE(page->layerColumn().moreChip().isVisible()) << "and shrank again";
+    EXPECT_FALSE(page->layerColumn().chatChip().isVisible());
 }
 
 TEST_F(GlobeHomeScreenTest, LogModePutsTheControlsAwayShrinksTheGlobeAndHidesTheStrip)

@@ -31,9 +31,12 @@
 #include "widgets/software_globe_view.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -143,8 +146,9 @@ protected:
     GlobeFlatMap *enterFlatMapAt(LatLng place)
     {
         globe().controller().turnTo(place, false);
+        // Over the sphere's middle, so the zoom towards the pointer turns nothing.
         for (int step = 0; step < 12 && !page->flatMap(); ++step)
-            wheelOver(&globe(), 2);
+            wheelAt(&globe(), globe().projection().discCentre(), 2);
         return page->flatMap();
     }
 
@@ -601,6 +605,81 @@ TEST_F(GlobeFlatMapTest, ADragMovesTheLayersTogetherAndFoldsIntoTheCentreBeyond2
     QSignalSpy taps(map.get(), &GlobeFlatMap::mapTapped);
     QTest::mouseClick(map.get(), Qt::LeftButton, {}, QPoint(30, 30));
     EXPECT_EQ(taps.count(), 1);
+}
+
+TEST_F(GlobeFlatMapTest, APinchOutOfTheMapEndsItsGestureSoTheAppsNextMoveIsTaken)
+{
+    const auto pinch = [&](Qt::NativeGestureType type, double value) {
+        const QPointF at(400, 250);
+        QNativeGestureEvent gesture(
+            type, QPointingDevice::primaryPointingDevice(), 2, at, at, map->mapToGlobal(at), value, QPointF());
+        QCoreApplication::sendEvent(map.get(), &gesture);
+    };
+    QSignalSpy left(map.get(), &GlobeFlatMap::zoomOutPastMin);
+    pinch(Qt::BeginNativeGesture, 0);
+    pinch(Qt::ZoomNativeGesture, -0.3);
+    pinch(Qt::ZoomNativeGesture, -0.3);
+    ASSERT_EQ(left.count(), 1);
+    EXPECT_FALSE(map->camera().interacting()) << "the pinch left the map";
+    // The rest of the pinch, had it still come here, starts nothing.
+    pinch(Qt::ZoomNativeGesture, -0.3);
+    EXPECT_FALSE(map->camera().interacting());
+    EXPECT_EQ(left.count(), 1);
+
+    // A search pick within the map's 560 ms of leaving moves it at once.
+    const LatLng picked{-8.4, 115.3};
+    map->setView(picked, 9);
+    EXPECT_NEAR(map->centre().latitude, picked.latitude, 1e-9);
+    EXPECT_NEAR(map->centre().longitude, picked.longitude, 1e-9);
+
+    // The next pinch is the map's again.
+    pinch(Qt::BeginNativeGesture, 0);
+    EXPECT_TRUE(map->camera().interacting());
+    pinch(Qt::EndNativeGesture, 0);
+    EXPECT_FALSE(map->camera().interacting());
+}
+
+TEST_F(GlobeFlatMapTest, PinsAreReachedWithTheKeyboardAndNamedToAScreenReader)
+{
+    const auto marker = [](const char *id, LatLng at, qint64 dives, qint64 clustered) {
+        GlobeMarkerFields fields;
+        fields.siteId = QString::fromLatin1(id);
+        fields.layer = QStringLiteral("own");
+        fields.position = at;
+        fields.label = QStringLiteral("Blue Hole Dahab");
+        fields.diveCount = dives;
+        fields.clustered = clustered;
+        return GlobeMarker(fields);
+    };
+    UiCopy::bind(QStringLiteral("en"));
+    const LatLng centre = map->centre();
+    map->setMarkers({marker("west", {centre.latitude - 1, centre.longitude - 2}, 12, 1),
+                        marker("north", {centre.latitude + 1.5, centre.longitude + 1}, 40, 12),
+                        marker("gone", {centre.latitude, centre.longitude + 40}, 1, 1)},
+        std::nullopt, {});
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(map.get());
+    ASSERT_TRUE(access);
+    ASSERT_EQ(access->childCount(), 2) << "only the pins in view";
+    EXPECT_EQ(access->child(0)->text(QAccessible::Name), QStringLiteral("Cluster of 12 sites"));
+    EXPECT_EQ(access->child(1)->text(QAccessible::Name), QStringLiteral("Blue Hole Dahab, 12 dives"));
+    EXPECT_FALSE(access->child(1)->rect().isEmpty());
+
+    map->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(map.get()));
+    map->clearFocus();
+    map->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(map->hasFocus());
+    EXPECT_EQ(map->focusedPinKey(), QStringLiteral("north"));
+    QSignalSpy picked(map.get(), &GlobeFlatMap::pinTapped);
+    QSignalSpy cleared(map.get(), &GlobeFlatMap::mapTapped);
+    QTest::keyClick(map.get(), Qt::Key_Down);
+    EXPECT_EQ(map->focusedPinKey(), QStringLiteral("west"));
+    EXPECT_EQ(access->focusChild(), access->child(1));
+    QTest::keyClick(map.get(), Qt::Key_Space);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked[0][0].value<GlobeMarker>()->siteId, QStringLiteral("west"));
+    QTest::keyClick(map.get(), Qt::Key_Escape);
+    EXPECT_EQ(cleared.count(), 1);
 }
 
 TEST_F(GlobeFlatMapTest, TheAttributionSitsBottomLeftAndTakesNoClicks)

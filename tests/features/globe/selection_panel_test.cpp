@@ -24,7 +24,11 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +127,15 @@ protected:
         return rows;
     }
 
+    // The widget of the key that shows (one just replaced may wait for its deletion).
+    template <typename T> T *shown(QWidget *panel, const char *key) const
+    {
+        for (T *widget : panel->findChildren<T *>(QString::fromLatin1(key)))
+            if (widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+
     QString labelText(QWidget *panel, const char *key) const
     {
         const auto *label = panel->findChild<QLabel *>(QString::fromLatin1(key));
@@ -193,6 +206,65 @@ TEST_F(SelectionPanelTest, ASiteListsTwentyOfItsDivesUnderTheTotalAndItsNearbySi
     for (const GlobeMarker &m : picker->items())
         EXPECT_NE(m->siteId, pickedId);
     EXPECT_EQ(picker->items().front()->siteId, QStringLiteral("n0"));
+}
+
+TEST_F(SelectionPanelTest, NewMarkersOfAGlobeThatMovedKeepTheTypedSearchTheTabAndTheScroll)
+{
+    server->script(divesAnswer(divesPage(QStringLiteral("home"), 0, 0)));
+    QList<GlobeMarker> world{site(QStringLiteral("home"), {12.15, -68.28}, 3)};
+    for (int i = 0; i < 20; ++i)
+        world.append(site(QStringLiteral("n%1").arg(i), {12.15 + 0.01 * (i + 1), -68.28}));
+    controller.setWorldSnapshot(world, {});
+    auto panel = makePanel();
+    panel->resize(420, 320);
+    controller.select(SiteSelection::fromMarker(world[0]));
+    ASSERT_TRUE(waitUntilAnswered());
+    auto *sitesTab = panel->findChild<QAbstractButton *>(QStringLiteral("panel-tab-sites"));
+    ASSERT_TRUE(sitesTab);
+    sitesTab->click();
+    settleQueued();
+    auto *picker = panel->findChild<PanelPicker<GlobeMarker> *>(QStringLiteral("nearby-sites-picker"));
+    ASSERT_TRUE(picker);
+    if (!picker->isOpen())
+        picker->findChild<QAbstractButton *>(picker->options().title + QStringLiteral("-toggle"))->click();
+    ASSERT_TRUE(picker->isOpen());
+    auto *search = panel->findChild<QLineEdit *>(QStringLiteral("nearby-sites-search"));
+    ASSERT_TRUE(search);
+    QTest::keyClicks(search, QStringLiteral("n1"));
+    settleLayout();
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("selection-scroll"));
+    ASSERT_TRUE(scroll);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 40) << "the short panel scrolls";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() - 10);
+    const int scrolled = scroll->verticalScrollBar()->value();
+
+    // The globe moved: a new snapshot with one more site near the pick, then
+    // the same again, as each load of the markers hands over.
+    world.append(site(QStringLiteral("n-late"), {12.14, -68.28}));
+    controller.setWorldSnapshot(world, {});
+    controller.setWorldSnapshot(world, {});
+    settleQueued();
+    settleLayout();
+    picker = shown<PanelPicker<GlobeMarker>>(panel.get(), "nearby-sites-picker");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->items().size(), 21) << "the list follows the markers";
+    search = shown<QLineEdit>(panel.get(), "nearby-sites-search");
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->text(), QStringLiteral("n1")) << "what the diver typed stays";
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_EQ(panel->tab(), PanelTab::Sites);
+    EXPECT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->value() == scrolled; }))
+        << scroll->verticalScrollBar()->value() << " of " << scrolled;
+
+    // A snapshot that changes nothing the panel shows builds nothing.
+    const QWidget *card = shown<QWidget>(panel.get(), "selection-site-card");
+    ASSERT_TRUE(card);
+    QList<GlobeMarker> farther = world;
+    farther.append(site(QStringLiteral("far"), {40, 10}));
+    controller.setWorldSnapshot(farther, {});
+    settleQueued();
+    EXPECT_EQ(shown<QWidget>(panel.get(), "selection-site-card"), card);
+    EXPECT_EQ(shown<QLineEdit>(panel.get(), "nearby-sites-search"), search);
 }
 
 TEST_F(SelectionPanelTest, AnUnconfirmedAddressGetsTheNoticeAndNoSharedRequest)

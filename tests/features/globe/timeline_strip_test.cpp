@@ -208,6 +208,59 @@ TEST_F(TimelineStripTest, ACardOpensTheChatThenTheAddressThenThePlace)
     }
 }
 
+TEST_F(TimelineStripTest, AnOwnDiveCardOpensAsTheDiversOwnSiteEvenWhileTheMarkersStillLoad)
+{
+    // The diver's dive at a site the globe has no pin of yet, and a reload of
+    // the markers (which lets the old selection go) still on its way.
+    EXPECT_TRUE(waitUntilAnswered());
+    server->clearScripts();
+    server->script({.method = "GET",
+        .path = "/dives",
+        .status = 200,
+        .body = R"({"items":[{"id":"dv1","number":7,"started_at":"2024-05-01T09:00:00Z","site_id":"s-own",)"
+                R"("site_name":"Lighthouse Reef","site_latitude":28.5,"site_longitude":34.52}]})",
+        .times = -1});
+    for (const char *path : {"/sites/mine", "/buddies"})
+        server->script({.method = "GET", .path = path, .status = 200, .body = R"({"items":[]})", .times = -1});
+    server->script({.method = "GET", .path = "/globe/markers", .hang = true, .serveOnRelease = true});
+    selection.requestReload();
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", "/globe/markers").empty(); }));
+
+    switchOn("[]");
+    const QString own = QStringLiteral("own-dv1");
+    ASSERT_TRUE(waitUntil([&] { return card(own) != nullptr; }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Reached with Tab, it shows its focus and opens with Return; Space too.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        selection.clear();
+        ASSERT_TRUE(waitUntil([&] { return card(own) != nullptr && card(own)->isVisible(); }));
+        TimelineCard *target = card(own);
+        EXPECT_EQ(target->focusPolicy(), Qt::StrongFocus);
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }));
+        const QImage focused = target->grab().toImage();
+        window->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return !target->hasFocus(); }));
+        EXPECT_NE(target->grab().toImage(), focused) << "the focus shows";
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, key);
+        const SiteSelection *site = selection.siteSelection();
+        ASSERT_NE(site, nullptr) << key;
+        EXPECT_EQ(site->siteId, u"s-own");
+        EXPECT_EQ(site->layer, u"own") << "the diver's own site, not a buddy's";
+    }
+
+    // The markers land: the site the diver picked meanwhile stays picked.
+    server->releaseHeld();
+    EXPECT_TRUE(waitUntilAnswered());
+    ASSERT_TRUE(waitUntil([&] { return !page->state().loader().loading(); }));
+    const SiteSelection *site = selection.siteSelection();
+    ASSERT_NE(site, nullptr) << "the late reload let the diver's pick go";
+    EXPECT_EQ(site->siteId, u"s-own");
+    EXPECT_EQ(site->layer, u"own");
+}
+
 TEST_F(TimelineStripTest, ATurnToTheDarkThemeRedrawsTheCardsInIt)
 {
     QSettings settings;

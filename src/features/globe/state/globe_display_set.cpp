@@ -246,6 +246,7 @@ QList<GlobeItem> GlobeDisplaySet::items() const
         item.id = globeItemId(m);
         item.position = m->position;
         item.label = m->label;
+        item.spokenName = pinSpokenName(m);
         item.pin.photoUrl = m->photoUrl;
         item.pin.ringColor = colour;
         item.pin.selected = isSelected;

@@ -360,7 +360,10 @@ void GlobePageState::focusTimelineSite(const TimelineEvent &event)
 {
     if (!event.siteId || !event.position)
         return;
-    const QString layer = m_display.layerForSite(*event.siteId);
+    // The diver's own dives and sites are the own layer's, whether or not the
+    // globe has loaded their pins yet.
+    const bool own = event.kind == u"dive" || event.kind == u"site";
+    const QString layer = own ? QString::fromUtf16(globe_layer::own) : m_display.layerForSite(*event.siteId);
     m_selection.highlightSite(*event.siteId);
     SiteSelection site;
     site.siteId = *event.siteId;
@@ -427,9 +430,7 @@ void GlobePageState::globeTapped(std::optional<LatLng> position)
         m_selection.clear();
     const std::chrono::milliseconds now = m_clock.now();
     if (!pinHandled && m_lastGlobeTap && now - *m_lastGlobeTap < doubleClickWindow) {
-        if (position)
-            turnGlobe(*position, std::nullopt);
-        nudgeGlobeZoom(1);
+        zoomInAt(position);
         m_lastGlobeTap.reset();
         m_selection.resetPinHandled();
         return;
@@ -439,6 +440,11 @@ void GlobePageState::globeTapped(std::optional<LatLng> position)
 }
 
 void GlobePageState::flatMapTapped()
+{
+    dismissSelection();
+}
+
+void GlobePageState::dismissSelection()
 {
     if (m_selection.hasSelection() || m_selection.highlightedSiteId() || m_selection.highlightedDiveId())
         m_selection.clear();
@@ -525,6 +531,22 @@ void GlobePageState::nudgeGlobeZoom(int step)
         return;
     noteLeaving();
     m_view.setZoom(clamped, m_animations);
+    viewMoved();
+}
+
+void GlobePageState::zoomInAt(std::optional<LatLng> position)
+{
+    // The view left is the one before the turn: recorded once, before anything
+    // moves, so "Previous view" comes back to it and not to the clicked spot.
+    const double next = m_view.zoom() + 1;
+    if (next >= enterStepZoom) {
+        enterMap(position);
+        return;
+    }
+    noteLeaving();
+    if (position)
+        turnGlobe(*position, std::nullopt);
+    m_view.setZoom(std::min(next, GlobeView::maxZoom), m_animations);
     viewMoved();
 }
 

@@ -211,6 +211,8 @@ public:
     void pinTapped(GlobeMarker marker);
     void globeTapped(std::optional<LatLng> position);
     void flatMapTapped();
+    // Escape on the globe or the street map: what was picked or highlighted goes.
+    void dismissSelection();
 
 signals:
     // The history, the spin, the layers or the temperature layer changed:
@@ -250,6 +252,9 @@ private:
     // Starts or stops the slow spin: it turns only while wanted, nothing is
     // picked, the globe shows and the view is on the screen.
     void applySpin();
+    // A double click: one step in, turned to position (on the sphere); the
+    // history gets the view as it was before the turn.
+    void zoomInAt(std::optional<LatLng> position);
     // An animated turn (it jumps while animations are off).
     void turnGlobe(LatLng position, std::optional<int> ms);
     // The flat map at zoom around centre, opened first when the globe shows.

@@ -225,6 +225,37 @@ TEST_F(GlobeCameraControlsTest, TwoClicksWithin350MsTurnThereAndZoomInButAPinNev
     ASSERT_TRUE(waitUntilAnswered());
 }
 
+TEST_F(GlobeCameraControlsTest, PreviousViewAfterADoubleClickReturnsToTheViewLeft)
+{
+    const LatLng left{-8.5, 115.2};
+    const LatLng clicked{12, 40};
+    for (const double zoom : {0.5, 1.7}) {
+        openShown();
+        // The diver dragged the globe there.
+        page->dragStarted();
+        view.turnTo(left, false);
+        view.setZoom(zoom, false);
+        page->viewMoved();
+        clock.advance(GlobePageState::historySettle);
+        page->globeTapped(clicked);
+        clock.advance(100ms);
+        page->globeTapped(clicked);
+        clock.advance(GlobePageState::historySettle);
+        ASSERT_FALSE(page->history().isEmpty()) << zoom;
+        const GlobeViewpoint back = page->history().views().back();
+        EXPECT_NEAR(back.latitude, left.latitude, 1e-9) << zoom;
+        EXPECT_NEAR(back.longitude, left.longitude, 1e-9) << zoom;
+        EXPECT_NEAR(back.globeZoom, zoom, 1e-9) << zoom;
+        EXPECT_FALSE(back.flatMapZoom) << zoom;
+
+        page->goBackView();
+        EXPECT_FALSE(page->flatMapZoom()) << zoom;
+        EXPECT_TRUE(nearly(view.center(), left)) << zoom;
+        EXPECT_NEAR(view.zoom(), zoom, 1e-9) << zoom;
+        clock.advance(GlobePageState::historySettle);
+    }
+}
+
 TEST_F(GlobeCameraControlsTest, TheStreetMapStopsTheSpinWithoutStoringIt)
 {
     openShown();
