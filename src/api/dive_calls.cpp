@@ -461,6 +461,32 @@ QCoro::Task<void> HttpKestrovaneApi::attachDiveImportNow(
         throw ApiException(UiCopy::t("errComputerProfile"), response.status);
 }
 
+QCoro::Task<bool> HttpKestrovaneApi::attachDiveMedia(QString accessToken, QString diveId, QString mediaId,
+    QString contentType, QString filename, QByteArray bytes)
+{
+    diveId = m_offline.diveIdFor(diveId);
+    // A dive made offline is not on the server yet: its photos wait behind it.
+    const bool ahead = m_flushing ? maySendAhead(m_offline, diveId) : !m_offline.isPending(diveId);
+    if (ahead) {
+        std::exception_ptr failure;
+        try {
+            co_await attachMedia(accessToken, diveId, QStringLiteral("dive"), mediaId);
+            co_return true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isConnectivityFailure(failure))
+            std::rethrow_exception(failure);
+    }
+    co_await m_offline.queueMedia(bytes, contentType, diveId, filename, std::nullopt, mediaId);
+    if (!m_flushing)
+        co_await flushOffline();
+    if (!m_offline.isPending(diveId))
+        co_return true;
+    markWaitingUnlessFailed();
+    co_return false;
+}
+
 namespace {
 
 // A dive photo's title is set once the photo is on its dive, and stays on a

@@ -508,7 +508,8 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
 }
 
 // One pending photo or video: a library item is attached by id (its bytes
-// are uploaded when the attach is refused), a picked file uploaded. The
+// are uploaded when the attach is refused), a picked file uploaded, both
+// behind the dive in the outbox while the dive or the link waits. The
 // image's media id, none for a video or while the upload is only queued.
 // A library item whose attach was refused and whose bytes cannot be had
 // stays pending and sets unattached.
@@ -518,14 +519,13 @@ QCoro::Task<std::optional<QString>> savePendingMedia(QPointer<DiveEditorState> s
     if (item.sourceMediaId) {
         bool attached = false;
         try {
-            const QString entity = QStringLiteral("dive");
-            co_await api.attachMedia(token, diveId, entity, *item.sourceMediaId);
+            co_await api.attachDiveMedia(token, diveId, *item.sourceMediaId, item.mimeType, item.fileName, item.bytes);
             attached = true;
         } catch (const ApiException &) {
             // Refused (not in this library any more): upload its bytes instead.
         }
         if (attached) {
-            // Attached: a later save does not attach it again.
+            // On the dive, or waiting in the outbox to be: a later save does not attach it again.
             if (state)
                 dropPending(*state, item);
             co_return isImage(item.mimeType) ? item.sourceMediaId : std::nullopt;
