@@ -408,7 +408,18 @@ QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDive(QString accessToken, QStrin
         summary["id"] = json::toJsonString(diveId);
         co_return DiveDetail::fromJson(summary);
     }
-    co_return co_await patchDiveNow(accessToken, diveId, body);
+    std::exception_ptr failure;
+    try {
+        co_return co_await patchDiveNow(accessToken, diveId, body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isConnectivityFailure(failure))
+        std::rethrow_exception(failure);
+    // Unreachable: the change is kept in the outbox and sent with it.
+    bj::object summary = body;
+    summary["id"] = json::toJsonString(diveId);
+    co_return DiveDetail::fromJson(summary);
 }
 
 QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDiveNow(QString accessToken, QString diveId, bj::object body)

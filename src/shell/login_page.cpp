@@ -554,7 +554,7 @@ void LoginPage::start()
 void LoginPage::fail(std::exception_ptr error)
 {
     m_busy = false;
-    m_error = humanizeApiError(error);
+    m_error = humanizeSignInError(error);
     updateCard();
 }
 
@@ -971,7 +971,7 @@ QCoro::Task<void> LoginPage::providerLogin(QString provider)
         m_info = UiCopy::t("mfaEnterCode");
     } else {
         m_pendingMethod.reset();
-        m_error = humanizeApiError(failure);
+        m_error = humanizeSignInError(failure);
         m_info.reset();
     }
     updateCard();

@@ -15,6 +15,7 @@
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
 #include "data/unit_factors.h"
+#include "offline/offline_engine.h"
 
 #include <QPointer>
 #include <QSet>
@@ -132,6 +133,19 @@ QCoro::Task<bool> uploadPartyAvatar(HttpKestrovaneApi &api, QString token, QStri
         titled = false;
     }
     co_return titled;
+}
+
+// The server could not be reached at all: a failure of the link, not a
+// refusal, which comes with a text of its own.
+bool unreachable(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &) {
+        return false;
+    } catch (...) {
+    }
+    return isConnectivityFailure(failure);
 }
 
 struct Related
@@ -719,6 +733,10 @@ QCoro::Task<std::optional<QString>> saveDive(
     const bool isNew = !state->isEditing();
     std::exception_ptr failure;
     std::optional<QString> diveId;
+    // Whether the dive was written (or queued) by this save when a later step failed.
+    bool written = false;
+    // The dive waits in the outbox: the server does not hold it (yet).
+    bool waiting = false;
     try {
         const Related related = co_await createRelated(state, api, token);
         if (!alive())
@@ -735,6 +753,7 @@ QCoro::Task<std::optional<QString>> saveDive(
         if (!state)
             co_return std::nullopt;
         state->savedDiveId = diveId;
+        written = true;
         [[maybe_unused]] auto remembered = state->rememberLevel(state->level);
 
         if (state->pendingDump) {
@@ -797,13 +816,20 @@ QCoro::Task<std::optional<QString>> saveDive(
         if (!alive())
             co_return diveId;
 
-        if (!options.keepOpen && isNew && !related.ids.buddyIds.isEmpty()) {
+        // A dive that waits in the outbox is not on the server: the questions
+        // about it (adopt, sign-off, sharing) would only fail. The dive, its
+        // dump and its photos are sent in order once the link returns.
+        waiting = api.offline().isPending(*diveId);
+        if (waiting) {
+            if (api.offline().link() != OfflineLink::Failed && hooks.showSnack)
+                hooks.showSnack(UiCopy::t("diveSavedOnDevice"));
+        } else if (!options.keepOpen && isNew && !related.ids.buddyIds.isEmpty()) {
             QStringList buddies = related.ids.buddyIds;
             co_await maybeInviteAdopt(state, api, hooks, token, *diveId, buddies);
             if (!alive())
                 co_return diveId;
         }
-        if (!options.keepOpen) {
+        if (!options.keepOpen && !waiting) {
             if (hooks.offerSignoff) {
                 co_await hooks.offerSignoff(*diveId, related.party);
                 if (!alive())
@@ -836,10 +862,15 @@ QCoro::Task<std::optional<QString>> saveDive(
                 co_await hooks.warnOverlap();
             co_return std::nullopt;
         }
-        const QString text = humanizeApiError(failure);
+        // The editor's own words when the server cannot be reached: what is
+        // kept on this device, and what needs the server first.
+        const bool offline = unreachable(failure);
+        const QString text = !offline ? humanizeApiError(failure)
+            : written                 ? UiCopy::t("diveSavedOnDeviceRestWaits")
+                                      : UiCopy::t("diveNotSavedOffline");
         state->sheetMessage = text;
         state->notify();
-        if (!state->pendingMedia.isEmpty() && hooks.showUploadFailure)
+        if (!offline && !state->pendingMedia.isEmpty() && hooks.showUploadFailure)
             hooks.showUploadFailure(text);
         co_return std::nullopt;
     }

@@ -66,6 +66,7 @@ struct Asked
     int sendOffers = 0;
     int closed = 0;
     bool adoptPhotos = true;
+    QStringList snacks;
 };
 
 class DiveSaveTest : public SignedInServerTest
@@ -127,6 +128,7 @@ protected:
             ++asked.sendOffers;
             co_return;
         };
+        h.showSnack = [this](QString text) { asked.snacks << text; };
         h.close = [this] { ++asked.closed; };
         return h;
     }
@@ -715,11 +717,22 @@ TEST_F(DiveSaveTest, OfflineDiveAtAKnownSiteIsQueuedAndArrivesWhole)
     EXPECT_TRUE(s->pendingMedia.isEmpty());
     EXPECT_EQ(offline->pendingCount(), 3);
 
-    // A new site offline stops before any write and keeps the form.
+    // No questions about a dive the server does not hold yet; the diver is told where it is.
+    EXPECT_EQ(asked.signoffOffers, 0);
+    EXPECT_EQ(asked.snacks,
+        QStringList{QStringLiteral("Saved on this device. The dive and its photos are sent as soon as you are online.")});
+
+    // A new site offline stops before any write and keeps the form, in the editor's words.
     auto newSite = editor();
     fill(*newSite, QStringLiteral("Nowhere Reef"));
+    newSite->pendingMedia << PendingMedia{std::nullopt, QStringLiteral("n.jpg"), "n", QStringLiteral("image/jpeg")};
     EXPECT_EQ(save(*newSite), std::nullopt);
-    EXPECT_TRUE(newSite->sheetMessage);
+    EXPECT_EQ(newSite->sheetMessage,
+        QStringLiteral("Not saved yet: what you typed as new (site, category, trip, dive centre, buddy or their photo) "
+                       "needs the server, which cannot be reached. Everything stays here: save again once you are "
+                       "online."));
+    EXPECT_TRUE(asked.uploadFailures.isEmpty()) << "nothing was sent, nothing failed to upload";
+    EXPECT_EQ(newSite->pendingMedia.size(), 1);
     EXPECT_EQ(newSite->siteQuery.text(), QStringLiteral("Nowhere Reef"));
     EXPECT_FALSE(newSite->savedDiveId);
     EXPECT_EQ(offline->pendingCount(), 3);
@@ -771,6 +784,7 @@ TEST_F(DiveSaveTest, OfflineSitePhotosWaitInTheOutboxAndEachArrivesOnce)
     EXPECT_EQ(asked.closed, 1);
     EXPECT_FALSE(s->sheetMessage) << s->sheetMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(asked.uploadFailures.isEmpty());
+    EXPECT_EQ(asked.snacks.size(), 1);
     EXPECT_TRUE(s->pendingMedia.isEmpty());
     // The dive first, then each photo in the order the diver saw them.
     const QList<std::shared_ptr<const OutboxOp>> outbox = offline->store().outbox();
@@ -818,7 +832,9 @@ TEST_F(DiveSaveTest, SightingsOfflineStayOpenAndArriveOnceLater)
     server->script(down);
     EXPECT_EQ(save(*s), std::nullopt);
     EXPECT_TRUE(s->savedDiveId);
-    EXPECT_TRUE(s->sheetMessage);
+    EXPECT_EQ(s->sheetMessage,
+        QStringLiteral("Saved on this device: the dive and its photos are sent as soon as you are online. The species "
+                       "need the server, so they stay here: save again once you are online."));
     EXPECT_EQ(asked.closed, 0);
     EXPECT_FALSE(s->saving);
 
