@@ -472,8 +472,8 @@ QCoro::Task<void> HttpKestrovaneApi::attachDiveImportNow(
         throw ApiException(UiCopy::t("errComputerProfile"), response.status);
 }
 
-QCoro::Task<bool> HttpKestrovaneApi::attachDiveMedia(QString accessToken, QString diveId, QString mediaId,
-    QString contentType, QString filename, QByteArray bytes)
+QCoro::Task<bool> HttpKestrovaneApi::attachDiveMedia(
+    QString accessToken, QString diveId, QString mediaId, QString contentType, QString filename, QByteArray bytes)
 {
     diveId = m_offline.diveIdFor(diveId);
     // A dive made offline is not on the server yet: its photos wait behind it.

@@ -410,8 +410,8 @@ public:
     // links it; bytes, the copy the app has, keep it whole for a reader that
     // links nothing). True once it is on the dive, false while it waits. A
     // refusal of the link at once passes on: the item may be gone from the library.
-    QCoro::Task<bool> attachDiveMedia(QString accessToken, QString diveId, QString mediaId, QString contentType,
-        QString filename, QByteArray bytes);
+    QCoro::Task<bool> attachDiveMedia(
+        QString accessToken, QString diveId, QString mediaId, QString contentType, QString filename, QByteArray bytes);
     // The new media id when it was sent at once, else none (queued).
     QCoro::Task<std::optional<QString>> uploadDiveMedia(QString accessToken, QByteArray bytes, QString contentType,
         QString diveId, QString filename, std::optional<QString> title = std::nullopt);

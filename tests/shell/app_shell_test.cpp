@@ -20,8 +20,8 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
-#include <QLabel>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -354,8 +354,8 @@ TEST_F(AppShellTest, HelpOpensTheSignedInManualAndSaysSoWhenItCannot)
     press(QStringLiteral("shell-help"));
     EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("help-open-failed")); }));
     // It points to the button that exists: the account sheet holds no help.
-    const auto *said = host->currentToast() ? host->currentToast()->findChild<QLabel *>(QStringLiteral("toast-text"))
-                                            : nullptr;
+    const auto *said
+        = host->currentToast() ? host->currentToast()->findChild<QLabel *>(QStringLiteral("toast-text")) : nullptr;
     ASSERT_TRUE(said);
     EXPECT_EQ(said->text(), UiCopy::t("helpOpenFailed"));
     EXPECT_FALSE(said->text().contains(QStringLiteral("Account")));

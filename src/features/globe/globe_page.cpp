@@ -28,8 +28,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QVariantAnimation>
 #include <QShowEvent>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -434,8 +434,8 @@ void GlobePage::placeControls()
     const OverlayHost *host = OverlayHost::of(this);
     if (const QWidget *toast = host ? host->currentToast() : nullptr; toast && toast->isVisible() && window()) {
         const QRect over(mapFrom(window(), toast->geometry().topLeft()), toast->size());
-        const QRect banner((width() - bannerWidth) / 2, bottom - m_errorBanner->height(), bannerWidth,
-            m_errorBanner->height());
+        const QRect banner(
+            (width() - bannerWidth) / 2, bottom - m_errorBanner->height(), bannerWidth, m_errorBanner->height());
         if (banner.intersects(over))
             bannerBottom = over.top() - 8;
     }

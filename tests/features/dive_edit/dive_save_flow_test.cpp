@@ -7,12 +7,12 @@
 #include "features/dive_edit/dive_save_flow.h"
 
 #include "api/http_api.h"
-#include "app_destinations.h"
-#include "features/dive_edit/new_dive_page.h"
-#include "features/dive_edit/state/ask_send_dive_store.h"
 #include "api/media_records.h"
 #include "api/named_entity.h"
+#include "app_destinations.h"
+#include "features/dive_edit/new_dive_page.h"
 #include "features/dive_edit/site_field.h"
+#include "features/dive_edit/state/ask_send_dive_store.h"
 #include "features/screen_waits.h"
 #include "offline/offline_engine.h"
 #include "offline/outbox_op.h"
@@ -213,8 +213,8 @@ TEST_P(DiveSaveOfflineTest, SavedWhileTheServerIsDownTheDiveAndEverySitePhotoArr
     clickInScroll(row());
     ASSERT_TRUE(waitUntil([&] { return state.pendingMedia.size() == sitePhotos.size() && nothingInFlight(); }));
     const QByteArray deck = pngBytes(QColor(20, 80, 140), QSize(16, 10));
-    state.appendPickedMedia(
-        {PendingMedia{std::nullopt, QStringLiteral("deck.png"), deck, QStringLiteral("image/png"), QStringLiteral("pick")}});
+    state.appendPickedMedia({PendingMedia{
+        std::nullopt, QStringLiteral("deck.png"), deck, QStringLiteral("image/png"), QStringLiteral("pick")}});
     typeInto(QStringLiteral("dive-depth"), QStringLiteral("12"));
     typeInto(QStringLiteral("dive-duration"), QStringLiteral("40"));
 
@@ -249,7 +249,8 @@ TEST_P(DiveSaveOfflineTest, SavedWhileTheServerIsDownTheDiveAndEverySitePhotoArr
     for (qsizetype i = 1; i < outbox.size(); ++i) {
         EXPECT_EQ(outbox.at(i)->kind, OutboxKind::UploadMedia);
         EXPECT_EQ(outbox.at(i)->diveId, diveId);
-        EXPECT_EQ(outbox.at(i)->mediaId, i <= sitePhotos.size() ? std::optional(sitePhotos.at(i - 1).id) : std::nullopt);
+        EXPECT_EQ(
+            outbox.at(i)->mediaId, i <= sitePhotos.size() ? std::optional(sitePhotos.at(i - 1).id) : std::nullopt);
     }
     EXPECT_TRUE(offline->failedOperations().isEmpty());
 

@@ -16,6 +16,8 @@
 #include "l10n/ui_copy.h"
 #include "data/unit_factors.h"
 #include "offline/offline_engine.h"
+#include "offline/offline_store.h"
+#include "offline/outbox_op.h"
 
 #include <QPointer>
 #include <QSet>
@@ -143,9 +145,17 @@ bool unreachable(std::exception_ptr failure)
         std::rethrow_exception(failure);
     } catch (const ApiException &) {
         return false;
-    } catch (...) {
-    }
+    } catch (...) { }
     return isConnectivityFailure(failure);
+}
+
+// The dive's create is still in the outbox: the server does not hold the dive.
+bool createWaits(const OfflineEngine &offline, const QString &diveId)
+{
+    const QList<std::shared_ptr<const OutboxOp>> outbox = offline.store().outbox();
+    return std::any_of(outbox.cbegin(), outbox.cend(), [&diveId](const std::shared_ptr<const OutboxOp> &op) {
+        return op->kind == OutboxKind::CreateDive && op->diveId == diveId;
+    });
 }
 
 struct Related
@@ -735,8 +745,6 @@ QCoro::Task<std::optional<QString>> saveDive(
     std::optional<QString> diveId;
     // Whether the dive was written (or queued) by this save when a later step failed.
     bool written = false;
-    // The dive waits in the outbox: the server does not hold it (yet).
-    bool waiting = false;
     try {
         const Related related = co_await createRelated(state, api, token);
         if (!alive())
@@ -816,14 +824,18 @@ QCoro::Task<std::optional<QString>> saveDive(
         if (!alive())
             co_return diveId;
 
-        // A dive that waits in the outbox is not on the server: the questions
-        // about it (adopt, sign-off, sharing) would only fail. The dive, its
-        // dump and its photos are sent in order once the link returns.
-        waiting = api.offline().isPending(*diveId);
-        if (waiting) {
-            if (api.offline().link() != OfflineLink::Failed && hooks.showSnack)
-                hooks.showSnack(UiCopy::t("diveSavedOnDevice"));
-        } else if (!options.keepOpen && isNew && !related.ids.buddyIds.isEmpty()) {
+        // A dive whose create waits in the outbox is not on the server, and
+        // while the server cannot be reached nothing about the dive can be
+        // asked of it: the questions (adopt, sign-off, sharing) would only
+        // fail. The dive, its dump and its photos are sent in order once the
+        // link returns, and the diver is told so.
+        const OfflineEngine &engine = api.offline();
+        const bool unreachableNow = engine.link() == OfflineLink::Waiting;
+        const bool unsent = engine.isPending(*diveId);
+        const bool waiting = unsent && (unreachableNow || createWaits(engine, *diveId));
+        if (unsent && unreachableNow && hooks.showSnack)
+            hooks.showSnack(UiCopy::t("diveSavedOnDevice"));
+        if (!waiting && !options.keepOpen && isNew && !related.ids.buddyIds.isEmpty()) {
             QStringList buddies = related.ids.buddyIds;
             co_await maybeInviteAdopt(state, api, hooks, token, *diveId, buddies);
             if (!alive())

@@ -720,7 +720,8 @@ TEST_F(DiveSaveTest, OfflineDiveAtAKnownSiteIsQueuedAndArrivesWhole)
     // No questions about a dive the server does not hold yet; the diver is told where it is.
     EXPECT_EQ(asked.signoffOffers, 0);
     EXPECT_EQ(asked.snacks,
-        QStringList{QStringLiteral("Saved on this device. The dive and its photos are sent as soon as you are online.")});
+        QStringList{
+            QStringLiteral("Saved on this device. The dive and its photos are sent as soon as you are online.")});
 
     // A new site offline stops before any write and keeps the form, in the editor's words.
     auto newSite = editor();
@@ -775,8 +776,8 @@ TEST_F(DiveSaveTest, OfflineSitePhotosWaitInTheOutboxAndEachArrivesOnce)
     s->siteLabel = QStringLiteral("SS Thistlegorm");
     s->newSite = false;
     for (const DiveMediaItem &photo : sitePhotos)
-        s->pendingMedia << PendingMedia{photo.id, photo.id, photo.bytes.value_or(QByteArray()), photo.contentType,
-            QStringLiteral("site")};
+        s->pendingMedia << PendingMedia{
+            photo.id, photo.id, photo.bytes.value_or(QByteArray()), photo.contentType, QStringLiteral("site")};
     s->pendingMedia << PendingMedia{std::nullopt, QStringLiteral("deck.jpg"), "deck", QStringLiteral("image/jpeg")};
     server->clearLog();
     const std::optional<QString> id = save(*s);
@@ -806,12 +807,15 @@ TEST_F(DiveSaveTest, OfflineSitePhotosWaitInTheOutboxAndEachArrivesOnce)
     const QList<DiveMediaItem> held = run(api->listDiveMedia(token, *id));
     ASSERT_EQ(held.size(), sitePhotos.size() + 1);
     for (const DiveMediaItem &photo : sitePhotos)
-        EXPECT_EQ(std::count_if(held.cbegin(), held.cend(), [&](const DiveMediaItem &m) { return m.id == photo.id; }), 1);
+        EXPECT_EQ(
+            std::count_if(held.cbegin(), held.cend(), [&](const DiveMediaItem &m) { return m.id == photo.id; }), 1);
     // The site's photos keep their own titles; the picked file is named after the site.
     EXPECT_EQ(server->requests("POST", "/media/upload").size(), 1u);
     bool titled = false;
     for (const localapi::LoggedRequest &r : server->requestLog())
-        titled = titled || (r.method == "PATCH" && r.body.find("SS Thistlegorm " + std::to_string(sitePhotos.size() + 1)) != std::string::npos);
+        titled = titled
+            || (r.method == "PATCH"
+                && r.body.find("SS Thistlegorm " + std::to_string(sitePhotos.size() + 1)) != std::string::npos);
     EXPECT_TRUE(titled);
 }
 
