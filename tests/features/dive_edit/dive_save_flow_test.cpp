@@ -218,6 +218,9 @@ TEST_P(DiveSaveOfflineTest, SavedWhileTheServerIsDownTheDiveAndEverySitePhotoArr
     typeInto(QStringLiteral("dive-depth"), QStringLiteral("12"));
     typeInto(QStringLiteral("dive-duration"), QStringLiteral("40"));
 
+    // The server goes once the form's look-ups are answered: a request cut
+    // off by the stop would be under way for good.
+    ASSERT_TRUE(waitUntil(nothingInFlight));
     stopServer();
     // Save pressed twice, as an impatient diver does: one save runs.
     QWidget *save = shown(QStringLiteral("dive-save"));
