@@ -353,6 +353,21 @@ QCoro::Task<DiveListItem> HttpKestrovaneApi::createDiveNow(QString accessToken, 
     }
 }
 
+namespace {
+
+// What a change of a dive the store holds no copy of answers while it waits
+// in the outbox: the dive's id and the category it sets. Only a category
+// change comes without a draft, and a draft's dive is always stored.
+DiveDetail queuedChange(const QString &diveId, const bj::object &body)
+{
+    DiveDetail detail;
+    detail.id = diveId;
+    detail.categoryId = json::optId(body, "category_id");
+    return detail;
+}
+
+} // namespace
+
 QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDive(QString accessToken, QString diveId,
     std::optional<DiveDraft> draft, std::optional<QString> categoryId, bool clearCategory)
 {
@@ -404,9 +419,7 @@ QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDive(QString accessToken, QStrin
     if (insideFlush) {
         // Sending now would overtake the dive's queued work; the running
         // flush sends the change behind it.
-        bj::object summary = body;
-        summary["id"] = json::toJsonString(diveId);
-        co_return DiveDetail::fromJson(summary);
+        co_return queuedChange(diveId, body);
     }
     std::exception_ptr failure;
     try {
@@ -417,9 +430,7 @@ QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDive(QString accessToken, QStrin
     if (!isConnectivityFailure(failure))
         std::rethrow_exception(failure);
     // Unreachable: the change is kept in the outbox and sent with it.
-    bj::object summary = body;
-    summary["id"] = json::toJsonString(diveId);
-    co_return DiveDetail::fromJson(summary);
+    co_return queuedChange(diveId, body);
 }
 
 QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDiveNow(QString accessToken, QString diveId, bj::object body)
