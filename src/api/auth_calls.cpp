@@ -39,7 +39,7 @@ constexpr int kRegisterRetryDefault = 3600;
     } catch (const EmailVerificationRequiredException &) {
         throw;
     } catch (...) {
-        throw ApiException(humanizeApiError(std::current_exception()));
+        throw ApiException(humanizeSignInError(std::current_exception()));
     }
 }
 

@@ -354,6 +354,21 @@ QCoro::Task<DiveListItem> HttpKestrovaneApi::createDiveNow(QString accessToken, 
     }
 }
 
+namespace {
+
+// What a change of a dive the store holds no copy of answers while it waits
+// in the outbox: the dive's id and the category it sets. Only a category
+// change comes without a draft, and a draft's dive is always stored.
+DiveDetail queuedChange(const QString &diveId, const bj::object &body)
+{
+    DiveDetail detail;
+    detail.id = diveId;
+    detail.categoryId = json::optId(body, "category_id");
+    return detail;
+}
+
+} // namespace
+
 QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDive(QString accessToken, QString diveId,
     std::optional<DiveDraft> draft, std::optional<QString> categoryId, bool clearCategory)
 {
@@ -405,11 +420,18 @@ QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDive(QString accessToken, QStrin
     if (insideFlush) {
         // Sending now would overtake the dive's queued work; the running
         // flush sends the change behind it.
-        bj::object summary = body;
-        summary["id"] = json::toJsonString(diveId);
-        co_return DiveDetail::fromJson(summary);
+        co_return queuedChange(diveId, body);
     }
-    co_return co_await patchDiveNow(accessToken, diveId, body);
+    std::exception_ptr failure;
+    try {
+        co_return co_await patchDiveNow(accessToken, diveId, body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isConnectivityFailure(failure))
+        std::rethrow_exception(failure);
+    // Unreachable: the change is kept in the outbox and sent with it.
+    co_return queuedChange(diveId, body);
 }
 
 QCoro::Task<DiveDetail> HttpKestrovaneApi::patchDiveNow(QString accessToken, QString diveId, bj::object body)
@@ -460,6 +482,32 @@ QCoro::Task<void> HttpKestrovaneApi::attachDiveImportNow(
     const HttpResponse response = co_await authedPost(url, accessToken, json::serialize(body));
     if (response.status != 200)
         throw ApiException(UiCopy::t("errComputerProfile"), response.status);
+}
+
+QCoro::Task<bool> HttpKestrovaneApi::attachDiveMedia(
+    QString accessToken, QString diveId, QString mediaId, QString contentType, QString filename, QByteArray bytes)
+{
+    diveId = m_offline.diveIdFor(diveId);
+    // A dive made offline is not on the server yet: its photos wait behind it.
+    const bool ahead = m_flushing ? maySendAhead(m_offline, diveId) : !m_offline.isPending(diveId);
+    if (ahead) {
+        std::exception_ptr failure;
+        try {
+            co_await attachMedia(accessToken, diveId, QStringLiteral("dive"), mediaId);
+            co_return true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isConnectivityFailure(failure))
+            std::rethrow_exception(failure);
+    }
+    co_await m_offline.queueMedia(bytes, contentType, diveId, filename, std::nullopt, mediaId);
+    if (!m_flushing)
+        co_await flushOffline();
+    if (!m_offline.isPending(diveId))
+        co_return true;
+    markWaitingUnlessFailed();
+    co_return false;
 }
 
 namespace {

@@ -40,28 +40,65 @@ bool isTransientNetworkError(const std::exception &error)
     return isTransientNetworkText(QString::fromUtf8(error.what()));
 }
 
-QString humanizeApiError(const std::exception &error)
+namespace {
+
+bool localServer()
+{
+    const QString host = QUrl(resolveCompiledApiBase()).host().toLower();
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost");
+}
+
+// The texts of one screen's failures: the unreachable local server's, and
+// what any other failure says.
+struct FailureWords
+{
+    const char *localServer;
+    const char *other;
+};
+
+QString humanize(const std::exception &error, FailureWords words)
 {
     if (const auto *api = dynamic_cast<const ApiException *>(&error))
         return api->message();
-    if (isTransientNetworkError(error)) {
-        const QString host = QUrl(resolveCompiledApiBase()).host().toLower();
-        if (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost"))
-            return UiCopy::t("errorServerLocal");
-        return UiCopy::t("errorServer");
-    }
-    return UiCopy::t("errorLoginFailed");
+    if (isTransientNetworkError(error))
+        return UiCopy::t(localServer() ? words.localServer : "errorServer");
+    return UiCopy::t(words.other);
 }
 
-QString humanizeApiError(std::exception_ptr error)
+QString humanize(std::exception_ptr error, FailureWords words)
 {
     try {
         if (error)
             std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        return humanizeApiError(e);
+        return humanize(e, words);
     } catch (...) { }
-    return UiCopy::t("errorLoginFailed");
+    return UiCopy::t(words.other);
+}
+
+constexpr FailureWords kAnyScreen{"errorServerLocalAgain", "errorUnexpected"};
+constexpr FailureWords kSignIn{"errorServerLocal", "errorLoginFailed"};
+
+} // namespace
+
+QString humanizeApiError(const std::exception &error)
+{
+    return humanize(error, kAnyScreen);
+}
+
+QString humanizeApiError(std::exception_ptr error)
+{
+    return humanize(error, kAnyScreen);
+}
+
+QString humanizeSignInError(const std::exception &error)
+{
+    return humanize(error, kSignIn);
+}
+
+QString humanizeSignInError(std::exception_ptr error)
+{
+    return humanize(error, kSignIn);
 }
 
 std::optional<int> retryAfterSeconds(const HttpResponse &response)

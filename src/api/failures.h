@@ -11,6 +11,11 @@
 // the unreachable-server texts for transport failures, else the generic text.
 QString humanizeApiError(const std::exception &error);
 QString humanizeApiError(std::exception_ptr error);
+// The same for the sign-in screen and its calls, in sign-in words: the
+// unreachable local server asks to log in again, any other failure did not
+// log in. No other screen shows these.
+QString humanizeSignInError(const std::exception &error);
+QString humanizeSignInError(std::exception_ptr error);
 
 // Whether a failure looks like a transport problem (no connection, time-out, ...).
 bool isTransientNetworkError(const std::exception &error);

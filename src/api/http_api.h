@@ -407,6 +407,14 @@ public:
         bool clearCategory = false);
     QCoro::Task<void> attachDiveImport(
         QString accessToken, QByteArray bytes, QString diveId, qint64 index, QString kind);
+    // Links a library item to a dive behind the dive's queued work: at once
+    // when nothing of the dive waits, else, and whenever the server cannot be
+    // reached, queued as a photo the server holds already (the flush only
+    // links it; bytes, the copy the app has, keep it whole for a reader that
+    // links nothing). True once it is on the dive, false while it waits. A
+    // refusal of the link at once passes on: the item may be gone from the library.
+    QCoro::Task<bool> attachDiveMedia(
+        QString accessToken, QString diveId, QString mediaId, QString contentType, QString filename, QByteArray bytes);
     // The new media id when it was sent at once, else none (queued).
     QCoro::Task<std::optional<QString>> uploadDiveMedia(QString accessToken, QByteArray bytes, QString contentType,
         QString diveId, QString filename, std::optional<QString> title = std::nullopt);

@@ -555,7 +555,7 @@ void LoginPage::start()
 void LoginPage::fail(std::exception_ptr error)
 {
     m_busy = false;
-    m_error = humanizeApiError(error);
+    m_error = humanizeSignInError(error);
     updateCard();
 }
 
@@ -974,7 +974,7 @@ QCoro::Task<void> LoginPage::providerLogin(QString provider)
         m_info = UiCopy::t("mfaEnterCode");
     } else {
         m_pendingMethod.reset();
-        m_error = humanizeApiError(failure);
+        m_error = humanizeSignInError(failure);
         m_info.reset();
     }
     updateCard();

@@ -375,10 +375,33 @@ QCoro::Task<void> PlaceholderDestinations::openDiveProfileViewer(
 }
 
 QCoro::Task<void> PlaceholderDestinations::openSiteDirections(
-    QWidget *, QString siteName, double latitude, double longitude)
+    QWidget *context, QString siteName, double latitude, double longitude)
 {
-    // The outside maps service's page; the launcher's answer changes nothing here.
-    co_await ::openSiteDirections(std::move(siteName), latitude, longitude);
+    co_await openSiteDirectionsFrom(context, std::move(siteName), latitude, longitude);
+}
+
+namespace {
+
+void sayDirectionsDidNotOpen(const QPointer<QWidget> &context)
+{
+    if (OverlayHost *host = context ? OverlayHost::of(context) : nullptr)
+        host->showToast({.text = UiCopy::t("directionsOpenFailed"), .key = QStringLiteral("directions-open-failed")});
+}
+
+} // namespace
+
+QCoro::Task<void> openSiteDirectionsFrom(QWidget *context, QString siteName, double latitude, double longitude)
+{
+    const QPointer<QWidget> from(context);
+    if (!co_await ::openSiteDirections(std::move(siteName), latitude, longitude))
+        sayDirectionsDidNotOpen(from);
+}
+
+QCoro::Task<void> openAddressDirectionsFrom(QWidget *context, QString address)
+{
+    const QPointer<QWidget> from(context);
+    if (!co_await ::openAddressDirections(std::move(address)))
+        sayDirectionsDidNotOpen(from);
 }
 
 QCoro::Task<void> PlaceholderDestinations::openJoinQrSheet(

@@ -434,3 +434,9 @@ public:
 protected:
     int m_logbookScrolls = 0;
 };
+
+// Directions in the outside maps service (location/directions.h), to a
+// position or to a postal address. When nothing opens them, a snack bar on the
+// context's window says so, as the manual's button does.
+QCoro::Task<void> openSiteDirectionsFrom(QWidget *context, QString siteName, double latitude, double longitude);
+QCoro::Task<void> openAddressDirectionsFrom(QWidget *context, QString address);

@@ -600,6 +600,7 @@ void OverlayHost::showNextToast()
     restack();
     if (!m_toastStays)
         m_toastTimer->start(toast.duration);
+    emit toastChanged();
 }
 
 void OverlayHost::endToast()
@@ -611,6 +612,8 @@ void OverlayHost::endToast()
         m_toast = nullptr;
     }
     showNextToast();
+    if (!m_toast)
+        emit toastChanged();
 }
 
 void OverlayHost::placeToast()

@@ -136,6 +136,9 @@ signals:
     // An overlay closed (its content is deleted later); content that lives
     // on without an awaiter (an anchored palette) learns of it here.
     void overlayClosed(QWidget *content);
+    // A toast showed or went (currentToast() says which): what a screen
+    // keeps along the window's bottom edge makes room for it.
+    void toastChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

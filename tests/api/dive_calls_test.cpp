@@ -428,6 +428,26 @@ TEST_F(DiveCallsTest, RefusedPatchIsKeptWithItsText)
     EXPECT_EQ(offline->link(), OfflineLink::Failed);
 }
 
+// An older dive the store keeps no copy of, put in a category while the
+// server cannot be reached: the change waits in the outbox and the call
+// answers it, as for a stored dive, instead of failing with the change kept.
+TEST_F(DiveCallsTest, AnUnstoredDiveChangedOfflineKeepsItsChangeQueued)
+{
+    const DiveListItem older = run(api->createDive(token, draftAt(QStringLiteral("2023-03-01T10:00:00.000Z"))));
+    run(offline->rememberDives({}));
+    server->script(dropAll("/dives*"));
+    const DiveDetail shown = run(api->patchDive(token, older.id, std::nullopt, QStringLiteral("cat-offline")));
+    EXPECT_EQ(shown.id, older.id);
+    EXPECT_EQ(offline->link(), OfflineLink::Waiting);
+    ASSERT_EQ(offline->pendingCount(), 1);
+    EXPECT_EQ(offline->store().outbox().front()->kind, OutboxKind::PatchDive);
+
+    server->clearScripts();
+    run(api->flushOffline());
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_EQ(serverDive(older.id)->categoryId, QStringLiteral("cat-offline"));
+}
+
 TEST_F(DiveCallsTest, DeletingForgetsQueuedWork)
 {
     server->script(dropAll("/dives*"));

@@ -66,15 +66,23 @@ TEST_F(FailureTexts, HumanizeTellsTransportFromOtherFailures)
     Deployment::reload();
     EXPECT_EQ(humanizeApiError(ApiException(QStringLiteral("Dive could not be saved"), 500)),
         QStringLiteral("Dive could not be saved"));
+    // Sign-in words only where one signs in: every other screen says what fits any screen.
     EXPECT_EQ(humanizeApiError(NetworkError("Connection refused (127.0.0.1:8025)")),
+        QStringLiteral("The server is unreachable. Start it first, then try again."));
+    EXPECT_EQ(humanizeApiError(std::runtime_error("bad JSON")), QStringLiteral("Something went wrong. Try again."));
+    EXPECT_EQ(humanizeApiError(std::make_exception_ptr(42)), QStringLiteral("Something went wrong. Try again."));
+    EXPECT_EQ(humanizeSignInError(NetworkError("Connection refused (127.0.0.1:8025)")),
         QStringLiteral("The server is unreachable. Start it first and try logging in again."));
-    EXPECT_EQ(humanizeApiError(std::runtime_error("bad JSON")), QStringLiteral("Could not log in. Try again."));
-    EXPECT_EQ(humanizeApiError(std::make_exception_ptr(42)), QStringLiteral("Could not log in. Try again."));
+    EXPECT_EQ(humanizeSignInError(std::runtime_error("bad JSON")), QStringLiteral("Could not log in. Try again."));
+    EXPECT_EQ(humanizeSignInError(std::make_exception_ptr(42)), QStringLiteral("Could not log in. Try again."));
+    EXPECT_EQ(humanizeSignInError(ApiException(QStringLiteral("Email or password is incorrect."), 401)),
+        QStringLiteral("Email or password is incorrect."));
 
     qputenv("KESTROVANE_API_BASE_URL", "https://api.example.test");
     Deployment::reload();
-    EXPECT_EQ(humanizeApiError(NetworkError("Connection timed out")),
-        QStringLiteral("The server is unreachable right now. Try again in a moment."));
+    for (const QString &text : {humanizeApiError(NetworkError("Connection timed out")),
+             humanizeSignInError(NetworkError("Connection timed out"))})
+        EXPECT_EQ(text, QStringLiteral("The server is unreachable right now. Try again in a moment."));
     qunsetenv("KESTROVANE_API_BASE_URL");
     Deployment::reload();
 

@@ -20,7 +20,7 @@ TEST(UiCopy, LookupFallsBackByLanguageThenKey)
         {"pt", "save", "Save"},
         {"nl", "save", "Opslaan"},
         {"", "save", "Save"},
-        {"de", "helpOpenFailed", "Could not open the manual \u2014 try Account \u2192 Help"},
+        {"de", "slideshowBuddy", "Slideshow of dives with this buddy"},
         {"nl", "noSuchKeyAnywhere", "noSuchKeyAnywhere"},
         {"en", "rateLimited", "Too many attempts. You can try again in {wait}."},
     };
@@ -140,9 +140,9 @@ TEST(UiCopy, TableIsWholeAndConsistent)
             found.append(it.next().captured(1));
         return found;
     };
-    const QSet<QString> onlyDutchAndEnglish = {QStringLiteral("helpOpenFailed"), QStringLiteral("slideshowBuddy")};
+    const QSet<QString> onlyDutchAndEnglish = {QStringLiteral("slideshowBuddy")};
     const auto keys = UiCopy::keys();
-    EXPECT_EQ(keys.size(), 2093u);
+    EXPECT_EQ(keys.size(), 2099u);
     for (std::string_view key : keys) {
         const QString name = QString::fromLatin1(key.data(), qsizetype(key.size()));
         const QString english = UiCopy::translate("en", key);

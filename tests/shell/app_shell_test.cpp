@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -352,6 +353,12 @@ TEST_F(AppShellTest, HelpOpensTheSignedInManualAndSaysSoWhenItCannot)
     server->script({.method = "POST", .path = "/me/help-access", .status = 500});
     press(QStringLiteral("shell-help"));
     EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("help-open-failed")); }));
+    // It points to the button that exists: the account sheet holds no help.
+    const auto *said
+        = host->currentToast() ? host->currentToast()->findChild<QLabel *>(QStringLiteral("toast-text")) : nullptr;
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(), UiCopy::t("helpOpenFailed"));
+    EXPECT_FALSE(said->text().contains(QStringLiteral("Account")));
     EXPECT_EQ(browser.opened.size(), 1);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));

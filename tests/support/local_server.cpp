@@ -10,10 +10,11 @@
 
 void LocalServerTest::SetUp()
 {
-    localapi::Options options;
-    options.quiet = true;
-    server = std::make_unique<localapi::Server>(options);
-    server->start();
+    serverOptions.quiet = true;
+    if (fileDatabase)
+        serverOptions.dbPath = m_dir.filePath(QStringLiteral("server.db")).toStdString();
+    server = std::make_unique<localapi::Server>(serverOptions);
+    serverOptions.port = server->start();
     server->seedDemo(demoEmail, demoPassword);
     qputenv("KESTROVANE_API_BASE_URL", QByteArray::fromStdString(server->baseUrl()));
     // The server stands in for the map-imagery service too.
@@ -50,6 +51,14 @@ void testsupport::closeIdleConnections()
     // deferred deletions run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+void LocalServerTest::restartServer()
+{
+    ASSERT_TRUE(fileDatabase) << "an in-memory database does not outlive its server";
+    server.reset();
+    server = std::make_unique<localapi::Server>(serverOptions);
+    server->start();
 }
 
 bool LocalServerTest::answerHeldRequests()

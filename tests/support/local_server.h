@@ -152,11 +152,19 @@ protected:
     // Stops the server, as its host going down would, without waiting out
     // the connections the client keeps alive.
     void stopServer();
+    // After stopServer(): the server comes back on the same port with the
+    // same data. Needs fileDatabase.
+    void restartServer();
+
+    // Set in a fixture's constructor: the server keeps its database in a
+    // file of the test's directory, so that restartServer() finds it again.
+    bool fileDatabase = false;
 
     static constexpr const char *demoEmail = "diver@example.test";
     static constexpr const char *demoPassword = "correct horse battery";
 
     QTemporaryDir m_dir;
+    localapi::Options serverOptions;
     std::unique_ptr<localapi::Server> server;
     std::unique_ptr<OfflineEngine> offline;
     std::unique_ptr<MediaBytesCache> mediaCache;

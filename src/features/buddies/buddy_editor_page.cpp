@@ -6,8 +6,8 @@
 #include "features/buddies/state/buddy_editor_state.h"
 #include "l10n/ui_copy.h"
 #include "location/contact_launch.h"
-#include "location/directions.h"
 #include "media/pick_image.h"
+#include "shell/shell_destinations.h"
 #include "theme/brand_colours.h"
 #include "theme/glass_panel.h"
 #include "theme/material_icons.h"
@@ -458,7 +458,7 @@ QCoro::Task<void> BuddyEditorPage::routeAddress()
     if (!address)
         co_return;
     const QString destination = *address;
-    co_await openAddressDirections(destination);
+    co_await openAddressDirectionsFrom(this, destination);
 }
 
 QCoro::Task<void> BuddyEditorPage::openWebsite()

@@ -6,7 +6,7 @@
 #include "data/run_detached.h"
 #include "l10n/ui_copy.h"
 #include "location/contact_launch.h"
-#include "location/directions.h"
+#include "shell/shell_destinations.h"
 #include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
@@ -493,11 +493,11 @@ QCoro::Task<void> OperatorEditorPage::openRoute()
         const QString name = s.name.text().trimmed();
         const double latitude = *s.latitude;
         const double longitude = *s.longitude;
-        co_await openSiteDirections(name, latitude, longitude);
+        co_await openSiteDirectionsFrom(this, name, latitude, longitude);
         co_return;
     }
     const QString address = s.addressQuery();
-    co_await openAddressDirections(address);
+    co_await openAddressDirectionsFrom(this, address);
 }
 
 QCoro::Task<void> OperatorEditorPage::save()

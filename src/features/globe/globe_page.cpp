@@ -432,7 +432,16 @@ void GlobePage::placeControls()
     const int bannerWidth = std::max(0, std::min(width() - 2 * margin, 640));
     m_errorBanner->setFixedWidth(bannerWidth);
     m_errorBanner->adjustSize();
-    m_errorBanner->move((width() - bannerWidth) / 2, bottom - m_errorBanner->height());
+    int bannerBottom = bottom;
+    const OverlayHost *host = OverlayHost::of(this);
+    if (const QWidget *toast = host ? host->currentToast() : nullptr; toast && toast->isVisible() && window()) {
+        const QRect over(mapFrom(window(), toast->geometry().topLeft()), toast->size());
+        const QRect banner(
+            (width() - bannerWidth) / 2, bottom - m_errorBanner->height(), bannerWidth, m_errorBanner->height());
+        if (banner.intersects(over))
+            bannerBottom = over.top() - 8;
+    }
+    m_errorBanner->move((width() - bannerWidth) / 2, bannerBottom - m_errorBanner->height());
     m_errorBanner->raise();
 }
 
@@ -513,6 +522,15 @@ void GlobePage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeControls();
     placeHalo();
+}
+
+void GlobePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window's toasts sit where the error banner does: it moves up while one shows.
+    if (OverlayHost *host = OverlayHost::of(this))
+        connect(host, &OverlayHost::toastChanged, this, &GlobePage::placeControls, Qt::UniqueConnection);
+    placeControls();
 }
 
 void GlobePage::nudgeZoom(int step)

@@ -10,8 +10,8 @@
 #include "features/logbook/state/logbook_rows.h"
 #include "features/logbook/state/logbook_state.h"
 #include "l10n/ui_copy.h"
-#include "location/directions.h"
 #include "map/globe_selection.h"
+#include "shell/shell_destinations.h"
 #include "theme/brand_colours.h"
 #include "theme/material_icons.h"
 #include "widgets/alert_dialog.h"
@@ -298,9 +298,7 @@ void runSiteAction(const Context &context, const UserSite &site, const QString &
                 runDetached(
                     context.destinations->openSiteDirections(context.from, site.name, *site.latitude, *site.longitude));
             else
-                runDetached([](QString name, double latitude, double longitude) -> QCoro::Task<void> {
-                    co_await openSiteDirections(std::move(name), latitude, longitude);
-                }(site.name, *site.latitude, *site.longitude));
+                runDetached(openSiteDirectionsFrom(context.from, site.name, *site.latitude, *site.longitude));
         }
     } else if (value == QLatin1String("slideshow")) {
         runDetached(logbook_catalog_actions::openSlideshow(context, {.siteId = site.id, .title = site.name}));

@@ -2,7 +2,7 @@
 
 #include "features/site/site_icons.h"
 #include "l10n/ui_copy.h"
-#include "location/directions.h"
+#include "shell/shell_destinations.h"
 #include "theme/material_icons.h"
 #include "theme/velko_surfaces.h"
 #include "widgets/bytes_thumb.h"
@@ -146,7 +146,7 @@ QCoro::Task<void> RecordSiteMapPage::openDirections()
     if (destinations)
         co_await destinations->openSiteDirections(this, title, latitude, longitude);
     else
-        co_await ::openSiteDirections(title, latitude, longitude);
+        co_await openSiteDirectionsFrom(this, title, latitude, longitude);
 }
 
 QCoro::Task<void> showRecordSiteMap(QWidget *context, RecordSiteMapRequest request)

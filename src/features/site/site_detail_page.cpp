@@ -12,7 +12,6 @@
 #include "features/site/state/site_tiles_text.h"
 #include "l10n/ui_copy.h"
 #include "location/contact_launch.h"
-#include "location/directions.h"
 #include "location/tripadvisor.h"
 #include "shell/app_window.h"
 #include "shell/globe_scope.h"
@@ -557,7 +556,7 @@ QCoro::Task<void> SiteDetailPage::openDirections()
     if (ShellDestinations *destinations = this->destinations())
         co_await destinations->openSiteDirections(this, name, position.latitude, position.longitude);
     else
-        co_await ::openSiteDirections(name, position.latitude, position.longitude);
+        co_await openSiteDirectionsFrom(this, name, position.latitude, position.longitude);
 }
 
 void SiteDetailPage::refreshMainArea()

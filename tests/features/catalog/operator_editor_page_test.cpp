@@ -561,6 +561,19 @@ TEST_F(OperatorEditorPageTest, ShowOnMapOpensThePositionElseTheAddress)
     EXPECT_TRUE(launcher.opened[1].toEncoded().endsWith("destination=Damrak%201%2C%20Amsterdam%2C%20Netherlands"))
         << launcher.opened[1].toEncoded().toStdString();
 
+    // Nothing on the desktop opens the directions: a snack bar says so.
+    {
+        RecordingLauncher refusing(false);
+        press(QStringLiteral("operator-editor-route"));
+        ASSERT_TRUE(waitUntil([&] {
+            return host->currentToast()
+                && host->currentToast()->objectName() == QLatin1String("directions-open-failed");
+        }));
+        const auto *said = host->currentToast()->findChild<QLabel *>(QStringLiteral("toast-text"));
+        ASSERT_TRUE(said);
+        EXPECT_EQ(said->text(), QStringLiteral("Could not open the directions in a browser or maps app."));
+    }
+
     // A blank address leaves nothing to open.
     for (const char *key : {"operator-editor-address", "operator-editor-city", "operator-editor-country"})
         type(QString::fromLatin1(key), QString());

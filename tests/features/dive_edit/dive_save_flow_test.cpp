@@ -1,19 +1,32 @@
 // Saving from the dive editor in the real window against the local server,
 // in both themes: Save with missing fields shows the dialog and the line
 // above the button and writes nothing; a complete dive is saved and the
-// editor closes; Save in the step question steps only after a successful save.
+// editor closes; Save in the step question steps only after a successful save;
+// a dive saved at a site with photos while the server is down arrives whole.
 
 #include "features/dive_edit/dive_save_flow.h"
 
 #include "api/http_api.h"
+#include "api/media_records.h"
+#include "api/named_entity.h"
 #include "app_destinations.h"
 #include "features/dive_edit/new_dive_page.h"
+#include "features/dive_edit/site_field.h"
 #include "features/dive_edit/state/ask_send_dive_store.h"
+#include "features/screen_waits.h"
+#include "offline/offline_engine.h"
+#include "offline/outbox_op.h"
 #include "widgets/editor_window_test.h"
+#include "widgets/suggest_field.h"
 
+#include "support/png_bytes.h"
 #include "support/temp_settings.h"
 
+#include <QHash>
 #include <QLabel>
+#include <QSet>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -157,5 +170,119 @@ TEST_P(DiveSaveFlowTest, SaveInTheStepQuestionStepsOnlyAfterASuccessfulSave)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, DiveSaveFlowTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
+
+// The server stops while the diver logs a dive at a site with photos: Save
+// closes the editor as it does online, the outbox holds the dive and every
+// photo, nothing is called a failure; once the server is back (the same port
+// and data) it holds the dive once with each photo once.
+class DiveSaveOfflineTest : public DiveSaveFlowTest
+{
+protected:
+    DiveSaveOfflineTest() { fileDatabase = true; }
+};
+
+TEST_P(DiveSaveOfflineTest, SavedWhileTheServerIsDownTheDiveAndEverySitePhotoArriveOnce)
+{
+    server->seedDemoSitePhotos(demoEmail);
+    QString site;
+    for (const NamedEntity &hit : run(api->searchSites(token, QStringLiteral("Thistlegorm"))))
+        site = hit.source == QLatin1String("own") ? hit.id : site;
+    ASSERT_FALSE(site.isEmpty());
+    const QList<DiveMediaItem> sitePhotos = run(api->listEntityMedia(token, site, QStringLiteral("site")));
+    ASSERT_GE(sitePhotos.size(), 2);
+    const qint64 divesBefore = run(api->listDives(token)).total;
+
+    std::optional<bool> saved;
+    auto opened = collectInto(showNewDivePage(*api, window.get(), window->session(), NewDiveOptions{}), &saved);
+    NewDivePage *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return loaded(editor = shown<NewDivePage>(QStringLiteral("new-dive-page"))) && !editor->state().listsLoading;
+    }));
+    DiveEditorState &state = editor->state();
+
+    // The diver picks the site from the field's list: its photos are staged.
+    typeInto(QStringLiteral("dive-location"), QStringLiteral("SS Thistle"));
+    const auto row = [&]() -> SuggestRow * {
+        for (SuggestRow *r : editor->siteRows()->siteField()->rows())
+            if (r->title() == QStringLiteral("SS Thistlegorm") && r->isVisible())
+                return r;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return row() && nothingInFlight(); }));
+    settleQueued();
+    clickInScroll(row());
+    ASSERT_TRUE(waitUntil([&] { return state.pendingMedia.size() == sitePhotos.size() && nothingInFlight(); }));
+    const QByteArray deck = pngBytes(QColor(20, 80, 140), QSize(16, 10));
+    state.appendPickedMedia({PendingMedia{
+        std::nullopt, QStringLiteral("deck.png"), deck, QStringLiteral("image/png"), QStringLiteral("pick")}});
+    typeInto(QStringLiteral("dive-depth"), QStringLiteral("12"));
+    typeInto(QStringLiteral("dive-duration"), QStringLiteral("40"));
+
+    // The server goes once the form's look-ups are answered: a request cut
+    // off by the stop would be under way for good.
+    ASSERT_TRUE(waitUntil(nothingInFlight));
+    stopServer();
+    // Save pressed twice, as an impatient diver does: one save runs.
+    QWidget *save = shown(QStringLiteral("dive-save"));
+    ASSERT_TRUE(save);
+    clickInScroll(save);
+    if (save->isVisible())
+        QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }, 15000));
+    EXPECT_TRUE(*saved);
+    EXPECT_FALSE(shown(QStringLiteral("new-dive-page")));
+
+    // What the diver sees: where the dive is, and what waits. No failure.
+    QWidget *toast = host->currentToast();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->objectName(), QStringLiteral("dive-save-snack"));
+    const int waiting = int(sitePhotos.size()) + 2;
+    EXPECT_EQ(labelText(QStringLiteral("offline-banner-text")),
+        QStringLiteral("Not connected — %1 waiting to send").arg(waiting));
+    for (const QLabel *label : window->findChildren<QLabel *>()) {
+        const bool failure
+            = label->text().contains(QStringLiteral("failed")) || label->text().contains(QStringLiteral("unreachable"));
+        EXPECT_FALSE(label->isVisible() && failure) << label->objectName().toStdString();
+    }
+    // The outbox: the dive, then each photo in the order shown.
+    const QList<std::shared_ptr<const OutboxOp>> outbox = offline->store().outbox();
+    ASSERT_EQ(outbox.size(), waiting);
+    EXPECT_EQ(outbox.front()->kind, OutboxKind::CreateDive);
+    const QString diveId = outbox.front()->diveId;
+    for (qsizetype i = 1; i < outbox.size(); ++i) {
+        EXPECT_EQ(outbox.at(i)->kind, OutboxKind::UploadMedia);
+        EXPECT_EQ(outbox.at(i)->diveId, diveId);
+        EXPECT_EQ(
+            outbox.at(i)->mediaId, i <= sitePhotos.size() ? std::optional(sitePhotos.at(i - 1).id) : std::nullopt);
+    }
+    EXPECT_TRUE(offline->failedOperations().isEmpty());
+
+    // The server comes back: one dive, each photo once, titled.
+    restartServer();
+    run(api->flushOffline());
+    EXPECT_EQ(offline->pendingCount(), 0);
+    const DiveListResult dives = run(api->listDives(token));
+    EXPECT_EQ(dives.total, divesBefore + 1);
+    EXPECT_EQ(std::count_if(dives.items.cbegin(), dives.items.cend(),
+                  [&](const DiveListItem &dive) { return dive.id == diveId && dive.siteId == site; }),
+        1);
+    EXPECT_EQ(server->requests("POST", "/dives").size(), 1u);
+    const QList<DiveMediaItem> held = run(api->listDiveMedia(token, diveId));
+    ASSERT_EQ(held.size(), sitePhotos.size() + 1);
+    QHash<QString, QString> titles;
+    for (const LogbookMedia &item : run(api->listLibraryMedia(token, 200)).items)
+        titles.insert(item.id, item.title.value_or(QString()));
+    QSet<QString> seen;
+    for (const DiveMediaItem &item : held) {
+        EXPECT_FALSE(seen.contains(item.id));
+        seen.insert(item.id);
+        EXPECT_FALSE(titles.value(item.id).isEmpty()) << item.id.toStdString();
+    }
+    for (const DiveMediaItem &photo : sitePhotos)
+        EXPECT_TRUE(seen.contains(photo.id));
+    EXPECT_TRUE(titles.values().contains(QStringLiteral("SS Thistlegorm %1").arg(sitePhotos.size() + 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, DiveSaveOfflineTest, ::testing::Values(ThemeMode::Light, ThemeMode::Dark), themeName);
 
 } // namespace

@@ -357,6 +357,18 @@ TEST_F(GlobeHomeScreenTest, AFailedLoadShowsTheBannerAndItsRetryLoadsAgain)
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->toolTip(), UiCopy::t("retry"));
 
+    // A toast of the window takes the bottom edge: the banner stands above it, not under it.
+    OverlayHost *host = OverlayHost::of(window.get());
+    const int resting = banner.geometry().bottom();
+    host->showToast({.text = QStringLiteral("Saved on this device."), .key = QStringLiteral("test-toast")});
+    QWidget *toast = host->currentToast();
+    ASSERT_TRUE(toast);
+    const QRect toastArea(page->mapFrom(window.get(), toast->geometry().topLeft()), toast->size());
+    EXPECT_FALSE(banner.geometry().intersects(toastArea));
+    EXPECT_LT(banner.geometry().bottom(), toastArea.top());
+    host->hideToast();
+    EXPECT_EQ(banner.geometry().bottom(), resting);
+
     click(retry);
     EXPECT_FALSE(banner.isVisible());
     ASSERT_TRUE(waitUntilAnswered());

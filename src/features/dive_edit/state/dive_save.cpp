@@ -16,6 +16,9 @@
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
 #include "data/unit_factors.h"
+#include "offline/offline_engine.h"
+#include "offline/offline_store.h"
+#include "offline/outbox_op.h"
 
 #include <QPointer>
 #include <QSet>
@@ -133,6 +136,27 @@ QCoro::Task<bool> uploadPartyAvatar(HttpKestrovaneApi &api, QString token, QStri
         titled = false;
     }
     co_return titled;
+}
+
+// The server could not be reached at all: a failure of the link, not a
+// refusal, which comes with a text of its own.
+bool unreachable(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &) {
+        return false;
+    } catch (...) { }
+    return isConnectivityFailure(failure);
+}
+
+// The dive's create is still in the outbox: the server does not hold the dive.
+bool createWaits(const OfflineEngine &offline, const QString &diveId)
+{
+    const QList<std::shared_ptr<const OutboxOp>> outbox = offline.store().outbox();
+    return std::any_of(outbox.cbegin(), outbox.cend(), [&diveId](const std::shared_ptr<const OutboxOp> &op) {
+        return op->kind == OutboxKind::CreateDive && op->diveId == diveId;
+    });
 }
 
 struct Related
@@ -509,7 +533,8 @@ QCoro::Task<Related> createRelated(QPointer<DiveEditorState> state, HttpKestrova
 }
 
 // One pending photo or video: a library item is attached by id (its bytes
-// are uploaded when the attach is refused), a picked file uploaded. The
+// are uploaded when the attach is refused), a picked file uploaded, both
+// behind the dive in the outbox while the dive or the link waits. The
 // image's media id, none for a video or while the upload is only queued.
 // A library item whose attach was refused and whose bytes cannot be had
 // stays pending and sets unattached.
@@ -519,14 +544,13 @@ QCoro::Task<std::optional<QString>> savePendingMedia(QPointer<DiveEditorState> s
     if (item.sourceMediaId) {
         bool attached = false;
         try {
-            const QString entity = QStringLiteral("dive");
-            co_await api.attachMedia(token, diveId, entity, *item.sourceMediaId);
+            co_await api.attachDiveMedia(token, diveId, *item.sourceMediaId, item.mimeType, item.fileName, item.bytes);
             attached = true;
         } catch (const ApiException &) {
             // Refused (not in this library any more): upload its bytes instead.
         }
         if (attached) {
-            // Attached: a later save does not attach it again.
+            // On the dive, or waiting in the outbox to be: a later save does not attach it again.
             if (state)
                 dropPending(*state, item);
             co_return isImage(item.mimeType) ? item.sourceMediaId : std::nullopt;
@@ -720,6 +744,8 @@ QCoro::Task<std::optional<QString>> saveDive(
     const bool isNew = !state->isEditing();
     std::exception_ptr failure;
     std::optional<QString> diveId;
+    // Whether the dive was written (or queued) by this save when a later step failed.
+    bool written = false;
     try {
         const Related related = co_await createRelated(state, api, token);
         if (!alive())
@@ -736,6 +762,7 @@ QCoro::Task<std::optional<QString>> saveDive(
         if (!state)
             co_return std::nullopt;
         state->savedDiveId = diveId;
+        written = true;
         [[maybe_unused]] auto remembered = state->rememberLevel(state->level);
 
         if (state->pendingDump) {
@@ -798,13 +825,24 @@ QCoro::Task<std::optional<QString>> saveDive(
         if (!alive())
             co_return diveId;
 
-        if (!options.keepOpen && isNew && !related.ids.buddyIds.isEmpty()) {
+        // A dive whose create waits in the outbox is not on the server, and
+        // while the server cannot be reached nothing about the dive can be
+        // asked of it: the questions (adopt, sign-off, sharing) would only
+        // fail. The dive, its dump and its photos are sent in order once the
+        // link returns, and the diver is told so.
+        const OfflineEngine &engine = api.offline();
+        const bool unreachableNow = engine.link() == OfflineLink::Waiting;
+        const bool unsent = engine.isPending(*diveId);
+        const bool waiting = unsent && (unreachableNow || createWaits(engine, *diveId));
+        if (unsent && unreachableNow && hooks.showSnack)
+            hooks.showSnack(UiCopy::t("diveSavedOnDevice"));
+        if (!waiting && !options.keepOpen && isNew && !related.ids.buddyIds.isEmpty()) {
             QStringList buddies = related.ids.buddyIds;
             co_await maybeInviteAdopt(state, api, hooks, token, *diveId, buddies);
             if (!alive())
                 co_return diveId;
         }
-        if (!options.keepOpen) {
+        if (!options.keepOpen && !waiting) {
             if (hooks.offerSignoff) {
                 co_await hooks.offerSignoff(*diveId, related.party);
                 if (!alive())
@@ -837,10 +875,15 @@ QCoro::Task<std::optional<QString>> saveDive(
                 co_await hooks.warnOverlap();
             co_return std::nullopt;
         }
-        const QString text = humanizeApiError(failure);
+        // The editor's own words when the server cannot be reached: what is
+        // kept on this device, and what needs the server first.
+        const bool offline = unreachable(failure);
+        const QString text = !offline ? humanizeApiError(failure)
+            : written                 ? UiCopy::t("diveSavedOnDeviceRestWaits")
+                                      : UiCopy::t("diveNotSavedOffline");
         state->sheetMessage = text;
         state->notify();
-        if (!state->pendingMedia.isEmpty() && hooks.showUploadFailure)
+        if (!offline && !state->pendingMedia.isEmpty() && hooks.showUploadFailure)
             hooks.showUploadFailure(text);
         co_return std::nullopt;
     }

@@ -8,12 +8,15 @@
 #include "api/api_exception.h"
 #include "api/dive_social_records.h"
 #include "api/http_api.h"
+#include "api/media_records.h"
 #include "api/named_entity.h"
 #include "data/contact_checks.h"
 #include "features/dive_edit/state/ask_send_dive_store.h"
 #include "features/dive_edit/state/category_save_gate.h"
 #include "features/dive_edit/state/dive_editor_state.h"
 #include "l10n/ui_copy.h"
+#include "offline/offline_engine.h"
+#include "offline/outbox_op.h"
 #include "support/fake_clock.h"
 #include "support/local_server.h"
 #include "support/temp_settings.h"
@@ -22,6 +25,8 @@
 #include <QTest>
 
 #include <boost/json.hpp>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +66,7 @@ struct Asked
     int sendOffers = 0;
     int closed = 0;
     bool adoptPhotos = true;
+    QStringList snacks;
 };
 
 class DiveSaveTest : public SignedInServerTest
@@ -122,6 +128,7 @@ protected:
             ++asked.sendOffers;
             co_return;
         };
+        h.showSnack = [this](QString text) { asked.snacks << text; };
         h.close = [this] { ++asked.closed; };
         return h;
     }
@@ -710,11 +717,23 @@ TEST_F(DiveSaveTest, OfflineDiveAtAKnownSiteIsQueuedAndArrivesWhole)
     EXPECT_TRUE(s->pendingMedia.isEmpty());
     EXPECT_EQ(offline->pendingCount(), 3);
 
-    // A new site offline stops before any write and keeps the form.
+    // No questions about a dive the server does not hold yet; the diver is told where it is.
+    EXPECT_EQ(asked.signoffOffers, 0);
+    EXPECT_EQ(asked.snacks,
+        QStringList{
+            QStringLiteral("Saved on this device. The dive and its photos are sent as soon as you are online.")});
+
+    // A new site offline stops before any write and keeps the form, in the editor's words.
     auto newSite = editor();
     fill(*newSite, QStringLiteral("Nowhere Reef"));
+    newSite->pendingMedia << PendingMedia{std::nullopt, QStringLiteral("n.jpg"), "n", QStringLiteral("image/jpeg")};
     EXPECT_EQ(save(*newSite), std::nullopt);
-    EXPECT_TRUE(newSite->sheetMessage);
+    EXPECT_EQ(newSite->sheetMessage,
+        QStringLiteral("Not saved yet: what you typed as new (site, category, trip, dive centre, buddy or their photo) "
+                       "needs the server, which cannot be reached. Everything stays here: save again once you are "
+                       "online."));
+    EXPECT_TRUE(asked.uploadFailures.isEmpty()) << "nothing was sent, nothing failed to upload";
+    EXPECT_EQ(newSite->pendingMedia.size(), 1);
     EXPECT_EQ(newSite->siteQuery.text(), QStringLiteral("Nowhere Reef"));
     EXPECT_FALSE(newSite->savedDiveId);
     EXPECT_EQ(offline->pendingCount(), 3);
@@ -729,6 +748,74 @@ TEST_F(DiveSaveTest, OfflineDiveAtAKnownSiteIsQueuedAndArrivesWhole)
     bool titled = false;
     for (const localapi::LoggedRequest &r : server->requestLog())
         titled = titled || r.body.find("House Reef 2") != std::string::npos;
+    EXPECT_TRUE(titled);
+}
+
+// The site's photos are library items: offline they wait in the outbox behind
+// the dive, as attaches, with the picked file's upload, and each reaches the
+// dive once when the link returns.
+TEST_F(DiveSaveTest, OfflineSitePhotosWaitInTheOutboxAndEachArrivesOnce)
+{
+    server->seedDemoSitePhotos(demoEmail);
+    QString site;
+    for (const NamedEntity &hit : run(api->searchSites(token, QStringLiteral("Thistlegorm"))))
+        site = hit.source == QLatin1String("own") ? hit.id : site;
+    ASSERT_FALSE(site.isEmpty());
+    const QList<DiveMediaItem> sitePhotos = run(api->listEntityMedia(token, site, QStringLiteral("site")));
+    ASSERT_GE(sitePhotos.size(), 2);
+    localapi::ScriptedAnswer down;
+    down.path = "/*";
+    down.drop = true;
+    down.times = -1;
+    server->script(down);
+
+    auto s = editor();
+    fill(*s);
+    s->siteQuery.setText(QStringLiteral("SS Thistlegorm"));
+    s->siteId = site;
+    s->siteLabel = QStringLiteral("SS Thistlegorm");
+    s->newSite = false;
+    for (const DiveMediaItem &photo : sitePhotos)
+        s->pendingMedia << PendingMedia{
+            photo.id, photo.id, photo.bytes.value_or(QByteArray()), photo.contentType, QStringLiteral("site")};
+    s->pendingMedia << PendingMedia{std::nullopt, QStringLiteral("deck.jpg"), "deck", QStringLiteral("image/jpeg")};
+    server->clearLog();
+    const std::optional<QString> id = save(*s);
+    ASSERT_TRUE(id) << s->sheetMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(asked.closed, 1);
+    EXPECT_FALSE(s->sheetMessage) << s->sheetMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(asked.uploadFailures.isEmpty());
+    EXPECT_EQ(asked.snacks.size(), 1);
+    EXPECT_TRUE(s->pendingMedia.isEmpty());
+    // The dive first, then each photo in the order the diver saw them.
+    const QList<std::shared_ptr<const OutboxOp>> outbox = offline->store().outbox();
+    ASSERT_EQ(outbox.size(), sitePhotos.size() + 2);
+    EXPECT_EQ(outbox.at(0)->kind, OutboxKind::CreateDive);
+    for (qsizetype i = 0; i < sitePhotos.size(); ++i) {
+        EXPECT_EQ(outbox.at(i + 1)->kind, OutboxKind::UploadMedia);
+        EXPECT_EQ(outbox.at(i + 1)->mediaId, sitePhotos.at(i).id);
+    }
+    EXPECT_EQ(outbox.last()->kind, OutboxKind::UploadMedia);
+    EXPECT_FALSE(outbox.last()->mediaId);
+    EXPECT_TRUE(offline->failedOperations().isEmpty());
+
+    server->clearScripts();
+    server->clearLog();
+    run(api->flushOffline());
+    EXPECT_EQ(offline->pendingCount(), 0);
+    EXPECT_EQ(server->requests("POST", "/dives").size(), 1u);
+    const QList<DiveMediaItem> held = run(api->listDiveMedia(token, *id));
+    ASSERT_EQ(held.size(), sitePhotos.size() + 1);
+    for (const DiveMediaItem &photo : sitePhotos)
+        EXPECT_EQ(
+            std::count_if(held.cbegin(), held.cend(), [&](const DiveMediaItem &m) { return m.id == photo.id; }), 1);
+    // The site's photos keep their own titles; the picked file is named after the site.
+    EXPECT_EQ(server->requests("POST", "/media/upload").size(), 1u);
+    bool titled = false;
+    for (const localapi::LoggedRequest &r : server->requestLog())
+        titled = titled
+            || (r.method == "PATCH"
+                && r.body.find("SS Thistlegorm " + std::to_string(sitePhotos.size() + 1)) != std::string::npos);
     EXPECT_TRUE(titled);
 }
 
@@ -749,7 +836,9 @@ TEST_F(DiveSaveTest, SightingsOfflineStayOpenAndArriveOnceLater)
     server->script(down);
     EXPECT_EQ(save(*s), std::nullopt);
     EXPECT_TRUE(s->savedDiveId);
-    EXPECT_TRUE(s->sheetMessage);
+    EXPECT_EQ(s->sheetMessage,
+        QStringLiteral("Saved on this device: the dive and its photos are sent as soon as you are online. The species "
+                       "need the server, so they stay here: save again once you are online."));
     EXPECT_EQ(asked.closed, 0);
     EXPECT_FALSE(s->saving);
 
