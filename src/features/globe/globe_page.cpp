@@ -474,8 +474,12 @@ void GlobePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     watchWindow();
+    // The window's toasts sit where the error banner does: it moves up while one shows.
+    if (OverlayHost *host = OverlayHost::of(this))
+        connect(host, &OverlayHost::toastChanged, this, &GlobePage::placeControls, Qt::UniqueConnection);
     if (largeScreen() != m_shownLarge)
         refreshControls();
+    placeControls();
 }
 
 bool GlobePage::eventFilter(QObject *watched, QEvent *event)
@@ -522,15 +526,6 @@ void GlobePage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeControls();
     placeHalo();
-}
-
-void GlobePage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // The window's toasts sit where the error banner does: it moves up while one shows.
-    if (OverlayHost *host = OverlayHost::of(this))
-        connect(host, &OverlayHost::toastChanged, this, &GlobePage::placeControls, Qt::UniqueConnection);
-    placeControls();
 }
 
 void GlobePage::nudgeZoom(int step)
