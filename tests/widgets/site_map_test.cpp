@@ -24,7 +24,7 @@
 namespace {
 
 // Whether the widget, drawn as it is now, shows a pixel of the colour.
-bool showsColour(QWidget *widget, const QColor &colour)
+bool mapShowsColour(QWidget *widget, const QColor &colour)
 {
     const QImage shot = widget->grab().toImage();
     for (int y = 0; y < shot.height(); ++y) {
@@ -230,15 +230,15 @@ TEST_F(SiteMapTest, TheControlsShowEachChangeOfTheirStateAndTheme)
     ASSERT_TRUE(in && satellite && street && box);
 
     // Each control is drawn, then drawn again after its state changed.
-    EXPECT_TRUE(showsColour(in, kTeal)) << "zoom in can act: full accent";
-    EXPECT_TRUE(showsColour(satellite, kTeal));
-    EXPECT_FALSE(showsColour(street, kTeal));
+    EXPECT_TRUE(mapShowsColour(in, kTeal)) << "zoom in can act: full accent";
+    EXPECT_TRUE(mapShowsColour(satellite, kTeal));
+    EXPECT_FALSE(mapShowsColour(street, kTeal));
     QTest::mouseClick(in, Qt::LeftButton);
     EXPECT_EQ(map->view().zoom(), 16);
-    EXPECT_FALSE(showsColour(in, kTeal)) << "at the limit the glyph fades";
+    EXPECT_FALSE(mapShowsColour(in, kTeal)) << "at the limit the glyph fades";
     QTest::mouseClick(street, Qt::LeftButton);
-    EXPECT_FALSE(showsColour(satellite, kTeal));
-    EXPECT_TRUE(showsColour(street, kTeal));
+    EXPECT_FALSE(mapShowsColour(satellite, kTeal));
+    EXPECT_TRUE(mapShowsColour(street, kTeal));
 
     // The box behind the zoom buttons, beside the glyphs, takes the theme's panel.
     const auto boxLightness = [&] { return box->grab().toImage().pixelColor(4, 13).lightness(); };

@@ -340,10 +340,12 @@ void LogbookPage::syncAdoptCards()
         if (!offer)
             break; // the offers come first
         const QModelIndex index = m_model->index(row);
-        auto *card = qobject_cast<LogbookAdoptCard *>(m_list->indexWidget(index));
+        auto *faded = qobject_cast<FadeUnderHeader *>(m_list->indexWidget(index));
+        auto *card = faded ? qobject_cast<LogbookAdoptCard *>(faded->child()) : nullptr;
         if (!card || card->offer().id != offer->id) {
             card = new LogbookAdoptCard(*m_state, *offer);
-            m_list->setIndexWidget(index, card);
+            // A card paints itself, past the list's fade: it fades as the rows do.
+            m_list->setIndexWidget(index, new FadeUnderHeader(card, rowsGoneAt(), kToolbarHeight, kToolbarHeight));
         }
         card->sync();
     }
