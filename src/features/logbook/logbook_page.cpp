@@ -344,8 +344,9 @@ void LogbookPage::syncAdoptCards()
         auto *card = faded ? qobject_cast<LogbookAdoptCard *>(faded->child()) : nullptr;
         if (!card || card->offer().id != offer->id) {
             card = new LogbookAdoptCard(*m_state, *offer);
-            // A card paints itself, past the list's fade: it fades as the rows do.
-            m_list->setIndexWidget(index, new FadeUnderHeader(card, rowsGoneAt(), kToolbarHeight, kToolbarHeight));
+            // A card paints itself, past the list's fade: it fades as the rows
+            // do, and keeps its clicks, as it did unwrapped.
+            m_list->setIndexWidget(index, new FadeUnderHeader(card, rowsGoneAt(), kToolbarHeight, 0));
         }
         card->sync();
     }
