@@ -11,10 +11,12 @@
 #include "widgets/editor_window_test.h"
 #include "widgets/fade_under_header.h"
 #include "widgets/label_accessible.h"
+#include "widgets/scroll_area_accessible.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStyle>
@@ -34,6 +36,21 @@ bool holdsMarkup(const QString &text)
 {
     static const QRegularExpression tag(QStringLiteral("<\\s*/?\\s*[A-Za-z][A-Za-z0-9]*(\\s[^<>]*)?/?>"));
     return tag.match(text).hasMatch();
+}
+
+// Whether a screen reader walking down from the window finds face: each
+// interface on the way up lists the one below it among its children.
+bool inAccessibleTree(QAccessibleInterface *face)
+{
+    for (int depth = 0; face && depth < 64; ++depth) {
+        QAccessibleInterface *parent = face->parent();
+        if (!parent || parent->role() == QAccessible::Application)
+            return true;
+        if (parent->indexOfChild(face) < 0)
+            return false;
+        face = parent;
+    }
+    return false;
 }
 
 // What a widget reads as: a label's or button's text as plain words.
@@ -120,6 +137,8 @@ QStringList faultsOf(const QWidget *root)
         }
         if (qobject_cast<const QAbstractButton *>(w) && name.trimmed().isEmpty())
             faults << nameOf(w) + QStringLiteral(": a button without a name");
+        if (qobject_cast<const QAbstractButton *>(w) && face && !inAccessibleTree(face))
+            faults << nameOf(w) + QStringLiteral(": a button a screen reader cannot reach");
         const QString text = shownText(w);
         if (text.isEmpty())
             continue;
@@ -151,6 +170,7 @@ protected:
 
     void SetUp() override
     {
+        installScrollAreaAccessible();
         installLabelAccessible();
         EditorWindowTest::SetUp();
         if (HasFatalFailure())
@@ -243,6 +263,14 @@ TEST_P(ScreensReadCleanlyTest, EveryMainScreenNamesItsControlsAndKeepsItsTextsAp
     expectClean(QStringLiteral("the site page"));
     closeTop();
 
+    running.emplace([](ShellDestinations *to, HttpKestrovaneApi &api, QWidget *at, Session s) -> QCoro::Task<void> {
+        co_await to->openSiteEditor(at, api, s, {}, {});
+    }(shellDestinations, *api, window.get(), session));
+    ASSERT_TRUE(waitUntil([&] { return host->count() > 0; }));
+    settle();
+    expectClean(QStringLiteral("the site editor"));
+    closeTop();
+
     const QList<CatalogGroup> groups = run(api->listCatalogGroups(token));
     const auto trip = std::find_if(groups.begin(), groups.end(), [](const CatalogGroup &g) { return g.isTrip(); });
     ASSERT_NE(trip, groups.end());
@@ -262,6 +290,28 @@ TEST_P(ScreensReadCleanlyTest, EveryMainScreenNamesItsControlsAndKeepsItsTextsAp
     ASSERT_TRUE(waitUntil([&] { return host->count() > underBuddies; }));
     settle();
     expectClean(QStringLiteral("the buddies sheet"));
+    // A screen reader's action on a tab opens it, as a click or Space does.
+    struct TabContent
+    {
+        const char *tab;
+        const char *content;
+        const char *orContent;
+    };
+    for (const TabContent &to : {TabContent{"buddies-tab-share", "share-who-heading", "share-link-first"},
+             TabContent{"buddies-tab-chat", "chat-inbox-heading", "chat-inbox-empty"},
+             TabContent{"buddies-tab-link", "buddy-invite-block", "buddy-invite-block"}}) {
+        QWidget *button = shown(QString::fromUtf8(to.tab));
+        ASSERT_NE(button, nullptr) << to.tab;
+        QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(button)->actionInterface();
+        ASSERT_NE(actions, nullptr) << to.tab;
+        ASSERT_FALSE(actions->actionNames().isEmpty()) << to.tab;
+        actions->doAction(actions->actionNames().first());
+        EXPECT_TRUE(waitUntil([&] {
+            return shown(QString::fromUtf8(to.content)) != nullptr || shown(QString::fromUtf8(to.orContent)) != nullptr;
+        })) << to.tab;
+        settle();
+        expectClean(QString::fromUtf8(to.tab));
+    }
 
     const GroupListPage mine = run(api->listMyGroups(token));
     ASSERT_FALSE(mine.items.isEmpty());

@@ -24,6 +24,7 @@
 #include "widgets/logbook_photo_frame.h"
 #include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
+#include "widgets/row_widgets_accessible.h"
 
 #include <QEvent>
 #include <QHideEvent>
@@ -64,6 +65,9 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     setObjectName(QStringLiteral("logbook-page"));
     m_toolbar = new LogbookToolbar(*m_state, this);
     m_list->setObjectName(QStringLiteral("logbook-list"));
+    // The rows' controls are widgets on the viewport: a screen reader finds
+    // them under the list.
+    exposeRowWidgets(m_list);
     m_list->verticalScrollBar()->setObjectName(QStringLiteral("logbook-scrollbar"));
     m_busyBar->setObjectName(QStringLiteral("logbook-busy-bar"));
     m_spinner->setObjectName(QStringLiteral("logbook-busy"));
