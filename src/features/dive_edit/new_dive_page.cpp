@@ -211,6 +211,8 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     m_pane = new DiveMediaPane(*m_state, api);
     m_paneScroll->setWidget(m_pane);
     m_pane->setAutoFillBackground(false);
+    // The pane takes the column's width (updateLayout), whatever its texts ask.
+    m_pane->setMinimumWidth(1);
     m_paneScroll->setVisible(false);
     row->addWidget(m_paneScroll);
 
