@@ -593,6 +593,18 @@ bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
         placeToast();
         return false;
     }
+    // Escape with no widget focused (a sheet whose content came after it
+    // opened, nothing in it focusable) lands on the window: it still closes
+    // the top overlay, as it does from inside it.
+    if (watched == m_window && event->type() == QEvent::KeyPress && !m_entries.empty()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            OverlayEntry *top = m_entries.back();
+            if (top->options().dismissible)
+                finish(top, {});
+            return true;
+        }
+    }
     const bool backButton
         = event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;
     const bool backKey = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back;

@@ -281,13 +281,13 @@ TEST_P(ScreensReadCleanlyTest, EveryMainScreenNamesItsControlsAndKeepsItsTextsAp
     ASSERT_TRUE(waitUntil([&] { return host->count() > 0; }));
     settle();
     expectClean(QStringLiteral("the trip dossier"));
-    // The dossier stays open: the sheets below open over it.
+    // Each sheet closes on Escape.
+    closeTop();
 
-    const int underBuddies = host->count();
     running.emplace([](ShellDestinations *to, HttpKestrovaneApi &api, QWidget *at, Session s) -> QCoro::Task<void> {
         co_await to->openBuddiesSheet(at, api, s, 0);
     }(shellDestinations, *api, window.get(), session));
-    ASSERT_TRUE(waitUntil([&] { return host->count() > underBuddies; }));
+    ASSERT_TRUE(waitUntil([&] { return host->count() > 0; }));
     settle();
     expectClean(QStringLiteral("the buddies sheet"));
     // A screen reader's action on a tab opens it, as a click or Space does.
@@ -312,6 +312,7 @@ TEST_P(ScreensReadCleanlyTest, EveryMainScreenNamesItsControlsAndKeepsItsTextsAp
         settle();
         expectClean(QString::fromUtf8(to.tab));
     }
+    closeTop();
 
     const GroupListPage mine = run(api->listMyGroups(token));
     ASSERT_FALSE(mine.items.isEmpty());
@@ -319,9 +320,11 @@ TEST_P(ScreensReadCleanlyTest, EveryMainScreenNamesItsControlsAndKeepsItsTextsAp
         [](ShellDestinations *to, HttpKestrovaneApi &api, QWidget *at, Session s, QString id) -> QCoro::Task<void> {
             co_await to->openGroupHomePage(at, api, s, id);
         }(shellDestinations, *api, window.get(), session, mine.items.first().id));
-    ASSERT_TRUE(waitUntil([&] { return host->count() > underBuddies + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host->count() > 0; }));
     settle();
     expectClean(QStringLiteral("a group's page"));
+    closeTop();
+    EXPECT_EQ(host->count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
