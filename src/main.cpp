@@ -16,6 +16,7 @@
 #include "shell/shell_factory.h"
 #include "theme/system_color_scheme.h"
 #include "theme/velko_style.h"
+#include "widgets/label_accessible.h"
 #include "widgets/scroll_area_accessible.h"
 
 #include <QApplication>
@@ -97,6 +98,7 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("kestrovane"));
     QApplication::setStyle(new VelkoStyle);
     installScrollAreaAccessible();
+    installLabelAccessible();
     // After the QApplication, which sets the C locale from the environment.
     initVideoBackend();
     initSystemLocale();

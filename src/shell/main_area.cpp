@@ -25,6 +25,7 @@ constexpr int kTitleMediumPx = 16;
 constexpr int kHeadlineSmallPx = 24;
 constexpr int kTaglinePx = 14;
 constexpr int kSearchBarHeight = 44;
+constexpr double kGlobeWithControls = 232;
 // Padding of the stacked header.
 constexpr int kStackedSide = 16;
 constexpr int kStackedTop = 12;
@@ -82,8 +83,12 @@ int globeSlotHeight(ShellBreakpoint breakpoint, int areaHeight, bool logMode, bo
     const bool wide = breakpoint != ShellBreakpoint::Compact;
     if (wide && logMode)
         return clampedRound<int>(std::clamp(0.38 * areaHeight, 160.0, 248.0));
-    if (!wide && (logMode || panelOpen))
+    if (!wide && logMode)
         return clampedRound<int>(0.25 * areaHeight);
+    // Above the selection panel the globe keeps its whole column of controls
+    // (16 px down, five buttons, a margin), up to half the area.
+    if (!wide && panelOpen)
+        return clampedRound<int>(std::max(0.25 * areaHeight, std::min(kGlobeWithControls, 0.5 * areaHeight)));
     return areaHeight;
 }
 

@@ -39,11 +39,13 @@ QImage coveringPhoto(QSize size)
     return reader.read();
 }
 
-// The theme's gradient laid over the photo.
+// The theme's gradient laid over the photo. The dark one is deep enough that
+// the photo's pale surface water turns to night: the dark theme's light text
+// stands on it as well as the light theme's dark text on the pale one.
 QLinearGradient veil(int height, Brightness brightness)
 {
     QLinearGradient gradient(0, 0, 0, height);
-    const QRgb stops[2][3] = {{0x55F4F8FC, 0x88FFFFFF, 0xAAE8F0F6}, {0x1408141F, 0x220B1C2C, 0x55071018}};
+    const QRgb stops[2][3] = {{0x55F4F8FC, 0x88FFFFFF, 0xAAE8F0F6}, {0xA808141F, 0xB80B1C2C, 0xCC071018}};
     const auto &colors = stops[brightness == Brightness::Dark ? 1 : 0];
     for (int i = 0; i < 3; ++i)
         gradient.setColorAt(i / 2.0, QColor::fromRgba(colors[i]));

@@ -21,6 +21,8 @@ VelkoSurfaces VelkoSurfaces::light()
         .mutedInk = QColor::fromRgba(0xFF3A4E60),
         .accent = QColor::fromRgba(0xFF0B7C72),
         .bezelFill = QColor::fromRgba(0xB8EEF4FA),
+        .selectedFill = QColor::fromRgba(0xFF0B1C2C),
+        .onSelected = QColor(Qt::white),
     };
 }
 
@@ -34,6 +36,9 @@ VelkoSurfaces VelkoSurfaces::dark()
         .mutedInk = QColor::fromRgba(0xFF9BB0C3),
         .accent = kTeal,
         .bezelFill = QColor::fromRgba(0x24101E2C),
+        // Night's navy would vanish on the dark glass: the deep teal stands out.
+        .selectedFill = QColor::fromRgba(0xFF0B7C72),
+        .onSelected = QColor(Qt::white),
     };
 }
 
@@ -103,6 +108,8 @@ VelkoSurfaces VelkoSurfaces::lerp(const VelkoSurfaces &other, double t) const
         .mutedInk = lerpColor(mutedInk, other.mutedInk, t),
         .accent = lerpColor(accent, other.accent, t),
         .bezelFill = lerpColor(bezelFill, other.bezelFill, t),
+        .selectedFill = lerpColor(selectedFill, other.selectedFill, t),
+        .onSelected = lerpColor(onSelected, other.onSelected, t),
     };
 }
 

@@ -6,7 +6,7 @@
 class QLabel;
 class QWidget;
 
-// The theme's own colours, read by almost every screen: seven roles in a fixed
+// The theme's own colours, read by almost every screen: nine roles in a fixed
 // order. Light text over photos is a copy with ink and mutedInk replaced.
 struct VelkoSurfaces
 {
@@ -17,6 +17,8 @@ struct VelkoSurfaces
     QColor mutedInk; // secondary text and icons
     QColor accent; // accent text, links and marks
     QColor bezelFill; // the shell's bezel and sheet backgrounds
+    QColor selectedFill; // a chosen tile among its siblings (today's forecast day)
+    QColor onSelected; // text and icons on selectedFill
 
     static VelkoSurfaces light();
     static VelkoSurfaces dark();

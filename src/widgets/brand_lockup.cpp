@@ -4,8 +4,8 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <cmath>
 
 namespace {
@@ -14,6 +14,33 @@ const QPixmap &wordmark()
 {
     static const QPixmap pixmap(QStringLiteral(":/assets/brand/official-wordmark.png"));
     return pixmap;
+}
+
+// The wordmark for a dark ground: its navy lettering in the dark theme's
+// light ink, the mark's teal and white as they are. A light box behind the
+// lettering would stand out of every dark screen as a white patch.
+const QPixmap &darkWordmark()
+{
+    static const QPixmap pixmap = [] {
+        QImage image = wordmark().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRgb light = 0xE8F1F8;
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = line[x];
+                // The lettering's navy, at any coverage of its edges.
+                if (qAlpha(pixel) > 0 && qRed(pixel) < 40 && qGreen(pixel) < 60 && qBlue(pixel) < 80)
+                    line[x] = (pixel & 0xFF000000) | light;
+            }
+        }
+        return QPixmap::fromImage(image);
+    }();
+    return pixmap;
+}
+
+bool isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
 }
 
 double aspect()
@@ -38,12 +65,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const QPixmap &source = wordmark();
+        const bool dark = isDark(palette());
+        const QPixmap &source = dark ? darkWordmark() : wordmark();
         if (source.isNull())
             return;
         const qreal dpr = devicePixelRatioF();
         const QSize target = (QSizeF(source.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio) * dpr).toSize();
-        if (m_scaled.size() != target) {
+        if (m_scaled.size() != target || m_scaledDark != dark) {
+            m_scaledDark = dark;
             m_scaled = source.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             m_scaled.setDevicePixelRatio(dpr);
         }
@@ -54,12 +83,8 @@ protected:
 
 private:
     QPixmap m_scaled;
+    bool m_scaledDark = false;
 };
-
-bool isDark(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
-}
 
 } // namespace
 
@@ -108,18 +133,9 @@ QSize BrandLockup::minimumSizeHint() const
 
 void BrandLockup::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        m_wordmark->update();
         update();
+    }
     QWidget::changeEvent(event);
-}
-
-void BrandLockup::paintEvent(QPaintEvent *)
-{
-    if (!isDark(palette()))
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath backing;
-    backing.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(backing, QColor::fromRgba(0xFFF7FBFF));
 }

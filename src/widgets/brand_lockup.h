@@ -26,7 +26,6 @@ public:
     static void prepare();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

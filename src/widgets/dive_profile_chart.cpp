@@ -151,23 +151,7 @@ void ProfilePainter::paintBase(QPainter &painter) const
     painter.setRenderHint(QPainter::Antialiasing);
     drawGrid(painter);
 
-    const QRectF &plot = m_metrics.plot;
-    const int axisSize = m_detailed ? 10 : 9;
-    drawLabel(painter, QStringLiteral("0 m"), {4, plot.top() - 2}, m_mutedInk, axisSize);
-    drawLabel(painter, QStringLiteral("%1 m").arg(m_metrics.maxDepth, 0, 'f', 0), {4, plot.bottom() - 10}, m_mutedInk,
-        axisSize);
-
     const bool single = m_metrics.shownProfiles.size() == 1;
-    if (single && m_metrics.hasPressure) {
-        const double x = plot.right() + 4;
-        drawLabel(painter, QStringLiteral("%1 bar").arg(m_metrics.maxPressure, 0, 'f', 0), {x, plot.top() - 2}, kPurple,
-            axisSize);
-        drawLabel(painter, QString::number((m_metrics.maxPressure + m_metrics.minPressure) / 2, 'f', 0),
-            {x, plot.top() + plot.height() / 2 - 6}, kPurple, axisSize);
-        drawLabel(painter, QStringLiteral("%1 bar").arg(m_metrics.minPressure, 0, 'f', 0), {x, plot.bottom() - 10},
-            kPurple, axisSize);
-    }
-
     for (qsizetype i = 0; i < m_metrics.shownProfiles.size(); ++i) {
         const DiveProfile &profile = m_metrics.shownProfiles[i];
         drawDepth(painter, profile, profileColor(i));
@@ -175,14 +159,86 @@ void ProfilePainter::paintBase(QPainter &painter) const
             continue;
         if (m_metrics.hasPressure)
             drawPressure(painter, profile);
-        drawTempOnDepth(painter, profile);
-        drawEvents(painter, i);
+        drawEventPins(painter, i);
         if (m_detailed && profile.points.size() <= kDotSampleLimit)
             drawSampleDots(painter, profile, profileColor(i));
     }
     if (m_tissue && single)
         drawTissues(painter, *m_tissue);
+    for (const Label &label : labels(painter.font()))
+        drawLabel(painter, label.text, label.rect.topLeft(), label.color, label.pixelSize, label.weight);
     painter.restore();
+}
+
+QList<ProfilePainter::Label> ProfilePainter::labels(const QFont &font) const
+{
+    QList<Label> placed;
+    const auto measured = [&font](const QString &text, QPointF topLeft, int pixelSize, int weight) {
+        QFont sized = font;
+        sized.setPixelSize(pixelSize);
+        sized.setWeight(QFont::Weight(weight));
+        const QFontMetricsF metrics(sized);
+        return QRectF(topLeft, QSizeF(metrics.horizontalAdvance(text), metrics.height()));
+    };
+    const auto add = [&](const QString &text, QPointF topLeft, const QColor &color, int pixelSize, int weight = 400) {
+        placed.append({text, measured(text, topLeft, pixelSize, weight), color, pixelSize, weight});
+    };
+    const QRectF &plot = m_metrics.plot;
+    const int axisSize = m_detailed ? 10 : 9;
+    add(QStringLiteral("0 m"), {4, plot.top() - 2}, m_mutedInk, axisSize);
+    add(QStringLiteral("%1 m").arg(m_metrics.maxDepth, 0, 'f', 0), {4, plot.bottom() - 10}, m_mutedInk, axisSize);
+    const bool single = m_metrics.shownProfiles.size() == 1;
+    if (single && m_metrics.hasPressure) {
+        const double x = plot.right() + 4;
+        add(QStringLiteral("%1 bar").arg(m_metrics.maxPressure, 0, 'f', 0), {x, plot.top() - 2}, kPurple, axisSize);
+        add(QString::number((m_metrics.maxPressure + m_metrics.minPressure) / 2, 'f', 0),
+            {x, plot.top() + plot.height() / 2 - 6}, kPurple, axisSize);
+        add(QStringLiteral("%1 bar").arg(m_metrics.minPressure, 0, 'f', 0), {x, plot.bottom() - 10}, kPurple,
+            axisSize);
+    }
+    if (!single)
+        return placed;
+
+    // Above and right of its point, else below it, else left of it: the
+    // first place that covers no other text and keeps out of the pressure
+    // axis; none, and the text is left out.
+    const auto addBeside = [&](const QString &text, QPointF at, const QColor &color, int pixelSize, int weight) {
+        const QRectF size = measured(text, {}, pixelSize, weight);
+        const double right = at.x() + 4;
+        const double left = at.x() - 4 - size.width();
+        const double above = at.y() - 14;
+        const double below = at.y() + 4;
+        for (const QPointF &topLeft : {QPointF(right, above), QPointF(right, below), QPointF(left, above),
+                 QPointF(left, below)}) {
+            const QRectF rect(topLeft, size.size());
+            if (rect.left() < 0 || rect.top() < 0 || rect.right() > plot.right()
+                || rect.bottom() > plot.bottom() + 12)
+                continue;
+            if (std::any_of(placed.cbegin(), placed.cend(), [&](const Label &o) { return o.rect.intersects(rect); }))
+                continue;
+            placed.append({text, rect, color, pixelSize, weight});
+            return;
+        }
+    };
+    const DiveProfile &profile = m_metrics.shownProfiles.front();
+    for (const DiveProfileEvent &event : profile.events) {
+        const std::optional<DiveProfilePoint> nearest = m_metrics.nearestShown(0, event.t);
+        const QPointF pin(m_metrics.xForTime(double(event.t)), m_metrics.yForDepth(nearest ? nearest->d : 0.0));
+        addBeside(event.name.value_or(event.type), {pin.x() + 2, pin.y() + 2}, kRose, 9, 400);
+    }
+    QList<const DiveProfilePoint *> withTemperature;
+    for (const DiveProfilePoint &sample : profile.points) {
+        if (sample.c)
+            withTemperature.append(&sample);
+    }
+    const qsizetype n = withTemperature.size();
+    const qsizetype step = std::max<qsizetype>(n / (m_detailed ? 6 : 3), 1);
+    for (qsizetype i = 0; i < n; i += step) {
+        const DiveProfilePoint &sample = *withTemperature[i];
+        const double value = m_fahrenheit ? *sample.c * 9.0 / 5.0 + 32.0 : *sample.c;
+        addBeside(QString::number(value, 'f', 1) + QChar(0x00B0), pointOf(sample), kAmber, m_detailed ? 10 : 9, 600);
+    }
+    return placed;
 }
 
 void ProfilePainter::drawGrid(QPainter &painter) const
@@ -234,27 +290,7 @@ void ProfilePainter::drawPressure(QPainter &painter, const DiveProfile &profile)
     painter.drawPolyline(line(std::move(points)));
 }
 
-void ProfilePainter::drawTempOnDepth(QPainter &painter, const DiveProfile &profile) const
-{
-    QList<const DiveProfilePoint *> withTemperature;
-    for (const DiveProfilePoint &sample : profile.points) {
-        if (sample.c)
-            withTemperature.append(&sample);
-    }
-    const qsizetype n = withTemperature.size();
-    if (n == 0)
-        return;
-    const qsizetype step = std::max<qsizetype>(n / (m_detailed ? 6 : 3), 1);
-    for (qsizetype i = 0; i < n; i += step) {
-        const DiveProfilePoint &sample = *withTemperature[i];
-        const double value = m_fahrenheit ? *sample.c * 9.0 / 5.0 + 32.0 : *sample.c;
-        const QPointF at = pointOf(sample);
-        drawLabel(painter, QString::number(value, 'f', 1) + QChar(0x00B0), {at.x() + 4, at.y() - 14}, kAmber,
-            m_detailed ? 10 : 9, 600);
-    }
-}
-
-void ProfilePainter::drawEvents(QPainter &painter, qsizetype shownIndex) const
+void ProfilePainter::drawEventPins(QPainter &painter, qsizetype shownIndex) const
 {
     for (const DiveProfileEvent &event : m_metrics.shownProfiles[shownIndex].events) {
         const std::optional<DiveProfilePoint> nearest = m_metrics.nearestShown(shownIndex, event.t);
@@ -262,7 +298,6 @@ void ProfilePainter::drawEvents(QPainter &painter, qsizetype shownIndex) const
         painter.setPen(Qt::NoPen);
         painter.setBrush(kRose);
         painter.drawEllipse(pin, 4, 4);
-        drawLabel(painter, event.name.value_or(event.type), {pin.x() + 6, pin.y() - 12}, kRose, 9);
     }
 }
 

@@ -44,6 +44,21 @@ public:
 
     const ProfileChartMetrics &metrics() const { return m_metrics; }
 
+    // A text on the chart: the axes' depths and pressures, the temperatures
+    // along the curve and the events' names.
+    struct Label
+    {
+        QString text;
+        QRectF rect;
+        QColor color;
+        int pixelSize;
+        int weight;
+    };
+    // The chart's texts in font's family, none over another: a temperature or
+    // event name turns to the other side of its point where it would leave
+    // the plot, and is left out where it would still cover another text.
+    QList<Label> labels(const QFont &font) const;
+
     // The full, unreduced lines: for comparing what the reduction paints.
     void setReduceLines(bool reduce) { m_reduce = reduce; }
 
@@ -56,8 +71,7 @@ private:
     void drawGrid(QPainter &painter) const;
     void drawDepth(QPainter &painter, const DiveProfile &profile, const QColor &color) const;
     void drawPressure(QPainter &painter, const DiveProfile &profile) const;
-    void drawTempOnDepth(QPainter &painter, const DiveProfile &profile) const;
-    void drawEvents(QPainter &painter, qsizetype shownIndex) const;
+    void drawEventPins(QPainter &painter, qsizetype shownIndex) const;
     void drawSampleDots(QPainter &painter, const DiveProfile &profile, const QColor &color) const;
     void drawTissues(QPainter &painter, const TissueLoadSeries &series) const;
 

@@ -142,6 +142,12 @@ void BevelGroup::changeEvent(QEvent *event)
         setTextColor(m_title, VelkoSurfaces::target(this).ink);
 }
 
+void BevelGroup::showEvent(QShowEvent *event)
+{
+    GlassPanel::showEvent(event);
+    setTextColor(m_title, VelkoSurfaces::target(this).ink);
+}
+
 // ---- FieldTile --------------------------------------------------------------------
 
 FieldTile::FieldTile(const QString &key, std::optional<char16_t> icon, const QString &label, EditorText *text,

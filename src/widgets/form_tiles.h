@@ -60,6 +60,9 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // A group made before its screen reached the window (a sheet's content)
+    // takes the window's theme once it shows.
+    void showEvent(QShowEvent *event) override;
 
 private:
     QLabel *m_title;

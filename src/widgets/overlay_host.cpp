@@ -1,6 +1,9 @@
 #include "widgets/overlay_host.h"
 
 #include "l10n/ui_copy.h"
+#include "theme/app_theme.h"
+#include "theme/atmosphere_backdrop.h"
+#include "theme/theme_controller.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,6 +21,9 @@
 #include <algorithm>
 
 namespace {
+
+// The blur of the ground under sheets and dialogs, that of ordinary glass.
+constexpr qreal kGroundBlurSigma = 12;
 
 bool takesTabFocus(const QWidget *widget)
 {
@@ -166,11 +172,53 @@ protected:
 
     void paintEvent(QPaintEvent *) override
     {
+        QPainter painter(this);
+        if (m_options.placement != OverlayPlacement::Page && m_content && m_content->isVisible())
+            paintGround(painter, m_content->geometry());
         if (m_options.scrim.alpha() == 0)
             return;
         QColor scrim = m_options.scrim;
         scrim.setAlphaF(scrim.alphaF() * m_scrimOpacity);
-        QPainter(this).fillRect(rect(), scrim);
+        painter.fillRect(rect(), scrim);
+    }
+
+    // Sheets, dialogs and palettes are glass, and glass here blurs only the
+    // backdrop, not the screens lying on it: a translucent body would let the
+    // text below read through it. So every one of them lies on the window's
+    // blurred backdrop (the theme's ground while there is none), and only
+    // the backdrop can show at its rounded edge.
+    void paintGround(QPainter &painter, const QRect &area)
+    {
+        const ThemeController *theme = ThemeScope::maybeOf(this);
+        const Brightness brightness = theme ? theme->brightness() : Brightness::Light;
+        // Rounded a little less than the bodies usually are, so their corners
+        // cover the ground's.
+        // A sheet's bottom edge, on the window's, is square.
+        const bool sheet = m_options.placement == OverlayPlacement::Sheet;
+        const qreal radius = sheet ? 24 : 12;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(area).adjusted(0, 0, 0, sheet ? radius : 0), radius, radius);
+        shape = shape.intersected([&] {
+            QPainterPath bounds;
+            bounds.addRect(area);
+            return bounds;
+        }());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(shape, AppTheme::forBrightness(brightness).scaffoldBackground);
+        if (AtmosphereBackdrop *backdrop = windowBackdrop())
+            backdrop->paintBlurredBehind(painter, this, shape, kGroundBlurSigma);
+    }
+
+    // A backdrop of a screen below this overlay; they all show the same picture.
+    AtmosphereBackdrop *windowBackdrop() const
+    {
+        if (!parentWidget())
+            return nullptr;
+        for (AtmosphereBackdrop *backdrop : parentWidget()->findChildren<AtmosphereBackdrop *>()) {
+            if (backdrop->isVisible() && !isAncestorOf(backdrop) && backdrop->size() == parentWidget()->size())
+                return backdrop;
+        }
+        return nullptr;
     }
 
     void keyPressEvent(QKeyEvent *event) override
@@ -544,6 +592,18 @@ bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
             entry->setGeometry(m_window->rect());
         placeToast();
         return false;
+    }
+    // Escape with no widget focused (a sheet whose content came after it
+    // opened, nothing in it focusable) lands on the window: it still closes
+    // the top overlay, as it does from inside it.
+    if (watched == m_window && event->type() == QEvent::KeyPress && !m_entries.empty()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            OverlayEntry *top = m_entries.back();
+            if (top->options().dismissible)
+                finish(top, {});
+            return true;
+        }
     }
     const bool backButton
         = event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;

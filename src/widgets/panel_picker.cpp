@@ -327,6 +327,8 @@ void PanelPickerBase::resetRows(std::vector<Row> rows, bool tappable)
         auto *title = new QLabel(source.label, widget);
         title->setObjectName(QStringLiteral("panel-picker-row-title"));
         title->setTextFormat(Qt::PlainText);
+        // Long names wrap: the trailing button ("Übernehmen") keeps its width.
+        title->setWordWrap(true);
         QFont titleFont = title->font();
         titleFont.setPixelSize(14);
         title->setFont(titleFont);
@@ -336,6 +338,7 @@ void PanelPickerBase::resetRows(std::vector<Row> rows, bool tappable)
             auto *subtitle = new QLabel(source.subtitle, widget);
             subtitle->setObjectName(QStringLiteral("panel-picker-row-subtitle"));
             subtitle->setTextFormat(Qt::PlainText);
+            subtitle->setWordWrap(true);
             QFont subtitleFont = subtitle->font();
             subtitleFont.setPixelSize(12);
             subtitle->setFont(subtitleFont);

@@ -143,7 +143,7 @@ TEST_F(MainAreaTest, SidePanelOpensBesideTheGlobeAndTheSearchBarRecentres)
     }
 }
 
-TEST_F(MainAreaTest, CompactSelectionShrinksTheGlobeToAQuarterWithThePanelBelow)
+TEST_F(MainAreaTest, CompactSelectionShrinksTheGlobeToItsControlsWithThePanelBelow)
 {
     open({600, 800}, ShellBreakpoint::Compact);
     QWidget *globe = part("globe-yield-slot");
@@ -156,12 +156,14 @@ TEST_F(MainAreaTest, CompactSelectionShrinksTheGlobeToAQuarterWithThePanelBelow)
     EXPECT_EQ(globe->height(), 800 - top);
 
     selectSite();
-    const int quarter = qRound(0.25 * (800 - top));
-    ASSERT_TRUE(waitUntil([&] { return globe->height() == quarter; }));
-    EXPECT_EQ(placeOf(globe), QRect(0, top, 600, quarter));
+    // A kept of the area is too short for the globe's controls: it keeps them.
+    const int kept = globeSlotHeight(ShellBreakpoint::Compact, 800 - top, false, true);
+    EXPECT_EQ(kept, 232);
+    ASSERT_TRUE(waitUntil([&] { return globe->height() == kept; }));
+    EXPECT_EQ(placeOf(globe), QRect(0, top, 600, kept));
     ASSERT_TRUE(shown("selection-below-panel"));
     // 12 at the sides, 8 above and 16 below.
-    EXPECT_EQ(placeOf(part("selection-below-panel")), QRect(12, top + quarter + 8, 600 - 24, 800 - top - quarter - 24));
+    EXPECT_EQ(placeOf(part("selection-below-panel")), QRect(12, top + kept + 8, 600 - 24, 800 - top - kept - 24));
     EXPECT_FALSE(shown("selection-side-slot"));
 
     selection.clear();
@@ -330,7 +332,10 @@ TEST(MainAreaGeometry, GlobeHeightByWidthClassAndMode)
         {ShellBreakpoint::Medium, 600, true, false, 228},
         {ShellBreakpoint::Expanded, 300, true, false, 160}, // 0.38 × 300 is below the floor
         {ShellBreakpoint::Expanded, 1000, true, false, 248}, // and 0.38 × 1000 above the ceiling
-        {ShellBreakpoint::Compact, 600, true, false, 150}, {ShellBreakpoint::Compact, 600, false, true, 150},
+        {ShellBreakpoint::Compact, 600, true, false, 150},
+        // Over the selection panel: room for the globe's controls, at most half the area.
+        {ShellBreakpoint::Compact, 600, false, true, 232}, {ShellBreakpoint::Compact, 1200, false, true, 300},
+        {ShellBreakpoint::Compact, 400, false, true, 200},
         {ShellBreakpoint::Compact, 600, false, false, 600},
         {ShellBreakpoint::Medium, 600, false, true, 600}, // the panel opens beside it
     };

@@ -65,7 +65,7 @@ TEST(SignInMarks, MicrosoftSquaresAndTheIconMarks)
     }
 }
 
-TEST(BrandLockup, WordmarkWithABackingOnlyUnderADarkPalette)
+TEST(BrandLockup, WordmarkLettersTurnLightUnderADarkPaletteWithoutABox)
 {
     BrandLockup lockup(44);
     EXPECT_EQ(lockup.sizeHint().height(), 44 + 12);
@@ -87,8 +87,21 @@ TEST(BrandLockup, WordmarkWithABackingOnlyUnderADarkPalette)
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(0x0B, 0x1C, 0x2C));
     lockup.setPalette(dark);
+    const QImage lightImage = image;
     image = renderOf(&lockup);
-    EXPECT_TRUE(isColour(image.pixel(3, 28), 0xFFF7FBFF, 0)) << "a near-white backing under a dark palette";
+    EXPECT_EQ(qAlpha(image.pixel(3, 28)), 0) << "no box behind the wordmark under a dark palette";
+    // The lettering (navy on light) is drawn in the dark theme's light ink.
+    int navy = 0, lightInk = 0, navyLeft = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            navy += isColour(lightImage.pixel(x, y), 0xFF0B1C2C, 8);
+            lightInk += isColour(image.pixel(x, y), 0xFFE8F1F8, 8);
+            navyLeft += isColour(image.pixel(x, y), 0xFF0B1C2C, 8);
+        }
+    }
+    EXPECT_GT(navy, 100);
+    EXPECT_EQ(navyLeft, 0);
+    EXPECT_GT(lightInk, navy / 2);
 
     lockup.setLockupHeight(36);
     EXPECT_EQ(lockup.sizeHint().height(), 36 + 12);

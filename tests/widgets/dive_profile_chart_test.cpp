@@ -132,8 +132,11 @@ TEST(ProfilePainter, TemperatureLabelsEveryStep)
         for (int i = 0; i < 12; ++i) {
             const QPointF at(painter.metrics().xForTime(double(profile.points[i].t)),
                 painter.metrics().yForDepth(profile.points[i].d));
-            const QRect label(int(at.x()) + 5, int(at.y()) - 13, 10, 10);
-            if (countLike(image, kAmber, label.intersected(image.rect())) > 0)
+            // Above its point, or below it where above would leave the chart.
+            const QRect above(int(at.x()) + 5, int(at.y()) - 13, 10, 10);
+            const QRect below(int(at.x()) + 5, int(at.y()) + 5, 10, 10);
+            if (countLike(image, kAmber, above.intersected(image.rect())) > 0
+                || countLike(image, kAmber, below.intersected(image.rect())) > 0)
                 labelled.append(i);
         }
         EXPECT_EQ(labelled, detailed ? QList<int>({0, 2, 4, 6, 8, 10}) : QList<int>({0, 4, 8})) << detailed;
@@ -262,4 +265,32 @@ TEST(DiveProfileChart, PicksOnPressDragAndHover)
     QTest::mouseMove(chart, QPoint(int(m.xForTime(900)), 90));
     EXPECT_EQ(picked.size(), 2);
     EXPECT_NE(chart->cursor().shape(), Qt::CrossCursor);
+}
+
+// A dive with temperatures from the surface on, pressures and two events a
+// minute apart, in the small chart and the detailed one: no text lies on
+// another (the surface's temperatures under the pressure axis, the events'
+// names), and each stays in the chart.
+TEST(ProfilePainter, TextsNeverLieOnEachOther)
+{
+    DiveProfile profile = squareDive(40, 30.0, true, true);
+    for (const auto &[t, name] : {std::pair{600, "Turn pressure"}, std::pair{660, "Bookmark: Bat Cave"}}) {
+        DiveProfileEvent event;
+        event.t = t;
+        event.type = QStringLiteral("bookmark");
+        event.name = QString::fromUtf8(name);
+        profile.events.append(event);
+    }
+    for (const auto &[detailed, size] : {std::pair{false, QSize{230, 168}}, std::pair{true, QSize{600, 300}}}) {
+        const ProfilePainter painter = painterOf({profile}, false, detailed, std::nullopt, {}, size);
+        const QList<ProfilePainter::Label> labels = painter.labels(QFont());
+        ASSERT_GE(labels.size(), 6) << "axes, a temperature and an event";
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(labels[i].rect))
+                << labels[i].text.toStdString() << " leaves the chart";
+            for (qsizetype j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect))
+                    << labels[i].text.toStdString() << " over " << labels[j].text.toStdString();
+        }
+    }
 }

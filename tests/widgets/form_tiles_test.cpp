@@ -7,6 +7,7 @@
 #include "editing/editor_text.h"
 #include "support/wheel_event.h"
 #include "theme/material_icons.h"
+#include "theme/velko_surfaces.h"
 #include "widgets/editor_window_test.h"
 #include "widgets/remote_photo.h"
 #include "widgets/taxon_thumb.h"
@@ -74,6 +75,8 @@ TEST_P(DiveFormTilesTest, SelectAndFieldTilesShowTheStateAndReportOnlyTheUsersCh
     openSheet(content);
 
     EXPECT_EQ(group->titleLabel()->text(), QStringLiteral("Conditions"));
+    // Made before it lay in the window, the title still reads in the window's theme.
+    EXPECT_EQ(group->titleLabel()->palette().color(QPalette::WindowText), VelkoSurfaces::target(group).ink);
     QComboBox *combo = shown<QComboBox>(QStringLiteral("dive-weather"));
     ASSERT_TRUE(combo);
     EXPECT_EQ(combo->accessibleName(), QStringLiteral("Weather"));

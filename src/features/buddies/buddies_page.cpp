@@ -368,7 +368,11 @@ void BuddiesPage::buildTabs()
         row->addWidget(button);
     }
     row->addStretch(1);
-    connect(m_tabGroup, &QButtonGroup::idClicked, this, [this](int id) { m_state->setTab(id); });
+    // Checked by a click, a key or a screen reader's toggle: the tab opens.
+    connect(m_tabGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            m_state->setTab(id);
+    });
 }
 
 void BuddiesPage::applyColors()

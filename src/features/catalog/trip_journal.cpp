@@ -170,6 +170,8 @@ void TripJournalDayCard::setValues(
     m_date->setText(date);
     m_photos->setText(UiCopy::t("tripDayPhotos", {{"count", QString::number(photoCount)}}));
     setAccessibleName(title + QStringLiteral(", ") + date);
+    // Read aloud in place of the tool tip, whose markup a reader would spell out.
+    setAccessibleDescription(m_photos->text());
     const bool newCover = coverUrl != m_coverUrl;
     m_coverUrl = std::move(coverUrl);
     m_selected = selected;

@@ -383,6 +383,14 @@ ChatThreadView::ChatThreadView(ChatSheetState &state, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
+    // A thread opens at its newest message and stays there as messages come,
+    // until the reader scrolls up to older ones.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+        [this](int value) { m_followNewest = value >= verticalScrollBar()->maximum() - 4; });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_followNewest)
+            verticalScrollBar()->setValue(maximum);
+    });
     // After the model has followed the thread.
     connect(&state, &ChatSheetState::threadChanged, this, &ChatThreadView::syncCards);
     connect(&state, &ChatSheetState::changed, this, [this] {

@@ -103,4 +103,5 @@ private:
     ChatThreadModel *m_model;
     ChatThreadDelegate *m_delegate;
     QHash<QString, QPointer<ChatShareCard>> m_cards;
+    bool m_followNewest = true; // the newest message in view: new ones keep it there
 };

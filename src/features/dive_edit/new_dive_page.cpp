@@ -201,9 +201,21 @@ NewDivePage::NewDivePage(HttpKestrovaneApi &api, Session session, DiveEditorArgs
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_pane = new DiveMediaPane(*m_state, api, body);
-    m_pane->setVisible(false);
-    row->addWidget(m_pane);
+    // The pane scrolls on its own when the sheet is too short for it, so its
+    // profile inset keeps its whole height.
+    m_paneScroll = new QScrollArea(body);
+    m_paneScroll->setObjectName(QStringLiteral("dive-media-pane-scroll"));
+    m_paneScroll->setFrameShape(QFrame::NoFrame);
+    m_paneScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_paneScroll->setWidgetResizable(true);
+    m_paneScroll->viewport()->setAutoFillBackground(false);
+    m_pane = new DiveMediaPane(*m_state, api);
+    m_paneScroll->setWidget(m_pane);
+    m_pane->setAutoFillBackground(false);
+    // The pane takes the column's width (updateLayout), whatever its texts ask.
+    m_pane->setMinimumWidth(1);
+    m_paneScroll->setVisible(false);
+    row->addWidget(m_paneScroll);
 
     // The form's groups fill this area; the scroll view repaints only itself
     // and keeps to one column that follows the view's width.
@@ -328,19 +340,19 @@ void NewDivePage::updateLayout()
     if (wide != m_wide)
         applyLayout(wide);
     if (wide) {
-        const QWidget *body = m_pane->parentWidget();
+        const QWidget *body = m_paneScroll->parentWidget();
         // The pane takes its column, but never so much that the form's rows
         // would be cut off: the sheet may be narrower than the window.
         const int formNeeds = m_form->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width();
         const int pane = clampedRound<int>(diveEditorWideColumns(body->width()).second);
-        m_pane->setFixedWidth(std::max(0, std::min(pane, body->width() - formNeeds)));
+        m_paneScroll->setFixedWidth(std::max(0, std::min(pane, body->width() - formNeeds)));
     }
 }
 
 void NewDivePage::applyLayout(bool wide)
 {
     m_wide = wide;
-    m_pane->setVisible(wide);
+    m_paneScroll->setVisible(wide);
     m_mediaGroup->setVisible(!wide);
     // The rows above the form and the close button move between the page's
     // head (wide) and the form and photo header (narrow).

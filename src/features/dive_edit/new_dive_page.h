@@ -22,6 +22,7 @@
 class DiveEditorForm;
 class DiveLevelSelector;
 class DiveMediaPane;
+class QScrollArea;
 class DiveProfileActions;
 class DiveProfileCard;
 class DiveSiteRows;
@@ -126,6 +127,7 @@ private:
     QToolButton *m_storyCard;
     QToolButton *m_heart;
     QToolButton *m_copyPrevious;
+    QScrollArea *m_paneScroll;
     DiveMediaPane *m_pane;
     // Photos and videos in the narrow layout.
     class DiveMediaGroup *m_mediaGroup = nullptr;

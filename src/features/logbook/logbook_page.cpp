@@ -2,8 +2,8 @@
 
 #include "api/buddy_records.h"
 #include "api/logbook_records.h"
-#include "data/logbook_prefs.h"
 #include "data/group_sections.h"
+#include "data/logbook_prefs.h"
 #include "features/logbook/logbook_adopt_card.h"
 #include "features/logbook/logbook_catalog_actions.h"
 #include "features/logbook/logbook_catalog_rows.h"
@@ -24,6 +24,7 @@
 #include "widgets/logbook_photo_frame.h"
 #include "widgets/logbook_prefs_scope.h"
 #include "widgets/overlay_host.h"
+#include "widgets/row_widgets_accessible.h"
 
 #include <QEvent>
 #include <QHideEvent>
@@ -40,6 +41,11 @@
 namespace {
 
 constexpr double kToolbarHeight = LogbookToolbar::kHeight;
+// From the tab bar's top to the header's foot: the tabs, a gap and the
+// summary row.
+constexpr double kTabBarToHeaderFoot = 32 + 4 + 28;
+// The soft edge at the header's foot where rows fade in.
+constexpr double kHeaderFootFade = 8;
 
 } // namespace
 
@@ -59,6 +65,9 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     setObjectName(QStringLiteral("logbook-page"));
     m_toolbar = new LogbookToolbar(*m_state, this);
     m_list->setObjectName(QStringLiteral("logbook-list"));
+    // The rows' controls are widgets on the viewport: a screen reader finds
+    // them under the list.
+    exposeRowWidgets(m_list);
     m_list->verticalScrollBar()->setObjectName(QStringLiteral("logbook-scrollbar"));
     m_busyBar->setObjectName(QStringLiteral("logbook-busy-bar"));
     m_spinner->setObjectName(QStringLiteral("logbook-busy"));
@@ -81,7 +90,7 @@ LogbookPage::LogbookPage(HttpKestrovaneApi &api, Session session, GlobeSelection
     m_diveActions = new LogbookDiveActions(this, api, *m_state, globe, destinations);
     connect(m_diveRows, &LogbookDiveRows::actionRequested, m_diveActions, &LogbookDiveActions::run);
     connect(photos, &LogbookPhotoBook::changed, m_list->viewport(), qOverload<>(&QWidget::update));
-    m_fade = new FadeUnderHeaderDelegate(m_list, rows, FadeZone::between(m_tabBarTop, kToolbarHeight, kToolbarHeight));
+    m_fade = new FadeUnderHeaderDelegate(m_list, rows, FadeZone::between(rowsGoneAt(), kToolbarHeight, kToolbarHeight));
     m_list->setItemDelegate(m_fade);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -335,10 +344,13 @@ void LogbookPage::syncAdoptCards()
         if (!offer)
             break; // the offers come first
         const QModelIndex index = m_model->index(row);
-        auto *card = qobject_cast<LogbookAdoptCard *>(m_list->indexWidget(index));
+        auto *faded = qobject_cast<FadeUnderHeader *>(m_list->indexWidget(index));
+        auto *card = faded ? qobject_cast<LogbookAdoptCard *>(faded->child()) : nullptr;
         if (!card || card->offer().id != offer->id) {
             card = new LogbookAdoptCard(*m_state, *offer);
-            m_list->setIndexWidget(index, card);
+            // A card paints itself, past the list's fade: it fades as the rows
+            // do, and keeps its clicks, as it did unwrapped.
+            m_list->setIndexWidget(index, new FadeUnderHeader(card, rowsGoneAt(), kToolbarHeight, 0));
         }
         card->sync();
     }
@@ -378,11 +390,11 @@ void LogbookPage::syncEntryRows()
         QWidget *current = m_list->indexWidget(index);
         if (current && current->property("rowSignature").toString() == entry.signature)
             continue;
-        QWidget *row = logbook_tab_rows::build(context, entry, m_compactRows, m_tabBarTop);
+        QWidget *row = logbook_tab_rows::build(context, entry, m_compactRows, rowsGoneAt());
         // A row that is a widget paints itself, past the list's fade: it is
         // wrapped in the same fade. The groups overview fades its own parts.
         if (entry.key != QLatin1String("logbook-groups")) {
-            auto *faded = new FadeUnderHeader(row, m_tabBarTop, kToolbarHeight, kToolbarHeight);
+            auto *faded = new FadeUnderHeader(row, rowsGoneAt(), kToolbarHeight, kToolbarHeight);
             faded->setProperty("rowSignature", row->property("rowSignature"));
             row = faded;
         }
@@ -469,6 +481,11 @@ void LogbookPage::placeTipStrip()
 
 // ---- The fade under the toolbar ----
 
+double LogbookPage::rowsGoneAt() const
+{
+    return std::min(m_tabBarTop + kTabBarToHeaderFoot, kToolbarHeight) - kHeaderFootFade;
+}
+
 std::optional<double> LogbookPage::tabBarOffsetToTake(double current, double measured)
 {
     if (!std::isfinite(measured) || measured < 8)
@@ -488,9 +505,9 @@ void LogbookPage::syncSectionBar()
     if (!take)
         return;
     m_tabBarTop = *take;
-    m_fade->setZone(FadeZone::between(m_tabBarTop, kToolbarHeight, kToolbarHeight));
+    m_fade->setZone(FadeZone::between(rowsGoneAt(), kToolbarHeight, kToolbarHeight));
     for (FadeUnderHeader *row : m_list->viewport()->findChildren<FadeUnderHeader *>(Qt::FindDirectChildrenOnly))
-        row->setTransparentAt(m_tabBarTop);
+        row->setTransparentAt(rowsGoneAt());
     m_list->viewport()->update();
 }
 

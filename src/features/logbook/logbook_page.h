@@ -67,9 +67,12 @@ public:
     void scrollToEntry(const QString &key, qsizetype index);
 
     // ---- The fade under the toolbar ----
-    // How far the tab bar lies from the top of the list's viewport: rows are
-    // invisible above it and fade in down to the toolbar's bottom.
+    // How far the tab bar lies from the top of the list's viewport.
     double tabBarTop() const { return m_tabBarTop; }
+    // Where rows are invisible above, in the list's viewport: no text of a
+    // row shows under the header's tabs and summary, and rows fade in over
+    // the header's last few pixels.
+    double rowsGoneAt() const;
     // Measures the tab bar again and follows it.
     void syncSectionBar();
     // The offset to take over from a measurement, or none: offsets below

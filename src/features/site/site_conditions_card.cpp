@@ -42,7 +42,6 @@ constexpr char16_t thunder = 0xebdb; // thunderstorm
 constexpr char16_t navigation = 0xe55d;
 } // namespace Glyph
 
-const QColor kSelectedFill(0xFF0B1C2C);
 
 char16_t weatherGlyph(std::optional<qint64> code)
 {
@@ -343,7 +342,9 @@ public:
     {
         setObjectName(QStringLiteral("site-detail-conditions-day-") + day.date);
         setCheckable(true);
-        setFixedSize(96, 116);
+        // As tall as its texts need (the wave height under the weather); the
+        // strip gives every day the tallest one's height.
+        setFixedWidth(96);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         auto *column = new QVBoxLayout(this);
@@ -371,9 +372,9 @@ public:
     void setSelectedLook(bool selected)
     {
         m_selected = selected;
-        const QColor ink = selected ? QColor(Qt::white) : m_surfaces.ink;
-        const QColor muted = selected ? withAlpha(Qt::white, 0.7) : m_surfaces.mutedInk;
-        // A style sheet around the page would paint the labels in its ink over the navy fill.
+        const QColor ink = selected ? m_surfaces.onSelected : m_surfaces.ink;
+        const QColor muted = selected ? withAlpha(m_surfaces.onSelected, 0.7) : m_surfaces.mutedInk;
+        // A style sheet around the page would paint the labels in its ink over the selected fill.
         inkText(m_title, muted);
         inkText(m_wave, ink);
         inkText(m_air, muted);
@@ -390,7 +391,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(m_selected ? kTeal : m_surfaces.panelBorder, 1));
-        painter.setBrush(m_selected ? kSelectedFill : m_surfaces.chipFill);
+        painter.setBrush(m_selected ? m_surfaces.selectedFill : m_surfaces.chipFill);
         painter.drawRoundedRect(box, 14, 14);
         if (hasFocus()) {
             painter.setPen(QPen(kTeal, 2));
@@ -623,7 +624,12 @@ void SiteConditionsCard::rebuild()
             m_dayTiles.append(tile);
             tiles.append(tile);
         }
-        QScrollArea *strip = sideStrip(tiles, 132, forecast);
+        int tallest = 116;
+        for (QWidget *tile : std::as_const(tiles))
+            tallest = std::max(tallest, tile->sizeHint().height());
+        for (QWidget *tile : std::as_const(tiles))
+            tile->setFixedHeight(tallest);
+        QScrollArea *strip = sideStrip(tiles, tallest + 16, forecast);
         strip->setObjectName(QStringLiteral("site-detail-conditions-days"));
         forecastColumn->addWidget(strip);
         m_daySummary = conditionsLabel(QString(), surfaces.mutedInk, 13, QFont::Normal, forecast);

@@ -399,7 +399,7 @@ void SiteEditorPage::changeEvent(QEvent *event)
 
 void SiteEditorPage::addLeadingIcon(QLineEdit *edit, char16_t glyph, int pixelSize)
 {
-    m_leadingIcons.push_back({edit->addAction(QIcon(), QLineEdit::LeadingPosition), glyph, pixelSize});
+    m_leadingIcons.push_back({edit, edit->addAction(QIcon(), QLineEdit::LeadingPosition), glyph, pixelSize});
 }
 
 void SiteEditorPage::recolor()
@@ -441,6 +441,10 @@ void SiteEditorPage::retranslate()
     m_geoRowsShown.clear();
     m_copyRowsShown.clear();
     refresh();
+    // The icons show as small buttons in the fields: they carry the field's name.
+    for (const LeadingIcon &icon : m_leadingIcons)
+        icon.action->setText(
+            icon.edit->accessibleName().isEmpty() ? icon.edit->placeholderText() : icon.edit->accessibleName());
 }
 
 void SiteEditorPage::refresh()

@@ -125,8 +125,10 @@ private:
     FloatingField *m_lon;
     QPushButton *m_gps;
     EditorPinnedFooter *m_footer;
+    // A field's leading icon; it is read with the field's name.
     struct LeadingIcon
     {
+        QLineEdit *edit;
         QAction *action;
         char16_t glyph;
         int pixelSize;

@@ -218,6 +218,25 @@ TEST_P(ChatSheetTest, LoadsOnceMessagesThenTheReadMarkThenTheSharesOldestFirst)
     EXPECT_EQ(shown(QStringLiteral("chat-emoji")), nullptr);
 }
 
+// A long thread opens at its newest message, at the foot of the list.
+TEST_P(ChatSheetTest, ALongThreadOpensAtItsNewestMessage)
+{
+    std::string body = "[";
+    for (int i = 0; i < 40; ++i) {
+        body += (i ? "," : "") + std::string(R"({"id":"m)") + std::to_string(i)
+            + R"(","link_id":"L1","body":"message )" + std::to_string(i) + R"(","created_at":"2026-01-01T10:)"
+            + (i < 10 ? "0" : "") + std::to_string(i) + R"(:00Z"})";
+    }
+    body += "]";
+    server->script({.method = "GET", .path = "/me/chats/L1/messages", .status = 200, .body = body});
+    open(withPeer());
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    QScrollBar *bar = sheet()->thread()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
+        << bar->value() << " of " << bar->maximum();
+    closeSheet();
+}
+
 // A creature is painted in its bubble, beside the words around it, and opens
 // its line up to its own height; a body without one is plain text.
 TEST_P(ChatSheetTest, ACreatureIsPaintedInItsBubbleOnALineAsHighAsItself)

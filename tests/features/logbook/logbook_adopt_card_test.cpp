@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QSet>
 
+#include "widgets/fade_under_header.h"
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -63,7 +65,9 @@ protected:
     {
         QList<LogbookAdoptCard *> out;
         for (int row = 0; row < page->model()->rowCount(); ++row) {
-            if (auto *card = qobject_cast<LogbookAdoptCard *>(page->list()->indexWidget(page->model()->index(row))))
+            // Each card lies in its row under the header's fade.
+            const auto *faded = qobject_cast<FadeUnderHeader *>(page->list()->indexWidget(page->model()->index(row)));
+            if (auto *card = faded ? qobject_cast<LogbookAdoptCard *>(faded->child()) : nullptr)
                 out.append(card);
         }
         return out;

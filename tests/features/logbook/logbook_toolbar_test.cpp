@@ -356,12 +356,14 @@ TEST_F(LogbookToolbarTest, RowsThatAreWidgetsFadeUnderTheHeaderToo)
         }
         return nullptr;
     };
-    // It fades like the rows the list paints: from the tab bar's top to the
-    // header's foot, and input over the header passes through it.
+    // It fades like the rows the list paints: gone under the tabs and the
+    // summary, in over the header's foot, and input over the header passes
+    // through it.
     const auto followsTheTabBar = [&] {
         settleQueued();
         const auto *faded = qobject_cast<FadeUnderHeader *>(buddyRow());
-        return faded && faded->zone().transparentAt == page->tabBarTop()
+        return faded && faded->zone().transparentAt == page->rowsGoneAt()
+            && page->rowsGoneAt() >= page->tabBarTop() + 32 + 4 + 20
             && faded->zone().opaqueAt() == LogbookToolbar::kHeight
             && faded->zone().passThroughAt == LogbookToolbar::kHeight;
     };

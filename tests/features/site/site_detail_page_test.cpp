@@ -374,6 +374,19 @@ TEST_F(SiteDetailPageTest, TheConditionsCardOfASwellSite)
     ASSERT_EQ(c.forecast.size(), 7);
     EXPECT_EQ(c.forecast.first().date, QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
     EXPECT_TRUE(shown(QStringLiteral("site-detail-conditions-day-level-") + c.forecast.first().date));
+    // Each day shows all its lines whole: title, weather, wave height, air and level.
+    for (const SiteConditionDay &day : c.forecast) {
+        QWidget *tile = shown(QStringLiteral("site-detail-conditions-day-") + day.date);
+        ASSERT_TRUE(tile) << day.date.toStdString();
+        for (const QLabel *label : tile->findChildren<QLabel *>()) {
+            if (label->text().isEmpty() && !label->pixmap().isNull())
+                continue;
+            EXPECT_GE(label->height(), label->sizeHint().height())
+                << day.date.toStdString() << ": " << label->text().toStdString() << " cut";
+            EXPECT_TRUE(tile->rect().contains(QRect(label->mapTo(tile, QPoint(0, 0)), label->size())))
+                << day.date.toStdString() << ": " << label->text().toStdString() << " outside its day";
+        }
+    }
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
         if (button->isVisible()) {
             EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
