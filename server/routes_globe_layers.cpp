@@ -295,8 +295,8 @@ struct Cell
     {
         Cell c{level, 0, 0};
         const double s = c.size();
-        c.x = std::int64_t(std::floor((lon + 180) / s));
-        c.y = std::int64_t(std::floor((lat + 90) / s));
+        c.x = clampedRound<std::int64_t>(std::floor((lon + 180) / s));
+        c.y = clampedRound<std::int64_t>(std::floor((lat + 90) / s));
         return c;
     }
     std::string id(const std::string &layer) const

@@ -2,6 +2,7 @@
 
 #include "api/exact_json_parser.h"
 #include "api/json.h"
+#include "data/checked_round.h"
 #include "data/libdc_document.h"
 
 #include <boost/json.hpp>
@@ -130,7 +131,7 @@ QList<DiveProfilePoint> capped(const QList<DiveProfilePoint> &points)
     kept.append(points.first());
     const double step = double(n - 2) / double(kLibdcProfileMaxPoints - 2);
     for (qsizetype i = 0; i < kLibdcProfileMaxPoints - 2; ++i) {
-        const auto k = std::clamp(qsizetype(std::round(step * double(i))), qsizetype(0), n - 2);
+        const auto k = std::clamp(clampedRound<qsizetype>(step * double(i)), qsizetype(0), n - 2);
         kept.append(points.at(1 + k));
     }
     kept.append(points.last());
