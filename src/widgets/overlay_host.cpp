@@ -482,6 +482,17 @@ bool OverlayHost::isInOverlay(const QWidget *widget)
     return false;
 }
 
+bool OverlayHost::isOpen(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *entry = dynamic_cast<const OverlayEntry *>(w)) {
+            const OverlayHost *host = of(entry);
+            return host && std::find(host->m_entries.begin(), host->m_entries.end(), entry) != host->m_entries.end();
+        }
+    }
+    return false;
+}
+
 void OverlayHost::finish(OverlayEntry *entry, QVariant result)
 {
     const auto it = std::find(m_entries.begin(), m_entries.end(), entry);

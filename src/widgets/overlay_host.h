@@ -115,6 +115,10 @@ public:
     // sits in no overlay (nothing is closed).
     static bool close(const QWidget *widget, QVariant result = {});
     static bool isInOverlay(const QWidget *widget);
+    // Whether the widget sits in an overlay that is still open. A closed
+    // overlay's content lives on until it is deleted later, and work that
+    // ends meanwhile asks this, not whether the content still exists.
+    static bool isOpen(const QWidget *widget);
 
     // The back action: closes the top overlay when it is dismissible, is
     // swallowed by one that is not, and emits backAtRoot() when none is open.

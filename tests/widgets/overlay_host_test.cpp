@@ -39,6 +39,7 @@ TEST_F(OverlayHostTest, TheChosenValueReachesTheAwaitingCoroutine)
     auto task = collectInto(host->push<int>(dialog), &result);
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(host->topContent(), dialog);
+    EXPECT_TRUE(OverlayHost::isOpen(child(dialog, "pick-two")));
 
     clickOn(window.get(), centreOf(window.get(), child(dialog, "pick-two")));
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
@@ -51,10 +52,12 @@ TEST_F(OverlayHostTest, TheChosenValueReachesTheAwaitingCoroutine)
     auto *other = new QLabel(QStringLiteral("x"));
     auto second = collectInto(host->push<int>(other), &mismatch);
     OverlayHost::close(other, QStringLiteral("2"));
+    EXPECT_FALSE(OverlayHost::isOpen(other)) << "closed, though deleted only later";
     ASSERT_TRUE(waitUntil([&] { return mismatch.has_value(); }));
     EXPECT_FALSE(*mismatch);
 
     EXPECT_FALSE(OverlayHost::close(contentButton, 1)) << "a widget outside every overlay closes nothing";
+    EXPECT_FALSE(OverlayHost::isOpen(contentButton));
 }
 
 TEST_F(OverlayHostTest, ContentBelowAModalOverlayTakesNoInput)

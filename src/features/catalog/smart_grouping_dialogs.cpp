@@ -648,8 +648,8 @@ QCoro::Task<void> SmartTripDialog::apply()
     if (m_state->canConfirm() && !m_state->busy())
         hideUndoToast();
     const SmartApplyEnd end = co_await m_state->confirm();
-    if (!self)
-        co_return;
+    if (!self || !OverlayHost::isOpen(this))
+        co_return; // closed meanwhile, though perhaps not deleted yet: the requests ran, nothing is announced
     if (end == SmartApplyEnd::Applied)
         announce("smartTripDone", "smartTripDone", true);
     else if (end == SmartApplyEnd::Failed)
@@ -772,8 +772,8 @@ QCoro::Task<void> SmartDiveGroupDialog::askAndApply()
     if (m_state->canConfirm() && !m_state->busy())
         hideUndoToast();
     const SmartApplyEnd end = co_await m_state->confirm();
-    if (!self)
-        co_return;
+    if (!self || !OverlayHost::isOpen(this))
+        co_return; // as for the smart trip sheet
     if (end == SmartApplyEnd::Applied)
         announce("smartDiveGroupDoneOne", "smartDiveGroupDone", true);
     else if (end == SmartApplyEnd::Failed)

@@ -3,6 +3,7 @@
 // and its Undo with the globe's reload, a refused step and a refused undo,
 // and closing the sheet while it works.
 
+#include "api/http_client.h"
 #include "features/catalog/smart_grouping_dialogs.h"
 #include "features/catalog/state/smart_grouping_state.h"
 #include "map/globe_selection.h"
@@ -12,10 +13,15 @@
 #include "widgets/row_check_box.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <boost/json.hpp>
+
+#include <functional>
 
 namespace bj = boost::json;
 
@@ -79,6 +85,22 @@ protected:
         const bool row = key.contains(QStringLiteral("-cluster-")) || key.contains(QStringLiteral("-window-dive-"));
         const QString scroll = prefix + (row ? QStringLiteral("-list") : QStringLiteral("-scroll"));
         clickInScroll(widget, scroll);
+    }
+
+    // Runs the event loop until done() holds, without the deferred deletes
+    // that QTest::qWait runs as well: an overlay closed meanwhile keeps its
+    // content in memory, as it does until the event loop's next pass.
+    static bool runUntilKeepingDeletes(const std::function<bool()> &done, int timeoutMs = 20000)
+    {
+        QTimer wake; // the deadline is looked at even when nothing else happens
+        wake.start(10);
+        QDeadlineTimer deadline(timeoutMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        return true;
     }
 
     QString textOf(const QString &key) const
@@ -280,11 +302,16 @@ TEST_P(SmartGroupingDialogsTest, ClosingWhileItWorksLetsTheRequestsFinish)
     EXPECT_FALSE(shown(QStringLiteral("smart-trip-cancel"))->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return server->requests("POST", "/trips").size() == 1u; }));
     press(QStringLiteral("smart-trip-close"));
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    // The closed sheet is deleted later, and the last answer may come first
+    // (both in one pass of the event loop): the waits below run no deferred
+    // deletes, so the sheet is still there, closed, when its work ends.
+    ASSERT_TRUE(runUntilKeepingDeletes([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
 
     server->releaseHeld();
-    ASSERT_TRUE(waitUntil([&] { return posts("/trips/") == 1u; }));
+    ASSERT_TRUE(runUntilKeepingDeletes(
+        [&] { return posts("/trips/") == 1u && HttpClient::requestsInFlightEverywhere() == 0; }));
+    EXPECT_FALSE(toastShown("smart-apply-snackbar"));
     EXPECT_TRUE(waitUntilNoRequestInFlight());
     EXPECT_FALSE(toastShown("smart-apply-snackbar"));
 }

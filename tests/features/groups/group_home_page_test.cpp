@@ -452,6 +452,8 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
     GroupHomePage *page = open(zeeland.id, zeeland);
     ASSERT_TRUE(settled(page));
     ASSERT_TRUE(waitUntil([&] { return page->coverBytes().has_value(); }));
+    // The page shows the bytes on its next rebuild, queued when they came.
+    ASSERT_TRUE(settled(page));
     EXPECT_FALSE(shown(QStringLiteral("group-home-mark"))) << "the cover shows, not the letter mark";
     // The cover through reloads: an unchanged id keeps the picture without
     // fetching it again; a changed one drops the old picture at once and
@@ -496,7 +498,7 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
             server->releaseHeld();
         }
         ASSERT_TRUE(waitUntil([&] { return page->coverBytes().has_value(); }));
-        settleQueued();
+        ASSERT_TRUE(settled(page));
         EXPECT_EQ(shown(QStringLiteral("group-home-mark")) == nullptr, c.picture);
     }
 
@@ -556,7 +558,7 @@ TEST_P(GroupHomePageTest, TheCoverComesFromTheLibraryOrTheDevice)
     EXPECT_EQ(jsonBodyOf(linked.front()).at("entity_type").as_string(), "group");
     EXPECT_EQ(jsonBodyOf(linked.front()).at("role").as_string(), "hero");
     ASSERT_TRUE(waitUntil([&] { return page->coverBytes().has_value(); }));
-    settleQueued();
+    ASSERT_TRUE(settled(page));
     EXPECT_FALSE(shown(QStringLiteral("group-home-mark")));
 
     // The keyboard picks as well: each sheet's first row has the focus and
