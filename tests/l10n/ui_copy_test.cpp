@@ -142,7 +142,7 @@ TEST(UiCopy, TableIsWholeAndConsistent)
     };
     const QSet<QString> onlyDutchAndEnglish = {QStringLiteral("slideshowBuddy")};
     const auto keys = UiCopy::keys();
-    EXPECT_EQ(keys.size(), 2099u);
+    EXPECT_EQ(keys.size(), 2101u);
     for (std::string_view key : keys) {
         const QString name = QString::fromLatin1(key.data(), qsizetype(key.size()));
         const QString english = UiCopy::translate("en", key);

@@ -411,8 +411,11 @@ void TripDossierPage::refresh()
     m_range->setStyleSheet(muted);
     m_range->setVisible(!range.isEmpty());
     m_divesPill->setText(diveCountText(m_values.diveCount));
-    m_sitesPill->setText(UiCopy::t("tripSitesCount", {{"count", QString::number(m_values.siteCount)}}));
-    m_daysPill->setText(UiCopy::t("tripDaysCount", {{"count", QString::number(m_values.dayCount)}}));
+    const auto counted = [](qint64 count, const char *one, const char *many) {
+        return count == 1 ? UiCopy::t(one) : UiCopy::t(many, {{"count", QString::number(count)}});
+    };
+    m_sitesPill->setText(counted(m_values.siteCount, "tripSitesCountOne", "tripSitesCount"));
+    m_daysPill->setText(counted(m_values.dayCount, "tripDaysCountOne", "tripDaysCount"));
     m_daysPill->setVisible(!m_values.members.isEmpty());
     if (m_readOnlyNote) {
         m_readOnlyNote->setText(UiCopy::t("tripReadOnly"));

@@ -256,6 +256,16 @@ TEST_F(TripDossierPageTest, TheSlideshowOpensOnTheTripsShots)
     EXPECT_TRUE(s.skipToShots);
 }
 
+TEST_F(TripDossierPageTest, OneSiteOnOneDaySaysSoInTheSingular)
+{
+    const ScopedTimeZone zone("UTC0");
+    scriptMoments(bj::array{momentJson("m1", "dive", "2023-05-02T09:00:00Z", std::make_pair(27.2, 33.9))});
+    ASSERT_TRUE(openLoaded(trip));
+    EXPECT_EQ(text("trip-dossier-dives"), QStringLiteral("1 dive"));
+    EXPECT_EQ(text("trip-dossier-sites"), QStringLiteral("1 site"));
+    EXPECT_EQ(text("trip-dossier-days"), QStringLiteral("1 day"));
+}
+
 TEST_F(TripDossierPageTest, OnlyTheNewestOfTwoLoadsIsApplied)
 {
     const ScopedTimeZone zone("UTC0");
