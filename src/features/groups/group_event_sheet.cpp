@@ -36,8 +36,6 @@ namespace {
 
 constexpr char16_t kRadioOn = 0xe837;
 constexpr char16_t kRadioOff = 0xe836;
-// The fixed label of a position from the device, the same in every language.
-const QString kGpsLabel = QStringLiteral("Huidige GPS-positie");
 
 QLabel *plain(const QString &key, int px, QFont::Weight weight, QWidget *parent)
 {
@@ -584,7 +582,7 @@ QCoro::Task<void> GroupEventSheet::useGps()
     m_gps->setEnabled(true);
     m_gps->setText(UiCopy::t("diveUseGps"));
     if (fix)
-        applyCoords(QStringLiteral("gps"), fix->latitude, fix->longitude, kGpsLabel);
+        applyCoords(QStringLiteral("gps"), fix->latitude, fix->longitude, UiCopy::t("siteGpsLabel"));
 }
 
 QCoro::Task<void> GroupEventSheet::pickWhen()

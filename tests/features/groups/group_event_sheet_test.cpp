@@ -431,7 +431,7 @@ TEST_F(GroupEventSheetTest, ASuggestionAFixAndAMapTapWriteFiveDecimalsWithTheirS
     EXPECT_EQ(location->asked, 1);
     EXPECT_EQ(field(QStringLiteral("group-event-lat"))->text(), QStringLiteral("12.08412"));
     EXPECT_EQ(field(QStringLiteral("group-event-lon"))->text(), QStringLiteral("-68.28399"));
-    EXPECT_EQ(coordsText(), QStringLiteral("Chosen: 12.0841°N, -68.2840°E · GPS\nHuidige GPS-positie"));
+    EXPECT_EQ(coordsText(), QStringLiteral("Chosen: 12.0841°N, -68.2840°E · GPS\nCurrent GPS position"));
 
     // A fix of none changes nothing.
     location->position.reset();
