@@ -20,12 +20,14 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -263,6 +265,12 @@ DiveProfileCard::DiveProfileCard(DiveEditorState &state, DiveProfileActions &act
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     m_title->setFont(titleFont);
+    m_title->setTextFormat(Qt::PlainText);
+    // A long device name is elided to the width the row leaves it, again on
+    // every resize; the whole name stays in the tooltip and accessible name.
+    m_title->setMinimumWidth(1);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->installEventFilter(this);
     texts->addWidget(m_title);
     if (!compact) {
         m_subtitle = new QLabel;
@@ -325,6 +333,20 @@ void DiveProfileCard::changeEvent(QEvent *event)
         retranslate();
 }
 
+bool DiveProfileCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && event->type() == QEvent::Resize)
+        elideTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DiveProfileCard::elideTitle()
+{
+    QString line = m_titleText;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_title->setText(m_title->fontMetrics().elidedText(line, Qt::ElideRight, m_title->width()));
+}
+
 void DiveProfileCard::retranslate()
 {
     m_group->setTitle(UiCopy::t("diveProfile"));
@@ -381,8 +403,10 @@ void DiveProfileCard::refresh()
         return;
     const int index = shownProfileIndex(s);
     const DiveProfile *profile = s.profiles.isEmpty() ? nullptr : &s.profiles.at(index);
-    m_title->setText(
-        profile && profile->label && !profile->label->isEmpty() ? *profile->label : UiCopy::t("computerProfile"));
+    m_titleText = profile && profile->label && !profile->label->isEmpty() ? *profile->label : UiCopy::t("computerProfile");
+    m_title->setToolTip(m_titleText);
+    m_title->setAccessibleName(m_titleText);
+    elideTitle();
     if (m_subtitle) {
         m_subtitle->setText(s.profileSampleCount < 1
                 ? UiCopy::t("hasDepthCurve")

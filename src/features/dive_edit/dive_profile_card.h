@@ -80,10 +80,12 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void retranslate();
     void rebuildSegments(int count);
+    void elideTitle();
 
     DiveEditorState &m_state;
     DiveProfileActions &m_actions;
@@ -93,6 +95,7 @@ private:
     QWidget *m_row;
     QLabel *m_icon;
     QLabel *m_title;
+    QString m_titleText;
     QLabel *m_subtitle = nullptr;
     QToolButton *m_table = nullptr;
     QToolButton *m_viewer;

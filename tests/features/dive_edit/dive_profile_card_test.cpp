@@ -272,6 +272,30 @@ TEST_P(DiveProfileCardTest, TheCardShowsTheProfilesItHoldsInBothLayouts)
     window->resize(1000, 800);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("dive-profile-group")) != nullptr; }));
     EXPECT_FALSE(shown(QStringLiteral("dive-profile-inset")));
+
+    // A device name longer than the card is elided, not cut, and again to
+    // the new width after a resize; the whole name stays its tooltip.
+    const QString longName = QStringLiteral(
+        "Shearwater Perdix 2 AI, back-up computer on the left wrist, second dive of the day at the wall");
+    state.profiles = {labelledProfile(longName, 20)};
+    state.notify();
+    auto *title = card->findChild<QLabel *>(QStringLiteral("dive-profile-title"));
+    ASSERT_TRUE(title);
+    const auto elidedToFit = [&] {
+        const QString text = title->text();
+        return text.size() > 1 && text.endsWith(QChar(0x2026))
+            && title->fontMetrics().horizontalAdvance(text) <= title->width()
+            && longName.startsWith(text.chopped(1));
+    };
+    EXPECT_TRUE(waitUntil(elidedToFit)) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), longName);
+    EXPECT_EQ(title->accessibleName(), longName);
+    const QString atFirstWidth = title->text();
+    const int firstWidth = title->width();
+    window->resize(700, 800);
+    EXPECT_TRUE(waitUntil([&] { return title->width() != firstWidth && elidedToFit(); }))
+        << title->text().toStdString();
+    EXPECT_NE(title->text(), atFirstWidth);
 }
 
 TEST_P(DiveProfileCardTest, AComputerDumpFillsTheFormAndTheSaveAttachesIt)
