@@ -44,9 +44,14 @@ QString personalPath(const char *collection, const QString &id)
     return QLatin1String(collection) + HttpKestrovaneApi::pathSegment(id);
 }
 
-bool personalDeleted(const HttpResponse &response)
+// A record of the dossier deleted by its id: 200 and 204 both say it went.
+QCoro::Task<void> deletePersonalRecord(
+    HttpKestrovaneApi &api, QString accessToken, const char *collection, QString id, const char *failureKey)
 {
-    return response.status == 200 || response.status == 204;
+    const QString path = personalPath(collection, id);
+    const HttpResponse response = co_await client_access::request(api, "DELETE", path, accessToken);
+    if (response.status != 200 && response.status != 204)
+        throw ApiException(UiCopy::t(failureKey));
 }
 
 } // namespace
@@ -146,10 +151,7 @@ QCoro::Task<CertificationItem> patchCertification(HttpKestrovaneApi &api, QStrin
 
 QCoro::Task<void> deleteCertification(HttpKestrovaneApi &api, QString accessToken, QString certificationId)
 {
-    const QString path = personalPath("/me/certifications/", certificationId);
-    const HttpResponse response = co_await client_access::request(api, "DELETE", path, accessToken);
-    if (!personalDeleted(response))
-        throw ApiException(UiCopy::t("errCertDelete"));
+    co_await deletePersonalRecord(api, std::move(accessToken), "/me/certifications/", std::move(certificationId), "errCertDelete");
 }
 
 QCoro::Task<QList<ProfessionalCredential>> putProfessionalCredentials(
@@ -196,10 +198,7 @@ QCoro::Task<InsuranceItem> createInsurance(HttpKestrovaneApi &api, QString acces
 
 QCoro::Task<void> deleteInsurance(HttpKestrovaneApi &api, QString accessToken, QString insuranceId)
 {
-    const QString path = personalPath("/me/insurance/", insuranceId);
-    const HttpResponse response = co_await client_access::request(api, "DELETE", path, accessToken);
-    if (!personalDeleted(response))
-        throw ApiException(UiCopy::t("errInsDelete"));
+    co_await deletePersonalRecord(api, std::move(accessToken), "/me/insurance/", std::move(insuranceId), "errInsDelete");
 }
 
 QCoro::Task<QList<EmergencyItem>> listEmergencyContacts(HttpKestrovaneApi &api, QString accessToken)
@@ -226,10 +225,7 @@ QCoro::Task<EmergencyItem> createEmergencyContact(HttpKestrovaneApi &api, QStrin
 
 QCoro::Task<void> deleteEmergencyContact(HttpKestrovaneApi &api, QString accessToken, QString contactId)
 {
-    const QString path = personalPath("/me/emergency-contacts/", contactId);
-    const HttpResponse response = co_await client_access::request(api, "DELETE", path, accessToken);
-    if (!personalDeleted(response))
-        throw ApiException(UiCopy::t("errIceDelete"));
+    co_await deletePersonalRecord(api, std::move(accessToken), "/me/emergency-contacts/", std::move(contactId), "errIceDelete");
 }
 
 QCoro::Task<QList<PersonalDisclosure>> listOutgoingDisclosures(HttpKestrovaneApi &api, QString accessToken)
